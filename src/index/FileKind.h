@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// The coarse kind of a file; drives destinations, statistics, colours and which
+// files get their text extracted. Stored under its lower-case name.
+enum class FileKind { Image, Video, Audio, Document, Archive, App, Other };
+
+namespace FileKinds {
+// The seven kinds in declared order.
+const QList<FileKind>& all();
+QString toString(FileKind kind);
+// The kind stored under exactly this name, or none ("Image" is none).
+std::optional<FileKind> fromString(const QString& name);
+} // namespace FileKinds

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "FileKind.h"
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class SQLRow;
+
+// One indexed file: what the scanner builds, the store writes and reads, and
+// every screen lists. Plain value; identity in lists and selections is `id`.
+struct FileRecord {
+    int64_t id = 0;
+    QString path;
+    QString name;
+    QString ext;
+    std::optional<QString> uti;
+    FileKind kind = FileKind::Other;
+    int64_t size = 0;
+    std::optional<QDateTime> created;
+    std::optional<QDateTime> modified;
+    std::optional<QDateTime> added;
+    std::optional<QDateTime> opened;
+    std::optional<QString> sourceID;
+    std::optional<QString> sourceURL;
+    std::optional<QString> bundleID;
+    bool isScreenshot = false;
+    std::optional<int64_t> width;
+    std::optional<int64_t> height;
+    std::optional<double> duration;
+    std::optional<int64_t> pages;
+    std::optional<QString> sha256;
+    std::optional<QString> textExcerpt;
+
+    // Reads a `files` row (columns by name, as "f.*" yields them).
+    static FileRecord fromRow(const SQLRow& row);
+
+    // Texts compare by canonical equivalence, dates as instants.
+    bool operator==(const FileRecord& other) const;
+};
+
+size_t qHash(const FileRecord& record, size_t seed = 0);

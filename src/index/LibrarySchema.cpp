@@ -1,0 +1,96 @@
+// The library database's schema: version 1, installed on first open.
+#include "SQLiteDatabase.h"
+
+namespace {
+// Every statement carries IF NOT EXISTS, so the script completes a database that
+// already holds some of these objects.
+//
+// passages_owner indexes the owner columns of the full-text table's content
+// table: an owner's passages are replaced on every file insert, change and text
+// store, and without it each replacement would scan every passage.
+const char* const kSchemaV1 = R"SQL(
+CREATE TABLE IF NOT EXISTS files(
+    id INTEGER PRIMARY KEY,
+    path TEXT NOT NULL UNIQUE,
+    root TEXT NOT NULL,
+    name TEXT NOT NULL,
+    ext TEXT NOT NULL,
+    uti TEXT,
+    kind TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    created REAL,
+    modified REAL,
+    added REAL,
+    opened REAL,
+    source TEXT,
+    source_url TEXT,
+    bundle_id TEXT,
+    is_screenshot INTEGER NOT NULL DEFAULT 0,
+    width INTEGER,
+    height INTEGER,
+    duration REAL,
+    pages INTEGER,
+    sha256 TEXT,
+    feature_print BLOB,
+    text_state INTEGER NOT NULL DEFAULT 0,
+    text_excerpt TEXT,
+    seen_at REAL NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS files_kind ON files(kind, modified DESC);
+CREATE INDEX IF NOT EXISTS files_size ON files(size DESC);
+CREATE INDEX IF NOT EXISTS files_source ON files(source);
+CREATE INDEX IF NOT EXISTS files_modified ON files(modified DESC);
+CREATE INDEX IF NOT EXISTS files_text_state ON files(text_state);
+CREATE INDEX IF NOT EXISTS files_root ON files(root, seen_at);
+CREATE VIRTUAL TABLE IF NOT EXISTS passages USING fts5(
+    title, body, owner_type UNINDEXED, owner_id UNINDEXED, ord UNINDEXED,
+    tokenize = 'porter unicode61 remove_diacritics 2'
+);
+CREATE INDEX IF NOT EXISTS passages_owner ON passages_content(c2, c3);
+CREATE TABLE IF NOT EXISTS meetings(
+    id TEXT PRIMARY KEY,
+    title TEXT NOT NULL,
+    started REAL NOT NULL,
+    ended REAL,
+    user_notes TEXT NOT NULL DEFAULT '',
+    enhanced_json TEXT,
+    enhanced_at REAL,
+    locale TEXT
+);
+CREATE INDEX IF NOT EXISTS meetings_started ON meetings(started DESC);
+CREATE TABLE IF NOT EXISTS segments(
+    id INTEGER PRIMARY KEY,
+    meeting_id TEXT NOT NULL REFERENCES meetings(id) ON DELETE CASCADE,
+    speaker TEXT NOT NULL,
+    start REAL NOT NULL,
+    end REAL NOT NULL,
+    text TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS segments_meeting ON segments(meeting_id, start);
+CREATE TABLE IF NOT EXISTS live_answers(
+    id TEXT PRIMARY KEY,
+    meeting_id TEXT NOT NULL REFERENCES meetings(id) ON DELETE CASCADE,
+    question TEXT NOT NULL,
+    answer TEXT NOT NULL,
+    citations_json TEXT NOT NULL,
+    created REAL NOT NULL
+);
+CREATE INDEX IF NOT EXISTS live_answers_meeting ON live_answers(meeting_id, created);
+)SQL";
+
+constexpr int kCurrentVersion = 1;
+} // namespace
+
+void SQLiteDatabase::migrate()
+{
+    const SQLValue version = scalar(QStringLiteral("PRAGMA user_version"));
+    if (version.isInteger() && std::get<int64_t>(version.storage()) > 0)
+        return; // taken as current, whatever the number
+    transaction([this] { createSchemaV1(); });
+}
+
+void SQLiteDatabase::createSchemaV1()
+{
+    exec(QString::fromUtf8(kSchemaV1));
+    exec(QStringLiteral("PRAGMA user_version = %1").arg(kCurrentVersion));
+}

@@ -1,0 +1,31 @@
+#include "StandardLocations.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+QString fromEnvironment(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    // The XDG rules ignore a relative path in these variables.
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return fallback;
+}
+} // namespace
+
+QString StandardLocations::dataHome()
+{
+    return fromEnvironment("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
+}
+
+QString StandardLocations::configHome()
+{
+    return fromEnvironment("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+}
+
+QString StandardLocations::downloads()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return path.isEmpty() ? QDir::homePath() + QStringLiteral("/Downloads") : path;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Where the desktop keeps the user's things (XDG base and user directories).
+namespace StandardLocations {
+// $XDG_DATA_HOME, else ~/.local/share.
+QString dataHome();
+// $XDG_CONFIG_HOME, else ~/.config.
+QString configHome();
+// The user's Downloads folder (XDG user directory), else ~/Downloads.
+QString downloads();
+} // namespace StandardLocations

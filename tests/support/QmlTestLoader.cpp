@@ -1,0 +1,78 @@
+#include "support/QmlTestLoader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QThread>
+
+namespace {
+QMutex gMutex;
+QStringList gWarnings;
+QtMessageHandler gPrevious = nullptr;
+int gActive = 0;
+
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        QMutexLocker locker(&gMutex);
+        gWarnings.append(message);
+    }
+    if (gPrevious)
+        gPrevious(type, context, message);
+}
+} // namespace
+
+QmlTestLoader::QmlTestLoader()
+{
+    QMutexLocker locker(&gMutex);
+    if (gActive++ == 0) {
+        gWarnings.clear();
+        gPrevious = qInstallMessageHandler(collect);
+    }
+    QObject::connect(&engine_, &QQmlEngine::warnings, [](const QList<QQmlError>& errors) {
+        QMutexLocker locker(&gMutex);
+        for (const auto& error : errors)
+            gWarnings.append(error.toString());
+    });
+}
+
+QmlTestLoader::~QmlTestLoader()
+{
+    root_.reset();
+    QMutexLocker locker(&gMutex);
+    if (--gActive == 0)
+        qInstallMessageHandler(gPrevious);
+}
+
+QObject* QmlTestLoader::load(const QUrl& url, const QVariantMap& properties)
+{
+    QQmlComponent component(&engine_, url);
+    QObject* object = component.createWithInitialProperties(properties);
+    if (!object) {
+        QMutexLocker locker(&gMutex);
+        for (const auto& error : component.errors())
+            gWarnings.append(error.toString());
+        return nullptr;
+    }
+    root_.reset(object);
+    settle();
+    return object;
+}
+
+void QmlTestLoader::settle(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+QStringList QmlTestLoader::warnings() const
+{
+    QMutexLocker locker(&gMutex);
+    return gWarnings;
+}

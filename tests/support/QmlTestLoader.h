@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <memory>
+
+class QQmlComponent;
+
+// Loads a QML file offscreen and collects every warning the engine or the
+// running QML reports; a test asserts there were none.
+class QmlTestLoader {
+public:
+    QmlTestLoader();
+    ~QmlTestLoader();
+    QQmlEngine& engine() { return engine_; }
+    // Creates the root object of `url` with the given initial properties.
+    // Returns null (and records the errors as warnings) when it fails.
+    QObject* load(const QUrl& url, const QVariantMap& properties = {});
+    // Lets bindings, timers and animations settle.
+    void settle(int milliseconds = 50);
+    QStringList warnings() const;
+
+private:
+    QQmlEngine engine_;
+    std::unique_ptr<QObject> root_;
+};
+
+// Fails the running test when the loader saw any warning.
+#define EXPECT_NO_QML_WARNINGS(loader) EXPECT_TRUE((loader).warnings().isEmpty()) << (loader).warnings().join('\n').toStdString()
