@@ -101,6 +101,16 @@ QString trimmedHorizontally(const QString& text)
     return text.mid(start, end - start);
 }
 
+// A URL holds no control characters; a string with a line break or a NUL in
+// it is not one (the URL parser would otherwise quietly encode them).
+bool hasControlCharacter(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    return false;
+}
+
 } // namespace
 
 const QList<KnownSource>& KnownSource::all()
@@ -184,7 +194,7 @@ std::optional<QString> DownloadSource::classify(const QStringList& whereFroms,
     QList<QUrl> urls;
     for (const QString& whereFrom : whereFroms) {
         const QString text = trimmedHorizontally(whereFrom);
-        if (text.isEmpty())
+        if (text.isEmpty() || hasControlCharacter(text))
             continue;
         const QUrl url(text, QUrl::TolerantMode);
         if (url.isValid())
