@@ -211,8 +211,7 @@ const QStringList& cachedLineage(const QString& type, QStringList& storage)
     return storage;
 }
 
-template <size_t N>
-bool containsAny(const QStringList& lineage, const std::array<QLatin1String, N>& names)
+template <size_t N> bool containsAny(const QStringList& lineage, const std::array<QLatin1String, N>& names)
 {
     for (const QString& entry : lineage)
         for (const QLatin1String& name : names)
@@ -221,8 +220,7 @@ bool containsAny(const QStringList& lineage, const std::array<QLatin1String, N>&
     return false;
 }
 
-template <size_t N>
-bool isOneOf(const QString& entry, const std::array<QLatin1String, N>& names)
+template <size_t N> bool isOneOf(const QString& entry, const std::array<QLatin1String, N>& names)
 {
     for (const QLatin1String& name : names)
         if (entry == name)
@@ -365,12 +363,9 @@ QStringList ContentTypes::namedTypes()
 bool FileRecord::isScreenshotName(const QString& name)
 {
     static const std::array<QString, 6> prefixes{
-        QStringLiteral("screenshot "),
-        QStringLiteral("screen shot "),
-        QStringLiteral("cleanshot "),
-        QStringLiteral("screen recording "),
-        QStringLiteral("screenshot_"),
-        QStringLiteral("capture d\u2019\u00e9cran"),
+        QStringLiteral("screenshot "), QStringLiteral("screen shot "),
+        QStringLiteral("cleanshot "),  QStringLiteral("screen recording "),
+        QStringLiteral("screenshot_"), QStringLiteral("capture d\u2019\u00e9cran"),
     };
     const QString lowered = name.toLower().normalized(QString::NormalizationForm_C);
     for (const QString& prefix : prefixes) {

@@ -2,11 +2,11 @@
 
 namespace {
 
-KnownSource row(const char* id, const char* title, const char* symbol, QStringList hosts,
-                QStringList agents, QStringList aliases)
+KnownSource row(const char* id, const char* title, const char* symbol, QStringList hosts, QStringList agents,
+                QStringList aliases)
 {
     return KnownSource{QString::fromUtf8(id), QString::fromUtf8(title), QString::fromUtf8(symbol),
-                       std::move(hosts), std::move(agents), std::move(aliases)};
+                       std::move(hosts),      std::move(agents),        std::move(aliases)};
 }
 
 QList<KnownSource> makeTable()
@@ -24,35 +24,31 @@ QList<KnownSource> makeTable()
         row("chatgpt", "ChatGPT", "bubble.left.and.text.bubble.right.fill",
             L{s("chatgpt.com"), s("chat.openai.com"), s("oaiusercontent.com"), s("openai.com")},
             L{s("ChatGPT")}, L{s("chatgpt"), s("chat gpt"), s("openai")}),
-        row("claude", "Claude", "sparkle",
-            L{s("claude.ai"), s("claudeusercontent.com"), s("anthropic.com")}, L{s("Claude")},
-            L{s("claude")}),
+        row("claude", "Claude", "sparkle", L{s("claude.ai"), s("claudeusercontent.com"), s("anthropic.com")},
+            L{s("Claude")}, L{s("claude")}),
         row("canva", "Canva", "paintpalette.fill", L{s("canva.com"), s("canvausercontent.com")},
             L{s("Canva")}, L{s("canva")}),
-        row("x", "X", "at", L{s("x.com"), s("twitter.com"), s("twimg.com")}, L{},
-            L{s("twitter"), s("x")}),
+        row("x", "X", "at", L{s("x.com"), s("twitter.com"), s("twimg.com")}, L{}, L{s("twitter"), s("x")}),
         row("slack", "Slack", "number", L{s("slack.com"), s("slack-edge.com"), s("slack-files.com")},
             L{s("Slack")}, L{s("slack")}),
         row("whatsapp", "WhatsApp", "phone.bubble.fill", L{s("whatsapp.com"), s("whatsapp.net")},
             L{s("WhatsApp")}, L{s("whatsapp"), s("whats app")}),
         row("github", "GitHub", "chevron.left.forwardslash.chevron.right",
             L{s("github.com"), s("githubusercontent.com"), s("github.io")}, L{}, L{s("github")}),
-        row("dropbox", "Dropbox", "shippingbox.fill",
-            L{s("dropbox.com"), s("dropboxusercontent.com")}, L{s("Dropbox")}, L{s("dropbox")}),
+        row("dropbox", "Dropbox", "shippingbox.fill", L{s("dropbox.com"), s("dropboxusercontent.com")},
+            L{s("Dropbox")}, L{s("dropbox")}),
         row("notion", "Notion", "square.text.square.fill",
             L{s("notion.so"), s("notion.site"), s("notion-static.com"), s("notionusercontent.com")},
             L{s("Notion")}, L{s("notion")}),
-        row("figma", "Figma", "pencil.and.ruler.fill", L{s("figma.com")}, L{s("Figma")},
-            L{s("figma")}),
+        row("figma", "Figma", "pencil.and.ruler.fill", L{s("figma.com")}, L{s("Figma")}, L{s("figma")}),
         row("outlook", "Outlook", "envelope.badge.fill",
             L{s("outlook.live.com"), s("outlook.office.com"), s("outlook.office365.com"),
               s("attachments.office.net")},
             L{s("Microsoft Outlook")}, L{s("outlook"), s("hotmail")}),
-        row("telegram", "Telegram", "paperplane.fill", L{s("telegram.org"), s("t.me")},
-            L{s("Telegram")}, L{s("telegram")}),
+        row("telegram", "Telegram", "paperplane.fill", L{s("telegram.org"), s("t.me")}, L{s("Telegram")},
+            L{s("telegram")}),
         row("discord", "Discord", "gamecontroller.fill",
-            L{s("discord.com"), s("discordapp.com"), s("discordapp.net")}, L{s("Discord")},
-            L{s("discord")}),
+            L{s("discord.com"), s("discordapp.com"), s("discordapp.net")}, L{s("Discord")}, L{s("discord")}),
         row("linkedin", "LinkedIn", "person.2.fill", L{s("linkedin.com"), s("licdn.com")}, L{},
             L{s("linkedin")}),
         row("icloud", "iCloud", "icloud.fill", L{s("icloud.com"), s("icloud-content.com")}, L{},
@@ -60,8 +56,7 @@ QList<KnownSource> makeTable()
         row("zoom", "Zoom", "video.fill", L{s("zoom.us")}, L{s("zoom.us")}, L{s("zoom")}),
         row("mail", "Mail", "envelope.open.fill", L{}, L{s("Mail")},
             L{s("apple mail"), s("email"), s("mail")}),
-        row("messages", "Messages", "message.fill", L{}, L{s("Messages")},
-            L{s("imessage"), s("messages")}),
+        row("messages", "Messages", "message.fill", L{}, L{s("Messages")}, L{s("imessage"), s("messages")}),
         row("airdrop", "AirDrop", "dot.radiowaves.left.and.right", L{}, L{s("sharingd"), s("AirDrop")},
             L{s("airdrop")}),
     };
@@ -139,9 +134,9 @@ std::optional<KnownSource> KnownSource::match(const QString& host)
     qsizetype bestLength = -1;
     for (const KnownSource& source : all()) {
         for (const QString& candidate : source.hosts) {
-            const bool matches = prepared == candidate
-                || (prepared.size() > candidate.size() && prepared.endsWith(candidate)
-                    && prepared[prepared.size() - candidate.size() - 1] == QLatin1Char('.'));
+            const bool matches = prepared == candidate ||
+                                 (prepared.size() > candidate.size() && prepared.endsWith(candidate) &&
+                                  prepared[prepared.size() - candidate.size() - 1] == QLatin1Char('.'));
             if (matches && candidate.size() > bestLength) {
                 best = &source;
                 bestLength = candidate.size();

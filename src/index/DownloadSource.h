@@ -59,4 +59,7 @@ struct DownloadSource {
                                            const std::optional<QString>& agent);
 };
 
-inline size_t qHash(const DownloadSource& source, size_t seed = 0) { return qHash(source.id, seed); }
+inline size_t qHash(const DownloadSource& source, size_t seed = 0)
+{
+    return qHash(source.id, seed);
+}

@@ -24,8 +24,7 @@ bool isLetterOrNumber(char32_t codePoint)
 }
 
 // Grapheme clusters of `text`, as views into it.
-template <typename Visit>
-void forEachCluster(const QString& text, Visit&& visit)
+template <typename Visit> void forEachCluster(const QString& text, Visit&& visit)
 {
     if (text.isEmpty())
         return;

@@ -3,12 +3,10 @@
 #include <QLocale>
 
 namespace {
-template <class... Cases>
-struct Overloaded : Cases... {
+template <class... Cases> struct Overloaded : Cases... {
     using Cases::operator()...;
 };
-template <class... Cases>
-Overloaded(Cases...) -> Overloaded<Cases...>;
+template <class... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
 
 const QString kSeparator = QStringLiteral(" \u00b7 ");
 } // namespace
@@ -46,12 +44,12 @@ QString IndexingStatus::text(const Phase& phase)
     const QLocale locale;
     return std::visit(Overloaded{
                           [&](const Scanning& scanning) -> QString {
-                              return QLatin1String("Scanning ") + scanning.folder + kSeparator
-                                  + locale.toString(qint64(scanning.found)) + QLatin1String(" items");
+                              return QLatin1String("Scanning ") + scanning.folder + kSeparator +
+                                     locale.toString(qint64(scanning.found)) + QLatin1String(" items");
                           },
                           [&](const Reading& reading) -> QString {
-                              return QLatin1String("Reading contents") + kSeparator
-                                  + locale.toString(qint64(reading.remaining)) + QLatin1String(" left");
+                              return QLatin1String("Reading contents") + kSeparator +
+                                     locale.toString(qint64(reading.remaining)) + QLatin1String(" left");
                           },
                           [](const Idle&) -> QString { return QStringLiteral("Getting ready"); },
                           [](const Ready&) -> QString { return QStringLiteral("Up to date"); },

@@ -1,6 +1,6 @@
 #include "index/ContentTypes.h"
-#include "index/FileRecord.h"
 #include "QtPrinters.h"
+#include "index/FileRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,8 @@ TEST(ContentTypes, TypeOfAnExtension)
 TEST(ContentTypes, LineageAndConformance)
 {
     EXPECT_EQ(ContentTypes::lineage(q("application/x-wordml")),
-              (QStringList{q("application/x-wordml"), q("application/xml"), q("text/plain"), q("application/octet-stream")}));
+              (QStringList{q("application/x-wordml"), q("application/xml"), q("text/plain"),
+                           q("application/octet-stream")}));
     EXPECT_EQ(ContentTypes::lineage(q("application/x-rtfd")), QStringList{q("application/x-rtfd")});
     EXPECT_EQ(ContentTypes::lineage(q("text/x-c")).front(), q("text/x-csrc")); // an alias resolves
     EXPECT_TRUE(ContentTypes::lineage(q("vendor/thing")).isEmpty());
@@ -121,15 +122,15 @@ TEST(ContentTypes, ScreenshotNames)
         {q("Screen Recording 2024-03-04 at 09.15.mov"), true},
         {q("screenshot_20240101.png"), true},
         {q("Capture d\u2019\u00e9cran 2024.png"), true},
-        {q("Capture d\u2019e\u0301cran 2024.png"), true},  // é stored decomposed
+        {q("Capture d\u2019e\u0301cran 2024.png"), true}, // é stored decomposed
         {q("CAPTURE D\u2019\u00c9CRAN.png"), true},
         {q("Capture d\u2019\u00e9cran"), true},
         {q("Screenshot.png"), false},
         {q("screenshots folder.png"), false},
         {q("my screenshot .png"), false},
-        {q("Capture d'\u00e9cran 2024.png"), false},  // straight apostrophe
-        {q("Capture d\u2019\u00e9cran\u0301 2024.png"), false},  // the last letter is another letter
-        {q("Screenshot \u0301x.png"), false},  // the space carries a mark: not a plain space
+        {q("Capture d'\u00e9cran 2024.png"), false},            // straight apostrophe
+        {q("Capture d\u2019\u00e9cran\u0301 2024.png"), false}, // the last letter is another letter
+        {q("Screenshot \u0301x.png"), false},                   // the space carries a mark: not a plain space
         {q(""), false},
         {q("📸 Screenshot 1.png"), false},
         {QString::fromUtf8("Screenshot\0 1.png", 17), false},

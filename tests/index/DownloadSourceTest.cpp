@@ -40,9 +40,9 @@ TEST(KnownSource, TableHasItsRowsInOrderAndFortySevenHosts)
             EXPECT_EQ(alias, alias.toLower());
         EXPECT_EQ(KnownSource::byID().value(source.id), source);
     }
-    EXPECT_EQ(ids, list({"gmail", "drive", "chatgpt", "claude", "canva", "x", "slack", "whatsapp", "github", "dropbox",
-                         "notion", "figma", "outlook", "telegram", "discord", "linkedin", "icloud", "zoom", "mail",
-                         "messages", "airdrop"}));
+    EXPECT_EQ(ids, list({"gmail",    "drive",    "chatgpt", "claude", "canva", "x",        "slack",
+                         "whatsapp", "github",   "dropbox", "notion", "figma", "outlook",  "telegram",
+                         "discord",  "linkedin", "icloud",  "zoom",   "mail",  "messages", "airdrop"}));
     EXPECT_EQ(hosts, 47);
     EXPECT_EQ(KnownSource::byID().size(), 21);
     const auto& drive = KnownSource::byID()[q("drive")];
@@ -51,7 +51,8 @@ TEST(KnownSource, TableHasItsRowsInOrderAndFortySevenHosts)
     EXPECT_EQ(drive.agents, list({"Google Drive"}));
     EXPECT_EQ(drive.aliases, list({"google drive", "gdrive", "drive", "google docs"}));
     EXPECT_EQ(KnownSource::byID()[q("airdrop")].agents, list({"sharingd", "AirDrop"}));
-    EXPECT_EQ(KnownSource::byID()[q("gmail")].hosts, list({"mail.google.com", "mail-attachment.googleusercontent.com"}));
+    EXPECT_EQ(KnownSource::byID()[q("gmail")].hosts,
+              list({"mail.google.com", "mail-attachment.googleusercontent.com"}));
 }
 
 TEST(KnownSource, MatchesHostsAndTheirSubdomains)
@@ -68,7 +69,7 @@ TEST(KnownSource, MatchesHostsAndTheirSubdomains)
         {"files.slack.com", "slack"},
         {"chat.openai.com", "chatgpt"},
         {"t.me", "telegram"},
-        {"notgithub.com", nullptr},         // ends with the letters, not the domain
+        {"notgithub.com", nullptr}, // ends with the letters, not the domain
         {"github.com.example.net", nullptr},
         {"google.com", nullptr},
         {"www.", nullptr},
@@ -99,29 +100,38 @@ TEST(DownloadSource, ClassifiesDownloads)
     const QString urlWithNul = QString::fromUtf8("https://exa\0mple.org/", 21);
     const QList<Case> cases{
         {"a mail message wins over known hosts",
-         list({"https://files.slack.com/x.pdf", "message:%3C1234@example.com%3E"}), std::nullopt, some("mail")},
+         list({"https://files.slack.com/x.pdf", "message:%3C1234@example.com%3E"}), std::nullopt,
+         some("mail")},
         {"the referrer is searched first",
-         list({"https://cdn.example.net/file.pdf", "https://app.slack.com/client/T1"}), std::nullopt, some("slack")},
-        {"then the download address",
-         list({"https://files.slack.com/f.pdf", "https://unknown.example.org/"}), std::nullopt, some("slack")},
+         list({"https://cdn.example.net/file.pdf", "https://app.slack.com/client/T1"}), std::nullopt,
+         some("slack")},
+        {"then the download address", list({"https://files.slack.com/f.pdf", "https://unknown.example.org/"}),
+         std::nullopt, some("slack")},
         {"capitals and www", list({"HTTPS://WWW.DROPBOX.COM/s/abc/file.zip"}), std::nullopt, some("dropbox")},
         {"gmail attachment over drive's user content",
-         list({"https://mail-attachment.googleusercontent.com/attachment/u/0/?ui=2"}), std::nullopt, some("gmail")},
+         list({"https://mail-attachment.googleusercontent.com/attachment/u/0/?ui=2"}), std::nullopt,
+         some("gmail")},
         {"agent in any case with spaces", {}, some("  sLaCk \n"), some("slack")},
         {"airdrop agent", {}, some("sharingd"), some("airdrop")},
         {"zoom agent", {}, some("zoom.us"), some("zoom")},
         {"unknown agent", {}, some("Some Browser"), std::nullopt},
         {"blank agent", {}, some("   "), std::nullopt},
         {"nothing at all", {}, std::nullopt, std::nullopt},
-        {"a known agent beats an unknown site", list({"https://example.org/x"}), some("Slack"), some("slack")},
-        {"a known host in another scheme", list({"ftp://files.slack.com/a.zip"}), std::nullopt, some("slack")},
+        {"a known agent beats an unknown site", list({"https://example.org/x"}), some("Slack"),
+         some("slack")},
+        {"a known host in another scheme", list({"ftp://files.slack.com/a.zip"}), std::nullopt,
+         some("slack")},
         {"other schemes of unknown hosts", list({"ftp://files.example.org/x", "mailto:someone@example.org"}),
          std::nullopt, std::nullopt},
-        {"unparsable strings", list({"", "https://exa mple.com/", "http://%zz/"}), std::nullopt, std::nullopt},
-        {"an unknown https site", list({"https://www.Example.org/download/file.zip"}), std::nullopt, some("web:example.org")},
+        {"unparsable strings", list({"", "https://exa mple.com/", "http://%zz/"}), std::nullopt,
+         std::nullopt},
+        {"an unknown https site", list({"https://www.Example.org/download/file.zip"}), std::nullopt,
+         some("web:example.org")},
         {"the same site over http", list({"http://example.org/"}), std::nullopt, some("web:example.org")},
-        {"only one www is removed", list({"https://www.www.example.org/"}), std::nullopt, some("web:www.example.org")},
-        {"spaces and tabs are trimmed", list({" \thttps://example.org/x\t "}), std::nullopt, some("web:example.org")},
+        {"only one www is removed", list({"https://www.www.example.org/"}), std::nullopt,
+         some("web:www.example.org")},
+        {"spaces and tabs are trimmed", list({" \thttps://example.org/x\t "}), std::nullopt,
+         some("web:example.org")},
         {"a line break is not", list({"https://example.org/x\n"}), std::nullopt, std::nullopt},
         {"a NUL makes no URL", QStringList{urlWithNul}, std::nullopt, std::nullopt},
         {"web ids come from the search order",
@@ -139,8 +149,11 @@ TEST(DownloadSource, ClassifiesDownloads)
 
 TEST(DownloadSource, ClassifierSurvivesBrokenInput)
 {
-    const QStringList broken{QString::fromUtf8("https://ex\xff\xfe.com/"), q("👋🏽://🇫🇷/"), q("e\u0301://x"),
-                             QString(20000, QLatin1Char('a')), q("https://") + QString(300, QLatin1Char('b')) + q(".com/"),
+    const QStringList broken{QString::fromUtf8("https://ex\xff\xfe.com/"),
+                             q("👋🏽://🇫🇷/"),
+                             q("e\u0301://x"),
+                             QString(20000, QLatin1Char('a')),
+                             q("https://") + QString(300, QLatin1Char('b')) + q(".com/"),
                              q("\u202ehttps://example.org")};
     for (const QString& text : broken)
         EXPECT_NO_THROW(DownloadSource::classify({text}, QString::fromUtf8("\xff", 1)));

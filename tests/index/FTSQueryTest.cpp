@@ -1,6 +1,6 @@
 #include "index/FTSQuery.h"
-#include "index/SQLiteDatabase.h"
 #include "QtPrinters.h"
+#include "index/SQLiteDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,8 @@ TEST(FTSQuery, TokenizesLettersAndNumbersByUnicodeProperties)
         QStringList tokens;
     };
     const QList<Case> cases{
-        {q("Q3 Report: ACME-Invoice #7 (final).PDF"), list({"q3", "report", "acme", "invoice", "7", "final", "pdf"})},
+        {q("Q3 Report: ACME-Invoice #7 (final).PDF"),
+         list({"q3", "report", "acme", "invoice", "7", "final", "pdf"})},
         {q("a . , ; b - c ! ? x"), {}},
         {q(""), {}},
         {q("   \t\n"), {}},
@@ -61,7 +62,8 @@ TEST(FTSQuery, TokenizesLettersAndNumbersByUnicodeProperties)
         {q("foo_bar baz-qux"), list({"foo", "bar", "baz", "qux"})},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FTSQuery::tokenize(c.text), c.tokens) << c.text.toStdString() << " gave " << show(FTSQuery::tokenize(c.text));
+        EXPECT_EQ(FTSQuery::tokenize(c.text), c.tokens)
+            << c.text.toStdString() << " gave " << show(FTSQuery::tokenize(c.text));
 }
 
 TEST(FTSQuery, TokenizeSurvivesBrokenText)
@@ -69,7 +71,8 @@ TEST(FTSQuery, TokenizeSurvivesBrokenText)
     // NUL, invalid UTF-8 (read as replacement characters) and lone surrogates all separate words.
     const QString withNul = QString::fromUtf8("ab\0cd", 5);
     EXPECT_EQ(FTSQuery::tokenize(withNul), list({"ab", "cd"}));
-    const QString invalidUtf8 = QString::fromUtf8("ab\xff\xfe" "cd\xc3");
+    const QString invalidUtf8 = QString::fromUtf8("ab\xff\xfe"
+                                                  "cd\xc3");
     EXPECT_EQ(FTSQuery::tokenize(invalidUtf8), list({"ab", "cd"}));
     QString loneSurrogates = q("ab");
     loneSurrogates.append(QChar(0xD800));
@@ -99,7 +102,8 @@ TEST(FTSQuery, AnyPhraseQuotesEachPhraseAndJoinsAlternativesWithOr)
         {list({"\"quoted\" OR title:secret"}), q("\"quoted or title secret\"")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FTSQuery::anyPhrase(c.phrases), c.match) << show(c.phrases) << " gave " << show(FTSQuery::anyPhrase(c.phrases));
+        EXPECT_EQ(FTSQuery::anyPhrase(c.phrases), c.match)
+            << show(c.phrases) << " gave " << show(FTSQuery::anyPhrase(c.phrases));
 }
 
 TEST(FTSQuery, AllTermsRequiresEveryTokenAndMayMatchTheLastAsPrefix)
@@ -148,15 +152,18 @@ protected:
 
     void add(int64_t id, const QString& title, const QString& body)
     {
-        db.run(QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES(?, ?, 'file', ?, 0)"),
+        db.run(QStringLiteral(
+                   "INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES(?, ?, 'file', ?, 0)"),
                {SQLValue::text(title), SQLValue::text(body), SQLValue::text(QString::number(id))});
     }
 
     QList<int64_t> matching(const QString& match)
     {
         QList<int64_t> ids;
-        const auto rows = db.query(QStringLiteral("SELECT owner_id FROM passages WHERE passages MATCH ? ORDER BY CAST(owner_id AS INTEGER)"),
-                                   {SQLValue::text(match)});
+        const auto rows = db.query(
+            QStringLiteral(
+                "SELECT owner_id FROM passages WHERE passages MATCH ? ORDER BY CAST(owner_id AS INTEGER)"),
+            {SQLValue::text(match)});
         for (const SQLRow& row : rows)
             ids.append(row.string(QStringLiteral("owner_id")).value_or(QString()).toLongLong());
         return ids;
@@ -188,10 +195,47 @@ TEST_F(FTSQueryOnFTS5, MatchesWhatTheBuildersPromise)
 TEST_F(FTSQueryOnFTS5, NoInputBreaksTheQuery)
 {
     QStringList hostile = list({
-        "\"", "\"\"", "\"unterminated", "*", "**", "foo*", "NEAR(", "NEAR(a b, 2)", "OR", "AND", "NOT",
-        "OR OR", "-", "-foo", ":", "title:", "{title body}: x", "(", ")", "((a))", "^start", "+",
-        "a + b", "'single'", "\\", "%", "_", "--", ";", "DROP TABLE passages;", "\u00ab\u00bb",
-        "e\u0301", "👋🏽", "🇫🇷", "x\u200dy", "\u202eabc", "ß", "İstanbul", "ﬁle", "①②", "½",
+        "\"",
+        "\"\"",
+        "\"unterminated",
+        "*",
+        "**",
+        "foo*",
+        "NEAR(",
+        "NEAR(a b, 2)",
+        "OR",
+        "AND",
+        "NOT",
+        "OR OR",
+        "-",
+        "-foo",
+        ":",
+        "title:",
+        "{title body}: x",
+        "(",
+        ")",
+        "((a))",
+        "^start",
+        "+",
+        "a + b",
+        "'single'",
+        "\\",
+        "%",
+        "_",
+        "--",
+        ";",
+        "DROP TABLE passages;",
+        "\u00ab\u00bb",
+        "e\u0301",
+        "👋🏽",
+        "🇫🇷",
+        "x\u200dy",
+        "\u202eabc",
+        "ß",
+        "İstanbul",
+        "ﬁle",
+        "①②",
+        "½",
     });
     hostile.append(QString::fromUtf8("nul\0byte", 8));
     hostile.append(QString::fromUtf8("bad\xff\xfeutf8"));

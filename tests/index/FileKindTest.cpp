@@ -1,6 +1,6 @@
-#include "index/ContentTypes.h"
 #include "index/FileKind.h"
 #include "QtPrinters.h"
+#include "index/ContentTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,9 @@ QString q(const char* utf8)
 
 TEST(FileKind, StoredNamesRoundTripAndOthersGiveNone)
 {
-    EXPECT_EQ(FileKinds::all(), (QList<FileKind>{FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Document,
-                                                 FileKind::Archive, FileKind::App, FileKind::Other}));
+    EXPECT_EQ(FileKinds::all(),
+              (QList<FileKind>{FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Document,
+                               FileKind::Archive, FileKind::App, FileKind::Other}));
     for (FileKind kind : FileKinds::all())
         EXPECT_EQ(FileKinds::fromString(FileKinds::toString(kind)), kind);
     EXPECT_EQ(FileKinds::fromString(q("Image")), std::nullopt);
@@ -58,12 +59,15 @@ TEST(FileKind, KindOfTheContentTypeOfCommonFileNames)
         {"table.csv", "text/csv", FileKind::Document},
         {"letter.rtf", "application/rtf", FileKind::Document},
         {"letter.doc", "application/msword", FileKind::Document},
-        {"letter.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", FileKind::Document},
+        {"letter.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+         FileKind::Document},
         {"macros.docm", "application/vnd.ms-word.document.macroEnabled.12", FileKind::Document},
         {"sheet.xls", "application/vnd.ms-excel", FileKind::Document},
-        {"sheet.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", FileKind::Document},
+        {"sheet.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+         FileKind::Document},
         {"slides.ppt", "application/vnd.ms-powerpoint", FileKind::Document},
-        {"slides.pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation", FileKind::Document},
+        {"slides.pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+         FileKind::Document},
         {"essay.odt", "application/vnd.oasis.opendocument.text", FileKind::Document},
         {"budget.ods", "application/vnd.oasis.opendocument.spreadsheet", FileKind::Document},
         {"book.epub", "application/epub+zip", FileKind::Document},
@@ -98,7 +102,8 @@ TEST(FileKind, KindOfTheContentTypeOfCommonFileNames)
         const std::optional<QString> type = ContentTypes::forFileName(q(c.name));
         const std::optional<QString> expected = c.type ? std::optional<QString>(q(c.type)) : std::nullopt;
         EXPECT_EQ(type, expected) << c.name;
-        EXPECT_EQ(FileKinds::toString(FileKinds::fromContentType(type)), FileKinds::toString(c.kind)) << c.name;
+        EXPECT_EQ(FileKinds::toString(FileKinds::fromContentType(type)), FileKinds::toString(c.kind))
+            << c.name;
     }
 }
 
@@ -116,8 +121,10 @@ TEST(FileKind, KindRuleEdges)
     // type and a Word file inherits ZIP, yet neither is an app or an archive.
     EXPECT_TRUE(ContentTypes::conformsTo(q("application/json"), q("application/x-executable")));
     EXPECT_EQ(FileKinds::fromContentType(q("application/json")), FileKind::Document);
-    EXPECT_TRUE(ContentTypes::conformsTo(q("application/vnd.openxmlformats-officedocument.wordprocessingml.document"), q("application/zip")));
-    EXPECT_FALSE(ContentTypes::isArchive(q("application/vnd.openxmlformats-officedocument.wordprocessingml.document")));
+    EXPECT_TRUE(ContentTypes::conformsTo(
+        q("application/vnd.openxmlformats-officedocument.wordprocessingml.document"), q("application/zip")));
+    EXPECT_FALSE(ContentTypes::isArchive(
+        q("application/vnd.openxmlformats-officedocument.wordprocessingml.document")));
     // A desktop entry inherits text/plain but is an application.
     EXPECT_EQ(FileKinds::fromContentType(q("application/x-desktop")), FileKind::App);
     // Audio before video: a Matroska sound file inherits the movie container.

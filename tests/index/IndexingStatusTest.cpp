@@ -44,8 +44,10 @@ TEST(IndexingStatus, StatusLineOfEachPhase)
         bool busy;
     };
     const QList<Case> cases{
-        {IndexingStatus::Scanning{q("Documents"), 1200}, q("Scanning Documents \u00b7 1,200 items"), q("scanning"), true},
-        {IndexingStatus::Scanning{q("Documents"), 1}, q("Scanning Documents \u00b7 1 items"), q("scanning"), true},
+        {IndexingStatus::Scanning{q("Documents"), 1200}, q("Scanning Documents \u00b7 1,200 items"),
+         q("scanning"), true},
+        {IndexingStatus::Scanning{q("Documents"), 1}, q("Scanning Documents \u00b7 1 items"), q("scanning"),
+         true},
         {IndexingStatus::Scanning{q("Café 📁"), 0}, q("Scanning Café 📁 \u00b7 0 items"), q("scanning"), true},
         {IndexingStatus::Reading{3}, q("Reading contents \u00b7 3 left"), q("reading"), true},
         {IndexingStatus::Reading{1234567}, q("Reading contents \u00b7 1,234,567 left"), q("reading"), true},
@@ -67,11 +69,13 @@ TEST(IndexingStatus, DigitsAreGroupedByTheLocale)
 {
     {
         LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
-        EXPECT_EQ(IndexingStatus::text(IndexingStatus::Reading{1200}), q("Reading contents \u00b7 1.200 left"));
+        EXPECT_EQ(IndexingStatus::text(IndexingStatus::Reading{1200}),
+                  q("Reading contents \u00b7 1.200 left"));
     }
     {
         LocaleScope c(QLocale::c());
-        EXPECT_EQ(IndexingStatus::text(IndexingStatus::Reading{1200}), q("Reading contents \u00b7 1200 left"));
+        EXPECT_EQ(IndexingStatus::text(IndexingStatus::Reading{1200}),
+                  q("Reading contents \u00b7 1200 left"));
     }
     EXPECT_EQ(IndexingStatus::text(IndexingStatus::Reading{1200}), q("Reading contents \u00b7 1,200 left"));
 }
@@ -132,9 +136,10 @@ TEST(IndexingStatus, QmlReadsTheStatusLineAndFollowsIt)
     QQmlEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("status"), &status);
     QQmlComponent component(&engine);
-    component.setData("import QtQml\nQtObject { property string line: status.text; property bool spinning: status.busy;"
-                      " property double revision: status.revision }",
-                      QUrl());
+    component.setData(
+        "import QtQml\nQtObject { property string line: status.text; property bool spinning: status.busy;"
+        " property double revision: status.revision }",
+        QUrl());
     std::unique_ptr<QObject> object(component.create());
     ASSERT_TRUE(object) << component.errorString().toStdString();
     EXPECT_EQ(object->property("line").toString(), q("Getting ready"));
