@@ -190,7 +190,7 @@ QStringList computeLineage(const QString& type)
 // Lineages are asked for several times per file while scanning; the set of
 // types seen is small, so they are kept. A stored value can be any text, so
 // the cache is bounded.
-const QStringList& cachedLineage(const QString& type, QStringList& storage)
+QStringList cachedLineage(const QString& type)
 {
     static std::mutex mutex;
     static QHash<QString, QStringList> cache;
@@ -198,17 +198,15 @@ const QStringList& cachedLineage(const QString& type, QStringList& storage)
     {
         std::lock_guard guard(mutex);
         const auto found = cache.constFind(type);
-        if (found != cache.constEnd()) {
-            storage = *found;
-            return storage;
-        }
+        if (found != cache.constEnd())
+            return *found;
     }
-    storage = computeLineage(type);
+    QStringList lineage = computeLineage(type);
     std::lock_guard guard(mutex);
     if (cache.size() >= maxEntries)
         cache.clear();
-    cache.insert(type, storage);
-    return storage;
+    cache.insert(type, lineage);
+    return lineage;
 }
 
 template <size_t N> bool containsAny(const QStringList& lineage, const std::array<QLatin1String, N>& names)
@@ -232,8 +230,7 @@ enum class Media { None, Image, Audio, Video };
 
 Media nearestMedia(const QString& type)
 {
-    QStringList storage;
-    for (const QString& entry : cachedLineage(type, storage)) {
+    for (const QString& entry : cachedLineage(type)) {
         if (entry.startsWith(QLatin1String("image/")))
             return Media::Image;
         if (entry.startsWith(QLatin1String("audio/")))
@@ -275,30 +272,25 @@ std::optional<QString> ContentTypes::forExtension(const QString& ext)
 
 bool ContentTypes::isKnown(const QString& type)
 {
-    QStringList storage;
-    return !cachedLineage(type, storage).isEmpty();
+    return !cachedLineage(type).isEmpty();
 }
 
 QStringList ContentTypes::lineage(const QString& type)
 {
-    QStringList storage;
-    return cachedLineage(type, storage);
+    return cachedLineage(type);
 }
 
 bool ContentTypes::conformsTo(const QString& type, const QString& ancestor)
 {
-    QStringList typeStorage;
-    QStringList ancestorStorage;
-    const QStringList& ancestry = cachedLineage(ancestor, ancestorStorage);
+    const QStringList ancestry = cachedLineage(ancestor);
     if (ancestry.isEmpty())
         return false;
-    return cachedLineage(type, typeStorage).contains(ancestry.front());
+    return cachedLineage(type).contains(ancestry.front());
 }
 
 bool ContentTypes::isApplication(const QString& type)
 {
-    QStringList storage;
-    return containsAny(cachedLineage(type, storage), kApplicationTypes);
+    return containsAny(cachedLineage(type), kApplicationTypes);
 }
 
 bool ContentTypes::isImage(const QString& type)
@@ -318,8 +310,7 @@ bool ContentTypes::isVideo(const QString& type)
 
 bool ContentTypes::isArchive(const QString& type)
 {
-    QStringList storage;
-    const QStringList& ancestry = cachedLineage(type, storage);
+    const QStringList ancestry = cachedLineage(type);
     if (ancestry.isEmpty())
         return false;
     return isOneOf(ancestry.front(), kExactArchives) || containsAny(ancestry, kArchiveRoots);
@@ -327,8 +318,7 @@ bool ContentTypes::isArchive(const QString& type)
 
 bool ContentTypes::isDocument(const QString& type)
 {
-    QStringList storage;
-    return containsAny(cachedLineage(type, storage), kDocumentRoots);
+    return containsAny(cachedLineage(type), kDocumentRoots);
 }
 
 bool ContentTypes::isPDF(const QString& type)
