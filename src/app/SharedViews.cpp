@@ -1,0 +1,202 @@
+#include "SharedViews.h"
+
+#include "FileActions.h"
+#include "FileContextMenu.h"
+#include "FileItem.h"
+#include "FileResultRow.h"
+#include "LevelBars.h"
+#include "ShadowPainter.h"
+#include "Symbols.h"
+#include "ThumbnailPicture.h"
+#include "ViewImageProvider.h"
+#include "index/DownloadSource.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTextLayout>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Actions that do nothing, for a menu made without a root model.
+class NoFileActions : public FileActions {
+public:
+    void preview(const FileRecord&, const QList<FileRecord>&) override {}
+    void revealInFinder(const QList<FileRecord>&) override {}
+    void copyFiles(const QList<FileRecord>&) override {}
+    void copyPaths(const QList<FileRecord>&) override {}
+    void copyText(const FileRecord&) override {}
+    int moveToTrash(const QList<FileRecord>&) override { return 0; }
+    void pinFolder(const QString&) override {}
+};
+
+NoFileActions& noFileActions()
+{
+    static NoFileActions actions;
+    return actions;
+}
+
+int linesOf(const QString& text, const QFont& font, double width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// A cut position that splits no surrogate pair.
+qsizetype safeCut(const QString& text, qsizetype at)
+{
+    if (at > 0 && at < text.size() && text.at(at).isLowSurrogate())
+        --at;
+    return at;
+}
+} // namespace
+
+SharedViews::SharedViews(FileActions* actions, QObject* parent) : QObject(parent), actions_(actions) {}
+
+SharedViews* SharedViews::install(QQmlEngine& engine, FileActions* actions)
+{
+    static const bool registered = [] {
+        qRegisterMetaType<FileItem>();
+        qRegisterMetaType<FileHitItem>();
+        qmlRegisterType<ThumbnailPicture>("Ondrel.Views.Native", 1, 0, "ThumbnailPicture");
+        qmlRegisterUncreatableType<FileContextMenu>("Ondrel.Views.Native", 1, 0, "FileContextMenuModel",
+                                                    QStringLiteral("Made by Views.contextMenu"));
+        return true;
+    }();
+    Q_UNUSED(registered);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QStringLiteral("views"), new ViewImageProvider);
+    if (!engine.imageProvider(QStringLiteral("symbol")))
+        engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+    auto* views = new SharedViews(actions, &engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("Views"), views);
+    return views;
+}
+
+QString SharedViews::kindSymbol(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Image:
+        return QStringLiteral("photo.fill");
+    case FileKind::Video:
+        return QStringLiteral("play.rectangle.fill");
+    case FileKind::Audio:
+        return QStringLiteral("music.note");
+    case FileKind::Document:
+        return QStringLiteral("doc.text.fill");
+    case FileKind::Archive:
+        return QStringLiteral("archivebox.fill");
+    case FileKind::App:
+        return QStringLiteral("app.badge.fill");
+    case FileKind::Other:
+        break;
+    }
+    return QStringLiteral("doc.fill");
+}
+
+QString SharedViews::kindSymbol(const QString& kind) const
+{
+    return kindSymbol(FileKinds::fromString(kind).value_or(FileKind::Other));
+}
+
+QString SharedViews::sourceTitle(const QString& sourceID) const { return DownloadSource{sourceID}.title(); }
+
+QString SharedViews::sourceSymbol(const QString& sourceID) const { return DownloadSource{sourceID}.symbol(); }
+
+int SharedViews::litBars(double level) const { return LevelBars::litBars(float(level)); }
+
+double SharedViews::barHeight(int index) const { return LevelBars::barHeight(index); }
+
+QString SharedViews::snippetText(const QString& snippet, const QColor& primary) const
+{
+    return FileResultRow::snippetText(snippet, primary);
+}
+
+QString SharedViews::elideMiddle(const QString& text, const QFont& font, double width, int maxLines) const
+{
+    if (text.isEmpty() || !(width > 0) || !std::isfinite(width) || maxLines < 1)
+        return text;
+    if (linesOf(text, font, width) <= maxLines)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    // The most characters kept, half from each end, that still fit.
+    qsizetype low = 0;
+    qsizetype high = text.size() - 1;
+    while (low < high) {
+        const qsizetype kept = (low + high + 1) / 2;
+        const qsizetype head = safeCut(text, (kept + 1) / 2);
+        const qsizetype tail = text.size() - safeCut(text, text.size() - kept / 2);
+        const QString candidate = text.left(head) + ellipsis + text.right(tail);
+        if (linesOf(candidate, font, width) <= maxLines)
+            low = kept;
+        else
+            high = kept - 1;
+    }
+    const qsizetype head = safeCut(text, (low + 1) / 2);
+    const qsizetype tail = text.size() - safeCut(text, text.size() - low / 2);
+    return text.left(head) + ellipsis + text.right(tail);
+}
+
+QString SharedViews::kindIconSource(const QString& kind, double size, bool dark, double scale) const
+{
+    const FileKind parsed = FileKinds::fromString(kind).value_or(FileKind::Other);
+    return QStringLiteral("image://views/kind/%1/%2/%3/%4")
+        .arg(FileKinds::toString(parsed), QString::number(std::isfinite(size) ? size : 0, 'g', 6),
+             dark ? QStringLiteral("dark") : QStringLiteral("light"),
+             QString::number(std::isfinite(scale) ? scale : 1, 'g', 4));
+}
+
+double SharedViews::kindIconMargin(double size) const
+{
+    return ViewImageProvider::kindIconMargin(std::isfinite(size) && size > 0 ? size : 0);
+}
+
+QString SharedViews::cardShadowSource(double cornerRadius, double blurRadius, double opacity) const
+{
+    return QStringLiteral("image://views/cardshadow/%1/%2/%3")
+        .arg(QString::number(cornerRadius, 'g', 6), QString::number(blurRadius, 'g', 6), QString::number(opacity, 'g', 6));
+}
+
+int SharedViews::cardShadowBorder(double cornerRadius, double blurRadius) const
+{
+    return ViewImageProvider::cardShadowBorder(cornerRadius, blurRadius);
+}
+
+double SharedViews::cardShadowReach(double blurRadius) const
+{
+    return std::ceil(ShadowPainter::reach(std::clamp(blurRadius, 0.0, 200.0)));
+}
+
+QString SharedViews::dragImageSource(const QString& kind, double tileSize, bool dark, const QString& path) const
+{
+    return QStringLiteral("image://views/drag/%1/%2/%3/")
+               .arg(FileKinds::toString(FileKinds::fromString(kind).value_or(FileKind::Other)),
+                    QString::number(std::isfinite(tileSize) ? tileSize : 0, 'g', 6),
+                    dark ? QStringLiteral("dark") : QStringLiteral("light"))
+        + QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+QString SharedViews::uriList(const QString& path) const
+{
+    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()) + QStringLiteral("\r\n");
+}
+
+FileContextMenu* SharedViews::contextMenu(const QVariantList& files, const QVariantList& context)
+{
+    FileActions& actions = actions_ ? *actions_ : noFileActions();
+    auto* menu = new FileContextMenu(actions, FileItem::records(files), FileItem::records(context));
+    QQmlEngine::setObjectOwnership(menu, QQmlEngine::JavaScriptOwnership);
+    return menu;
+}
