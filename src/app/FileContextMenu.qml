@@ -30,22 +30,79 @@ Menu {
         }
     }
 
+    padding: 5
+    background: Item {
+        implicitWidth: 220
+        // The menu floats: a soft shadow painted once, stretched.
+        BorderImage {
+            readonly property real reach: Views.cardShadowReach(14)
+            x: -reach
+            y: -reach + 3
+            width: parent.width + 2 * reach
+            height: parent.height + 2 * reach
+            source: Views.cardShadowSource(8, 14, 0.22)
+            border.left: Views.cardShadowBorder(8, 14)
+            border.right: border.left
+            border.top: border.left
+            border.bottom: border.left
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: Theme.surfaceRaised
+            border.width: 1
+            border.color: Theme.border
+        }
+    }
+
     Component {
         id: itemComponent
         MenuItem {
+            id: item
             property var entry
+            readonly property color textColor: item.highlighted ? "white"
+                                                                : entry.destructive ? Theme.recording : Theme.ink
             text: entry.title
-            icon.source: Theme.symbol(entry.symbol, Theme.ink)
-            icon.color: entry.destructive ? Theme.recording : Theme.ink
-            icon.width: 14
-            icon.height: 14
             font: Theme.font("body")
-            palette.windowText: entry.destructive ? Theme.recording : Theme.ink
+            leftPadding: 8
+            rightPadding: 12
+            topPadding: 5
+            bottomPadding: 5
+            contentItem: Row {
+                spacing: 8
+                SymbolImage {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: item.entry.symbol
+                    tint: item.textColor
+                    symbolSize: 15
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: item.text
+                    textFormat: Text.PlainText
+                    font: item.font
+                    color: item.textColor
+                }
+            }
+            background: Rectangle {
+                implicitWidth: 200
+                implicitHeight: 26
+                radius: 5
+                color: item.highlighted ? Theme.systemAccent : "transparent"
+            }
             onTriggered: menu.model.trigger(entry.action)
         }
     }
     Component {
         id: dividerComponent
-        MenuSeparator {}
+        MenuSeparator {
+            topPadding: 4
+            bottomPadding: 4
+            contentItem: Rectangle {
+                implicitWidth: 200
+                implicitHeight: 1
+                color: Theme.border
+            }
+        }
     }
 }

@@ -10,18 +10,21 @@ Item {
     property bool hasSubtitle: subtitle.length > 0
     default property alias trailing: trailingHolder.data
 
-    implicitHeight: Math.max(column.implicitHeight, trailingHolder.childrenRect.height)
-    implicitWidth: column.implicitWidth + 8 + trailingHolder.childrenRect.width
+    readonly property real trailingSpace: trailingHolder.width > 0 ? trailingHolder.width + 8 : 0
+
+    implicitWidth: Math.max(titleText.implicitWidth, hasSubtitle ? subtitleText.implicitWidth : 0) + trailingSpace
+    implicitHeight: Math.max(column.height, trailingHolder.height)
 
     Column {
         id: column
         anchors.left: parent.left
         anchors.bottom: parent.bottom
-        width: Math.min(implicitWidth, header.width - trailingHolder.width - 8)
+        width: Math.max(0, header.width - header.trailingSpace)
         spacing: 4
 
         Text {
-            width: parent.width
+            id: titleText
+            width: column.width
             text: header.title
             textFormat: Text.PlainText
             font: Theme.pageTitleFont
@@ -29,7 +32,8 @@ Item {
             elide: Text.ElideRight
         }
         Text {
-            width: parent.width
+            id: subtitleText
+            width: column.width
             visible: header.hasSubtitle
             text: header.subtitle
             textFormat: Text.PlainText

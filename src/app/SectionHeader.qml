@@ -10,19 +10,25 @@ Item {
     property bool hasSubtitle: subtitle.length > 0
     default property alias trailing: trailingHolder.data
 
-    implicitHeight: Math.max(column.implicitHeight, trailingHolder.y + trailingHolder.childrenRect.height)
-    implicitWidth: column.implicitWidth + 8 + trailingHolder.childrenRect.width
+    readonly property real trailingSpace: trailingHolder.width > 0 ? trailingHolder.width + 8 : 0
+    // The trailing content's own first baseline, or its bottom edge.
+    readonly property real trailingBaseline: trailingHolder.children.length > 0
+                                             && trailingHolder.children[0].baselineOffset > 0
+                                             ? trailingHolder.children[0].baselineOffset : trailingHolder.height
+
+    implicitWidth: Math.max(titleText.implicitWidth, hasSubtitle ? subtitleText.implicitWidth : 0) + trailingSpace
+    implicitHeight: Math.max(column.height, trailingHolder.y + trailingHolder.height)
 
     Column {
         id: column
         anchors.left: parent.left
         anchors.top: parent.top
-        width: Math.min(implicitWidth, header.width - trailingHolder.width - 8)
+        width: Math.max(0, header.width - header.trailingSpace)
         spacing: 2
 
         Text {
             id: titleText
-            width: parent.width
+            width: column.width
             text: header.title
             textFormat: Text.PlainText
             font: Theme.sectionFont
@@ -30,7 +36,8 @@ Item {
             elide: Text.ElideRight
         }
         Text {
-            width: parent.width
+            id: subtitleText
+            width: column.width
             visible: header.hasSubtitle
             text: header.subtitle
             textFormat: Text.PlainText
@@ -43,10 +50,7 @@ Item {
     Item {
         id: trailingHolder
         anchors.right: parent.right
-        // The trailing content's first baseline (its own, when it has one)
-        // on the title's.
-        y: Math.max(0, titleText.baselineOffset - (children.length > 0 && children[0].baselineOffset > 0
-                                                    ? children[0].baselineOffset : childrenRect.height))
+        y: Math.max(0, titleText.baselineOffset - header.trailingBaseline)
         width: childrenRect.width
         height: childrenRect.height
     }

@@ -2,34 +2,43 @@ import QtQuick
 import QtQuick.Controls
 
 // A capsule button carrying a suggested request; the whole face runs `action`.
-AbstractButton {
+Item {
     id: chip
 
+    property string text
     // A function run when the chip is clicked.
     property var action: null
 
-    implicitWidth: label.implicitWidth + 24
-    implicitHeight: label.implicitHeight + 12
-    Accessible.name: text
+    implicitWidth: button.implicitWidth
+    implicitHeight: button.implicitHeight
 
-    contentItem: Text {
-        id: label
+    AbstractButton {
+        id: button
+        anchors.fill: parent
+        implicitWidth: label.implicitWidth + 24
+        implicitHeight: label.implicitHeight + 12
         text: chip.text
-        textFormat: Text.PlainText
-        font: Theme.font("callout")
-        color: Theme.ink
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        wrapMode: Text.Wrap
-    }
-    background: Rectangle {
-        radius: height / 2
-        color: Theme.subtleFill
-        border.width: 1
-        border.color: Theme.border
-    }
-    onClicked: {
-        if (typeof action === "function")
-            action()
+        Accessible.name: chip.text
+
+        contentItem: Text {
+            id: label
+            text: chip.text
+            textFormat: Text.PlainText
+            font: Theme.font("callout")
+            color: Theme.ink
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.Wrap
+        }
+        background: Rectangle {
+            radius: height / 2
+            color: Theme.subtleFill
+            border.width: 1
+            border.color: Theme.border
+        }
+        onClicked: {
+            if (typeof chip.action === "function")
+                chip.action()
+        }
     }
 }
