@@ -39,7 +39,7 @@ ApplicationWindow {
             Layout.alignment: Qt.AlignRight
             Button {
                 text: "Download"
-                visible: window.controller && window.controller.resultURL.toString().length > 0
+                visible: !!window.controller && window.controller.resultURL.toString().length > 0
                 onClicked: {
                     Qt.openUrlExternally(window.controller.resultURL)
                     window.close()
