@@ -45,8 +45,6 @@ ApplicationWindow {
                 width: sidebar.width
                 text: item ? item.title : modelData
                 highlighted: App.selectionID === modelData
-                icon.source: item ? Theme.symbol(item.symbol, Theme.dark ? item.darkTint : item.lightTint) : ""
-                icon.color: "transparent"
                 onClicked: App.selectionID = modelData
             }
         }

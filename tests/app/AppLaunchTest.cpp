@@ -30,7 +30,8 @@ protected:
     {
         root = dir.mkdir(QStringLiteral("files"));
         database = dir.file(QStringLiteral("out/lib.sqlite"));
-        dir.mkdir(QStringLiteral("runtime"));
+        QFile::setPermissions(dir.mkdir(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("HOME"), dir.file(QStringLiteral("home")));
@@ -96,8 +97,16 @@ TEST_F(AppLaunchTest, IndexesTheGivenFolderFollowsItAndStaysAlone)
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    const QString late = dir.write(QStringLiteral("files/late.txt"), "written while running");
-    EXPECT_TRUE(waitUntil([&] { return lists(late); })) << "a new file was not followed";
+    // The watcher starts after the first full scan: write again until a change is seen.
+    const QString late = dir.file(QStringLiteral("files/late.txt"));
+    int writes = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        if (lists(late))
+            return true;
+        dir.write(QStringLiteral("files/late.txt"), QByteArray("written while running ") + QByteArray::number(++writes));
+        QThread::msleep(1000);
+        return false;
+    })) << "a new file was not followed";
     // The preferences file holds none of the launch arguments.
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("config/Ondrel/Ondrel.json"))));
 }

@@ -85,12 +85,14 @@ protected:
                         {QStringLiteral("OndrelDatabase"), database}};
         for (auto it = values.begin(); it != values.end(); ++it)
             all.insert(it.key(), it.value());
-        dir.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(all).toJson());
+        // A new file each time: the preferences layer caches a file until its size or time changes.
+        ++generation;
+        dir.write(QStringLiteral("config%1/Ondrel.json").arg(generation), QJsonDocument(all).toJson());
     }
 
     std::unique_ptr<AppModel> makeModel()
     {
-        defaults = std::make_shared<PreferencesStore>(dir.file(QStringLiteral("config/Ondrel.json")));
+        defaults = std::make_shared<PreferencesStore>(dir.file(QStringLiteral("config%1/Ondrel.json").arg(generation)));
         settings = std::make_unique<AppSettings>(defaults);
         return std::make_unique<AppModel>(*settings, testKeys());
     }
@@ -111,6 +113,7 @@ protected:
     ScopedEnvironment dataHome;
     QString library;
     QString database;
+    int generation = 0;
     std::shared_ptr<PreferencesStore> defaults;
     std::unique_ptr<AppSettings> settings;
 };
@@ -187,6 +190,8 @@ TEST_F(AppModelTest, StartIndexesTheOverrideRootsAndFollowsChanges)
     EXPECT_EQ(model->meetings().meetings().size(), 1);
     EXPECT_EQ(model->meetings().selectedID(), std::optional<QString>(QStringLiteral("m-1")));
 
+    // Changes made once the watcher follows the folder.
+    ASSERT_TRUE(waitUntil([&] { return model->indexer().isWatching(); }));
     const qint64 revision = model->indexing().revision();
     const QString second = dir.write(QStringLiteral("library/second.txt"), "gamma");
     ASSERT_TRUE(waitUntil([&] { return indexed(*model, second).path == second; }));
@@ -333,7 +338,7 @@ TEST_F(AppModelTest, PreviewPinsAndCitations)
     model->settings().setPinnedFolders({QStringLiteral("/p"), QStringLiteral("/q"), QStringLiteral("/p")});
     model->unpinFolder(QStringLiteral("/p"));
     EXPECT_EQ(model->settings().pinnedFolders(), QStringList{QStringLiteral("/q")});
-    EXPECT_EQ(defaults->stringList(QStringLiteral("pinnedFolders")), std::optional<QStringList>({QStringLiteral("/q")}));
+    EXPECT_EQ(defaults->stringList(QStringLiteral("pinnedFolders")), std::optional<QStringList>(QStringList{QStringLiteral("/q")}));
 
     FileRecord cited;
     cited.path = dir.write(QStringLiteral("library/cited.txt"), "c");

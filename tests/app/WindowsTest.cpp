@@ -44,6 +44,7 @@ protected:
     QmlTestLoader loader;
 };
 
+
 TEST_F(WindowsTest, MainWindowShowsTheSelectionStatusAndToast)
 {
     settings->setPinnedFolders({QStringLiteral("/home/me/Projects")});
