@@ -48,8 +48,10 @@ void ClaudeStreamWatcher::drain()
             emit thinkingStarted();
             break;
         case StreamUpdate::Kind::Message:
+            // The message is always last: the stream is done.
+            stream_.reset();
             emit finished(update.message);
-            break;
+            return;
         }
         // A receiver may have cancelled or deleted the watcher.
         if (!self || !stream_)

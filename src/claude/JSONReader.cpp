@@ -35,6 +35,15 @@ QString JSONReader::describe(const JSONValue& value)
     return QString();
 }
 
+QString JSONReader::describeNumber(double number)
+{
+    try {
+        return QString::fromUtf8(JSONValue(number).jsonData());
+    } catch (const JSONError&) {
+        return QString::number(number);
+    }
+}
+
 QString JSONReader::camelCaseKey(const QString& key)
 {
     qsizetype first = 0;

@@ -108,6 +108,8 @@ public:
     static QString camelCaseKey(const QString& key);
     // "null", "a number", "text" … for error descriptions.
     static QString describe(const JSONValue& value);
+    // A number as JSON writes it.
+    static QString describeNumber(double number);
 
 private:
     const JSONValue* lookup(const QString& name) const;
@@ -176,7 +178,7 @@ struct JSONDecode<F> {
         if (!d)
             reader.expected(expected());
         if (std::isfinite(*d) && std::fabs(*d) > static_cast<double>(std::numeric_limits<F>::max()))
-            reader.fail(QStringLiteral("the number %1 is out of range").arg(*d));
+            reader.fail(QStringLiteral("the number %1 is out of range").arg(JSONReader::describeNumber(*d)));
         return static_cast<F>(*d);
     }
 };
@@ -191,13 +193,13 @@ struct JSONDecode<I> {
         if (!d)
             reader.expected(expected());
         if (!std::isfinite(*d) || std::trunc(*d) != *d)
-            reader.fail(QStringLiteral("expected an integer, found %1").arg(*d));
+            reader.fail(QStringLiteral("expected an integer, found %1").arg(JSONReader::describeNumber(*d)));
         // Both bounds are exact in double for every integer width up to 64 bits:
         // min is a power of two, and max + 1 is one.
         const double lower = static_cast<double>(std::numeric_limits<I>::min());
         const double upperExclusive = 2.0 * (static_cast<double>(std::numeric_limits<I>::max() / 2 + 1));
         if (*d < lower || *d >= upperExclusive)
-            reader.fail(QStringLiteral("the number %1 is out of range for an integer").arg(*d, 0, 'g', 17));
+            reader.fail(QStringLiteral("the number %1 is out of range for an integer").arg(JSONReader::describeNumber(*d)));
         return static_cast<I>(*d);
     }
 };
