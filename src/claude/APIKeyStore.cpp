@@ -82,19 +82,26 @@ std::optional<KeyringError> APIKeyStore::setKey(const std::optional<QString>& ke
     const QString trimmed = key.value_or(QString()).trimmed();
     std::lock_guard lock(mutex_);
     try {
-        if (trimmed.isEmpty()) {
-            cached_ = std::optional<QString>();
-            deleteKeyring();
-        } else {
-            cached_ = std::optional<QString>(trimmed);
-            writeKeyring(trimmed);
-        }
+        store(trimmed);
     } catch (const KeyringError& error) {
         lastError_ = error.errorDescription();
         return error;
     }
     lastError_.reset();
     return std::nullopt;
+}
+
+void APIKeyStore::store(const QString& trimmedKey)
+{
+    // The cache changes whatever the keyring does, so the key is used (or
+    // not) for the rest of the run either way.
+    if (trimmedKey.isEmpty()) {
+        cached_ = std::optional<QString>();
+        deleteKeychain();
+    } else {
+        cached_ = std::optional<QString>(trimmedKey);
+        writeKeychain(trimmedKey);
+    }
 }
 
 std::optional<QString> APIKeyStore::lastError() const
@@ -107,14 +114,14 @@ std::optional<QString> APIKeyStore::load()
 {
     if (cached_)
         return *cached_;
-    std::optional<QString> found = readKeyring();
+    std::optional<QString> found = readKeychain();
     if (!found && qEnvironmentVariableIsSet(options_.environmentVariable.toUtf8().constData()))
         found = qEnvironmentVariable(options_.environmentVariable.toUtf8().constData());
     cached_ = found;
     return found;
 }
 
-std::optional<QString> APIKeyStore::readKeyring()
+std::optional<QString> APIKeyStore::readKeychain()
 {
     const QByteArray service = options_.service.toUtf8();
     const QByteArray account = options_.account.toUtf8();
@@ -137,7 +144,7 @@ std::optional<QString> APIKeyStore::readKeyring()
     return QString::fromUtf8(bytes, static_cast<qsizetype>(length));
 }
 
-void APIKeyStore::writeKeyring(const QString& key)
+void APIKeyStore::writeKeychain(const QString& key)
 {
     const QByteArray service = options_.service.toUtf8();
     const QByteArray account = options_.account.toUtf8();
@@ -156,7 +163,7 @@ void APIKeyStore::writeKeyring(const QString& key)
                                .arg(reason(error.get())));
 }
 
-void APIKeyStore::deleteKeyring()
+void APIKeyStore::deleteKeychain()
 {
     const QByteArray service = options_.service.toUtf8();
     const QByteArray account = options_.account.toUtf8();

@@ -53,11 +53,12 @@ public:
     std::optional<QString> lastError() const;
 
 private:
-    // Each called with mutex_ held.
+    // Each called with mutex_ held. The "keychain" here is the Secret Service.
     std::optional<QString> load();
-    std::optional<QString> readKeyring();
-    void writeKeyring(const QString& key);
-    void deleteKeyring();
+    void store(const QString& trimmedKey);
+    std::optional<QString> readKeychain();
+    void writeKeychain(const QString& key);
+    void deleteKeychain();
 
     Options options_;
     mutable std::mutex mutex_;

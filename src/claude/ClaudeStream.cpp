@@ -47,7 +47,13 @@ ClaudeStream::ClaudeStream(std::shared_ptr<Channel> channel, std::function<void(
 ClaudeStream::~ClaudeStream()
 {
     channel_->abort.abort();
-    if (thread_.joinable())
+    if (!thread_.joinable())
+        return;
+    // Dropped from its own notifier: the thread cannot wait for itself; it
+    // holds the channel and ends on its own once aborted.
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+    else
         thread_.join();
 }
 
@@ -97,7 +103,7 @@ std::exception_ptr ClaudeStream::failure() const
 void ClaudeStream::cancel()
 {
     channel_->abort.abort();
-    if (thread_.joinable())
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
         thread_.join();
     // Whatever the producer managed to report, the consumer now sees a cancellation.
     std::lock_guard lock(channel_->mutex);
