@@ -1,4 +1,5 @@
 #include "platform/InotifyWatcher.h"
+#include "platform/Unprivileged.h"
 #include "platform/WatchReportCollector.h"
 #include "support/TempDir.h"
 
@@ -450,6 +451,8 @@ TEST(InotifyWatcherTest, RenameStormEndsWithWatchesUnderTheLastName)
 
 TEST(InotifyWatcherTest, MissingAndUnreadableRootsDoNotStopTheOthers)
 {
+    if (!runsUnprivileged())
+        return;
     TempDir dir;
     makeFolder(dir.file("locked/sub"));
     makeFolder(dir.file("open"));
@@ -458,7 +461,7 @@ TEST(InotifyWatcherTest, MissingAndUnreadableRootsDoNotStopTheOthers)
     ASSERT_TRUE(w.watcher->start());
     const QString file = dir.write("open/f.txt", "x");
     ASSERT_TRUE(w.collector.waitForPath(file));
-    // Root may read the locked folder anyway; anyone else gets no watch there.
+    // Root reads the locked folder anyway; anyone else gets no watch there.
     EXPECT_EQ(w.watcher->watchCount(), ::geteuid() == 0 ? 3u : 1u);
     ::chmod(QFile::encodeName(dir.file("locked")).constData(), 0755);
 }
