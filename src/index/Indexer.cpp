@@ -213,7 +213,7 @@ bool Indexer::scanRoot(const QString& root, const CancellationToken& token)
     const QString folder = displayName(root);
     int64_t found = 0;
     try {
-        sources_.walk(
+        const bool complete = sources_.walk(
             root, batchSize,
             [&](const QList<FileRecord>& batch) {
                 store_.upsert(batch, root, scanStart);
@@ -222,8 +222,9 @@ bool Indexer::scanRoot(const QString& root, const CancellationToken& token)
                 increaseRevision();
             },
             token);
-        // A root that cannot be listed walks empty; its rows stay until it can be read.
-        if (!token.isCancelled() && !isUnreadableFolder(root))
+        // Rows the walk did not meet are gone only when it read everything; a
+        // root that cannot be listed keeps its rows until it can be read again.
+        if (complete && !token.isCancelled() && !isUnreadableFolder(root))
             store_.removeUnseen(root, scanStart);
         return true;
     } catch (...) {
@@ -520,7 +521,7 @@ void Indexer::runExtraction(const CancellationToken& token)
 
 void Indexer::extractText(const FileRecord& file)
 {
-    std::optional<ExtractedText> extracted;
+    std::optional<IndexerSources::Text> extracted;
     try {
         extracted = sources_.extract(file);
     } catch (...) {
@@ -528,8 +529,8 @@ void Indexer::extractText(const FileRecord& file)
     }
     static const QString setState = QStringLiteral("UPDATE files SET text_state = ? WHERE id = ?");
     try {
-        if (extracted && extracted->text && !extracted->text->isEmpty())
-            store_.storeText(file.id, file, *extracted->text, extracted->pages);
+        if (extracted && !extracted->text.isEmpty())
+            store_.storeText(file.id, file, extracted->text, extracted->pages);
         else
             store_.db().run(setState, {SQLValue::integer(2), SQLValue::integer(file.id)});
         return;

@@ -57,7 +57,7 @@ public:
                 changed_.notify_all();
                 changed_.wait(lock, [&] { return !holding_; });
             }
-            ExtractedText text = extract(file);
+            std::optional<IndexerSources::Text> text = extract(file);
             std::lock_guard lock(mutex_);
             --inFlight_;
             changed_.notify_all();

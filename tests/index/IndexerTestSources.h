@@ -49,10 +49,9 @@ inline IndexerSources indexerTestSources()
     s.record = makeRecord;
     const QSet<QString> skipped = s.skippedFolderNames;
     s.walk = [makeRecord, isPackage, skipped](const QString& root, int batchSize, const IndexerSources::Batch& onBatch,
-                                              const CancellationToken& token) -> int64_t {
+                                              const CancellationToken& token) -> bool {
         namespace fs = std::filesystem;
         QList<FileRecord> batch;
-        int64_t count = 0;
         std::error_code error;
         fs::recursive_directory_iterator it(QFile::encodeName(root).toStdString(),
                                             fs::directory_options::skip_permission_denied, error);
@@ -74,7 +73,6 @@ inline IndexerSources indexerTestSources()
             }
             if (auto record = makeRecord(path)) {
                 batch.append(*record);
-                ++count;
                 if (batch.size() == batchSize) {
                     onBatch(batch);
                     batch.clear();
@@ -83,16 +81,15 @@ inline IndexerSources indexerTestSources()
         }
         if (!batch.isEmpty())
             onBatch(batch);
-        return count;
+        return !token.isCancelled();
     };
-    s.extract = [](const FileRecord& file) {
-        ExtractedText result;
+    s.extract = [](const FileRecord& file) -> std::optional<IndexerSources::Text> {
         if (file.uti && ContentTypes::conformsTo(*file.uti, "text/plain")) {
             QFile in(file.path);
             if (in.open(QIODevice::ReadOnly))
-                result.text = QString::fromUtf8(in.readAll()).trimmed();
+                return IndexerSources::Text{QString::fromUtf8(in.readAll()).trimmed(), std::nullopt};
         }
-        return result;
+        return std::nullopt;
     };
     return s;
 }
