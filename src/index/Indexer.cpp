@@ -370,10 +370,21 @@ void Indexer::flushPendingEvents()
             store_.upsert(batch, root, now());
         batch.clear();
     };
+    // Roots the next flush reads again in full (their events were lost while
+    // this one ran) need none of their paths applied one by one now.
+    QSet<QString> rescanNext;
+    qsizetype handled = 0;
     try {
         for (const QString& path : paths) {
             const std::optional<QString> root = rootOf(path, roots);
             if (!root)
+                continue;
+            if (handled++ % batchSize == 0) {
+                std::lock_guard guard(lock_);
+                for (auto it = pendingRescans_.cbegin(); it != pendingRescans_.cend(); ++it)
+                    rescanNext.insert(*it);
+            }
+            if (rescanNext.contains(*root))
                 continue;
             if (std::any_of(rescanned.begin(), rescanned.end(),
                             [&](const QString& done) { return isWithin(path, done); }))
