@@ -363,6 +363,26 @@ TEST_F(IndexerTest, StopAndStartDuringExtractionNeverDoublesIt)
     EXPECT_EQ(store->pendingTextCount(), 0);
 }
 
+TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
+{
+    for (int i = 0; i < 1000; ++i)
+        write(root + QString("/item-%1.bin").arg(i), "x");
+    std::vector<int64_t> counts;
+    QObject::connect(&status, &IndexingStatus::phaseChanged, [&] {
+        if (const auto* scanning = std::get_if<IndexingStatus::Scanning>(&status.phase())) {
+            EXPECT_EQ(scanning->folder, "root");
+            counts.push_back(scanning->found);
+        }
+    });
+    QSignalSpy revisions(&status, &IndexingStatus::revisionChanged);
+    makeIndexer();
+    startAndSettle({root});
+    EXPECT_EQ(counts, (std::vector<int64_t>{400, 800, 1000}));
+    // One per stored batch and one at the end of the scan; nothing waits for text.
+    EXPECT_EQ(revisions.count(), 4);
+    EXPECT_EQ(status.text(), "Up to date");
+}
+
 TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
 {
     write(root + "/stays.txt", "in the index from before");
