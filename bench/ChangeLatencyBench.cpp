@@ -71,8 +71,8 @@ struct Round {
 };
 
 // One indexer over `root` with the given delays; measures rounds of new files.
-void measure(const QString& root, const QString& databasePath, IndexerOptions options, int rounds, bool withOthers,
-             Figures& inotifyFigures, Figures& watcherFigures, Figures& rowFigures)
+void measure(const QString& root, const QString& databasePath, IndexerOptions options, int rounds,
+             bool withOthers, Figures& inotifyFigures, Figures& watcherFigures, Figures& rowFigures)
 {
     IndexStore store(databasePath);
     IndexingStatus status;
@@ -99,7 +99,8 @@ void measure(const QString& root, const QString& databasePath, IndexerOptions op
                     it->second.inotifywait = now;
             }
         });
-        inotifywait.start("inotifywait", {"-m", "-r", "-e", "create,close_write,moved_to", "--format", "%w%f", root});
+        inotifywait.start("inotifywait",
+                          {"-m", "-r", "-e", "create,close_write,moved_to", "--format", "%w%f", root});
         if (!inotifywait.waitForStarted() || !runUntil([&] { return established; })) {
             std::printf("inotifywait is not available (scripts/setup installs inotify-tools)\n");
             withOthers = false;
@@ -183,8 +184,8 @@ int main(int argc, char** argv)
     }
 
     Figures inotifyFigures, watcherFigures, rowFigures, bareRowFigures, unused1, unused2;
-    measure(root, work.path() + "/standard.sqlite", IndexerOptions{}, rounds, true, inotifyFigures, watcherFigures,
-            rowFigures);
+    measure(root, work.path() + "/standard.sqlite", IndexerOptions{}, rounds, true, inotifyFigures,
+            watcherFigures, rowFigures);
     IndexerOptions bare;
     bare.watcherLatency = 0;
     bare.flushDelay = std::chrono::milliseconds(0);

@@ -7,17 +7,20 @@
 
 FileSystemWatcher::FileSystemWatcher(QStringList paths, double latency, Handler handler, Options options)
     : paths_(std::move(paths)), latency_(latency), handler_(std::move(handler)), options_(std::move(options))
-{
-}
+{}
 
-FileSystemWatcher::~FileSystemWatcher() { stop(); }
+FileSystemWatcher::~FileSystemWatcher()
+{
+    stop();
+}
 
 QStringList FileSystemWatcher::databaseFiles(const QString& databasePath)
 {
     if (databasePath.isEmpty() || databasePath == QLatin1String(":memory:"))
         return {};
     const QString file = QDir::cleanPath(databasePath);
-    return {file, file + QLatin1String("-wal"), file + QLatin1String("-shm"), file + QLatin1String("-journal")};
+    return {file, file + QLatin1String("-wal"), file + QLatin1String("-shm"),
+            file + QLatin1String("-journal")};
 }
 
 // The database files as given, and as they read under each root that reaches
@@ -78,7 +81,7 @@ void FileSystemWatcher::start()
     if (!stream->start()) {
         std::lock_guard lock(mutex_);
         if (stream_ == stream)
-            stream_.reset();  // no inotify instance: stay idle, as if never started
+            stream_.reset(); // no inotify instance: stay idle, as if never started
     }
 }
 

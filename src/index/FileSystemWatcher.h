@@ -63,6 +63,6 @@ private:
     double latency_;
     Handler handler_;
     Options options_;
-    mutable std::mutex mutex_;  // guards stream_
+    mutable std::mutex mutex_; // guards stream_
     std::shared_ptr<InotifyWatcher> stream_;
 };

@@ -24,14 +24,17 @@ namespace {
 const QStringList& packageExtensions()
 {
     static const QStringList extensions = {
-        QStringLiteral("app"),           QStringLiteral("pages"),        QStringLiteral("key"),
-        QStringLiteral("numbers"),       QStringLiteral("rtfd"),         QStringLiteral("photoslibrary"),
-        QStringLiteral("musiclibrary"),  QStringLiteral("xcodeproj"),    QStringLiteral("bundle"),
+        QStringLiteral("app"),          QStringLiteral("pages"),     QStringLiteral("key"),
+        QStringLiteral("numbers"),      QStringLiteral("rtfd"),      QStringLiteral("photoslibrary"),
+        QStringLiteral("musiclibrary"), QStringLiteral("xcodeproj"), QStringLiteral("bundle"),
     };
     return extensions;
 }
 
-double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+double now()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
 
 QString cleanRoot(const QString& root)
 {
@@ -59,7 +62,8 @@ std::optional<QString> rootOf(const QString& path, const QStringList& roots)
 
 bool isWithin(const QString& path, const QString& folder)
 {
-    return path == folder || path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
+    return path == folder ||
+           path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
 }
 
 // lstat: a dangling link still exists as an item.
@@ -81,8 +85,8 @@ bool isUnreadableFolder(const QString& path)
 {
     const QByteArray encoded = QFile::encodeName(path);
     struct stat info {};
-    return ::stat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode)
-           && ::access(encoded.constData(), R_OK | X_OK) != 0;
+    return ::stat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(encoded.constData(), R_OK | X_OK) != 0;
 }
 
 QString databaseFileOf(IndexStore& store)
@@ -95,15 +99,9 @@ QString databaseFileOf(IndexStore& store)
 
 Indexer::Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sources, IndexerOptions options,
                  QObject* parent)
-    : QObject(parent),
-      store_(store),
-      status_(status),
-      sources_(std::move(sources)),
-      options_(options),
-      databasePath_(databaseFileOf(store)),
-      pool_(6)
-{
-}
+    : QObject(parent), store_(store), status_(status), sources_(std::move(sources)), options_(options),
+      databasePath_(databaseFileOf(store)), pool_(6)
+{}
 
 Indexer::~Indexer()
 {
@@ -180,11 +178,11 @@ int64_t Indexer::rescanCount() const
 // status sees them in order without any pool thread blocking on the GUI.
 void Indexer::increaseRevision()
 {
-    QMetaObject::invokeMethod(&status_, [status = &status_] { status->increaseRevision(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &status_, [status = &status_] { status->increaseRevision(); }, Qt::QueuedConnection);
 }
 
-template <typename Phase>
-void Indexer::setPhase(Phase phase)
+template <typename Phase> void Indexer::setPhase(Phase phase)
 {
     QMetaObject::invokeMethod(
         &status_, [status = &status_, phase] { status->setPhase(phase); }, Qt::QueuedConnection);
@@ -247,16 +245,18 @@ void Indexer::startWatching(uint64_t generation, const QStringList& roots)
     options.databasePath = databasePath_;
     options.watchLimit = options_.watchLimit;
     const QSet<QString> skipped = sources_.skippedFolderNames;
-    options.skipFolder = [skipped](const QString& name) { return name.startsWith(QLatin1Char('.')) || skipped.contains(name); };
+    options.skipFolder = [skipped](const QString& name) {
+        return name.startsWith(QLatin1Char('.')) || skipped.contains(name);
+    };
     // The watcher is stopped (its thread joined) before the indexer goes away.
     auto watcher = std::make_shared<FileSystemWatcher>(
-        watched, options_.watcherLatency, [this](const FileSystemWatcher::Changes& changes) { handleEvents(changes); },
-        options);
+        watched, options_.watcherLatency,
+        [this](const FileSystemWatcher::Changes& changes) { handleEvents(changes); }, options);
     std::shared_ptr<FileSystemWatcher> previous;
     {
         std::lock_guard guard(lock_);
         if (generation != generation_)
-            return;  // a newer run started meanwhile
+            return; // a newer run started meanwhile
         previous = std::move(watcher_);
         watcher_ = watcher;
     }
@@ -300,7 +300,8 @@ void Indexer::handleEvents(const FileSystemWatcher::Changes& changes)
         }
     }
     if (schedule)
-        QMetaObject::invokeMethod(this, [this] { scheduleFlush(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { scheduleFlush(); }, Qt::QueuedConnection);
 }
 
 // On the GUI thread: the delay is a monotonic single-shot timer; the flush runs on the pool.
@@ -420,7 +421,8 @@ std::optional<FileRecord> Indexer::applyChange(const QString& path, const QStrin
     // meanwhile never sees these rows as older than itself.
     if (isFolder(path) && !sources_.isPackage(path)) {
         sources_.walk(
-            path, batchSize, [&](const QList<FileRecord>& batch) { store_.upsert(batch, root, now()); }, token);
+            path, batchSize, [&](const QList<FileRecord>& batch) { store_.upsert(batch, root, now()); },
+            token);
     }
     return std::nullopt;
 }

@@ -37,7 +37,8 @@ struct IndexerSources {
     // could not read some folder, and then rows it did not meet are not known to
     // be gone. A folder that does not exist walks empty and complete; one that
     // exists but cannot be read throws, as does `onBatch`.
-    std::function<bool(const QString& root, int batchSize, const Batch& onBatch, const CancellationToken& token)>
+    std::function<bool(const QString& root, int batchSize, const Batch& onBatch,
+                       const CancellationToken& token)>
         walk;
     // The record of one item, or none (a plain folder, an item left out, an unreadable one).
     std::function<std::optional<FileRecord>(const QString& path)> record;
@@ -113,15 +114,15 @@ private:
     void flushPendingEvents();
     // Removes a path that is gone or walks a folder that appeared; the record of
     // a changed item is handed back for the flush's batch.
-    std::optional<FileRecord> applyChange(const QString& path, const QString& root, const CancellationToken& token);
+    std::optional<FileRecord> applyChange(const QString& path, const QString& root,
+                                          const CancellationToken& token);
     void startExtraction(uint64_t generation);
     void extractionLoop();
     void runExtraction(const CancellationToken& token);
     void extractText(const FileRecord& file);
 
     void increaseRevision();
-    template <typename Phase>
-    void setPhase(Phase phase);
+    template <typename Phase> void setPhase(Phase phase);
 
     IndexStore& store_;
     IndexingStatus& status_;
@@ -129,7 +130,7 @@ private:
     const IndexerOptions options_;
     const QString databasePath_;
 
-    mutable std::mutex lock_;  // guards every field below it but the pool
+    mutable std::mutex lock_; // guards every field below it but the pool
     QStringList roots_;
     uint64_t generation_ = 0;
     bool running_ = false;
@@ -143,6 +144,6 @@ private:
     QSet<int64_t> unwritable_;
     int64_t rescanCount_ = 0;
 
-    std::mutex flushMutex_;  // one flush at a time, held across it
+    std::mutex flushMutex_; // one flush at a time, held across it
     UtilityThreadPool pool_;
 };

@@ -64,11 +64,18 @@ private:
 
 // Creations, content and metadata changes (extended attributes included), and
 // both ends of moves; the folder's own removal and move keep the map right.
-constexpr uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM
-                               | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+constexpr uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB |
+                               IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
+                               IN_EXCL_UNLINK;
 
-std::string encode(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString decode(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string encode(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+QString decode(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 std::string join(const std::string& folder, const char* name)
 {
@@ -84,8 +91,8 @@ bool isWithin(const std::string& path, const std::string& folder)
 {
     if (folder == "/")
         return !path.empty() && path.front() == '/';
-    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0
-           && (path.size() == folder.size() || path[folder.size()] == '/');
+    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 QString cleanRoot(const QString& root)
@@ -115,9 +122,9 @@ struct InotifyWatcher::Reader {
 
     // Reader thread only from here on.
     std::unordered_map<int, std::string> pathOfWatch;
-    std::map<std::string, int> watchOfPath;  // ordered: a folder's tree is one range
-    std::vector<int> rootWatch;              // per root, -1 while it has none
-    std::unordered_map<uint32_t, std::string> movedAway;  // folder moves waiting for their other end
+    std::map<std::string, int> watchOfPath;              // ordered: a folder's tree is one range
+    std::vector<int> rootWatch;                          // per root, -1 while it has none
+    std::unordered_map<uint32_t, std::string> movedAway; // folder moves waiting for their other end
 
     std::optional<Clock::time_point> deadline;
     std::vector<std::string> paths;
@@ -286,7 +293,8 @@ struct InotifyWatcher::Reader {
             errno = ENOSPC;
             return -1;
         }
-        int wd = ::inotify_add_watch(inotify.get(), folder.c_str(), watchMask | (isRoot ? 0 : IN_DONT_FOLLOW));
+        int wd =
+            ::inotify_add_watch(inotify.get(), folder.c_str(), watchMask | (isRoot ? 0 : IN_DONT_FOLLOW));
         if (wd >= 0)
             remember(wd, folder);
         return wd;
@@ -309,7 +317,7 @@ struct InotifyWatcher::Reader {
             if (wd < 0) {
                 if (errno == ENOSPC)
                     return outOfWatches(folder);
-                continue;  // gone, unreadable or not a folder: nothing to watch
+                continue; // gone, unreadable or not a folder: nothing to watch
             }
             if (rootFolder)
                 for (std::size_t i = 0; i < roots.size(); ++i)
@@ -333,8 +341,8 @@ struct InotifyWatcher::Reader {
                 bool isFolder = entry->d_type == DT_DIR;
                 if (entry->d_type == DT_UNKNOWN) {
                     struct stat info {};
-                    isFolder = ::fstatat(::dirfd(dir.get()), name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                               && S_ISDIR(info.st_mode);
+                    isFolder = ::fstatat(::dirfd(dir.get()), name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               S_ISDIR(info.st_mode);
                 }
                 if (isFolder && !skipped(name))
                     stack.push_back(join(folder, name));
@@ -429,7 +437,7 @@ struct InotifyWatcher::Reader {
             return overflowed();
         auto found = pathOfWatch.find(event.wd);
         if (found == pathOfWatch.end())
-            return;  // a watch already given up
+            return; // a watch already given up
         const std::string folder = found->second;
         if (event.mask & IN_IGNORED) {
             // The kernel dropped the watch: the folder was removed or unmounted.
@@ -439,7 +447,7 @@ struct InotifyWatcher::Reader {
         if (event.len == 0 || event.name[0] == '\0') {
             if (event.mask & IN_MOVE_SELF)
                 movedSelf(event.wd, folder);
-            return;  // other events of the folder itself come through its parent
+            return; // other events of the folder itself come through its parent
         }
         const char* name = event.name;
         std::string path = join(folder, name);
@@ -474,7 +482,7 @@ struct InotifyWatcher::Reader {
         if (skipped(name))
             removeTree(path);
         else if (!wasWatched)
-            addTree(path);  // moved in from outside, or out of a folder that had no watch
+            addTree(path); // moved in from outside, or out of a folder that had no watch
     }
 
     // The kernel reports a folder's own move after both ends of it; a move whose
@@ -528,7 +536,7 @@ InotifyWatcher::~InotifyWatcher()
     stopped_ = true;
     if (thread_.joinable()) {
         if (thread_.get_id() == std::this_thread::get_id())
-            thread_.detach();  // destroyed from inside the handler; the thread ends on return
+            thread_.detach(); // destroyed from inside the handler; the thread ends on return
         else
             thread_.join();
     }
@@ -539,7 +547,8 @@ bool InotifyWatcher::start()
     std::future<void> ready;
     {
         std::lock_guard lock(mutex_);
-        if (started_ || stopped_ || reader_->roots.empty() || reader_->stopRequested || reader_->wake.get() < 0)
+        if (started_ || stopped_ || reader_->roots.empty() || reader_->stopRequested ||
+            reader_->wake.get() < 0)
             return false;
         started_ = true;
         int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -560,13 +569,16 @@ void InotifyWatcher::stop()
     reader_->requestStop();
     running_ = false;
     if (readerThread_.load() == std::this_thread::get_id())
-        return;  // inside the handler: the thread ends when it returns
+        return; // inside the handler: the thread ends when it returns
     std::lock_guard lock(mutex_);
     stopped_ = true;
     if (thread_.joinable()) {
         thread_.join();
-        reader_->inotify.reset();  // hand the instance back to the kernel now
+        reader_->inotify.reset(); // hand the instance back to the kernel now
     }
 }
 
-std::size_t InotifyWatcher::watchCount() const { return reader_->watchCount.load(); }
+std::size_t InotifyWatcher::watchCount() const
+{
+    return reader_->watchCount.load();
+}

@@ -87,7 +87,7 @@ public:
 private:
     QStringList roots_;
     std::shared_ptr<Reader> reader_;
-    std::mutex mutex_;  // guards thread_, started_ and stopped_
+    std::mutex mutex_; // guards thread_, started_ and stopped_
     std::thread thread_;
     std::atomic<std::thread::id> readerThread_{};
     bool started_ = false;

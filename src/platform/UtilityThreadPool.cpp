@@ -18,9 +18,15 @@ constexpr int utilityNice = 10;
 
 } // namespace
 
-UtilityThreadPool::UtilityThreadPool(int maxThreads) { pool_.setMaxThreadCount(maxThreads); }
+UtilityThreadPool::UtilityThreadPool(int maxThreads)
+{
+    pool_.setMaxThreadCount(maxThreads);
+}
 
-UtilityThreadPool::~UtilityThreadPool() { pool_.waitForDone(); }
+UtilityThreadPool::~UtilityThreadPool()
+{
+    pool_.waitForDone();
+}
 
 bool UtilityThreadPool::lowerCurrentThread()
 {
@@ -38,10 +44,13 @@ void UtilityThreadPool::start(std::function<void()> job)
         thread_local bool lowered = false;
         if (!lowered) {
             lowerCurrentThread();
-            lowered = true;  // refused once, refused always: do not ask again per job
+            lowered = true; // refused once, refused always: do not ask again per job
         }
         job();
     }));
 }
 
-void UtilityThreadPool::waitForDone() { pool_.waitForDone(); }
+void UtilityThreadPool::waitForDone()
+{
+    pool_.waitForDone();
+}

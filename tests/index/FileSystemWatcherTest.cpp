@@ -19,10 +19,11 @@ struct Watched {
     WatchReportCollector collector;
     std::unique_ptr<FileSystemWatcher> watcher;
 
-    explicit Watched(const QStringList& paths, FileSystemWatcher::Options options = {}, double seconds = latency)
-        : watcher(std::make_unique<FileSystemWatcher>(paths, seconds, collector.handler(), std::move(options)))
-    {
-    }
+    explicit Watched(const QStringList& paths, FileSystemWatcher::Options options = {},
+                     double seconds = latency)
+        : watcher(
+              std::make_unique<FileSystemWatcher>(paths, seconds, collector.handler(), std::move(options)))
+    {}
 };
 
 } // namespace
@@ -51,7 +52,7 @@ TEST(FileSystemWatcherTest, ChangesWithinTheLatencyArriveTogether)
     TempDir dir;
     Watched w({dir.path()}, {}, 1.5);
     w.watcher->start();
-    w.watcher->start();  // a second start makes no second stream
+    w.watcher->start(); // a second start makes no second stream
     const QStringList files = {dir.write("a.txt", "1"), dir.write("b.txt", "2"), dir.write("c.txt", "3")};
     ASSERT_TRUE(w.collector.waitForPaths(files));
     ASSERT_EQ(w.collector.reports().size(), 1u);

@@ -128,14 +128,16 @@ protected:
 
     bool settled() const
     {
-        return std::holds_alternative<IndexingStatus::Ready>(status.phase()) && store->pendingTextCount() == 0;
+        return std::holds_alternative<IndexingStatus::Ready>(status.phase()) &&
+               store->pendingTextCount() == 0;
     }
     // Starts, then waits until the scan is stored, the watcher runs and no text waits.
     void startAndSettle(const QStringList& roots)
     {
         const qint64 before = status.revision();
         indexer->start(roots);
-        ASSERT_TRUE(waitFor([&] { return status.revision() > before && indexer->isWatching() && settled(); }));
+        ASSERT_TRUE(
+            waitFor([&] { return status.revision() > before && indexer->isWatching() && settled(); }));
     }
 
     std::optional<FileRecord> row(const QString& path) const
@@ -148,7 +150,8 @@ protected:
     }
     std::optional<int64_t> textState(const QString& path) const
     {
-        const SQLValue value = store->db().scalar("SELECT text_state FROM files WHERE path = ?", {SQLValue::text(path)});
+        const SQLValue value =
+            store->db().scalar("SELECT text_state FROM files WHERE path = ?", {SQLValue::text(path)});
         if (!value.isInteger())
             return std::nullopt;
         return std::get<int64_t>(value.storage());
@@ -274,8 +277,9 @@ TEST_F(IndexerTest, HiddenAndSkippedPathsAreNeverAppliedByAFlush)
     startAndSettle({root, hiddenRoot});
     EXPECT_TRUE(row(hiddenRoot + "/kept.txt"));
 
-    const QStringList ignored = {root + "/.dotfile", root + "/.hidden/inside.txt", root + "/node_modules/x/y.js",
-                                 root + "/deep/build/out.o", hiddenRoot + "/later.txt"};
+    const QStringList ignored = {root + "/.dotfile", root + "/.hidden/inside.txt",
+                                 root + "/node_modules/x/y.js", root + "/deep/build/out.o",
+                                 hiddenRoot + "/later.txt"};
     for (const QString& path : ignored)
         write(path, "x");
     write(root + "/deep/kept.txt", "x");
@@ -295,8 +299,9 @@ TEST_F(IndexerTest, TextEndsStoredEmptyOrFailedAndIsNeverTakenAgain)
     write(root + "/picture.png", QByteArray("\x89PNG\r\n\x1a\n", 8));
     write(root + "/locked.txt", "text that cannot be stored");
     // Storing the text of this one file fails inside SQLite itself.
-    store->db().exec("CREATE TRIGGER refuse_text BEFORE UPDATE OF text_state ON files "
-                     "WHEN NEW.text_state = 1 AND NEW.name = 'locked.txt' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    store->db().exec(
+        "CREATE TRIGGER refuse_text BEFORE UPDATE OF text_state ON files "
+        "WHEN NEW.text_state = 1 AND NEW.name = 'locked.txt' BEGIN SELECT RAISE(ABORT, 'refused'); END");
     ExtractionProbe probe;
     makeIndexer(probe.wrap(indexerTestSources()));
     startAndSettle({root});
@@ -324,8 +329,8 @@ TEST_F(IndexerTest, PersistentWriteFailureDoesNotExtractTheSameFilesForever)
     const qint64 before = status.revision();
     indexer->start({root});
     ASSERT_TRUE(waitFor([&] {
-        return status.revision() > before && indexer->isWatching() && probe.totalCalls() == 5
-               && std::holds_alternative<IndexingStatus::Ready>(status.phase());
+        return status.revision() > before && indexer->isWatching() && probe.totalCalls() == 5 &&
+               std::holds_alternative<IndexingStatus::Ready>(status.phase());
     }));
     // More flushes, more passes: still no second reading.
     fence("one.bin");
@@ -408,13 +413,13 @@ TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return walking; }));
     }
-    indexer->stop();  // during the last (only) root
+    indexer->stop(); // during the last (only) root
     {
         std::lock_guard lock(mutex);
         released = true;
         changed.notify_all();
     }
-    indexer.reset();  // waits for the scan to end
+    indexer.reset(); // waits for the scan to end
     EXPECT_TRUE(row(root + "/stays.txt"));
     EXPECT_EQ(probe.totalCalls(), 0);
     EXPECT_EQ(store->pendingTextCount(), 1);

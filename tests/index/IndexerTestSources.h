@@ -21,8 +21,9 @@ inline IndexerSources indexerTestSources()
 {
     static const QStringList packages = {"app", "pages", "key", "numbers", "rtfd", "bundle"};
     IndexerSources s;
-    s.skippedFolderNames = {"node_modules", "DerivedData", "Pods",     ".build",  "build", "__pycache__", "venv",
-                            ".venv",        "Library",     "Caches",   "vendor",  "target", "dist"};
+    s.skippedFolderNames = {"node_modules", "DerivedData", "Pods",  ".build",  "build",
+                            "__pycache__",  "venv",        ".venv", "Library", "Caches",
+                            "vendor",       "target",      "dist"};
     auto isPackage = [](const QString& path) {
         return QFileInfo(path).isDir() && packages.contains(QFileInfo(path).suffix().toLower());
     };
@@ -41,14 +42,15 @@ inline IndexerSources indexerTestSources()
                         : ContentTypes::forFileName(r.name);
         r.kind = package ? FileKind::Document : FileKinds::fromContentType(r.uti);
         r.size = int64_t(info.st_size);
-        r.modified = QDateTime::fromMSecsSinceEpoch(int64_t(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
-                                                    Qt::UTC);
+        r.modified = QDateTime::fromMSecsSinceEpoch(
+            int64_t(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000, Qt::UTC);
         return r;
     };
     s.isPackage = isPackage;
     s.record = makeRecord;
     const QSet<QString> skipped = s.skippedFolderNames;
-    s.walk = [makeRecord, isPackage, skipped](const QString& root, int batchSize, const IndexerSources::Batch& onBatch,
+    s.walk = [makeRecord, isPackage, skipped](const QString& root, int batchSize,
+                                              const IndexerSources::Batch& onBatch,
                                               const CancellationToken& token) -> bool {
         namespace fs = std::filesystem;
         QList<FileRecord> batch;

@@ -47,7 +47,10 @@ void move(const QString& from, const QString& to)
         << from.toStdString() << " -> " << to.toStdString();
 }
 
-void makeFolder(const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }
+void makeFolder(const QString& path)
+{
+    ASSERT_TRUE(QDir().mkpath(path));
+}
 
 // The kernel's per-instance queue size: a burst larger than this must overflow.
 int queuedEventLimit()
@@ -65,8 +68,7 @@ struct Watched {
     explicit Watched(const QStringList& roots, InotifyWatcher::Options options = {},
                      std::chrono::milliseconds latency = shortLatency)
         : watcher(std::make_unique<InotifyWatcher>(roots, latency, collector.handler(), std::move(options)))
-    {
-    }
+    {}
 };
 
 } // namespace
@@ -197,7 +199,7 @@ TEST(InotifyWatcherTest, RootThatGoesAwayIsReportedForRescan)
 {
     struct Case {
         const char* name;
-        bool moveAway;  // else removed
+        bool moveAway; // else removed
     };
     for (const Case& c : {Case{"removed", false}, Case{"moved away", true}}) {
         SCOPED_TRACE(c.name);
@@ -276,8 +278,8 @@ TEST(InotifyWatcherTest, QueueOverflowAsksForRescanAndWatchesWhatWasMissed)
     }
     const int burst = queuedEventLimit() + 16;
     for (int i = 0; i < burst; ++i) {
-        int fd = ::open(QFile::encodeName(dir.file(QString("f%1").arg(i))).constData(), O_CREAT | O_WRONLY | O_CLOEXEC,
-                        0644);
+        int fd = ::open(QFile::encodeName(dir.file(QString("f%1").arg(i))).constData(),
+                        O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
@@ -394,10 +396,11 @@ TEST(InotifyWatcherTest, HandlerMayStopOrDestroyItsWatcher)
     {
         std::atomic_int calls = 0;
         std::unique_ptr<InotifyWatcher> watcher;
-        watcher = std::make_unique<InotifyWatcher>(QStringList{dir.path()}, shortLatency, [&](const WatchReport&) {
-            ++calls;
-            watcher->stop();
-        });
+        watcher =
+            std::make_unique<InotifyWatcher>(QStringList{dir.path()}, shortLatency, [&](const WatchReport&) {
+                ++calls;
+                watcher->stop();
+            });
         ASSERT_TRUE(watcher->start());
         WatchReportCollector witness;
         InotifyWatcher other({dir.path()}, shortLatency, witness.handler());
@@ -415,12 +418,13 @@ TEST(InotifyWatcherTest, HandlerMayStopOrDestroyItsWatcher)
         std::condition_variable done;
         bool destroyed = false;
         auto watcher = std::make_shared<std::unique_ptr<InotifyWatcher>>();
-        *watcher = std::make_unique<InotifyWatcher>(QStringList{dir.path()}, shortLatency, [&, watcher](const WatchReport&) {
-            watcher->reset();
-            std::lock_guard lock(mutex);
-            destroyed = true;
-            done.notify_all();
-        });
+        *watcher = std::make_unique<InotifyWatcher>(QStringList{dir.path()}, shortLatency,
+                                                    [&, watcher](const WatchReport&) {
+                                                        watcher->reset();
+                                                        std::lock_guard lock(mutex);
+                                                        destroyed = true;
+                                                        done.notify_all();
+                                                    });
         ASSERT_TRUE((*watcher)->start());
         dir.write("three.txt", "x");
         std::unique_lock lock(mutex);
@@ -440,8 +444,10 @@ TEST(InotifyWatcherTest, RenameStormEndsWithWatchesUnderTheLastName)
             move(dir.file("a"), dir.file("c"));
         else
             move(dir.file("c"), dir.file("a"));
-        move(dir.file(i % 2 == 0 ? "c/b/f.txt" : "a/b/f.txt"), dir.file(i % 2 == 0 ? "c/b/g.txt" : "a/b/g.txt"));
-        move(dir.file(i % 2 == 0 ? "c/b/g.txt" : "a/b/g.txt"), dir.file(i % 2 == 0 ? "c/b/f.txt" : "a/b/f.txt"));
+        move(dir.file(i % 2 == 0 ? "c/b/f.txt" : "a/b/f.txt"),
+             dir.file(i % 2 == 0 ? "c/b/g.txt" : "a/b/g.txt"));
+        move(dir.file(i % 2 == 0 ? "c/b/g.txt" : "a/b/g.txt"),
+             dir.file(i % 2 == 0 ? "c/b/f.txt" : "a/b/f.txt"));
     }
     const QString file = dir.file("c/b/last.txt");
     write(file);

@@ -21,7 +21,7 @@ inline bool runsUnprivileged()
         return true;
     const QString setpriv = QStringLiteral("/usr/bin/setpriv");
     if (!QFile::exists(setpriv))
-        return true;  // util-linux is missing: the test runs as root, where it proves less
+        return true; // util-linux is missing: the test runs as root, where it proves less
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -30,8 +30,9 @@ inline bool runsUnprivileged()
     environment.insert("HOME", "/tmp");
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
-                          QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    child.start(setpriv,
+                {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+                 QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
     EXPECT_TRUE(child.waitForFinished(120000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();

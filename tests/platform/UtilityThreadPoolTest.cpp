@@ -42,11 +42,11 @@ TEST(UtilityThreadPoolTest, JobsRunAtLowCpuAndIoPriority)
                 io = p.io;
                 ++runs;
             });
-    }  // the destructor waits for the jobs
+    } // the destructor waits for the jobs
     EXPECT_EQ(runs.load(), 4);
     EXPECT_EQ(nice.load(), 10);
     EXPECT_EQ(io.load() >> 13, 2);  // best effort
-    EXPECT_EQ(io.load() & 0xff, 7);  // its lowest level
+    EXPECT_EQ(io.load() & 0xff, 7); // its lowest level
     // The caller's own thread is left alone.
     EXPECT_EQ(currentPriority().nice, before.nice);
     EXPECT_EQ(currentPriority().io, before.io);
