@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QObject>
+#include <QPalette>
 #include <QString>
 #include <QVariant>
 

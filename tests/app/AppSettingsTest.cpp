@@ -17,9 +17,15 @@
 namespace {
 class AppSettingsTest : public ::testing::Test {
 protected:
-    QString path() const { return dir.file(QStringLiteral("config/Ondrel/Ondrel.json")); }
+    QString path() const { return dir.file(QStringLiteral("config%1/Ondrel/Ondrel.json").arg(generation)); }
 
-    void writeFile(const QByteArray& json) const { dir.write(QStringLiteral("config/Ondrel/Ondrel.json"), json); }
+    // Each file written is a new one: the preferences layer caches a file it
+    // read until its size or time changes, which two quick writes may not do.
+    void writeFile(const QByteArray& json)
+    {
+        ++generation;
+        dir.write(QStringLiteral("config%1/Ondrel/Ondrel.json").arg(generation), json);
+    }
 
     std::shared_ptr<PreferencesStore> store(const QVariantMap& arguments = {}) const
     {
@@ -36,6 +42,7 @@ protected:
     }
 
     TempDir dir;
+    int generation = 0;
 };
 
 TEST_F(AppSettingsTest, EmptyStoreGivesTheDefaults)

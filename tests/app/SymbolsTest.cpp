@@ -1,5 +1,6 @@
 #include "app/SidebarItem.h"
 #include "app/Symbols.h"
+#include "index/DownloadSource.h"
 #include "support/QtPrinters.h"
 
 #include <QDirIterator>
@@ -61,6 +62,13 @@ TEST(SymbolsTest, EverySidebarSymbolResolves)
             EXPECT_TRUE(Symbols::resolves(item.symbol())) << item.symbol().toStdString();
         }
     }
+}
+
+TEST(SymbolsTest, EveryDownloadSourceSymbolResolves)
+{
+    for (const KnownSource& source : KnownSource::all())
+        EXPECT_TRUE(Symbols::resolves(source.symbol)) << source.id.toStdString() << " " << source.symbol.toStdString();
+    EXPECT_TRUE(Symbols::resolves(DownloadSource{QStringLiteral("web:example.com")}.symbol()));
 }
 
 // The symbol names a line of C++ or QML uses: the texts on a line that names
