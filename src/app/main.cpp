@@ -1,7 +1,4 @@
-#include "index/SQLiteDatabase.h"
-#include "platform/StandardLocations.h"
-
-#include <QDir>
+#include "index/IndexStore.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -19,12 +16,9 @@ int main(int argc, char** argv)
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
     QString databaseError;
-    std::shared_ptr<SQLiteDatabase> db;
+    std::unique_ptr<IndexStore> store;
     try {
-        const QString folder = StandardLocations::dataHome() + QStringLiteral("/Ondrel");
-        QDir().mkpath(folder);
-        db = SQLiteDatabase::open(folder + QStringLiteral("/Library.sqlite"));
-        db->migrate();
+        store = std::make_unique<IndexStore>(IndexStore::defaultPath());
     } catch (const UserError& error) {
         databaseError = error.errorDescription();
     }

@@ -1,4 +1,5 @@
 #include "FileKind.h"
+#include "ContentTypes.h"
 
 #include <array>
 
@@ -43,4 +44,25 @@ std::optional<FileKind> FileKinds::fromString(const QString& name)
         if (name == QLatin1String(entry.name))
             return entry.kind;
     return std::nullopt;
+}
+
+FileKind FileKinds::fromContentType(const std::optional<QString>& mimeTypeName)
+{
+    if (!mimeTypeName)
+        return FileKind::Other;
+    const QString& type = *mimeTypeName;
+    if (ContentTypes::isApplication(type))
+        return FileKind::App;
+    if (ContentTypes::isImage(type))
+        return FileKind::Image;
+    // Before movies: a sound file is never a video.
+    if (ContentTypes::isAudio(type))
+        return FileKind::Audio;
+    if (ContentTypes::isVideo(type))
+        return FileKind::Video;
+    if (ContentTypes::isArchive(type))
+        return FileKind::Archive;
+    if (ContentTypes::isDocument(type))
+        return FileKind::Document;
+    return FileKind::Other;
 }

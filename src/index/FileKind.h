@@ -14,4 +14,7 @@ const QList<FileKind>& all();
 QString toString(FileKind kind);
 // The kind stored under exactly this name, or none ("Image" is none).
 std::optional<FileKind> fromString(const QString& name);
+// The kind of a content type (a MIME type name, see ContentTypes); none is `Other`.
+// Tested in order: application, image, audio, movie, archive, document.
+FileKind fromContentType(const std::optional<QString>& mimeTypeName);
 } // namespace FileKinds

@@ -36,6 +36,7 @@ struct FileRecord {
 
     // Reads a `files` row (columns by name, as "f.*" yields them).
     static FileRecord fromRow(const SQLRow& row);
+    static bool isScreenshotName(const QString& name);
 
     // Texts compare by canonical equivalence, dates as instants.
     bool operator==(const FileRecord& other) const;

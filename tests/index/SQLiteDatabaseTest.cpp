@@ -1,10 +1,284 @@
 #include "index/SQLiteDatabase.h"
 #include "support/TempDir.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
-TEST(SQLiteDatabase, OpensInMemoryWithForeignKeysOn)
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace {
+SQLRow rowOf(SQLiteDatabase& db, const QString& sql, const QList<SQLValue>& binds = {})
+{
+    const QList<SQLRow> rows = db.query(sql, binds);
+    EXPECT_EQ(rows.size(), 1);
+    return rows.first();
+}
+} // namespace
+
+TEST(SQLiteDatabase, OpensInMemoryWithPragmas)
 {
     SQLiteDatabase db(QStringLiteral(":memory:"));
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA foreign_keys")), SQLValue::integer(1));
+}
+
+TEST(SQLiteDatabase, FileDatabaseUsesWriteAheadLog)
+{
+    TempDir dir;
+    SQLiteDatabase db(dir.file(QStringLiteral("lib.sqlite")));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA journal_mode")), SQLValue::text(QStringLiteral("wal")));
+}
+
+TEST(SQLiteDatabase, OpeningInMissingFolderFailsWithCantOpen)
+{
+    TempDir dir;
+    try {
+        SQLiteDatabase db(dir.file(QStringLiteral("no/such/folder/lib.sqlite")));
+        FAIL() << "opened";
+    } catch (const SQLiteError& error) {
+        EXPECT_EQ(error.code(), SQLITE_CANTOPEN);
+        EXPECT_TRUE(error.errorDescription().startsWith(QStringLiteral("SQLite error 14: "))) << error.what();
+    }
+}
+
+TEST(SQLiteDatabase, ExecOfInvalidSQLShowsCodeAndMessage)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    try {
+        db.exec(QStringLiteral("SELEC nonsense"));
+        FAIL();
+    } catch (const SQLiteError& error) {
+        EXPECT_EQ(error.code(), SQLITE_ERROR);
+        EXPECT_EQ(error.errorDescription(), QStringLiteral("SQLite error 1: near \"SELEC\": syntax error"));
+    }
+}
+
+TEST(SQLiteDatabase, ValuesRoundTripByStorageClass)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    db.exec(QStringLiteral("CREATE TABLE t(v)"));
+    const QList<SQLValue> values{SQLValue::integer(-7), SQLValue::real(2.5), SQLValue::text(QStringLiteral("é😀")),
+                                 SQLValue::blob(QByteArray("\0\1", 2)), SQLValue::null()};
+    for (const SQLValue& v : values)
+        db.run(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {v});
+    const QList<SQLRow> rows = db.query(QStringLiteral("SELECT v FROM t ORDER BY rowid"));
+    ASSERT_EQ(rows.size(), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        EXPECT_EQ(rows[i].values().first(), values[i]) << i;
+}
+
+TEST(SQLiteDatabase, EmptyBlobIsBlobNotNull)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    db.exec(QStringLiteral("CREATE TABLE t(v)"));
+    db.run(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SQLValue::blob(QByteArray())});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT typeof(v) FROM t")), SQLValue::text(QStringLiteral("blob")));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM t")), SQLValue::blob(QByteArray()));
+}
+
+TEST(SQLiteDatabase, TextEndsAtNulAndInvalidUTF8IsReplaced)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    db.exec(QStringLiteral("CREATE TABLE t(v)"));
+    db.run(QStringLiteral("INSERT INTO t(v) VALUES(?)"), {SQLValue::text(QStringLiteral("ab") + QChar(0) + "cd")});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM t")), SQLValue::text(QStringLiteral("ab")));
+    db.exec(QStringLiteral("DELETE FROM t; INSERT INTO t(v) VALUES(CAST(x'61ff62' AS TEXT))"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM t")), SQLValue::text(QStringLiteral("a\uFFFDb")));
+}
+
+TEST(SQLiteDatabase, RunReturnsChangesAndToleratesRows)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    db.exec(QStringLiteral("CREATE TABLE t(v); INSERT INTO t VALUES(1),(1),(2)"));
+    EXPECT_EQ(db.run(QStringLiteral("UPDATE t SET v = 3 WHERE v = ?"), {SQLValue::integer(1)}), 2);
+    EXPECT_EQ(db.run(QStringLiteral("SELECT * FROM t")), 2);
+}
+
+TEST(SQLiteDatabase, QueryColumnsAndScalar)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    EXPECT_TRUE(db.query(QStringLiteral("SELECT 1 AS a WHERE 0")).isEmpty());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT 1 WHERE 0")), SQLValue::null());
+    const SQLRow row = rowOf(db, QStringLiteral("SELECT 1 AS a, 2 AS a"));
+    EXPECT_EQ(row.integer(QStringLiteral("a")), 2);
+    EXPECT_EQ(row.integer(QStringLiteral("missing")), std::nullopt);
+}
+
+TEST(SQLiteDatabase, BindingMoreValuesThanParametersFails)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    EXPECT_THROW(db.run(QStringLiteral("SELECT ?"), {SQLValue::integer(1), SQLValue::integer(2)}), SQLiteError);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ?"), {}), SQLValue::null()); // parameters beyond the list are NULL
+}
+
+TEST(SQLRow, TypedAccessorsFollowTheConversionTable)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    struct Case {
+        const char* sql;
+        std::optional<int64_t> integer;
+    };
+    const Case cases[] = {
+        {"SELECT '+42' AS v", 42},  {"SELECT '-7' AS v", -7},   {"SELECT '' AS v", std::nullopt},
+        {"SELECT '-' AS v", std::nullopt}, {"SELECT '4.5' AS v", std::nullopt}, {"SELECT '12a' AS v", std::nullopt},
+        {"SELECT ' 1' AS v", std::nullopt}, {"SELECT 3.9 AS v", 3},     {"SELECT -3.9 AS v", -3},
+        {"SELECT '9223372036854775808' AS v", std::nullopt}, {"SELECT '-9223372036854775808' AS v", INT64_MIN},
+        {"SELECT 1e300 AS v", std::nullopt}, {"SELECT x'01' AS v", std::nullopt}, {"SELECT NULL AS v", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rowOf(db, QString::fromUtf8(c.sql)).integer(QStringLiteral("v")), c.integer) << c.sql;
+
+    // A non-finite double never reaches a cast.
+    const SQLRow inf = rowOf(db, QStringLiteral("SELECT ? AS v"),
+                             {SQLValue::real(std::numeric_limits<double>::infinity())});
+    EXPECT_EQ(inf.integer(QStringLiteral("v")), std::nullopt);
+    EXPECT_EQ(inf.date(QStringLiteral("v")), std::nullopt);
+
+    EXPECT_EQ(rowOf(db, QStringLiteral("SELECT 0 AS v")).date(QStringLiteral("v")),
+              QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+    EXPECT_EQ(rowOf(db, QStringLiteral("SELECT 1.5 AS v")).date(QStringLiteral("v"))->toMSecsSinceEpoch(), 1500);
+    EXPECT_EQ(rowOf(db, QStringLiteral("SELECT '0' AS v")).date(QStringLiteral("v")), std::nullopt);
+    EXPECT_EQ(rowOf(db, QStringLiteral("SELECT x'00' AS v")).string(QStringLiteral("v")), std::nullopt);
+    EXPECT_EQ(rowOf(db, QStringLiteral("SELECT NULL AS v")).string(QStringLiteral("v")), std::nullopt);
+    EXPECT_EQ(rowOf(db, QStringLiteral("SELECT 12 AS v")).string(QStringLiteral("v")), QStringLiteral("12"));
+    EXPECT_EQ(rowOf(db, QStringLiteral("SELECT 'x' AS v")).real(QStringLiteral("v")), std::nullopt);
+}
+
+TEST(SQLValue, EqualityAndHash)
+{
+    EXPECT_NE(SQLValue::integer(1), SQLValue::real(1.0));
+    EXPECT_NE(SQLValue::real(std::nan("")), SQLValue::real(std::nan("")));
+    EXPECT_EQ(SQLValue::null(), SQLValue::null());
+    EXPECT_EQ(SQLValue::real(-0.0), SQLValue::real(0.0));
+    EXPECT_EQ(qHash(SQLValue::real(-0.0)), qHash(SQLValue::real(0.0)));
+}
+
+TEST(SQLiteDatabase, TransactionRollsBackOnFailureAndRefusesNesting)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    db.exec(QStringLiteral("CREATE TABLE t(v)"));
+    EXPECT_THROW(db.transaction([&] {
+        db.run(QStringLiteral("INSERT INTO t VALUES(1)"));
+        db.run(QStringLiteral("INSERT INTO nowhere VALUES(1)"));
+    }),
+                 SQLiteError);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), SQLValue::integer(0));
+
+    EXPECT_THROW(db.transaction([&] {
+        db.run(QStringLiteral("INSERT INTO t VALUES(1)"));
+        db.transaction([&] { db.run(QStringLiteral("INSERT INTO t VALUES(2)")); });
+    }),
+                 SQLiteError);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), SQLValue::integer(0));
+    EXPECT_EQ(db.transaction([&] { return db.run(QStringLiteral("INSERT INTO t VALUES(3)")); }), 1);
+}
+
+TEST(SQLiteDatabase, LockedByAnotherProcessFailsAfterBusyTimeout)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("lib.sqlite"));
+    SQLiteDatabase db(path);
+    db.migrate();
+    // Another process holds the write lock for longer than our 5 s busy timeout.
+    QProcess other;
+    other.start(QStringLiteral("sqlite3"), {path});
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("BEGIN IMMEDIATE;\nSELECT 'locked';\n");
+    ASSERT_TRUE(other.waitForReadyRead(5000));
+    try {
+        db.transaction([&] { db.run(QStringLiteral("DELETE FROM files")); });
+        FAIL() << "wrote through another process's lock";
+    } catch (const SQLiteError& error) {
+        EXPECT_EQ(error.code(), SQLITE_BUSY);
+    }
+    other.write("ROLLBACK;\n.quit\n");
+    other.waitForFinished();
+    db.transaction([&] { db.run(QStringLiteral("DELETE FROM files")); });
+}
+
+TEST(LibrarySchema, NewFileGetsEveryObjectAndVersionOne)
+{
+    TempDir dir;
+    SQLiteDatabase db(dir.file(QStringLiteral("lib.sqlite")));
+    db.migrate();
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(1));
+    QStringList tables;
+    for (const SQLRow& row : db.query(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'passages_%' ORDER BY name")))
+        tables << *row.string(QStringLiteral("name"));
+    EXPECT_EQ(tables, (QStringList{"files", "live_answers", "meetings", "passages", "segments"}));
+    QStringList indexes;
+    for (const SQLRow& row : db.query(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")))
+        indexes << *row.string(QStringLiteral("name"));
+    EXPECT_EQ(indexes, (QStringList{"files_kind", "files_modified", "files_root", "files_size", "files_source",
+                                    "files_text_state", "live_answers_meeting", "meetings_started", "passages_owner",
+                                    "segments_meeting"}));
+}
+
+TEST(LibrarySchema, CompletesVersionZeroAndSkipsLaterVersions)
+{
+    TempDir dir;
+    {
+        SQLiteDatabase db(dir.file(QStringLiteral("zero.sqlite")));
+        db.exec(QStringLiteral("CREATE TABLE meetings(id TEXT PRIMARY KEY, title TEXT NOT NULL, started REAL NOT "
+                               "NULL, ended REAL, user_notes TEXT NOT NULL DEFAULT '', enhanced_json TEXT, "
+                               "enhanced_at REAL, locale TEXT); INSERT INTO meetings(id, title, started) "
+                               "VALUES('m', 'Kept', 1)"));
+        db.migrate();
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(1));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT title FROM meetings")), SQLValue::text(QStringLiteral("Kept")));
+    }
+    SQLiteDatabase five(dir.file(QStringLiteral("five.sqlite")));
+    five.exec(QStringLiteral("PRAGMA user_version = 5"));
+    five.migrate();
+    EXPECT_EQ(five.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")), SQLValue::integer(0));
+}
+
+TEST(LibrarySchema, FailedInstallLeavesVersionZero)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    // A view named like one of the script's indexes makes the script fail midway.
+    db.exec(QStringLiteral("CREATE VIEW files_size AS SELECT 1"));
+    EXPECT_THROW(db.migrate(), SQLiteError);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(0));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files'")),
+              SQLValue::integer(0));
+}
+
+TEST(LibrarySchema, DeletingMeetingCascadesAndStemmingWorks)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    db.migrate();
+    db.exec(QStringLiteral("INSERT INTO meetings(id, title, started) VALUES('m', 'T', 0);"
+                           "INSERT INTO segments(meeting_id, speaker, start, end, text) VALUES('m', 'me', 0, 1, 'hi');"
+                           "INSERT INTO live_answers VALUES('a', 'm', 'q', 'a', '[]', 0);"
+                           "INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES('', 'Café invoices', "
+                           "'note', 'm', 0);"
+                           "DELETE FROM meetings;"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM segments")), SQLValue::integer(0));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM live_answers")), SQLValue::integer(0));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM passages WHERE passages MATCH ?"),
+                        {SQLValue::text(QStringLiteral("\"cafe\" AND \"invoice\""))}),
+              SQLValue::integer(1));
+}
+
+TEST(SQLiteDatabase, ConcurrentWritersAreSerialised)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    db.exec(QStringLiteral("CREATE TABLE t(v INTEGER)"));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&db, t] {
+            for (int i = 0; i < 50; ++i)
+                db.transaction([&] {
+                    db.run(QStringLiteral("INSERT INTO t VALUES(?)"), {SQLValue::integer(t)});
+                    EXPECT_GT(db.lastInsertRowID(), 0);
+                });
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), SQLValue::integer(200));
 }

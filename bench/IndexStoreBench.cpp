@@ -1,0 +1,240 @@
+// Times the library database on a generated library of 100,000 files and
+// 1,000,000 passages. Usage: index_store_bench [library-file]
+// The library is generated once and reused while its file exists.
+#include "index/FTSQuery.h"
+#include "index/IndexStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+constexpr int kFiles = 100000;
+constexpr int kPassagesPerFile = 10;
+
+// A Zipf-like vocabulary: a few words are everywhere, most are rare.
+class Words {
+public:
+    explicit Words(std::mt19937& rng) : rng_(rng)
+    {
+        for (int i = 0; i < 30000; ++i) {
+            QString word;
+            int n = i + 1;
+            const char* syllables[] = {"ka", "lo", "mi", "nu", "pe", "ra", "si", "to", "ve", "zu", "an", "or"};
+            while (n > 0) {
+                word += QLatin1String(syllables[n % 12]);
+                n /= 12;
+            }
+            words_.push_back(word);
+        }
+    }
+    const QString& pick()
+    {
+        const double u = std::uniform_real_distribution<double>(0, 1)(rng_);
+        const size_t index = std::min(words_.size() - 1, size_t(std::pow(double(words_.size()), u)) - 1);
+        return words_[index];
+    }
+    const QString& at(size_t i) const { return words_[i]; }
+    QString sentence(int count)
+    {
+        QStringList parts;
+        for (int i = 0; i < count; ++i)
+            parts << pick();
+        return parts.join(QLatin1Char(' '));
+    }
+
+private:
+    std::mt19937& rng_;
+    std::vector<QString> words_;
+};
+
+FileRecord makeRecord(int i, Words& words)
+{
+    static const FileKind kinds[] = {FileKind::Document, FileKind::Image, FileKind::Audio, FileKind::Video,
+                                     FileKind::Archive, FileKind::Other};
+    FileRecord r;
+    r.name = words.pick() + QStringLiteral("-%1.dat").arg(i);
+    r.path = QStringLiteral("/home/user/Library/folder%1/%2").arg(i % 500).arg(r.name);
+    r.ext = QStringLiteral("dat");
+    r.kind = kinds[i % 6];
+    r.size = 1000 + (i * 7919) % 5000000;
+    r.modified = QDateTime::fromSecsSinceEpoch(1600000000 + i * 97, Qt::UTC);
+    r.sourceID = i % 5 == 0 ? std::optional<QString>(QStringLiteral("slack")) : std::nullopt;
+    return r;
+}
+
+struct Stats {
+    double p50, p95, mean;
+};
+
+Stats stats(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    double sum = 0;
+    for (double v : ms)
+        sum += v;
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))], sum / double(ms.size())};
+}
+
+template <typename F>
+double timeMs(F&& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void generate(IndexStore& store, std::mt19937& rng)
+{
+    Words words(rng);
+    std::printf("generating %d files and %d passages...\n", kFiles, kFiles * kPassagesPerFile);
+    std::fflush(stdout);
+    QElapsedTimer t;
+    t.start();
+    for (int start = 0; start < kFiles; start += 400) {
+        QList<FileRecord> batch;
+        for (int i = start; i < std::min(kFiles, start + 400); ++i)
+            batch << makeRecord(i, words);
+        store.upsert(batch, QStringLiteral("/home/user/Library"), 1);
+    }
+    const QList<SQLRow> rows = store.db().query(QStringLiteral("SELECT id, path, name FROM files"));
+    for (qsizetype start = 0; start < rows.size(); start += 2000) {
+        store.db().transaction([&] {
+            for (qsizetype i = start; i < std::min(rows.size(), start + 2000); ++i) {
+                FileRecord r;
+                r.path = *rows[i].string(QStringLiteral("path"));
+                r.name = *rows[i].string(QStringLiteral("name"));
+                QStringList bodies;
+                for (int p = 0; p < kPassagesPerFile; ++p)
+                    bodies << words.sentence(20);
+                store.replacePassages(QStringLiteral("file"), *rows[i].string(QStringLiteral("id")),
+                                      IndexStore::searchableTitle(r), bodies);
+            }
+        });
+    }
+    store.db().exec(QStringLiteral("INSERT INTO passages(passages) VALUES('optimize')"));
+    std::printf("generated in %.1f s\n", double(t.elapsed()) / 1000);
+}
+
+// The bare query's time as the sqlite3 shell reports it.
+double shellQueryMs(const QString& path, const QString& sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {path});
+    shell.waitForStarted();
+    shell.write((QStringLiteral(".timer on\n.output /dev/null\n") + sql + QStringLiteral(";\n") + sql +
+                 QStringLiteral(";\n") + sql + QStringLiteral(";\n.quit\n"))
+                    .toUtf8());
+    shell.closeWriteChannel();
+    shell.waitForFinished(60000);
+    const QString out = QString::fromUtf8(shell.readAllStandardOutput() + shell.readAllStandardError());
+    static const QRegularExpression real(QStringLiteral("Run Time: real ([0-9.]+)"));
+    std::vector<double> times;
+    for (auto it = real.globalMatch(out); it.hasNext();)
+        times.push_back(it.next().captured(1).toDouble() * 1000);
+    if (times.empty())
+        return -1;
+    return *std::min_element(times.begin(), times.end());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/ondrel-bench-library.sqlite");
+    const bool fresh = !QFile::exists(path);
+    IndexStore store(path);
+    std::mt19937 rng(42);
+    if (fresh || store.db().scalar(QStringLiteral("SELECT COUNT(*) FROM files")) != SQLValue::integer(kFiles))
+        generate(store, rng);
+    Words words(rng);
+
+    // Upsert of a 400-record batch: new files, then the same files unchanged.
+    std::vector<double> insertMs, touchMs;
+    for (int b = 0; b < 10; ++b) {
+        QList<FileRecord> batch;
+        for (int i = 0; i < 400; ++i) {
+            FileRecord r = makeRecord(kFiles + b * 400 + i, words);
+            r.path = QStringLiteral("/bench/new/%1/%2").arg(b).arg(i);
+            batch << r;
+        }
+        insertMs.push_back(timeMs([&] { store.upsert(batch, QStringLiteral("/bench"), 2); }));
+        touchMs.push_back(timeMs([&] { store.upsert(batch, QStringLiteral("/bench"), 3); }));
+    }
+    std::printf("upsert 400 new records:        mean %.1f ms\n", stats(insertMs).mean);
+    std::printf("upsert 400 unchanged records:  mean %.1f ms\n", stats(touchMs).mean);
+
+    // storeText of a typical document (about 9 passages) and passage replacement per owner.
+    const QList<FileRecord> pending = store.files(FileFilter{{}, {}, DateField::Modified, {}, {}, {}, {}, {}, false,
+                                                             QStringLiteral("/bench/new")},
+                                                  FileSort::Name, 200);
+    std::vector<double> storeMs, replaceMs;
+    for (const FileRecord& r : pending) {
+        const QString text = words.sentence(1200);
+        storeMs.push_back(timeMs([&] { store.storeText(r.id, r, text, std::nullopt); }));
+        QStringList bodies;
+        for (int p = 0; p < kPassagesPerFile; ++p)
+            bodies << words.sentence(20);
+        replaceMs.push_back(timeMs([&] {
+            store.db().transaction([&] {
+                store.replacePassages(QStringLiteral("file"), QString::number(r.id), r.name, bodies);
+            });
+        }));
+    }
+    std::printf("storeText per file:            p50 %.2f ms  p95 %.2f ms\n", stats(storeMs).p50, stats(storeMs).p95);
+    std::printf("replace passages per owner:    p50 %.2f ms  p95 %.2f ms  (target < 5 ms)\n", stats(replaceMs).p50,
+                stats(replaceMs).p95);
+
+    struct Query {
+        const char* label;
+        QStringList words;
+    };
+    const Query queries[] = {
+        {"rare word", {words.at(25000)}},
+        {"common word", {words.at(3)}},
+        {"two words", {words.at(40), words.at(700)}},
+    };
+    double worstRatio = 0;
+    for (const Query& q : queries) {
+        const QString match = *FTSQuery::allTerms(q.words, false);
+        std::vector<double> ms;
+        qsizetype hits = 0;
+        for (int i = 0; i < 40; ++i)
+            ms.push_back(timeMs([&] { hits = store.searchFiles(match, FileFilter(), 80).size(); }));
+        const Stats s = stats(ms);
+        QString bare = QStringLiteral("SELECT p.owner_id AS owner, bm25(passages, 6.0, 1.0) AS score, "
+                                      "snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.* FROM passages p JOIN "
+                                      "files f ON f.id = CAST(p.owner_id AS INTEGER) WHERE passages MATCH '%1' AND "
+                                      "p.owner_type = 'file' AND 1 ORDER BY score LIMIT 480")
+                           .arg(QString(match).replace(QLatin1Char('\''), QStringLiteral("''")));
+        const double shell = shellQueryMs(path, bare);
+        const double ratio = shell > 0 ? s.p50 / shell : 0;
+        worstRatio = std::max(worstRatio, ratio);
+        std::printf("searchFiles %-12s %3lld hits: p50 %.2f ms  p95 %.2f ms  | sqlite3 shell %.2f ms  ratio %.2f\n",
+                    q.label, (long long)hits, s.p50, s.p95, shell, ratio);
+    }
+
+    FileFilter documents;
+    documents.kinds = {FileKind::Document};
+    for (FileSort sort : FileSorts::all()) {
+        std::vector<double> ms;
+        for (int i = 0; i < 10; ++i)
+            ms.push_back(timeMs([&] { store.files(documents, sort, 3000); }));
+        std::printf("listing 3000 documents by %-7s p50 %.1f ms  p95 %.1f ms\n", qPrintable(FileSorts::toString(sort)),
+                    stats(ms).p50, stats(ms).p95);
+    }
+
+    // Leave the generated library as it was.
+    store.removeFolder(QStringLiteral("/bench"));
+    std::printf("worst search / bare query ratio: %.2f (target <= 1.2)\n", worstRatio);
+    return 0;
+}

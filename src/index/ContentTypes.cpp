@@ -1,0 +1,372 @@
+#include "ContentTypes.h"
+#include "FileRecord.h"
+
+#include <QHash>
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QTextBoundaryFinder>
+
+#include <array>
+#include <mutex>
+
+namespace {
+
+struct OwnType {
+    QLatin1String name;
+    QLatin1String extension;
+    QLatin1String parent; // empty when the type inherits nothing
+};
+
+// Apple formats shared-mime-info has no entry for, known by extension.
+const auto kOwnTypes = std::to_array<OwnType>({
+    {ContentTypes::rtfd, QLatin1String("rtfd"), QLatin1String()},
+    {ContentTypes::webArchive, QLatin1String("webarchive"), QLatin1String()},
+    {ContentTypes::wordML, QLatin1String("wordml"), QLatin1String("application/xml")},
+    {ContentTypes::installerMetaPackage, QLatin1String("mpkg"), QLatin1String()},
+});
+
+const QLatin1String kOctetStream("application/octet-stream");
+const QLatin1String kPDF("application/pdf");
+const QLatin1String kPlainText("text/plain");
+
+// Desktop entries and AppImages (both the type-2 and the older ISO 9660 kind).
+const auto kApplicationTypes = std::to_array<QLatin1String>({
+    QLatin1String("application/x-desktop"),
+    QLatin1String("application/vnd.appimage"),
+    QLatin1String("application/x-iso9660-appimage"),
+});
+
+// Containers of movies that live outside video/.
+const auto kMovieContainers = std::to_array<QLatin1String>({
+    QLatin1String("application/vnd.ms-asf"),
+    QLatin1String("application/vnd.rn-realmedia"),
+    QLatin1String("application/x-matroska"),
+    QLatin1String("application/mxf"),
+});
+
+// Archive types that count only as themselves: everything else that inherits
+// ZIP is a document, a drawing or some other container.
+const auto kExactArchives = std::to_array<QLatin1String>({
+    QLatin1String("application/zip"),
+    QLatin1String("application/x-java-archive"),
+    QLatin1String("application/vnd.android.package-archive"),
+});
+
+// Archive, compression, disk-image and package types whose descendants are
+// archives too (a gzipped tar, a compressed PDF, a source RPM, an ISO image).
+const auto kArchiveRoots = std::to_array<QLatin1String>({
+    // compressors
+    QLatin1String("application/gzip"),
+    QLatin1String("application/x-bzip"),
+    QLatin1String("application/x-xz"),
+    QLatin1String("application/zstd"),
+    QLatin1String("application/x-lzma"),
+    QLatin1String("application/x-lzip"),
+    QLatin1String("application/x-lz4"),
+    QLatin1String("application/x-lzop"),
+    QLatin1String("application/x-lrzip"),
+    QLatin1String("application/x-compress"),
+    // archives
+    QLatin1String("application/x-tar"),
+    QLatin1String("application/x-7z-compressed"),
+    QLatin1String("application/vnd.rar"),
+    QLatin1String("application/x-cpio"),
+    QLatin1String("application/x-archive"),
+    QLatin1String("application/x-stuffit"),
+    QLatin1String("application/x-ace"),
+    QLatin1String("application/x-arj"),
+    QLatin1String("application/x-lha"),
+    QLatin1String("application/x-zoo"),
+    QLatin1String("application/x-alz"),
+    QLatin1String("application/vnd.ms-cab-compressed"),
+    // disk images
+    QLatin1String("application/x-apple-diskimage"),
+    QLatin1String("application/x-raw-disk-image"),
+    QLatin1String("application/x-cd-image"),
+    QLatin1String("application/x-compressed-iso"),
+    QLatin1String("application/x-vhd-disk"),
+    QLatin1String("application/x-vhdx-disk"),
+    QLatin1String("application/x-vdi-disk"),
+    QLatin1String("application/x-vmdk-disk"),
+    QLatin1String("application/x-qemu-disk"),
+    QLatin1String("application/x-qed-disk"),
+    QLatin1String("application/vnd.squashfs"),
+    // installer packages (a macOS .pkg is a xar archive)
+    QLatin1String("application/x-xar"),
+    QLatin1String("application/vnd.debian.binary-package"),
+    QLatin1String("application/x-rpm"),
+    QLatin1String("application/x-msi"),
+    QLatin1String("application/vnd.snap"),
+    QLatin1String("application/vnd.flatpak"),
+    QLatin1String("application/x-xpinstall"),
+    QLatin1String("application/vnd.openofficeorg.extension"),
+    ContentTypes::installerMetaPackage,
+});
+
+// Documents: PDF, everything textual, and the office, OpenDocument, e-book,
+// page-layout and iWork formats (with their templates and macro-enabled
+// variants, which inherit them).
+const auto kDocumentRoots = std::to_array<QLatin1String>({
+    kPDF,
+    kPlainText,
+    QLatin1String("application/msword"),
+    QLatin1String("application/vnd.ms-excel"),
+    QLatin1String("application/vnd.ms-powerpoint"),
+    QLatin1String("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
+    QLatin1String("application/vnd.openxmlformats-officedocument.wordprocessingml.template"),
+    QLatin1String("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
+    QLatin1String("application/vnd.openxmlformats-officedocument.spreadsheetml.template"),
+    QLatin1String("application/vnd.openxmlformats-officedocument.presentationml.presentation"),
+    QLatin1String("application/vnd.openxmlformats-officedocument.presentationml.slideshow"),
+    QLatin1String("application/vnd.openxmlformats-officedocument.presentationml.template"),
+    QLatin1String("application/vnd.openxmlformats-officedocument.presentationml.slide"),
+    QLatin1String("application/vnd.oasis.opendocument.text"),
+    QLatin1String("application/vnd.oasis.opendocument.text-template"),
+    QLatin1String("application/vnd.oasis.opendocument.text-master"),
+    QLatin1String("application/vnd.oasis.opendocument.text-web"),
+    QLatin1String("application/vnd.oasis.opendocument.spreadsheet"),
+    QLatin1String("application/vnd.oasis.opendocument.spreadsheet-template"),
+    QLatin1String("application/vnd.oasis.opendocument.presentation"),
+    QLatin1String("application/vnd.oasis.opendocument.presentation-template"),
+    QLatin1String("application/vnd.sun.xml.writer"),
+    QLatin1String("application/vnd.sun.xml.writer.template"),
+    QLatin1String("application/vnd.sun.xml.writer.global"),
+    QLatin1String("application/vnd.sun.xml.calc"),
+    QLatin1String("application/vnd.sun.xml.calc.template"),
+    QLatin1String("application/vnd.sun.xml.impress"),
+    QLatin1String("application/vnd.sun.xml.impress.template"),
+    QLatin1String("application/epub+zip"),
+    QLatin1String("application/x-mobipocket-ebook"),
+    QLatin1String("application/vnd.ms-xpsdocument"),
+    QLatin1String("application/oxps"),
+    QLatin1String("application/vnd.apple.pages"),
+    QLatin1String("application/vnd.apple.numbers"),
+    QLatin1String("application/vnd.apple.keynote"),
+    ContentTypes::rtfd,
+    ContentTypes::webArchive,
+    ContentTypes::wordML,
+    QLatin1String("application/rtf"),
+    QLatin1String("application/json"),
+});
+
+const QMimeDatabase& database()
+{
+    static const QMimeDatabase db;
+    return db;
+}
+
+const OwnType* ownTypeNamed(const QString& name)
+{
+    for (const auto& own : kOwnTypes)
+        if (name == own.name)
+            return &own;
+    return nullptr;
+}
+
+const OwnType* ownTypeForExtension(const QString& ext)
+{
+    for (const auto& own : kOwnTypes)
+        if (ext.compare(own.extension, Qt::CaseInsensitive) == 0)
+            return &own;
+    return nullptr;
+}
+
+QStringList computeLineage(const QString& type)
+{
+    if (const OwnType* own = ownTypeNamed(type)) {
+        QStringList result{QString(own->name)};
+        if (!own->parent.isEmpty())
+            result.append(computeLineage(QString(own->parent)));
+        return result;
+    }
+    const QMimeType mime = database().mimeTypeForName(type);
+    if (!mime.isValid())
+        return {};
+    QStringList result{mime.name()};
+    result.append(mime.allAncestors());
+    return result;
+}
+
+// Lineages are asked for several times per file while scanning; the set of
+// types seen is small, so they are kept. A stored value can be any text, so
+// the cache is bounded.
+QStringList cachedLineage(const QString& type)
+{
+    static std::mutex mutex;
+    static QHash<QString, QStringList> cache;
+    constexpr qsizetype maxEntries = 4096;
+    {
+        std::lock_guard guard(mutex);
+        const auto found = cache.constFind(type);
+        if (found != cache.constEnd())
+            return *found;
+    }
+    QStringList lineage = computeLineage(type);
+    std::lock_guard guard(mutex);
+    if (cache.size() >= maxEntries)
+        cache.clear();
+    cache.insert(type, lineage);
+    return lineage;
+}
+
+template <size_t N> bool containsAny(const QStringList& lineage, const std::array<QLatin1String, N>& names)
+{
+    for (const QString& entry : lineage)
+        for (const QLatin1String& name : names)
+            if (entry == name)
+                return true;
+    return false;
+}
+
+template <size_t N> bool isOneOf(const QString& entry, const std::array<QLatin1String, N>& names)
+{
+    for (const QLatin1String& name : names)
+        if (entry == name)
+            return true;
+    return false;
+}
+
+enum class Media { None, Image, Audio, Video };
+
+Media nearestMedia(const QString& type)
+{
+    for (const QString& entry : cachedLineage(type)) {
+        if (entry.startsWith(QLatin1String("image/")))
+            return Media::Image;
+        if (entry.startsWith(QLatin1String("audio/")))
+            return Media::Audio;
+        if (entry.startsWith(QLatin1String("video/")) || isOneOf(entry, kMovieContainers))
+            return Media::Video;
+    }
+    return Media::None;
+}
+
+} // namespace
+
+std::optional<QString> ContentTypes::forFileName(const QString& fileName)
+{
+    QString name = fileName;
+    while (name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty())
+        return std::nullopt;
+
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        if (const OwnType* own = ownTypeForExtension(name.mid(dot + 1)))
+            return QString(own->name);
+
+    const QMimeType mime = database().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (!mime.isValid() || mime.isDefault() || mime.name() == kOctetStream)
+        return std::nullopt;
+    return mime.name();
+}
+
+std::optional<QString> ContentTypes::forExtension(const QString& ext)
+{
+    if (ext.isEmpty() || ext.contains(QLatin1Char('/')))
+        return std::nullopt;
+    return forFileName(QLatin1String("file.") + ext);
+}
+
+bool ContentTypes::isKnown(const QString& type)
+{
+    return !cachedLineage(type).isEmpty();
+}
+
+QStringList ContentTypes::lineage(const QString& type)
+{
+    return cachedLineage(type);
+}
+
+bool ContentTypes::conformsTo(const QString& type, const QString& ancestor)
+{
+    const QStringList ancestry = cachedLineage(ancestor);
+    if (ancestry.isEmpty())
+        return false;
+    return cachedLineage(type).contains(ancestry.front());
+}
+
+bool ContentTypes::isApplication(const QString& type)
+{
+    return containsAny(cachedLineage(type), kApplicationTypes);
+}
+
+bool ContentTypes::isImage(const QString& type)
+{
+    return nearestMedia(type) == Media::Image;
+}
+
+bool ContentTypes::isAudio(const QString& type)
+{
+    return nearestMedia(type) == Media::Audio;
+}
+
+bool ContentTypes::isVideo(const QString& type)
+{
+    return nearestMedia(type) == Media::Video;
+}
+
+bool ContentTypes::isArchive(const QString& type)
+{
+    const QStringList ancestry = cachedLineage(type);
+    if (ancestry.isEmpty())
+        return false;
+    return isOneOf(ancestry.front(), kExactArchives) || containsAny(ancestry, kArchiveRoots);
+}
+
+bool ContentTypes::isDocument(const QString& type)
+{
+    return containsAny(cachedLineage(type), kDocumentRoots);
+}
+
+bool ContentTypes::isPDF(const QString& type)
+{
+    return conformsTo(type, kPDF);
+}
+
+bool ContentTypes::isText(const QString& type)
+{
+    return conformsTo(type, kPlainText);
+}
+
+QStringList ContentTypes::namedTypes()
+{
+    QStringList names;
+    const auto add = [&](const auto& list) {
+        for (const QLatin1String& name : list)
+            if (!ownTypeNamed(QString(name)) && !names.contains(QString(name)))
+                names.append(QString(name));
+    };
+    add(kApplicationTypes);
+    add(kMovieContainers);
+    add(kExactArchives);
+    add(kArchiveRoots);
+    add(kDocumentRoots);
+    return names;
+}
+
+// Screenshot names. Lower-cased, then compared in composed form, so a name
+// whose é is stored decomposed matches too; the prefix must end on a character
+// boundary (a combining mark after it would change its last character).
+bool FileRecord::isScreenshotName(const QString& name)
+{
+    static const std::array<QString, 6> prefixes{
+        QStringLiteral("screenshot "), QStringLiteral("screen shot "),
+        QStringLiteral("cleanshot "),  QStringLiteral("screen recording "),
+        QStringLiteral("screenshot_"), QStringLiteral("capture d\u2019\u00e9cran"),
+    };
+    const QString lowered = name.toLower().normalized(QString::NormalizationForm_C);
+    for (const QString& prefix : prefixes) {
+        if (!lowered.startsWith(prefix))
+            continue;
+        if (lowered.size() == prefix.size())
+            return true;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lowered);
+        finder.setPosition(prefix.size());
+        if (finder.isAtBoundary())
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Content types of files. A content type is a MIME type name from the
+// shared-mime-info database (through QMimeDatabase), or one of a few names of
+// our own for Apple formats the database does not know (RTFD, web archives,
+// WordML, installer meta-packages). It is what FileRecord::uti stores.
+//
+// Conformance is the database's inheritance: a type conforms to itself and to
+// every type it inherits from (its ancestors). Debian's database makes many
+// office formats inherit application/zip and JSON and scripts inherit
+// application/x-executable, so the kind questions below never follow those
+// two parents.
+//
+// Every function is safe to call from any thread.
+namespace ContentTypes {
+
+// Our own type names.
+inline constexpr QLatin1String rtfd{"application/x-rtfd"};
+inline constexpr QLatin1String webArchive{"application/x-webarchive"};
+inline constexpr QLatin1String wordML{"application/x-wordml"};
+inline constexpr QLatin1String installerMetaPackage{"application/x-apple-installer-meta-package"};
+
+// The content type of a file judged by its name alone (no content is read and
+// the file system is not touched); `fileName` may be a whole path. None when
+// the name says nothing (the database's fallback application/octet-stream).
+std::optional<QString> forFileName(const QString& fileName);
+
+// The content type that an extension (without the dot, any case) stands for, or none.
+std::optional<QString> forExtension(const QString& ext);
+
+// Whether `type` names a known type; aliases count.
+bool isKnown(const QString& type);
+
+// The type's own name (an alias resolved) and then its ancestors, nearest
+// first; empty for an unknown type.
+QStringList lineage(const QString& type);
+
+// Whether `type` is `ancestor` or inherits from it (aliases resolved on both sides).
+bool conformsTo(const QString& type, const QString& ancestor);
+
+// The questions of the kind rule, asked in this order by FileKinds::fromContentType.
+// Desktop entries and AppImages.
+bool isApplication(const QString& type);
+// Pictures, sound and movies: decided by the nearest image/, audio/ or video/
+// type in the lineage, so a Motion-JPEG movie that inherits image/jpeg is a
+// movie; a few containers outside video/ (ASF, RealMedia, Matroska, MXF) are movies too.
+bool isImage(const QString& type);
+bool isAudio(const QString& type);
+bool isVideo(const QString& type);
+// Archives, compressed files, disk images and installer packages. ZIP counts
+// only as itself and for Java and Android packages: the many office and
+// drawing formats that inherit it are not archives.
+bool isArchive(const QString& type);
+// PDF, text (source code, JSON, markup, RTF included), and the word-processing,
+// spreadsheet, presentation, e-book and page-layout formats of Microsoft
+// Office, OpenDocument, EPUB and iWork, RTFD, web archives and WordML.
+bool isDocument(const QString& type);
+
+// Questions of text extraction.
+bool isPDF(const QString& type);
+// Conforms to text/plain: plain text, source code, JSON, markup.
+bool isText(const QString& type);
+
+// Every type name the questions above test by name (for a check that the
+// installed database still knows them all).
+QStringList namedTypes();
+
+} // namespace ContentTypes

@@ -1,0 +1,521 @@
+#include "IndexStore.h"
+
+#include "TextChunker.h"
+#include "platform/StandardLocations.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace {
+const QString kFileOwner = QStringLiteral("file");
+
+int newFileTextState(const FileRecord& record)
+{
+    return record.kind == FileKind::Image || record.kind == FileKind::Document ? 0 : 2;
+}
+
+double secondsOrMinusOne(const std::optional<QDateTime>& date)
+{
+    return date && date->isValid() ? double(date->toMSecsSinceEpoch()) / 1000.0 : -1.0;
+}
+
+// The first `count` user-perceived characters of a text.
+QString leadingCharacters(const QString& text, int count)
+{
+    if (text.size() <= count)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (seen < count && finder.toNextBoundary() != -1)
+        ++seen;
+    return finder.position() < 0 ? text : text.left(finder.position());
+}
+
+bool isLetter(char32_t c) { return QChar::isLetter(c); }
+bool isNumber(char32_t c) { return QChar::isNumber(c); }
+
+QString spacedName(const QString& base)
+{
+    const QList<uint> codes = base.toUcs4();
+    QString out;
+    out.reserve(base.size() + 8);
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        if (i > 0) {
+            const char32_t a = codes[i - 1];
+            const char32_t b = codes[i];
+            if ((QChar::isLower(a) && QChar::isUpper(b)) || (isLetter(a) && isNumber(b)))
+                out += QLatin1Char(' ');
+        }
+        const char32_t c = codes[i];
+        out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+QString baseName(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    // A name whose only dot is its first character has no extension.
+    if (dot <= 0)
+        return name;
+    return name.left(dot);
+}
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QLatin1Char(','));
+}
+
+QString joinIDs(const QList<int64_t>& ids)
+{
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (int64_t id : ids)
+        parts.append(QString::number(id));
+    return parts.join(QLatin1Char(','));
+}
+} // namespace
+
+QString IndexStore::defaultPath()
+{
+    return StandardLocations::dataHome() + QStringLiteral("/Ondrel/Library.sqlite");
+}
+
+IndexStore::IndexStore(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw FileSystemError(QStringLiteral("Couldn't create the folder “%1”.").arg(folder));
+    db_ = SQLiteDatabase::open(path);
+    db_->migrate();
+}
+
+IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db) : db_(std::move(db)) {}
+
+// MARK: Writing
+
+QList<SQLValue> IndexStore::metadataBinds(const FileRecord& r)
+{
+    return {
+        SQLValue::text(r.name),
+        SQLValue::text(r.ext),
+        SQLValue::optionalText(r.uti),
+        SQLValue::text(FileKinds::toString(r.kind)),
+        SQLValue::integer(r.size),
+        SQLValue::date(r.created),
+        SQLValue::date(r.modified),
+        SQLValue::date(r.added),
+        SQLValue::date(r.opened),
+        SQLValue::optionalText(r.sourceID),
+        SQLValue::optionalText(r.sourceURL),
+        SQLValue::optionalText(r.bundleID),
+        SQLValue::integer(r.isScreenshot ? 1 : 0),
+        SQLValue::optionalInteger(r.width),
+        SQLValue::optionalInteger(r.height),
+        SQLValue::optionalReal(r.duration),
+        SQLValue::optionalInteger(r.pages),
+    };
+}
+
+void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, double seenAt)
+{
+    static const QString lookup = QStringLiteral("SELECT id, size, modified FROM files WHERE path = ?");
+    static const QString touch = QStringLiteral(
+        "UPDATE files SET opened = ?, added = ?, source = COALESCE(?, source), source_url = COALESCE(?, source_url),\n"
+        "    is_screenshot = ?, seen_at = ?, root = ? WHERE id = ?");
+    static const QString fullUpdate = QStringLiteral(
+        "UPDATE files SET name = ?, ext = ?, uti = ?, kind = ?, size = ?, created = ?, modified = ?, added = ?, "
+        "opened = ?,\n"
+        "    source = ?, source_url = ?, bundle_id = ?, is_screenshot = ?, width = ?, height = ?, duration = ?, "
+        "pages = ?,\n"
+        "    sha256 = NULL, feature_print = NULL, text_state = ?, text_excerpt = NULL, seen_at = ?, root = ?\n"
+        "WHERE id = ?");
+    static const QString insert = QStringLiteral(
+        "INSERT INTO files(name, ext, uti, kind, size, created, modified, added, opened, source, source_url, "
+        "bundle_id,\n"
+        "    is_screenshot, width, height, duration, pages, text_state, seen_at, root, path)\n"
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+    db_->transaction([&] {
+        for (const FileRecord& record : records) {
+            const QList<SQLRow> rows = db_->query(lookup, {SQLValue::text(record.path)});
+            std::optional<int64_t> id;
+            if (!rows.isEmpty())
+                id = rows.first().integer(QStringLiteral("id"));
+            if (id) {
+                const SQLRow& row = rows.first();
+                const std::optional<int64_t> size = row.integer(QStringLiteral("size"));
+                const double storedModified = row.real(QStringLiteral("modified")).value_or(-1.0);
+                const bool unchanged = size && *size == record.size &&
+                                       std::fabs(storedModified - secondsOrMinusOne(record.modified)) < 0.001;
+                if (unchanged) {
+                    db_->run(touch, {SQLValue::date(record.opened), SQLValue::date(record.added),
+                                     SQLValue::optionalText(record.sourceID), SQLValue::optionalText(record.sourceURL),
+                                     SQLValue::integer(record.isScreenshot ? 1 : 0), SQLValue::real(seenAt),
+                                     SQLValue::text(root), SQLValue::integer(*id)});
+                    continue;
+                }
+                QList<SQLValue> binds = metadataBinds(record);
+                binds << SQLValue::integer(newFileTextState(record)) << SQLValue::real(seenAt) << SQLValue::text(root)
+                      << SQLValue::integer(*id);
+                db_->run(fullUpdate, binds);
+            } else {
+                QList<SQLValue> binds = metadataBinds(record);
+                binds << SQLValue::integer(newFileTextState(record)) << SQLValue::real(seenAt) << SQLValue::text(root)
+                      << SQLValue::text(record.path);
+                db_->run(insert, binds);
+                id = db_->lastInsertRowID();
+            }
+            replacePassages(kFileOwner, QString::number(*id), searchableTitle(record), {});
+        }
+    });
+}
+
+void IndexStore::deletePassages(const QString& ownerType, const QString& ownerID)
+{
+    // Through the owner index of the content table: a plain WHERE on the
+    // unindexed owner columns would scan every passage.
+    db_->run(QStringLiteral("DELETE FROM passages WHERE rowid IN "
+                            "(SELECT id FROM passages_content WHERE c2 = ? AND c3 = ?)"),
+             {SQLValue::text(ownerType), SQLValue::text(ownerID)});
+}
+
+void IndexStore::replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
+                                 const QStringList& bodies)
+{
+    std::lock_guard guard(db_->lock);
+    deletePassages(ownerType, ownerID);
+    const QStringList rows = bodies.isEmpty() ? QStringList{QString()} : bodies;
+    static const QString insert =
+        QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES(?, ?, ?, ?, ?)");
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        db_->run(insert, {SQLValue::text(i == 0 ? title : QString()), SQLValue::text(rows[i]),
+                          SQLValue::text(ownerType), SQLValue::text(ownerID), SQLValue::integer(i)});
+}
+
+QString IndexStore::searchableTitle(const FileRecord& record)
+{
+    QStringList parts{record.name, spacedName(baseName(record.name))};
+    const qsizetype slash = record.path.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash >= 0 ? record.path.left(slash) : QString();
+    QStringList folders = parent.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    while (folders.size() > 2)
+        folders.removeFirst();
+    parts += folders;
+    return parts.join(QLatin1Char(' '));
+}
+
+bool IndexStore::storeText(int64_t fileID, const FileRecord& record, const QString& text,
+                           std::optional<int64_t> pages)
+{
+    const QStringList passages = TextChunker::chunks(text);
+    const std::optional<QString> excerpt =
+        passages.isEmpty() ? std::nullopt : std::optional(leadingCharacters(passages.first(), 600));
+    return db_->transaction([&] {
+        const int64_t changed = db_->run(
+            QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?"),
+            {SQLValue::integer(passages.isEmpty() ? 2 : 1), SQLValue::optionalText(excerpt),
+             SQLValue::optionalInteger(pages), SQLValue::integer(fileID)});
+        // The row went away while the text was being read: passages without a
+        // file would be found by searches and never removed.
+        if (changed == 0)
+            return false;
+        replacePassages(kFileOwner, QString::number(fileID), searchableTitle(record), passages);
+        return true;
+    });
+}
+
+void IndexStore::removeFileRow(int64_t id)
+{
+    deletePassages(kFileOwner, QString::number(id));
+    db_->run(QStringLiteral("DELETE FROM files WHERE id = ?"), {SQLValue::integer(id)});
+}
+
+void IndexStore::removeIDs(const QList<SQLRow>& rows)
+{
+    for (const SQLRow& row : rows)
+        if (const auto id = row.integer(QStringLiteral("id")))
+            removeFileRow(*id);
+}
+
+void IndexStore::removeFiles(const QStringList& paths)
+{
+    db_->transaction([&] {
+        for (const QString& path : paths)
+            removeIDs(db_->query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(path)}));
+    });
+}
+
+int64_t IndexStore::removeUnseen(const QString& root, double before)
+{
+    return db_->transaction([&] {
+        const QList<SQLRow> rows = db_->query(QStringLiteral("SELECT id FROM files WHERE root = ? AND seen_at < ?"),
+                                              {SQLValue::text(root), SQLValue::real(before)});
+        removeIDs(rows);
+        return int64_t(rows.size());
+    });
+}
+
+void IndexStore::removeFolder(const QString& path)
+{
+    FileFilter filter;
+    filter.folder = path;
+    const FileFilter::Condition condition = filter.whereClause();
+    db_->transaction([&] {
+        removeIDs(db_->query(QStringLiteral("SELECT f.id FROM files f WHERE ") + condition.sql, condition.binds));
+    });
+}
+
+void IndexStore::removeRoot(const QString& root)
+{
+    db_->transaction([&] {
+        removeIDs(db_->query(QStringLiteral("SELECT id FROM files WHERE root = ?"), {SQLValue::text(root)}));
+    });
+}
+
+// MARK: Reading
+
+std::optional<FileRecord> IndexStore::file(int64_t id) const
+{
+    const QList<SQLRow> rows =
+        db_->query(QStringLiteral("SELECT f.* FROM files f WHERE id = ?"), {SQLValue::integer(id)});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return FileRecord::fromRow(rows.first());
+}
+
+QHash<int64_t, FileRecord> IndexStore::files(const QList<int64_t>& ids) const
+{
+    QHash<int64_t, FileRecord> result;
+    if (ids.isEmpty())
+        return result;
+    // The ids are integers, so writing them into the text is safe.
+    const QList<SQLRow> rows =
+        db_->query(QStringLiteral("SELECT f.* FROM files f WHERE id IN (") + joinIDs(ids) + QLatin1Char(')'));
+    for (const SQLRow& row : rows) {
+        FileRecord record = FileRecord::fromRow(row);
+        result.insert(record.id, record);
+    }
+    return result;
+}
+
+QList<FileRecord> IndexStore::files(const FileFilter& filter, FileSort sort, int64_t limit, int64_t offset) const
+{
+    const FileFilter::Condition condition = filter.whereClause();
+    QList<SQLValue> binds = condition.binds;
+    binds << SQLValue::integer(limit) << SQLValue::integer(offset);
+    const QList<SQLRow> rows = db_->query(QStringLiteral("SELECT f.* FROM files f WHERE ") + condition.sql +
+                                              QStringLiteral(" ORDER BY ") + FileSorts::orderBy(sort) +
+                                              QStringLiteral(" LIMIT ? OFFSET ?"),
+                                          binds);
+    QList<FileRecord> records;
+    records.reserve(rows.size());
+    for (const SQLRow& row : rows)
+        records.append(FileRecord::fromRow(row));
+    return records;
+}
+
+IndexStore::Count IndexStore::count(const FileFilter& filter) const
+{
+    const FileFilter::Condition condition = filter.whereClause();
+    const QList<SQLRow> rows = db_->query(
+        QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(f.size), 0) AS bytes FROM files f WHERE ") + condition.sql,
+        condition.binds);
+    if (rows.isEmpty())
+        return {};
+    return {rows.first().integer(QStringLiteral("n")).value_or(0),
+            rows.first().integer(QStringLiteral("bytes")).value_or(0)};
+}
+
+QList<KindStat> IndexStore::kindStats() const
+{
+    QList<KindStat> stats;
+    const QList<SQLRow> rows = db_->query(
+        QStringLiteral("SELECT kind, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files GROUP BY kind"));
+    for (const SQLRow& row : rows) {
+        const auto kind = FileKinds::fromString(row.string(QStringLiteral("kind")).value_or(QString()));
+        if (!kind)
+            continue;
+        stats.append({*kind, row.integer(QStringLiteral("n")).value_or(0),
+                      row.integer(QStringLiteral("bytes")).value_or(0)});
+    }
+    return stats;
+}
+
+QList<SourceStat> IndexStore::sourceStats() const
+{
+    QList<SourceStat> stats;
+    const QList<SQLRow> rows =
+        db_->query(QStringLiteral("SELECT source, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files\n"
+                                  "WHERE source IS NOT NULL GROUP BY source ORDER BY n DESC"));
+    for (const SQLRow& row : rows) {
+        const SQLValue* source = row.value(QStringLiteral("source"));
+        if (!source || !source->isText())
+            continue;
+        stats.append({DownloadSource{std::get<QString>(source->storage())}, row.integer(QStringLiteral("n")).value_or(0),
+                      row.integer(QStringLiteral("bytes")).value_or(0)});
+    }
+    return stats;
+}
+
+QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& filter, int64_t limit) const
+{
+    if (limit <= 0)
+        return {}; // SQLite reads a negative LIMIT as no limit at all
+    const FileFilter::Condition condition = filter.whereClause();
+    const QString sql = QStringLiteral("SELECT p.owner_id AS owner, bm25(passages, 6.0, 1.0) AS score,\n"
+                                       "       snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.*\n"
+                                       "FROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
+                                       "WHERE passages MATCH ? AND p.owner_type = 'file' AND ") +
+                        condition.sql + QStringLiteral("\nORDER BY score LIMIT ?");
+    QList<SQLValue> binds{SQLValue::text(match)};
+    binds += condition.binds;
+    binds << SQLValue::integer(limit * 6);
+    const QList<SQLRow> rows = db_->query(sql, binds);
+
+    static const QString mark = QStringLiteral("⟦");
+    QList<FileHit> hits;
+    QHash<int64_t, qsizetype> positions;
+    for (const SQLRow& row : rows) {
+        FileRecord record = FileRecord::fromRow(row);
+        const std::optional<QString> snip = row.string(QStringLiteral("snip"));
+        const bool marked = snip && snip->contains(mark);
+        const auto known = positions.constFind(record.id);
+        if (known != positions.constEnd()) {
+            FileHit& hit = hits[*known];
+            if (!hit.snippet && marked)
+                hit.snippet = snip;
+            continue;
+        }
+        FileHit hit;
+        hit.score = -row.real(QStringLiteral("score")).value_or(0.0);
+        hit.snippet = marked ? snip : std::nullopt;
+        hit.file = std::move(record);
+        positions.insert(hit.file.id, hits.size());
+        hits.append(std::move(hit));
+        if (hits.size() >= limit)
+            break;
+    }
+    return hits;
+}
+
+QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QString>& ownerTypes,
+                                             const std::optional<QString>& excluding, int64_t limit) const
+{
+    if (ownerTypes.isEmpty() || limit <= 0)
+        return {};
+    QStringList types(ownerTypes.begin(), ownerTypes.end());
+    std::sort(types.begin(), types.end());
+    QString sql = QStringLiteral("SELECT title, body, owner_type, owner_id, ord, bm25(passages, 6.0, 1.0) AS score,\n"
+                                 "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
+                                 "FROM passages WHERE passages MATCH ? AND owner_type IN (") +
+                  placeholders(types.size()) + QLatin1Char(')');
+    QList<SQLValue> binds{SQLValue::text(match)};
+    for (const QString& type : types)
+        binds.append(SQLValue::text(type));
+    if (excluding) {
+        sql += QStringLiteral(" AND owner_id != ?");
+        binds.append(SQLValue::text(*excluding));
+    }
+    sql += QStringLiteral(" ORDER BY score LIMIT ?");
+    binds.append(SQLValue::integer(limit * 3));
+
+    QList<PassageHit> hits;
+    QSet<QString> seen;
+    for (const SQLRow& row : db_->query(sql, binds)) {
+        PassageHit hit;
+        hit.ownerType = row.string(QStringLiteral("owner_type")).value_or(QString());
+        hit.ownerID = row.string(QStringLiteral("owner_id")).value_or(QString());
+        hit.ord = row.integer(QStringLiteral("ord")).value_or(0);
+        const QString key = hit.ownerType + QLatin1Char('/') + hit.ownerID + QLatin1Char('/') + QString::number(hit.ord);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        hit.title = row.string(QStringLiteral("title")).value_or(QString());
+        hit.body = row.string(QStringLiteral("body")).value_or(QString());
+        hit.snippet = row.string(QStringLiteral("snip")).value_or(QString());
+        hit.score = row.real(QStringLiteral("score")).value_or(0.0);
+        hits.append(std::move(hit));
+        if (hits.size() >= limit)
+            break;
+    }
+    return hits;
+}
+
+QList<FileRecord> IndexStore::pendingText(int64_t limit) const
+{
+    QList<FileRecord> records;
+    const QList<SQLRow> rows =
+        db_->query(QStringLiteral("SELECT f.* FROM files f WHERE text_state = 0 AND kind IN ('document', 'image')\n"
+                                  "ORDER BY CASE kind WHEN 'document' THEN 0 ELSE 1 END, is_screenshot DESC, "
+                                  "modified DESC LIMIT ?"),
+                   {SQLValue::integer(limit)});
+    for (const SQLRow& row : rows)
+        records.append(FileRecord::fromRow(row));
+    return records;
+}
+
+int64_t IndexStore::pendingTextCount() const
+{
+    const QList<SQLRow> rows = db_->query(
+        QStringLiteral("SELECT COUNT(*) AS n FROM files WHERE text_state = 0 AND kind IN ('document', 'image')"));
+    return rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("n")).value_or(0);
+}
+
+QList<QList<FileRecord>> IndexStore::sameSizeGroups(int64_t minSize) const
+{
+    const QList<SQLRow> rows = db_->query(
+        QStringLiteral("SELECT f.* FROM files f JOIN (\n"
+                       "    SELECT size FROM files WHERE size >= ? AND kind != 'app' GROUP BY size HAVING COUNT(*) > 1\n"
+                       ") s ON s.size = f.size ORDER BY f.size DESC, f.path"),
+        {SQLValue::integer(minSize)});
+    QList<QList<FileRecord>> groups;
+    for (const SQLRow& row : rows) {
+        FileRecord record = FileRecord::fromRow(row);
+        if (groups.isEmpty() || groups.last().first().size != record.size)
+            groups.append(QList<FileRecord>());
+        groups.last().append(std::move(record));
+    }
+    return groups;
+}
+
+QHash<int64_t, QByteArray> IndexStore::featurePrints(const QList<int64_t>& ids) const
+{
+    QHash<int64_t, QByteArray> prints;
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype start = 0; start < ids.size(); start += kChunk) {
+        const QList<SQLRow> rows =
+            db_->query(QStringLiteral("SELECT id, feature_print FROM files WHERE feature_print IS NOT NULL AND id IN (") +
+                       joinIDs(ids.mid(start, kChunk)) + QLatin1Char(')'));
+        for (const SQLRow& row : rows) {
+            const auto id = row.integer(QStringLiteral("id"));
+            const SQLValue* print = row.value(QStringLiteral("feature_print"));
+            if (id && print && print->isBlob())
+                prints.insert(*id, std::get<QByteArray>(print->storage()));
+        }
+    }
+    return prints;
+}
+
+QList<FileRecord> IndexStore::cleanupCandidates(const QString& downloadsPath) const
+{
+    FileFilter below;
+    below.folder = downloadsPath;
+    const FileFilter::Condition folder = below.whereClause();
+    const QList<SQLRow> rows =
+        db_->query(QStringLiteral("SELECT f.* FROM files f\n"
+                                  "WHERE f.ext IN ('dmg', 'pkg', 'mpkg') OR f.kind = 'app' OR f.is_screenshot = 1\n"
+                                  "   OR (f.kind = 'video' AND f.size >= 500000000) OR ") +
+                       folder.sql,
+                   folder.binds);
+    QList<FileRecord> records;
+    for (const SQLRow& row : rows)
+        records.append(FileRecord::fromRow(row));
+    return records;
+}

@@ -1,0 +1,74 @@
+#include "IndexingStatus.h"
+
+#include <QLocale>
+
+namespace {
+template <class... Cases> struct Overloaded : Cases... {
+    using Cases::operator()...;
+};
+template <class... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
+
+const QString kSeparator = QStringLiteral(" \u00b7 ");
+} // namespace
+
+IndexingStatus::IndexingStatus(QObject* parent) : QObject(parent) {}
+
+void IndexingStatus::setPhase(const Phase& phase)
+{
+    if (phase == phase_)
+        return;
+    phase_ = phase;
+    emit phaseChanged();
+}
+
+void IndexingStatus::setRevision(qint64 revision)
+{
+    if (revision == revision_)
+        return;
+    revision_ = revision;
+    emit revisionChanged();
+}
+
+void IndexingStatus::increaseRevision()
+{
+    setRevision(revision_ + 1);
+}
+
+QString IndexingStatus::text() const
+{
+    return text(phase_);
+}
+
+QString IndexingStatus::text(const Phase& phase)
+{
+    const QLocale locale;
+    return std::visit(Overloaded{
+                          [&](const Scanning& scanning) -> QString {
+                              return QLatin1String("Scanning ") + scanning.folder + kSeparator +
+                                     locale.toString(qint64(scanning.found)) + QLatin1String(" items");
+                          },
+                          [&](const Reading& reading) -> QString {
+                              return QLatin1String("Reading contents") + kSeparator +
+                                     locale.toString(qint64(reading.remaining)) + QLatin1String(" left");
+                          },
+                          [](const Idle&) -> QString { return QStringLiteral("Getting ready"); },
+                          [](const Ready&) -> QString { return QStringLiteral("Up to date"); },
+                      },
+                      phase);
+}
+
+QString IndexingStatus::phaseName() const
+{
+    return std::visit(Overloaded{
+                          [](const Scanning&) { return QStringLiteral("scanning"); },
+                          [](const Reading&) { return QStringLiteral("reading"); },
+                          [](const Idle&) { return QStringLiteral("idle"); },
+                          [](const Ready&) { return QStringLiteral("ready"); },
+                      },
+                      phase_);
+}
+
+bool IndexingStatus::busy() const
+{
+    return std::holds_alternative<Scanning>(phase_) || std::holds_alternative<Reading>(phase_);
+}

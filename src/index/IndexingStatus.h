@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <variant>
+
+// What the library index is doing and when its data changed, for the
+// interface. Lives on the GUI thread: the indexer hops there to write it, and
+// observers are notified there, only when a value really changes.
+class IndexingStatus : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text NOTIFY phaseChanged)
+    Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY phaseChanged)
+    Q_PROPERTY(qint64 revision READ revision WRITE setRevision NOTIFY revisionChanged)
+
+public:
+    // A full scan is walking a root: its display name and the records stored so far.
+    struct Scanning {
+        QString folder;
+        int64_t found = 0;
+        bool operator==(const Scanning& other) const = default;
+    };
+    // Text extraction is running with this many files still waiting.
+    struct Reading {
+        int64_t remaining = 0;
+        bool operator==(const Reading& other) const = default;
+    };
+    // Nothing reported yet (the state at start-up).
+    struct Idle {
+        bool operator==(const Idle& other) const = default;
+    };
+    // No file waits for text extraction.
+    struct Ready {
+        bool operator==(const Ready& other) const = default;
+    };
+    using Phase = std::variant<Scanning, Reading, Idle, Ready>;
+
+    explicit IndexingStatus(QObject* parent = nullptr);
+
+    const Phase& phase() const { return phase_; }
+    // Stores and notifies only when `phase` differs from the current one.
+    void setPhase(const Phase& phase);
+
+    qint64 revision() const { return revision_; }
+    void setRevision(qint64 revision);
+    // What writers do after every change of indexed data.
+    Q_INVOKABLE void increaseRevision();
+
+    // The one-line status, e.g. "Scanning Documents · 1,200 items"; digits are
+    // grouped the way the current locale groups them.
+    QString text() const;
+    // "scanning", "reading", "idle" or "ready".
+    QString phaseName() const;
+    // Scanning or reading.
+    bool busy() const;
+
+    // The status line of a phase.
+    static QString text(const Phase& phase);
+
+signals:
+    void phaseChanged();
+    void revisionChanged();
+
+private:
+    Phase phase_ = Idle{};
+    qint64 revision_ = 0;
+};

@@ -1,0 +1,390 @@
+#include "index/IndexStore.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+QDateTime at(double seconds) { return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000), Qt::UTC); }
+
+FileRecord record(const QString& path, FileKind kind = FileKind::Document, int64_t size = 10,
+                  std::optional<double> modified = 1000)
+{
+    FileRecord r;
+    r.path = path;
+    r.name = path.section(QLatin1Char('/'), -1);
+    r.ext = r.name.contains(QLatin1Char('.')) ? r.name.section(QLatin1Char('.'), -1).toLower() : QString();
+    r.kind = kind;
+    r.size = size;
+    if (modified)
+        r.modified = at(*modified);
+    return r;
+}
+
+class IndexStoreTest : public ::testing::Test {
+protected:
+    IndexStoreTest() : store(dir.file(QStringLiteral("Ondrel/Library.sqlite"))) {}
+
+    int64_t idOf(const QString& path)
+    {
+        return *store.db().query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(path)})
+                    .first()
+                    .integer(QStringLiteral("id"));
+    }
+    SQLRow rowOf(const QString& path)
+    {
+        return store.db().query(QStringLiteral("SELECT * FROM files WHERE path = ?"), {SQLValue::text(path)}).first();
+    }
+    QList<SQLRow> passagesOf(int64_t id)
+    {
+        return store.db().query(QStringLiteral("SELECT title, body, ord FROM passages WHERE owner_type = 'file' AND "
+                                               "owner_id = ? ORDER BY ord"),
+                                {SQLValue::text(QString::number(id))});
+    }
+    int64_t count(const QString& sql) { return std::get<int64_t>(store.db().scalar(sql).storage()); }
+
+    TempDir dir;
+    IndexStore store;
+};
+} // namespace
+
+TEST_F(IndexStoreTest, ConstructorMakesFolderAndSchema)
+{
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Ondrel/Library.sqlite"))));
+    EXPECT_EQ(store.db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(1));
+}
+
+TEST_F(IndexStoreTest, ConstructorFailsInReadOnlyPlace)
+{
+    TempDir other;
+    other.write(QStringLiteral("file"), "x"); // a file where a folder must be
+    EXPECT_THROW(IndexStore(other.file(QStringLiteral("file/Ondrel/Library.sqlite"))), UserError);
+}
+
+TEST_F(IndexStoreTest, InsertThenTouchKeepsDerivedData)
+{
+    FileRecord r = record(QStringLiteral("/r/doc.txt"));
+    r.sourceID = QStringLiteral("slack");
+    store.upsert({r}, QStringLiteral("/r"), 10);
+    const int64_t id = idOf(r.path);
+    EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("text_state")), 0);
+    EXPECT_TRUE(store.storeText(id, r, QStringLiteral("hello text"), 3));
+    store.db().run(QStringLiteral("UPDATE files SET sha256 = 'abc' WHERE id = ?"), {SQLValue::integer(id)});
+
+    FileRecord again = r;
+    again.sourceID.reset(); // a rescan that finds no source keeps the stored one
+    again.isScreenshot = true;
+    again.modified = at(1000.0005);
+    store.upsert({again}, QStringLiteral("/r2"), 20);
+    const SQLRow row = rowOf(r.path);
+    EXPECT_EQ(row.integer(QStringLiteral("id")), id);
+    EXPECT_EQ(row.integer(QStringLiteral("text_state")), 1);
+    EXPECT_EQ(row.string(QStringLiteral("text_excerpt")), QStringLiteral("hello text"));
+    EXPECT_EQ(row.string(QStringLiteral("sha256")), QStringLiteral("abc"));
+    EXPECT_EQ(row.string(QStringLiteral("source")), QStringLiteral("slack"));
+    EXPECT_EQ(row.integer(QStringLiteral("is_screenshot")), 1);
+    EXPECT_EQ(row.real(QStringLiteral("seen_at")), 20.0);
+    EXPECT_EQ(row.string(QStringLiteral("root")), QStringLiteral("/r2"));
+    EXPECT_EQ(row.integer(QStringLiteral("pages")), 3);
+    EXPECT_EQ(passagesOf(id).size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 1);
+}
+
+TEST_F(IndexStoreTest, ChangedFileIsRewrittenAndQueuedAgain)
+{
+    FileRecord r = record(QStringLiteral("/r/doc.txt"));
+    r.sourceID = QStringLiteral("slack");
+    store.upsert({r}, QStringLiteral("/r"), 10);
+    const int64_t id = idOf(r.path);
+    store.storeText(id, r, QString(2000, u'w').replace(100, 1, QStringLiteral(" ")), std::nullopt);
+    store.db().run(QStringLiteral("UPDATE files SET sha256 = 'abc', feature_print = x'01' WHERE id = ?"),
+                   {SQLValue::integer(id)});
+
+    FileRecord changed = r;
+    changed.sourceID.reset();
+    changed.modified = at(1000.002);
+    store.upsert({changed}, QStringLiteral("/r"), 20);
+    const SQLRow row = rowOf(r.path);
+    EXPECT_EQ(row.integer(QStringLiteral("text_state")), 0);
+    EXPECT_EQ(row.string(QStringLiteral("text_excerpt")), std::nullopt);
+    EXPECT_EQ(row.string(QStringLiteral("sha256")), std::nullopt);
+    EXPECT_TRUE(row.value(QStringLiteral("feature_print"))->isNull());
+    EXPECT_EQ(row.string(QStringLiteral("source")), std::nullopt);
+    ASSERT_EQ(passagesOf(id).size(), 1);
+    EXPECT_EQ(passagesOf(id).first().string(QStringLiteral("body")), QString());
+
+    FileRecord archive = record(QStringLiteral("/r/doc.txt"), FileKind::Archive, 99);
+    store.upsert({archive}, QStringLiteral("/r"), 30);
+    EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("text_state")), 2);
+}
+
+TEST_F(IndexStoreTest, MissingModifiedDatesMatch)
+{
+    const FileRecord r = record(QStringLiteral("/r/x"), FileKind::Document, 5, std::nullopt);
+    store.upsert({r}, QStringLiteral("/r"), 1);
+    store.storeText(idOf(r.path), r, QStringLiteral("kept"), std::nullopt);
+    store.upsert({r}, QStringLiteral("/r"), 2);
+    EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("text_state")), 1);
+}
+
+TEST_F(IndexStoreTest, BatchInsertGivesEachItsOwnTitlePassage)
+{
+    store.upsert({record(QStringLiteral("/r/one.pdf")), record(QStringLiteral("/r/two.pdf"))}, QStringLiteral("/r"), 1);
+    for (const QString& path : {QStringLiteral("/r/one.pdf"), QStringLiteral("/r/two.pdf")}) {
+        const QList<SQLRow> passages = passagesOf(idOf(path));
+        ASSERT_EQ(passages.size(), 1);
+        EXPECT_TRUE(passages.first().string(QStringLiteral("title"))->startsWith(path.section('/', -1)));
+    }
+}
+
+TEST_F(IndexStoreTest, FailingBatchLeavesNothing)
+{
+    store.upsert({record(QStringLiteral("/r/a"))}, QStringLiteral("/r"), 1);
+    // A trigger makes the third record's insert fail.
+    store.db().exec(QStringLiteral("CREATE TRIGGER no_c BEFORE INSERT ON files WHEN NEW.path = '/r/c' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_THROW(store.upsert({record(QStringLiteral("/r/a"), FileKind::Document, 77), record(QStringLiteral("/r/b")),
+                               record(QStringLiteral("/r/c"))},
+                              QStringLiteral("/r"), 2),
+                 SQLiteError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 1);
+    EXPECT_EQ(rowOf(QStringLiteral("/r/a")).integer(QStringLiteral("size")), 10);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 1);
+}
+
+TEST_F(IndexStoreTest, StoreTextPassagesExcerptAndEmptyText)
+{
+    const FileRecord r = record(QStringLiteral("/r/long.txt"));
+    store.upsert({r}, QStringLiteral("/r"), 1);
+    const int64_t id = idOf(r.path);
+    QString text;
+    while (text.size() < 2000)
+        text += QStringLiteral("Lorem ipsum dolor sit amet. ");
+    ASSERT_TRUE(store.storeText(id, r, text, 7));
+    const QList<SQLRow> passages = passagesOf(id);
+    ASSERT_EQ(passages.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(passages[i].integer(QStringLiteral("ord")), i);
+        EXPECT_EQ(passages[i].string(QStringLiteral("title"))->isEmpty(), i > 0);
+    }
+    EXPECT_EQ(rowOf(r.path).string(QStringLiteral("text_excerpt"))->size(), 600);
+    EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("pages")), 7);
+
+    ASSERT_TRUE(store.storeText(id, r, QStringLiteral(" \n\t"), std::nullopt));
+    EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("text_state")), 2);
+    EXPECT_EQ(rowOf(r.path).string(QStringLiteral("text_excerpt")), std::nullopt);
+    EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("pages")), 7);
+    EXPECT_EQ(passagesOf(id).size(), 1);
+}
+
+TEST_F(IndexStoreTest, StoreTextForRemovedFileStoresNothing)
+{
+    const FileRecord r = record(QStringLiteral("/r/gone.txt"));
+    store.upsert({r}, QStringLiteral("/r"), 1);
+    const int64_t id = idOf(r.path);
+    store.removeFiles({r.path});
+    EXPECT_FALSE(store.storeText(id, r, QStringLiteral("orphan words"), std::nullopt));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 0);
+}
+
+TEST_F(IndexStoreTest, Removals)
+{
+    store.upsert({record(QStringLiteral("/a/b/c")), record(QStringLiteral("/a/b/d/e")), record(QStringLiteral("/a/bc"))},
+                 QStringLiteral("/a"), 1);
+    store.upsert({record(QStringLiteral("/z/1"))}, QStringLiteral("/z"), 1);
+    store.removeFiles({QStringLiteral("/nowhere")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 4);
+
+    store.removeFolder(QStringLiteral("/a/b"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 2);
+
+    store.upsert({record(QStringLiteral("/a/bc"))}, QStringLiteral("/a"), 5);
+    EXPECT_EQ(store.removeUnseen(QStringLiteral("/a"), 5), 0);
+    store.upsert({record(QStringLiteral("/a/new"))}, QStringLiteral("/a"), 9);
+    EXPECT_EQ(store.removeUnseen(QStringLiteral("/a"), 9), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE root = '/a'")), 1);
+
+    store.removeRoot(QStringLiteral("/z"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 1);
+}
+
+TEST_F(IndexStoreTest, ReplacePassagesWithNoBodiesLeavesTitleRow)
+{
+    store.replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Title"),
+                          {QStringLiteral("a"), QStringLiteral("b")});
+    store.replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Title"), {});
+    const QList<SQLRow> rows = store.db().query(QStringLiteral("SELECT title, body FROM passages"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().string(QStringLiteral("title")), QStringLiteral("Title"));
+    EXPECT_EQ(rows.first().string(QStringLiteral("body")), QString());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages WHERE passages MATCH '\"title\"'")), 1);
+}
+
+TEST(IndexStoreTitle, SearchableTitles)
+{
+    struct Case {
+        QString path;
+        QString title;
+    };
+    const Case cases[] = {
+        {"/Users/ana/Documents/Invoices/AcmeInvoice2024.pdf",
+         "AcmeInvoice2024.pdf Acme Invoice 2024 Documents Invoices"},
+        {"/a.txt", "a.txt a"},
+        {"/Users/a.txt", "a.txt a Users"},
+        {"/x/report.final.PDF", "report.final.PDF report.final x"},
+        {"/x/.profile", ".profile .profile x"},
+        {"/x/HTMLParser v2", "HTMLParser v2 HTMLParser v 2 x"},
+        {"/x/Été2024Ö.txt", "Été2024Ö.txt Été 2024Ö x"},
+    };
+    for (const Case& c : cases) {
+        FileRecord r;
+        r.path = c.path;
+        r.name = c.path.section(QLatin1Char('/'), -1);
+        EXPECT_EQ(IndexStore::searchableTitle(r), c.title);
+    }
+}
+
+TEST_F(IndexStoreTest, ListingsCountsAndStats)
+{
+    FileRecord a = record(QStringLiteral("/r/b.png"), FileKind::Image, 300, 50);
+    a.sourceID = QStringLiteral("slack");
+    FileRecord b = record(QStringLiteral("/r/A.txt"), FileKind::Document, 100, std::nullopt);
+    b.sourceID = QStringLiteral("slack");
+    FileRecord c = record(QStringLiteral("/r/c.mp3"), FileKind::Audio, 200, 90);
+    c.sourceID = QStringLiteral("web:example.com");
+    store.upsert({a, b, c}, QStringLiteral("/r"), 1);
+    store.db().run(QStringLiteral("INSERT INTO files(path, root, name, ext, kind, size) VALUES('/r/q', '/r', 'q', '', "
+                                  "'Weird', 1)"));
+
+    auto paths = [](const QList<FileRecord>& records) {
+        QStringList list;
+        for (const auto& r : records)
+            list << r.path;
+        return list;
+    };
+    EXPECT_EQ(paths(store.files(FileFilter(), FileSort::Recent, 10)), (QStringList{"/r/c.mp3", "/r/b.png", "/r/A.txt", "/r/q"}));
+    EXPECT_EQ(paths(store.files(FileFilter(), FileSort::Name, 2, 1)), (QStringList{"/r/b.png", "/r/c.mp3"}));
+    EXPECT_EQ(paths(store.files(FileFilter(), FileSort::Size, 1)), QStringList{"/r/b.png"});
+    EXPECT_EQ(store.file(idOf(QStringLiteral("/r/q")))->kind, FileKind::Other);
+    EXPECT_EQ(store.file(99999), std::nullopt);
+    EXPECT_TRUE(store.files(QList<int64_t>{}).isEmpty());
+    EXPECT_EQ(store.files(QList<int64_t>{idOf(QStringLiteral("/r/b.png")), 424242}).size(), 1);
+
+    FileFilter images;
+    images.kinds = {FileKind::Image};
+    EXPECT_EQ(store.count(images), (IndexStore::Count{1, 300}));
+    auto empty = std::make_shared<SQLiteDatabase>(QStringLiteral(":memory:"));
+    empty->migrate();
+    EXPECT_EQ(IndexStore(empty).kindStats().size(), 0);
+    EXPECT_EQ(IndexStore(empty).count(FileFilter()), (IndexStore::Count{0, 0}));
+
+    const QList<KindStat> kinds = store.kindStats();
+    EXPECT_EQ(kinds.size(), 3); // "Weird" is no kind
+    const QList<SourceStat> sources = store.sourceStats();
+    ASSERT_EQ(sources.size(), 2);
+    EXPECT_EQ(sources[0], (SourceStat{DownloadSource{"slack"}, 2, 400}));
+}
+
+TEST_F(IndexStoreTest, SearchFilesFoldsRowsPerFile)
+{
+    FileRecord r = record(QStringLiteral("/r/Notes/budget.txt"));
+    FileRecord other = record(QStringLiteral("/r/Notes/budget plan.png"), FileKind::Image);
+    store.upsert({r, other}, QStringLiteral("/r"), 1);
+    QString text;
+    for (int i = 0; i < 3; ++i)
+        text += QString(800, u'x').replace(0, 1, QStringLiteral("budget ")) + QStringLiteral("\n\n");
+    store.storeText(idOf(r.path), r, text, std::nullopt);
+
+    const QList<FileHit> hits = store.searchFiles(QStringLiteral("\"budget\""), FileFilter(), 10);
+    ASSERT_EQ(hits.size(), 2);
+    EXPECT_EQ(hits[0].file.path, r.path);
+    EXPECT_GT(hits[0].score, 0);
+    ASSERT_TRUE(hits[0].snippet);
+    EXPECT_TRUE(hits[0].snippet->contains(QStringLiteral("⟦budget⟧")));
+    EXPECT_EQ(hits[1].snippet, std::nullopt); // title-only match has no marked body snippet
+
+    FileFilter docs;
+    docs.kinds = {FileKind::Document};
+    EXPECT_EQ(store.searchFiles(QStringLiteral("\"budget\""), docs, 10).size(), 1);
+    EXPECT_EQ(store.searchFiles(QStringLiteral("\"budget\""), FileFilter(), 1).size(), 1);
+    EXPECT_THROW(store.searchFiles(QStringLiteral("\"unbalanced"), FileFilter(), 10), SQLiteError);
+}
+
+TEST_F(IndexStoreTest, SearchPassagesByOwnerTypeWithExclusion)
+{
+    store.replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Standup"), {QStringLiteral("roadmap review")});
+    store.replacePassages(QStringLiteral("transcript"), QStringLiteral("m2"), QStringLiteral("Sync"), {QStringLiteral("roadmap talk")});
+    store.replacePassages(QStringLiteral("file"), QStringLiteral("5"), QStringLiteral("f"), {QStringLiteral("roadmap file")});
+    const QSet<QString> meetings{QStringLiteral("note"), QStringLiteral("transcript")};
+    EXPECT_EQ(store.searchPassages(QStringLiteral("\"roadmap\""), meetings, std::nullopt, 10).size(), 2);
+    const QList<PassageHit> hits = store.searchPassages(QStringLiteral("\"roadmap\""), meetings, QStringLiteral("m1"), 10);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].ownerID, QStringLiteral("m2"));
+    EXPECT_TRUE(hits[0].snippet.contains(QStringLiteral("⟦roadmap⟧")));
+    EXPECT_LT(hits[0].score, 0);
+    EXPECT_TRUE(store.searchPassages(QStringLiteral("\"roadmap\""), {}, std::nullopt, 10).isEmpty());
+}
+
+TEST_F(IndexStoreTest, PendingTextOrder)
+{
+    FileRecord shot = record(QStringLiteral("/r/shot.png"), FileKind::Image, 1, 10);
+    shot.isScreenshot = true;
+    store.upsert({record(QStringLiteral("/r/old.png"), FileKind::Image, 1, 50), shot,
+                  record(QStringLiteral("/r/doc.pdf"), FileKind::Document, 1, 5), record(QStringLiteral("/r/a.mp3"), FileKind::Audio),
+                  record(QStringLiteral("/r/done.pdf"))},
+                 QStringLiteral("/r"), 1);
+    store.db().run(QStringLiteral("UPDATE files SET text_state = 3 WHERE path = '/r/done.pdf'"));
+    QStringList order;
+    for (const FileRecord& r : store.pendingText(10))
+        order << r.path;
+    EXPECT_EQ(order, (QStringList{"/r/doc.pdf", "/r/shot.png", "/r/old.png"}));
+    EXPECT_EQ(store.pendingTextCount(), 3);
+}
+
+TEST_F(IndexStoreTest, SameSizeGroupsFeaturePrintsAndCleanup)
+{
+    store.upsert({record(QStringLiteral("/r/b"), FileKind::Document, 5), record(QStringLiteral("/r/a"), FileKind::Document, 5),
+                  record(QStringLiteral("/r/app"), FileKind::App, 5), record(QStringLiteral("/r/x1"), FileKind::App, 9),
+                  record(QStringLiteral("/r/x2"), FileKind::App, 9), record(QStringLiteral("/r/s1"), FileKind::Document, 2),
+                  record(QStringLiteral("/r/s2"), FileKind::Document, 2)},
+                 QStringLiteral("/r"), 1);
+    const auto groups = store.sameSizeGroups(3);
+    ASSERT_EQ(groups.size(), 1);
+    QStringList paths;
+    for (const auto& r : groups[0])
+        paths << r.path;
+    EXPECT_EQ(paths, (QStringList{"/r/a", "/r/app", "/r/b"}));
+
+    QList<int64_t> ids;
+    for (int64_t i = 1; i <= 1200; ++i)
+        ids << i;
+    store.db().run(QStringLiteral("UPDATE files SET feature_print = x'0102' WHERE path = '/r/a'"));
+    const auto prints = store.featurePrints(ids);
+    ASSERT_EQ(prints.size(), 1);
+    EXPECT_EQ(prints.value(idOf(QStringLiteral("/r/a"))), QByteArray("\x01\x02", 2));
+
+    FileRecord bigVideo = record(QStringLiteral("/v/big.mov"), FileKind::Video, 500000000);
+    FileRecord smallVideo = record(QStringLiteral("/v/small.mov"), FileKind::Video, 499999999);
+    FileRecord dmg = record(QStringLiteral("/v/setup.dmg"), FileKind::Archive);
+    FileRecord download = record(QStringLiteral("/home/u/Downloads/x.txt"));
+    store.upsert({bigVideo, smallVideo, dmg, download}, QStringLiteral("/v"), 1);
+    QStringList candidates;
+    for (const auto& r : store.cleanupCandidates(QStringLiteral("/home/u/Downloads")))
+        candidates << r.path;
+    candidates.sort();
+    EXPECT_EQ(candidates, (QStringList{"/home/u/Downloads/x.txt", "/r/app", "/r/x1", "/r/x2", "/v/big.mov", "/v/setup.dmg"}));
+}
+
+TEST_F(IndexStoreTest, HostileNamesSurvive)
+{
+    FileRecord r = record(QStringLiteral("/r/we'ird \"name\" NEAR( OR -x:y*.txt"));
+    r.name = r.path.section('/', -1) + QChar(0) + QStringLiteral("after");
+    FileRecord composed = record(QStringLiteral("/r/caf\u00e9.txt"));
+    FileRecord decomposed = record(QStringLiteral("/r/cafe\u0301.txt"));
+    FileRecord invalid = record(QString::fromUtf8("/r/bad\xff.txt"));
+    store.upsert({r, composed, decomposed, invalid}, QStringLiteral("/r"), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 4);
+    EXPECT_EQ(store.searchFiles(QStringLiteral("\"cafe\""), FileFilter(), 10).size(), 2);
+}
