@@ -29,13 +29,31 @@ void writeFile(const QString& path, const QByteArray& bytes)
         throw std::runtime_error("cannot write fixture " + path.toStdString());
 }
 
-void drawPage(QPainter& painter, const QString& text, const QRect& area)
+void drawPage(QPainter& painter, const QString& text, const QRect& area, int pixelSize)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(std::max(12, area.height() / 30));
+    font.setPixelSize(pixelSize);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    // Lines broken by hand at spaces: Qt's own wrapping of very long texts
+    // is not what a test wants to depend on.
+    const QFontMetrics metrics(font);
+    int y = area.top() + metrics.ascent();
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > area.width()) {
+                painter.drawText(area.left(), y, line);
+                y += metrics.lineSpacing();
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        painter.drawText(area.left(), y, line);
+        y += metrics.lineSpacing();
+    }
 }
 
 QString escapeXml(const QString& text) { return text.toHtmlEscaped(); }
@@ -155,16 +173,18 @@ int Fixtures::run(const QString& program, const QStringList& arguments, const QS
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-void Fixtures::writeTextPdf(const QString& path, const QStringList& pages)
+void Fixtures::writeTextPdf(const QString& path, const QStringList& pages, int pixelSize, QPageSize::PageSizeId pageSize)
 {
     QPdfWriter writer(path);
     writer.setResolution(72);
-    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageSize(QPageSize(pageSize));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    const QSize points = QPageSize(pageSize).sizePoints();
     QPainter painter(&writer);
     for (qsizetype i = 0; i < pages.size(); ++i) {
         if (i > 0)
             writer.newPage();
-        drawPage(painter, pages[i], QRect(40, 40, 515, 760));
+        drawPage(painter, pages[i], QRect(QPoint(20, 20), points - QSize(40, 40)), pixelSize);
     }
     painter.end();
 }
@@ -182,6 +202,44 @@ void Fixtures::writeScannedPdf(const QString& path, const QStringList& pages)
         painter.drawImage(QRectF(0, 40, 595, 150), picture);
     }
     painter.end();
+}
+
+QByteArray Fixtures::simplePdf(const QStringList& pages)
+{
+    // Objects: 1 catalog, 2 page tree, 3 font, then a page and its content per page.
+    QList<QByteArray> objects;
+    QByteArray kids;
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        kids += QByteArray::number(4 + i * 2) + " 0 R ";
+    objects.append("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>");
+    objects.append("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        QByteArray content = "BT /F1 4 Tf 5 TL 10 9990 Td\n";
+        const QString& text = pages[i];
+        for (qsizetype at = 0; at < text.size(); at += 150) {
+            QByteArray line = text.mid(at, 150).toLatin1();
+            line.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)");
+            content += "(" + line + ") Tj T*\n";
+        }
+        content += "ET";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2000 10000] /Resources << /Font << /F1 3 0 R >> >> "
+                       "/Contents " + QByteArray::number(5 + i * 2) + " 0 R >>");
+        objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    QByteArray file = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(file.size());
+        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = file.size();
+    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return file;
 }
 
 QByteArray Fixtures::pdfClaimingPages(qint64 claimedPages)
@@ -452,6 +510,7 @@ QByteArray Fixtures::wav(double seconds, int sampleRate)
 
 void Fixtures::writeAvi(const QString& path, int width, int height, int frames, int framesPerSecond)
 {
+    av_log_set_level(AV_LOG_QUIET);
     const QByteArray native = path.toUtf8();
     AVFormatContext* output = nullptr;
     if (avformat_alloc_output_context2(&output, nullptr, "avi", native.constData()) < 0 || !output)
@@ -461,13 +520,13 @@ void Fixtures::writeAvi(const QString& path, int width, int height, int frames, 
     stream->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
     stream->codecpar->width = width;
     stream->codecpar->height = height;
-    stream->codecpar->format = AV_PIX_FMT_BGR24;
+    stream->codecpar->format = AV_PIX_FMT_YUV420P;
     stream->time_base = AVRational{1, framesPerSecond};
     if (avio_open(&output->pb, native.constData(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(output, nullptr) < 0)
         throw std::runtime_error("cannot write AVI header");
     for (int i = 0; i < frames; ++i) {
         AVPacket* packet = av_packet_alloc();
-        av_new_packet(packet, width * height * 3);
+        av_new_packet(packet, width * height * 3 / 2);
         std::memset(packet->data, i * 10, size_t(packet->size));
         packet->pts = packet->dts = i;
         packet->duration = 1;

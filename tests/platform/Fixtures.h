@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QPageSize>
 #include <QPair>
 #include <QSize>
 #include <QString>
@@ -15,10 +16,14 @@ namespace Fixtures {
 // when it cannot start or takes more than a minute.
 int run(const QString& program, const QStringList& arguments, const QString& workingFolder = {});
 
-// A PDF with a text layer, one page per text (lines split at "\n").
-void writeTextPdf(const QString& path, const QStringList& pages);
+// A PDF with a text layer, one page per text, wrapped to the page.
+void writeTextPdf(const QString& path, const QStringList& pages, int pixelSize = 12,
+                  QPageSize::PageSizeId pageSize = QPageSize::A4);
 // A PDF whose pages are only pictures of their texts: no text layer.
 void writeScannedPdf(const QString& path, const QStringList& pages);
+// A hand-written PDF, one page per text, each line of at most 150
+// characters set in Helvetica (fast to make and to read, for long documents).
+QByteArray simplePdf(const QStringList& pages);
 // A hand-written PDF of one empty page whose page tree claims `claimedPages`.
 QByteArray pdfClaimingPages(qint64 claimedPages);
 // A copy of `source` encrypted with `password` (qpdf), opening only with it.
