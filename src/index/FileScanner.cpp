@@ -10,6 +10,11 @@
 #include "platform/UserError.h"
 
 #include <QDir>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+
+#include <mutex>
 
 namespace {
 QString extensionOf(const QString& name)
@@ -19,6 +24,102 @@ QString extensionOf(const QString& name)
         return {};
     return name.mid(dot + 1).toLower();
 }
+
+// The content type and kind of a file name, as ContentTypes::forFileName
+// and FileKinds::fromContentType give them, remembered: asking the MIME
+// database costs more than the rest of a record together. A name's type
+// depends only on what follows its first dot, unless the name matches one of
+// the database's few patterns that are no plain "*.ext" (literal names such as
+// "Makefile", "README*", "*~"); such names are always asked afresh.
+class NameTypes {
+public:
+    struct Answer {
+        std::optional<QString> contentType;
+        FileKind kind = FileKind::Other;
+    };
+
+    static NameTypes& shared()
+    {
+        static NameTypes instance;
+        return instance;
+    }
+
+    Answer of(const QString& name)
+    {
+        const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
+        if (dot < 0 || matchesOtherPattern(name))
+            return ask(name);
+        const QString key = name.mid(dot + 1);
+        {
+            std::lock_guard lock(mutex_);
+            const auto found = answers_.constFind(key);
+            if (found != answers_.constEnd())
+                return *found;
+        }
+        Answer answer = ask(name);
+        std::lock_guard lock(mutex_);
+        if (answers_.size() >= 20000)
+            answers_.clear();
+        answers_.insert(key, answer);
+        return answer;
+    }
+
+private:
+    NameTypes()
+    {
+        static const QRegularExpression plainSuffix(QStringLiteral("^\\*\\.[^*?\\[\\]]+$"));
+        for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+            for (const QString& glob : type.globPatterns()) {
+                if (plainSuffix.match(glob).hasMatch())
+                    continue;
+                const QString lowered = glob.toLower();
+                const qsizetype firstWild = lowered.indexOf(QRegularExpression(QStringLiteral("[*?\\[]")));
+                if (firstWild < 0) {
+                    literals_.insert(lowered);
+                    continue;
+                }
+                const qsizetype lastWild = lowered.lastIndexOf(QRegularExpression(QStringLiteral("[*?\\]]")));
+                patterns_.append(Pattern{lowered.left(firstWild), lowered.mid(lastWild + 1),
+                                         QRegularExpression(QRegularExpression::wildcardToRegularExpression(lowered),
+                                                            QRegularExpression::CaseInsensitiveOption)});
+            }
+        }
+    }
+
+    struct Pattern {
+        // What every match begins and ends with: most names fail these
+        // cheap tests and never reach the expression.
+        QString prefix;
+        QString suffix;
+        QRegularExpression expression;
+    };
+
+    bool matchesOtherPattern(const QString& name) const
+    {
+        if (literals_.contains(name.toLower()))
+            return true;
+        for (const Pattern& pattern : patterns_) {
+            if (!name.startsWith(pattern.prefix, Qt::CaseInsensitive) || !name.endsWith(pattern.suffix, Qt::CaseInsensitive))
+                continue;
+            if (pattern.expression.match(name).hasMatch())
+                return true;
+        }
+        return false;
+    }
+
+    static Answer ask(const QString& name)
+    {
+        Answer answer;
+        answer.contentType = ContentTypes::forFileName(name);
+        answer.kind = FileKinds::fromContentType(answer.contentType);
+        return answer;
+    }
+
+    QSet<QString> literals_;
+    QList<Pattern> patterns_;
+    std::mutex mutex_;
+    QHash<QString, Answer> answers_;
+};
 
 QStringList applicationFolders()
 {
@@ -140,8 +241,9 @@ std::optional<FileRecord> FileScanner::makeRecord(const QString& path, const QSt
     const bool package = status.type == FileType::Directory;
     if (!package && status.type != FileType::Regular)
         return std::nullopt;
-    const std::optional<QString> contentType = ContentTypes::forFileName(name);
-    const FileKind kind = FileKinds::fromContentType(contentType);
+    const NameTypes::Answer type = NameTypes::shared().of(name);
+    const std::optional<QString>& contentType = type.contentType;
+    const FileKind kind = type.kind;
     if (package && kind == FileKind::Other)
         return std::nullopt;
 

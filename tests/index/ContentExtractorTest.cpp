@@ -56,20 +56,22 @@ TEST(ContentExtractor, ReadsOnlySixtyPagesButReportsThemAll)
     EXPECT_FALSE(result->text.contains(QStringLiteral("P61Q")));
 }
 
-TEST(ContentExtractor, StopsAfterAPageThatFillsTheCap)
+TEST(ContentExtractor, StopsAfterThePageThatFillsTheCap)
 {
     TempDir dir;
     QString huge;
     for (int i = 0; i < 3000; ++i)
         huge += QStringLiteral("word%1 lorem ipsum dolor sit amet ").arg(i);
-    // The first page alone holds more than the cap.
-    const QString path = dir.write(QStringLiteral("dense.pdf"), Fixtures::simplePdf({huge.left(90000), QStringLiteral("LASTPAGE")}));
+    // Poppler hands over only some 60,000 characters of one such page, so
+    // the cap is passed on the second page; the third is never read.
+    const QString path = dir.write(QStringLiteral("dense.pdf"),
+                                   Fixtures::simplePdf({huge.left(50000), huge.mid(50000, 50000), QStringLiteral("LASTPAGE")}));
     const std::optional<ExtractedText> result = ContentExtractor::pdfText(path);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text.size(), ContentExtractor::kTextCap);
     EXPECT_TRUE(result->text.startsWith(QStringLiteral("word0 lorem")));
     EXPECT_FALSE(result->text.contains(QStringLiteral("LASTPAGE")));
-    EXPECT_EQ(result->pages, 2);
+    EXPECT_EQ(result->pages, 3);
 }
 
 TEST(ContentExtractor, RecognisesScannedPdfPages)

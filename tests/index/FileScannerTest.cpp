@@ -1,3 +1,4 @@
+#include "index/ContentTypes.h"
 #include "index/FileScanner.h"
 #include "index/IsolatedExtractor.h"
 #include "platform/UserError.h"
@@ -136,6 +137,30 @@ TEST(FileScanner, RecordsWhatTheFileSystemSays)
     EXPECT_FALSE(record->opened);
     EXPECT_FALSE(record->width);
     EXPECT_FALSE(record->isScreenshot);
+}
+
+TEST(FileScanner, ContentTypesAgreeWithTheDatabaseWhateverTheOrder)
+{
+    TempDir dir;
+    // Names whose type hangs on more than the text after their first dot.
+    const QStringList names{
+        "plain.txt",      "CMakeLists.txt", "meson_options.txt", "archive.tar.gz", "single.gz",   "README.md",
+        "readme",         "Makefile",       "makefile.am",       "notes.txt~",     "lib.so.1",    "lib.so",
+        "prog.C",         "prog.c",         "manual.1",          "x.anim1",        "123.vdr",     "a.b.c.txt",
+        "core",           "pom.xml",        "other.xml",         "Deck.KEY",       "photo.JPG",   "photo.jpg",
+        "v.tar.xz",       "weird.name.",    "noextension",       "x.rtfd",         "page.webarchive"};
+    for (const QString& name : names)
+        dir.write(name, "x");
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& name = pass == 0 ? names[i] : names[names.size() - 1 - i];
+            const std::optional<FileRecord> record = scanning().scanner.record(dir.file(name));
+            ASSERT_TRUE(record) << name.toStdString();
+            const std::optional<QString> expected = ContentTypes::forFileName(name);
+            EXPECT_EQ(record->uti, expected) << name.toStdString();
+            EXPECT_EQ(record->kind, FileKinds::fromContentType(expected)) << name.toStdString();
+        }
+    }
 }
 
 TEST(FileScanner, RecordsOfSinglePathsFollowNoLink)
