@@ -201,6 +201,10 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
                 batch.append(std::move(*record));
             break;
         }
+        // Cancelled while this record was built: it may lack what the
+        // cancelled read would have told, so it is not handed over.
+        if (token.isCancelled() && !batch.isEmpty() && batch.constLast().path == entry.path)
+            batch.removeLast();
         if (batch.size() >= size) {
             result.count += batch.size();
             onBatch(batch);
@@ -300,7 +304,12 @@ HeaderFacts FileScanner::headersOf(const QString& path, FileKind kind, const std
     const bool isPDF = kind == FileKind::Document && contentType && ContentTypes::isPDF(*contentType);
     if (kind != FileKind::Image && kind != FileKind::Video && kind != FileKind::Audio && !isPDF)
         return {};
-    return extractor_.readHeaders(path, kind, isPDF, token).value_or(HeaderFacts{});
+    try {
+        return extractor_.readHeaders(path, kind, isPDF, token).value_or(HeaderFacts{});
+    } catch (const TaskCancelled&) {
+        // A cancelled walk is no failure; it drops this record and stops.
+        return {};
+    }
 }
 
 QStringList FileScanner::whereFroms(const QString& path) { return ExtendedAttributes::whereFroms(path); }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <mutex>
+
 namespace {
 // A QFile over the regular file's descriptor: the reader sees only what was
 // checked, never a link or a FIFO put in its place.
@@ -28,7 +30,9 @@ std::unique_ptr<OpenedPicture> openPicture(const QString& path)
 
 std::optional<QImage> decode(QIODevice* device, int maxEdge)
 {
-    QImageReader::setAllocationLimit(ImageReading::kAllocationLimitMB);
+    // A process-wide setting of Qt's readers: set it once.
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(ImageReading::kAllocationLimitMB); });
     QImageReader reader(device);
     reader.setAutoTransform(true);
     const QSize size = reader.size();

@@ -296,6 +296,32 @@ TEST(FileScanner, CancellationAndBatchErrorsEndTheWalk)
     EXPECT_EQ(batches, 1);
 }
 
+TEST(FileScanner, CancellingDuringAHeaderReadIsNoError)
+{
+    TempDir dir;
+    const QImage picture = Fixtures::textPicture(QStringLiteral("x"), QSize(40, 30));
+    for (int i = 0; i < 100; ++i)
+        Fixtures::writePicture(dir.file(QStringLiteral("p%1.png").arg(i)), picture, "PNG");
+    // A scanner of its own, whose helpers are not yet running.
+    IsolatedExtractor extractor;
+    RecentlyUsedCache recentlyUsed(dir.file(QStringLiteral("none.xbel")));
+    FileScanner scanner(extractor, recentlyUsed);
+    CancellationToken token;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        token.cancel();
+    });
+    QList<FileRecord> handed;
+    ScanResult result;
+    EXPECT_NO_THROW(result = scanner.walk(dir.path(), 10, [&](const QList<FileRecord>& batch) { handed += batch; }, token));
+    canceller.join();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.complete);
+    EXPECT_EQ(result.count, handed.size());
+    for (const FileRecord& record : handed)
+        EXPECT_EQ(record.width, 40) << record.name.toStdString();
+}
+
 TEST(FileScanner, UnreadableFoldersMakeTheWalkIncompleteAndAnUnreadableRootFails)
 {
     TempDir dir;
