@@ -1,12 +1,12 @@
 #include "BoundedProcess.h"
 
+#include "SpawnSetup.h"
 #include "UniqueFd.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,24 +15,6 @@ extern char** environ;
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-// Frees what posix_spawn's C interface allocates.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup()
-    {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup()
-    {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
 
 void stop(pid_t pid)
 {
@@ -80,20 +62,6 @@ BoundedProcess::Result BoundedProcess::run(const QString& program, const QString
     for (std::size_t i = 0; i < passFds.size(); ++i)
         posix_spawn_file_actions_adddup2(&setup.actions, staged[i].get(), passFds[i].second);
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, highestSlot + 1);
-
-    // A session of its own: no controlling terminal, so a program that wants
-    // a password (unzip on an encrypted entry) fails instead of waiting.
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setflags(&setup.attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     const std::string path = program.toStdString();
     std::vector<std::string> storage;

@@ -35,6 +35,7 @@ struct WalkSummary {
     int64_t skippedNames = 0;
 
     bool complete() const { return !cancelled && unreadPaths.isEmpty(); }
+    bool operator==(const WalkSummary&) const = default;
 };
 
 // Our own recursive walk: one statx per item, symbolic links never followed,

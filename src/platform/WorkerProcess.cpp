@@ -1,5 +1,6 @@
 #include "WorkerProcess.h"
 
+#include "SpawnSetup.h"
 #include "UniqueFd.h"
 #include "WorkerFrame.h"
 
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -52,27 +52,13 @@ bool WorkerProcess::start()
     UniqueFd ours(pair[0]);
     UniqueFd theirs(pair[1]);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
     if (qEnvironmentVariableIsEmpty("ONDREL_WORKER_STDERR"))
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, theirs.get(), WorkerFrame::kChannel);
-    posix_spawn_file_actions_addclosefrom_np(&actions, WorkerFrame::kChannel + 1);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    // Its own session and process group: no terminal, and stopping the group
-    // also stops whatever programs the helper runs.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, theirs.get(), WorkerFrame::kChannel);
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, WorkerFrame::kChannel + 1);
 
     std::vector<std::string> argumentStorage{options_.program.toStdString()};
     for (const QString& argument : options_.arguments)
@@ -88,9 +74,8 @@ bool WorkerProcess::start()
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argumentStorage.front().c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int spawned = ::posix_spawn(&pid, argumentStorage.front().c_str(), &setup.actions, &setup.attributes,
+                                      argv.data(), envp.data());
     if (spawned != 0)
         return false;
     pid_ = pid;
