@@ -131,9 +131,13 @@ double shellQueryMs(const QString& path, const QString& sql)
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {path});
     shell.waitForStarted();
-    shell.write((QStringLiteral(".timer on\n.output /dev/null\n") + sql + QStringLiteral(";\n") + sql +
-                 QStringLiteral(";\n") + sql + QStringLiteral(";\n.quit\n"))
-                    .toUtf8());
+    // The shell prints times in whole milliseconds: the mean of many runs
+    // resolves fast queries.
+    // The same connection settings as the app's.
+    QString script = QStringLiteral("PRAGMA mmap_size = 1073741824;\n.timer on\n.output /dev/null\n");
+    for (int i = 0; i < 40; ++i)
+        script += sql + QStringLiteral(";\n");
+    shell.write((script + QStringLiteral(".quit\n")).toUtf8());
     shell.closeWriteChannel();
     shell.waitForFinished(60000);
     const QString out = QString::fromUtf8(shell.readAllStandardOutput() + shell.readAllStandardError());
@@ -141,9 +145,10 @@ double shellQueryMs(const QString& path, const QString& sql)
     std::vector<double> times;
     for (auto it = real.globalMatch(out); it.hasNext();)
         times.push_back(it.next().captured(1).toDouble() * 1000);
-    if (times.empty())
+    if (times.size() < 4)
         return -1;
-    return *std::min_element(times.begin(), times.end());
+    times.erase(times.begin(), times.begin() + 2); // the first runs warm the cache
+    return stats(times).mean;
 }
 } // namespace
 
@@ -200,27 +205,31 @@ int main(int argc, char** argv)
     };
     const Query queries[] = {
         {"rare word", {words.at(25000)}},
-        {"common word", {words.at(3)}},
+        {"common word", {words.at(60)}},    // in about 3% of all passages
+        {"near-stopword", {words.at(3)}},   // in about a third of all passages
         {"two words", {words.at(40), words.at(700)}},
     };
     double worstRatio = 0;
     for (const Query& q : queries) {
+        const int runs = q.words.first() == words.at(3) ? 5 : 40;
         const QString match = *FTSQuery::allTerms(q.words, false);
         std::vector<double> ms;
         qsizetype hits = 0;
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < runs; ++i)
             ms.push_back(timeMs([&] { hits = store.searchFiles(match, FileFilter(), 80).size(); }));
         const Stats s = stats(ms);
-        QString bare = QStringLiteral("SELECT p.owner_id AS owner, bm25(passages, 6.0, 1.0) AS score, "
+        QString bare = QStringLiteral("SELECT p.owner_id AS owner, p.rank AS score, "
                                       "snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.* FROM passages p JOIN "
                                       "files f ON f.id = CAST(p.owner_id AS INTEGER) WHERE passages MATCH '%1' AND "
-                                      "p.owner_type = 'file' AND 1 ORDER BY score LIMIT 480")
+                                      "p.rank MATCH 'bm25(6.0, 1.0)' AND p.owner_type = 'file' AND 1 "
+                                      "ORDER BY score LIMIT 480")
                            .arg(QString(match).replace(QLatin1Char('\''), QStringLiteral("''")));
         const double shell = shellQueryMs(path, bare);
-        const double ratio = shell > 0 ? s.p50 / shell : 0;
+        const double ratio = shell > 0 ? s.mean / shell : 0;
         worstRatio = std::max(worstRatio, ratio);
-        std::printf("searchFiles %-12s %3lld hits: p50 %.2f ms  p95 %.2f ms  | sqlite3 shell %.2f ms  ratio %.2f\n",
-                    q.label, (long long)hits, s.p50, s.p95, shell, ratio);
+        std::printf("searchFiles %-13s %2lld hits: p50 %.2f ms  p95 %.2f ms  mean %.2f ms | sqlite3 shell mean %.2f ms"
+                    "  ratio %.2f\n",
+                    q.label, (long long)hits, s.p50, s.p95, s.mean, shell, ratio);
     }
 
     FileFilter documents;

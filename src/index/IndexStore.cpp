@@ -369,10 +369,15 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
     if (limit <= 0)
         return {}; // SQLite reads a negative LIMIT as no limit at all
     const FileFilter::Condition condition = filter.whereClause();
-    const QString sql = QStringLiteral("SELECT p.owner_id AS owner, bm25(passages, 6.0, 1.0) AS score,\n"
+    // The score is bm25 with title matches weighted six times body matches. It
+    // is asked for as the table's rank so that the full-text engine sorts the
+    // matches itself: snippets and the join to `files` are then computed only
+    // for the rows returned, not for every match of a common word.
+    const QString sql = QStringLiteral("SELECT p.owner_id AS owner, p.rank AS score,\n"
                                        "       snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.*\n"
                                        "FROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
-                                       "WHERE passages MATCH ? AND p.owner_type = 'file' AND ") +
+                                       "WHERE passages MATCH ? AND p.rank MATCH 'bm25(6.0, 1.0)' "
+                                       "AND p.owner_type = 'file' AND ") +
                         condition.sql + QStringLiteral("\nORDER BY score LIMIT ?");
     QList<SQLValue> binds{SQLValue::text(match)};
     binds += condition.binds;
@@ -412,9 +417,10 @@ QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QS
         return {};
     QStringList types(ownerTypes.begin(), ownerTypes.end());
     std::sort(types.begin(), types.end());
-    QString sql = QStringLiteral("SELECT title, body, owner_type, owner_id, ord, bm25(passages, 6.0, 1.0) AS score,\n"
+    QString sql = QStringLiteral("SELECT title, body, owner_type, owner_id, ord, rank AS score,\n"
                                  "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
-                                 "FROM passages WHERE passages MATCH ? AND owner_type IN (") +
+                                 "FROM passages WHERE passages MATCH ? AND rank MATCH 'bm25(6.0, 1.0)' "
+                                 "AND owner_type IN (") +
                   placeholders(types.size()) + QLatin1Char(')');
     QList<SQLValue> binds{SQLValue::text(match)};
     for (const QString& type : types)

@@ -192,6 +192,9 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
     try {
         std::lock_guard guard(lock);
         exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;"));
+        // Reads through a memory map: full-text queries over a large library
+        // touch many pages, and copying each through read() doubles their cost.
+        exec(QStringLiteral("PRAGMA mmap_size = 1073741824;"));
     } catch (...) {
         sqlite3_close_v2(handle_);
         handle_ = nullptr;

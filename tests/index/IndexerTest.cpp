@@ -1,0 +1,571 @@
+#include "index/Indexer.h"
+
+#include "IndexerTestSources.h"
+#include "index/IndexStore.h"
+#include "index/IndexingStatus.h"
+#include "platform/Unprivileged.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void write(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(contents), contents.size());
+}
+
+void move(const QString& from, const QString& to)
+{
+    ASSERT_EQ(std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0)
+        << from.toStdString() << " -> " << to.toStdString();
+}
+
+// Counts the extractions that run, per file and at the same time, and can hold
+// them until the test lets them go. The extraction itself is the real one.
+class ExtractionProbe {
+public:
+    IndexerSources wrap(IndexerSources sources)
+    {
+        auto extract = sources.extract;
+        sources.extract = [this, extract](const FileRecord& file) {
+            {
+                std::unique_lock lock(mutex_);
+                ++calls_[file.path];
+                ++inFlight_;
+                maxInFlight_ = std::max(maxInFlight_, inFlight_);
+                changed_.notify_all();
+                changed_.wait(lock, [&] { return !holding_; });
+            }
+            std::optional<IndexerSources::Text> text = extract(file);
+            std::lock_guard lock(mutex_);
+            --inFlight_;
+            changed_.notify_all();
+            return text;
+        };
+        return sources;
+    }
+    void hold(bool on)
+    {
+        std::lock_guard lock(mutex_);
+        holding_ = on;
+        changed_.notify_all();
+    }
+    int inFlight() const
+    {
+        std::lock_guard lock(mutex_);
+        return inFlight_;
+    }
+    int maxInFlight() const
+    {
+        std::lock_guard lock(mutex_);
+        return maxInFlight_;
+    }
+    int totalCalls() const
+    {
+        std::lock_guard lock(mutex_);
+        int total = 0;
+        for (const auto& [path, n] : calls_)
+            total += n;
+        return total;
+    }
+    std::map<QString, int> calls() const
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<QString, int> calls_;
+    int inFlight_ = 0;
+    int maxInFlight_ = 0;
+    bool holding_ = false;
+};
+
+} // namespace
+
+class IndexerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = dir.mkdir("root");
+        openStore(dir.file("data/Library.sqlite"));
+        // Quick coalescing keeps the tests short; the behaviour is the same at 1.5 s and 1 s.
+        options.watcherLatency = 0.05;
+        options.flushDelay = 50ms;
+    }
+    void TearDown() override { indexer.reset(); }
+
+    void openStore(const QString& path) { store = std::make_unique<IndexStore>(path); }
+    void makeIndexer(IndexerSources sources = indexerTestSources())
+    {
+        indexer = std::make_unique<Indexer>(*store, status, std::move(sources), options);
+    }
+
+    static bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
+
+    bool settled() const
+    {
+        return std::holds_alternative<IndexingStatus::Ready>(status.phase()) &&
+               store->pendingTextCount() == 0;
+    }
+    // Starts, then waits until the scan is stored, the watcher runs and no text waits.
+    void startAndSettle(const QStringList& roots)
+    {
+        const qint64 before = status.revision();
+        indexer->start(roots);
+        ASSERT_TRUE(
+            waitFor([&] { return status.revision() > before && indexer->isWatching() && settled(); }));
+    }
+
+    std::optional<FileRecord> row(const QString& path) const
+    {
+        const QList<SQLRow> rows =
+            store->db().query("SELECT f.* FROM files f WHERE path = ?", {SQLValue::text(path)});
+        if (rows.isEmpty())
+            return std::nullopt;
+        return FileRecord::fromRow(rows.first());
+    }
+    std::optional<int64_t> textState(const QString& path) const
+    {
+        const SQLValue value =
+            store->db().scalar("SELECT text_state FROM files WHERE path = ?", {SQLValue::text(path)});
+        if (!value.isInteger())
+            return std::nullopt;
+        return std::get<int64_t>(value.storage());
+    }
+    int64_t rowCount() const
+    {
+        return std::get<int64_t>(store->db().scalar("SELECT COUNT(*) FROM files").storage());
+    }
+    QSet<QString> indexedUnder(const QString& folder) const
+    {
+        QSet<QString> paths;
+        for (const SQLRow& r : store->db().query("SELECT path FROM files"))
+            if (r.string("path")->startsWith(folder + "/"))
+                paths.insert(*r.string("path"));
+        return paths;
+    }
+    // The files a full scan of `folder` finds on disk now (no packages here):
+    // regular files outside hidden and skipped folders.
+    static QSet<QString> onDisk(const QString& folder)
+    {
+        namespace fs = std::filesystem;
+        const QSet<QString> skipped = indexerTestSources().skippedFolderNames;
+        QSet<QString> paths;
+        std::error_code error;
+        fs::recursive_directory_iterator it(QFile::encodeName(folder).toStdString(), error);
+        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
+            const bool hidden = name.startsWith('.');
+            if (it->is_directory(error)) {
+                if (hidden || skipped.contains(name))
+                    it.disable_recursion_pending();
+            } else if (!hidden && it->is_regular_file(error) && !it->is_symlink(error)) {
+                paths.insert(QFile::decodeName(QByteArray::fromStdString(it->path().string())));
+            }
+        }
+        return paths;
+    }
+    // Writes a file at the root and waits until a flush has stored it: every
+    // change made before it has been through a flush too.
+    void fence(const QString& name = "fence.bin")
+    {
+        const QString path = root + "/" + name;
+        write(path, QByteArray::number(++fences_));
+        ASSERT_TRUE(waitFor([&] {
+            auto r = row(path);
+            return r && r->size == QByteArray::number(fences_).size();
+        }));
+    }
+
+    TempDir dir;
+    QString root;
+    std::unique_ptr<IndexStore> store;
+    IndexingStatus status;
+    IndexerOptions options;
+    std::unique_ptr<Indexer> indexer;
+    int fences_ = 0;
+};
+
+TEST_F(IndexerTest, FollowsCreatedChangedRemovedAndRenamedFiles)
+{
+    write(root + "/a.txt", "hello world");
+    write(root + "/sub/b.txt", "beta");
+    makeIndexer();
+    startAndSettle({root});
+    EXPECT_TRUE(row(root + "/sub/b.txt"));
+    EXPECT_EQ(textState(root + "/a.txt"), 1);
+
+    write(root + "/new.txt", "fresh words");
+    ASSERT_TRUE(waitFor([&] { return textState(root + "/new.txt") == 1; }));
+
+    write(root + "/a.txt", "hello world, now with more to say");
+    ASSERT_TRUE(waitFor([&] { return row(root + "/a.txt") && row(root + "/a.txt")->size == 33; }));
+
+    ASSERT_TRUE(QFile::remove(root + "/sub/b.txt"));
+    ASSERT_TRUE(waitFor([&] { return !row(root + "/sub/b.txt"); }));
+
+    move(root + "/a.txt", root + "/renamed.txt");
+    ASSERT_TRUE(waitFor([&] { return !row(root + "/a.txt") && row(root + "/renamed.txt"); }));
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(indexedUnder(root), onDisk(root));
+}
+
+TEST_F(IndexerTest, FolderMovedInIsAddedAndFolderMovedOutIsRemoved)
+{
+    write(dir.file("outside/album/one.txt"), "1");
+    write(dir.file("outside/album/deep/two.txt"), "2");
+    makeIndexer();
+    startAndSettle({root});
+
+    move(dir.file("outside/album"), root + "/album");
+    ASSERT_TRUE(waitFor([&] { return row(root + "/album/one.txt") && row(root + "/album/deep/two.txt"); }));
+    // Watched from now on, all the way down.
+    write(root + "/album/deep/three.txt", "3");
+    ASSERT_TRUE(waitFor([&] { return row(root + "/album/deep/three.txt").has_value(); }));
+
+    move(root + "/album", dir.file("outside/album"));
+    ASSERT_TRUE(waitFor([&] { return indexedUnder(root + "/album").isEmpty(); }));
+}
+
+TEST_F(IndexerTest, ChangesInsideAPackageAreCutBackToThePackage)
+{
+    write(root + "/Report.pages/Data/inner.txt", "inside");
+    makeIndexer();
+    startAndSettle({root});
+    ASSERT_TRUE(row(root + "/Report.pages"));
+    EXPECT_FALSE(row(root + "/Report.pages/Data/inner.txt"));
+
+    write(root + "/Report.pages/Data/more.txt", "more inside");
+    write(root + "/Report.pages/index.xml", "<x/>");
+    fence();
+    EXPECT_TRUE(row(root + "/Report.pages"));
+    EXPECT_TRUE(indexedUnder(root + "/Report.pages").isEmpty());
+    EXPECT_EQ(Indexer::packagePath("/u/Docs/Report.pages/Data/x.txt"), "/u/Docs/Report.pages");
+    EXPECT_EQ(Indexer::packagePath("/u/Apps/Tool.APP/Contents/Info.plist"), "/u/Apps/Tool.APP");
+    EXPECT_EQ(Indexer::packagePath("/u/Docs/plain/x.txt"), "/u/Docs/plain/x.txt");
+}
+
+TEST_F(IndexerTest, HiddenAndSkippedPathsAreNeverAppliedByAFlush)
+{
+    const QString hiddenRoot = dir.mkdir(".stash/notes");
+    write(hiddenRoot + "/kept.txt", "scanned in full");
+    makeIndexer();
+    startAndSettle({root, hiddenRoot});
+    EXPECT_TRUE(row(hiddenRoot + "/kept.txt"));
+
+    const QStringList ignored = {root + "/.dotfile", root + "/.hidden/inside.txt",
+                                 root + "/node_modules/x/y.js", root + "/deep/build/out.o",
+                                 hiddenRoot + "/later.txt"};
+    for (const QString& path : ignored)
+        write(path, "x");
+    write(root + "/deep/kept.txt", "x");
+    fence();
+    EXPECT_TRUE(waitFor([&] { return row(root + "/deep/kept.txt").has_value(); }));
+    for (const QString& path : ignored)
+        EXPECT_FALSE(row(path)) << path.toStdString();
+    EXPECT_TRUE(Indexer::isInSkippedFolder("/a/.b/c", {}));
+    EXPECT_TRUE(Indexer::isInSkippedFolder("/a/build/c", {"build"}));
+    EXPECT_FALSE(Indexer::isInSkippedFolder("/a/Build/c", {"build"}));
+}
+
+TEST_F(IndexerTest, TextEndsStoredEmptyOrFailedAndIsNeverTakenAgain)
+{
+    write(root + "/words.txt", "several words of text");
+    write(root + "/empty.txt", "");
+    write(root + "/picture.png", QByteArray("\x89PNG\r\n\x1a\n", 8));
+    write(root + "/locked.txt", "text that cannot be stored");
+    // Storing the text of this one file fails inside SQLite itself.
+    store->db().exec(
+        "CREATE TRIGGER refuse_text BEFORE UPDATE OF text_state ON files "
+        "WHEN NEW.text_state = 1 AND NEW.name = 'locked.txt' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ExtractionProbe probe;
+    makeIndexer(probe.wrap(indexerTestSources()));
+    startAndSettle({root});
+    EXPECT_EQ(textState(root + "/words.txt"), 1);
+    EXPECT_EQ(textState(root + "/empty.txt"), 2);
+    EXPECT_EQ(textState(root + "/picture.png"), 2);
+    EXPECT_EQ(textState(root + "/locked.txt"), 3);
+
+    // Later passes take none of them again.
+    write(root + "/another.txt", "more");
+    ASSERT_TRUE(waitFor([&] { return textState(root + "/another.txt") == 1; }));
+    for (const auto& [path, n] : probe.calls())
+        EXPECT_EQ(n, 1) << path.toStdString();
+    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce);
+}
+
+TEST_F(IndexerTest, PersistentWriteFailureDoesNotExtractTheSameFilesForever)
+{
+    for (int i = 0; i < 5; ++i)
+        write(root + QString("/doc%1.txt").arg(i), "text");
+    store->db().exec("CREATE TRIGGER broken BEFORE UPDATE OF text_state ON files WHEN NEW.text_state > 0 "
+                     "BEGIN SELECT RAISE(ABORT, 'disk is failing'); END");
+    ExtractionProbe probe;
+    makeIndexer(probe.wrap(indexerTestSources()));
+    const qint64 before = status.revision();
+    indexer->start({root});
+    ASSERT_TRUE(waitFor([&] {
+        return status.revision() > before && indexer->isWatching() && probe.totalCalls() == 5 &&
+               std::holds_alternative<IndexingStatus::Ready>(status.phase());
+    }));
+    // More flushes, more passes: still no second reading.
+    fence("one.bin");
+    fence("two.bin");
+    EXPECT_EQ(probe.totalCalls(), 5);
+    EXPECT_EQ(store->pendingTextCount(), 5);
+}
+
+TEST_F(IndexerTest, StopAndStartDuringExtractionNeverDoublesIt)
+{
+    for (int i = 0; i < 30; ++i)
+        write(root + QString("/doc%1.txt").arg(i, 2, 10, QChar('0')), "words " + QByteArray::number(i));
+    ExtractionProbe probe;
+    makeIndexer(probe.wrap(indexerTestSources()));
+    probe.hold(true);
+    indexer->start({root});
+    // With extractions held in flight, restart again and again.
+    ASSERT_TRUE(waitFor([&] { return probe.inFlight() > 0; }));
+    for (int i = 0; i < 10; ++i) {
+        indexer->start({root});
+        QCoreApplication::processEvents();
+    }
+    probe.hold(false);
+    // And again while extraction moves on.
+    for (int i = 0; i < 5; ++i) {
+        const int calls = probe.totalCalls();
+        ASSERT_TRUE(waitFor([&] { return probe.totalCalls() > calls || settled(); }));
+        indexer->start({root});
+    }
+    ASSERT_TRUE(waitFor([&] { return indexer->isWatching() && settled(); }));
+    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce);
+    EXPECT_EQ(probe.calls().size(), 30u);
+    for (const auto& [path, n] : probe.calls())
+        EXPECT_EQ(n, 1) << path.toStdString();
+    EXPECT_EQ(store->pendingTextCount(), 0);
+}
+
+TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
+{
+    for (int i = 0; i < 1000; ++i)
+        write(root + QString("/item-%1.bin").arg(i), "x");
+    std::vector<int64_t> counts;
+    QObject::connect(&status, &IndexingStatus::phaseChanged, [&] {
+        if (const auto* scanning = std::get_if<IndexingStatus::Scanning>(&status.phase())) {
+            EXPECT_EQ(scanning->folder, "root");
+            counts.push_back(scanning->found);
+        }
+    });
+    QSignalSpy revisions(&status, &IndexingStatus::revisionChanged);
+    makeIndexer();
+    startAndSettle({root});
+    EXPECT_EQ(counts, (std::vector<int64_t>{400, 800, 1000}));
+    // One per stored batch and one at the end of the scan; nothing waits for text.
+    EXPECT_EQ(revisions.count(), 4);
+    EXPECT_EQ(status.text(), "Up to date");
+}
+
+TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
+{
+    write(root + "/stays.txt", "in the index from before");
+    store->upsert({*indexerTestSources().record(root + "/stays.txt")}, root, 1.0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool walking = false, released = false;
+    ExtractionProbe probe;
+    IndexerSources sources = probe.wrap(indexerTestSources());
+    auto walk = sources.walk;
+    sources.walk = [&, walk](const QString& folder, int size, const IndexerSources::Batch& onBatch,
+                             const CancellationToken& token) {
+        std::unique_lock lock(mutex);
+        walking = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        lock.unlock();
+        return walk(folder, size, onBatch, token);
+    };
+    makeIndexer(sources);
+    indexer->start({root});
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return walking; }));
+    }
+    indexer->stop(); // during the last (only) root
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    indexer.reset(); // waits for the scan to end
+    EXPECT_TRUE(row(root + "/stays.txt"));
+    EXPECT_EQ(probe.totalCalls(), 0);
+    EXPECT_EQ(store->pendingTextCount(), 1);
+}
+
+TEST_F(IndexerTest, EmptyRootsStillRunOneExtractionPass)
+{
+    write(dir.file("loose/note.txt"), "waiting text");
+    store->upsert({*indexerTestSources().record(dir.file("loose/note.txt"))}, dir.file("loose"), 1.0);
+    makeIndexer();
+    const qint64 before = status.revision();
+    indexer->start({});
+    ASSERT_TRUE(waitFor([&] { return status.revision() > before && settled(); }));
+    EXPECT_EQ(textState(dir.file("loose/note.txt")), 1);
+    EXPECT_FALSE(indexer->isWatching());
+}
+
+TEST_F(IndexerTest, RootThatGoesAwayLosesItsRows)
+{
+    struct Case {
+        const char* name;
+        bool moveAway;
+    };
+    for (const Case& c : {Case{"removed", false}, Case{"moved away", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString gone = dir.file(QString("gone-%1").arg(c.moveAway));
+        write(gone + "/a.txt", "a");
+        write(gone + "/deep/b.txt", "b");
+        write(root + "/kept.txt", "k");
+        makeIndexer();
+        startAndSettle({gone, root});
+        ASSERT_EQ(indexedUnder(gone).size(), 2);
+        if (c.moveAway)
+            move(gone, dir.file(QString("elsewhere-%1").arg(c.moveAway)));
+        else
+            ASSERT_TRUE(QDir(gone).removeRecursively());
+        ASSERT_TRUE(waitFor([&] { return indexedUnder(gone).isEmpty(); }));
+        EXPECT_TRUE(row(root + "/kept.txt"));
+        indexer.reset();
+    }
+}
+
+TEST_F(IndexerTest, NestedRootsAndTrailingSlashes)
+{
+    write(root + "/top.txt", "top");
+    write(root + "/inner/in.txt", "in");
+    makeIndexer();
+    startAndSettle({root + "/", root + "/inner//"});
+    EXPECT_EQ(indexer->roots(), QStringList({root, root + "/inner"}));
+    EXPECT_EQ(rowCount(), 2);
+    write(root + "/inner/new.txt", "new");
+    ASSERT_TRUE(waitFor([&] { return row(root + "/inner/new.txt").has_value(); }));
+    ASSERT_TRUE(QFile::remove(root + "/inner/in.txt"));
+    ASSERT_TRUE(waitFor([&] { return !row(root + "/inner/in.txt"); }));
+    EXPECT_EQ(indexedUnder(root), onDisk(root));
+}
+
+TEST_F(IndexerTest, RenameStormEndsWithTheLastNames)
+{
+    for (int i = 0; i < 20; ++i)
+        write(root + QString("/a/f%1.txt").arg(i), "x");
+    makeIndexer();
+    startAndSettle({root});
+    for (int i = 0; i < 300; ++i) {
+        const bool even = i % 2 == 0;
+        move(root + (even ? "/a" : "/b"), root + (even ? "/b" : "/a"));
+        const QString folder = root + (even ? "/b" : "/a");
+        move(folder + "/f0.txt", folder + "/g0.txt");
+        move(folder + "/g0.txt", folder + "/f0.txt");
+    }
+    ASSERT_TRUE(waitFor([&] { return indexedUnder(root) == onDisk(root) && settled(); }));
+    EXPECT_EQ(indexedUnder(root + "/a").size(), 20);
+}
+
+TEST_F(IndexerTest, BurstOfFiftyThousandFilesEndsWithTheIndexMatchingTheDisk)
+{
+    makeIndexer();
+    startAndSettle({root});
+    // Several writers at once outrun the watcher's reader, so the kernel's queue overflows.
+    constexpr int writers = 4, each = 12500;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            for (int i = 0; i < each; ++i) {
+                const QByteArray path = QFile::encodeName(root + QString("/burst-%1-%2.bin").arg(w).arg(i));
+                FILE* file = std::fopen(path.constData(), "w");
+                if (file)
+                    std::fclose(file);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(waitFor([&] { return rowCount() >= writers * each; }));
+    fence();
+    EXPECT_EQ(indexedUnder(root), onDisk(root));
+    std::printf("[          ] burst of %d files: %lld full rescans after lost events\n", writers * each,
+                static_cast<long long>(indexer->rescanCount()));
+}
+
+TEST_F(IndexerTest, RunningOutOfWatchesReadsTheRootAgain)
+{
+    // The watch limit stands in for the kernel's ENOSPC: both take the same road.
+    for (const char* folder : {"a", "b", "c"})
+        write(root + "/" + folder + "/f.txt", "x");
+    options.watchLimit = 2;
+    makeIndexer();
+    startAndSettle({root});
+    ASSERT_TRUE(waitFor([&] { return indexer->rescanCount() >= 1; }));
+    const int64_t rescans = indexer->rescanCount();
+    write(root + "/d/new.txt", "made where no watch can go");
+    ASSERT_TRUE(waitFor([&] { return row(root + "/d/new.txt").has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return indexer->rescanCount() > rescans; }));
+    EXPECT_EQ(indexedUnder(root), onDisk(root));
+}
+
+TEST_F(IndexerTest, DatabaseInsideARootIsNotFedBackIntoIt)
+{
+    openStore(root + "/Library.sqlite");
+    makeIndexer();
+    startAndSettle({root});
+    const auto seenAt = [&](const QString& path) {
+        return store->db().scalar("SELECT seen_at FROM files WHERE path = ?", {SQLValue::text(path)});
+    };
+    const SQLValue walSeen = seenAt(root + "/Library.sqlite-wal");
+    ASSERT_FALSE(walSeen.isNull());
+    // Each flush commits to the database; were its files reported, every commit would bring another flush.
+    fence("one.bin");
+    fence("two.bin");
+    fence("three.bin");
+    EXPECT_EQ(seenAt(root + "/Library.sqlite-wal"), walSeen);
+}
+
+TEST_F(IndexerTest, UnreadableRootKeepsItsRowsAndTheOthersGoOn)
+{
+    if (!runsUnprivileged())
+        return;
+    const QString locked = dir.mkdir("locked");
+    write(locked + "/private.txt", "mine");
+    write(root + "/open.txt", "open");
+    makeIndexer();
+    startAndSettle({locked, root});
+    ASSERT_TRUE(row(locked + "/private.txt"));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    startAndSettle({locked, root});
+    EXPECT_TRUE(row(locked + "/private.txt"));
+    write(root + "/later.txt", "still followed");
+    ASSERT_TRUE(waitFor([&] { return row(root + "/later.txt").has_value(); }));
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+}
