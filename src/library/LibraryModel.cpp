@@ -1,61 +1,190 @@
 #include "LibraryModel.h"
 
+#include "index/FileFilter.h"
 #include "index/IndexStore.h"
 
-LibraryModel::LibraryModel(IndexStore& store, QObject* parent) : QObject(parent), store_(store)
+#include <QPointer>
+
+LibraryModel::LibraryModel(IndexStore& store, QObject* parent) : LibraryModel(store, &CleanupRules::current, parent)
 {
-    refreshTimer_.setSingleShot(true);
-    connect(&refreshTimer_, &QTimer::timeout, this, &LibraryModel::load);
 }
 
-LibraryModel::~LibraryModel() { loadTask_.cancel(); }
+LibraryModel::LibraryModel(IndexStore& store, RulesMaker rules, QObject* parent)
+    : QObject(parent), store_(store), rules_(std::move(rules))
+{
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&refreshTimer_, &QTimer::timeout, this, &LibraryModel::load);
+    loadPool_.setMaxThreadCount(2);
+}
+
+LibraryModel::~LibraryModel()
+{
+    cleanupTask_.cancel();
+    refreshTimer_.stop();
+    loadPool_.waitForDone();
+    cleanupPool_.waitForDone();
+}
 
 std::optional<KindStat> LibraryModel::kindStat(FileKind kind) const
 {
-    for (const KindStat& stat : kindStats_) {
-        if (stat.kind == kind)
-            return stat;
+    const auto it = kindStats_.constFind(kind);
+    if (it == kindStats_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+qint64 LibraryModel::cleanupBytes() const
+{
+    qint64 total = 0;
+    for (const CleanupCategory& category : cleanup_)
+        total += category.bytes();
+    return total;
+}
+
+QVariantMap LibraryModel::kindCounts() const
+{
+    QVariantMap counts;
+    for (auto it = kindStats_.constBegin(); it != kindStats_.constEnd(); ++it)
+        counts.insert(FileKinds::toString(it.key()), qint64(it->count));
+    return counts;
+}
+
+qint64 LibraryModel::countOf(const QString& kind) const
+{
+    const std::optional<FileKind> parsed = FileKinds::fromString(kind);
+    if (!parsed)
+        return 0;
+    const std::optional<KindStat> stat = kindStat(*parsed);
+    return stat ? stat->count : 0;
+}
+
+LibraryModel::Snapshot LibraryModel::read(const IndexStore& store)
+{
+    Snapshot snapshot;
+    // Each read stands alone: one that fails leaves the others' values.
+    try {
+        snapshot.kinds = store.kindStats();
+    } catch (const std::exception&) {
+        snapshot.kinds.clear();
     }
-    return std::nullopt;
+    try {
+        snapshot.sources = store.sourceStats();
+    } catch (const std::exception&) {
+        snapshot.sources.clear();
+    }
+    try {
+        FileFilter recent;
+        recent.kinds = {FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Document, FileKind::Archive};
+        snapshot.recents = store.files(recent, FileSort::Recent, recentLimit, 0);
+    } catch (const std::exception&) {
+        snapshot.recents.clear();
+    }
+    return snapshot;
 }
 
 void LibraryModel::load()
 {
-    struct Stats {
-        QList<KindStat> kinds;
-        QList<SourceStat> sources;
-    };
-    loadTask_.cancel();
-    IndexStore* store = &store_;
-    loadTask_ = runInBackground(
-        this,
-        [store](const CancellationToken& token) {
-            Stats stats;
-            stats.kinds = store->kindStats();
-            token.throwIfCancelled();
-            stats.sources = store->sourceStats();
-            return stats;
-        },
-        [this](TaskOutcome<Stats>& outcome) {
-            if (!outcome.ok())
-                return;
-            Stats& stats = outcome.get();
-            kindStats_.clear();
-            totalCount_ = 0;
-            totalBytes_ = 0;
-            for (const KindStat& stat : stats.kinds) {
-                if (stat.count <= 0)
-                    continue;
-                kindStats_.append(stat);
-                totalCount_ += stat.count;
-                totalBytes_ += stat.bytes;
-            }
-            sources_ = stats.sources;
-            loaded_ = true;
-            emit statsChanged();
-        });
+    const uint64_t generation = ++loadGeneration_;
+    const IndexStore* store = &store_;
+    QPointer<LibraryModel> guard(this);
+    loadPool_.start([store, guard, generation] {
+        Snapshot snapshot = read(*store);
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, generation, snapshot = std::move(snapshot)] {
+                if (!guard)
+                    return;
+                // A load started later publishes in its own time, even if it ended first.
+                const bool latest = generation == guard->loadGeneration_;
+                if (latest)
+                    guard->publish(snapshot);
+                emit guard->loadFinished(generation, latest);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void LibraryModel::refresh(std::chrono::milliseconds delay) { refreshTimer_.start(delay); }
+void LibraryModel::publish(const Snapshot& snapshot)
+{
+    KindStats kinds;
+    qint64 count = 0;
+    qint64 bytes = 0;
+    for (const KindStat& stat : snapshot.kinds) {
+        if (stat.count <= 0)
+            continue;
+        kinds.insert(stat.kind, stat);
+        count += stat.count;
+        bytes += stat.bytes;
+    }
+    const bool kindsChanged = kinds != kindStats_;
+    const bool countChanged = count != totalCount_;
+    const bool bytesChanged = bytes != totalBytes_;
+    const bool sourcesDiffer = snapshot.sources != sources_;
+    const bool recentsDiffer = snapshot.recents != recents_;
+    const bool firstLoad = !loaded_;
+    // Every value is in place before anyone hears of one, so no reader sees
+    // the statistics of one load beside the recent files of another.
+    kindStats_ = std::move(kinds);
+    totalCount_ = count;
+    totalBytes_ = bytes;
+    if (sourcesDiffer)
+        sources_ = snapshot.sources;
+    if (recentsDiffer)
+        recents_ = snapshot.recents;
+    loaded_ = true;
+    if (kindsChanged)
+        emit kindStatsChanged();
+    if (countChanged)
+        emit totalCountChanged();
+    if (bytesChanged)
+        emit totalBytesChanged();
+    if (sourcesDiffer)
+        emit sourcesChanged();
+    if (recentsDiffer)
+        emit recentsChanged();
+    if (firstLoad)
+        emit loadedChanged();
+}
 
-void LibraryModel::refreshCleanup() {}
+void LibraryModel::refresh(std::chrono::milliseconds delay)
+{
+    refreshTimer_.start(std::max(delay, std::chrono::milliseconds(0)));
+}
+
+void LibraryModel::refreshCleanup()
+{
+    cleanupTask_.cancel();
+    CancellationToken token;
+    cleanupTask_ = TaskHandle(token);
+    const IndexStore* store = &store_;
+    RulesMaker makeRules = rules_;
+    QPointer<LibraryModel> guard(this);
+    cleanupPool_.start([store, makeRules, token, guard] {
+        // The computation runs to its end; a newer call only drops its publication.
+        const CleanupRules rules = makeRules();
+        QList<FileRecord> candidates;
+        try {
+            candidates = store->cleanupCandidates(rules.downloadsFolder);
+        } catch (const std::exception&) {
+            candidates.clear();
+        }
+        QList<CleanupCategory> categories = rules.categorize(candidates);
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, token, categories = std::move(categories)] {
+                if (!guard || token.isCancelled())
+                    return;
+                if (categories != guard->cleanup_) {
+                    guard->cleanup_ = categories;
+                    emit guard->cleanupChanged();
+                }
+                emit guard->cleanupFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}

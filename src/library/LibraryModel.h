@@ -1,59 +1,133 @@
 #pragma once
 
+#include "CleanupRules.h"
+#include "index/FileRecord.h"
 #include "index/QueryTypes.h"
 #include "platform/BackgroundTask.h"
+#include "platform/UtilityThreadPool.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class IndexStore;
 
-// The library's statistics: files and bytes per kind and per download
-// source, read in the background and published on the main thread.
+// The summary of the whole library that several screens show: files and
+// bytes per kind and in all, the download sources with their counts, the 24
+// most recent files and the clean-up suggestions. Reads run in background
+// tasks and publish on the main thread; a property notifies only when a
+// publication changes its value. The model never writes to the library.
+//
+// Loads are never cancelled once begun, but when loads overlap only the one
+// started last publishes, whichever ends last: older statistics never replace
+// newer ones. Of the clean-up computations likewise only the latest publishes.
 class LibraryModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(qint64 totalCount READ totalCount NOTIFY statsChanged)
-    Q_PROPERTY(qint64 totalBytes READ totalBytes NOTIFY statsChanged)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY statsChanged)
+    // Kind name → number of files, only for kinds that have files.
+    Q_PROPERTY(QVariantMap kindCounts READ kindCounts NOTIFY kindStatsChanged)
+    Q_PROPERTY(qint64 totalCount READ totalCount NOTIFY totalCountChanged)
+    Q_PROPERTY(qint64 totalBytes READ totalBytes NOTIFY totalBytesChanged)
+    Q_PROPERTY(int sourceCount READ sourceCount NOTIFY sourcesChanged)
+    Q_PROPERTY(int recentCount READ recentCount NOTIFY recentsChanged)
+    Q_PROPERTY(qint64 cleanupBytes READ cleanupBytes NOTIFY cleanupChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 
 public:
-    // Reads nothing until asked; cannot fail.
+    using KindStats = QMap<FileKind, KindStat>;
+    using RulesMaker = std::function<CleanupRules()>;
+
+    static constexpr int64_t recentLimit = 24;
+
+    // Empty statistics, no sources, no recent files, no suggestions; reads
+    // nothing until asked and cannot fail. `rules` makes the clean-up rules
+    // of each computation (by default CleanupRules::current()).
     explicit LibraryModel(IndexStore& store, QObject* parent = nullptr);
+    LibraryModel(IndexStore& store, RulesMaker rules, QObject* parent = nullptr);
+    // Waits for the reads still running: they use the store.
     ~LibraryModel() override;
-
-    // One entry per kind that has files, in kind order.
-    const QList<KindStat>& kindStats() const { return kindStats_; }
-    const QList<SourceStat>& sources() const { return sources_; }
-    std::optional<KindStat> kindStat(FileKind kind) const;
-    qint64 totalCount() const { return totalCount_; }
-    qint64 totalBytes() const { return totalBytes_; }
-    bool loaded() const { return loaded_; }
-
-    // Reads the statistics in a background task; a read that fails leaves
-    // the last statistics in place.
-    Q_INVOKABLE void load();
-    // Loads after `delay`, replacing a refresh still waiting.
-    void refresh(std::chrono::milliseconds delay);
-    Q_INVOKABLE void refreshAfter(int milliseconds) { refresh(std::chrono::milliseconds(milliseconds)); }
-    // The clean-up suggestions are computed by the library browsing subsystem.
-    Q_INVOKABLE void refreshCleanup();
 
     IndexStore& store() const { return store_; }
 
+    const KindStats& kindStats() const { return kindStats_; }
+    std::optional<KindStat> kindStat(FileKind kind) const;
+    qint64 totalCount() const { return totalCount_; }
+    qint64 totalBytes() const { return totalBytes_; }
+    const QList<SourceStat>& sources() const { return sources_; }
+    const QList<FileRecord>& recents() const { return recents_; }
+    const QList<CleanupCategory>& cleanup() const { return cleanup_; }
+    // The size of every suggested file, computed on each read.
+    qint64 cleanupBytes() const;
+    // Whether a load has published.
+    bool loaded() const { return loaded_; }
+
+    QVariantMap kindCounts() const;
+    int sourceCount() const { return int(sources_.size()); }
+    int recentCount() const { return int(recents_.size()); }
+    // The number of files of a kind by its name; 0 for none or an unknown name.
+    Q_INVOKABLE qint64 countOf(const QString& kind) const;
+
+    // Reads the kind and source statistics and the recent files in a
+    // background task and publishes them together; returns at once and
+    // signals `loadFinished` when this load has ended. A read that fails
+    // counts as empty.
+    Q_INVOKABLE void load();
+    // Loads once `delay` has passed, replacing a refresh still waiting: a
+    // burst of calls gives one load, `delay` after the last.
+    void refresh(std::chrono::milliseconds delay);
+    Q_INVOKABLE void refreshAfter(int milliseconds) { refresh(std::chrono::milliseconds(milliseconds)); }
+    // Whether a refresh waits for its delay.
+    bool refreshPending() const { return refreshTimer_.isActive(); }
+    // Computes the clean-up suggestions anew at utility priority, dropping the
+    // publication of the computation still running.
+    Q_INVOKABLE void refreshCleanup();
+
+    // How many loads have started; the generation of the latest.
+    uint64_t loadGeneration() const { return loadGeneration_; }
+
 signals:
-    void statsChanged();
+    void kindStatsChanged();
+    void totalCountChanged();
+    void totalBytesChanged();
+    void sourcesChanged();
+    void recentsChanged();
+    void cleanupChanged();
+    void loadedChanged();
+    // A load has ended; `published` is false when a later load had started.
+    void loadFinished(quint64 generation, bool published);
+    // A clean-up computation has published.
+    void cleanupFinished();
 
 private:
+    struct Snapshot {
+        QList<KindStat> kinds;
+        QList<SourceStat> sources;
+        QList<FileRecord> recents;
+    };
+    static Snapshot read(const IndexStore& store);
+    void publish(const Snapshot& snapshot);
+
     IndexStore& store_;
-    QList<KindStat> kindStats_;
-    QList<SourceStat> sources_;
+    RulesMaker rules_;
+    KindStats kindStats_;
     qint64 totalCount_ = 0;
     qint64 totalBytes_ = 0;
+    QList<SourceStat> sources_;
+    QList<FileRecord> recents_;
+    QList<CleanupCategory> cleanup_;
     bool loaded_ = false;
-    TaskHandle loadTask_;
+
+    uint64_t loadGeneration_ = 0;
     QTimer refreshTimer_;
+    TaskHandle cleanupTask_;
+    // Declared last: destroyed first, so the jobs are done before the fields they publish to go.
+    QThreadPool loadPool_;
+    UtilityThreadPool cleanupPool_{1};
 };

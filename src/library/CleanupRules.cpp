@@ -1,0 +1,173 @@
+#include "CleanupRules.h"
+
+#include "platform/StandardLocations.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+struct KindName {
+    CleanupCategory::Kind kind;
+    const char* name;
+};
+constexpr std::array<KindName, 5> kNames{{
+    {CleanupCategory::Kind::Installers, "installers"},
+    {CleanupCategory::Kind::Downloads, "downloads"},
+    {CleanupCategory::Kind::Screenshots, "screenshots"},
+    {CleanupCategory::Kind::Videos, "videos"},
+    {CleanupCategory::Kind::Apps, "apps"},
+}};
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+bool isInside(const QString& path, const QString& folder)
+{
+    return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
+}
+} // namespace
+
+int64_t CleanupCategory::bytes() const
+{
+    int64_t total = 0;
+    for (const FileRecord& file : files)
+        total += file.size;
+    return total;
+}
+
+size_t qHash(const CleanupCategory& category, size_t seed)
+{
+    seed = qHash(int(category.kind), seed);
+    for (const FileRecord& file : category.files)
+        seed = qHash(file, seed);
+    return seed;
+}
+
+const QList<CleanupCategory::Kind>& CleanupKinds::all()
+{
+    static const QList<CleanupCategory::Kind> kinds = [] {
+        QList<CleanupCategory::Kind> list;
+        for (const KindName& entry : kNames)
+            list.append(entry.kind);
+        return list;
+    }();
+    return kinds;
+}
+
+QString CleanupKinds::toString(CleanupCategory::Kind kind)
+{
+    for (const KindName& entry : kNames) {
+        if (entry.kind == kind)
+            return QString::fromLatin1(entry.name);
+    }
+    return {};
+}
+
+std::optional<CleanupCategory::Kind> CleanupKinds::fromString(const QString& name)
+{
+    for (const KindName& entry : kNames) {
+        if (name == QLatin1String(entry.name))
+            return entry.kind;
+    }
+    return std::nullopt;
+}
+
+CleanupRules CleanupRules::current()
+{
+    CleanupRules rules;
+    rules.now = QDateTime::currentDateTimeUtc();
+    rules.homeFolder = withoutTrailingSlash(QDir::homePath());
+    rules.downloadsFolder = downloadsFolderFor(StandardLocations::downloads(), rules.homeFolder);
+    const QString desktopName = QGuiApplication::desktopFileName();
+    // Applications are recorded by their desktop-file id, suffix and all.
+    rules.ownBundleID = desktopName.isEmpty() ? fallbackBundleID : desktopName + QStringLiteral(".desktop");
+    return rules;
+}
+
+QString CleanupRules::downloadsFolderFor(const QString& path, const QString& homeFolder)
+{
+    const QString folder = withoutTrailingSlash(QDir::cleanPath(path));
+    if (path.isEmpty() || folder == withoutTrailingSlash(homeFolder))
+        return {};
+    return folder;
+}
+
+const QSet<QString>& CleanupRules::installerExtensions()
+{
+    static const QSet<QString> extensions = {QStringLiteral("dmg"), QStringLiteral("pkg"), QStringLiteral("mpkg")};
+    return extensions;
+}
+
+const std::optional<QDateTime>& CleanupRules::firstOf(const std::optional<QDateTime>& a,
+                                                      const std::optional<QDateTime>& b)
+{
+    return a ? a : b;
+}
+
+bool CleanupRules::olderThan(const std::optional<QDateTime>& date, int64_t seconds) const
+{
+    if (!date || !date->isValid())
+        return false;
+    return date->toMSecsSinceEpoch() < now.toMSecsSinceEpoch() - seconds * 1000;
+}
+
+std::optional<CleanupCategory::Kind> CleanupRules::kindOf(const FileRecord& file) const
+{
+    using Kind = CleanupCategory::Kind;
+    const std::optional<QDateTime>& lastUse = firstOf(file.opened, firstOf(file.added, file.modified));
+
+    // A disk image or package is judged as an installer only, wherever it lies.
+    if (installerExtensions().contains(file.ext)) {
+        if (olderThan(firstOf(file.added, file.modified), installerAge))
+            return Kind::Installers;
+        return std::nullopt;
+    }
+
+    if (file.kind == FileKind::App) {
+        // Applications installed for the whole system live outside the home
+        // folder; removing one is the package manager's business, not ours.
+        if (!isInside(file.path, homeFolder))
+            return std::nullopt;
+        if (file.bundleID && *file.bundleID == ownBundleID)
+            return std::nullopt;
+        if (olderThan(lastUse, unusedAge))
+            return Kind::Apps;
+        return std::nullopt;
+    }
+
+    if (file.isScreenshot && olderThan(firstOf(file.created, file.modified), screenshotAge))
+        return Kind::Screenshots;
+    if (file.kind == FileKind::Video && file.size >= largeVideoBytes && olderThan(lastUse, unusedAge))
+        return Kind::Videos;
+    if (isInside(file.path, downloadsFolder) && olderThan(lastUse, downloadAge))
+        return Kind::Downloads;
+    return std::nullopt;
+}
+
+QList<CleanupCategory> CleanupRules::categorize(const QList<FileRecord>& files) const
+{
+    QHash<CleanupCategory::Kind, QList<FileRecord>> buckets;
+    for (const FileRecord& file : files) {
+        if (const std::optional<CleanupCategory::Kind> kind = kindOf(file))
+            buckets[*kind].append(file);
+    }
+    QList<CleanupCategory> result;
+    for (CleanupCategory::Kind kind : CleanupKinds::all()) {
+        auto it = buckets.find(kind);
+        if (it == buckets.end() || it->isEmpty())
+            continue;
+        QList<FileRecord> bucket = std::move(*it);
+        std::stable_sort(bucket.begin(), bucket.end(),
+                         [](const FileRecord& a, const FileRecord& b) { return a.size > b.size; });
+        result.append(CleanupCategory{kind, std::move(bucket)});
+    }
+    return result;
+}

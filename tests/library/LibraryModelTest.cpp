@@ -1,0 +1,325 @@
+// The library model over a real library file: statistics, recent files,
+// delayed refreshes, overlapping loads and the clean-up suggestions.
+#include "index/IndexStore.h"
+#include "library/LibraryModel.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Lets queued publications and timers run for a while.
+void pump(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+FileRecord record(const QString& path, FileKind kind, int64_t size, double modifiedDaysAgo,
+                  std::optional<QString> source = std::nullopt)
+{
+    FileRecord r;
+    r.path = path;
+    r.name = path.section(QLatin1Char('/'), -1);
+    r.ext = r.name.contains(QLatin1Char('.')) ? r.name.section(QLatin1Char('.'), -1).toLower() : QString();
+    r.kind = kind;
+    r.size = size;
+    r.modified = kNow.addSecs(-qint64(modifiedDaysAgo * 86400));
+    r.sourceID = std::move(source);
+    return r;
+}
+
+CleanupRules fixedRules(const QString& home, QDateTime now = kNow)
+{
+    CleanupRules rules;
+    rules.now = std::move(now);
+    rules.homeFolder = home;
+    rules.downloadsFolder = home + QStringLiteral("/Downloads");
+    rules.ownBundleID = QStringLiteral("com.corvath.ondrel.desktop");
+    return rules;
+}
+
+class LibraryModelTest : public ::testing::Test {
+protected:
+    LibraryModelTest() : store(dir.file(QStringLiteral("Ondrel/Library.sqlite"))) {}
+
+    std::unique_ptr<LibraryModel> makeModel(LibraryModel::RulesMaker rules = {})
+    {
+        if (!rules) {
+            const QString home = homeFolder();
+            rules = [home] { return fixedRules(home); };
+        }
+        return std::make_unique<LibraryModel>(store, std::move(rules));
+    }
+
+    QString homeFolder() const { return QStringLiteral("/home/me"); }
+
+    // Loads and waits until the load has ended.
+    static void loadAndWait(LibraryModel& model)
+    {
+        QSignalSpy finished(&model, &LibraryModel::loadFinished);
+        model.load();
+        ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
+    }
+
+    TempDir dir;
+    IndexStore store;
+};
+
+TEST_F(LibraryModelTest, StartsEmptyAndReadsNothing)
+{
+    auto model = makeModel();
+    EXPECT_TRUE(model->kindStats().isEmpty());
+    EXPECT_EQ(model->totalCount(), 0);
+    EXPECT_EQ(model->totalBytes(), 0);
+    EXPECT_TRUE(model->sources().isEmpty());
+    EXPECT_TRUE(model->recents().isEmpty());
+    EXPECT_TRUE(model->cleanup().isEmpty());
+    EXPECT_EQ(model->cleanupBytes(), 0);
+    EXPECT_FALSE(model->loaded());
+    EXPECT_EQ(model->loadGeneration(), 0u);
+}
+
+TEST_F(LibraryModelTest, AnEmptyLibraryLoadsEmpty)
+{
+    auto model = makeModel();
+    QSignalSpy loaded(model.get(), &LibraryModel::loadedChanged);
+    QSignalSpy kinds(model.get(), &LibraryModel::kindStatsChanged);
+    loadAndWait(*model);
+    EXPECT_TRUE(model->loaded());
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(kinds.count(), 0);
+    EXPECT_TRUE(model->kindStats().isEmpty());
+    EXPECT_TRUE(model->sources().isEmpty());
+    EXPECT_TRUE(model->recents().isEmpty());
+    EXPECT_EQ(model->totalCount(), 0);
+    EXPECT_EQ(model->totalBytes(), 0);
+}
+
+TEST_F(LibraryModelTest, CountsEveryKindButListsOnlyRecentDocumentsAndMedia)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < 30; ++i) {
+        records.append(record(QStringLiteral("/r/img%1.png").arg(i), FileKind::Image, 100 + i, i,
+                              i < 4 ? std::optional<QString>(QStringLiteral("gmail")) : std::nullopt));
+        // Apps are newer than every picture and still never recent.
+        records.append(record(QStringLiteral("/r/app%1.desktop").arg(i), FileKind::App, 7, -1));
+    }
+    records.append(record(QStringLiteral("/r/notes.bin"), FileKind::Other, 1000, -2));
+    records.append(record(QStringLiteral("/r/web.pdf"), FileKind::Document, 50, 40,
+                          QStringLiteral("web:example.com")));
+    store.upsert(records, QStringLiteral("/r"), 1);
+
+    auto model = makeModel();
+    loadAndWait(*model);
+    EXPECT_EQ(model->totalCount(), 62);
+    int64_t imageBytes = 0;
+    for (int i = 0; i < 30; ++i)
+        imageBytes += 100 + i;
+    EXPECT_EQ(model->totalBytes(), imageBytes + 30 * 7 + 1000 + 50);
+    EXPECT_EQ(model->kindStat(FileKind::Image), (KindStat{FileKind::Image, 30, imageBytes}));
+    EXPECT_EQ(model->kindStat(FileKind::App), (KindStat{FileKind::App, 30, 210}));
+    EXPECT_EQ(model->kindStat(FileKind::Video), std::nullopt);
+    EXPECT_EQ(model->countOf(QStringLiteral("image")), 30);
+    EXPECT_EQ(model->countOf(QStringLiteral("video")), 0);
+    EXPECT_EQ(model->countOf(QStringLiteral("Image")), 0);
+    const QVariantMap counts = model->kindCounts();
+    EXPECT_EQ(counts.value(QStringLiteral("image")).toLongLong(), 30);
+    EXPECT_EQ(counts.value(QStringLiteral("other")).toLongLong(), 1);
+    EXPECT_FALSE(counts.contains(QStringLiteral("video")));
+
+    ASSERT_EQ(model->recents().size(), 24);
+    EXPECT_EQ(model->recents().first().name, QStringLiteral("img0.png"));
+    for (const FileRecord& file : model->recents())
+        EXPECT_EQ(file.kind, FileKind::Image);
+
+    ASSERT_EQ(model->sources().size(), 2);
+    EXPECT_EQ(model->sources()[0], (SourceStat{DownloadSource{QStringLiteral("gmail")}, 4, 100 + 101 + 102 + 103}));
+    EXPECT_EQ(model->sources()[1].source.id, QStringLiteral("web:example.com"));
+}
+
+TEST_F(LibraryModelTest, AReloadOfUnchangedDataNotifiesNobody)
+{
+    store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1, QStringLiteral("gmail"))},
+                 QStringLiteral("/r"), 1);
+    auto model = makeModel();
+    loadAndWait(*model);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (auto signal : {&LibraryModel::kindStatsChanged, &LibraryModel::totalCountChanged,
+                        &LibraryModel::totalBytesChanged, &LibraryModel::sourcesChanged,
+                        &LibraryModel::recentsChanged, &LibraryModel::loadedChanged})
+        spies.push_back(std::make_unique<QSignalSpy>(model.get(), signal));
+    loadAndWait(*model);
+    for (const auto& spy : spies)
+        EXPECT_EQ(spy->count(), 0);
+
+    // A change notifies the properties it changed, and only those.
+    store.upsert({record(QStringLiteral("/r/b.pdf"), FileKind::Document, 0, 2)}, QStringLiteral("/r"), 1);
+    loadAndWait(*model);
+    EXPECT_EQ(spies[0]->count(), 1); // kinds
+    EXPECT_EQ(spies[1]->count(), 1); // count
+    EXPECT_EQ(spies[2]->count(), 0); // bytes: the new file is empty
+    EXPECT_EQ(spies[3]->count(), 0); // sources
+    EXPECT_EQ(spies[4]->count(), 1); // recents
+}
+
+TEST_F(LibraryModelTest, AFailingReadCountsAsEmpty)
+{
+    store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1, QStringLiteral("gmail"))},
+                 QStringLiteral("/r"), 1);
+    auto model = makeModel();
+    loadAndWait(*model);
+    ASSERT_EQ(model->totalCount(), 1);
+    // Without its table every read fails.
+    store.db().exec(QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE files;"));
+    loadAndWait(*model);
+    EXPECT_EQ(model->totalCount(), 0);
+    EXPECT_EQ(model->totalBytes(), 0);
+    EXPECT_TRUE(model->sources().isEmpty());
+    EXPECT_TRUE(model->recents().isEmpty());
+    EXPECT_TRUE(model->loaded());
+
+    QSignalSpy cleaned(model.get(), &LibraryModel::cleanupFinished);
+    model->refreshCleanup();
+    ASSERT_TRUE(waitFor([&] { return !cleaned.isEmpty(); }));
+    EXPECT_TRUE(model->cleanup().isEmpty());
+}
+
+TEST_F(LibraryModelTest, ABurstOfRefreshesLoadsOnceAfterTheLast)
+{
+    auto model = makeModel();
+    QSignalSpy finished(model.get(), &LibraryModel::loadFinished);
+    for (int i = 0; i < 3; ++i) {
+        model->refresh(std::chrono::milliseconds(150));
+        pump(50);
+        EXPECT_TRUE(finished.isEmpty());
+    }
+    EXPECT_TRUE(model->refreshPending());
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
+    pump(300);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(model->refreshPending());
+}
+
+TEST_F(LibraryModelTest, OverlappingLoadsLeaveTheNewestStatistics)
+{
+    auto model = makeModel();
+    for (int round = 1; round <= 25; ++round) {
+        QSignalSpy finished(model.get(), &LibraryModel::loadFinished);
+        model->load();
+        store.upsert({record(QStringLiteral("/r/f%1.txt").arg(round), FileKind::Document, 1, 1)},
+                     QStringLiteral("/r"), 1);
+        model->load();
+        ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+        // Whichever load ended last, the one started last is what stands.
+        EXPECT_EQ(model->totalCount(), round);
+        bool publishedFirst = true;
+        bool publishedSecond = false;
+        for (const QList<QVariant>& call : finished) {
+            if (call[0].toULongLong() == model->loadGeneration())
+                publishedSecond = call[1].toBool();
+            else
+                publishedFirst = call[1].toBool();
+        }
+        EXPECT_FALSE(publishedFirst);
+        EXPECT_TRUE(publishedSecond);
+    }
+}
+
+TEST_F(LibraryModelTest, CleanupPublishesTheCategoriesOfTheCandidates)
+{
+    const QString home = homeFolder();
+    FileRecord installer = record(home + QStringLiteral("/Documents/Setup.dmg"), FileKind::Archive, 300, 20);
+    FileRecord download = record(home + QStringLiteral("/Downloads/old.pdf"), FileKind::Document, 200, 120);
+    FileRecord fresh = record(home + QStringLiteral("/Downloads/new.pdf"), FileKind::Document, 200, 3);
+    FileRecord systemApp = record(QStringLiteral("/usr/share/applications/gimp.desktop"), FileKind::App, 9, 400);
+    FileRecord video = record(home + QStringLiteral("/Videos/film.mkv"), FileKind::Video, 600'000'000, 365);
+    store.upsert({installer, download, fresh, systemApp, video}, QStringLiteral("/"), 1);
+
+    auto model = makeModel();
+    QSignalSpy changed(model.get(), &LibraryModel::cleanupChanged);
+    QSignalSpy finished(model.get(), &LibraryModel::cleanupFinished);
+    model->refreshCleanup();
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
+    ASSERT_EQ(model->cleanup().size(), 3);
+    EXPECT_EQ(model->cleanup()[0].kind, CleanupCategory::Kind::Installers);
+    EXPECT_EQ(model->cleanup()[1].kind, CleanupCategory::Kind::Downloads);
+    EXPECT_EQ(model->cleanup()[2].kind, CleanupCategory::Kind::Videos);
+    EXPECT_EQ(model->cleanup()[1].files.first().name, QStringLiteral("old.pdf"));
+    EXPECT_EQ(model->cleanupBytes(), 300 + 200 + 600'000'000);
+    EXPECT_EQ(changed.count(), 1);
+
+    // The same suggestions again change nothing.
+    model->refreshCleanup();
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(LibraryModelTest, OnlyTheLatestCleanupComputationPublishes)
+{
+    const QString home = homeFolder();
+    store.upsert({record(home + QStringLiteral("/Downloads/a.pdf"), FileKind::Document, 5, 100)},
+                 QStringLiteral("/"), 1);
+    auto held = std::make_shared<QSemaphore>();
+    auto calls = std::make_shared<std::atomic_int>(0);
+    // The first computation judges a year later (the file qualifies) and is
+    // held back until the second was asked for; the second judges at a time
+    // when nothing qualifies yet.
+    auto model = makeModel([home, held, calls] {
+        if (calls->fetch_add(1) == 0) {
+            held->acquire();
+            return fixedRules(home, kNow.addDays(365));
+        }
+        return fixedRules(home, kNow.addDays(-300));
+    });
+    QSignalSpy finished(model.get(), &LibraryModel::cleanupFinished);
+    model->refreshCleanup();
+    model->refreshCleanup();
+    held->release();
+    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
+    pump(200);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(model->cleanup().isEmpty());
+    EXPECT_EQ(calls->load(), 2);
+}
+
+TEST_F(LibraryModelTest, ARemovedModelLeavesItsWaitingWorkUndone)
+{
+    store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)}, QStringLiteral("/r"), 1);
+    auto model = makeModel();
+    model->refresh(std::chrono::milliseconds(20));
+    model->load();
+    model->refreshCleanup();
+    model.reset();
+    pump(100);
+    SUCCEED();
+}
+} // namespace
