@@ -1,99 +1,68 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 
-// The main window until the application shell draws the real one: the
-// destinations, a placeholder for the selected screen, the indexing status
-// and the toast.
+// A main window: the menus, the keyboard shortcuts of their commands and the
+// window's content. Made from C++ (each New Window makes one more); when it is
+// made it runs the root model's start-up.
 ApplicationWindow {
     id: window
+    objectName: "mainWindow"
+
+    // The shortcut of each command, shown in the menus and bound below.
+    readonly property var keys: ({
+        newWindow: "Ctrl+N",
+        newMeeting: "Ctrl+Shift+N",
+        recordMeeting: "Ctrl+Shift+R",
+        settings: "Ctrl+,",
+        closeWindow: "Ctrl+W",
+        quit: "Ctrl+Q",
+        search: "Ctrl+F",
+        ask: "Ctrl+K",
+        downloadedFrom: "Ctrl+Shift+J",
+        duplicates: "Ctrl+Shift+D",
+        cleanUp: "Ctrl+Shift+K",
+        copyText: "Ctrl+Shift+C",
+        grid: "Ctrl+1",
+        list: "Ctrl+2",
+        inspector: "Ctrl+I"
+    })
+
     width: 1320
     height: 860
     minimumWidth: 1000
     minimumHeight: 640
-    visible: true
     title: "Corvath Ondrel"
     color: Theme.background
 
-    readonly property var destinations: ["home", "search", "ask", "recents", "largeFiles", "screenshots",
-        "kind:image", "kind:video", "kind:audio", "kind:document", "kind:archive", "kind:app", "kind:other",
-        "sources", "duplicates", "cleanup", "meetings"]
-
-    Component.onCompleted: {
-        App.start()
-        App.library.load()
+    menuBar: MainMenuBar {
+        window: window
     }
 
-    Connections {
-        target: App.indexing
-        function onRevisionChanged() { App.library.refreshAfter(1200) }
-    }
-
-    RowLayout {
+    ContentView {
+        id: content
         anchors.fill: parent
-        anchors.bottomMargin: footer.height
-        spacing: 0
-
-        ListView {
-            id: sidebar
-            Layout.preferredWidth: 220
-            Layout.fillHeight: true
-            model: window.destinations.concat(App.settings.pinnedFolders.map(path => "folder:" + path))
-            delegate: ItemDelegate {
-                required property string modelData
-                readonly property var item: App.itemForID(modelData)
-                width: sidebar.width
-                text: item ? item.title : modelData
-                highlighted: App.selectionID === modelData
-                onClicked: App.selectionID = modelData
-            }
-        }
-
-        Rectangle {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            color: Theme.surface
-            border.color: Theme.border
-
-            Label {
-                anchors.centerIn: parent
-                text: App.selectedItem ? App.selectedItem.title : "Corvath Ondrel"
-                font: Theme.pageTitleFont
-                color: Theme.ink
-                textFormat: Text.PlainText
-            }
-        }
+        window: window
     }
 
-    Rectangle {
-        id: footer
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: 36
-        color: Theme.background
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 12
-            Label {
-                text: App.indexing.text
-                color: Theme.ink
-                textFormat: Text.PlainText
-            }
-            Label {
-                visible: App.library.totalCount > 0
-                text: Theme.count(App.library.totalCount) + " items \u00b7 " + Theme.fileSize(App.library.totalBytes)
-                color: Theme.gray
-                textFormat: Text.PlainText
-            }
-            Item { Layout.fillWidth: true }
-            Label {
-                text: App.toast
-                color: Theme.ink
-                textFormat: Text.PlainText
-            }
-        }
+    Shortcut { sequence: window.keys.newWindow; onActivated: Commands.newWindow() }
+    Shortcut { sequence: window.keys.newMeeting; onActivated: Commands.newMeeting() }
+    Shortcut { sequence: window.keys.recordMeeting; onActivated: Commands.recordMeeting() }
+    Shortcut { sequence: window.keys.settings; onActivated: Commands.settings() }
+    Shortcut { sequence: window.keys.closeWindow; onActivated: window.close() }
+    Shortcut { sequence: window.keys.quit; onActivated: Commands.quit() }
+    Shortcut { sequence: window.keys.search; onActivated: Commands.search() }
+    Shortcut { sequence: window.keys.ask; onActivated: Commands.ask() }
+    Shortcut { sequence: window.keys.downloadedFrom; onActivated: Commands.downloadedFrom() }
+    Shortcut { sequence: window.keys.duplicates; onActivated: Commands.duplicates() }
+    Shortcut { sequence: window.keys.cleanUp; onActivated: Commands.cleanUp() }
+    Shortcut {
+        sequence: window.keys.copyText
+        enabled: Commands.canCopyText
+        onActivated: Commands.copyTextFromImage()
     }
+    Shortcut { sequence: window.keys.grid; onActivated: Commands.grid() }
+    Shortcut { sequence: window.keys.list; onActivated: Commands.list() }
+    Shortcut { sequence: window.keys.inspector; onActivated: Commands.toggleInspector() }
+
+    Component.onCompleted: App.start()
 }

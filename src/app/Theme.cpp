@@ -145,6 +145,7 @@ ThemeColor Theme::clay() { return pair(0x8A6A4F, 0xC9A88A); }
 ThemeColor Theme::slate() { return pair(0x5B6B8C, 0x9DB0D6); }
 ThemeColor Theme::cyan() { return pair(0x0E9AA7, 0x45C9D4); }
 ThemeColor Theme::sky() { return pair(0x4C8DF6, 0x7AB0FF); }
+ThemeColor Theme::green() { return pair(0x34C759, 0x30D158); }
 
 const ThemeGradient& Theme::brandGradient()
 {

@@ -53,6 +53,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor slate READ slateNow NOTIFY darkChanged)
     Q_PROPERTY(QColor cyan READ cyanNow NOTIFY darkChanged)
     Q_PROPERTY(QColor sky READ skyNow NOTIFY darkChanged)
+    Q_PROPERTY(QColor green READ greenNow NOTIFY darkChanged)
     Q_PROPERTY(QColor brandGradientStart READ brandGradientStartNow CONSTANT)
     Q_PROPERTY(QColor brandGradientEnd READ brandGradientEndNow CONSTANT)
     Q_PROPERTY(QColor accentGradientStart READ accentGradientStartNow NOTIFY darkChanged)
@@ -95,6 +96,8 @@ public:
     static ThemeColor slate();
     static ThemeColor cyan();
     static ThemeColor sky();
+    // The system green of success marks ("Up to date").
+    static ThemeColor green();
 
     static const ThemeGradient& brandGradient();
     static const ThemeGradient& accentGradient();
@@ -169,6 +172,7 @@ public:
     ONDREL_THEME_NOW(slate)
     ONDREL_THEME_NOW(cyan)
     ONDREL_THEME_NOW(sky)
+    ONDREL_THEME_NOW(green)
 #undef ONDREL_THEME_NOW
     QColor brandNow() const { return brand(); }
     QColor brandGradientStartNow() const { return resolve(brandGradient().start); }

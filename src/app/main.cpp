@@ -1,40 +1,25 @@
 // The program entry: one instance per user, the preferences (with the launch
-// arguments over them), the root model, the theme and the windows.
-#include "AppModel.h"
-#include "Appearance.h"
+// arguments over them), then the application with its root model and windows.
+#include "OndrelApp.h"
+#include "PreferencesStore.h"
 #include "SingleInstance.h"
-#include "Symbols.h"
 #include "TestHost.h"
-#include "Theme.h"
-#include "UpdateController.h"
 
-#include <QGuiApplication>
-#include <QPalette>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
+#include <QApplication>
 #include <QQuickStyle>
-#include <QQuickWindow>
 
 #include <cstdio>
 #include <memory>
 
-namespace {
-void raise(QQuickWindow* window)
-{
-    window->show();
-    window->raise();
-    window->requestActivate();
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Ondrel"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Corvath"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Corvath Ondrel"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(ONDREL_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.corvath.ondrel"));
+    // A widgets application: the menu-bar extra is a tray icon with a menu.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ondrel"));
+    QApplication::setOrganizationName(QStringLiteral("Corvath"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvath Ondrel"));
+    QApplication::setApplicationVersion(QStringLiteral(ONDREL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("com.corvath.ondrel"));
     app.setProperty("build", QStringLiteral(ONDREL_BUILD));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
@@ -51,46 +36,16 @@ int main(int argc, char** argv)
 
     auto defaults = std::make_shared<PreferencesStore>(PreferencesStore::defaultPath(),
                                                        PreferencesStore::argumentDomain(app.arguments()));
-    AppSettings settings(defaults);
-    std::unique_ptr<AppModel> model;
+    OndrelApp ondrel(defaults, AppModel::sharedKeyStore(), OndrelApp::Options{});
     try {
-        model = std::make_unique<AppModel>(settings, AppModel::sharedKeyStore());
+        ondrel.app();
     } catch (const UserError& error) {
         std::fprintf(stderr, "Ondrel cannot start: %s\n", qPrintable(error.errorDescription()));
         return 1;
     }
-
-    Appearance appearance;
-    Theme theme(appearance);
-    auto applyPalette = [&] {
-        // A palette the desktop chose stays; ours follows a portal or forced appearance.
-        if (appearance.source() != Appearance::Source::Palette)
-            QGuiApplication::setPalette(theme.palette());
-    };
-    applyPalette();
-    QObject::connect(&theme, &Theme::darkChanged, &app, applyPalette);
-
-    QQmlApplicationEngine engine;
-    engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
-    engine.rootContext()->setContextProperty(QStringLiteral("App"), model.get());
-    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-    engine.load(QUrl(QStringLiteral("qrc:/Ondrel/MainWindow.qml")));
-    if (engine.rootObjects().isEmpty())
+    if (!ondrel.launch())
         return 1;
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    if (instance && window)
-        QObject::connect(instance.get(), &SingleInstance::messageReceived, window, [window] { raise(window); });
-
-    if (UpdateController* controller = model->updater().controller()) {
-        QObject::connect(controller, &UpdateController::presentResult, &engine, [&engine] {
-            static QPointer<QQuickWindow> updateWindow;
-            if (!updateWindow) {
-                engine.load(QUrl(QStringLiteral("qrc:/Ondrel/UpdateWindow.qml")));
-                updateWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().last());
-            }
-            if (updateWindow)
-                raise(updateWindow);
-        });
-    }
+    if (instance)
+        QObject::connect(instance.get(), &SingleInstance::messageReceived, &ondrel, [&ondrel] { ondrel.showMainWindow(); });
     return app.exec();
 }

@@ -38,3 +38,14 @@ void MeetingsModel::onSegmentHandler(const TranscriptSegment& segment)
     // No meeting session is open before the meetings subsystem builds them.
     Q_UNUSED(segment);
 }
+
+void MeetingsModel::newMeeting(bool startRecording)
+{
+    // Meetings are created and recorded once the meetings subsystem builds them.
+    Q_UNUSED(startRecording);
+}
+
+void MeetingsModel::stopRecording()
+{
+    // Nothing records before the recorder is built.
+}

@@ -43,6 +43,12 @@ public:
     // Hands a stored segment to the open meeting's session when it belongs to it.
     void onSegmentHandler(const TranscriptSegment& segment);
 
+    // A new meeting, listed and selected, then recorded when asked and the
+    // recorder is idle. The menus call it from a task of their own.
+    Q_INVOKABLE void newMeeting(bool startRecording);
+    // Stops the recorder and finishes the recorded meeting.
+    Q_INVOKABLE void stopRecording();
+
 signals:
     void meetingsChanged();
     void selectedIDChanged();

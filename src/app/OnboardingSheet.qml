@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+
+// The first-run sheet over the whole window, shown while the root model
+// asks for it. Escape and clicks outside it do nothing: only finishing the
+// flow closes it. Until the onboarding screens land, finishing is one button
+// that does what they do at their end.
+Popup {
+    id: sheet
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 560
+    height: 460
+    modal: true
+    dim: true
+    closePolicy: Popup.NoAutoClose
+    visible: App.showOnboarding
+    padding: 32
+
+    background: Rectangle {
+        radius: 16
+        color: Theme.surfaceRaised
+        border.width: 1
+        border.color: Theme.border
+    }
+
+    function finish() {
+        App.settings.onboardingComplete = true
+        App.startIndexing()
+        App.showOnboarding = false
+    }
+
+    contentItem: EmptyStateView {
+        symbol: "sparkle.magnifyingglass"
+        title: "Welcome to Ondrel"
+        message: "Ondrel indexes your Desktop, Documents, Downloads, Pictures, Videos and Music folders so you can find any file in plain English. Everything stays on this computer."
+        actionTitle: "Get Started"
+        action: sheet.finish
+    }
+}

@@ -1,0 +1,132 @@
+#include "ShellFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+
+ShellTest::ShellTest()
+{
+    // Test-host mode for the whole test: nothing indexes the machine's folders.
+    qputenv("XCTestConfigurationFilePath", "");
+    qputenv("ONDREL_APPEARANCE", "light");
+    APIKeyStore::Options options;
+    options.service = QStringLiteral("com.corvath.ondrel.shelltests");
+    options.collection = QStringLiteral("session");
+    options.environmentVariable = QStringLiteral("ONDREL_SHELLTESTS_NO_SUCH_KEY");
+    keys = std::make_unique<APIKeyStore>(options);
+    OndrelApp::Options appOptions;
+    appOptions.menuBarExtra = false;
+    appOptions.watchDesktopAppearance = false;
+    appOptions.quit = [this] { ++quits; };
+    appOptions.openURL = [this](const QUrl& url) { opened.append(url); };
+    ondrel = std::make_unique<OndrelApp>(
+        std::make_shared<PreferencesStore>(dir.file(QStringLiteral("config/Ondrel.json"))), *keys, appOptions);
+    ondrel->app();
+}
+
+ShellTest::~ShellTest()
+{
+    ondrel.reset();
+    qunsetenv("XCTestConfigurationFilePath");
+    qunsetenv("ONDREL_APPEARANCE");
+}
+
+FileRecord ShellTest::record(const QString& path, FileKind kind, int64_t size)
+{
+    FileRecord r;
+    r.path = path;
+    r.name = path.section(QLatin1Char('/'), -1);
+    r.ext = r.name.contains(QLatin1Char('.')) ? r.name.section(QLatin1Char('.'), -1).toLower() : QString();
+    r.kind = kind;
+    r.size = size;
+    r.modified = QDateTime::currentDateTimeUtc().addDays(-1);
+    return r;
+}
+
+void ShellTest::seed(const QList<FileRecord>& records) { app().store().upsert(records, QStringLiteral("/seed"), 1); }
+
+void ShellTest::seedMany(int64_t count, const QString& kind)
+{
+    app().store().db().run(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)\n"
+                       "INSERT INTO files(path, root, name, ext, kind, size, modified)\n"
+                       "SELECT '/many/' || ? || i || '.txt', '/many', ? || i || '.txt', 'txt', ?, 1000, 1700000000 + i "
+                       "FROM n"),
+        {SQLValue::integer(count), SQLValue::text(kind), SQLValue::text(kind), SQLValue::text(kind)});
+}
+
+QQuickWindow* ShellTest::openMainWindow()
+{
+    QQuickWindow* window = ondrel->showMainWindow();
+    if (!window)
+        return nullptr;
+    window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window, 5000));
+    waitFor([&] { return app().library().loaded(); });
+    settle();
+    return window;
+}
+
+QString ShellTest::textOf(QObject* root, const QString& name)
+{
+    QObject* object = find<QObject>(root, name);
+    return object ? object->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+}
+
+bool ShellTest::waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+namespace {
+void collect(QObject* object, const std::function<bool(QObject*)>& visit, QSet<QObject*>& seen)
+{
+    if (!object || seen.contains(object))
+        return;
+    seen.insert(object);
+    if (!visit(object))
+        return;
+    if (auto* window = qobject_cast<QQuickWindow*>(object))
+        collect(window->contentItem(), visit, seen);
+    if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        for (QQuickItem* child : item->childItems())
+            collect(child, visit, seen);
+    }
+    for (QObject* child : object->children())
+        collect(child, visit, seen);
+}
+} // namespace
+
+QObject* ShellTest::findObject(QObject* root, const QString& name)
+{
+    QObject* found = nullptr;
+    QSet<QObject*> seen;
+    collect(root, [&](QObject* object) {
+        if (!found && object->objectName() == name)
+            found = object;
+        return !found;
+    }, seen);
+    return found;
+}
+
+QList<QObject*> ShellTest::findAll(QObject* root, const QString& prefix)
+{
+    QList<QObject*> found;
+    QSet<QObject*> seen;
+    collect(root, [&](QObject* object) {
+        if (object->objectName().startsWith(prefix))
+            found.append(object);
+        return true;
+    }, seen);
+    return found;
+}
