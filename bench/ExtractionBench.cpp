@@ -18,8 +18,9 @@
 #include <functional>
 
 namespace {
-const char* const kWords[] = {"invoice", "budget", "quarterly", "meeting", "contract", "delivery", "schedule",
-                              "payment", "customer", "project", "review", "summary", "report", "account"};
+const char* const kWords[] = {"invoice",  "budget",   "quarterly", "meeting",  "contract",
+                              "delivery", "schedule", "payment",   "customer", "project",
+                              "review",   "summary",  "report",    "account"};
 
 QString sentence(int seed, int words)
 {
@@ -100,7 +101,8 @@ void runTool(const QString& program, const QStringList& arguments, const QString
 
 void report(const char* what, double ours, double theirs, const char* tool)
 {
-    std::printf("%-34s %8.1f ms per file   %-28s %8.1f ms   ratio %.2f\n", what, ours, tool, theirs, ours / theirs);
+    std::printf("%-34s %8.1f ms per file   %-28s %8.1f ms   ratio %.2f\n", what, ours, tool, theirs,
+                ours / theirs);
 }
 } // namespace
 
@@ -143,7 +145,8 @@ int main(int argc, char** argv)
         runTool(QStringLiteral("tesseract"), {file, QStringLiteral("stdout")});
     });
     const double tesseractOneThread = perFileMs(pictures, repetitions, [](const QString& file) {
-        runTool(QStringLiteral("tesseract"), {file, QStringLiteral("stdout")}, {QStringLiteral("OMP_THREAD_LIMIT=1")});
+        runTool(QStringLiteral("tesseract"), {file, QStringLiteral("stdout")},
+                {QStringLiteral("OMP_THREAD_LIMIT=1")});
     });
     const double ocrHelper = perFileMs(pictures, repetitions, [&](const QString& file) {
         extractor.extract(recordFor(file, FileKind::Image));
@@ -156,8 +159,10 @@ int main(int argc, char** argv)
     report("PDF text, in process", pdfInProcess, pdftotext, "pdftotext");
     report("picture OCR (accurate), helper", ocrHelper, tesseract, "tesseract (its threads)");
     report("picture OCR (accurate), helper", ocrHelper, tesseractOneThread, "tesseract (OMP_THREAD_LIMIT=1)");
-    report("picture OCR (accurate), in process", ocrInProcess, tesseractOneThread, "tesseract (OMP_THREAD_LIMIT=1)");
-    std::printf("target: within 1.2 x the tools: PDF %s, OCR %s\n", pdfHelper <= 1.2 * pdftotext ? "met" : "NOT met",
+    report("picture OCR (accurate), in process", ocrInProcess, tesseractOneThread,
+           "tesseract (OMP_THREAD_LIMIT=1)");
+    std::printf("target: within 1.2 x the tools: PDF %s, OCR %s\n",
+                pdfHelper <= 1.2 * pdftotext ? "met" : "NOT met",
                 ocrHelper <= 1.2 * tesseract ? "met" : "NOT met");
     return 0;
 }
