@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 const char* const kWords[] = {"invoice",  "budget",   "quarterly", "meeting",  "contract",
@@ -91,8 +93,15 @@ void runTool(const QString& program, const QStringList& arguments, const QString
     process.setStandardErrorFile(QProcess::nullDevice());
     if (!environment.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& entry : environment)
-            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        for (const QString& entry : environment) {
+            const QString name = entry.section(QLatin1Char('='), 0, 0);
+            const QString value = entry.section(QLatin1Char('='), 1);
+            // "NAME=" takes the variable away.
+            if (value.isEmpty())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         process.setProcessEnvironment(env);
     }
     process.start(program, arguments);
@@ -108,6 +117,12 @@ void report(const char* what, double ours, double theirs, const char* tool)
 
 int main(int argc, char** argv)
 {
+    // OpenMP reads its thread limit when the library loads: set it for the
+    // in-process figures by starting again with it, as the helper is started.
+    if (qgetenv("OMP_THREAD_LIMIT") != "1") {
+        ::setenv("OMP_THREAD_LIMIT", "1", 1);
+        ::execv("/proc/self/exe", argv);
+    }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -141,8 +156,10 @@ int main(int argc, char** argv)
     const double pdfInProcess = perFileMs(pdfs, repetitions, [](const QString& file) {
         ContentExtractor::extract(recordFor(file, FileKind::Document));
     });
+    // The command as it runs by default, with its own threads.
     const double tesseract = perFileMs(pictures, repetitions, [](const QString& file) {
-        runTool(QStringLiteral("tesseract"), {file, QStringLiteral("stdout")});
+        runTool(QStringLiteral("tesseract"), {file, QStringLiteral("stdout")},
+                {QStringLiteral("OMP_THREAD_LIMIT=")});
     });
     const double tesseractOneThread = perFileMs(pictures, repetitions, [](const QString& file) {
         runTool(QStringLiteral("tesseract"), {file, QStringLiteral("stdout")},
