@@ -4,6 +4,7 @@
 #include "DownloadSource.h"
 #include "IsolatedExtractor.h"
 
+#include "platform/BoundedCache.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/StandardLocations.h"
@@ -49,19 +50,7 @@ public:
         const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
         if (dot < 0 || matchesOtherPattern(name))
             return ask(name);
-        const QString key = name.mid(dot + 1);
-        {
-            std::lock_guard lock(mutex_);
-            const auto found = answers_.constFind(key);
-            if (found != answers_.constEnd())
-                return *found;
-        }
-        Answer answer = ask(name);
-        std::lock_guard lock(mutex_);
-        if (answers_.size() >= 20000)
-            answers_.clear();
-        answers_.insert(key, answer);
-        return answer;
+        return answers_.get(name.mid(dot + 1), [&] { return ask(name); });
     }
 
 private:
@@ -119,8 +108,7 @@ private:
 
     QSet<QString> literals_;
     QList<Pattern> patterns_;
-    std::mutex mutex_;
-    QHash<QString, Answer> answers_;
+    BoundedCache<QString, Answer> answers_{20000};
 };
 
 QStringList applicationFolders()
