@@ -1,0 +1,402 @@
+#include "AppModel.h"
+
+#include "FileManager.h"
+#include "Formatters.h"
+#include "TestHost.h"
+#include "meetings/recording/Citation.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMimeData>
+#include <QPointer>
+#include <QSet>
+
+namespace {
+const QString kSmartModel = QStringLiteral("smartModel");
+const QString kIndexRoots = QStringLiteral("OndrelIndexRoots");
+
+std::unique_ptr<IndexStore> openInMemory()
+{
+    auto db = SQLiteDatabase::open(QStringLiteral(":memory:"));
+    db->migrate();
+    return std::make_unique<IndexStore>(db);
+}
+
+QUrl fileURL(const FileRecord& file) { return QUrl::fromLocalFile(file.path); }
+
+bool keyPresent(const std::optional<QString>& key) { return key && !key->isEmpty(); }
+
+void putOnClipboard(std::unique_ptr<QMimeData> data)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    clipboard->clear();
+    clipboard->setMimeData(data.release());
+}
+} // namespace
+
+AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
+    : QObject(parent), settings_(settings), keys_(keys)
+{
+    indexing_ = std::make_unique<IndexingStatus>();
+    updater_ = std::make_unique<AppUpdater>(settings_.sharedDefaults());
+    openStore();
+    meetingStore_ = std::make_unique<MeetingStore>(*store_);
+    engine_ = std::make_unique<SearchEngine>(*store_);
+    indexer_ = std::make_unique<Indexer>(*store_, *indexing_);
+    ClaudeClient::Options options;
+    options.maxRetries = 2;
+    claude_ = std::make_unique<ClaudeClient>(apiKeyProvider(), options);
+    recorder_ = std::make_unique<MeetingRecorder>(*meetingStore_);
+    hasAPIKey_ = keyPresent(keys_.key());
+    library_ = std::make_unique<LibraryModel>(*store_);
+    search_ = std::make_unique<SearchModel>(*engine_, *claude_, settings_);
+    meetings_ = std::make_unique<MeetingsModel>(*meetingStore_, *store_, *recorder_, *claude_, settings_);
+    QPointer<MeetingsModel> meetings(meetings_.get());
+    recorder_->setOnSegment([meetings](const TranscriptSegment& segment) {
+        if (meetings)
+            meetings->onSegmentHandler(segment);
+    });
+    auto agent = std::make_unique<AskAgent>(*claude_, smartModelProvider(), LibraryRetriever{*store_, *meetingStore_},
+                                            *engine_, *meetingStore_, 8);
+    ask_ = std::make_unique<AskModel>(std::move(agent));
+    duplicates_ = std::make_unique<DuplicatesModel>(*store_);
+    showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();
+}
+
+AppModel::~AppModel()
+{
+    // Nothing may call back into a half-destroyed model.
+    recorder_->setOnSegment({});
+    indexer_->stop();
+}
+
+void AppModel::openStore()
+{
+    QString failure;
+    try {
+        if (isRunningTests())
+            store_ = openInMemory();
+        else
+            store_ = std::make_unique<IndexStore>(settings_.databasePath());
+        return;
+    } catch (const UserError& error) {
+        failure = error.errorDescription();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    store_ = openInMemory();
+    toast_ = databaseErrorPrefix + failure;
+}
+
+APIKeyStore& AppModel::sharedKeyStore()
+{
+    static APIKeyStore store;
+    return store;
+}
+
+bool AppModel::isRunningTests() { return TestHost::isActive(); }
+
+ClaudeClient::KeyProvider AppModel::apiKeyProvider() const
+{
+    APIKeyStore* keys = &keys_;
+    return [keys] { return keys->key(); };
+}
+
+std::function<QString()> AppModel::smartModelProvider() const
+{
+    std::shared_ptr<PreferencesStore> defaults = settings_.sharedDefaults();
+    return [defaults] { return defaults->string(kSmartModel).value_or(AppSettings::defaultSmartModel); };
+}
+
+void AppModel::start()
+{
+    if (isRunningTests())
+        return;
+    if (settings_.onboardingComplete() || settings_.defaults().string(kIndexRoots).has_value())
+        startIndexing();
+    meetings_->reload();
+}
+
+void AppModel::startIndexing()
+{
+    QStringList roots;
+    for (const QString& root : settings_.indexRoots()) {
+        const QFileInfo info(root);
+        if (info.exists())
+            roots.append(root);
+    }
+    indexer_->start(roots);
+}
+
+void AppModel::setAPIKey(const std::optional<QString>& key)
+{
+    keys_.setKey(key);
+    setHasAPIKey(keyPresent(keys_.key()));
+}
+
+// MARK: Observable state
+
+void AppModel::setSelection(const std::optional<SidebarItem>& item)
+{
+    if (item == selection_)
+        return;
+    selection_ = item;
+    emit selectionChanged();
+}
+
+void AppModel::setSelectedSource(const std::optional<QString>& id)
+{
+    if (id == selectedSource_)
+        return;
+    selectedSource_ = id;
+    emit selectedSourceChanged();
+}
+
+void AppModel::setShowInspector(bool value)
+{
+    if (value == showInspector_)
+        return;
+    showInspector_ = value;
+    emit showInspectorChanged();
+}
+
+void AppModel::setInspectedFile(const std::optional<FileRecord>& file)
+{
+    if (file == inspectedFile_)
+        return;
+    inspectedFile_ = file;
+    emit inspectedFileChanged();
+}
+
+void AppModel::setPreviewURL(const std::optional<QUrl>& url)
+{
+    if (url == previewURL_)
+        return;
+    previewURL_ = url;
+    emit previewURLChanged();
+}
+
+void AppModel::setPreviewURLs(const QList<QUrl>& urls)
+{
+    if (urls == previewURLs_)
+        return;
+    previewURLs_ = urls;
+    emit previewURLsChanged();
+}
+
+void AppModel::setShowOnboarding(bool value)
+{
+    if (value == showOnboarding_)
+        return;
+    showOnboarding_ = value;
+    emit showOnboardingChanged();
+}
+
+void AppModel::setFocusSearchField(bool value)
+{
+    if (value == focusSearchField_)
+        return;
+    focusSearchField_ = value;
+    emit focusSearchFieldChanged();
+}
+
+void AppModel::setHasAPIKey(bool value)
+{
+    if (value == hasAPIKey_)
+        return;
+    hasAPIKey_ = value;
+    emit hasAPIKeyChanged();
+}
+
+void AppModel::setToast(const std::optional<QString>& text)
+{
+    if (text == toast_)
+        return;
+    toast_ = text;
+    emit toastChanged();
+}
+
+// MARK: File actions
+
+void AppModel::preview(const FileRecord& file, const QList<FileRecord>& list)
+{
+    QList<QUrl> urls;
+    if (list.isEmpty()) {
+        urls.append(fileURL(file));
+    } else {
+        for (const FileRecord& record : list)
+            urls.append(fileURL(record));
+    }
+    setPreviewURLs(urls);
+    setPreviewURL(fileURL(file));
+}
+
+void AppModel::revealInFinder(const QList<FileRecord>& files)
+{
+    QStringList paths;
+    for (const FileRecord& file : files)
+        paths.append(file.path);
+    FileManager::reveal(paths);
+}
+
+void AppModel::copyFiles(const QList<FileRecord>& files)
+{
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    QByteArray gnome("copy");
+    for (const FileRecord& file : files) {
+        const QUrl url = fileURL(file);
+        urls.append(url);
+        gnome += '\n' + url.toEncoded();
+    }
+    data->setUrls(urls);
+    // File managers of GNOME lineage paste files from this form.
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    putOnClipboard(std::move(data));
+}
+
+void AppModel::copyPaths(const QList<FileRecord>& files)
+{
+    QStringList paths;
+    for (const FileRecord& file : files)
+        paths.append(file.path);
+    auto data = std::make_unique<QMimeData>();
+    data->setText(paths.join(QLatin1Char('\n')));
+    putOnClipboard(std::move(data));
+}
+
+void AppModel::copyText(const FileRecord& file)
+{
+    QString text;
+    try {
+        QList<SQLRow> rows;
+        {
+            std::lock_guard guard(store_->db().lock);
+            rows = store_->db().query(
+                QStringLiteral("SELECT body FROM passages WHERE owner_type = 'file' AND owner_id = ? ORDER BY ord"),
+                {SQLValue::text(QString::number(file.id))});
+        }
+        QStringList bodies;
+        for (const SQLRow& row : rows) {
+            if (const std::optional<QString> body = row.string(QStringLiteral("body")))
+                bodies.append(*body);
+        }
+        text = bodies.join(QLatin1Char('\n'));
+    } catch (const UserError&) {
+        text = file.textExcerpt.value_or(QString());
+    }
+    if (text.isEmpty())
+        return;
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    putOnClipboard(std::move(data));
+    setToast(QStringLiteral("Copied text from ") + file.name);
+}
+
+int AppModel::moveToTrash(const QList<FileRecord>& files)
+{
+    QStringList moved;
+    QSet<QString> movedSet;
+    for (const FileRecord& file : files) {
+        // A path listed twice is moved (and counted) once.
+        if (movedSet.contains(file.path))
+            continue;
+        if (FileManager::moveToTrash(file.path)) {
+            moved.append(file.path);
+            movedSet.insert(file.path);
+        }
+    }
+    try {
+        store_->removeFiles(moved);
+    } catch (const UserError&) {
+        // The items are in the Trash regardless; the next scan drops their rows.
+    }
+    indexing_->increaseRevision();
+    if (inspectedFile_ && movedSet.contains(inspectedFile_->path))
+        setInspectedFile(std::nullopt);
+    int64_t freed = 0;
+    QSet<QString> counted;
+    for (const FileRecord& file : files) {
+        if (movedSet.contains(file.path) && !counted.contains(file.path)) {
+            counted.insert(file.path);
+            freed += std::max<int64_t>(0, file.size);
+        }
+    }
+    setToast(trashToast(moved.size(), freed));
+    return int(moved.size());
+}
+
+QString AppModel::trashToast(int64_t moved, int64_t freedBytes)
+{
+    if (moved == 0)
+        return QStringLiteral("Couldn't move those files to the Trash.");
+    return QStringLiteral("Moved ") + Formatters::count(moved) + QStringLiteral(" file") +
+           (moved == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to the Trash \u00b7 ") +
+           Formatters::fileSize(freedBytes) + QStringLiteral(" freed");
+}
+
+void AppModel::pinFolder(const QString& path)
+{
+    QStringList pinned = settings_.pinnedFolders();
+    if (pinned.contains(path))
+        return;
+    pinned.append(path);
+    settings_.setPinnedFolders(pinned);
+}
+
+void AppModel::unpinFolder(const QString& path)
+{
+    QStringList pinned = settings_.pinnedFolders();
+    pinned.removeAll(path);
+    settings_.setPinnedFolders(pinned);
+}
+
+void AppModel::open(const Citation& citation)
+{
+    if (citation.kind == Citation::Kind::File) {
+        const std::optional<int64_t> id = citation.fileID();
+        if (!id)
+            return;
+        std::optional<FileRecord> file;
+        try {
+            file = store_->file(*id);
+        } catch (const UserError&) {
+            return;
+        }
+        if (!file)
+            return;
+        setInspectedFile(file);
+        setShowInspector(true);
+        preview(*file, {});
+        return;
+    }
+    setSelection(SidebarItem::meetings());
+    meetings_->reload();
+    meetings_->setSelectedID(citation.ownerID);
+}
+
+QList<FileRecord> AppModel::filesByIDs(const QList<qint64>& ids) const
+{
+    QList<int64_t> wanted(ids.begin(), ids.end());
+    QHash<int64_t, FileRecord> found;
+    try {
+        found = store_->files(wanted);
+    } catch (const UserError&) {
+        return {};
+    }
+    QList<FileRecord> files;
+    for (int64_t id : wanted) {
+        const auto it = found.constFind(id);
+        if (it != found.constEnd())
+            files.append(*it);
+    }
+    return files;
+}
+
+int AppModel::moveToTrashByIDs(const QList<qint64>& ids) { return moveToTrash(filesByIDs(ids)); }
+
+void AppModel::copyPathsByIDs(const QList<qint64>& ids) { copyPaths(filesByIDs(ids)); }

@@ -1,0 +1,238 @@
+#pragma once
+
+#include "AppSettings.h"
+#include "AppUpdater.h"
+#include "SidebarItem.h"
+#include "claude/APIKeyStore.h"
+#include "claude/ClaudeClient.h"
+#include "index/FileRecord.h"
+#include "index/IndexStore.h"
+#include "index/Indexer.h"
+#include "index/IndexingStatus.h"
+#include "ask/AskModel.h"
+#include "library/LibraryModel.h"
+#include "meetings/notes/MeetingsModel.h"
+#include "meetings/recording/MeetingRecorder.h"
+#include "meetings/recording/MeetingStore.h"
+#include "search/SearchEngine.h"
+#include "search/SearchModel.h"
+#include "tidy/DuplicatesModel.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct Citation;
+
+// The one root model of the process. It owns, for the life of the process,
+// every store and model and hands each dependency by reference to its users,
+// and it holds the interface state several screens share: the destination,
+// the inspector and its file, the Quick Look request, the onboarding sheet,
+// the search-field focus request, whether a Claude key is present and the
+// one-line toast. It also offers the file actions every screen uses.
+// Construction starts no work but the update controller; `start` begins
+// indexing and loads the meetings. Main thread only.
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(AppSettings* settings READ settingsObject CONSTANT)
+    Q_PROPERTY(IndexingStatus* indexing READ indexingObject CONSTANT)
+    Q_PROPERTY(AppUpdater* updater READ updaterObject CONSTANT)
+    Q_PROPERTY(LibraryModel* library READ libraryObject CONSTANT)
+    Q_PROPERTY(SearchModel* search READ searchObject CONSTANT)
+    Q_PROPERTY(MeetingsModel* meetings READ meetingsObject CONSTANT)
+    Q_PROPERTY(MeetingRecorder* recorder READ recorderObject CONSTANT)
+    Q_PROPERTY(AskModel* ask READ askObject CONSTANT)
+    Q_PROPERTY(DuplicatesModel* duplicates READ duplicatesObject CONSTANT)
+    Q_PROPERTY(QString selectionID READ selectionID WRITE setSelectionID NOTIFY selectionChanged)
+    Q_PROPERTY(QVariant selectedItem READ selectedItem NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectedSource READ selectedSourceText WRITE setSelectedSourceText NOTIFY
+                   selectedSourceChanged)
+    Q_PROPERTY(bool showInspector READ showInspector WRITE setShowInspector NOTIFY showInspectorChanged)
+    Q_PROPERTY(QString inspectedPath READ inspectedPath NOTIFY inspectedFileChanged)
+    Q_PROPERTY(QUrl previewURL READ previewURLValue NOTIFY previewURLChanged)
+    Q_PROPERTY(QList<QUrl> previewURLs READ previewURLs NOTIFY previewURLsChanged)
+    Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
+    Q_PROPERTY(bool focusSearchField READ focusSearchField WRITE setFocusSearchField NOTIFY focusSearchFieldChanged)
+    Q_PROPERTY(bool hasAPIKey READ hasAPIKey NOTIFY hasAPIKeyChanged)
+    Q_PROPERTY(QString toast READ toastText NOTIFY toastChanged)
+
+public:
+    static inline const QString databaseErrorPrefix = QStringLiteral("Couldn't open the library database: ");
+
+    // Builds the whole object graph. A library that cannot be opened is
+    // replaced by an in-memory one and named in the toast; only when that
+    // fails too does it throw (UserError): there is nothing to run on then.
+    AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The process's one key store.
+    static APIKeyStore& sharedKeyStore();
+    // Whether the process runs under a test harness; read at every call.
+    static bool isRunningTests();
+
+    // MARK: Owned objects
+    AppSettings& settings() const { return settings_; }
+    IndexStore& store() const { return *store_; }
+    MeetingStore& meetingStore() const { return *meetingStore_; }
+    SearchEngine& engine() const { return *engine_; }
+    IndexingStatus& indexing() const { return *indexing_; }
+    Indexer& indexer() const { return *indexer_; }
+    ClaudeClient& claude() const { return *claude_; }
+    MeetingRecorder& recorder() const { return *recorder_; }
+    LibraryModel& library() const { return *library_; }
+    SearchModel& search() const { return *search_; }
+    MeetingsModel& meetings() const { return *meetings_; }
+    AskModel& ask() const { return *ask_; }
+    DuplicatesModel& duplicates() const { return *duplicates_; }
+    AppUpdater& updater() const { return *updater_; }
+
+    // MARK: Start-up
+    // Outside test-host mode: starts indexing when onboarding is complete or
+    // "OndrelIndexRoots" holds any text, then reloads the meeting list. Runs
+    // again for every main window shown.
+    Q_INVOKABLE void start();
+    // Hands the index roots that exist, in order, to the indexer (also none).
+    Q_INVOKABLE void startIndexing();
+    // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey`.
+    void setAPIKey(const std::optional<QString>& key);
+    Q_INVOKABLE void saveAPIKey(const QString& key) { setAPIKey(key); }
+    Q_INVOKABLE void removeAPIKey() { setAPIKey(std::nullopt); }
+
+    // The Claude client's key source: the key store's key, read per request.
+    ClaudeClient::KeyProvider apiKeyProvider() const;
+    // The Ask agent's model source: "smartModel" read from the preferences
+    // store at each call, else "claude-opus-5". Callable from any thread.
+    std::function<QString()> smartModelProvider() const;
+
+    // MARK: Shared interface state
+    const std::optional<SidebarItem>& selection() const { return selection_; }
+    void setSelection(const std::optional<SidebarItem>& item);
+    QString selectionID() const { return selection_ ? selection_->id() : QString(); }
+    void setSelectionID(const QString& id) { setSelection(SidebarItem::fromID(id)); }
+    QVariant selectedItem() const { return selection_ ? QVariant::fromValue(*selection_) : QVariant(); }
+    // The destination named by a text such as "home", "kind:image" or "folder:/a" (none for others).
+    Q_INVOKABLE QVariant itemForID(const QString& id) const
+    {
+        const std::optional<SidebarItem> item = SidebarItem::fromID(id);
+        return item ? QVariant::fromValue(*item) : QVariant();
+    }
+
+    const std::optional<QString>& selectedSource() const { return selectedSource_; }
+    void setSelectedSource(const std::optional<QString>& id);
+    QString selectedSourceText() const { return selectedSource_.value_or(QString()); }
+    void setSelectedSourceText(const QString& id)
+    {
+        setSelectedSource(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+    }
+
+    bool showInspector() const { return showInspector_; }
+    void setShowInspector(bool value);
+    const std::optional<FileRecord>& inspectedFile() const { return inspectedFile_; }
+    void setInspectedFile(const std::optional<FileRecord>& file);
+    QString inspectedPath() const { return inspectedFile_ ? inspectedFile_->path : QString(); }
+
+    const std::optional<QUrl>& previewURL() const { return previewURL_; }
+    void setPreviewURL(const std::optional<QUrl>& url);
+    QUrl previewURLValue() const { return previewURL_.value_or(QUrl()); }
+    const QList<QUrl>& previewURLs() const { return previewURLs_; }
+    void setPreviewURLs(const QList<QUrl>& urls);
+
+    bool showOnboarding() const { return showOnboarding_; }
+    void setShowOnboarding(bool value);
+    bool focusSearchField() const { return focusSearchField_; }
+    void setFocusSearchField(bool value);
+    bool hasAPIKey() const { return hasAPIKey_; }
+
+    const std::optional<QString>& toast() const { return toast_; }
+    void setToast(const std::optional<QString>& text);
+    QString toastText() const { return toast_.value_or(QString()); }
+
+    // MARK: File actions
+    // Quick Look on `file`, paging through `list` (just the file when empty).
+    void preview(const FileRecord& file, const QList<FileRecord>& list);
+    // Shows the files selected in the file browser.
+    void revealInFinder(const QList<FileRecord>& files);
+    // Puts the files on the clipboard, to paste as files.
+    void copyFiles(const QList<FileRecord>& files);
+    // Puts their paths on the clipboard, one a line.
+    void copyPaths(const QList<FileRecord>& files);
+    // Puts the file's indexed text on the clipboard (nothing when it has none).
+    void copyText(const FileRecord& file);
+    // Moves the files to the Trash, drops them from the library and says how
+    // many moved and how many bytes that freed. Returns the number moved.
+    int moveToTrash(const QList<FileRecord>& files);
+    Q_INVOKABLE void pinFolder(const QString& path);
+    Q_INVOKABLE void unpinFolder(const QString& path);
+    // Opens what an AI answer cites: the file in the inspector and Quick
+    // Look, or the meeting on the Meetings screen.
+    void open(const Citation& citation);
+
+    // The file actions by row id, for QML.
+    Q_INVOKABLE int moveToTrashByIDs(const QList<qint64>& ids);
+    Q_INVOKABLE void copyPathsByIDs(const QList<qint64>& ids);
+
+    // The toast after moving `moved` files of `freedBytes` in all.
+    static QString trashToast(int64_t moved, int64_t freedBytes);
+
+signals:
+    void selectionChanged();
+    void selectedSourceChanged();
+    void showInspectorChanged();
+    void inspectedFileChanged();
+    void previewURLChanged();
+    void previewURLsChanged();
+    void showOnboardingChanged();
+    void focusSearchFieldChanged();
+    void hasAPIKeyChanged();
+    void toastChanged();
+
+private:
+    AppSettings* settingsObject() const { return &settings_; }
+    IndexingStatus* indexingObject() const { return indexing_.get(); }
+    AppUpdater* updaterObject() const { return updater_.get(); }
+    LibraryModel* libraryObject() const { return library_.get(); }
+    SearchModel* searchObject() const { return search_.get(); }
+    MeetingsModel* meetingsObject() const { return meetings_.get(); }
+    MeetingRecorder* recorderObject() const { return recorder_.get(); }
+    AskModel* askObject() const { return ask_.get(); }
+    DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
+
+    void openStore();
+    void setHasAPIKey(bool value);
+    QList<FileRecord> filesByIDs(const QList<qint64>& ids) const;
+
+    AppSettings& settings_;
+    APIKeyStore& keys_;
+    // Declared in construction order, so that they go in the reverse order:
+    // the indexer stops before the store it writes to closes.
+    std::unique_ptr<IndexingStatus> indexing_;
+    std::unique_ptr<AppUpdater> updater_;
+    std::unique_ptr<IndexStore> store_;
+    std::unique_ptr<MeetingStore> meetingStore_;
+    std::unique_ptr<SearchEngine> engine_;
+    std::unique_ptr<Indexer> indexer_;
+    std::unique_ptr<ClaudeClient> claude_;
+    std::unique_ptr<MeetingRecorder> recorder_;
+    std::unique_ptr<LibraryModel> library_;
+    std::unique_ptr<SearchModel> search_;
+    std::unique_ptr<MeetingsModel> meetings_;
+    std::unique_ptr<AskModel> ask_;
+    std::unique_ptr<DuplicatesModel> duplicates_;
+
+    std::optional<SidebarItem> selection_ = SidebarItem::home();
+    std::optional<QString> selectedSource_;
+    bool showInspector_ = false;
+    std::optional<FileRecord> inspectedFile_;
+    std::optional<QUrl> previewURL_;
+    QList<QUrl> previewURLs_;
+    bool showOnboarding_ = false;
+    bool focusSearchField_ = false;
+    bool hasAPIKey_ = false;
+    std::optional<QString> toast_;
+};

@@ -1,0 +1,399 @@
+#include "app/AppModel.h"
+#include "meetings/recording/Citation.h"
+#include "support/TempDir.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+// Runs the event loop until `done` holds; false when it never did.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// An environment variable set for the life of the object, then restored.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (had_)
+            qputenv(name_, previous_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray previous_;
+};
+
+APIKeyStore& testKeys()
+{
+    // A keyring entry of its own, and no key from the environment.
+    static APIKeyStore keys([] {
+        APIKeyStore::Options options;
+        options.service = QStringLiteral("com.corvath.ondrel.apptests");
+        options.collection = QStringLiteral("session");
+        options.environmentVariable = QStringLiteral("ONDREL_APPTESTS_NO_SUCH_KEY");
+        return options;
+    }());
+    return keys;
+}
+
+class AppModelTest : public ::testing::Test {
+protected:
+    AppModelTest() : dataHome("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8())
+    {
+        qunsetenv("XCTestConfigurationFilePath");
+        library = dir.mkdir(QStringLiteral("library"));
+        database = dir.file(QStringLiteral("db/Library.sqlite"));
+        preferences({});
+    }
+
+    // Writes the preferences file: the given keys over quiet updater settings.
+    void preferences(const QJsonObject& values)
+    {
+        QJsonObject all{{QStringLiteral("automaticallyChecksForUpdates"), false},
+                        {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
+                        {QStringLiteral("OndrelDatabase"), database}};
+        for (auto it = values.begin(); it != values.end(); ++it)
+            all.insert(it.key(), it.value());
+        // A new file each time: the preferences layer caches a file until its size or time changes.
+        ++generation;
+        dir.write(QStringLiteral("config%1/Ondrel.json").arg(generation), QJsonDocument(all).toJson());
+    }
+
+    std::unique_ptr<AppModel> makeModel()
+    {
+        defaults = std::make_shared<PreferencesStore>(dir.file(QStringLiteral("config%1/Ondrel.json").arg(generation)));
+        settings = std::make_unique<AppSettings>(defaults);
+        return std::make_unique<AppModel>(*settings, testKeys());
+    }
+
+    FileRecord indexed(AppModel& model, const QString& path)
+    {
+        const auto rows = model.store().db().query(QStringLiteral("SELECT * FROM files WHERE path = ?"),
+                                                   {SQLValue::text(path)});
+        return rows.isEmpty() ? FileRecord{} : FileRecord::fromRow(rows.first());
+    }
+
+    int64_t fileCount(AppModel& model)
+    {
+        return model.store().count(FileFilter{}).files;
+    }
+
+    TempDir dir;
+    ScopedEnvironment dataHome;
+    QString library;
+    QString database;
+    int generation = 0;
+    std::shared_ptr<PreferencesStore> defaults;
+    std::unique_ptr<AppSettings> settings;
+};
+
+TEST_F(AppModelTest, BuildsTheWholeGraphOverTheDatabaseFile)
+{
+    auto model = makeModel();
+    EXPECT_TRUE(QFile::exists(database));
+    EXPECT_FALSE(model->toast().has_value());
+    EXPECT_EQ(model->selection(), SidebarItem::home());
+    EXPECT_FALSE(model->selectedSource().has_value());
+    EXPECT_FALSE(model->showInspector());
+    EXPECT_FALSE(model->inspectedFile().has_value());
+    EXPECT_FALSE(model->previewURL().has_value());
+    EXPECT_TRUE(model->previewURLs().isEmpty());
+    EXPECT_TRUE(model->showOnboarding());
+    EXPECT_FALSE(model->focusSearchField());
+    EXPECT_FALSE(model->hasAPIKey());
+    EXPECT_EQ(model->indexing().revision(), 0);
+    EXPECT_EQ(model->indexing().text(), QStringLiteral("Getting ready"));
+    EXPECT_NE(model->updater().controller(), nullptr);
+    EXPECT_EQ(&model->engine().store(), &model->store());
+    EXPECT_EQ(&model->meetingStore().store(), &model->store());
+    EXPECT_EQ(model->ask().agent().maxSteps(), 8);
+    EXPECT_TRUE(model->meetings().meetings().isEmpty());
+    EXPECT_EQ(model->recorder().state(), MeetingRecorder::State::Idle);
+    EXPECT_TRUE(static_cast<bool>(model->recorder().onSegment()));
+    EXPECT_EQ(model->duplicates().phase(), DuplicatesModel::Phase::Idle);
+    EXPECT_FALSE(model->library().loaded());
+}
+
+TEST_F(AppModelTest, ADatabaseThatCannotBeOpenedFallsBackToMemory)
+{
+    database = dir.mkdir(QStringLiteral("a-folder"));
+    preferences({});
+    auto model = makeModel();
+    ASSERT_TRUE(model->toast().has_value());
+    EXPECT_TRUE(model->toast()->startsWith(AppModel::databaseErrorPrefix)) << model->toast()->toStdString();
+    EXPECT_GT(model->toast()->size(), AppModel::databaseErrorPrefix.size());
+    // The in-memory library works like the real one.
+    EXPECT_EQ(fileCount(*model), 0);
+    EXPECT_NE(model->updater().controller(), nullptr);
+    EXPECT_TRUE(model->showOnboarding());
+}
+
+TEST_F(AppModelTest, TestHostModeRunsInMemoryAndStartsNothing)
+{
+    ScopedEnvironment testHost("XCTestConfigurationFilePath", "");
+    preferences({{QStringLiteral("OndrelIndexRoots"), library}});
+    dir.write(QStringLiteral("library/a.txt"), "alpha");
+    auto model = makeModel();
+    EXPECT_FALSE(QFile::exists(database));
+    EXPECT_EQ(model->updater().controller(), nullptr);
+    EXPECT_FALSE(model->showOnboarding());
+    model->start();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->indexing().busy());
+    EXPECT_EQ(model->indexing().revision(), 0);
+    EXPECT_EQ(fileCount(*model), 0);
+}
+
+TEST_F(AppModelTest, StartIndexesTheOverrideRootsAndFollowsChanges)
+{
+    const QString first = dir.write(QStringLiteral("library/first.txt"), "alpha beta");
+    preferences({{QStringLiteral("OndrelIndexRoots"), library + QStringLiteral(":") + dir.file(QStringLiteral("missing"))}});
+    auto model = makeModel();
+    // A meeting recorded earlier, to see that the list loads too.
+    model->store().db().run(QStringLiteral("INSERT INTO meetings(id, title, started) VALUES(?, ?, ?)"),
+                            {SQLValue::text(QStringLiteral("m-1")), SQLValue::text(QStringLiteral("Standup")),
+                             SQLValue::real(1000)});
+    model->start();
+    EXPECT_EQ(model->indexer().roots(), QStringList{library});
+    ASSERT_TRUE(waitUntil([&] { return indexed(*model, first).path == first; }));
+    EXPECT_EQ(model->meetings().meetings().size(), 1);
+    EXPECT_EQ(model->meetings().selectedID(), std::optional<QString>(QStringLiteral("m-1")));
+
+    // Changes made once the first run settled and the watcher follows the folder.
+    ASSERT_TRUE(waitUntil([&] {
+        return model->indexer().isWatching() &&
+               std::holds_alternative<IndexingStatus::Ready>(model->indexing().phase());
+    }));
+    const qint64 revision = model->indexing().revision();
+    const QString second = dir.write(QStringLiteral("library/second.txt"), "gamma");
+    // The row lands, and the revision rises on the main thread after it.
+    ASSERT_TRUE(waitUntil([&] {
+        return indexed(*model, second).path == second && model->indexing().revision() > revision;
+    })) << model->indexing().text().toStdString() << ", " << fileCount(*model) << " files";
+}
+
+TEST_F(AppModelTest, StartIndexesOnlyWhenAllowed)
+{
+    struct Case {
+        QJsonObject prefs;
+        bool indexes;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, "onboarding not complete, no override"},
+        {{{QStringLiteral("OndrelIndexRoots"), QJsonArray{library}}}, false, "an override that is not text"},
+        {{{QStringLiteral("OndrelIndexRoots"), QString()}}, true, "an empty override uses the indexed folders"},
+        {{{QStringLiteral("onboardingComplete"), true}}, true, "onboarding complete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject prefs = c.prefs;
+        prefs.insert(QStringLiteral("indexedFolders"), QJsonArray{library});
+        preferences(prefs);
+        auto model = makeModel();
+        model->store().db().run(QStringLiteral("INSERT OR IGNORE INTO meetings(id, title, started) VALUES('m', '', 5)"));
+        model->start();
+        EXPECT_EQ(model->indexer().roots(), c.indexes ? QStringList{library} : QStringList{});
+        // The meeting list loads either way.
+        EXPECT_EQ(model->meetings().meetings().size(), 1);
+        model.reset();
+        QFile::remove(database);
+    }
+}
+
+TEST_F(AppModelTest, MovingToTheTrashToastsAndDropsTheRows)
+{
+    auto model = makeModel();
+    FileRecord big;
+    big.path = dir.write(QStringLiteral("library/big.bin"), QByteArray(1'200'000, 'x'));
+    big.name = QStringLiteral("big.bin");
+    big.size = 1'200'000;
+    FileRecord gone;
+    gone.path = dir.file(QStringLiteral("library/gone.bin"));
+    gone.name = QStringLiteral("gone.bin");
+    gone.size = 500;
+    model->store().upsert({big, gone}, library, 1);
+    big = indexed(*model, big.path);
+    model->setInspectedFile(big);
+    model->setShowInspector(true);
+
+    QSignalSpy revision(&model->indexing(), &IndexingStatus::revisionChanged);
+    EXPECT_EQ(model->moveToTrash({big, gone, big}), 1);
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 1.2 MB freed")));
+    EXPECT_EQ(revision.count(), 1);
+    EXPECT_FALSE(QFile::exists(big.path));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("data/Trash/files/big.bin"))));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("data/Trash/info/big.bin.trashinfo"))));
+    EXPECT_TRUE(indexed(*model, big.path).path.isEmpty());
+    EXPECT_EQ(indexed(*model, gone.path).path, gone.path);
+    EXPECT_FALSE(model->inspectedFile().has_value());
+    EXPECT_TRUE(model->showInspector());
+
+    EXPECT_EQ(model->moveToTrash({}), 0);
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Couldn't move those files to the Trash.")));
+    EXPECT_EQ(revision.count(), 2);
+
+    QList<FileRecord> two;
+    for (const char* name : {"one.txt", "two.txt"}) {
+        FileRecord record;
+        record.path = dir.write(QStringLiteral("library/") + QLatin1String(name), QByteArray(2000, 'y'));
+        record.size = 2000;
+        two.append(record);
+    }
+    EXPECT_EQ(model->moveToTrash(two), 2);
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 2 files to the Trash \u00b7 4 KB freed")));
+}
+
+TEST_F(AppModelTest, MovingManyFilesGroupsTheCount)
+{
+    auto model = makeModel();
+    QList<FileRecord> files;
+    for (int i = 0; i < 1234; ++i) {
+        FileRecord record;
+        record.path = dir.write(QStringLiteral("many/f%1.txt").arg(i), QByteArray(1000, 'z'));
+        record.size = 1000;
+        files.append(record);
+    }
+    EXPECT_EQ(model->moveToTrash(files), 1234);
+    EXPECT_EQ(model->toast(),
+              std::optional<QString>(QStringLiteral("Moved 1,234 files to the Trash \u00b7 1.2 MB freed")));
+    EXPECT_TRUE(QDir(dir.file(QStringLiteral("many"))).isEmpty());
+}
+
+TEST_F(AppModelTest, CopyActionsFillTheClipboard)
+{
+    auto model = makeModel();
+    FileRecord file;
+    file.path = dir.write(QStringLiteral("library/notes.txt"), "x");
+    file.name = QStringLiteral("notes.txt");
+    file.textExcerpt = QStringLiteral("excerpt");
+    model->store().upsert({file}, library, 1);
+    file = indexed(*model, file.path);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    clipboard->setText(QStringLiteral("before"));
+    model->copyText(file);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before")) << "no passages: nothing copied";
+    EXPECT_FALSE(model->toast().has_value());
+
+    model->store().replacePassages(QStringLiteral("file"), QString::number(file.id), file.name,
+                                   {QStringLiteral("first part"), QStringLiteral("second part")});
+    model->copyText(file);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("first part\nsecond part"));
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Copied text from notes.txt")));
+
+    FileRecord other;
+    other.path = QStringLiteral("/b/c.txt");
+    model->copyPaths({file, other});
+    EXPECT_EQ(clipboard->text(), file.path + QStringLiteral("\n/b/c.txt"));
+
+    model->copyFiles({file, other});
+    const QMimeData* data = clipboard->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(file.path), QUrl::fromLocalFile(QStringLiteral("/b/c.txt"))}));
+}
+
+TEST_F(AppModelTest, PreviewPinsAndCitations)
+{
+    auto model = makeModel();
+    FileRecord a;
+    a.path = QStringLiteral("/x/a.png");
+    FileRecord b;
+    b.path = QStringLiteral("/x/b.png");
+    model->preview(a, {});
+    EXPECT_EQ(model->previewURLs(), QList<QUrl>{QUrl::fromLocalFile(a.path)});
+    EXPECT_EQ(model->previewURL(), std::optional<QUrl>(QUrl::fromLocalFile(a.path)));
+    model->preview(a, {b});
+    EXPECT_EQ(model->previewURLs(), QList<QUrl>{QUrl::fromLocalFile(b.path)});
+
+    model->pinFolder(QStringLiteral("/p"));
+    model->pinFolder(QStringLiteral("/p"));
+    EXPECT_EQ(model->settings().pinnedFolders(), QStringList{QStringLiteral("/p")});
+    model->settings().setPinnedFolders({QStringLiteral("/p"), QStringLiteral("/q"), QStringLiteral("/p")});
+    model->unpinFolder(QStringLiteral("/p"));
+    EXPECT_EQ(model->settings().pinnedFolders(), QStringList{QStringLiteral("/q")});
+    EXPECT_EQ(defaults->stringList(QStringLiteral("pinnedFolders")), std::optional<QStringList>(QStringList{QStringLiteral("/q")}));
+
+    FileRecord cited;
+    cited.path = dir.write(QStringLiteral("library/cited.txt"), "c");
+    model->store().upsert({cited}, library, 1);
+    cited = indexed(*model, cited.path);
+    for (const QString& bad : {QStringLiteral("12a"), QStringLiteral(""), QStringLiteral("999999")}) {
+        model->open(Citation{Citation::Kind::File, bad, {}, {}, {}});
+        EXPECT_FALSE(model->inspectedFile().has_value()) << bad.toStdString();
+    }
+    model->open(Citation{Citation::Kind::File, QStringLiteral("+") + QString::number(cited.id), {}, {}, {}});
+    EXPECT_EQ(model->inspectedFile(), std::optional<FileRecord>(cited));
+    EXPECT_TRUE(model->showInspector());
+    EXPECT_EQ(model->previewURLs(), QList<QUrl>{QUrl::fromLocalFile(cited.path)});
+    EXPECT_EQ(model->selection(), SidebarItem::home());
+
+    model->store().db().run(QStringLiteral("INSERT INTO meetings(id, title, started) VALUES('m-2', 'Review', 10)"));
+    model->open(Citation{Citation::Kind::Transcript, QStringLiteral("m-2"), {}, {}, {}});
+    EXPECT_EQ(model->selection(), SidebarItem::meetings());
+    EXPECT_EQ(model->meetings().selectedID(), std::optional<QString>(QStringLiteral("m-2")));
+}
+
+TEST_F(AppModelTest, ObservableStateNotifiesOnlyOnChange)
+{
+    auto model = makeModel();
+    QSignalSpy toast(model.get(), &AppModel::toastChanged);
+    model->setToast(QStringLiteral("Hello"));
+    model->setToast(QStringLiteral("Hello"));
+    EXPECT_EQ(toast.count(), 1);
+    QSignalSpy selection(model.get(), &AppModel::selectionChanged);
+    model->setSelection(SidebarItem::home());
+    EXPECT_EQ(selection.count(), 0);
+    model->setSelectionID(QStringLiteral("kind:image"));
+    EXPECT_EQ(model->selection(), SidebarItem::ofKind(FileKind::Image));
+    EXPECT_EQ(selection.count(), 1);
+    QSignalSpy inspector(model.get(), &AppModel::showInspectorChanged);
+    model->setShowInspector(false);
+    EXPECT_EQ(inspector.count(), 0);
+}
+
+TEST_F(AppModelTest, KeyAndModelProviders)
+{
+    auto model = makeModel();
+    QSignalSpy key(model.get(), &AppModel::hasAPIKeyChanged);
+    model->setAPIKey(QStringLiteral("   \n"));
+    EXPECT_FALSE(model->hasAPIKey());
+    EXPECT_FALSE(model->apiKeyProvider()().has_value());
+
+    const auto smartModel = model->smartModelProvider();
+    EXPECT_EQ(smartModel(), QStringLiteral("claude-opus-5"));
+    model->settings().setSmartModel(QStringLiteral("claude-other"));
+    EXPECT_EQ(smartModel(), QStringLiteral("claude-other"));
+}
+} // namespace
