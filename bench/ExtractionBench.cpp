@@ -15,11 +15,14 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <unistd.h>
 
 namespace {
-const char* const kWords[] = {"invoice", "budget", "quarterly", "meeting", "contract", "delivery", "schedule",
-                              "payment", "customer", "project", "review", "summary", "report", "account"};
+const char* const kWords[] = {"invoice",  "budget",   "quarterly", "meeting",  "contract",
+                              "delivery", "schedule", "payment",   "customer", "project",
+                              "review",   "summary",  "report",    "account"};
 
 QString sentence(int seed, int words)
 {
@@ -90,8 +93,15 @@ void runTool(const QString& program, const QStringList& arguments, const QString
     process.setStandardErrorFile(QProcess::nullDevice());
     if (!environment.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& entry : environment)
-            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        for (const QString& entry : environment) {
+            const QString name = entry.section(QLatin1Char('='), 0, 0);
+            const QString value = entry.section(QLatin1Char('='), 1);
+            // "NAME=" takes the variable away.
+            if (value.isEmpty())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         process.setProcessEnvironment(env);
     }
     process.start(program, arguments);
@@ -100,12 +110,19 @@ void runTool(const QString& program, const QStringList& arguments, const QString
 
 void report(const char* what, double ours, double theirs, const char* tool)
 {
-    std::printf("%-34s %8.1f ms per file   %-28s %8.1f ms   ratio %.2f\n", what, ours, tool, theirs, ours / theirs);
+    std::printf("%-34s %8.1f ms per file   %-28s %8.1f ms   ratio %.2f\n", what, ours, tool, theirs,
+                ours / theirs);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // OpenMP reads its thread limit when the library loads: set it for the
+    // in-process figures by starting again with it, as the helper is started.
+    if (qgetenv("OMP_THREAD_LIMIT") != "1") {
+        ::setenv("OMP_THREAD_LIMIT", "1", 1);
+        ::execv("/proc/self/exe", argv);
+    }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -139,11 +156,14 @@ int main(int argc, char** argv)
     const double pdfInProcess = perFileMs(pdfs, repetitions, [](const QString& file) {
         ContentExtractor::extract(recordFor(file, FileKind::Document));
     });
+    // The command as it runs by default, with its own threads.
     const double tesseract = perFileMs(pictures, repetitions, [](const QString& file) {
-        runTool(QStringLiteral("tesseract"), {file, QStringLiteral("stdout")});
+        runTool(QStringLiteral("tesseract"), {file, QStringLiteral("stdout")},
+                {QStringLiteral("OMP_THREAD_LIMIT=")});
     });
     const double tesseractOneThread = perFileMs(pictures, repetitions, [](const QString& file) {
-        runTool(QStringLiteral("tesseract"), {file, QStringLiteral("stdout")}, {QStringLiteral("OMP_THREAD_LIMIT=1")});
+        runTool(QStringLiteral("tesseract"), {file, QStringLiteral("stdout")},
+                {QStringLiteral("OMP_THREAD_LIMIT=1")});
     });
     const double ocrHelper = perFileMs(pictures, repetitions, [&](const QString& file) {
         extractor.extract(recordFor(file, FileKind::Image));
@@ -156,8 +176,10 @@ int main(int argc, char** argv)
     report("PDF text, in process", pdfInProcess, pdftotext, "pdftotext");
     report("picture OCR (accurate), helper", ocrHelper, tesseract, "tesseract (its threads)");
     report("picture OCR (accurate), helper", ocrHelper, tesseractOneThread, "tesseract (OMP_THREAD_LIMIT=1)");
-    report("picture OCR (accurate), in process", ocrInProcess, tesseractOneThread, "tesseract (OMP_THREAD_LIMIT=1)");
-    std::printf("target: within 1.2 x the tools: PDF %s, OCR %s\n", pdfHelper <= 1.2 * pdftotext ? "met" : "NOT met",
+    report("picture OCR (accurate), in process", ocrInProcess, tesseractOneThread,
+           "tesseract (OMP_THREAD_LIMIT=1)");
+    std::printf("target: within 1.2 x the tools: PDF %s, OCR %s\n",
+                pdfHelper <= 1.2 * pdftotext ? "met" : "NOT met",
                 ocrHelper <= 1.2 * tesseract ? "met" : "NOT met");
     return 0;
 }

@@ -30,7 +30,10 @@ void generate(const QString& root)
             const QString folder = QStringLiteral("%1/project-%2/part-%3").arg(root).arg(t).arg(s);
             QDir().mkpath(folder);
             for (int f = 0; f < kFilesPerFolder; ++f) {
-                QFile file(QStringLiteral("%1/notes %2.%3").arg(folder).arg(f).arg(QLatin1String(kExtensions[f % 10])));
+                QFile file(QStringLiteral("%1/notes %2.%3")
+                               .arg(folder)
+                               .arg(f)
+                               .arg(QLatin1String(kExtensions[f % 10])));
                 if (file.open(QIODevice::WriteOnly))
                     file.write(QByteArray::number(f * 7919));
             }
@@ -74,9 +77,7 @@ int main(int argc, char** argv)
     RecentlyUsedCache recentlyUsed;
     FileScanner scanner(extractor, recentlyUsed);
     int64_t records = 0;
-    auto runScanner = [&] {
-        records = scanner.walk(root, 400, [](const QList<FileRecord>&) {}).count;
-    };
+    auto runScanner = [&] { records = scanner.walk(root, 400, [](const QList<FileRecord>&) {}).count; };
     int64_t items = 0;
     auto runWalker = [&] {
         items = 0;
@@ -93,8 +94,8 @@ int main(int argc, char** argv)
     std::printf("records built         %lld\n", static_cast<long long>(records));
     std::printf("find -printf          %8.1f ms\n", findMs);
     std::printf("walk (statx only)     %8.1f ms  (%.2f x find)\n", walkMs, walkMs / findMs);
-    std::printf("walk with records     %8.1f ms  (%.2f x find, %.2f us per record)\n", scanMs, scanMs / findMs,
-                scanMs * 1000.0 / double(std::max<int64_t>(records, 1)));
+    std::printf("walk with records     %8.1f ms  (%.2f x find, %.2f us per record)\n", scanMs,
+                scanMs / findMs, scanMs * 1000.0 / double(std::max<int64_t>(records, 1)));
     std::printf("target: walk with records within 3 x find: %s\n", scanMs <= 3 * findMs ? "met" : "NOT met");
     return 0;
 }

@@ -53,7 +53,8 @@ std::optional<QByteArray> previewBytes(const QString& path)
 {
     const std::optional<FileStatus> status = FileStatus::of(path);
     if (status && status->type == FileType::Directory) {
-        for (const QString& inside : {QStringLiteral("preview.jpg"), QStringLiteral("QuickLook/Thumbnail.jpg")}) {
+        for (const QString& inside :
+             {QStringLiteral("preview.jpg"), QStringLiteral("QuickLook/Thumbnail.jpg")}) {
             const std::optional<RegularFile> file = RegularFile::openInside(path, inside);
             if (!file)
                 continue;
@@ -207,7 +208,8 @@ std::optional<ExtractedText> ContentExtractor::pdfText(const QString& path)
             break;
     }
     const QString trimmed = text.trimmed();
-    if (trimmed.size() < kScannedPDFCharacters || !hasMoreCharactersThan(trimmed, kScannedPDFCharacters - 1)) {
+    if (trimmed.size() < kScannedPDFCharacters ||
+        !hasMoreCharactersThan(trimmed, kScannedPDFCharacters - 1)) {
         // Too little text for a real text layer: a scan. What little there
         // was goes, whatever recognition finds.
         text = pdfOCR(path, kPagesRecognised);
@@ -291,8 +293,9 @@ std::optional<ExtractedText> ContentExtractor::officeText(const QString& path, c
 QString ContentExtractor::stripMarkup(const QString& text)
 {
     static const QLatin1String newlineTags[] = {
-        QLatin1String("/w:p"), QLatin1String("/a:p"), QLatin1String("/si"),  QLatin1String("/p"), QLatin1String("br"),
-        QLatin1String("/div"), QLatin1String("/li"),  QLatin1String("/tr"), QLatin1String("/h"),
+        QLatin1String("/w:p"), QLatin1String("/a:p"), QLatin1String("/si"),
+        QLatin1String("/p"),   QLatin1String("br"),   QLatin1String("/div"),
+        QLatin1String("/li"),  QLatin1String("/tr"),  QLatin1String("/h"),
     };
     static const QLatin1String tabTags[] = {QLatin1String("/td"), QLatin1String("w:tab")};
     QString out;
@@ -351,7 +354,8 @@ std::optional<QString> ContentExtractor::readTextHead(const QString& path)
         return std::nullopt;
     // Text that says it is UTF-16 is text, zero bytes and all.
     if (bytes->startsWith("\xFF\xFE") || bytes->startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(bytes->startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+        QStringDecoder decoder(bytes->startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                             : QStringConverter::Utf16BE,
                                QStringConverter::Flag::Default);
         QString text = decoder(bytes->mid(2));
         if (text.isEmpty())

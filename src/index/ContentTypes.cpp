@@ -1,5 +1,7 @@
 #include "ContentTypes.h"
+
 #include "FileRecord.h"
+#include "platform/BoundedCache.h"
 
 #include <QHash>
 #include <QMimeDatabase>
@@ -192,21 +194,8 @@ QStringList computeLineage(const QString& type)
 // the cache is bounded.
 QStringList cachedLineage(const QString& type)
 {
-    static std::mutex mutex;
-    static QHash<QString, QStringList> cache;
-    constexpr qsizetype maxEntries = 4096;
-    {
-        std::lock_guard guard(mutex);
-        const auto found = cache.constFind(type);
-        if (found != cache.constEnd())
-            return *found;
-    }
-    QStringList lineage = computeLineage(type);
-    std::lock_guard guard(mutex);
-    if (cache.size() >= maxEntries)
-        cache.clear();
-    cache.insert(type, lineage);
-    return lineage;
+    static BoundedCache<QString, QStringList> cache(4096);
+    return cache.get(type, [&] { return computeLineage(type); });
 }
 
 template <size_t N> bool containsAny(const QStringList& lineage, const std::array<QLatin1String, N>& names)
@@ -249,7 +238,8 @@ std::optional<QString> ContentTypes::forFileName(const QString& fileName)
     while (name.endsWith(QLatin1Char('/')))
         name.chop(1);
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    if (name.isEmpty())
+    // No file name holds a NUL, and Qt's matcher reads past one.
+    if (name.isEmpty() || name.contains(QChar(0)))
         return std::nullopt;
 
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

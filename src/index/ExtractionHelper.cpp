@@ -78,7 +78,8 @@ QCborMap ExtractionHelper::extractRequest(const FileRecord& record)
 
 QCborMap ExtractionHelper::headersRequest(const QString& path, FileKind kind, bool isPDF)
 {
-    return QCborMap{{kOp, QStringLiteral("headers")}, {kPath, path}, {kKind, FileKinds::toString(kind)}, {kPDF, isPDF}};
+    return QCborMap{
+        {kOp, QStringLiteral("headers")}, {kPath, path}, {kKind, FileKinds::toString(kind)}, {kPDF, isPDF}};
 }
 
 HeaderFacts ExtractionHelper::readHeaders(const QString& path, FileKind kind, bool isPDF)
@@ -138,8 +139,10 @@ QCborMap ExtractionHelper::handle(const QCborMap& request)
         return reply;
     }
     if (op == QLatin1String("headers")) {
-        const FileKind kind = FileKinds::fromString(request.value(kKind).toString()).value_or(FileKind::Other);
-        const HeaderFacts facts = readHeaders(request.value(kPath).toString(), kind, request.value(kPDF).toBool());
+        const FileKind kind =
+            FileKinds::fromString(request.value(kKind).toString()).value_or(FileKind::Other);
+        const HeaderFacts facts =
+            readHeaders(request.value(kPath).toString(), kind, request.value(kPDF).toBool());
         QCborMap reply;
         putIfPresent(reply, kWidth, facts.width);
         putIfPresent(reply, kHeight, facts.height);
@@ -158,7 +161,8 @@ std::optional<std::optional<ExtractedText>> ExtractionHelper::extractReply(const
         return std::optional<ExtractedText>();
     if (!reply.value(kText).isString())
         return std::nullopt;
-    return std::optional<ExtractedText>(ExtractedText{reply.value(kText).toString(), integerAt(reply, kPages)});
+    return std::optional<ExtractedText>(
+        ExtractedText{reply.value(kText).toString(), integerAt(reply, kPages)});
 }
 
 std::optional<HeaderFacts> ExtractionHelper::headersReply(const QCborMap& reply)

@@ -4,6 +4,7 @@
 #include "DownloadSource.h"
 #include "IsolatedExtractor.h"
 
+#include "platform/BoundedCache.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/StandardLocations.h"
@@ -49,19 +50,7 @@ public:
         const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
         if (dot < 0 || matchesOtherPattern(name))
             return ask(name);
-        const QString key = name.mid(dot + 1);
-        {
-            std::lock_guard lock(mutex_);
-            const auto found = answers_.constFind(key);
-            if (found != answers_.constEnd())
-                return *found;
-        }
-        Answer answer = ask(name);
-        std::lock_guard lock(mutex_);
-        if (answers_.size() >= 20000)
-            answers_.clear();
-        answers_.insert(key, answer);
-        return answer;
+        return answers_.get(name.mid(dot + 1), [&] { return ask(name); });
     }
 
 private:
@@ -79,9 +68,10 @@ private:
                     continue;
                 }
                 const qsizetype lastWild = lowered.lastIndexOf(QRegularExpression(QStringLiteral("[*?\\]]")));
-                patterns_.append(Pattern{lowered.left(firstWild), lowered.mid(lastWild + 1),
-                                         QRegularExpression(QRegularExpression::wildcardToRegularExpression(lowered),
-                                                            QRegularExpression::CaseInsensitiveOption)});
+                patterns_.append(
+                    Pattern{lowered.left(firstWild), lowered.mid(lastWild + 1),
+                            QRegularExpression(QRegularExpression::wildcardToRegularExpression(lowered),
+                                               QRegularExpression::CaseInsensitiveOption)});
             }
         }
     }
@@ -99,7 +89,8 @@ private:
         if (literals_.contains(name.toLower()))
             return true;
         for (const Pattern& pattern : patterns_) {
-            if (!name.startsWith(pattern.prefix, Qt::CaseInsensitive) || !name.endsWith(pattern.suffix, Qt::CaseInsensitive))
+            if (!name.startsWith(pattern.prefix, Qt::CaseInsensitive) ||
+                !name.endsWith(pattern.suffix, Qt::CaseInsensitive))
                 continue;
             if (pattern.expression.match(name).hasMatch())
                 return true;
@@ -117,8 +108,7 @@ private:
 
     QSet<QString> literals_;
     QList<Pattern> patterns_;
-    std::mutex mutex_;
-    QHash<QString, Answer> answers_;
+    BoundedCache<QString, Answer> answers_{20000};
 };
 
 QStringList applicationFolders()
@@ -137,8 +127,7 @@ QStringList applicationFolders()
 
 FileScanner::FileScanner(IsolatedExtractor& extractor, RecentlyUsedCache& recentlyUsed)
     : extractor_(extractor), recentlyUsed_(recentlyUsed)
-{
-}
+{}
 
 const QSet<QString>& FileScanner::skippedFolderNames()
 {
@@ -155,9 +144,9 @@ const QSet<QString>& FileScanner::skippedFolderNames()
 const QStringList& FileScanner::packageExtensions()
 {
     static const QStringList extensions{
-        QStringLiteral("app"),           QStringLiteral("pages"),         QStringLiteral("key"),
-        QStringLiteral("numbers"),       QStringLiteral("rtfd"),          QStringLiteral("photoslibrary"),
-        QStringLiteral("musiclibrary"),  QStringLiteral("xcodeproj"),     QStringLiteral("bundle"),
+        QStringLiteral("app"),          QStringLiteral("pages"),     QStringLiteral("key"),
+        QStringLiteral("numbers"),      QStringLiteral("rtfd"),      QStringLiteral("photoslibrary"),
+        QStringLiteral("musiclibrary"), QStringLiteral("xcodeproj"), QStringLiteral("bundle"),
     };
     return extensions;
 }
@@ -188,7 +177,8 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
         case FileType::Directory:
             if (isPackageName(entry.name)) {
                 // One item: recorded (when its kind is known) and never entered.
-                if (std::optional<FileRecord> record = makeRecord(entry.path, entry.name, entry.status, *recent, &token))
+                if (std::optional<FileRecord> record =
+                        makeRecord(entry.path, entry.name, entry.status, *recent, &token))
                     batch.append(std::move(*record));
             } else if (skippedFolderNames().contains(entry.name)) {
                 return WalkStep::SkipDescendants;
@@ -197,7 +187,8 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
             }
             break;
         case FileType::Regular:
-            if (std::optional<FileRecord> record = makeRecord(entry.path, entry.name, entry.status, *recent, &token))
+            if (std::optional<FileRecord> record =
+                    makeRecord(entry.path, entry.name, entry.status, *recent, &token))
                 batch.append(std::move(*record));
             break;
         }
@@ -238,7 +229,8 @@ std::optional<FileRecord> FileScanner::record(const QString& path) const
     return makeRecord(path, name, *status, *recentlyUsed_.current());
 }
 
-std::optional<FileRecord> FileScanner::makeRecord(const QString& path, const QString& name, const FileStatus& status,
+std::optional<FileRecord> FileScanner::makeRecord(const QString& path, const QString& name,
+                                                  const FileStatus& status,
                                                   const RecentlyUsedList& recentlyUsed,
                                                   const CancellationToken* token) const
 {
@@ -290,13 +282,15 @@ std::optional<FileRecord> FileScanner::makeRecord(const QString& path, const QSt
     return record;
 }
 
-FileMetadata FileScanner::metadata(const QString& path, FileKind kind, const std::optional<QString>& contentType,
+FileMetadata FileScanner::metadata(const QString& path, FileKind kind,
+                                   const std::optional<QString>& contentType,
                                    const CancellationToken* token) const
 {
     return FileMetadata{recentlyUsed_.current()->lastUsed(path), headersOf(path, kind, contentType, token)};
 }
 
-HeaderFacts FileScanner::headersOf(const QString& path, FileKind kind, const std::optional<QString>& contentType,
+HeaderFacts FileScanner::headersOf(const QString& path, FileKind kind,
+                                   const std::optional<QString>& contentType,
                                    const CancellationToken* token) const
 {
     // What the metadata index would hold by kind: picture size, movie size
@@ -312,7 +306,10 @@ HeaderFacts FileScanner::headersOf(const QString& path, FileKind kind, const std
     }
 }
 
-QStringList FileScanner::whereFroms(const QString& path) { return ExtendedAttributes::whereFroms(path); }
+QStringList FileScanner::whereFroms(const QString& path)
+{
+    return ExtendedAttributes::whereFroms(path);
+}
 
 int64_t FileScanner::bundleAllocatedSize(const QString& path)
 {

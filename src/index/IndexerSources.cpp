@@ -23,14 +23,15 @@ IndexerSources IndexerSources::standard()
 {
     auto readers = std::make_shared<Readers>();
     IndexerSources sources;
-    sources.walk = [readers](const QString& root, int batchSize, const Batch& onBatch, const CancellationToken& token) {
+    sources.walk = [readers](const QString& root, int batchSize, const Batch& onBatch,
+                             const CancellationToken& token) {
         return readers->scanner.walk(root, batchSize, onBatch, token).complete;
     };
     sources.record = [readers](const QString& path) { return readers->scanner.record(path); };
     sources.isPackage = [](const QString& path) {
         const std::optional<FileStatus> status = FileStatus::of(path);
-        return status && status->type == FileType::Directory
-            && FileScanner::isPackageName(path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty));
+        return status && status->type == FileType::Directory &&
+               FileScanner::isPackageName(path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty));
     };
     sources.extract = [readers](const FileRecord& record) -> std::optional<Text> {
         // A file its reader failed on (crashed, ran out of time or memory)

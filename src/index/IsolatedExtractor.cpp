@@ -50,7 +50,8 @@ std::unique_ptr<WorkerProcess> IsolatedExtractor::take()
     // The helper's own guard, a little past ours.
     process.arguments = {QStringLiteral("--request-limit-ms"),
                          QString::number((std::max(options_.extractionTimeout, options_.headersTimeout) +
-                                          std::chrono::seconds(10)).count())};
+                                          std::chrono::seconds(10))
+                                             .count())};
     // Tesseract's own threads are slower, and collapse when several helpers
     // recognise at once; the variable is read when the process starts.
     process.environment = {QStringLiteral("OMP_THREAD_LIMIT=1")};
@@ -83,7 +84,8 @@ WorkerProcess::Reply IsolatedExtractor::call(const QCborMap& request, std::chron
 ExtractionOutcome IsolatedExtractor::extract(const FileRecord& record, const CancellationToken* token)
 {
     ExtractionOutcome outcome;
-    const WorkerProcess::Reply reply = call(ExtractionHelper::extractRequest(record), options_.extractionTimeout, token);
+    const WorkerProcess::Reply reply =
+        call(ExtractionHelper::extractRequest(record), options_.extractionTimeout, token);
     if (reply.status != WorkerProcess::Status::Ok) {
         outcome.status = ExtractionOutcome::Status::Failed;
         return outcome;

@@ -32,7 +32,8 @@ int reap(pid_t pid)
 }
 } // namespace
 
-BoundedProcess::Result BoundedProcess::run(const QString& program, const QStringList& arguments, const Limits& limits,
+BoundedProcess::Result BoundedProcess::run(const QString& program, const QStringList& arguments,
+                                           const Limits& limits,
                                            const std::vector<std::pair<int, int>>& passFds,
                                            const CancellationToken* token)
 {
@@ -90,7 +91,8 @@ BoundedProcess::Result BoundedProcess::run(const QString& program, const QString
             stopped = true;
             break;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             ending = Status::TimedOut;
             stopped = true;

@@ -40,5 +40,6 @@ public:
     // `passFds` lists descriptors to hand over as (ours, number in the child);
     // a file passed as 3 can be named "/dev/fd/3" on the command line.
     static Result run(const QString& program, const QStringList& arguments, const Limits& limits,
-                      const std::vector<std::pair<int, int>>& passFds = {}, const CancellationToken* token = nullptr);
+                      const std::vector<std::pair<int, int>>& passFds = {},
+                      const CancellationToken* token = nullptr);
 };

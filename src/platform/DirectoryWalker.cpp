@@ -123,8 +123,8 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
                 // back through "..", and only if it is still the same folder.
                 UniqueFd parent(::openat(done.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
                 struct stat st;
-                if (parent.valid() && ::fstat(parent.get(), &st) == 0 && st.st_dev == frames.back().device
-                    && st.st_ino == frames.back().inode) {
+                if (parent.valid() && ::fstat(parent.get(), &st) == 0 && st.st_dev == frames.back().device &&
+                    st.st_ino == frames.back().inode) {
                     frames.back().fd = std::move(parent);
                     ++openFolders;
                 } else {
@@ -161,7 +161,8 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
 
         // `frame` may move when a frame is pushed: take what is needed first.
         const std::size_t parentBytes = frame.pathBytes;
-        UniqueFd fd(::openat(frame.fd.get(), rawName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        UniqueFd fd(::openat(frame.fd.get(), rawName.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
         if (!fd.valid()) {
             const int openError = errno;
             // Gone, or replaced by a link or a file since it was looked at.
@@ -174,8 +175,8 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
         child.path = path;
         child.pathBytes = parentBytes + 1 + rawName.size();
         child.depth = depth;
-        if (!identify(child.fd.get(), child)
-            || !listNames(child, options.skipHidden, child.names, summary.skippedNames))
+        if (!identify(child.fd.get(), child) ||
+            !listNames(child, options.skipHidden, child.names, summary.skippedNames))
             summary.unreadPaths.append(path);
         frames.push_back(std::move(child));
         if (++openFolders > maxOpen) {

@@ -6,10 +6,13 @@
 #include <sys/sysmacros.h>
 
 namespace {
-constexpr unsigned int kMask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME
-    | STATX_CTIME | STATX_BTIME;
+constexpr unsigned int kMask =
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
-FileTime fromStatx(const statx_timestamp& t) { return FileTime{t.tv_sec, t.tv_nsec}; }
+FileTime fromStatx(const statx_timestamp& t)
+{
+    return FileTime{t.tv_sec, t.tv_nsec};
+}
 
 FileStatus fromStatx(const struct statx& sx)
 {
@@ -45,7 +48,8 @@ std::optional<FileStatus> FileStatus::at(int folderFd, const char* name, int* er
 {
     struct statx sx;
     // No automount: walking past an autofs point must not mount it.
-    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT, kMask, &sx) != 0) {
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT, kMask, &sx) !=
+        0) {
         if (error)
             *error = errno;
         return std::nullopt;

@@ -38,8 +38,8 @@ std::optional<QImage> decode(QIODevice* device, int maxEdge)
     const QSize size = reader.size();
     if (size.isValid() && int64_t(size.width()) * int64_t(size.height()) > ImageReading::kMaxPixels)
         return std::nullopt;
-    if (size.isValid() && maxEdge > 0 && std::max(size.width(), size.height()) > maxEdge
-        && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    if (size.isValid() && maxEdge > 0 && std::max(size.width(), size.height()) > maxEdge &&
+        reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // Readers that can (JPEG) decode straight to the smaller size.
         QSize scaled = size.scaled(maxEdge, maxEdge, Qt::KeepAspectRatio);
         scaled = scaled.expandedTo(QSize(1, 1));

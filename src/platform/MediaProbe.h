@@ -28,5 +28,8 @@ struct Limits {
 // None when the file is not a media file libavformat knows, or when a limit
 // was reached before the headers were read.
 std::optional<MediaFacts> probe(const QString& path, const Limits& limits);
-inline std::optional<MediaFacts> probe(const QString& path) { return probe(path, Limits{}); }
+inline std::optional<MediaFacts> probe(const QString& path)
+{
+    return probe(path, Limits{});
+}
 } // namespace MediaProbe

@@ -26,7 +26,8 @@ void silencePoppler()
 QByteArray objectText(const QByteArray& bytes, const QByteArray& number)
 {
     qsizetype start = -1;
-    for (qsizetype at = bytes.lastIndexOf(" obj"); at > 0 && start < 0; at = bytes.lastIndexOf(" obj", at - 1)) {
+    for (qsizetype at = bytes.lastIndexOf(" obj"); at > 0 && start < 0;
+         at = bytes.lastIndexOf(" obj", at - 1)) {
         // Walk back over "<number> <generation>".
         qsizetype i = at;
         while (i > 0 && bytes[i - 1] >= '0' && bytes[i - 1] <= '9')
@@ -79,8 +80,8 @@ std::optional<int> pageCountOfLocked(const RegularFile& file)
     if (file.size() <= 2 * kHalf) {
         bytes = file.read(0, 2 * kHalf).value_or(QByteArray());
     } else {
-        bytes = file.read(0, kHalf).value_or(QByteArray()) + '\n'
-            + file.read(file.size() - kHalf, kHalf).value_or(QByteArray());
+        bytes = file.read(0, kHalf).value_or(QByteArray()) + '\n' +
+                file.read(file.size() - kHalf, kHalf).value_or(QByteArray());
     }
     const qsizetype rootAt = bytes.lastIndexOf("/Root");
     if (rootAt < 0)
@@ -104,10 +105,10 @@ QString fromUString(const poppler::ustring& text)
 }
 } // namespace
 
-PdfDocument::PdfDocument(std::unique_ptr<poppler::document> document, bool locked, std::optional<int> lockedPageCount)
+PdfDocument::PdfDocument(std::unique_ptr<poppler::document> document, bool locked,
+                         std::optional<int> lockedPageCount)
     : document_(std::move(document)), locked_(locked), lockedPageCount_(lockedPageCount)
-{
-}
+{}
 PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
 PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
 PdfDocument::~PdfDocument() = default;
@@ -120,7 +121,8 @@ std::optional<PdfDocument> PdfDocument::open(const QString& path)
         return std::nullopt;
     // Poppler opens by name: hand it the descriptor's own path, so it reads
     // the file that was checked and nothing swapped in since.
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(file->procPath().toStdString()));
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_file(file->procPath().toStdString()));
     if (!document)
         return std::nullopt;
     // Poppler keeps no catalog for a locked document: nothing else of it may
@@ -177,12 +179,14 @@ QImage PdfDocument::renderPage(int index, int longestEdge) const
     renderer.set_image_format(poppler::image::format_gray8);
     renderer.set_paper_color(0xffffffff);
     const poppler::image drawn = renderer.render_page(page.get(), 72.0 * scale, 72.0 * scale);
-    if (!drawn.is_valid() || drawn.format() != poppler::image::format_gray8 || drawn.bytes_per_row() < drawn.width())
+    if (!drawn.is_valid() || drawn.format() != poppler::image::format_gray8 ||
+        drawn.bytes_per_row() < drawn.width())
         return {};
     QImage image(drawn.width(), drawn.height(), QImage::Format_Grayscale8);
     if (image.isNull())
         return {};
     for (int y = 0; y < drawn.height(); ++y)
-        std::memcpy(image.scanLine(y), drawn.const_data() + qsizetype(y) * drawn.bytes_per_row(), size_t(drawn.width()));
+        std::memcpy(image.scanLine(y), drawn.const_data() + qsizetype(y) * drawn.bytes_per_row(),
+                    size_t(drawn.width()));
     return image;
 }

@@ -64,8 +64,8 @@ RecentlyUsedList RecentlyUsedList::parse(const QByteArray& xbel)
                 if (ok && seconds > 0)
                     keepLatest(latest, QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
             }
-        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("bookmark")
-                   && xml.namespaceUri().isEmpty()) {
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("bookmark") &&
+                   xml.namespaceUri().isEmpty()) {
             finish();
         }
     }
@@ -108,8 +108,8 @@ std::shared_ptr<const RecentlyUsedList> RecentlyUsedCache::current()
         stamp = Stamp{status->inode, status->size, status->modified};
     std::lock_guard lock(mutex_);
     if (!list_ || !stamp_ || !(*stamp_ == stamp)) {
-        list_ = std::make_shared<const RecentlyUsedList>(
-            status ? RecentlyUsedList::load(file_) : RecentlyUsedList());
+        list_ = std::make_shared<const RecentlyUsedList>(status ? RecentlyUsedList::load(file_)
+                                                                : RecentlyUsedList());
         stamp_ = stamp;
     }
     return list_;

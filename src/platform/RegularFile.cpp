@@ -27,8 +27,8 @@ std::optional<RegularFile> RegularFile::openAt(int folderFd, const char* name)
     if (fd < 0)
         return std::nullopt;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != seen->inode
-        || uint64_t(st.st_dev) != seen->device) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != seen->inode ||
+        uint64_t(st.st_dev) != seen->device) {
         ::close(fd);
         return std::nullopt;
     }
@@ -47,7 +47,8 @@ std::optional<RegularFile> RegularFile::openInside(const QString& folder, const 
     const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.isEmpty() || parts.contains(QStringLiteral("..")))
         return std::nullopt;
-    UniqueFd current(::open(folder.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    UniqueFd current(
+        ::open(folder.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     for (qsizetype i = 0; current.valid() && i + 1 < parts.size(); ++i)
         current = UniqueFd(::openat(current.get(), parts[i].toUtf8().constData(),
                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
@@ -56,7 +57,9 @@ std::optional<RegularFile> RegularFile::openInside(const QString& folder, const 
     return openAt(current.get(), parts.last().toUtf8().constData());
 }
 
-RegularFile::RegularFile(RegularFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), status_(other.status_) {}
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), status_(other.status_)
+{}
 
 RegularFile& RegularFile::operator=(RegularFile&& other) noexcept
 {
@@ -75,7 +78,10 @@ RegularFile::~RegularFile()
         ::close(fd_);
 }
 
-QString RegularFile::procPath() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
+QString RegularFile::procPath() const
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(fd_);
+}
 
 std::optional<QByteArray> RegularFile::read(int64_t offset, int64_t maxBytes) const
 {

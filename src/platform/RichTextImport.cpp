@@ -97,15 +97,17 @@ std::optional<QString> runConverter(const QString& program, QStringList argument
                                     const RichTextImport::Limits& limits, const CancellationToken* token)
 {
     arguments.append(QStringLiteral("/dev/fd/3"));
-    const BoundedProcess::Result result = BoundedProcess::run(program, arguments, limits.process, {{file.fd(), 3}}, token);
+    const BoundedProcess::Result result =
+        BoundedProcess::run(program, arguments, limits.process, {{file.fd(), 3}}, token);
     // A converter stopped by the cap still wrote the document's beginning.
-    const bool usable = (result.status == BoundedProcess::Status::Finished && result.exitCode == 0)
-        || result.status == BoundedProcess::Status::OutputCapped;
+    const bool usable = (result.status == BoundedProcess::Status::Finished && result.exitCode == 0) ||
+                        result.status == BoundedProcess::Status::OutputCapped;
     if (!usable)
         return std::nullopt;
     return program == QLatin1String(kUnrtf)
-        ? decodeUnrtf(result.output)
-        : QString::fromUtf8(result.output.left(Utf8::boundaryAtOrBefore(result.output, result.output.size())));
+               ? decodeUnrtf(result.output)
+               : QString::fromUtf8(
+                     result.output.left(Utf8::boundaryAtOrBefore(result.output, result.output.size())));
 }
 
 std::optional<QString> rtfText(const RegularFile& file, const RichTextImport::Limits& limits,
@@ -150,8 +152,8 @@ QString RichTextImport::openDocumentText(const QByteArray& contentXml, qsizetype
         case QXmlStreamReader::StartElement: {
             const QStringView name = xml.name();
             const QStringView ns = xml.namespaceUri();
-            if (skipDepth > 0 || (ns == textNS && name == QLatin1String("tracked-changes"))
-                || (ns == officeNS && name == QLatin1String("annotation"))) {
+            if (skipDepth > 0 || (ns == textNS && name == QLatin1String("tracked-changes")) ||
+                (ns == officeNS && name == QLatin1String("annotation"))) {
                 // Deleted text and comments are not the document's text.
                 ++skipDepth;
             } else if (ns == textNS && (name == QLatin1String("p") || name == QLatin1String("h"))) {
@@ -171,7 +173,8 @@ QString RichTextImport::openDocumentText(const QByteArray& contentXml, qsizetype
         case QXmlStreamReader::EndElement:
             if (skipDepth > 0) {
                 --skipDepth;
-            } else if (xml.namespaceUri() == textNS && (xml.name() == QLatin1String("p") || xml.name() == QLatin1String("h"))) {
+            } else if (xml.namespaceUri() == textNS &&
+                       (xml.name() == QLatin1String("p") || xml.name() == QLatin1String("h"))) {
                 --paragraphDepth;
                 // A paragraph inside another (a note, a frame) ends its own line.
                 out.add(u"\n");
@@ -247,9 +250,10 @@ std::optional<QString> RichTextImport::plainText(const QString& path, Format for
         if (!file)
             return std::nullopt;
         // No wrapping: a paragraph stays one line.
-        return runConverter(QString::fromLatin1(kAntiword),
-                            {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), QStringLiteral("-w"), QStringLiteral("0")},
-                            *file, limits, token);
+        return runConverter(
+            QString::fromLatin1(kAntiword),
+            {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), QStringLiteral("-w"), QStringLiteral("0")},
+            *file, limits, token);
     }
     case Format::OpenDocumentText: {
         BoundedProcess::Limits unzipLimits = limits.process;

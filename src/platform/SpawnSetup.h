@@ -26,7 +26,8 @@ struct SpawnSetup {
         // A session of its own: no controlling terminal (a program that
         // wants a password fails instead of waiting), and its process group
         // can be stopped as a whole.
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setflags(&attributes,
+                                 POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
     ~SpawnSetup()
     {

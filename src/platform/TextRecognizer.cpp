@@ -50,8 +50,8 @@ bool TextRecognizer::start()
     std::vector<std::string> names;
     std::vector<std::string> values;
     if (mode_ == Mode::Fast) {
-        for (const char* dictionary : {"load_system_dawg", "load_freq_dawg", "load_punc_dawg", "load_number_dawg",
-                                       "load_unambig_dawg", "load_bigram_dawg"}) {
+        for (const char* dictionary : {"load_system_dawg", "load_freq_dawg", "load_punc_dawg",
+                                       "load_number_dawg", "load_unambig_dawg", "load_bigram_dawg"}) {
             names.emplace_back(dictionary);
             values.emplace_back("0");
         }
@@ -64,8 +64,9 @@ bool TextRecognizer::start()
     return true;
 }
 
-std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& image, std::chrono::milliseconds deadline,
-                                                                const CancellationToken* token)
+std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& image,
+                                                               std::chrono::milliseconds deadline,
+                                                               const CancellationToken* token)
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return std::nullopt;
@@ -77,7 +78,8 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = cancelRequested;
     monitor.cancel_this = const_cast<CancellationToken*>(token);
-    monitor.set_deadline_msecs(int32_t(std::min<std::chrono::milliseconds::rep>(deadline.count(), INT32_MAX)));
+    monitor.set_deadline_msecs(
+        int32_t(std::min<std::chrono::milliseconds::rep>(deadline.count(), INT32_MAX)));
     const int status = api_->Recognize(&monitor);
     if (status != 0 || monitor.deadline_exceeded() || (token && token->isCancelled())) {
         api_->Clear();

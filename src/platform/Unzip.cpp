@@ -16,7 +16,8 @@ std::optional<Unzip::Output> Unzip::read(const QString& archive, const QStringLi
     arguments += entries;
     BoundedProcess::Result result =
         BoundedProcess::run(QString::fromLatin1(kProgram), arguments, limits, {{file->fd(), 3}}, token);
-    if (result.status == BoundedProcess::Status::NotStarted || result.status == BoundedProcess::Status::Cancelled)
+    if (result.status == BoundedProcess::Status::NotStarted ||
+        result.status == BoundedProcess::Status::Cancelled)
         return std::nullopt;
     Output output;
     output.complete = result.status == BoundedProcess::Status::Finished;

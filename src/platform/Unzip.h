@@ -30,5 +30,6 @@ struct Output {
 // the archive is not a readable regular file, unzip cannot run, or nothing
 // came out.
 std::optional<Output> read(const QString& archive, const QStringList& entries,
-                           const BoundedProcess::Limits& limits = {}, const CancellationToken* token = nullptr);
+                           const BoundedProcess::Limits& limits = {},
+                           const CancellationToken* token = nullptr);
 } // namespace Unzip

@@ -18,7 +18,10 @@ int sequenceLength(unsigned char lead)
     return 0;
 }
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
 } // namespace
 
 bool Utf8::isValid(const char* data, std::size_t size)
@@ -49,8 +52,8 @@ bool Utf8::isValid(const char* data, std::size_t size)
             return false;
         // The second byte's range rules out overlong forms, surrogates and
         // code points past U+10FFFF.
-        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F)
-            || (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
             return false;
         for (int k = 2; k < length; ++k) {
             if (!isContinuation(bytes[i + std::size_t(k)]))

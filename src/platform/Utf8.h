@@ -11,7 +11,10 @@ namespace Utf8 {
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points above U+10FFFF).
 bool isValid(const char* data, std::size_t size);
-inline bool isValid(const QByteArray& bytes) { return isValid(bytes.constData(), std::size_t(bytes.size())); }
+inline bool isValid(const QByteArray& bytes)
+{
+    return isValid(bytes.constData(), std::size_t(bytes.size()));
+}
 
 // The largest length not above `limit` (nor the size) that does not end
 // inside a multi-byte sequence, so a cut there keeps whole characters; a

@@ -42,7 +42,10 @@ std::vector<std::string> environmentWith(const QStringList& additions)
 
 WorkerProcess::WorkerProcess(Options options) : options_(std::move(options)) {}
 
-WorkerProcess::~WorkerProcess() { stop(); }
+WorkerProcess::~WorkerProcess()
+{
+    stop();
+}
 
 bool WorkerProcess::start()
 {
@@ -74,8 +77,8 @@ bool WorkerProcess::start()
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argumentStorage.front().c_str(), &setup.actions, &setup.attributes,
-                                      argv.data(), envp.data());
+    const int spawned = ::posix_spawn(&pid, argumentStorage.front().c_str(), &setup.actions,
+                                      &setup.attributes, argv.data(), envp.data());
     if (spawned != 0)
         return false;
     pid_ = pid;
@@ -110,7 +113,8 @@ bool WorkerProcess::sendAll(const QByteArray& bytes, Clock::time_point deadline)
 {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(socket_, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = ::send(socket_, bytes.constData() + sent, size_t(bytes.size() - sent),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += n;
             continue;
@@ -118,7 +122,8 @@ bool WorkerProcess::sendAll(const QByteArray& bytes, Clock::time_point deadline)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return false;
             pollfd watch{socket_, POLLOUT, 0};
@@ -137,7 +142,8 @@ WorkerProcess::ReadResult WorkerProcess::readExactly(char* into, int64_t size, C
     while (done < size) {
         if (token && token->isCancelled())
             return ReadResult::Cancelled;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return ReadResult::TimedOut;
         pollfd watch{socket_, POLLIN, 0};

@@ -48,7 +48,8 @@ public:
     // Sends one request and waits at most `timeout` for its reply, starting
     // the helper when none runs. Throws TaskCancelled (after stopping the
     // helper) when `token` is cancelled while waiting.
-    Reply call(const QCborMap& request, std::chrono::milliseconds timeout, const CancellationToken* token = nullptr);
+    Reply call(const QCborMap& request, std::chrono::milliseconds timeout,
+               const CancellationToken* token = nullptr);
 
     bool isRunning() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }

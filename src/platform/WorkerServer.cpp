@@ -78,8 +78,9 @@ int WorkerServer::run(const std::function<QCborMap(const QCborMap&)>& handle, co
                 ::_exit(0);
             const int64_t since = busySince.load();
             if (options.requestLimit.count() > 0 && since > 0) {
-                const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        Clock::now().time_since_epoch()).count();
+                const int64_t now =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+                        .count();
                 if (now - since > options.requestLimit.count())
                     ::_exit(70);
             }
@@ -102,8 +103,9 @@ int WorkerServer::run(const std::function<QCborMap(const QCborMap&)>& handle, co
             break;
         QCborMap reply;
         const QCborValue request = QCborValue::fromCbor(body);
-        busySince.store(std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  Clock::now().time_since_epoch()).count()));
+        busySince.store(std::max<int64_t>(
+            1,
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count()));
         try {
             reply = handle(request.toMap());
         } catch (const std::exception& error) {

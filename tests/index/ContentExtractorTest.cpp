@@ -23,7 +23,10 @@ FileRecord recordFor(const QString& path, FileKind kind)
     return record;
 }
 
-QString textOf(const std::optional<ExtractedText>& extracted) { return extracted ? extracted->text : QStringLiteral("<none>"); }
+QString textOf(const std::optional<ExtractedText>& extracted)
+{
+    return extracted ? extracted->text : QStringLiteral("<none>");
+}
 } // namespace
 
 TEST(ContentExtractor, ReadsThePdfTextLayerWithItsPageCount)
@@ -32,14 +35,16 @@ TEST(ContentExtractor, ReadsThePdfTextLayerWithItsPageCount)
     const QString path = dir.file(QStringLiteral("report.pdf"));
     Fixtures::writeTextPdf(path, {QStringLiteral("Quarterly revenue grew in every region we serve"),
                                   QStringLiteral("Second page mentions the budget forecast")});
-    const std::optional<ExtractedText> result = ContentExtractor::extract(recordFor(path, FileKind::Document));
+    const std::optional<ExtractedText> result =
+        ContentExtractor::extract(recordFor(path, FileKind::Document));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->pages, 2);
     EXPECT_TRUE(result->text.contains(QStringLiteral("Quarterly revenue grew in every region we serve")));
     EXPECT_TRUE(result->text.contains(QStringLiteral("budget forecast")));
     // Each page's text is followed by a blank line.
     EXPECT_TRUE(result->text.endsWith(QStringLiteral("\n\n")));
-    EXPECT_LT(result->text.indexOf(QStringLiteral("Quarterly")), result->text.indexOf(QStringLiteral("budget")));
+    EXPECT_LT(result->text.indexOf(QStringLiteral("Quarterly")),
+              result->text.indexOf(QStringLiteral("budget")));
 }
 
 TEST(ContentExtractor, ReadsOnlySixtyPagesButReportsThemAll)
@@ -64,8 +69,9 @@ TEST(ContentExtractor, StopsAfterThePageThatFillsTheCap)
         huge += QStringLiteral("word%1 lorem ipsum dolor sit amet ").arg(i);
     // Poppler hands over only some 60,000 characters of one such page, so
     // the cap is passed on the second page; the third is never read.
-    const QString path = dir.write(QStringLiteral("dense.pdf"),
-                                   Fixtures::simplePdf({huge.left(50000), huge.mid(50000, 50000), QStringLiteral("LASTPAGE")}));
+    const QString path = dir.write(
+        QStringLiteral("dense.pdf"),
+        Fixtures::simplePdf({huge.left(50000), huge.mid(50000, 50000), QStringLiteral("LASTPAGE")}));
     const std::optional<ExtractedText> result = ContentExtractor::pdfText(path);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text.size(), ContentExtractor::kTextCap);
@@ -93,7 +99,8 @@ TEST(ContentExtractor, ALockedPdfGivesEmptyTextAndItsPages)
     Fixtures::writeTextPdf(plain, {QStringLiteral("Private one"), QStringLiteral("Private two")});
     const QString locked = dir.file(QStringLiteral("locked.pdf"));
     Fixtures::encryptPdf(plain, locked, QStringLiteral("secret"));
-    const std::optional<ExtractedText> result = ContentExtractor::extract(recordFor(locked, FileKind::Document));
+    const std::optional<ExtractedText> result =
+        ContentExtractor::extract(recordFor(locked, FileKind::Document));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text, QString());
     EXPECT_EQ(result->pages, 2);
@@ -109,10 +116,12 @@ TEST(ContentExtractor, ReadsOfficeOpenXml)
 
     const QString xlsx = dir.file(QStringLiteral("sheet.xlsx"));
     Fixtures::writeXlsx(xlsx, {QStringLiteral("Revenue"), QStringLiteral("Costs")});
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(xlsx, FileKind::Document))), QStringLiteral("Revenue\nCosts\n"));
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(xlsx, FileKind::Document))),
+              QStringLiteral("Revenue\nCosts\n"));
 
     const QString pptx = dir.file(QStringLiteral("deck.pptx"));
-    Fixtures::writePptx(pptx, {{QStringLiteral("Intro slide")}, {QStringLiteral("Roadmap"), QStringLiteral("Questions")}});
+    Fixtures::writePptx(
+        pptx, {{QStringLiteral("Intro slide")}, {QStringLiteral("Roadmap"), QStringLiteral("Questions")}});
     EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(pptx, FileKind::Document))),
               // Every closing tag that begins with "/p" ends a line, slide markup too.
               QStringLiteral("Intro slide\n\n\n\n\n\nRoadmap\nQuestions\n\n\n\n\n\n"));
@@ -133,7 +142,8 @@ TEST(ContentExtractor, ReadsOfficeOpenXml)
 TEST(ContentExtractor, ReadsWordProcessingDocuments)
 {
     TempDir dir;
-    const QString rtf = dir.write(QStringLiteral("note.rtf"), Fixtures::rtf(QStringLiteral("Meeting notes about café prices")));
+    const QString rtf = dir.write(QStringLiteral("note.rtf"),
+                                  Fixtures::rtf(QStringLiteral("Meeting notes about café prices")));
     EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(rtf, FileKind::Document))).trimmed(),
               QStringLiteral("Meeting notes about café prices"));
 
@@ -141,15 +151,20 @@ TEST(ContentExtractor, ReadsWordProcessingDocuments)
     FileRecord rtfd = recordFor(dir.file(QStringLiteral("Pkg.rtfd")), FileKind::Document);
     EXPECT_EQ(textOf(ContentExtractor::extract(rtfd)).trimmed(), QStringLiteral("Inside the package"));
 
-    const QString doc = dir.write(QStringLiteral("old.doc"), Fixtures::word97(QStringLiteral("Word ninety-seven text")));
-    EXPECT_TRUE(textOf(ContentExtractor::extract(recordFor(doc, FileKind::Document))).contains(QStringLiteral("Word ninety-seven text")));
+    const QString doc =
+        dir.write(QStringLiteral("old.doc"), Fixtures::word97(QStringLiteral("Word ninety-seven text")));
+    EXPECT_TRUE(textOf(ContentExtractor::extract(recordFor(doc, FileKind::Document)))
+                    .contains(QStringLiteral("Word ninety-seven text")));
 
     const QString odt = dir.file(QStringLiteral("story.odt"));
     Fixtures::writeOdt(odt, {QStringLiteral("Title"), QStringLiteral("Body text")});
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(odt, FileKind::Document))), QStringLiteral("Title\nBody text\n"));
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(odt, FileKind::Document))),
+              QStringLiteral("Title\nBody text\n"));
 
-    const QString wordml = dir.write(QStringLiteral("x.wordml"), Fixtures::wordML({QStringLiteral("WordML para")}));
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(wordml, FileKind::Document))), QStringLiteral("WordML para\n"));
+    const QString wordml =
+        dir.write(QStringLiteral("x.wordml"), Fixtures::wordML({QStringLiteral("WordML para")}));
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(wordml, FileKind::Document))),
+              QStringLiteral("WordML para\n"));
 
     // A .doc that the importer rejects gives nothing.
     const QString fake = dir.write(QStringLiteral("fake.doc"), "plain words in a .doc");
@@ -159,26 +174,36 @@ TEST(ContentExtractor, ReadsWordProcessingDocuments)
 TEST(ContentExtractor, ReadsHtmlAndPlainText)
 {
     TempDir dir;
-    const QString html = dir.write(QStringLiteral("page.html"),
-                                   "<html><body><h1>Title</h1><p>Tom &amp; Jerry &lt;3</p><br/>end</body></html>");
+    const QString html =
+        dir.write(QStringLiteral("page.html"),
+                  "<html><body><h1>Title</h1><p>Tom &amp; Jerry &lt;3</p><br/>end</body></html>");
     EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(html, FileKind::Document))),
               QStringLiteral("Title\nTom & Jerry <3\n\nend\n"));
-    const QString binaryHtml = dir.write(QStringLiteral("bin.webarchive"), QByteArray("bplist00\0\0\x01", 11));
+    const QString binaryHtml =
+        dir.write(QStringLiteral("bin.webarchive"), QByteArray("bplist00\0\0\x01", 11));
     EXPECT_FALSE(ContentExtractor::extract(recordFor(binaryHtml, FileKind::Document)));
 
     const QString utf8 = dir.write(QStringLiteral("notes.txt"), "caf\xC3\xA9 \xE2\x82\xAC");
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(utf8, FileKind::Document))), QStringLiteral("café €"));
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(utf8, FileKind::Document))),
+              QStringLiteral("café €"));
     const QString latin1 = dir.write(QStringLiteral("old.txt"), "caf\xE9 na\xEFve");
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(latin1, FileKind::Document))), QStringLiteral("café naïve"));
-    const QString utf16 = dir.write(QStringLiteral("wide.txt"), QByteArray("\xFF\xFE", 2) + QByteArray(
-        reinterpret_cast<const char*>(QStringLiteral("wide text ✓").utf16()), 22));
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(utf16, FileKind::Document))), QStringLiteral("wide text ✓"));
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(latin1, FileKind::Document))),
+              QStringLiteral("café naïve"));
+    const QString utf16 =
+        dir.write(QStringLiteral("wide.txt"),
+                  QByteArray("\xFF\xFE", 2) +
+                      QByteArray(reinterpret_cast<const char*>(QStringLiteral("wide text ✓").utf16()), 22));
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(utf16, FileKind::Document))),
+              QStringLiteral("wide text ✓"));
     const QString bom = dir.write(QStringLiteral("bom.txt"), "\xEF\xBB\xBFmarked");
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(bom, FileKind::Document))), QStringLiteral("marked"));
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(bom, FileKind::Document))),
+              QStringLiteral("marked"));
     const QString source = dir.write(QStringLiteral("main.cpp"), "int main() { return 0; }");
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(source, FileKind::Document))), QStringLiteral("int main() { return 0; }"));
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(source, FileKind::Document))),
+              QStringLiteral("int main() { return 0; }"));
     const QString json = dir.write(QStringLiteral("data.json"), "{\"a\": 1}");
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(json, FileKind::Document))), QStringLiteral("{\"a\": 1}"));
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(json, FileKind::Document))),
+              QStringLiteral("{\"a\": 1}"));
 }
 
 TEST(ContentExtractor, BadTextInput)
@@ -188,10 +213,13 @@ TEST(ContentExtractor, BadTextInput)
     QByteArray binary(5000, '\0');
     for (int i = 0; i < binary.size(); ++i)
         binary[i] = char(i % 7 == 0 ? 0 : 'a' + i % 26);
-    EXPECT_FALSE(ContentExtractor::extract(recordFor(dir.write(QStringLiteral("bin.txt"), binary), FileKind::Document)));
-    EXPECT_FALSE(ContentExtractor::extract(recordFor(dir.write(QStringLiteral("empty.txt"), ""), FileKind::Document)));
+    EXPECT_FALSE(ContentExtractor::extract(
+        recordFor(dir.write(QStringLiteral("bin.txt"), binary), FileKind::Document)));
+    EXPECT_FALSE(
+        ContentExtractor::extract(recordFor(dir.write(QStringLiteral("empty.txt"), ""), FileKind::Document)));
     // A zero byte past the binary window becomes a space.
-    const QString late = dir.write(QStringLiteral("late.txt"), QByteArray(5000, 'a') + QByteArray(1, '\0') + "b");
+    const QString late =
+        dir.write(QStringLiteral("late.txt"), QByteArray(5000, 'a') + QByteArray(1, '\0') + "b");
     const QString text = textOf(ContentExtractor::extract(recordFor(late, FileKind::Document)));
     EXPECT_EQ(text.size(), 5002);
     EXPECT_EQ(text.right(2), QStringLiteral(" b"));
@@ -202,7 +230,8 @@ TEST(ContentExtractor, BadTextInput)
         euros[i + 1] = char(0x82);
         euros[i + 2] = char(0xAC);
     }
-    const QString cut = textOf(ContentExtractor::extract(recordFor(dir.write(QStringLiteral("euros.txt"), euros), FileKind::Document)));
+    const QString cut = textOf(ContentExtractor::extract(
+        recordFor(dir.write(QStringLiteral("euros.txt"), euros), FileKind::Document)));
     EXPECT_TRUE(cut.startsWith(QStringLiteral("xx€€€")));
     EXPECT_EQ(cut.size(), ContentExtractor::kTextCap);
     EXPECT_FALSE(cut.contains(QChar(0xE2)));
@@ -214,27 +243,34 @@ TEST(ContentExtractor, BadTextInput)
     const QString capped = textOf(ContentExtractor::extract(recordFor(accented, FileKind::Document)));
     EXPECT_EQ(capped.size(), 100000); // 50,000 characters of two code units each: under the cap
     const QString long1 = dir.write(QStringLiteral("long.txt"), QByteArray(100000, 'z'));
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(long1, FileKind::Document))).size(), ContentExtractor::kTextCap);
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(long1, FileKind::Document))).size(),
+              ContentExtractor::kTextCap);
     // Unknown types give nothing, FIFOs are never opened.
-    EXPECT_FALSE(ContentExtractor::extract(recordFor(dir.write(QStringLiteral("blob.qqq"), "words"), FileKind::Document)));
+    EXPECT_FALSE(ContentExtractor::extract(
+        recordFor(dir.write(QStringLiteral("blob.qqq"), "words"), FileKind::Document)));
     const QString fifo = dir.file(QStringLiteral("pipe.txt"));
     ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
     EXPECT_FALSE(ContentExtractor::extract(recordFor(fifo, FileKind::Document)));
     // Other kinds are not read.
-    EXPECT_FALSE(ContentExtractor::extract(recordFor(dir.write(QStringLiteral("a.zip"), "PK"), FileKind::Archive)));
+    EXPECT_FALSE(
+        ContentExtractor::extract(recordFor(dir.write(QStringLiteral("a.zip"), "PK"), FileKind::Archive)));
 }
 
 TEST(ContentExtractor, StripsMarkupAsTheIndexExpects)
 {
-    EXPECT_EQ(ContentExtractor::stripMarkup(QStringLiteral("<w:p><w:r><w:t>A</w:t></w:r></w:p><w:p><w:t>B</w:t></w:p>")),
+    EXPECT_EQ(ContentExtractor::stripMarkup(
+                  QStringLiteral("<w:p><w:r><w:t>A</w:t></w:r></w:p><w:p><w:t>B</w:t></w:p>")),
               QStringLiteral("A\nB\n"));
-    EXPECT_EQ(ContentExtractor::stripMarkup(QStringLiteral("<tr><td>1</td><td>2</td></tr>")), QStringLiteral("1\t2\t\n"));
+    EXPECT_EQ(ContentExtractor::stripMarkup(QStringLiteral("<tr><td>1</td><td>2</td></tr>")),
+              QStringLiteral("1\t2\t\n"));
     EXPECT_EQ(ContentExtractor::stripMarkup(QStringLiteral("a<BR>b")), QStringLiteral("a\nb"));
     EXPECT_EQ(ContentExtractor::stripMarkup(QStringLiteral("<w:pPr></w:pPr>x")), QStringLiteral("\nx"));
-    EXPECT_EQ(ContentExtractor::stripMarkup(QStringLiteral("<pre>x</pre><head></head><p>y")), QStringLiteral("x\n\ny"));
+    EXPECT_EQ(ContentExtractor::stripMarkup(QStringLiteral("<pre>x</pre><head></head><p>y")),
+              QStringLiteral("x\n\ny"));
     EXPECT_EQ(ContentExtractor::stripMarkup(QStringLiteral("a<br/>b<w:tab/>c")), QStringLiteral("a\nb\tc"));
-    EXPECT_EQ(ContentExtractor::stripMarkup(QStringLiteral("&amp;lt; &quot;q&quot; &apos;a&#39; x&nbsp;y &copy;")),
-              QStringLiteral("< \"q\" 'a' x y &copy;"));
+    EXPECT_EQ(
+        ContentExtractor::stripMarkup(QStringLiteral("&amp;lt; &quot;q&quot; &apos;a&#39; x&nbsp;y &copy;")),
+        QStringLiteral("< \"q\" 'a' x y &copy;"));
     EXPECT_EQ(ContentExtractor::stripMarkup(QStringLiteral("text<unterminated")), QStringLiteral("text"));
 }
 
@@ -243,7 +279,8 @@ TEST(ContentExtractor, RecognisesPicturesWithinTheirLimits)
     TempDir dir;
     const QString png = dir.file(QStringLiteral("sign.png"));
     Fixtures::writePicture(png, Fixtures::textPicture(QStringLiteral("OPEN SUNDAY"), QSize(600, 180)), "PNG");
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(png, FileKind::Image))), QStringLiteral("OPEN SUNDAY"));
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(png, FileKind::Image))),
+              QStringLiteral("OPEN SUNDAY"));
     const QString jpeg = dir.file(QStringLiteral("photo.jpg"));
     Fixtures::writePicture(jpeg, Fixtures::textPicture(QStringLiteral("PARKING"), QSize(600, 180)), "JPEG");
     EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(jpeg, FileKind::Image))), QStringLiteral("PARKING"));
@@ -267,7 +304,8 @@ TEST(ContentExtractor, RecognisesPicturesWithinTheirLimits)
     for (const int64_t size : {ContentExtractor::kLargestImage, ContentExtractor::kLargestImage + 1}) {
         const QString padded = dir.write(QStringLiteral("padded-%1.png").arg(size), bytes);
         ASSERT_EQ(::truncate(padded.toUtf8().constData(), size), 0);
-        const std::optional<ExtractedText> result = ContentExtractor::extract(recordFor(padded, FileKind::Image));
+        const std::optional<ExtractedText> result =
+            ContentExtractor::extract(recordFor(padded, FileKind::Image));
         if (size == ContentExtractor::kLargestImage)
             EXPECT_EQ(textOf(result), QStringLiteral("OPEN SUNDAY"));
         else
@@ -281,21 +319,26 @@ TEST(ContentExtractor, RecognisesThePreviewOfIWorkDocuments)
     QByteArray jpeg;
     {
         const QString path = dir.file(QStringLiteral("preview-source.jpg"));
-        Fixtures::writePicture(path, Fixtures::textPicture(QStringLiteral("KEYNOTE DECK"), QSize(600, 200)), "JPEG");
+        Fixtures::writePicture(path, Fixtures::textPicture(QStringLiteral("KEYNOTE DECK"), QSize(600, 200)),
+                               "JPEG");
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         jpeg = file.readAll();
     }
     // Package form: preview.jpg, else QuickLook/Thumbnail.jpg.
     dir.write(QStringLiteral("Talk.key/QuickLook/Thumbnail.jpg"), jpeg);
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(dir.file(QStringLiteral("Talk.key")), FileKind::Document))),
+    EXPECT_EQ(textOf(ContentExtractor::extract(
+                  recordFor(dir.file(QStringLiteral("Talk.key")), FileKind::Document))),
               QStringLiteral("KEYNOTE DECK"));
     dir.write(QStringLiteral("Plain.pages/Index.xml"), "<x/>");
-    EXPECT_FALSE(ContentExtractor::extract(recordFor(dir.file(QStringLiteral("Plain.pages")), FileKind::Document)));
+    EXPECT_FALSE(
+        ContentExtractor::extract(recordFor(dir.file(QStringLiteral("Plain.pages")), FileKind::Document)));
     // Single-file form: a zip with preview.jpg.
     const QString single = dir.file(QStringLiteral("Budget.numbers"));
-    Fixtures::writeZip(single, {{QStringLiteral("Index/Document.iwa"), "iwa"}, {QStringLiteral("preview.jpg"), jpeg}});
-    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(single, FileKind::Document))), QStringLiteral("KEYNOTE DECK"));
+    Fixtures::writeZip(
+        single, {{QStringLiteral("Index/Document.iwa"), "iwa"}, {QStringLiteral("preview.jpg"), jpeg}});
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(single, FileKind::Document))),
+              QStringLiteral("KEYNOTE DECK"));
     const QString without = dir.file(QStringLiteral("NoPreview.pages"));
     Fixtures::writeZip(without, {{QStringLiteral("Index/Document.iwa"), "iwa"}});
     EXPECT_FALSE(ContentExtractor::extract(recordFor(without, FileKind::Document)));

@@ -1,5 +1,5 @@
-#include "index/ContentTypes.h"
 #include "index/FileScanner.h"
+#include "index/ContentTypes.h"
 #include "index/IsolatedExtractor.h"
 #include "platform/UserError.h"
 #include "support/TempDir.h"
@@ -39,21 +39,28 @@ struct Walked {
 Walked walk(const QString& root, int batchSize = 400, const CancellationToken& token = CancellationToken())
 {
     Walked walked;
-    walked.result = scanning().scanner.walk(root, batchSize, [&](const QList<FileRecord>& batch) {
-        walked.batchSizes.append(batch.size());
-        for (const FileRecord& record : batch)
-            walked.records.insert(QDir(root).relativeFilePath(record.path), record);
-    }, token);
+    walked.result = scanning().scanner.walk(
+        root, batchSize,
+        [&](const QList<FileRecord>& batch) {
+            walked.batchSizes.append(batch.size());
+            for (const FileRecord& record : batch)
+                walked.records.insert(QDir(root).relativeFilePath(record.path), record);
+        },
+        token);
     return walked;
 }
 
 void setOrigin(const QString& path, const QString& origin, const QString& referrer = {})
 {
-    ASSERT_EQ(Fixtures::run(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.xdg.origin.url"),
-                                                         QStringLiteral("-v"), origin, path}), 0);
+    ASSERT_EQ(Fixtures::run(QStringLiteral("setfattr"),
+                            {QStringLiteral("-n"), QStringLiteral("user.xdg.origin.url"),
+                             QStringLiteral("-v"), origin, path}),
+              0);
     if (!referrer.isEmpty()) {
-        ASSERT_EQ(Fixtures::run(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.xdg.referrer.url"),
-                                                             QStringLiteral("-v"), referrer, path}), 0);
+        ASSERT_EQ(Fixtures::run(QStringLiteral("setfattr"),
+                                {QStringLiteral("-n"), QStringLiteral("user.xdg.referrer.url"),
+                                 QStringLiteral("-v"), referrer, path}),
+                  0);
     }
 }
 } // namespace
@@ -104,8 +111,8 @@ TEST(FileScanner, LeavesOutWhatMustNotBeIndexed)
 
     const Walked walked = walk(dir.path());
     ::unlink(badName.constData());
-    EXPECT_EQ(walked.records.keys(),
-              (QStringList{"Notes.rtfd", "a/Build/kept.txt", "a/sibling.txt", "keep.txt", "odd ?*[name].txt"}));
+    EXPECT_EQ(walked.records.keys(), (QStringList{"Notes.rtfd", "a/Build/kept.txt", "a/sibling.txt",
+                                                  "keep.txt", "odd ?*[name].txt"}));
     const FileRecord& package = walked.records[QStringLiteral("Notes.rtfd")];
     EXPECT_EQ(package.kind, FileKind::Document);
     EXPECT_EQ(package.ext, QStringLiteral("rtfd"));
@@ -144,11 +151,11 @@ TEST(FileScanner, ContentTypesAgreeWithTheDatabaseWhateverTheOrder)
     TempDir dir;
     // Names whose type hangs on more than the text after their first dot.
     const QStringList names{
-        "plain.txt",      "CMakeLists.txt", "meson_options.txt", "archive.tar.gz", "single.gz",   "README.md",
-        "readme",         "Makefile",       "makefile.am",       "notes.txt~",     "lib.so.1",    "lib.so",
-        "prog.C",         "prog.c",         "manual.1",          "x.anim1",        "123.vdr",     "a.b.c.txt",
-        "core",           "pom.xml",        "other.xml",         "Deck.KEY",       "photo.JPG",   "photo.jpg",
-        "v.tar.xz",       "weird.name.",    "noextension",       "x.rtfd",         "page.webarchive"};
+        "plain.txt", "CMakeLists.txt", "meson_options.txt", "archive.tar.gz", "single.gz",      "README.md",
+        "readme",    "Makefile",       "makefile.am",       "notes.txt~",     "lib.so.1",       "lib.so",
+        "prog.C",    "prog.c",         "manual.1",          "x.anim1",        "123.vdr",        "a.b.c.txt",
+        "core",      "pom.xml",        "other.xml",         "Deck.KEY",       "photo.JPG",      "photo.jpg",
+        "v.tar.xz",  "weird.name.",    "noextension",       "x.rtfd",         "page.webarchive"};
     for (const QString& name : names)
         dir.write(name, "x");
     for (int pass = 0; pass < 2; ++pass) {
@@ -211,10 +218,12 @@ TEST(FileScanner, ReadsPictureMovieSoundAndPdfHeaders)
     TempDir dir;
     Fixtures::writePicture(dir.file(QStringLiteral("Screenshot 2024-05-01 at 10.00.00.png")),
                            Fixtures::textPicture(QStringLiteral("x"), QSize(320, 200)), "PNG");
-    Fixtures::writePicture(dir.file(QStringLiteral("Screenshot.png")), Fixtures::textPicture(QStringLiteral("x"), QSize(30, 20)), "PNG");
+    Fixtures::writePicture(dir.file(QStringLiteral("Screenshot.png")),
+                           Fixtures::textPicture(QStringLiteral("x"), QSize(30, 20)), "PNG");
     Fixtures::writeAvi(dir.file(QStringLiteral("Screen Recording 1.avi")), 64, 48, 50, 25);
     dir.write(QStringLiteral("tone.wav"), Fixtures::wav(1.5));
-    Fixtures::writeTextPdf(dir.file(QStringLiteral("three.pdf")), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    Fixtures::writeTextPdf(dir.file(QStringLiteral("three.pdf")),
+                           {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     dir.write(QStringLiteral("big.png"), Fixtures::pngClaiming(60000, 60000));
 
     const Walked walked = walk(dir.path());
@@ -263,9 +272,12 @@ TEST(FileScanner, TakesTheLastUsedDateFromTheRecentlyUsedList)
     TempDir dir;
     const QString path = dir.write(QStringLiteral("opened.txt"), "x");
     IsolatedExtractor& extractor = scanning().extractor;
-    RecentlyUsedCache cache(dir.write(QStringLiteral("recently-used.xbel"),
-        "<?xml version=\"1.0\"?><xbel version=\"1.0\"><bookmark href=\"" + QUrl::fromLocalFile(path).toEncoded()
-            + "\" added=\"2024-01-01T00:00:00Z\" modified=\"2024-02-03T04:05:06Z\" visited=\"2024-02-03T04:05:06Z\"/></xbel>"));
+    RecentlyUsedCache cache(
+        dir.write(QStringLiteral("recently-used.xbel"),
+                  "<?xml version=\"1.0\"?><xbel version=\"1.0\"><bookmark href=\"" +
+                      QUrl::fromLocalFile(path).toEncoded() +
+                      "\" added=\"2024-01-01T00:00:00Z\" modified=\"2024-02-03T04:05:06Z\" "
+                      "visited=\"2024-02-03T04:05:06Z\"/></xbel>"));
     FileScanner scanner(extractor, cache);
     EXPECT_EQ(scanner.record(path)->opened, QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6), Qt::UTC));
     EXPECT_FALSE(scanner.record(dir.file(QStringLiteral("recently-used.xbel")))->opened);
@@ -278,20 +290,24 @@ TEST(FileScanner, CancellationAndBatchErrorsEndTheWalk)
         dir.write(QStringLiteral("f%1.txt").arg(i), "x");
     CancellationToken token;
     int batches = 0;
-    const ScanResult cancelled = scanning().scanner.walk(dir.path(), 10, [&](const QList<FileRecord>&) {
-        if (++batches == 2)
-            token.cancel();
-    }, token);
+    const ScanResult cancelled = scanning().scanner.walk(
+        dir.path(), 10,
+        [&](const QList<FileRecord>&) {
+            if (++batches == 2)
+                token.cancel();
+        },
+        token);
     EXPECT_EQ(batches, 2);
     EXPECT_EQ(cancelled.count, 20);
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_FALSE(cancelled.complete);
 
     batches = 0;
-    EXPECT_THROW(scanning().scanner.walk(dir.path(), 10, [&](const QList<FileRecord>&) {
-        ++batches;
-        throw UserError(QStringLiteral("store failed"));
-    }),
+    EXPECT_THROW(scanning().scanner.walk(dir.path(), 10,
+                                         [&](const QList<FileRecord>&) {
+                                             ++batches;
+                                             throw UserError(QStringLiteral("store failed"));
+                                         }),
                  UserError);
     EXPECT_EQ(batches, 1);
 }
@@ -313,7 +329,8 @@ TEST(FileScanner, CancellingDuringAHeaderReadIsNoError)
     });
     QList<FileRecord> handed;
     ScanResult result;
-    EXPECT_NO_THROW(result = scanner.walk(dir.path(), 10, [&](const QList<FileRecord>& batch) { handed += batch; }, token));
+    EXPECT_NO_THROW(result = scanner.walk(
+                        dir.path(), 10, [&](const QList<FileRecord>& batch) { handed += batch; }, token));
     canceller.join();
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.complete);

@@ -37,7 +37,8 @@ void makeCorpus(const TempDir& dir)
     document.reserve(20 * 1024 * 1024);
     while (document.size() < 20 * 1024 * 1024)
         document += paragraph;
-    Fixtures::writeZip(dir.file(QStringLiteral("corpus/bomb.docx")), {{QStringLiteral("word/document.xml"), document}});
+    Fixtures::writeZip(dir.file(QStringLiteral("corpus/bomb.docx")),
+                       {{QStringLiteral("word/document.xml"), document}});
     Fixtures::writeZip(dir.file(QStringLiteral("corpus/encrypted.docx")),
                        {{QStringLiteral("word/document.xml"), "<w:p>secret</w:p>"}}, QStringLiteral("pw"));
     dir.write(QStringLiteral("corpus/huge.png"), Fixtures::pngClaiming(60000, 60000));
@@ -46,10 +47,15 @@ void makeCorpus(const TempDir& dir)
     dir.write(QStringLiteral("corpus/truncated.jpg"), fileBytes(jpeg).left(300));
     dir.write(QStringLiteral("corpus/noise.mp4"), QByteArray(100000, '\x47'));
     dir.write(QStringLiteral("corpus/cut.wav"), Fixtures::wav(1).left(30));
-    dir.write(QStringLiteral("corpus/no-styles.doc"), Fixtures::word97(QStringLiteral("antiword may crash"), false));
-    dir.write(QStringLiteral("corpus/bad.rtf"), "{\\rtf1 {{{{{{{{{{{{{{{{{{{{ unbalanced \\'zz \\u-99999999999?");
+    dir.write(QStringLiteral("corpus/no-styles.doc"),
+              Fixtures::word97(QStringLiteral("antiword may crash"), false));
+    dir.write(QStringLiteral("corpus/bad.rtf"),
+              "{\\rtf1 {{{{{{{{{{{{{{{{{{{{ unbalanced \\'zz \\u-99999999999?");
     dir.write(QStringLiteral("corpus/bad.odt"), "PK\x03\x04 not really a zip");
-    dir.write(QStringLiteral("corpus/binary.txt"), QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + QByteArray(5000, '\x01'));
+    dir.write(QStringLiteral("corpus/binary.txt"), QByteArray("\x7f"
+                                                              "ELF\x02\x01\x01\0\0\0",
+                                                              10) +
+                                                       QByteArray(5000, '\x01'));
     dir.write(QStringLiteral("corpus/empty.pdf"), "");
     dir.write(QStringLiteral("corpus/odd ?*[name].docx"), "PK");
     ASSERT_EQ(::mkfifo(dir.file(QStringLiteral("corpus/fifo.txt")).toUtf8().constData(), 0600), 0);
@@ -71,13 +77,14 @@ TEST(HostileFiles, EveryFileEndsAsARecordOrAFailure)
 
     QList<FileRecord> records;
     bool removed = false;
-    const ScanResult result = scanner.walk(dir.file(QStringLiteral("corpus")), 1, [&](const QList<FileRecord>& batch) {
-        records += batch;
-        if (!removed) {
-            removed = true;
-            QFile::remove(dir.file(QStringLiteral("corpus/vanishing.txt")));
-        }
-    });
+    const ScanResult result =
+        scanner.walk(dir.file(QStringLiteral("corpus")), 1, [&](const QList<FileRecord>& batch) {
+            records += batch;
+            if (!removed) {
+                removed = true;
+                QFile::remove(dir.file(QStringLiteral("corpus/vanishing.txt")));
+            }
+        });
     EXPECT_TRUE(result.complete);
     QMap<QString, FileRecord> byName;
     for (const FileRecord& record : records)

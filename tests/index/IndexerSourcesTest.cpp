@@ -1,7 +1,7 @@
 // The indexer over its real sources: the folder scanner and extraction in the
 // helper processes, end to end into the library database.
-#include "index/Indexer.h"
 #include "index/IndexStore.h"
+#include "index/Indexer.h"
 #include "index/IndexingStatus.h"
 #include "support/TempDir.h"
 
@@ -16,7 +16,8 @@ TEST(IndexerSources, IndexTheTextOfDocumentsAndPictures)
 {
     TempDir dir;
     const QString root = dir.mkdir(QStringLiteral("root"));
-    Fixtures::writeTextPdf(dir.file(QStringLiteral("root/minutes.pdf")), {QStringLiteral("Minutes of the harbour committee")});
+    Fixtures::writeTextPdf(dir.file(QStringLiteral("root/minutes.pdf")),
+                           {QStringLiteral("Minutes of the harbour committee")});
     Fixtures::writePicture(dir.file(QStringLiteral("root/Screenshot 2024-01-01 at 09.00.00.png")),
                            Fixtures::textPicture(QStringLiteral("LIGHTHOUSE"), QSize(600, 180)), "PNG");
     Fixtures::writeDocx(dir.file(QStringLiteral("root/plan.docx")), {QStringLiteral("Dredging plan")});
@@ -33,8 +34,8 @@ TEST(IndexerSources, IndexTheTextOfDocumentsAndPictures)
     indexer->start({root});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return indexer->isWatching() && std::holds_alternative<IndexingStatus::Ready>(status.phase())
-                && store.pendingTextCount() == 0;
+            return indexer->isWatching() && std::holds_alternative<IndexingStatus::Ready>(status.phase()) &&
+                   store.pendingTextCount() == 0;
         },
         120000));
 

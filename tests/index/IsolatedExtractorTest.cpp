@@ -1,5 +1,5 @@
-#include "index/ContentTypes.h"
 #include "index/IsolatedExtractor.h"
+#include "index/ContentTypes.h"
 #include "support/TempDir.h"
 
 #include "platform/Fixtures.h"
@@ -38,7 +38,8 @@ TEST(IsolatedExtractor, ExtractsInAHelperProcess)
     EXPECT_TRUE(text.text.contains(QStringLiteral("Helper extracted this sentence")));
     EXPECT_EQ(text.pages, 1);
 
-    const ExtractionOutcome none = extractor.extract(recordFor(dir.write(QStringLiteral("b.bin"), "x"), FileKind::Other));
+    const ExtractionOutcome none =
+        extractor.extract(recordFor(dir.write(QStringLiteral("b.bin"), "x"), FileKind::Other));
     EXPECT_EQ(none.status, Status::NoText);
 
     const QString png = dir.file(QStringLiteral("sign.png"));
@@ -61,7 +62,8 @@ TEST(IsolatedExtractor, AFileThatRunsTooLongFailsAndTheNextOneWorks)
     options.extractionTimeout = 50ms;
     IsolatedExtractor hasty(options);
     const QString scan = dir.file(QStringLiteral("scan.pdf"));
-    Fixtures::writeScannedPdf(scan, {QStringLiteral("SLOW PAGE ONE"), QStringLiteral("SLOW PAGE TWO"), QStringLiteral("THREE")});
+    Fixtures::writeScannedPdf(
+        scan, {QStringLiteral("SLOW PAGE ONE"), QStringLiteral("SLOW PAGE TWO"), QStringLiteral("THREE")});
     EXPECT_EQ(hasty.extract(recordFor(scan, FileKind::Document)).status, Status::Failed);
 
     IsolatedExtractor patient;

@@ -11,8 +11,8 @@ using Status = BoundedProcess::Status;
 TEST(BoundedProcess, PassesArgumentsAsAListAndReadsOutput)
 {
     // No shell: the quotes and the semicolon reach the program as they are.
-    const BoundedProcess::Result result =
-        BoundedProcess::run(QStringLiteral("/bin/echo"), {QStringLiteral("a b"), QStringLiteral("'c';$HOME")}, {});
+    const BoundedProcess::Result result = BoundedProcess::run(
+        QStringLiteral("/bin/echo"), {QStringLiteral("a b"), QStringLiteral("'c';$HOME")}, {});
     EXPECT_EQ(result.status, Status::Finished);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output, QByteArray("a b 'c';$HOME\n"));
@@ -29,7 +29,8 @@ TEST(BoundedProcess, StopsAtTheTimeLimitAndTheOutputCap)
     quick.timeout = std::chrono::milliseconds(300);
     // The child's own child must not keep it (or its output) alive either.
     const BoundedProcess::Result slow = BoundedProcess::run(
-        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 30 & echo started; sleep 30")}, quick);
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("sleep 30 & echo started; sleep 30")}, quick);
     EXPECT_EQ(slow.status, Status::TimedOut);
     EXPECT_EQ(slow.output, QByteArray("started\n"));
 
@@ -46,8 +47,9 @@ TEST(BoundedProcess, StopsAtTheTimeLimitAndTheOutputCap)
 
     CancellationToken token;
     token.cancel();
-    EXPECT_EQ(BoundedProcess::run(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {}, {}, &token).status,
-              Status::Cancelled);
+    EXPECT_EQ(
+        BoundedProcess::run(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {}, {}, &token).status,
+        Status::Cancelled);
 }
 
 TEST(BoundedProcess, HandsOverDescriptorsAndNoTerminal)
@@ -67,6 +69,9 @@ TEST(BoundedProcess, HandsOverDescriptorsAndNoTerminal)
 
     // Nothing to read on standard input, and no terminal to ask on.
     const BoundedProcess::Result input = BoundedProcess::run(
-        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat; test -e /dev/tty && (: </dev/tty) 2>/dev/null && echo tty || echo none")}, {});
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("cat; test -e /dev/tty && (: </dev/tty) 2>/dev/null && echo tty || echo none")},
+        {});
     EXPECT_EQ(input.output, QByteArray("none\n"));
 }

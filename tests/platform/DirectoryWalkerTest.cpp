@@ -36,8 +36,7 @@ QMap<QString, Seen> walkAll(const QString& root, WalkSummary* summary = nullptr,
 
 // Runs `work` on a thread whose file-system identity is an unprivileged
 // user, so permissions apply even when the tests run as root.
-template <typename Work>
-void asUnprivilegedUser(Work work)
+template <typename Work> void asUnprivilegedUser(Work work)
 {
     std::thread thread([&] {
         if (::geteuid() == 0) {
@@ -71,8 +70,8 @@ TEST(DirectoryWalker, ReportsEveryItemOnceWithoutFollowingLinks)
     WalkSummary summary;
     const QMap<QString, Seen> seen = walkAll(dir.path(), &summary);
     EXPECT_TRUE(summary.complete());
-    EXPECT_EQ(seen.keys(), (QStringList{"a.txt", "link.txt", "linked-folder", "loop-a", "loop-b", "pipe", "sub",
-                                        "sub/b.txt", "sub/deeper", "sub/deeper/c.txt", "sub/up"}));
+    EXPECT_EQ(seen.keys(), (QStringList{"a.txt", "link.txt", "linked-folder", "loop-a", "loop-b", "pipe",
+                                        "sub", "sub/b.txt", "sub/deeper", "sub/deeper/c.txt", "sub/up"}));
     EXPECT_EQ(seen["a.txt"].type, FileType::Regular);
     EXPECT_EQ(seen["sub"].type, FileType::Directory);
     EXPECT_EQ(seen["linked-folder"].type, FileType::SymbolicLink);
@@ -135,16 +134,18 @@ TEST(DirectoryWalker, MissingRootWalksEmptyAndUnreadableRootFails)
 {
     TempDir dir;
     int visits = 0;
-    const WalkSummary missing = DirectoryWalker::walk(dir.file(QStringLiteral("gone")), {}, [&](const WalkEntry&) {
-        ++visits;
-        return WalkStep::Continue;
-    });
+    const WalkSummary missing =
+        DirectoryWalker::walk(dir.file(QStringLiteral("gone")), {}, [&](const WalkEntry&) {
+            ++visits;
+            return WalkStep::Continue;
+        });
     EXPECT_TRUE(missing.rootMissing);
     EXPECT_TRUE(missing.complete());
-    const WalkSummary file = DirectoryWalker::walk(dir.write(QStringLiteral("plain"), "x"), {}, [&](const WalkEntry&) {
-        ++visits;
-        return WalkStep::Continue;
-    });
+    const WalkSummary file =
+        DirectoryWalker::walk(dir.write(QStringLiteral("plain"), "x"), {}, [&](const WalkEntry&) {
+            ++visits;
+            return WalkStep::Continue;
+        });
     EXPECT_TRUE(file.rootMissing);
     EXPECT_EQ(visits, 0);
 
@@ -264,8 +265,8 @@ TEST(DirectoryWalker, StopsWhenCancelledAndPassesVisitorErrorsOn)
     EXPECT_TRUE(summary.cancelled);
     EXPECT_FALSE(summary.complete());
 
-    EXPECT_THROW(DirectoryWalker::walk(dir.path(), {}, [](const WalkEntry&) -> WalkStep {
-        throw UserError(QStringLiteral("full"));
-    }),
-                 UserError);
+    EXPECT_THROW(
+        DirectoryWalker::walk(dir.path(), {},
+                              [](const WalkEntry&) -> WalkStep { throw UserError(QStringLiteral("full")); }),
+        UserError);
 }

@@ -20,14 +20,19 @@ TEST(ExtendedAttributes, ReadsWhereFromsInOriginReferrerOrder)
     TempDir dir;
     const QString file = dir.write(QStringLiteral("report.pdf"), "pdf");
     // The way a browser or `wget --xattr` leaves them.
-    ASSERT_EQ(Fixtures::run(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.xdg.referrer.url"),
-                                                         QStringLiteral("-v"), QStringLiteral("https://mail.google.com/mail/u/0/"), file}),
-              0);
-    ASSERT_EQ(Fixtures::run(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.xdg.origin.url"),
-                                                         QStringLiteral("-v"), QStringLiteral("https://mail-attachment.googleusercontent.com/x?a=1"), file}),
-              0);
+    ASSERT_EQ(
+        Fixtures::run(QStringLiteral("setfattr"),
+                      {QStringLiteral("-n"), QStringLiteral("user.xdg.referrer.url"), QStringLiteral("-v"),
+                       QStringLiteral("https://mail.google.com/mail/u/0/"), file}),
+        0);
+    ASSERT_EQ(
+        Fixtures::run(QStringLiteral("setfattr"),
+                      {QStringLiteral("-n"), QStringLiteral("user.xdg.origin.url"), QStringLiteral("-v"),
+                       QStringLiteral("https://mail-attachment.googleusercontent.com/x?a=1"), file}),
+        0);
     EXPECT_EQ(ExtendedAttributes::whereFroms(file),
-              (QStringList{"https://mail-attachment.googleusercontent.com/x?a=1", "https://mail.google.com/mail/u/0/"}));
+              (QStringList{"https://mail-attachment.googleusercontent.com/x?a=1",
+                           "https://mail.google.com/mail/u/0/"}));
     EXPECT_EQ(*ExtendedAttributes::read(file, ExtendedAttributes::kOriginURL),
               QByteArray("https://mail-attachment.googleusercontent.com/x?a=1"));
 }
@@ -36,12 +41,14 @@ TEST(ExtendedAttributes, CleansValuesAndLeavesOutBadOnes)
 {
     TempDir dir;
     const QString withNul = dir.write(QStringLiteral("a"), "a");
-    setAttribute(withNul, ExtendedAttributes::kOriginURL, QByteArray("https://example.org/\xC3\xA9") + char(0));
+    setAttribute(withNul, ExtendedAttributes::kOriginURL,
+                 QByteArray("https://example.org/\xC3\xA9") + char(0));
     EXPECT_EQ(ExtendedAttributes::whereFroms(withNul), QStringList{QStringLiteral("https://example.org/é")});
 
     const QString onlyReferrer = dir.write(QStringLiteral("b"), "b");
     setAttribute(onlyReferrer, ExtendedAttributes::kReferrerURL, "https://example.org/page");
-    EXPECT_EQ(ExtendedAttributes::whereFroms(onlyReferrer), QStringList{QStringLiteral("https://example.org/page")});
+    EXPECT_EQ(ExtendedAttributes::whereFroms(onlyReferrer),
+              QStringList{QStringLiteral("https://example.org/page")});
 
     const QString malformed = dir.write(QStringLiteral("c"), "c");
     setAttribute(malformed, ExtendedAttributes::kOriginURL, "https://example.org/caf\xE9");
@@ -59,7 +66,8 @@ TEST(ExtendedAttributes, FindsWhereFromsAmongManyAttributes)
     TempDir dir;
     const QString file = dir.write(QStringLiteral("busy"), "x");
     for (int i = 0; i < 60; ++i)
-        setAttribute(file, QStringLiteral("user.some.rather.long.attribute.name.%1").arg(i).toUtf8().constData(), "v");
+        setAttribute(
+            file, QStringLiteral("user.some.rather.long.attribute.name.%1").arg(i).toUtf8().constData(), "v");
     setAttribute(file, ExtendedAttributes::kReferrerURL, "https://example.org/");
     EXPECT_EQ(ExtendedAttributes::whereFroms(file), QStringList{QStringLiteral("https://example.org/")});
 }

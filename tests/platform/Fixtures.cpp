@@ -56,7 +56,10 @@ void drawPage(QPainter& painter, const QString& text, const QRect& area, int pix
     }
 }
 
-QString escapeXml(const QString& text) { return text.toHtmlEscaped(); }
+QString escapeXml(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
 
 uint32_t crc32(const QByteArray& bytes)
 {
@@ -87,8 +90,14 @@ QByteArray pngChunk(const char* type, const QByteArray& data)
     return chunk + crc;
 }
 
-void put16(QByteArray& bytes, qsizetype at, uint16_t value) { qToLittleEndian(value, bytes.data() + at); }
-void put32(QByteArray& bytes, qsizetype at, uint32_t value) { qToLittleEndian(value, bytes.data() + at); }
+void put16(QByteArray& bytes, qsizetype at, uint16_t value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+void put32(QByteArray& bytes, qsizetype at, uint32_t value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
 
 // An OLE compound file (version 3, 512-byte sectors) of two streams of at
 // least 4,096 bytes each, so no mini stream is needed.
@@ -106,8 +115,8 @@ QByteArray compoundFile(const QList<QPair<QString, QByteArray>>& streams)
         }
     }
     const uint32_t directorySector = uint32_t(sectors.size());
-    auto entry = [](const QString& name, uint8_t type, uint32_t left, uint32_t right, uint32_t child, uint32_t start,
-                    uint32_t size) {
+    auto entry = [](const QString& name, uint8_t type, uint32_t left, uint32_t right, uint32_t child,
+                    uint32_t start, uint32_t size) {
         QByteArray e(128, '\0');
         const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
         std::memcpy(e.data(), utf16.constData(), size_t(utf16.size()));
@@ -173,7 +182,8 @@ int Fixtures::run(const QString& program, const QStringList& arguments, const QS
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-void Fixtures::writeTextPdf(const QString& path, const QStringList& pages, int pixelSize, QPageSize::PageSizeId pageSize)
+void Fixtures::writeTextPdf(const QString& path, const QStringList& pages, int pixelSize,
+                            QPageSize::PageSizeId pageSize)
 {
     QPdfWriter writer(path);
     writer.setResolution(72);
@@ -223,9 +233,12 @@ QByteArray Fixtures::simplePdf(const QStringList& pages)
             content += "(" + line + ") Tj T*\n";
         }
         content += "ET";
-        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2000 10000] /Resources << /Font << /F1 3 0 R >> >> "
-                       "/Contents " + QByteArray::number(5 + i * 2) + " 0 R >>");
-        objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        objects.append(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2000 10000] /Resources << /Font << /F1 3 0 R >> >> "
+            "/Contents " +
+            QByteArray::number(5 + i * 2) + " 0 R >>");
+        objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                       "\nendstream");
     }
     QByteArray file = "%PDF-1.4\n";
     QList<qsizetype> offsets;
@@ -237,8 +250,8 @@ QByteArray Fixtures::simplePdf(const QStringList& pages)
     file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets)
         file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
+    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            QByteArray::number(xref) + "\n%%EOF\n";
     return file;
 }
 
@@ -246,15 +259,18 @@ QByteArray Fixtures::pdfClaimingPages(qint64 claimedPages)
 {
     return "%PDF-1.4\n"
            "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count " + QByteArray::number(claimedPages) + " >> endobj\n"
+           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count " +
+           QByteArray::number(claimedPages) +
+           " >> endobj\n"
            "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"
            "trailer << /Root 1 0 R /Size 4 >>\n%%EOF\n";
 }
 
 void Fixtures::encryptPdf(const QString& source, const QString& target, const QString& password)
 {
-    const int code = run(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), password, password + QStringLiteral("-owner"),
-                                                 QStringLiteral("256"), QStringLiteral("--"), source, target});
+    const int code = run(QStringLiteral("qpdf"),
+                         {QStringLiteral("--encrypt"), password, password + QStringLiteral("-owner"),
+                          QStringLiteral("256"), QStringLiteral("--"), source, target});
     if (code != 0)
         throw std::runtime_error("qpdf failed");
 }
@@ -302,11 +318,12 @@ QByteArray Fixtures::pngClaiming(int width, int height)
     // A zlib stream of a few zero bytes: far too little for the claimed size.
     QByteArray compressed = qCompress(QByteArray(64, '\0'));
     compressed.remove(0, 4); // Qt's own length prefix
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", compressed)
-        + pngChunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", compressed) +
+           pngChunk("IEND", {});
 }
 
-void Fixtures::writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries, const QString& password)
+void Fixtures::writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries,
+                        const QString& password)
 {
     QTemporaryDir folder;
     QStringList names;
@@ -328,12 +345,14 @@ void Fixtures::writeDocx(const QString& path, const QStringList& paragraphs)
 {
     QString body;
     for (const QString& paragraph : paragraphs)
-        body += QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t>%1</w:t></w:r></w:p>")
-                    .arg(escapeXml(paragraph));
-    const QString document = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-        "<w:body>%1</w:body></w:document>").arg(body);
+        body +=
+            QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t>%1</w:t></w:r></w:p>")
+                .arg(escapeXml(paragraph));
+    const QString document =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                       "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                       "<w:body>%1</w:body></w:document>")
+            .arg(body);
     writeZip(path, {{QStringLiteral("[Content_Types].xml"), "<?xml version=\"1.0\"?><Types/>"},
                     {QStringLiteral("word/document.xml"), document.toUtf8()}});
 }
@@ -343,25 +362,29 @@ void Fixtures::writeXlsx(const QString& path, const QStringList& strings)
     QString items;
     for (const QString& text : strings)
         items += QStringLiteral("<si><t>%1</t></si>").arg(escapeXml(text));
-    const QString shared = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">%1</sst>").arg(items);
+    const QString shared =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">%1</sst>")
+            .arg(items);
     writeZip(path, {{QStringLiteral("[Content_Types].xml"), "<?xml version=\"1.0\"?><Types/>"},
                     {QStringLiteral("xl/sharedStrings.xml"), shared.toUtf8()}});
 }
 
 void Fixtures::writePptx(const QString& path, const QList<QStringList>& slides)
 {
-    QList<QPair<QString, QByteArray>> entries{{QStringLiteral("[Content_Types].xml"), "<?xml version=\"1.0\"?><Types/>"}};
+    QList<QPair<QString, QByteArray>> entries{
+        {QStringLiteral("[Content_Types].xml"), "<?xml version=\"1.0\"?><Types/>"}};
     for (qsizetype i = 0; i < slides.size(); ++i) {
         QString paragraphs;
         for (const QString& text : slides[i])
             paragraphs += QStringLiteral("<a:p><a:r><a:t>%1</a:t></a:r></a:p>").arg(escapeXml(text));
-        const QString slide = QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-            "<p:sld xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-            "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">"
-            "<p:cSld><p:spTree><p:sp><p:txBody>%1</p:txBody></p:sp></p:spTree></p:cSld></p:sld>").arg(paragraphs);
+        const QString slide =
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                "<p:sld xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">"
+                "<p:cSld><p:spTree><p:sp><p:txBody>%1</p:txBody></p:sp></p:spTree></p:cSld></p:sld>")
+                .arg(paragraphs);
         entries.append({QStringLiteral("ppt/slides/slide%1.xml").arg(i + 1), slide.toUtf8()});
     }
     writeZip(path, entries);
@@ -375,12 +398,14 @@ void Fixtures::writeOdt(const QString& path, const QStringList& paragraphs)
         const char* element = i == 0 ? "text:h" : "text:p";
         body += QStringLiteral("<%1>%2</%1>").arg(QLatin1String(element), escapeXml(paragraphs[i]));
     }
-    const QString content = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
-        "<office:automatic-styles/><office:body><office:text>%1</office:text></office:body>"
-        "</office:document-content>").arg(body);
+    const QString content =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+            "<office:automatic-styles/><office:body><office:text>%1</office:text></office:body>"
+            "</office:document-content>")
+            .arg(body);
     writeZip(path, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
                     {QStringLiteral("content.xml"), content.toUtf8()}});
 }
@@ -390,11 +415,12 @@ QByteArray Fixtures::wordML(const QStringList& paragraphs)
     QString body;
     for (const QString& paragraph : paragraphs)
         body += QStringLiteral("<w:p><w:r><w:t>%1</w:t></w:r></w:p>").arg(escapeXml(paragraph));
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-               "<?mso-application progid=\"Word.Document\"?>"
-               "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">"
-               "<w:body>%1</w:body></w:wordDocument>").arg(body).toUtf8();
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                          "<?mso-application progid=\"Word.Document\"?>"
+                          "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\">"
+                          "<w:body>%1</w:body></w:wordDocument>")
+        .arg(body)
+        .toUtf8();
 }
 
 QByteArray Fixtures::rtf(const QString& text)
@@ -432,11 +458,11 @@ QByteArray Fixtures::word97(const QString& text, bool withStylesheet)
     put16(document, 6, 0x0409);
     put16(document, 10, 0x1200); // text in "1Table", extended characters
     put16(document, 12, 0x00BF);
-    put16(document, 32, 14);     // csw
-    put16(document, 62, 22);     // cslw
+    put16(document, 32, 14); // csw
+    put16(document, 62, 22); // cslw
     put32(document, 64, uint32_t(document.size()));
     put32(document, 76, uint32_t(raw.size())); // ccpText
-    put16(document, 152, 93);    // cbRgFcLcb
+    put16(document, 152, 93);                  // cbRgFcLcb
     auto fcLcb = [&](int index, uint32_t fc, uint32_t lcb) {
         put32(document, 154 + index * 8, fc);
         put32(document, 158 + index * 8, lcb);
@@ -522,7 +548,8 @@ void Fixtures::writeAvi(const QString& path, int width, int height, int frames, 
     stream->codecpar->height = height;
     stream->codecpar->format = AV_PIX_FMT_YUV420P;
     stream->time_base = AVRational{1, framesPerSecond};
-    if (avio_open(&output->pb, native.constData(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(output, nullptr) < 0)
+    if (avio_open(&output->pb, native.constData(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(output, nullptr) < 0)
         throw std::runtime_error("cannot write AVI header");
     for (int i = 0; i < frames; ++i) {
         AVPacket* packet = av_packet_alloc();

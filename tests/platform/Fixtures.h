@@ -36,7 +36,8 @@ void writePicture(const QString& path, const QImage& image, const char* format);
 QByteArray pngClaiming(int width, int height);
 
 // A zip archive of the entries in the given order (the zip program).
-void writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries, const QString& password = {});
+void writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries,
+              const QString& password = {});
 void writeDocx(const QString& path, const QStringList& paragraphs);
 void writeXlsx(const QString& path, const QStringList& strings);
 void writePptx(const QString& path, const QList<QStringList>& slides);

@@ -44,7 +44,8 @@ TEST(ImageReading, DecodesBoundedThumbnails)
     EXPECT_EQ(ImageReading::thumbnail(file.readAll(), 50)->size(), QSize(50, 25));
 
     // A header claiming 60,000 × 60,000 pixels is refused before decoding.
-    EXPECT_FALSE(ImageReading::thumbnail(dir.write(QStringLiteral("huge.png"), Fixtures::pngClaiming(60000, 60000)), 3000));
+    EXPECT_FALSE(ImageReading::thumbnail(
+        dir.write(QStringLiteral("huge.png"), Fixtures::pngClaiming(60000, 60000)), 3000));
     EXPECT_FALSE(ImageReading::thumbnail(Fixtures::pngClaiming(20000, 20000), 3000));
     // A truncated picture and garbage fail cleanly.
     QFile whole(large);

@@ -10,7 +10,8 @@ TEST(PdfDocument, ReadsPagesAndTheirText)
 {
     TempDir dir;
     const QString path = dir.file(QStringLiteral("two.pdf"));
-    Fixtures::writeTextPdf(path, {QStringLiteral("First page about invoices"), QStringLiteral("Second page about receipts")});
+    Fixtures::writeTextPdf(
+        path, {QStringLiteral("First page about invoices"), QStringLiteral("Second page about receipts")});
     const std::optional<PdfDocument> document = PdfDocument::open(path);
     ASSERT_TRUE(document);
     EXPECT_FALSE(document->isLocked());

@@ -40,16 +40,20 @@ TEST(RegularFile, OpensInsideAFolderWithoutFollowingLinksOnTheWay)
     TempDir dir;
     dir.write(QStringLiteral("Doc.pages/QuickLook/Thumbnail.jpg"), "jpeg");
     dir.mkdir(QStringLiteral("Other.pages"));
-    QFile::link(dir.file(QStringLiteral("Doc.pages/QuickLook")), dir.file(QStringLiteral("Other.pages/QuickLook")));
+    QFile::link(dir.file(QStringLiteral("Doc.pages/QuickLook")),
+                dir.file(QStringLiteral("Other.pages/QuickLook")));
     QFile::link(dir.file(QStringLiteral("Doc.pages")), dir.file(QStringLiteral("Linked.pages")));
 
-    const std::optional<RegularFile> inside =
-        RegularFile::openInside(dir.file(QStringLiteral("Doc.pages")), QStringLiteral("QuickLook/Thumbnail.jpg"));
+    const std::optional<RegularFile> inside = RegularFile::openInside(
+        dir.file(QStringLiteral("Doc.pages")), QStringLiteral("QuickLook/Thumbnail.jpg"));
     ASSERT_TRUE(inside);
     EXPECT_EQ(*inside->read(0, 100), QByteArray("jpeg"));
-    EXPECT_FALSE(RegularFile::openInside(dir.file(QStringLiteral("Other.pages")), QStringLiteral("QuickLook/Thumbnail.jpg")));
-    EXPECT_FALSE(RegularFile::openInside(dir.file(QStringLiteral("Linked.pages")), QStringLiteral("QuickLook/Thumbnail.jpg")));
-    EXPECT_FALSE(RegularFile::openInside(dir.file(QStringLiteral("Doc.pages")), QStringLiteral("../Doc.pages/QuickLook/Thumbnail.jpg")));
+    EXPECT_FALSE(RegularFile::openInside(dir.file(QStringLiteral("Other.pages")),
+                                         QStringLiteral("QuickLook/Thumbnail.jpg")));
+    EXPECT_FALSE(RegularFile::openInside(dir.file(QStringLiteral("Linked.pages")),
+                                         QStringLiteral("QuickLook/Thumbnail.jpg")));
+    EXPECT_FALSE(RegularFile::openInside(dir.file(QStringLiteral("Doc.pages")),
+                                         QStringLiteral("../Doc.pages/QuickLook/Thumbnail.jpg")));
 }
 
 TEST(RegularFile, ReadsAFileThatGrowsWhileItIsRead)

@@ -10,11 +10,13 @@ using Format = RichTextImport::Format;
 TEST(RichTextImport, ReadsRtfWithItsCharacters)
 {
     TempDir dir;
-    const QString path = dir.write(QStringLiteral("letter.rtf"),
-                                   Fixtures::rtf(QStringLiteral("Dear café owner & friends <3\nThe price is 5 € & 10 ¥ &#0;B&#0;")));
+    const QString path = dir.write(
+        QStringLiteral("letter.rtf"),
+        Fixtures::rtf(QStringLiteral("Dear café owner & friends <3\nThe price is 5 € & 10 ¥ &#0;B&#0;")));
     const std::optional<QString> text = RichTextImport::plainText(path, Format::RTF);
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->trimmed(), QStringLiteral("Dear café owner & friends <3\nThe price is 5 € & 10 ¥ &#0;B&#0;"));
+    EXPECT_EQ(text->trimmed(),
+              QStringLiteral("Dear café owner & friends <3\nThe price is 5 € & 10 ¥ &#0;B&#0;"));
     EXPECT_FALSE(text->contains(QStringLiteral("UnRTF")));
 }
 
@@ -32,8 +34,9 @@ TEST(RichTextImport, ReadsTheRtfInsideAnRtfPackage)
 TEST(RichTextImport, ReadsWord97)
 {
     TempDir dir;
-    const QString path = dir.write(QStringLiteral("memo.doc"),
-                                   Fixtures::word97(QStringLiteral("Quarterly memo from the board\nSecond paragraph with café")));
+    const QString path = dir.write(
+        QStringLiteral("memo.doc"),
+        Fixtures::word97(QStringLiteral("Quarterly memo from the board\nSecond paragraph with café")));
     const std::optional<QString> text = RichTextImport::plainText(path, Format::Word97);
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->contains(QStringLiteral("Quarterly memo from the board")));
@@ -64,10 +67,13 @@ TEST(RichTextImport, ReadsOpenDocumentTextParagraphsAsLines)
 TEST(RichTextImport, ReadsWordML)
 {
     TempDir dir;
-    const QString path = dir.write(QStringLiteral("old.wordml"),
-                                   Fixtures::wordML({QStringLiteral("First paragraph"), QStringLiteral("Second & last")}));
-    EXPECT_EQ(*RichTextImport::plainText(path, Format::WordML), QStringLiteral("First paragraph\nSecond & last\n"));
-    EXPECT_FALSE(RichTextImport::plainText(dir.write(QStringLiteral("bad.wordml"), "not xml"), Format::WordML));
+    const QString path =
+        dir.write(QStringLiteral("old.wordml"),
+                  Fixtures::wordML({QStringLiteral("First paragraph"), QStringLiteral("Second & last")}));
+    EXPECT_EQ(*RichTextImport::plainText(path, Format::WordML),
+              QStringLiteral("First paragraph\nSecond & last\n"));
+    EXPECT_FALSE(
+        RichTextImport::plainText(dir.write(QStringLiteral("bad.wordml"), "not xml"), Format::WordML));
 }
 
 TEST(RichTextImport, FailsCleanlyOnWhatIsNotThatFormat)
@@ -80,7 +86,8 @@ TEST(RichTextImport, FailsCleanlyOnWhatIsNotThatFormat)
     EXPECT_FALSE(RichTextImport::plainText(dir.file(QStringLiteral("missing.rtf")), Format::RTF));
     // A Word file without the parts antiword leans on may crash it: that is
     // a failure of this file, nothing more.
-    const QString broken = dir.write(QStringLiteral("broken.doc"), Fixtures::word97(QStringLiteral("No styles"), false));
+    const QString broken =
+        dir.write(QStringLiteral("broken.doc"), Fixtures::word97(QStringLiteral("No styles"), false));
     const std::optional<QString> text = RichTextImport::plainText(broken, Format::Word97);
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("No styles")));

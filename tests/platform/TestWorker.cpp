@@ -16,7 +16,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     WorkerServer::Options options;
-    options.requestLimit = std::chrono::milliseconds(qEnvironmentVariableIntValue("TEST_WORKER_REQUEST_LIMIT_MS"));
+    options.requestLimit =
+        std::chrono::milliseconds(qEnvironmentVariableIntValue("TEST_WORKER_REQUEST_LIMIT_MS"));
     return WorkerServer::run(
         [](const QCborMap& request) {
             const QString op = request.value(QStringLiteral("op")).toString();
@@ -42,7 +43,8 @@ int main(int argc, char** argv)
             if (op == QLatin1String("throw"))
                 throw std::runtime_error("broken request");
             if (op == QLatin1String("big"))
-                return QCborMap{{QStringLiteral("data"), QByteArray(request.value(QStringLiteral("size")).toInteger(), 'x')}};
+                return QCborMap{{QStringLiteral("data"),
+                                 QByteArray(request.value(QStringLiteral("size")).toInteger(), 'x')}};
             return QCborMap{{QStringLiteral("error"), QStringLiteral("unknown")}};
         },
         options);

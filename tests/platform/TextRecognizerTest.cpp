@@ -20,7 +20,8 @@ constexpr std::chrono::milliseconds kDeadline{30000};
 
 TEST(TextRecognizer, ReadsClearTextInBothModes)
 {
-    const QImage picture = Fixtures::textPicture(QStringLiteral("INVOICE 4521\nACME WIDGETS"), QSize(700, 260));
+    const QImage picture =
+        Fixtures::textPicture(QStringLiteral("INVOICE 4521\nACME WIDGETS"), QSize(700, 260));
     for (const TextRecognizer::Mode mode : {TextRecognizer::Mode::Accurate, TextRecognizer::Mode::Fast}) {
         TextRecognizer* engine = TextRecognizer::forCurrentThread(mode);
         ASSERT_NE(engine, nullptr);

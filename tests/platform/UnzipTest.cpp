@@ -16,13 +16,16 @@ TEST(Unzip, WritesTheNamedEntriesOneAfterAnother)
                                  {QStringLiteral("ppt/slides/_rels/slide1.xml.rels"), "<rels/>"},
                                  {QStringLiteral("ppt/slides/slide2.xml"), "<two/>"},
                                  {QStringLiteral("docProps/app.xml"), "<app/>"}});
-    const std::optional<Unzip::Output> slides = Unzip::read(archive, {QStringLiteral("ppt/slides/slide*.xml")});
+    const std::optional<Unzip::Output> slides =
+        Unzip::read(archive, {QStringLiteral("ppt/slides/slide*.xml")});
     ASSERT_TRUE(slides);
     EXPECT_TRUE(slides->complete);
     EXPECT_EQ(slides->bytes, QByteArray("<one/><two/>"));
     // In the archive's order, whatever the order asked.
-    EXPECT_EQ(Unzip::read(archive, {QStringLiteral("docProps/app.xml"), QStringLiteral("ppt/slides/slide1.xml")})->bytes,
-              QByteArray("<one/><app/>"));
+    EXPECT_EQ(
+        Unzip::read(archive, {QStringLiteral("docProps/app.xml"), QStringLiteral("ppt/slides/slide1.xml")})
+            ->bytes,
+        QByteArray("<one/><app/>"));
     EXPECT_FALSE(Unzip::read(archive, {QStringLiteral("word/document.xml")}));
 }
 
@@ -30,9 +33,12 @@ TEST(Unzip, NeverReadsTheArchiveNameAsAWildcard)
 {
     TempDir dir;
     // Each of these names, read as a pattern, matches the others too.
-    Fixtures::writeZip(dir.file(QStringLiteral("axb.docx")), {{QStringLiteral("word/document.xml"), "other archive"}});
-    Fixtures::writeZip(dir.file(QStringLiteral("a[x]b.docx")), {{QStringLiteral("word/document.xml"), "brackets"}});
-    Fixtures::writeZip(dir.file(QStringLiteral("a?b.docx")), {{QStringLiteral("word/document.xml"), "question mark"}});
+    Fixtures::writeZip(dir.file(QStringLiteral("axb.docx")),
+                       {{QStringLiteral("word/document.xml"), "other archive"}});
+    Fixtures::writeZip(dir.file(QStringLiteral("a[x]b.docx")),
+                       {{QStringLiteral("word/document.xml"), "brackets"}});
+    Fixtures::writeZip(dir.file(QStringLiteral("a?b.docx")),
+                       {{QStringLiteral("word/document.xml"), "question mark"}});
     Fixtures::writeZip(dir.file(QStringLiteral("a*b.docx")), {{QStringLiteral("word/document.xml"), "star"}});
     const QStringList entry{QStringLiteral("word/document.xml")};
     EXPECT_EQ(Unzip::read(dir.file(QStringLiteral("a?b.docx")), entry)->bytes, QByteArray("question mark"));
@@ -69,7 +75,8 @@ TEST(Unzip, CapsTheOutputOnACharacterBoundary)
     Fixtures::writeZip(archive, {{QStringLiteral("word/document.xml"), big}});
     BoundedProcess::Limits limits;
     limits.maxOutputBytes = 100000;
-    const std::optional<Unzip::Output> output = Unzip::read(archive, {QStringLiteral("word/document.xml")}, limits);
+    const std::optional<Unzip::Output> output =
+        Unzip::read(archive, {QStringLiteral("word/document.xml")}, limits);
     ASSERT_TRUE(output);
     EXPECT_FALSE(output->complete);
     EXPECT_EQ(output->bytes.size(), 99999);
@@ -79,8 +86,10 @@ TEST(Unzip, CapsTheOutputOnACharacterBoundary)
 TEST(Unzip, RefusesWhatIsNoRegularFile)
 {
     TempDir dir;
-    EXPECT_FALSE(Unzip::read(dir.write(QStringLiteral("junk.docx"), "PK but not really"), {QStringLiteral("word/document.xml")}));
-    EXPECT_FALSE(Unzip::read(dir.file(QStringLiteral("missing.docx")), {QStringLiteral("word/document.xml")}));
+    EXPECT_FALSE(Unzip::read(dir.write(QStringLiteral("junk.docx"), "PK but not really"),
+                             {QStringLiteral("word/document.xml")}));
+    EXPECT_FALSE(
+        Unzip::read(dir.file(QStringLiteral("missing.docx")), {QStringLiteral("word/document.xml")}));
     const QString fifo = dir.file(QStringLiteral("pipe.docx"));
     ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
     EXPECT_FALSE(Unzip::read(fifo, {QStringLiteral("word/document.xml")}));

@@ -14,12 +14,12 @@ TEST(Utf8, TellsWellFormedFromMalformed)
         {"caf\xC3\xA9", true},
         {"\xE2\x82\xAC euro", true},
         {"\xF0\x9F\x98\x80", true},
-        {"caf\xE9", false},               // Latin-1
-        {"\xC0\xAF", false},              // overlong "/"
-        {"\xED\xA0\x80", false},          // surrogate
-        {"\xF4\x90\x80\x80", false},      // above U+10FFFF
-        {"\xE2\x82", false},              // cut short
-        {"abcdefgh\x80", false},          // stray continuation after a run
+        {"caf\xE9", false},          // Latin-1
+        {"\xC0\xAF", false},         // overlong "/"
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xE2\x82", false},         // cut short
+        {"abcdefgh\x80", false},     // stray continuation after a run
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8::isValid(c.bytes), c.valid) << c.bytes.toHex().constData();
@@ -27,7 +27,7 @@ TEST(Utf8, TellsWellFormedFromMalformed)
 
 TEST(Utf8, CutsOnlyBetweenCharacters)
 {
-    const QByteArray text = "a\xC3\xA9\xE2\x82\xAC";  // a, é (2 bytes), € (3 bytes)
+    const QByteArray text = "a\xC3\xA9\xE2\x82\xAC"; // a, é (2 bytes), € (3 bytes)
     EXPECT_EQ(Utf8::boundaryAtOrBefore(text, 1), 1);
     EXPECT_EQ(Utf8::boundaryAtOrBefore(text, 2), 1);
     EXPECT_EQ(Utf8::boundaryAtOrBefore(text, 3), 3);

@@ -18,9 +18,15 @@ WorkerProcess::Options options()
     return o;
 }
 
-QCborMap op(const char* name) { return QCborMap{{QStringLiteral("op"), QString::fromLatin1(name)}}; }
+QCborMap op(const char* name)
+{
+    return QCborMap{{QStringLiteral("op"), QString::fromLatin1(name)}};
+}
 
-bool processExists(qint64 pid) { return ::kill(pid_t(pid), 0) == 0; }
+bool processExists(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0;
+}
 } // namespace
 
 TEST(WorkerProcess, ServesRequestsFromOneLastingHelper)
@@ -34,8 +40,10 @@ TEST(WorkerProcess, ServesRequestsFromOneLastingHelper)
 
     const qint64 pid = worker.call(op("pid"), 10s).value.value(QStringLiteral("pid")).toInteger();
     EXPECT_EQ(worker.call(op("pid"), 10s).value.value(QStringLiteral("pid")).toInteger(), pid);
-    EXPECT_EQ(worker.call(op("pid"), 10s).value.value(QStringLiteral("env")).toString(), QStringLiteral("set"));
-    EXPECT_EQ(worker.call(op("throw"), 10s).value.value(QStringLiteral("error")).toString(), QStringLiteral("broken request"));
+    EXPECT_EQ(worker.call(op("pid"), 10s).value.value(QStringLiteral("env")).toString(),
+              QStringLiteral("set"));
+    EXPECT_EQ(worker.call(op("throw"), 10s).value.value(QStringLiteral("error")).toString(),
+              QStringLiteral("broken request"));
 }
 
 TEST(WorkerProcess, ACrashFailsOneRequestAndTheNextStartsAfresh)
