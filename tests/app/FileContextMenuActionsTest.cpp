@@ -114,19 +114,22 @@ TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
 
     FileRecord report = ViewFixtures::record(0, home.write(QStringLiteral("Documents/report.txt"), "quarterly figures"),
                                              FileKind::Document, 17);
-    report.textExcerpt = QStringLiteral("quarterly");
     FileRecord photo = ViewFixtures::record(0, ViewFixtures::png(home, QStringLiteral("photo.png"), QSize(8, 8), Qt::red),
                                             FileKind::Image, 100);
     QDir().mkpath(home.file(QStringLiteral("Pictures")));
     model->store().upsert({report, photo}, home.path(), 1);
-    for (FileRecord* file : {&report, &photo}) {
+    auto reread = [&](FileRecord& file) {
         const auto rows = model->store().db().query(QStringLiteral("SELECT * FROM files WHERE path = ?"),
-                                                    {SQLValue::text(file->path)});
+                                                    {SQLValue::text(file.path)});
         ASSERT_EQ(rows.size(), 1);
-        *file = FileRecord::fromRow(rows.first());
-    }
-    model->store().replacePassages(QStringLiteral("file"), QString::number(report.id), report.name,
-                                   {QStringLiteral("quarterly figures"), QStringLiteral("for the board")});
+        file = FileRecord::fromRow(rows.first());
+    };
+    reread(report);
+    reread(photo);
+    // Its text, as extraction stores it: passages and an excerpt.
+    ASSERT_TRUE(model->store().storeText(report.id, report, QStringLiteral("quarterly figures for the board"), std::nullopt));
+    reread(report);
+    ASSERT_TRUE(report.textExcerpt.has_value());
 
     FileContextMenu menu(actions, {report}, {photo, report});
     ASSERT_EQ(FileContextMenu::entries(menu.files()).size(), 8);
@@ -158,7 +161,7 @@ TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
     EXPECT_EQ(clipboard->text(), report.path);
 
     menu.trigger(FileContextMenu::Action::CopyText);
-    EXPECT_EQ(clipboard->text(), QStringLiteral("quarterly figures\nfor the board"));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("quarterly figures for the board"));
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Copied text from report.txt")));
 
     menu.trigger(FileContextMenu::Action::PinFolder);
