@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QTransform>
 
 #include <algorithm>
@@ -80,6 +81,26 @@ QImage fitted(const QImage& image, int maxEdge)
     if (std::max(image.width(), image.height()) <= maxEdge)
         return image;
     return image.scaled(maxEdge, maxEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// MARK: Qt's image readers
+
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+// A damaged picture is not news: Qt's readers say nothing of it (their
+// categories start "qt.gui.imageio"); every other category is left as it was.
+void quietImageReaders(QLoggingCategory* category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.gui.imageio", 14) == 0)
+        category->setEnabled(QtWarningMsg, false);
+}
+
+void silenceImageReaders()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { previousFilter = QLoggingCategory::installFilter(quietImageReaders); });
 }
 
 // MARK: Poppler
@@ -212,6 +233,7 @@ namespace ThumbnailReaders {
 std::optional<QImage> picture(const QString& path, int maxEdge)
 {
     maxEdge = boundedEdge(maxEdge);
+    silenceImageReaders();
     const RegularFileDescriptor descriptor(path);
     if (!descriptor.isOpen())
         return std::nullopt;
