@@ -7,6 +7,7 @@
 #include "LevelBars.h"
 #include "ShadowPainter.h"
 #include "Symbols.h"
+#include "Theme.h"
 #include "ThumbnailPicture.h"
 #include "ViewImageProvider.h"
 #include "index/DownloadSource.h"
@@ -186,6 +187,22 @@ QString SharedViews::dragImageSource(const QString& kind, double tileSize, bool 
                     QString::number(std::isfinite(tileSize) ? tileSize : 0, 'g', 6),
                     dark ? QStringLiteral("dark") : QStringLiteral("light"))
         + QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+QColor SharedViews::textOn(const QColor& background) const
+{
+    // Relative luminance and contrast ratios as WCAG defines them.
+    auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    auto luminance = [&](const QColor& color) {
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const QColor dark = Theme::ink().resolved(false);
+    const double fill = luminance(background);
+    const double againstWhite = 1.05 / (fill + 0.05);
+    const double againstDark = (fill + 0.05) / (luminance(dark) + 0.05);
+    return againstWhite >= againstDark ? QColor(Qt::white) : dark;
 }
 
 QString SharedViews::uriList(const QString& path) const

@@ -59,6 +59,10 @@ public:
     Q_INVOKABLE double cardShadowReach(double blurRadius) const;
     Q_INVOKABLE QString dragImageSource(const QString& kind, double tileSize, bool dark, const QString& path) const;
 
+    // The text colour that reads best on a fill of `background`: the dark
+    // ink or white, whichever contrasts more.
+    Q_INVOKABLE QColor textOn(const QColor& background) const;
+
     // What a dragged file offers: its file URL as a URI list.
     Q_INVOKABLE QString uriList(const QString& path) const;
 
