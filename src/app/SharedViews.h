@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -72,4 +73,5 @@ public:
 
 private:
     FileActions* actions_;
+    mutable QHash<QString, QString> elided_;
 };

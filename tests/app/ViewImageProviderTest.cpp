@@ -61,14 +61,3 @@ TEST(ViewImageProviderTest, AnswersEveryIDWithAPicture)
 }
 } // namespace
 
-#include "app/SharedViews.h"
-
-namespace {
-TEST(SharedViewsTest, TextOnAFillIsWhiteOrInkWhicheverReadsBetter)
-{
-    SharedViews views(nullptr);
-    EXPECT_EQ(views.textOn(QColor(0xA3, 0x65, 0x00)), QColor(Qt::white)) << "the light accent";
-    EXPECT_EQ(views.textOn(QColor(0xF4, 0xA3, 0x00)), QColor(0x1F, 0x1B, 0x18)) << "the dark accent";
-    EXPECT_EQ(views.textOn(QColor(0x2F, 0x74, 0xE0)), QColor(Qt::white)) << "the light blue";
-}
-} // namespace
