@@ -249,7 +249,8 @@ std::optional<QString> ContentTypes::forFileName(const QString& fileName)
     while (name.endsWith(QLatin1Char('/')))
         name.chop(1);
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    if (name.isEmpty())
+    // No file name holds a NUL, and Qt's matcher reads past one.
+    if (name.isEmpty() || name.contains(QChar(0)))
         return std::nullopt;
 
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

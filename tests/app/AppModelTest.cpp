@@ -190,12 +190,17 @@ TEST_F(AppModelTest, StartIndexesTheOverrideRootsAndFollowsChanges)
     EXPECT_EQ(model->meetings().meetings().size(), 1);
     EXPECT_EQ(model->meetings().selectedID(), std::optional<QString>(QStringLiteral("m-1")));
 
-    // Changes made once the watcher follows the folder.
-    ASSERT_TRUE(waitUntil([&] { return model->indexer().isWatching(); }));
+    // Changes made once the first run settled and the watcher follows the folder.
+    ASSERT_TRUE(waitUntil([&] {
+        return model->indexer().isWatching() &&
+               std::holds_alternative<IndexingStatus::Ready>(model->indexing().phase());
+    }));
     const qint64 revision = model->indexing().revision();
     const QString second = dir.write(QStringLiteral("library/second.txt"), "gamma");
-    ASSERT_TRUE(waitUntil([&] { return indexed(*model, second).path == second; }));
-    EXPECT_GT(model->indexing().revision(), revision);
+    // The row lands, and the revision rises on the main thread after it.
+    ASSERT_TRUE(waitUntil([&] {
+        return indexed(*model, second).path == second && model->indexing().revision() > revision;
+    })) << model->indexing().text().toStdString() << ", " << fileCount(*model) << " files";
 }
 
 TEST_F(AppModelTest, StartIndexesOnlyWhenAllowed)

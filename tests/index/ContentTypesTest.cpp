@@ -84,7 +84,7 @@ TEST(ContentTypes, BrokenNamesGiveAnAnswerOrNone)
     EXPECT_EQ(ContentTypes::forFileName(q("📷 Holiday.JPG")), q("image/jpeg"));
     EXPECT_EQ(ContentTypes::forFileName(q("Cafe\u0301 menu.pdf")), q("application/pdf"));
     EXPECT_EQ(ContentTypes::forFileName(lone), q("text/plain"));
-    EXPECT_NO_THROW(ContentTypes::forFileName(withNul));
+    EXPECT_EQ(ContentTypes::forFileName(withNul), std::nullopt);
     EXPECT_EQ(ContentTypes::forFileName(QString(5000, QLatin1Char('x')) + q(".zip")), q("application/zip"));
     EXPECT_FALSE(ContentTypes::isKnown(withNul));
     EXPECT_FALSE(ContentTypes::isDocument(q("\xff\xfe")));

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "FileRecord.h"
+
+#include "platform/Cancellation.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+// The text of one file and, for a PDF, its page count.
+struct ExtractedText {
+    QString text;
+    std::optional<int64_t> pages;
+
+    bool operator==(const ExtractedText&) const = default;
+};
+
+// Turns one indexed file into plain text for the full-text index: PDF pages
+// (recognised when they are scans), Office Open XML, RTF and RTF packages,
+// Word 97, OpenDocument text, WordML, HTML, plain text and source code, and
+// by text recognition the words in pictures and in the previews of Pages,
+// Keynote and Numbers documents.
+//
+// Stateless and synchronous; never throws. It runs parsers of untrusted files
+// in this very process, so the app calls it only inside the helper process
+// (see IsolatedExtractor), where a crash or a hang costs one file.
+class ContentExtractor {
+public:
+    static constexpr int64_t kLargestImage = 59'999'999;
+    static constexpr int kThumbnailEdge = 3000;
+    static constexpr int kSmallestWidth = 120;
+    static constexpr int kSmallestHeight = 60;
+    static constexpr double kConfidenceFloor = 0.3;
+    static constexpr int kPDFPagesRead = 60;
+    static constexpr int kScannedPDFCharacters = 40;
+    static constexpr int kPagesRecognised = 3;
+    static constexpr int kRenderEdge = 1700;
+    static constexpr qsizetype kTextCap = 80'000;
+    static constexpr int64_t kTextHeadBytes = 400'000;
+    static constexpr int kBinaryWindow = 4096;
+    // How long one recognition pass may take before it counts as failed.
+    static constexpr std::chrono::milliseconds kRecognitionDeadline{20000};
+
+    // The only entry point other parts use: text and page count, or none.
+    static std::optional<ExtractedText> extract(const FileRecord& record);
+
+    static std::optional<ExtractedText> documentText(const QString& path, const QString& ext,
+                                                     const std::optional<QString>& contentType);
+    static std::optional<ExtractedText> pdfText(const QString& path);
+    // Never none: empty when the document cannot be opened or nothing is read.
+    static QString pdfOCR(const QString& path, int maxPages);
+    static std::optional<QString> imageText(const QString& path, bool fast);
+    static std::optional<QString> recognizeText(const QImage& image, bool fast);
+    static std::optional<QByteArray> unzip(const QString& archive, const QStringList& entries);
+    static std::optional<ExtractedText> officeText(const QString& path, const QStringList& entries);
+    static QString stripMarkup(const QString& text);
+    static std::optional<QString> readTextHead(const QString& path);
+
+    // The first `count` user-perceived characters of `text`.
+    static QString firstCharacters(const QString& text, qsizetype count);
+    // Whether `text` has more than `count` user-perceived characters.
+    static bool hasMoreCharactersThan(const QString& text, qsizetype count);
+};

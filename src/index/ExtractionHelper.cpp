@@ -1,0 +1,192 @@
+#include "ExtractionHelper.h"
+
+#include "platform/ImageReading.h"
+#include "platform/MediaProbe.h"
+#include "platform/PdfDocument.h"
+#include "platform/WorkerServer.h"
+
+#include <QCborValue>
+#include <QCoreApplication>
+
+namespace {
+const QString kOp = QStringLiteral("op");
+const QString kPath = QStringLiteral("path");
+const QString kExt = QStringLiteral("ext");
+const QString kUti = QStringLiteral("uti");
+const QString kKind = QStringLiteral("kind");
+const QString kSize = QStringLiteral("size");
+const QString kScreenshot = QStringLiteral("isScreenshot");
+const QString kPDF = QStringLiteral("pdf");
+const QString kFound = QStringLiteral("found");
+const QString kText = QStringLiteral("text");
+const QString kPages = QStringLiteral("pages");
+const QString kWidth = QStringLiteral("width");
+const QString kHeight = QStringLiteral("height");
+const QString kDuration = QStringLiteral("duration");
+const QString kError = QStringLiteral("error");
+
+void putIfPresent(QCborMap& map, const QString& key, const std::optional<int64_t>& value)
+{
+    if (value)
+        map.insert(key, qint64(*value));
+}
+
+void putIfPresent(QCborMap& map, const QString& key, const std::optional<double>& value)
+{
+    if (value)
+        map.insert(key, *value);
+}
+
+void putIfPresent(QCborMap& map, const QString& key, const std::optional<QString>& value)
+{
+    if (value)
+        map.insert(key, *value);
+}
+
+std::optional<int64_t> integerAt(const QCborMap& map, const QString& key)
+{
+    const QCborValue value = map.value(key);
+    if (!value.isInteger())
+        return std::nullopt;
+    return value.toInteger();
+}
+
+std::optional<double> doubleAt(const QCborMap& map, const QString& key)
+{
+    const QCborValue value = map.value(key);
+    if (!value.isDouble() && !value.isInteger())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+// Memory the helper may take: enough for the largest picture decoded, a
+// recognition engine and a PDF page, not enough to take the machine down.
+constexpr int64_t kMemoryLimit = 4LL * 1024 * 1024 * 1024;
+} // namespace
+
+QCborMap ExtractionHelper::extractRequest(const FileRecord& record)
+{
+    QCborMap request{{kOp, QStringLiteral("extract")},
+                     {kPath, record.path},
+                     {kExt, record.ext},
+                     {kKind, FileKinds::toString(record.kind)},
+                     {kSize, qint64(record.size)},
+                     {kScreenshot, record.isScreenshot}};
+    putIfPresent(request, kUti, record.uti);
+    return request;
+}
+
+QCborMap ExtractionHelper::headersRequest(const QString& path, FileKind kind, bool isPDF)
+{
+    return QCborMap{
+        {kOp, QStringLiteral("headers")}, {kPath, path}, {kKind, FileKinds::toString(kind)}, {kPDF, isPDF}};
+}
+
+HeaderFacts ExtractionHelper::readHeaders(const QString& path, FileKind kind, bool isPDF)
+{
+    HeaderFacts facts;
+    switch (kind) {
+    case FileKind::Image:
+        if (const std::optional<QSize> size = ImageReading::pixelSize(path)) {
+            facts.width = size->width();
+            facts.height = size->height();
+        }
+        break;
+    case FileKind::Video:
+    case FileKind::Audio:
+        if (const std::optional<MediaFacts> media = MediaProbe::probe(path)) {
+            facts.duration = media->duration;
+            if (kind == FileKind::Video) {
+                facts.width = media->width;
+                facts.height = media->height;
+            }
+        }
+        break;
+    case FileKind::Document:
+        if (isPDF) {
+            if (const std::optional<PdfDocument> document = PdfDocument::open(path))
+                if (const std::optional<int> pages = document->pageCount())
+                    facts.pages = *pages;
+        }
+        break;
+    case FileKind::Archive:
+    case FileKind::App:
+    case FileKind::Other:
+        break;
+    }
+    return facts;
+}
+
+QCborMap ExtractionHelper::handle(const QCborMap& request)
+{
+    const QString op = request.value(kOp).toString();
+    if (op == QLatin1String("extract")) {
+        FileRecord record;
+        record.path = request.value(kPath).toString();
+        record.name = record.path.section(QLatin1Char('/'), -1);
+        record.ext = request.value(kExt).toString();
+        if (request.contains(kUti))
+            record.uti = request.value(kUti).toString();
+        record.kind = FileKinds::fromString(request.value(kKind).toString()).value_or(FileKind::Other);
+        record.size = request.value(kSize).toInteger();
+        record.isScreenshot = request.value(kScreenshot).toBool();
+        const std::optional<ExtractedText> extracted = ContentExtractor::extract(record);
+        QCborMap reply{{kFound, bool(extracted)}};
+        if (extracted) {
+            reply.insert(kText, extracted->text);
+            putIfPresent(reply, kPages, extracted->pages);
+        }
+        return reply;
+    }
+    if (op == QLatin1String("headers")) {
+        const FileKind kind =
+            FileKinds::fromString(request.value(kKind).toString()).value_or(FileKind::Other);
+        const HeaderFacts facts =
+            readHeaders(request.value(kPath).toString(), kind, request.value(kPDF).toBool());
+        QCborMap reply;
+        putIfPresent(reply, kWidth, facts.width);
+        putIfPresent(reply, kHeight, facts.height);
+        putIfPresent(reply, kDuration, facts.duration);
+        putIfPresent(reply, kPages, facts.pages);
+        return reply;
+    }
+    return QCborMap{{kError, QStringLiteral("unknown request")}};
+}
+
+std::optional<std::optional<ExtractedText>> ExtractionHelper::extractReply(const QCborMap& reply)
+{
+    if (!reply.value(kFound).isBool())
+        return std::nullopt;
+    if (!reply.value(kFound).toBool())
+        return std::optional<ExtractedText>();
+    if (!reply.value(kText).isString())
+        return std::nullopt;
+    return std::optional<ExtractedText>(
+        ExtractedText{reply.value(kText).toString(), integerAt(reply, kPages)});
+}
+
+std::optional<HeaderFacts> ExtractionHelper::headersReply(const QCborMap& reply)
+{
+    if (reply.contains(kError))
+        return std::nullopt;
+    HeaderFacts facts;
+    facts.width = integerAt(reply, kWidth);
+    facts.height = integerAt(reply, kHeight);
+    facts.duration = doubleAt(reply, kDuration);
+    facts.pages = integerAt(reply, kPages);
+    return facts;
+}
+
+int ExtractionHelper::run(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    WorkerServer::Options options;
+    options.memoryLimitBytes = kMemoryLimit;
+    // The caller passes its own time limit; past it (and a grace) this
+    // process ends itself should the caller fail to.
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype at = arguments.indexOf(QStringLiteral("--request-limit-ms"));
+    if (at >= 0 && at + 1 < arguments.size())
+        options.requestLimit = std::chrono::milliseconds(arguments[at + 1].toLongLong());
+    return WorkerServer::run(handle, options);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "FileRecord.h"
+#include "HeaderFacts.h"
+
+#include "platform/Cancellation.h"
+#include "platform/FileStatus.h"
+#include "platform/RecentlyUsed.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class IsolatedExtractor;
+
+// How a walk ended. `complete` is false when the walk was cancelled or could
+// not read some folders (listed in `unreadPaths`): rows it did not meet are
+// then not known to be gone, and at least those under the unread paths must
+// stay.
+struct ScanResult {
+    int64_t count = 0;
+    bool complete = true;
+    bool cancelled = false;
+    QStringList unreadPaths;
+
+    bool operator==(const ScanResult&) const = default;
+};
+
+// What the scanner reads about a file besides its status: the date it was
+// last used and what its headers say.
+struct FileMetadata {
+    std::optional<QDateTime> opened;
+    HeaderFacts headers;
+
+    bool operator==(const FileMetadata&) const = default;
+};
+
+// Turns the file system into file records: walks an indexed folder and hands
+// the records over in batches, or builds the record of one path. It leaves out
+// hidden items, symbolic links (never followed), FIFOs, sockets and devices,
+// the contents of packages, the build and cache folders of
+// skippedFolderNames(), packages of no known kind and names that are not UTF-8.
+//
+// Headers of pictures, movies, sound and PDFs are read in the helper
+// processes of `extractor`; the last-used dates come from the desktop's
+// recently-used list, read once per walk.
+class FileScanner {
+public:
+    using BatchHandler = std::function<void(const QList<FileRecord>&)>;
+
+    FileScanner(IsolatedExtractor& extractor, RecentlyUsedCache& recentlyUsed);
+
+    // Folder names never descended into (exact, case-sensitive).
+    static const QSet<QString>& skippedFolderNames();
+    // Extensions of the folders that are one item (a package), lowercase.
+    static const QStringList& packageExtensions();
+    static bool isPackageName(const QString& name);
+
+    // Walks `root`, calling `onBatch` with each full batch of `batchSize`
+    // records and at the end with the last partial one. A root that does not
+    // exist walks empty; one that exists but cannot be read throws
+    // FileSystemError. An error thrown by `onBatch` ends the walk and is
+    // rethrown. Cancelling returns what was handed over so far, incomplete.
+    ScanResult walk(const QString& root, int batchSize, const BatchHandler& onBatch,
+                    const CancellationToken& token = CancellationToken()) const;
+
+    // The record of the item at `path`; none for a plain folder, a link, an
+    // item left out or one that cannot be looked at.
+    std::optional<FileRecord> record(const QString& path) const;
+
+    // The record of an item from its already-read status; none when it is left out.
+    std::optional<FileRecord> makeRecord(const QString& path, const QString& name, const FileStatus& status,
+                                         const RecentlyUsedList& recentlyUsed,
+                                         const CancellationToken* token = nullptr) const;
+
+    // The last-used date and the headers of a file of a kind (the inspector's details).
+    FileMetadata metadata(const QString& path, FileKind kind, const std::optional<QString>& contentType,
+                          const CancellationToken* token = nullptr) const;
+
+    // The where-from addresses of a download (see ExtendedAttributes).
+    static QStringList whereFroms(const QString& path);
+    // The bytes allocated for everything inside a package.
+    static int64_t bundleAllocatedSize(const QString& path);
+    // The desktop-file id of a desktop entry: its path below an applications
+    // folder of the XDG data folders with "/" turned into "-", else its name.
+    static QString desktopFileID(const QString& path);
+
+private:
+    HeaderFacts headersOf(const QString& path, FileKind kind, const std::optional<QString>& contentType,
+                          const CancellationToken* token) const;
+
+    IsolatedExtractor& extractor_;
+    RecentlyUsedCache& recentlyUsed_;
+};

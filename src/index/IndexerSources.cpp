@@ -1,0 +1,46 @@
+// The indexer's real sources: the folder scanner over the file system and
+// content extraction in helper processes.
+#include "Indexer.h"
+
+#include "FileScanner.h"
+#include "IsolatedExtractor.h"
+
+#include "platform/FileStatus.h"
+#include "platform/RecentlyUsed.h"
+
+#include <memory>
+
+namespace {
+// What the sources share for the life of the indexer that holds them.
+struct Readers {
+    IsolatedExtractor extractor;
+    RecentlyUsedCache recentlyUsed;
+    FileScanner scanner{extractor, recentlyUsed};
+};
+} // namespace
+
+IndexerSources IndexerSources::standard()
+{
+    auto readers = std::make_shared<Readers>();
+    IndexerSources sources;
+    sources.walk = [readers](const QString& root, int batchSize, const Batch& onBatch,
+                             const CancellationToken& token) {
+        return readers->scanner.walk(root, batchSize, onBatch, token).complete;
+    };
+    sources.record = [readers](const QString& path) { return readers->scanner.record(path); };
+    sources.isPackage = [](const QString& path) {
+        const std::optional<FileStatus> status = FileStatus::of(path);
+        return status && status->type == FileType::Directory &&
+               FileScanner::isPackageName(path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty));
+    };
+    sources.extract = [readers](const FileRecord& record) -> std::optional<Text> {
+        // A file its reader failed on (crashed, ran out of time or memory)
+        // has no text for the index either.
+        const ExtractionOutcome outcome = readers->extractor.extract(record);
+        if (outcome.status != ExtractionOutcome::Status::Text)
+            return std::nullopt;
+        return Text{outcome.text, outcome.pages};
+    };
+    sources.skippedFolderNames = FileScanner::skippedFolderNames();
+    return sources;
+}

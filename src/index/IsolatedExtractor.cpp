@@ -1,0 +1,116 @@
+#include "IsolatedExtractor.h"
+
+#include "ExtractionHelper.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+bool isProgram(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+} // namespace
+
+IsolatedExtractor::IsolatedExtractor() : IsolatedExtractor(Options{}) {}
+
+IsolatedExtractor::IsolatedExtractor(Options options) : options_(std::move(options)) {}
+
+IsolatedExtractor::~IsolatedExtractor() = default;
+
+QString IsolatedExtractor::defaultHelperPath()
+{
+    const QString overridden = qEnvironmentVariable("ONDREL_EXTRACT_HELPER");
+    if (!overridden.isEmpty())
+        return overridden;
+    if (QCoreApplication::instance()) {
+        const QString folder = QCoreApplication::applicationDirPath();
+        for (const QString& candidate : {folder + QStringLiteral("/ondrel-extract"),
+                                         folder + QStringLiteral("/../libexec/ondrel/ondrel-extract")}) {
+            if (isProgram(candidate))
+                return QFileInfo(candidate).canonicalFilePath();
+        }
+    }
+    return QStringLiteral(ONDREL_EXTRACT_BUILD_PATH);
+}
+
+std::unique_ptr<WorkerProcess> IsolatedExtractor::take()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            std::unique_ptr<WorkerProcess> helper = std::move(idle_.back());
+            idle_.pop_back();
+            return helper;
+        }
+    }
+    WorkerProcess::Options process;
+    process.program = options_.helperPath;
+    // The helper's own guard, a little past ours.
+    process.arguments = {QStringLiteral("--request-limit-ms"),
+                         QString::number((std::max(options_.extractionTimeout, options_.headersTimeout) +
+                                          std::chrono::seconds(10))
+                                             .count())};
+    // Tesseract's own threads are slower, and collapse when several helpers
+    // recognise at once; the variable is read when the process starts.
+    process.environment = {QStringLiteral("OMP_THREAD_LIMIT=1")};
+    return std::make_unique<WorkerProcess>(process);
+}
+
+void IsolatedExtractor::giveBack(std::unique_ptr<WorkerProcess> helper)
+{
+    std::lock_guard lock(mutex_);
+    if (int(idle_.size()) < options_.idleHelpers)
+        idle_.push_back(std::move(helper));
+}
+
+WorkerProcess::Reply IsolatedExtractor::call(const QCborMap& request, std::chrono::milliseconds timeout,
+                                             const CancellationToken* token)
+{
+    std::unique_ptr<WorkerProcess> helper = take();
+    WorkerProcess::Reply reply;
+    try {
+        reply = helper->call(request, timeout, token);
+    } catch (...) {
+        // Cancelled: the helper was stopped; a stopped one starts afresh.
+        giveBack(std::move(helper));
+        throw;
+    }
+    giveBack(std::move(helper));
+    return reply;
+}
+
+ExtractionOutcome IsolatedExtractor::extract(const FileRecord& record, const CancellationToken* token)
+{
+    ExtractionOutcome outcome;
+    const WorkerProcess::Reply reply =
+        call(ExtractionHelper::extractRequest(record), options_.extractionTimeout, token);
+    if (reply.status != WorkerProcess::Status::Ok) {
+        outcome.status = ExtractionOutcome::Status::Failed;
+        return outcome;
+    }
+    const std::optional<std::optional<ExtractedText>> extracted = ExtractionHelper::extractReply(reply.value);
+    if (!extracted) {
+        outcome.status = ExtractionOutcome::Status::Failed;
+        return outcome;
+    }
+    if (!*extracted) {
+        outcome.status = ExtractionOutcome::Status::NoText;
+        return outcome;
+    }
+    outcome.status = ExtractionOutcome::Status::Text;
+    outcome.text = (*extracted)->text;
+    outcome.pages = (*extracted)->pages;
+    return outcome;
+}
+
+std::optional<HeaderFacts> IsolatedExtractor::readHeaders(const QString& path, FileKind kind, bool isPDF,
+                                                          const CancellationToken* token)
+{
+    const WorkerProcess::Reply reply =
+        call(ExtractionHelper::headersRequest(path, kind, isPDF), options_.headersTimeout, token);
+    if (reply.status != WorkerProcess::Status::Ok)
+        return std::nullopt;
+    return ExtractionHelper::headersReply(reply.value);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ContentExtractor.h"
+#include "FileKind.h"
+#include "FileRecord.h"
+#include "HeaderFacts.h"
+
+#include "platform/Cancellation.h"
+#include "platform/WorkerProcess.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// How reading one file's text ended.
+struct ExtractionOutcome {
+    enum class Status {
+        Text,   // text (possibly empty) and maybe a page count
+        NoText, // the file holds no text that can be read
+        Failed, // the reader crashed, ran out of time or memory: a hostile or damaged file
+    };
+    Status status = Status::NoText;
+    QString text;
+    std::optional<int64_t> pages;
+
+    bool operator==(const ExtractionOutcome&) const = default;
+};
+
+// Reads file contents in "ondrel-extract" helper processes, so that a parser
+// that crashes, loops or eats memory on a hostile file costs that file only:
+// every request has a time limit, the helper a memory limit, and a helper that
+// failed is replaced for the next request. Helpers are kept between requests
+// (a recognition engine is slow to load) and each serves one caller at a time.
+// Safe to call from any thread; calls on different threads run in parallel.
+class IsolatedExtractor {
+public:
+    struct Options {
+        QString helperPath = defaultHelperPath();
+        // One file's text: recognition of three scanned pages included.
+        std::chrono::milliseconds extractionTimeout{90000};
+        // One file's headers.
+        std::chrono::milliseconds headersTimeout{15000};
+        // Helpers kept waiting for work.
+        int idleHelpers = 2;
+    };
+
+    IsolatedExtractor();
+    explicit IsolatedExtractor(Options options);
+    ~IsolatedExtractor();
+    IsolatedExtractor(const IsolatedExtractor&) = delete;
+    IsolatedExtractor& operator=(const IsolatedExtractor&) = delete;
+
+    // The helper beside the running program, else the one the build made;
+    // $ONDREL_EXTRACT_HELPER overrides both.
+    static QString defaultHelperPath();
+
+    // ContentExtractor::extract of the record, in a helper. Throws
+    // TaskCancelled when `token` is cancelled meanwhile.
+    ExtractionOutcome extract(const FileRecord& record, const CancellationToken* token = nullptr);
+
+    // The headers of one file, in a helper; none when the helper failed on it.
+    std::optional<HeaderFacts> readHeaders(const QString& path, FileKind kind, bool isPDF,
+                                           const CancellationToken* token = nullptr);
+
+private:
+    std::unique_ptr<WorkerProcess> take();
+    void giveBack(std::unique_ptr<WorkerProcess> helper);
+    WorkerProcess::Reply call(const QCborMap& request, std::chrono::milliseconds timeout,
+                              const CancellationToken* token);
+
+    Options options_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<WorkerProcess>> idle_;
+};

@@ -1,0 +1,195 @@
+#include "DirectoryWalker.h"
+
+#include "UniqueFd.h"
+#include "UserError.h"
+#include "Utf8.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+struct Frame {
+    UniqueFd fd;
+    QString path;
+    std::size_t pathBytes = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::vector<std::string> names;
+    std::size_t next = 0;
+    int depth = 0;
+};
+
+// Reads every name of the open folder. False when the listing broke off;
+// the names read until then are kept.
+bool listNames(const Frame& frame, bool skipHidden, std::vector<std::string>& names, int64_t& skipped)
+{
+    const int copy = ::fcntl(frame.fd.get(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return false;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            ok = errno == 0;
+            break;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        if (skipHidden && name[0] == '.')
+            continue;
+        const std::size_t length = std::strlen(name);
+        if (!Utf8::isValid(name, length) || frame.pathBytes + 1 + length >= PATH_MAX) {
+            ++skipped;
+            continue;
+        }
+        names.emplace_back(name, length);
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+QString childPath(const QString& folder, const QString& name)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+bool identify(int fd, Frame& frame)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    frame.device = st.st_dev;
+    frame.inode = st.st_ino;
+    return true;
+}
+} // namespace
+
+WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, const Visitor& visit)
+{
+    WalkSummary summary;
+    const QByteArray nativeRoot = root.toUtf8();
+    // The root itself may be reached through a link the user chose; nothing
+    // below it is.
+    UniqueFd rootFd(::open(nativeRoot.constData(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
+    if (!rootFd.valid()) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            summary.rootMissing = true;
+            return summary;
+        }
+        throw FileSystemError(QStringLiteral("Couldn't read the folder “%1”: %2")
+                                  .arg(root, QString::fromLocal8Bit(std::strerror(error))));
+    }
+
+    std::vector<Frame> frames;
+    frames.reserve(64);
+    {
+        Frame top;
+        top.fd = std::move(rootFd);
+        top.path = root;
+        top.pathBytes = std::size_t(nativeRoot.size());
+        identify(top.fd.get(), top);
+        if (!listNames(top, options.skipHidden, top.names, summary.skippedNames))
+            throw FileSystemError(QStringLiteral("Couldn't read the folder “%1”.").arg(root));
+        frames.push_back(std::move(top));
+    }
+    int openFolders = 1;
+    const int maxOpen = std::max(2, options.maxOpenFolders);
+
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.next >= frame.names.size()) {
+            Frame done = std::move(frames.back());
+            frames.pop_back();
+            if (done.fd.valid())
+                --openFolders;
+            if (!frames.empty() && !frames.back().fd.valid()) {
+                // The parent's descriptor was given up on the way down: come
+                // back through "..", and only if it is still the same folder.
+                UniqueFd parent(::openat(done.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
+                struct stat st;
+                if (parent.valid() && ::fstat(parent.get(), &st) == 0 && st.st_dev == frames.back().device &&
+                    st.st_ino == frames.back().inode) {
+                    frames.back().fd = std::move(parent);
+                    ++openFolders;
+                } else {
+                    // Moved away meanwhile: what is left of these folders
+                    // cannot be reached from here.
+                    while (!frames.empty() && !frames.back().fd.valid()) {
+                        summary.unreadPaths.append(frames.back().path);
+                        frames.pop_back();
+                    }
+                }
+            }
+            continue;
+        }
+        if (options.token && options.token->isCancelled()) {
+            summary.cancelled = true;
+            break;
+        }
+
+        const std::string& rawName = frame.names[frame.next++];
+        int error = 0;
+        const std::optional<FileStatus> status = FileStatus::at(frame.fd.get(), rawName.c_str(), &error);
+        const QString name = QString::fromUtf8(rawName.data(), qsizetype(rawName.size()));
+        const QString path = childPath(frame.path, name);
+        if (!status) {
+            // An item that vanished since the listing is simply gone.
+            if (error != ENOENT)
+                summary.unreadPaths.append(path);
+            continue;
+        }
+        const int depth = frame.depth + 1;
+        const WalkStep step = visit(WalkEntry{path, name, *status, depth});
+        if (status->type != FileType::Directory || step == WalkStep::SkipDescendants)
+            continue;
+
+        // `frame` may move when a frame is pushed: take what is needed first.
+        const std::size_t parentBytes = frame.pathBytes;
+        UniqueFd fd(::openat(frame.fd.get(), rawName.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        if (!fd.valid()) {
+            const int openError = errno;
+            // Gone, or replaced by a link or a file since it was looked at.
+            if (openError != ENOENT && openError != ENOTDIR && openError != ELOOP)
+                summary.unreadPaths.append(path);
+            continue;
+        }
+        Frame child;
+        child.fd = std::move(fd);
+        child.path = path;
+        child.pathBytes = parentBytes + 1 + rawName.size();
+        child.depth = depth;
+        if (!identify(child.fd.get(), child) ||
+            !listNames(child, options.skipHidden, child.names, summary.skippedNames))
+            summary.unreadPaths.append(path);
+        frames.push_back(std::move(child));
+        if (++openFolders > maxOpen) {
+            // Give up the descriptor of the shallowest open folder below the
+            // root; it is reopened through ".." on the way back up.
+            for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
+                if (frames[i].fd.valid()) {
+                    frames[i].fd.reset();
+                    --openFolders;
+                    break;
+                }
+            }
+        }
+    }
+    return summary;
+}

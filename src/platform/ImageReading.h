@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// Pictures read through Qt's image readers, never decoded beyond what is asked.
+namespace ImageReading {
+// Decoding refuses pictures whose header claims more pixels than this:
+// a tiny file can claim 60,000 × 60,000 and ask for gigabytes.
+inline constexpr int64_t kMaxPixels = 128LL * 1000 * 1000;
+// The memory Qt's readers may allocate for one picture, in megabytes.
+inline constexpr int kAllocationLimitMB = 640;
+
+// Width and height from the picture's header; the picture is not decoded.
+std::optional<QSize> pixelSize(const QString& path);
+
+// The first picture of a file or of bytes, decoded with its longest side at
+// most `maxEdge` (never enlarged) and its orientation applied. None when it
+// cannot be read, or when its header claims more than kMaxPixels pixels.
+std::optional<QImage> thumbnail(const QString& path, int maxEdge);
+std::optional<QImage> thumbnail(const QByteArray& data, int maxEdge);
+} // namespace ImageReading

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "BoundedProcess.h"
+#include "Cancellation.h"
+
+#include <QString>
+
+#include <optional>
+
+// Plain text of word-processing documents: RTF and RTF packages through
+// unrtf, Word 97 through antiword, OpenDocument text and WordML read as XML.
+namespace RichTextImport {
+enum class Format { RTF, RTFD, Word97, OpenDocumentText, WordML };
+
+struct Limits {
+    // For each external program (unrtf, antiword, unzip).
+    BoundedProcess::Limits process;
+    // Reading stops once this many characters were collected; the caller
+    // cuts the text to what it keeps.
+    qsizetype maxCharacters = 200000;
+    // XML documents larger than this are read only this far.
+    int64_t maxDocumentBytes = 64 * 1024 * 1024;
+};
+
+// The document's text, paragraphs as lines. None when the file cannot be
+// read as that format (or the program for it is missing or failed).
+std::optional<QString> plainText(const QString& path, Format format, const Limits& limits = {},
+                                 const CancellationToken* token = nullptr);
+
+// The text of an OpenDocument `content.xml` or of a WordML document:
+// paragraphs and headings end with a newline, tabs and line breaks kept.
+QString openDocumentText(const QByteArray& contentXml, qsizetype maxCharacters);
+QString wordMLText(const QByteArray& document, qsizetype maxCharacters);
+} // namespace RichTextImport

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Cancellation.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+// One line of recognised text with its confidence, from 0 to 1.
+struct RecognizedLine {
+    QString text;
+    double confidence = 0;
+
+    bool operator==(const RecognizedLine&) const = default;
+};
+
+// Text recognition through Tesseract 5 with its English data. An engine is
+// expensive to make and not safe to share, so each thread keeps its own, one
+// per mode. Tesseract's own threading must be off (OMP_THREAD_LIMIT=1 in the
+// environment the process starts with): it is slower, and collapses when
+// several engines run at once.
+class TextRecognizer {
+public:
+    // Accurate reads with the language's dictionaries; fast does without.
+    enum class Mode { Accurate, Fast };
+
+    // The calling thread's engine for `mode`, made on first use; none when
+    // Tesseract or its English data cannot be loaded.
+    static TextRecognizer* forCurrentThread(Mode mode);
+
+    ~TextRecognizer();
+    TextRecognizer(const TextRecognizer&) = delete;
+    TextRecognizer& operator=(const TextRecognizer&) = delete;
+
+    Mode mode() const { return mode_; }
+
+    // The picture's lines in reading order. None when recognition failed,
+    // ran past `deadline` or was cancelled through `token`.
+    std::optional<QList<RecognizedLine>> recognize(const QImage& image, std::chrono::milliseconds deadline,
+                                                   const CancellationToken* token = nullptr);
+
+private:
+    explicit TextRecognizer(Mode mode);
+    bool start();
+
+    Mode mode_;
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Cancellation.h"
+
+#include <QCborMap>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <sys/types.h>
+
+// A helper program that serves requests one at a time over a socket, kept
+// running between requests. Work that may crash or never end (parsers of
+// hostile files) runs there: a request that runs past its time is ended by
+// killing the helper, a crash ends only the helper, and either way the caller
+// gets a failure and the next request starts a fresh helper.
+//
+// One caller at a time: a thread that needs a helper takes its own.
+class WorkerProcess {
+public:
+    struct Options {
+        QString program;
+        QStringList arguments;
+        // "NAME=value" pairs added to (or replacing in) the inherited environment.
+        QStringList environment;
+        int64_t maxReplyBytes = 64 * 1024 * 1024;
+    };
+
+    enum class Status {
+        Ok,
+        Failed,     // the helper crashed, exited or answered nonsense
+        TimedOut,   // the helper ran past the time limit and was stopped
+        NotStarted, // the helper program could not be run
+    };
+
+    struct Reply {
+        Status status = Status::NotStarted;
+        QCborMap value;
+    };
+
+    explicit WorkerProcess(Options options);
+    ~WorkerProcess();
+    WorkerProcess(const WorkerProcess&) = delete;
+    WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+    // Sends one request and waits at most `timeout` for its reply, starting
+    // the helper when none runs. Throws TaskCancelled (after stopping the
+    // helper) when `token` is cancelled while waiting.
+    Reply call(const QCborMap& request, std::chrono::milliseconds timeout,
+               const CancellationToken* token = nullptr);
+
+    bool isRunning() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // Stops the helper (and whatever it started).
+    void stop();
+
+private:
+    bool start();
+    bool exitedAlready();
+    bool sendAll(const QByteArray& bytes, std::chrono::steady_clock::time_point deadline);
+    enum class ReadResult { Ok, Closed, TimedOut, Cancelled };
+    ReadResult readExactly(char* into, int64_t size, std::chrono::steady_clock::time_point deadline,
+                           const CancellationToken* token);
+
+    Options options_;
+    pid_t pid_ = -1;
+    int socket_ = -1;
+};

@@ -1,0 +1,402 @@
+#include "index/FileScanner.h"
+#include "index/ContentTypes.h"
+#include "index/IsolatedExtractor.h"
+#include "platform/UserError.h"
+#include "support/TempDir.h"
+
+#include "platform/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+// One helper pool and one recently-used file for every test here.
+struct Scanning {
+    TempDir home;
+    IsolatedExtractor extractor;
+    RecentlyUsedCache recentlyUsed{home.file(QStringLiteral("recently-used.xbel"))};
+    FileScanner scanner{extractor, recentlyUsed};
+};
+
+Scanning& scanning()
+{
+    static Scanning shared;
+    return shared;
+}
+
+struct Walked {
+    ScanResult result;
+    QList<qsizetype> batchSizes;
+    QMap<QString, FileRecord> records; // by path relative to the root
+};
+
+Walked walk(const QString& root, int batchSize = 400, const CancellationToken& token = CancellationToken())
+{
+    Walked walked;
+    walked.result = scanning().scanner.walk(
+        root, batchSize,
+        [&](const QList<FileRecord>& batch) {
+            walked.batchSizes.append(batch.size());
+            for (const FileRecord& record : batch)
+                walked.records.insert(QDir(root).relativeFilePath(record.path), record);
+        },
+        token);
+    return walked;
+}
+
+void setOrigin(const QString& path, const QString& origin, const QString& referrer = {})
+{
+    ASSERT_EQ(Fixtures::run(QStringLiteral("setfattr"),
+                            {QStringLiteral("-n"), QStringLiteral("user.xdg.origin.url"),
+                             QStringLiteral("-v"), origin, path}),
+              0);
+    if (!referrer.isEmpty()) {
+        ASSERT_EQ(Fixtures::run(QStringLiteral("setfattr"),
+                                {QStringLiteral("-n"), QStringLiteral("user.xdg.referrer.url"),
+                                 QStringLiteral("-v"), referrer, path}),
+                  0);
+    }
+}
+} // namespace
+
+TEST(FileScanner, HandsRecordsOverInBatches)
+{
+    TempDir dir;
+    for (int i = 0; i < 401; ++i)
+        dir.write(QStringLiteral("many/f%1.txt").arg(i), "x");
+    for (int i = 0; i < 400; ++i)
+        dir.write(QStringLiteral("exact/f%1.txt").arg(i), "x");
+    dir.mkdir(QStringLiteral("empty"));
+
+    const Walked many = walk(dir.file(QStringLiteral("many")));
+    EXPECT_EQ(many.batchSizes, (QList<qsizetype>{400, 1}));
+    EXPECT_EQ(many.result.count, 401);
+    EXPECT_TRUE(many.result.complete);
+    EXPECT_EQ(walk(dir.file(QStringLiteral("exact"))).batchSizes, QList<qsizetype>{400});
+    const Walked empty = walk(dir.file(QStringLiteral("empty")));
+    EXPECT_TRUE(empty.batchSizes.isEmpty());
+    EXPECT_EQ(empty.result, (ScanResult{0, true, false, {}}));
+    // A root that is gone walks empty and complete.
+    EXPECT_EQ(walk(dir.file(QStringLiteral("gone"))).result, (ScanResult{0, true, false, {}}));
+}
+
+TEST(FileScanner, LeavesOutWhatMustNotBeIndexed)
+{
+    TempDir dir;
+    dir.write(QStringLiteral("keep.txt"), "k");
+    dir.write(QStringLiteral("a/build/skipped.txt"), "s");
+    dir.write(QStringLiteral("a/Build/kept.txt"), "k");
+    dir.write(QStringLiteral("node_modules/x.js"), "x");
+    dir.write(QStringLiteral("a/sibling.txt"), "s");
+    dir.write(QStringLiteral(".hidden/inside.txt"), "h");
+    dir.write(QStringLiteral(".dotfile"), "d");
+    dir.write(QStringLiteral("odd ?*[name].txt"), "o");
+    QFile::link(dir.file(QStringLiteral("keep.txt")), dir.file(QStringLiteral("link.txt")));
+    QFile::link(dir.file(QStringLiteral("loop2")), dir.file(QStringLiteral("loop1")));
+    QFile::link(dir.file(QStringLiteral("loop1")), dir.file(QStringLiteral("loop2")));
+    ASSERT_EQ(::mkfifo(dir.file(QStringLiteral("pipe.txt")).toUtf8().constData(), 0600), 0);
+    const QByteArray badName = dir.path().toUtf8() + "/caf\xE9.txt";
+    std::fclose(std::fopen(badName.constData(), "w"));
+    // A package of no known kind: neither it nor anything inside.
+    dir.write(QStringLiteral("Tool.app/Contents/Info.plist"), "<plist/>");
+    // A document package: one record, its contents' allocated size.
+    dir.write(QStringLiteral("Notes.rtfd/TXT.rtf"), Fixtures::rtf(QStringLiteral("package")));
+    dir.write(QStringLiteral("Notes.rtfd/image.bin"), QByteArray(10000, 'i'));
+
+    const Walked walked = walk(dir.path());
+    ::unlink(badName.constData());
+    EXPECT_EQ(walked.records.keys(), (QStringList{"Notes.rtfd", "a/Build/kept.txt", "a/sibling.txt",
+                                                  "keep.txt", "odd ?*[name].txt"}));
+    const FileRecord& package = walked.records[QStringLiteral("Notes.rtfd")];
+    EXPECT_EQ(package.kind, FileKind::Document);
+    EXPECT_EQ(package.ext, QStringLiteral("rtfd"));
+    EXPECT_EQ(package.size, FileScanner::bundleAllocatedSize(dir.file(QStringLiteral("Notes.rtfd"))));
+    EXPECT_GE(package.size, 10000);
+}
+
+TEST(FileScanner, RecordsWhatTheFileSystemSays)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("Report.Final.TXT"), "twelve bytes");
+    struct stat st;
+    ASSERT_EQ(::stat(path.toUtf8().constData(), &st), 0);
+    const std::optional<FileRecord> record = scanning().scanner.record(path);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->id, 0);
+    EXPECT_EQ(record->path, path);
+    EXPECT_EQ(record->name, QStringLiteral("Report.Final.TXT"));
+    EXPECT_EQ(record->ext, QStringLiteral("txt"));
+    EXPECT_EQ(record->uti, QStringLiteral("text/plain"));
+    EXPECT_EQ(record->kind, FileKind::Document);
+    EXPECT_EQ(record->size, 12);
+    EXPECT_EQ(record->modified->toSecsSinceEpoch(), st.st_mtim.tv_sec);
+    EXPECT_EQ(record->added->toSecsSinceEpoch(), st.st_ctim.tv_sec);
+    if (record->created) {
+        EXPECT_LE(record->created->toSecsSinceEpoch(), st.st_mtim.tv_sec);
+    }
+    EXPECT_FALSE(record->sourceID);
+    EXPECT_FALSE(record->opened);
+    EXPECT_FALSE(record->width);
+    EXPECT_FALSE(record->isScreenshot);
+}
+
+TEST(FileScanner, ContentTypesAgreeWithTheDatabaseWhateverTheOrder)
+{
+    TempDir dir;
+    // Names whose type hangs on more than the text after their first dot.
+    const QStringList names{
+        "plain.txt", "CMakeLists.txt", "meson_options.txt", "archive.tar.gz", "single.gz",      "README.md",
+        "readme",    "Makefile",       "makefile.am",       "notes.txt~",     "lib.so.1",       "lib.so",
+        "prog.C",    "prog.c",         "manual.1",          "x.anim1",        "123.vdr",        "a.b.c.txt",
+        "core",      "pom.xml",        "other.xml",         "Deck.KEY",       "photo.JPG",      "photo.jpg",
+        "v.tar.xz",  "weird.name.",    "noextension",       "x.rtfd",         "page.webarchive"};
+    for (const QString& name : names)
+        dir.write(name, "x");
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& name = pass == 0 ? names[i] : names[names.size() - 1 - i];
+            const std::optional<FileRecord> record = scanning().scanner.record(dir.file(name));
+            ASSERT_TRUE(record) << name.toStdString();
+            const std::optional<QString> expected = ContentTypes::forFileName(name);
+            EXPECT_EQ(record->uti, expected) << name.toStdString();
+            EXPECT_EQ(record->kind, FileKinds::fromContentType(expected)) << name.toStdString();
+        }
+    }
+}
+
+TEST(FileScanner, RecordsOfSinglePathsFollowNoLink)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("f.txt"), "x");
+    QFile::link(file, dir.file(QStringLiteral("link.txt")));
+    dir.mkdir(QStringLiteral("plain"));
+    dir.write(QStringLiteral("Doc.rtfd/TXT.rtf"), Fixtures::rtf(QStringLiteral("x")));
+    ASSERT_EQ(::mkfifo(dir.file(QStringLiteral("pipe")).toUtf8().constData(), 0600), 0);
+    const FileScanner& scanner = scanning().scanner;
+    EXPECT_TRUE(scanner.record(file));
+    EXPECT_FALSE(scanner.record(dir.file(QStringLiteral("link.txt"))));
+    EXPECT_FALSE(scanner.record(dir.file(QStringLiteral("plain"))));
+    EXPECT_FALSE(scanner.record(dir.file(QStringLiteral("pipe"))));
+    EXPECT_FALSE(scanner.record(dir.file(QStringLiteral("missing.txt"))));
+    const std::optional<FileRecord> package = scanner.record(dir.file(QStringLiteral("Doc.rtfd")));
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->kind, FileKind::Document);
+}
+
+TEST(FileScanner, ClassifiesDownloadsFromTheirWhereFroms)
+{
+    TempDir dir;
+    const QString slack = dir.write(QStringLiteral("slack.pdf"), "%PDF-1.4");
+    setOrigin(slack, QStringLiteral("https://files.slack.com/files-pri/T1/report.pdf"),
+              QStringLiteral("https://app.slack.com/client/T1/C2 "));
+    const QString site = dir.write(QStringLiteral("site.zip"), "PK");
+    setOrigin(site, QStringLiteral("https://WWW.Example.org/download/site.zip"));
+    const QString unknown = dir.write(QStringLiteral("ftp.bin"), "x");
+    setOrigin(unknown, QStringLiteral("ftp://mirror.invalid/file.bin"));
+
+    const FileScanner& scanner = scanning().scanner;
+    const FileRecord slackRecord = *scanner.record(slack);
+    EXPECT_EQ(slackRecord.sourceID, QStringLiteral("slack"));
+    // The second address, exactly as recorded.
+    EXPECT_EQ(slackRecord.sourceURL, QStringLiteral("https://app.slack.com/client/T1/C2 "));
+    const FileRecord siteRecord = *scanner.record(site);
+    EXPECT_EQ(siteRecord.sourceID, QStringLiteral("web:example.org"));
+    EXPECT_EQ(siteRecord.sourceURL, QStringLiteral("https://WWW.Example.org/download/site.zip"));
+    const FileRecord unknownRecord = *scanner.record(unknown);
+    EXPECT_FALSE(unknownRecord.sourceID);
+    EXPECT_FALSE(unknownRecord.sourceURL);
+}
+
+TEST(FileScanner, ReadsPictureMovieSoundAndPdfHeaders)
+{
+    TempDir dir;
+    Fixtures::writePicture(dir.file(QStringLiteral("Screenshot 2024-05-01 at 10.00.00.png")),
+                           Fixtures::textPicture(QStringLiteral("x"), QSize(320, 200)), "PNG");
+    Fixtures::writePicture(dir.file(QStringLiteral("Screenshot.png")),
+                           Fixtures::textPicture(QStringLiteral("x"), QSize(30, 20)), "PNG");
+    Fixtures::writeAvi(dir.file(QStringLiteral("Screen Recording 1.avi")), 64, 48, 50, 25);
+    dir.write(QStringLiteral("tone.wav"), Fixtures::wav(1.5));
+    Fixtures::writeTextPdf(dir.file(QStringLiteral("three.pdf")),
+                           {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    dir.write(QStringLiteral("big.png"), Fixtures::pngClaiming(60000, 60000));
+
+    const Walked walked = walk(dir.path());
+    const FileRecord& shot = walked.records[QStringLiteral("Screenshot 2024-05-01 at 10.00.00.png")];
+    EXPECT_EQ(shot.kind, FileKind::Image);
+    EXPECT_TRUE(shot.isScreenshot);
+    EXPECT_EQ(shot.width, 320);
+    EXPECT_EQ(shot.height, 200);
+    EXPECT_FALSE(walked.records[QStringLiteral("Screenshot.png")].isScreenshot);
+    const FileRecord& movie = walked.records[QStringLiteral("Screen Recording 1.avi")];
+    EXPECT_EQ(movie.kind, FileKind::Video);
+    EXPECT_FALSE(movie.isScreenshot);
+    EXPECT_EQ(movie.width, 64);
+    EXPECT_EQ(movie.height, 48);
+    EXPECT_NEAR(movie.duration.value_or(0), 2.0, 0.05);
+    const FileRecord& sound = walked.records[QStringLiteral("tone.wav")];
+    EXPECT_EQ(sound.kind, FileKind::Audio);
+    EXPECT_NEAR(sound.duration.value_or(0), 1.5, 0.01);
+    EXPECT_FALSE(sound.width);
+    const FileRecord& pdf = walked.records[QStringLiteral("three.pdf")];
+    EXPECT_EQ(pdf.pages, 3);
+    EXPECT_FALSE(pdf.width);
+    const FileRecord& big = walked.records[QStringLiteral("big.png")];
+    EXPECT_EQ(big.width, 60000);
+}
+
+TEST(FileScanner, RecordsDesktopEntriesAsApplications)
+{
+    TempDir dir;
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor %F\n";
+    const QString loose = dir.write(QStringLiteral("editor.desktop"), entry);
+    const std::optional<FileRecord> record = scanning().scanner.record(loose);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->kind, FileKind::App);
+    EXPECT_EQ(record->bundleID, QStringLiteral("editor.desktop"));
+
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    const QString nested = dir.write(QStringLiteral("applications/kde/viewer.desktop"), entry);
+    EXPECT_EQ(FileScanner::desktopFileID(nested), QStringLiteral("kde-viewer.desktop"));
+    qputenv("XDG_DATA_HOME", saved);
+}
+
+TEST(FileScanner, TakesTheLastUsedDateFromTheRecentlyUsedList)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("opened.txt"), "x");
+    IsolatedExtractor& extractor = scanning().extractor;
+    RecentlyUsedCache cache(
+        dir.write(QStringLiteral("recently-used.xbel"),
+                  "<?xml version=\"1.0\"?><xbel version=\"1.0\"><bookmark href=\"" +
+                      QUrl::fromLocalFile(path).toEncoded() +
+                      "\" added=\"2024-01-01T00:00:00Z\" modified=\"2024-02-03T04:05:06Z\" "
+                      "visited=\"2024-02-03T04:05:06Z\"/></xbel>"));
+    FileScanner scanner(extractor, cache);
+    EXPECT_EQ(scanner.record(path)->opened, QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6), Qt::UTC));
+    EXPECT_FALSE(scanner.record(dir.file(QStringLiteral("recently-used.xbel")))->opened);
+}
+
+TEST(FileScanner, CancellationAndBatchErrorsEndTheWalk)
+{
+    TempDir dir;
+    for (int i = 0; i < 50; ++i)
+        dir.write(QStringLiteral("f%1.txt").arg(i), "x");
+    CancellationToken token;
+    int batches = 0;
+    const ScanResult cancelled = scanning().scanner.walk(
+        dir.path(), 10,
+        [&](const QList<FileRecord>&) {
+            if (++batches == 2)
+                token.cancel();
+        },
+        token);
+    EXPECT_EQ(batches, 2);
+    EXPECT_EQ(cancelled.count, 20);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_FALSE(cancelled.complete);
+
+    batches = 0;
+    EXPECT_THROW(scanning().scanner.walk(dir.path(), 10,
+                                         [&](const QList<FileRecord>&) {
+                                             ++batches;
+                                             throw UserError(QStringLiteral("store failed"));
+                                         }),
+                 UserError);
+    EXPECT_EQ(batches, 1);
+}
+
+TEST(FileScanner, CancellingDuringAHeaderReadIsNoError)
+{
+    TempDir dir;
+    const QImage picture = Fixtures::textPicture(QStringLiteral("x"), QSize(40, 30));
+    for (int i = 0; i < 100; ++i)
+        Fixtures::writePicture(dir.file(QStringLiteral("p%1.png").arg(i)), picture, "PNG");
+    // A scanner of its own, whose helpers are not yet running.
+    IsolatedExtractor extractor;
+    RecentlyUsedCache recentlyUsed(dir.file(QStringLiteral("none.xbel")));
+    FileScanner scanner(extractor, recentlyUsed);
+    CancellationToken token;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        token.cancel();
+    });
+    QList<FileRecord> handed;
+    ScanResult result;
+    EXPECT_NO_THROW(result = scanner.walk(
+                        dir.path(), 10, [&](const QList<FileRecord>& batch) { handed += batch; }, token));
+    canceller.join();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.complete);
+    EXPECT_EQ(result.count, handed.size());
+    for (const FileRecord& record : handed)
+        EXPECT_EQ(record.width, 40) << record.name.toStdString();
+}
+
+TEST(FileScanner, UnreadableFoldersMakeTheWalkIncompleteAndAnUnreadableRootFails)
+{
+    TempDir dir;
+    dir.write(QStringLiteral("open/a.txt"), "a");
+    dir.write(QStringLiteral("closed/b.txt"), "b");
+    ASSERT_EQ(::chmod(dir.path().toUtf8().constData(), 0755), 0);
+    ::chmod(dir.file(QStringLiteral("open")).toUtf8().constData(), 0755);
+    ::chmod(dir.file(QStringLiteral("closed")).toUtf8().constData(), 0000);
+    Walked walked;
+    bool rootFailed = false;
+    // Root ignores permissions: look as an unprivileged user, on a thread
+    // of its own (the file-system identity is per thread).
+    std::thread thread([&] {
+        if (::geteuid() == 0) {
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+        walked = walk(dir.path());
+        try {
+            walk(dir.file(QStringLiteral("closed")));
+        } catch (const FileSystemError&) {
+            rootFailed = true;
+        }
+    });
+    thread.join();
+    ::chmod(dir.file(QStringLiteral("closed")).toUtf8().constData(), 0755);
+    EXPECT_TRUE(walked.records.contains(QStringLiteral("open/a.txt")));
+    EXPECT_FALSE(walked.result.complete);
+    EXPECT_EQ(walked.result.unreadPaths, QStringList{dir.file(QStringLiteral("closed"))});
+    EXPECT_TRUE(rootFailed);
+}
+
+TEST(FileScanner, LongNamesDeepTreesAndVanishingFiles)
+{
+    TempDir dir;
+    const QString longName = QString(251, QLatin1Char('n')) + QStringLiteral(".txt");
+    dir.write(longName, "long");
+    QString deep;
+    for (int i = 0; i < 120; ++i)
+        deep += QStringLiteral("level/");
+    dir.write(deep + QStringLiteral("bottom.txt"), "deep");
+    for (int i = 0; i < 30; ++i)
+        dir.write(QStringLiteral("vanish/v%1.txt").arg(i), "v");
+
+    QMap<QString, FileRecord> seen;
+    const ScanResult result = scanning().scanner.walk(dir.path(), 1, [&](const QList<FileRecord>& batch) {
+        for (const FileRecord& record : batch) {
+            seen.insert(QDir(dir.path()).relativeFilePath(record.path), record);
+            // The first file of the folder takes the rest with it.
+            if (record.path.contains(QStringLiteral("/vanish/")))
+                QDir(dir.file(QStringLiteral("vanish"))).removeRecursively();
+        }
+    });
+    EXPECT_TRUE(result.complete);
+    EXPECT_TRUE(seen.contains(longName));
+    EXPECT_TRUE(seen.contains(deep + QStringLiteral("bottom.txt")));
+    int vanished = 0;
+    for (const QString& key : seen.keys())
+        vanished += key.startsWith(QStringLiteral("vanish/"));
+    EXPECT_EQ(vanished, 1);
+}

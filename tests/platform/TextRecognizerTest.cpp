@@ -1,0 +1,82 @@
+#include "platform/TextRecognizer.h"
+
+#include "Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+QString joined(const QList<RecognizedLine>& lines)
+{
+    QStringList texts;
+    for (const RecognizedLine& line : lines)
+        texts.append(line.text);
+    return texts.join(QLatin1Char('\n'));
+}
+
+constexpr std::chrono::milliseconds kDeadline{30000};
+} // namespace
+
+TEST(TextRecognizer, ReadsClearTextInBothModes)
+{
+    const QImage picture =
+        Fixtures::textPicture(QStringLiteral("INVOICE 4521\nACME WIDGETS"), QSize(700, 260));
+    for (const TextRecognizer::Mode mode : {TextRecognizer::Mode::Accurate, TextRecognizer::Mode::Fast}) {
+        TextRecognizer* engine = TextRecognizer::forCurrentThread(mode);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine, TextRecognizer::forCurrentThread(mode));
+        const std::optional<QList<RecognizedLine>> lines = engine->recognize(picture, kDeadline);
+        ASSERT_TRUE(lines);
+        ASSERT_EQ(lines->size(), 2) << joined(*lines).toStdString();
+        EXPECT_EQ(lines->at(0).text, QStringLiteral("INVOICE 4521"));
+        EXPECT_EQ(lines->at(1).text, QStringLiteral("ACME WIDGETS"));
+        for (const RecognizedLine& line : *lines) {
+            EXPECT_GT(line.confidence, 0.3);
+            EXPECT_LE(line.confidence, 1.0);
+        }
+    }
+    EXPECT_NE(TextRecognizer::forCurrentThread(TextRecognizer::Mode::Accurate),
+              TextRecognizer::forCurrentThread(TextRecognizer::Mode::Fast));
+}
+
+TEST(TextRecognizer, FindsNothingOnABlankPictureAndStopsWhenAsked)
+{
+    TextRecognizer* engine = TextRecognizer::forCurrentThread(TextRecognizer::Mode::Fast);
+    ASSERT_NE(engine, nullptr);
+    QImage blank(400, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const std::optional<QList<RecognizedLine>> nothing = engine->recognize(blank, kDeadline);
+    ASSERT_TRUE(nothing);
+    EXPECT_TRUE(nothing->isEmpty());
+    EXPECT_FALSE(engine->recognize(QImage(), kDeadline));
+
+    const QImage picture = Fixtures::textPicture(QStringLiteral("CANCELLED"), QSize(600, 200));
+    CancellationToken token;
+    token.cancel();
+    EXPECT_FALSE(engine->recognize(picture, kDeadline, &token));
+    // The engine is fine afterwards.
+    EXPECT_EQ(joined(*engine->recognize(picture, kDeadline)), QStringLiteral("CANCELLED"));
+}
+
+TEST(TextRecognizer, EachThreadHasItsOwnEngine)
+{
+    const QImage first = Fixtures::textPicture(QStringLiteral("FIRST THREAD"), QSize(600, 160));
+    const QImage second = Fixtures::textPicture(QStringLiteral("SECOND THREAD"), QSize(600, 160));
+    QString a, b;
+    TextRecognizer* engineA = nullptr;
+    TextRecognizer* engineB = nullptr;
+    std::thread one([&] {
+        engineA = TextRecognizer::forCurrentThread(TextRecognizer::Mode::Fast);
+        a = joined(engineA->recognize(first, kDeadline).value_or(QList<RecognizedLine>{}));
+    });
+    std::thread two([&] {
+        engineB = TextRecognizer::forCurrentThread(TextRecognizer::Mode::Fast);
+        b = joined(engineB->recognize(second, kDeadline).value_or(QList<RecognizedLine>{}));
+    });
+    one.join();
+    two.join();
+    EXPECT_NE(engineA, engineB);
+    EXPECT_EQ(a, QStringLiteral("FIRST THREAD"));
+    EXPECT_EQ(b, QStringLiteral("SECOND THREAD"));
+}

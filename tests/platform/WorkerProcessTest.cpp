@@ -1,0 +1,113 @@
+#include "platform/WorkerProcess.h"
+
+#include <QCborValue>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+using Status = WorkerProcess::Status;
+using namespace std::chrono_literals;
+
+namespace {
+WorkerProcess::Options options()
+{
+    WorkerProcess::Options o;
+    o.program = QStringLiteral(ONDREL_TEST_WORKER);
+    o.environment = {QStringLiteral("TEST_WORKER_VALUE=set")};
+    return o;
+}
+
+QCborMap op(const char* name)
+{
+    return QCborMap{{QStringLiteral("op"), QString::fromLatin1(name)}};
+}
+
+bool processExists(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0;
+}
+} // namespace
+
+TEST(WorkerProcess, ServesRequestsFromOneLastingHelper)
+{
+    WorkerProcess worker(options());
+    QCborMap request = op("echo");
+    request.insert(QStringLiteral("text"), QStringLiteral("héllo"));
+    const WorkerProcess::Reply reply = worker.call(request, 10s);
+    ASSERT_EQ(reply.status, Status::Ok);
+    EXPECT_EQ(reply.value.value(QStringLiteral("text")).toString(), QStringLiteral("héllo"));
+
+    const qint64 pid = worker.call(op("pid"), 10s).value.value(QStringLiteral("pid")).toInteger();
+    EXPECT_EQ(worker.call(op("pid"), 10s).value.value(QStringLiteral("pid")).toInteger(), pid);
+    EXPECT_EQ(worker.call(op("pid"), 10s).value.value(QStringLiteral("env")).toString(),
+              QStringLiteral("set"));
+    EXPECT_EQ(worker.call(op("throw"), 10s).value.value(QStringLiteral("error")).toString(),
+              QStringLiteral("broken request"));
+}
+
+TEST(WorkerProcess, ACrashFailsOneRequestAndTheNextStartsAfresh)
+{
+    WorkerProcess worker(options());
+    const qint64 first = worker.call(op("pid"), 10s).value.value(QStringLiteral("pid")).toInteger();
+    EXPECT_EQ(worker.call(op("crash"), 10s).status, Status::Failed);
+    EXPECT_EQ(worker.call(op("exit"), 10s).status, Status::Failed);
+    const WorkerProcess::Reply after = worker.call(op("pid"), 10s);
+    ASSERT_EQ(after.status, Status::Ok);
+    EXPECT_NE(after.value.value(QStringLiteral("pid")).toInteger(), first);
+}
+
+TEST(WorkerProcess, AHangIsStoppedAtTheTimeLimitWithWhatItStarted)
+{
+    WorkerProcess worker(options());
+    const qint64 pid = worker.call(op("pid"), 10s).value.value(QStringLiteral("pid")).toInteger();
+    EXPECT_EQ(worker.call(op("hang"), 500ms).status, Status::TimedOut);
+    EXPECT_FALSE(processExists(pid));
+    EXPECT_EQ(worker.call(op("echo"), 10s).status, Status::Ok);
+}
+
+TEST(WorkerProcess, CancellingStopsTheHelper)
+{
+    WorkerProcess worker(options());
+    CancellationToken token;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(200ms);
+        token.cancel();
+    });
+    EXPECT_THROW(worker.call(op("hang"), 60s, &token), TaskCancelled);
+    canceller.join();
+    EXPECT_FALSE(worker.isRunning());
+}
+
+TEST(WorkerProcess, RefusesOversizedRepliesAndMissingPrograms)
+{
+    WorkerProcess::Options small = options();
+    small.maxReplyBytes = 1000;
+    WorkerProcess worker(small);
+    QCborMap big = op("big");
+    big.insert(QStringLiteral("size"), 100);
+    EXPECT_EQ(worker.call(big, 10s).status, Status::Ok);
+    big.insert(QStringLiteral("size"), 5000);
+    EXPECT_EQ(worker.call(big, 10s).status, Status::Failed);
+
+    WorkerProcess::Options missing;
+    missing.program = QStringLiteral("/nonexistent/helper");
+    WorkerProcess none(missing);
+    EXPECT_EQ(none.call(op("echo"), 1s).status, Status::NotStarted);
+}
+
+TEST(WorkerProcess, TheHelperEndsWhenItsCallerIsGone)
+{
+    qint64 pid = 0;
+    {
+        WorkerProcess worker(options());
+        pid = worker.call(op("pid"), 10s).value.value(QStringLiteral("pid")).toInteger();
+    }
+    EXPECT_FALSE(processExists(pid));
+
+    // Its own guard ends a request that runs past the limit.
+    WorkerProcess::Options guarded = options();
+    guarded.environment.append(QStringLiteral("TEST_WORKER_REQUEST_LIMIT_MS=300"));
+    WorkerProcess worker(guarded);
+    EXPECT_EQ(worker.call(op("hang"), 20s).status, Status::Failed);
+}
