@@ -25,7 +25,7 @@ public:
     explicit SharedViews(FileActions* actions, QObject* parent = nullptr);
 
     // Makes `engine` ready for the shared views: their module's import path,
-    // the image providers "views" (and "symbol" when missing), the QML types
+    // the image provider of the views (and of symbols when missing), the QML types
     // and the context property `Views`. `actions` are the root model's file
     // actions, which the context menu calls (none: the menu does nothing).
     static SharedViews* install(QQmlEngine& engine, FileActions* actions);
