@@ -20,7 +20,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: "sparkle"
             tint: Theme.accent
-            symbolSize: Theme.font("caption").pixelSize
+            textStyle: "caption"
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

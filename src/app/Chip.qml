@@ -29,7 +29,7 @@ Rectangle {
             visible: chip.symbol.length > 0
             name: chip.symbol
             tint: chip.tint
-            symbolSize: Theme.font("caption").pixelSize
+            textStyle: "caption"
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

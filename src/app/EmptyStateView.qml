@@ -71,7 +71,7 @@ Item {
                 text: button.text
                 textFormat: Text.PlainText
                 font: button.font
-                color: "white"
+                color: Views.textOn(Theme.systemAccent)
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }

@@ -17,7 +17,8 @@
 // does itself. FileContextMenu.qml draws it. Main thread.
 class FileContextMenu : public QObject {
     Q_OBJECT
-    // Each entry a map: kind ("item" or "divider"), action, title, symbol, destructive.
+    // Each entry a map of its kind (an item or a divider), action, title,
+    // symbol name and whether it is destructive.
     Q_PROPERTY(QVariantList entries READ entryMaps CONSTANT)
     Q_PROPERTY(bool isEmpty READ isEmpty CONSTANT)
 

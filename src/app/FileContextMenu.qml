@@ -60,7 +60,7 @@ Menu {
         MenuItem {
             id: item
             property var entry
-            readonly property color textColor: item.highlighted ? "white"
+            readonly property color textColor: item.highlighted ? Views.textOn(Theme.systemAccent)
                                                                 : entry.destructive ? Theme.recording : Theme.ink
             text: entry.title
             font: Theme.font("body")

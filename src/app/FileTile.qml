@@ -50,10 +50,12 @@ Item {
 
             Text {
                 id: nameText
+                readonly property font nameFont: Theme.font("callout", tile.isSelected ? Font.DemiBold : Font.Normal)
                 width: parent.width
-                text: tile.file ? Views.elideMiddle(tile.file.name, font, width, 2) : ""
+                // Cut once, from the tile's own width and font.
+                text: tile.file ? Views.elideMiddle(tile.file.name, nameFont, tile.size + 16, 2) : ""
                 textFormat: Text.PlainText
-                font: Theme.font("callout", tile.isSelected ? Font.DemiBold : Font.Normal)
+                font: nameFont
                 color: Theme.ink
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere

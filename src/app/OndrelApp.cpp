@@ -98,8 +98,9 @@ void OndrelApp::prepareEngine()
 
     engine_.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine_.addImageProvider(QStringLiteral("quicklook"), new QuickLookImageProvider);
-    // The shared views' file menus act once the root model offers its file actions to them.
-    SharedViews::install(engine_, nullptr);
+    // The shared views' file menus act through the root model.
+    fileActions_ = std::make_unique<AppModelFileActions>(model);
+    SharedViews::install(engine_, fileActions_.get());
     QQmlContext* context = engine_.rootContext();
     context->setContextProperty(QStringLiteral("App"), &model);
     context->setContextProperty(QStringLiteral("Theme"), &theme_);

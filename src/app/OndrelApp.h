@@ -2,6 +2,7 @@
 
 #include "AppCommands.h"
 #include "AppModel.h"
+#include "AppModelFileActions.h"
 #include "AppSettings.h"
 #include "Appearance.h"
 #include "MenuBarModel.h"
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<AppCommands> commands_;
     std::unique_ptr<MenuBarModel> menuBar_;
     std::unique_ptr<QuickLookModel> quickLook_;
+    std::unique_ptr<AppModelFileActions> fileActions_;
     bool enginePrepared_ = false;
     // After the models it shows: it goes first.
     QQmlApplicationEngine engine_;

@@ -1,5 +1,7 @@
 #include "ShadowPainter.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 
 #include <algorithm>
@@ -79,4 +81,76 @@ void ShadowPainter::paintShadow(QPainter& painter, const QPainterPath& shape, co
         mask.drawImage(0, 0, alpha);
     }
     painter.drawImage(area.topLeft(), tinted);
+}
+
+int ShadowPainter::patchBorder(double cornerRadius, double blurRadius)
+{
+    return int(std::ceil(reach(blurRadius) + cornerRadius)) + 1;
+}
+
+QImage ShadowPainter::roundedRectPatch(double cornerRadius, double blurRadius, const QColor& color)
+{
+    cornerRadius = std::clamp(cornerRadius, 0.0, 400.0);
+    blurRadius = std::clamp(blurRadius, 0.0, 400.0);
+    const QString key = QStringLiteral("%1/%2/%3")
+                            .arg(QString::number(cornerRadius, 'f', 2), QString::number(blurRadius, 'f', 2),
+                                 QString::number(color.rgba(), 16));
+    static QMutex mutex;
+    static QHash<QString, QImage> patches;
+    {
+        QMutexLocker locker(&mutex);
+        if (const auto found = patches.constFind(key); found != patches.constEnd())
+            return *found;
+    }
+    const int border = patchBorder(cornerRadius, blurRadius);
+    const double shadowReach = std::ceil(reach(blurRadius));
+    const int edge = 2 * border + 1;
+    QImage patch(edge, edge, QImage::Format_ARGB32_Premultiplied);
+    patch.fill(Qt::transparent);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(shadowReach, shadowReach, edge - 2 * shadowReach, edge - 2 * shadowReach), cornerRadius,
+                         cornerRadius);
+    {
+        QPainter painter(&patch);
+        paintShadow(painter, shape, QPointF(0, 0), blurRadius, color);
+    }
+    QMutexLocker locker(&mutex);
+    // Few looks exist (a radius and a blur per view and scale); keep the set small all the same.
+    if (patches.size() > 64)
+        patches.clear();
+    patches.insert(key, patch);
+    return patch;
+}
+
+void ShadowPainter::paintRoundedRectShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
+                                           const QPointF& offset, double blurRadius, const QColor& color)
+{
+    if (color.alpha() == 0 || rect.isEmpty())
+        return;
+    const int border = patchBorder(cornerRadius, blurRadius);
+    const double shadowReach = std::ceil(reach(blurRadius));
+    const QRect area = rect.translated(offset).adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach).toAlignedRect();
+    if (area.width() < 2 * border + 1 || area.height() < 2 * border + 1) {
+        // Too small for the corners to fit: blur this one shape.
+        QPainterPath shape;
+        shape.addRoundedRect(rect, cornerRadius, cornerRadius);
+        paintShadow(painter, shape, offset, blurRadius, color);
+        return;
+    }
+    const QImage patch = roundedRectPatch(cornerRadius, blurRadius, color);
+    const int b = border;
+    const int middleWidth = area.width() - 2 * b;
+    const int middleHeight = area.height() - 2 * b;
+    const int x0 = area.left(), x1 = area.left() + b, x2 = area.right() + 1 - b;
+    const int y0 = area.top(), y1 = area.top() + b, y2 = area.bottom() + 1 - b;
+    // Corners as they are; edges and middle stretched from the patch's one middle pixel.
+    painter.drawImage(QRect(x0, y0, b, b), patch, QRect(0, 0, b, b));
+    painter.drawImage(QRect(x2, y0, b, b), patch, QRect(b + 1, 0, b, b));
+    painter.drawImage(QRect(x0, y2, b, b), patch, QRect(0, b + 1, b, b));
+    painter.drawImage(QRect(x2, y2, b, b), patch, QRect(b + 1, b + 1, b, b));
+    painter.drawImage(QRect(x1, y0, middleWidth, b), patch, QRect(b, 0, 1, b));
+    painter.drawImage(QRect(x1, y2, middleWidth, b), patch, QRect(b, b + 1, 1, b));
+    painter.drawImage(QRect(x0, y1, b, middleHeight), patch, QRect(0, b, b, 1));
+    painter.drawImage(QRect(x2, y1, b, middleHeight), patch, QRect(b + 1, b, b, 1));
+    painter.drawImage(QRect(x1, y1, middleWidth, middleHeight), patch, QRect(b, b, 1, 1));
 }

@@ -21,4 +21,17 @@ void blurAlpha(QImage& alpha, double sigma);
 // opacity included). Nothing for a transparent colour.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const QPointF& offset, double blurRadius,
                  const QColor& color);
+
+// The border width of a rounded rectangle's shadow patch: the corner and the
+// shadow's reach beyond it.
+int patchBorder(double cornerRadius, double blurRadius);
+// A rounded rectangle's shadow as a nine-patch (two borders and one pixel
+// between): corners kept, edges and middle stretched. Made once per radius,
+// blur and colour and then shared.
+QImage roundedRectPatch(double cornerRadius, double blurRadius, const QColor& color);
+
+// The same shadow as paintShadow for a rounded rectangle, drawn from its
+// nine-patch: no blur runs per picture.
+void paintRoundedRectShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QPointF& offset,
+                            double blurRadius, const QColor& color);
 } // namespace ShadowPainter

@@ -7,12 +7,14 @@
 #include "LevelBars.h"
 #include "ShadowPainter.h"
 #include "Symbols.h"
+#include "Theme.h"
 #include "ThumbnailPicture.h"
 #include "ViewImageProvider.h"
 #include "index/DownloadSource.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QFontMetricsF>
 #include <QTextLayout>
 #include <QUrl>
 
@@ -38,20 +40,32 @@ NoFileActions& noFileActions()
     return actions;
 }
 
-int linesOf(const QString& text, const QFont& font, double width)
+struct LineFit {
+    bool fits = true;
+    // Characters laid out on the lines allowed.
+    qsizetype charactersThatFit = 0;
+};
+
+// Lays `text` out in lines of `width`, as a wrapping Text does.
+LineFit fitLines(const QString& text, const QFont& font, double width, int maxLines)
 {
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
+    LineFit fit;
     int lines = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        ++lines;
+        if (++lines > maxLines) {
+            fit.fits = false;
+            break;
+        }
+        fit.charactersThatFit = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    return lines;
+    return fit;
 }
 
 // A cut position that splits no surrogate pair.
@@ -60,6 +74,27 @@ qsizetype safeCut(const QString& text, qsizetype at)
     if (at > 0 && at < text.size() && text.at(at).isLowSurrogate())
         --at;
     return at;
+}
+// The text with its middle replaced by "…" so that it fits: as many
+// characters kept as the lines hold, half from each end.
+QString cutInTheMiddle(const QString& text, const QFont& font, double width, int maxLines, qsizetype capacity)
+{
+    const QString ellipsis(QChar(0x2026));
+    auto candidate = [&](qsizetype kept) {
+        const qsizetype head = safeCut(text, (kept + 1) / 2);
+        const qsizetype tail = text.size() - safeCut(text, text.size() - kept / 2);
+        return text.left(head) + ellipsis + text.right(tail);
+    };
+    // Start from what the lines held and give back a little until it fits:
+    // word wrapping can leave a line short.
+    qsizetype kept = std::min<qsizetype>(capacity, text.size() - 1) - 1;
+    while (kept > 0) {
+        const QString cut = candidate(kept);
+        if (fitLines(cut, font, width, maxLines).fits)
+            return cut;
+        kept -= std::max<qsizetype>(1, kept / 12);
+    }
+    return ellipsis;
 }
 } // namespace
 
@@ -128,25 +163,21 @@ QString SharedViews::elideMiddle(const QString& text, const QFont& font, double 
 {
     if (text.isEmpty() || !(width > 0) || !std::isfinite(width) || maxLines < 1)
         return text;
-    if (linesOf(text, font, width) <= maxLines)
-        return text;
-    const QString ellipsis(QChar(0x2026));
-    // The most characters kept, half from each end, that still fit.
-    qsizetype low = 0;
-    qsizetype high = text.size() - 1;
-    while (low < high) {
-        const qsizetype kept = (low + high + 1) / 2;
-        const qsizetype head = safeCut(text, (kept + 1) / 2);
-        const qsizetype tail = text.size() - safeCut(text, text.size() - kept / 2);
-        const QString candidate = text.left(head) + ellipsis + text.right(tail);
-        if (linesOf(candidate, font, width) <= maxLines)
-            low = kept;
-        else
-            high = kept - 1;
+    // Tiles ask again for every name that scrolls back into view.
+    const QString key = text + QChar(0) + font.key() + QChar(0) + QString::number(width) + QChar(0)
+        + QString::number(maxLines);
+    if (const auto found = elided_.constFind(key); found != elided_.constEnd())
+        return *found;
+    if (elided_.size() > 4096)
+        elided_.clear();
+    QString result = text;
+    if (QFontMetricsF(font).horizontalAdvance(text) > width) {
+        const LineFit fit = fitLines(text, font, width, maxLines);
+        if (!fit.fits)
+            result = cutInTheMiddle(text, font, width, maxLines, fit.charactersThatFit);
     }
-    const qsizetype head = safeCut(text, (low + 1) / 2);
-    const qsizetype tail = text.size() - safeCut(text, text.size() - low / 2);
-    return text.left(head) + ellipsis + text.right(tail);
+    elided_.insert(key, result);
+    return result;
 }
 
 QString SharedViews::kindIconSource(const QString& kind, double size, bool dark, double scale) const
@@ -186,6 +217,22 @@ QString SharedViews::dragImageSource(const QString& kind, double tileSize, bool 
                     QString::number(std::isfinite(tileSize) ? tileSize : 0, 'g', 6),
                     dark ? QStringLiteral("dark") : QStringLiteral("light"))
         + QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+QColor SharedViews::textOn(const QColor& background) const
+{
+    // Relative luminance and contrast ratios as WCAG defines them.
+    auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    auto luminance = [&](const QColor& color) {
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const QColor dark = Theme::ink().resolved(false);
+    const double fill = luminance(background);
+    const double againstWhite = 1.05 / (fill + 0.05);
+    const double againstDark = (fill + 0.05) / (luminance(dark) + 0.05);
+    return againstWhite >= againstDark ? QColor(Qt::white) : dark;
 }
 
 QString SharedViews::uriList(const QString& path) const

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -24,7 +25,7 @@ public:
     explicit SharedViews(FileActions* actions, QObject* parent = nullptr);
 
     // Makes `engine` ready for the shared views: their module's import path,
-    // the image providers "views" (and "symbol" when missing), the QML types
+    // the image provider of the views (and of symbols when missing), the QML types
     // and the context property `Views`. `actions` are the root model's file
     // actions, which the context menu calls (none: the menu does nothing).
     static SharedViews* install(QQmlEngine& engine, FileActions* actions);
@@ -59,6 +60,10 @@ public:
     Q_INVOKABLE double cardShadowReach(double blurRadius) const;
     Q_INVOKABLE QString dragImageSource(const QString& kind, double tileSize, bool dark, const QString& path) const;
 
+    // The text colour that reads best on a fill of `background`: the dark
+    // ink or white, whichever contrasts more.
+    Q_INVOKABLE QColor textOn(const QColor& background) const;
+
     // What a dragged file offers: its file URL as a URI list.
     Q_INVOKABLE QString uriList(const QString& path) const;
 
@@ -68,4 +73,5 @@ public:
 
 private:
     FileActions* actions_;
+    mutable QHash<QString, QString> elided_;
 };

@@ -22,7 +22,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: Views.sourceSymbol(badge.sourceID)
             tint: badge.tint
-            symbolSize: Theme.font("caption2").pixelSize
+            textStyle: "caption2"
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

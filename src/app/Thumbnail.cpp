@@ -59,12 +59,16 @@ QImage Thumbnail::compose(const QImage& picture, double size, double cornerRadiu
     if (shadow) {
         QColor color(Qt::black);
         color.setAlphaF(float(kShadowOpacity));
-        ShadowPainter::paintShadow(painter, shape, QPointF(0, kShadowOffset * scale), kShadowBlur * scale, color);
+        ShadowPainter::paintRoundedRectShadow(painter, target, radius, QPointF(0, kShadowOffset * scale),
+                                              kShadowBlur * scale, color);
     }
     // Filling the rounded shape with the picture as its brush gives smooth
     // edges, which a clip path on a raster device would not.
-    const QImage scaled = picture.scaled(target.size().toSize().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
-                                         Qt::SmoothTransformation);
+    // Decoded at the size drawn, a picture needs no scaling.
+    const QSize drawnSize = target.size().toSize().expandedTo(QSize(1, 1));
+    const QImage scaled = picture.size() == drawnSize
+        ? picture
+        : picture.scaled(drawnSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QBrush brush(scaled);
     brush.setTransform(QTransform::fromTranslate(target.x(), target.y())
                            .scale(target.width() / scaled.width(), target.height() / scaled.height()));

@@ -16,7 +16,7 @@ Item {
         id: icon
         name: label.symbol
         tint: label.color
-        symbolSize: Theme.font("caption").pixelSize
+        textStyle: "caption"
         // Symbols sit on the baseline like letters.
         y: Math.max(0, title.baselineOffset - height + 1)
     }

@@ -75,26 +75,15 @@ QImage ViewImageProvider::kindIcon(FileKind kind, double size, bool dark, double
 
 int ViewImageProvider::cardShadowBorder(double cornerRadius, double blurRadius)
 {
-    return int(std::ceil(ShadowPainter::reach(blurRadius) + cornerRadius)) + 1;
+    return ShadowPainter::patchBorder(std::clamp(cornerRadius, 0.0, 200.0), std::clamp(blurRadius, 0.0, 200.0));
 }
 
 QImage ViewImageProvider::cardShadow(double cornerRadius, double blurRadius, double opacity)
 {
-    cornerRadius = std::clamp(cornerRadius, 0.0, 200.0);
-    blurRadius = std::clamp(blurRadius, 0.0, 200.0);
-    const int border = cardShadowBorder(cornerRadius, blurRadius);
-    const double reach = std::ceil(ShadowPainter::reach(blurRadius));
-    // Two borders and one stretchable pixel between them.
-    const int edge = 2 * border + 1;
-    QImage canvas(edge, edge, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(reach, reach, edge - 2 * reach, edge - 2 * reach), cornerRadius, cornerRadius);
     QColor color(Qt::black);
     color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
-    QPainter painter(&canvas);
-    ShadowPainter::paintShadow(painter, shape, QPointF(0, 0), blurRadius, color);
-    return canvas;
+    return ShadowPainter::roundedRectPatch(std::clamp(cornerRadius, 0.0, 200.0), std::clamp(blurRadius, 0.0, 200.0),
+                                           color);
 }
 
 QImage ViewImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)

@@ -1,7 +1,10 @@
 #include "ThumbnailReaders.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QTransform>
 
 #include <algorithm>
@@ -9,8 +12,6 @@
 #include <memory>
 #include <mutex>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <libheif/heif.h>
@@ -30,43 +31,6 @@ extern "C" {
 
 namespace {
 
-// A descriptor of a regular file, opened without blocking (a FIFO put in
-// place of a file must not hang a reader) and checked after opening, so that
-// what is read is what was checked. Readers that want a path get the
-// descriptor's own path under /proc, which names this very file.
-class RegularFileDescriptor {
-public:
-    explicit RegularFileDescriptor(const QString& path)
-    {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0)
-            return;
-        struct stat status {};
-        if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        const int flags = ::fcntl(fd_, F_GETFL);
-        if (flags >= 0)
-            ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    ~RegularFileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    RegularFileDescriptor(const RegularFileDescriptor&) = delete;
-    RegularFileDescriptor& operator=(const RegularFileDescriptor&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    QByteArray procPath() const { return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd_); }
-
-private:
-    int fd_ = -1;
-};
-
 int boundedEdge(int maxEdge) { return std::clamp(maxEdge, 1, ThumbnailReaders::kMaxEdge); }
 
 bool pixelsWithin(int64_t width, int64_t height, int64_t bound)
@@ -80,6 +44,26 @@ QImage fitted(const QImage& image, int maxEdge)
     if (std::max(image.width(), image.height()) <= maxEdge)
         return image;
     return image.scaled(maxEdge, maxEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// MARK: Qt's image readers
+
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+// A damaged picture is not news: Qt's readers say nothing of it (their
+// categories start "qt.gui.imageio"); every other category is left as it was.
+void quietImageReaders(QLoggingCategory* category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.gui.imageio", 14) == 0)
+        category->setEnabled(QtWarningMsg, false);
+}
+
+void silenceImageReaders()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { previousFilter = QLoggingCategory::installFilter(quietImageReaders); });
 }
 
 // MARK: Poppler
@@ -212,11 +196,13 @@ namespace ThumbnailReaders {
 std::optional<QImage> picture(const QString& path, int maxEdge)
 {
     maxEdge = boundedEdge(maxEdge);
-    const RegularFileDescriptor descriptor(path);
-    if (!descriptor.isOpen())
+    silenceImageReaders();
+    // Only a regular file, opened without following a link: a FIFO would hang the reader.
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
         return std::nullopt;
     QFile device;
-    if (!device.open(descriptor.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    if (!device.open(file->fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return std::nullopt;
     QImageReader reader(&device);
     reader.setAutoTransform(true);
@@ -244,11 +230,11 @@ std::optional<QImage> picture(const QString& path, int maxEdge)
 
 bool isHeif(const QString& path)
 {
-    const RegularFileDescriptor descriptor(path);
-    if (!descriptor.isOpen())
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
         return false;
     uint8_t head[64] = {};
-    const ssize_t read = ::pread(descriptor.fd(), head, sizeof head, 0);
+    const ssize_t read = ::pread(file->fd(), head, sizeof head, 0);
     if (read < 12)
         return false;
     return heif_check_filetype(head, int(read)) == heif_filetype_yes_supported;
@@ -257,14 +243,15 @@ bool isHeif(const QString& path)
 std::optional<QImage> heif(const QString& path, int maxEdge)
 {
     maxEdge = boundedEdge(maxEdge);
-    const RegularFileDescriptor descriptor(path);
-    if (!descriptor.isOpen())
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
         return std::nullopt;
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
                                                                               heif_context_free);
     if (!context)
         return std::nullopt;
-    if (heif_context_read_from_file(context.get(), descriptor.procPath().constData(), nullptr).code != heif_error_Ok)
+    if (heif_context_read_from_file(context.get(), QFile::encodeName(file->procPath()).constData(), nullptr).code
+        != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
@@ -297,11 +284,11 @@ std::optional<QImage> pdfFirstPage(const QString& path, int maxEdge)
 {
     maxEdge = boundedEdge(maxEdge);
     silencePoppler();
-    const RegularFileDescriptor descriptor(path);
-    if (!descriptor.isOpen())
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
         return std::nullopt;
     const std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_file(descriptor.procPath().toStdString()));
+        poppler::document::load_from_file(QFile::encodeName(file->procPath()).toStdString()));
     if (!document || document->is_locked() || document->pages() < 1)
         return std::nullopt;
     const std::unique_ptr<poppler::page> page(document->create_page(0));
@@ -330,8 +317,8 @@ std::optional<QImage> videoFrame(const QString& path, int maxEdge, const VideoLi
 {
     maxEdge = boundedEdge(maxEdge);
     silenceFFmpeg();
-    const RegularFileDescriptor descriptor(path);
-    if (!descriptor.isOpen())
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
         return std::nullopt;
     Deadline deadline{std::chrono::steady_clock::now() + limits.deadline};
     AVFormatContext* rawFormat = avformat_alloc_context();
@@ -340,7 +327,7 @@ std::optional<QImage> videoFrame(const QString& path, int maxEdge, const VideoLi
     rawFormat->interrupt_callback.callback = interruptAtDeadline;
     rawFormat->interrupt_callback.opaque = &deadline;
     // On failure the context is freed and the pointer cleared by FFmpeg.
-    if (avformat_open_input(&rawFormat, descriptor.procPath().constData(), nullptr, nullptr) < 0)
+    if (avformat_open_input(&rawFormat, QFile::encodeName(file->procPath()).constData(), nullptr, nullptr) < 0)
         return std::nullopt;
     const std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)

@@ -31,7 +31,7 @@ QString galleryFolder()
 
 QUrl galleryPage(const QString& name)
 {
-    return QUrl::fromLocalFile(QStringLiteral(ONDREL_SOURCE_DIR "/tests/app/gallery/") + name);
+    return QUrl::fromLocalFile(QStringLiteral(ONDREL_SOURCE_DIR "/tests/app/qml/") + name);
 }
 
 // The files the gallery shows.

@@ -167,6 +167,16 @@ TEST(ThumbnailCacheTest, MakesPicturesOfPicturesDocumentsAndMovies)
     ASSERT_TRUE(fromUpright);
     EXPECT_EQ(fromUpright->size(), QSize(24, 48));
 
+    const QString heif = heic(dir, QStringLiteral("phone.heic"), QSize(120, 80), QColor(0, 160, 0));
+    if (!heif.isEmpty()) {
+        const ThumbnailCache::Picture fromHeif = requestAndWait(cache, heif, 60);
+        ASSERT_TRUE(fromHeif);
+        EXPECT_EQ(fromHeif->size(), QSize(60, 40));
+        EXPECT_TRUE(near(fromHeif->pixelColor(30, 20), QColor(0, 160, 0)));
+    } else {
+        ADD_FAILURE() << "libheif has no HEVC encoder here: HEIC pictures went untested";
+    }
+
     // No picture for other kinds: the view keeps the kind icon.
     EXPECT_FALSE(requestAndWait(cache, dir.write(QStringLiteral("notes.txt"), "plain words"), 64));
 }
@@ -192,12 +202,21 @@ TEST(ThumbnailCacheTest, BadFilesGiveNoPictureAndAreAskedAgain)
         requestAndWait(cache, path, 64);
     EXPECT_EQ(cache.decodesStarted(), decodes + bad.size());
 
-    // A truncated JPEG may show what arrived, but never more than asked.
+    // A truncated JPEG may show what arrived, but never more than asked,
+    // and a damaged picture is not news.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            warnings.append(text);
+    });
     const ThumbnailCache::Picture truncated
         = requestAndWait(cache, truncatedJpeg(dir, QStringLiteral("half.jpg"), QSize(400, 300), 0.5), 64);
+    qInstallMessageHandler(previous);
     if (truncated) {
         EXPECT_LE(std::max(truncated->width(), truncated->height()), 64);
     }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 TEST(ThumbnailCacheTest, SizesThatAreNotNumbersGiveNoPicture)

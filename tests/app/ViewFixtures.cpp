@@ -11,6 +11,9 @@
 #include <QtEndian>
 
 #include <array>
+#include <memory>
+
+#include <libheif/heif.h>
 
 namespace {
 quint32 crc32(const QByteArray& bytes)
@@ -130,6 +133,39 @@ QString ViewFixtures::movie(const TempDir& dir, const QString& name, QSize size,
     } else if (rotation != 0) {
         return QString();
     }
+    return path;
+}
+
+QString ViewFixtures::heic(const TempDir& dir, const QString& name, QSize size, const QColor& color)
+{
+    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+    heif_encoder* rawEncoder = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok)
+        return QString();
+    const std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(rawEncoder, heif_encoder_release);
+    heif_image* rawImage = nullptr;
+    if (heif_image_create(size.width(), size.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage).code
+        != heif_error_Ok)
+        return QString();
+    const std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, heif_image_release);
+    if (heif_image_add_plane(image.get(), heif_channel_interleaved, size.width(), size.height(), 8).code != heif_error_Ok)
+        return QString();
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            uint8_t* pixel = plane + y * stride + 3 * x;
+            pixel[0] = uint8_t(color.red());
+            pixel[1] = uint8_t(color.green());
+            pixel[2] = uint8_t(color.blue());
+        }
+    }
+    heif_encoder_set_lossy_quality(encoder.get(), 90);
+    if (heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, nullptr).code != heif_error_Ok)
+        return QString();
+    const QString path = dir.file(name);
+    if (heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code != heif_error_Ok)
+        return QString();
     return path;
 }
 

@@ -21,6 +21,9 @@ QString pdf(const TempDir& dir, const QString& name, const QColor& color);
 // A short movie of one colour made by the ffmpeg program; a `rotation` of 90
 // stores a quarter turn clockwise in the track's matrix. Empty when it fails.
 QString movie(const TempDir& dir, const QString& name, QSize size, const QColor& color, int rotation = 0);
+// A HEIC picture of one colour made with libheif's encoder; empty when no
+// HEVC encoder is installed.
+QString heic(const TempDir& dir, const QString& name, QSize size, const QColor& color);
 // A PNG whose header claims `size` but which holds almost nothing.
 QString pngHeader(const TempDir& dir, const QString& name, QSize size);
 // The first `fraction` of a JPEG of `size`.
