@@ -18,7 +18,7 @@ Window {
     flags: Qt.Dialog
     color: Theme.background
 
-    EmptyStateView {
+    MessageView {
         anchors.fill: parent
         symbol: "sparkle.magnifyingglass"
         title: "Corvath Ondrel"

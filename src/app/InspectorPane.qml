@@ -61,7 +61,7 @@ Rectangle {
         }
     }
 
-    EmptyStateView {
+    MessageView {
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right

@@ -32,11 +32,24 @@ Popup {
         App.showOnboarding = false
     }
 
-    contentItem: EmptyStateView {
-        symbol: "sparkle.magnifyingglass"
-        title: "Welcome to Ondrel"
-        message: "Ondrel indexes your Desktop, Documents, Downloads, Pictures, Videos and Music folders so you can find any file in plain English. Everything stays on this computer."
-        actionTitle: "Get Started"
-        action: sheet.finish
+    contentItem: Item {
+        MessageView {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: start.top
+            symbol: "sparkle.magnifyingglass"
+            title: "Welcome to Ondrel"
+            message: "Ondrel indexes your Desktop, Documents, Downloads, Pictures, Videos and Music folders so you can find any file in plain English. Everything stays on this computer."
+        }
+        Button {
+            id: start
+            objectName: "getStarted"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            text: "Get Started"
+            highlighted: true
+            onClicked: sheet.finish()
+        }
     }
 }

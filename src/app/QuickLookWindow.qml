@@ -193,11 +193,13 @@ Window {
 
     Component {
         id: fileView
-        EmptyStateView {
+        MessageView {
+            id: fileMessage
             objectName: "quickLookFile"
-            symbol: QuickLook.previewKind === "missing" ? "exclamationmark.triangle.fill" : Views.kindSymbol(QuickLook.fileKind)
+            readonly property bool gone: QuickLook.previewKind === "missing"
+            symbol: gone ? "exclamationmark.triangle.fill" : Views.kindSymbol(QuickLook.fileKind)
             title: QuickLook.name
-            message: QuickLook.previewKind === "missing" ? "This file is no longer where the library found it." : QuickLook.detail
+            message: gone ? "This file is no longer where the library found it." : QuickLook.detail
         }
     }
 

@@ -22,7 +22,7 @@ Item {
         title: placeholder.title
     }
 
-    EmptyStateView {
+    MessageView {
         anchors.top: header.bottom
         anchors.left: parent.left
         anchors.right: parent.right

@@ -15,7 +15,7 @@ Window {
     minimumHeight: 520
     color: Theme.background
 
-    EmptyStateView {
+    MessageView {
         anchors.fill: parent
         symbol: "gearshape"
         title: "Settings"

@@ -36,17 +36,21 @@ Item {
         }
     }
 
+    // Reads the root model itself: this runs before the bindings above have caught up.
     function restartWait() {
-        if (active && shown)
+        if (App.toast.length > 0 && shown)
             clearTimer.restart()
         else
             clearTimer.stop()
     }
 
-    onTextChanged: {
-        if (active)
-            drawnText = text
-        restartWait()
+    Connections {
+        target: App
+        function onToastChanged() {
+            if (App.toast.length > 0)
+                toast.drawnText = App.toast
+            toast.restartWait()
+        }
     }
     onShownChanged: restartWait()
     Component.onCompleted: restartWait()

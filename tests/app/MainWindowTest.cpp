@@ -93,7 +93,7 @@ TEST_F(MainWindowTest, SidebarShowsItsSectionsCountsAndPinnedFolders)
     EXPECT_EQ(app().selectionID(), QStringLiteral("ask"));
     press(window, Qt::Key_Up, Qt::NoModifier);
     EXPECT_EQ(app().selectionID(), QStringLiteral("search"));
-    EXPECT_NO_QML_WARNINGS(loader);
+    EXPECT_NO_SHELL_WARNINGS();
 }
 
 TEST_F(MainWindowTest, BadgesAppearWithTheFirstStatisticsAndFollowReloads)
@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, BadgesAppearWithTheFirstStatisticsAndFollowReloads)
     app().indexing().increaseRevision();
     EXPECT_TRUE(app().library().refreshPending());
     ASSERT_TRUE(waitFor([&] { return badge(window, QStringLiteral("kind:image")) == QLatin1String("3"); }));
-    EXPECT_NO_QML_WARNINGS(loader);
+    EXPECT_NO_SHELL_WARNINGS();
 }
 
 TEST_F(MainWindowTest, RecordingDotFollowsTheRecorder)
@@ -129,7 +129,7 @@ TEST_F(MainWindowTest, RecordingDotFollowsTheRecorder)
         settle(20);
         EXPECT_EQ(dot->isVisible(), QLatin1String(state) == QLatin1String("recording")) << state;
     }
-    EXPECT_NO_QML_WARNINGS(loader);
+    EXPECT_NO_SHELL_WARNINGS();
 }
 
 TEST_F(MainWindowTest, FooterTellsHowIndexingGoes)
@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, FooterTellsHowIndexingGoes)
     auto* status = find<QQuickItem>(footer, QStringLiteral("statusLine"));
     EXPECT_EQ(status->property("lineCount").toInt(), 1);
     EXPECT_TRUE(status->property("truncated").toBool());
-    EXPECT_NO_QML_WARNINGS(loader);
+    EXPECT_NO_SHELL_WARNINGS();
 }
 
 TEST_F(MainWindowTest, LibraryHooksFollowRevisionsAndReadiness)
@@ -202,7 +202,7 @@ TEST_F(MainWindowTest, LibraryHooksFollowRevisionsAndReadiness)
     ASSERT_TRUE(waitFor([&] { return loads.count() == 1; }));
     app().indexing().increaseRevision();
     EXPECT_TRUE(app().library().refreshPending());
-    EXPECT_NO_QML_WARNINGS(loader);
+    EXPECT_NO_SHELL_WARNINGS();
 }
 
 TEST_F(MainWindowTest, ToastShowsPlainTextAndClearsItself)
@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, ToastShowsPlainTextAndClearsItself)
     app().setToast(std::nullopt);
     settle();
     EXPECT_FALSE(timer->property("running").toBool());
-    EXPECT_NO_QML_WARNINGS(loader);
+    EXPECT_NO_SHELL_WARNINGS();
 }
 
 TEST_F(MainWindowTest, DetailAreaShowsTheSelectedScreen)
@@ -302,8 +302,9 @@ TEST_F(MainWindowTest, DetailAreaShowsTheSelectedScreen)
     app().setSelectionID(QStringLiteral("kind:video"));
     settle(20);
     EXPECT_EQ(screen(window)->property("itemID").toString(), QStringLiteral("kind:video"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(images.isNull());
-    EXPECT_NO_QML_WARNINGS(loader);
+    EXPECT_NO_SHELL_WARNINGS();
 }
 
 TEST_F(MainWindowTest, ShortcutsDriveTheWindow)
@@ -372,7 +373,7 @@ TEST_F(MainWindowTest, ShortcutsDriveTheWindow)
     EXPECT_TRUE(QTest::qWaitForWindowActive(second, 5000));
     press(second, Qt::Key_Q);
     EXPECT_EQ(quits, 1);
-    EXPECT_NO_QML_WARNINGS(loader);
+    EXPECT_NO_SHELL_WARNINGS();
 }
 
 TEST_F(MainWindowTest, OnboardingSheetCannotBeDismissed)
@@ -394,6 +395,6 @@ TEST_F(MainWindowTest, OnboardingSheetCannotBeDismissed)
     // Finishing the flow closes it.
     app().setShowOnboarding(false);
     ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
-    EXPECT_NO_QML_WARNINGS(loader);
+    EXPECT_NO_SHELL_WARNINGS();
 }
 } // namespace

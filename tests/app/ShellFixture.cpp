@@ -130,3 +130,10 @@ QList<QObject*> ShellTest::findAll(QObject* root, const QString& prefix)
     }, seen);
     return found;
 }
+
+QStringList ShellTest::warnings() const
+{
+    QStringList list = loader.warnings();
+    list.removeAll(QStringLiteral("This plugin does not support raise()"));
+    return list;
+}

@@ -66,6 +66,10 @@ protected:
     static QList<QObject*> findAll(QObject* root, const QString& prefix);
     QString textOf(QObject* root, const QString& name);
 
+    // The warnings of the run so far, but the offscreen platform's note that
+    // it cannot raise windows (it has no stacking order to change).
+    QStringList warnings() const;
+
     bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
     void settle(int milliseconds = 50) { loader.settle(milliseconds); }
 
@@ -79,3 +83,6 @@ protected:
     QList<QUrl> opened;
     int quits = 0;
 };
+
+// Fails the running test when the shell printed any warning.
+#define EXPECT_NO_SHELL_WARNINGS() EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString()

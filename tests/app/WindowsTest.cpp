@@ -1,67 +1,73 @@
-// The windows this folder draws load offscreen without a QML warning.
-#include "app/AppModel.h"
-#include "app/Appearance.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
-#include "support/QmlTestLoader.h"
-#include "support/TempDir.h"
+// The windows the shell makes besides the main window: one About window, one
+// Settings window, the update result and the Quick Look panel.
+#include "ShellFixture.h"
 
-#include <QQmlContext>
-#include <gtest/gtest.h>
+#include <QQmlComponent>
+
+#include <QTest>
 
 namespace {
-class WindowsTest : public ::testing::Test {
-protected:
-    WindowsTest()
-    {
-        // Test-host mode: the window's start-up call starts nothing.
-        qputenv("XCTestConfigurationFilePath", "");
-        APIKeyStore::Options options;
-        options.service = QStringLiteral("com.corvath.ondrel.apptests");
-        options.collection = QStringLiteral("session");
-        options.environmentVariable = QStringLiteral("ONDREL_APPTESTS_NO_SUCH_KEY");
-        keys = std::make_unique<APIKeyStore>(options);
-        settings = std::make_unique<AppSettings>(
-            std::make_shared<PreferencesStore>(dir.file(QStringLiteral("Ondrel.json"))));
-        model = std::make_unique<AppModel>(*settings, *keys);
-        qunsetenv("XCTestConfigurationFilePath");
-        loader.engine().addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
-        loader.engine().rootContext()->setContextProperty(QStringLiteral("App"), model.get());
-        loader.engine().rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-    }
+class WindowsTest : public ShellTest {};
 
-    QUrl source(const char* name) const
-    {
-        return QUrl::fromLocalFile(QStringLiteral(ONDREL_SOURCE_DIR "/src/app/") + QLatin1String(name));
-    }
-
-    TempDir dir;
-    std::unique_ptr<APIKeyStore> keys;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<AppModel> model;
-    Appearance appearance{nullptr, false};
-    Theme theme{appearance};
-    QmlTestLoader loader;
-};
-
-
-TEST_F(WindowsTest, MainWindowShowsTheSelectionStatusAndToast)
+TEST_F(WindowsTest, AboutAndSettingsAreOneWindowEach)
 {
-    settings->setPinnedFolders({QStringLiteral("/home/me/Projects")});
-    QObject* window = loader.load(source("MainWindow.qml"));
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->property("title").toString(), QStringLiteral("Corvath Ondrel"));
-    model->setSelectionID(QStringLiteral("folder:/home/me/Projects"));
-    model->setToast(QStringLiteral("Hello"));
-    appearance.applyColorScheme(1);
-    loader.settle();
-    EXPECT_NO_QML_WARNINGS(loader);
+    QQuickWindow* about = ondrel->showAbout();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->title(), QStringLiteral("About Corvath Ondrel"));
+    EXPECT_EQ(about->minimumSize(), QSize(480, 700));
+    EXPECT_EQ(about->maximumSize(), QSize(480, 700));
+    about->close();
+    settle();
+    EXPECT_EQ(ondrel->showAbout(), about);
+    EXPECT_TRUE(about->isVisible());
+
+    QQuickWindow* settingsWindow = ondrel->showSettings();
+    ASSERT_NE(settingsWindow, nullptr);
+    EXPECT_EQ(settingsWindow->title(), QStringLiteral("Settings"));
+    EXPECT_EQ(ondrel->showSettings(), settingsWindow);
+    EXPECT_TRUE(ondrel->mainWindows().isEmpty());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(WindowsTest, MainWindowIsRaisedAgainRatherThanMadeAgain)
+{
+    QQuickWindow* first = ondrel->showMainWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ondrel->showMainWindow(), first);
+    first->close();
+    settle();
+    EXPECT_FALSE(first->isVisible());
+    // Closed, it is the one that comes back.
+    EXPECT_EQ(ondrel->showMainWindow(), first);
+    EXPECT_TRUE(first->isVisible());
+
+    // New Window adds one over the same root model; closing it leaves the first.
+    QQuickWindow* second = ondrel->newMainWindow();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(ondrel->mainWindows().size(), 2);
+    app().setSelectionID(QStringLiteral("kind:image"));
+    settle();
+    QPointer<QQuickWindow> closing(second);
+    second->close();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_EQ(ondrel->mainWindows(), QList<QQuickWindow*>{first});
+    EXPECT_EQ(ondrel->showMainWindow(), first);
+    EXPECT_NO_SHELL_WARNINGS();
 }
 
 TEST_F(WindowsTest, UpdateWindowLoads)
 {
-    QObject* window = loader.load(source("UpdateWindow.qml"));
+    QQuickWindow* window = ondrel->newMainWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_NO_QML_WARNINGS(loader);
+    // In test-host mode there is no update controller, so the window shows nothing of one.
+    EXPECT_EQ(app().updater().controller(), nullptr);
+    QQmlComponent component(&ondrel->engine(), OndrelApp::shellURL(QStringLiteral("UpdateWindow.qml")));
+    std::unique_ptr<QObject> update(component.create());
+    ASSERT_NE(update, nullptr) << component.errorString().toStdString();
+    EXPECT_EQ(update->property("title").toString(), QStringLiteral("Software Update"));
+    EXPECT_NO_SHELL_WARNINGS();
 }
 } // namespace
