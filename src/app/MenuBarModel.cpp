@@ -2,7 +2,6 @@
 
 #include "AppModel.h"
 
-#include <QKeySequence>
 #include <QTimer>
 
 MenuBarModel::MenuBarModel(AppModel& app, AppCommands::Hooks hooks, QObject* parent)
@@ -39,8 +38,7 @@ QList<MenuBarModel::Entry> MenuBarModel::entries(MeetingRecorder::State state, c
     list.append({Kind::Button, Action::AskOndrel, QStringLiteral("Ask Ondrel\u2026"), {}});
     list.append({Kind::Separator, Action::None, {}, {}});
     list.append({Kind::Text, Action::None, statusText, {}});
-    list.append({Kind::Button, Action::Quit, QStringLiteral("Quit Corvath Ondrel"),
-                 QKeySequence(QKeySequence::Quit).toString(QKeySequence::PortableText)});
+    list.append({Kind::Button, Action::Quit, QStringLiteral("Quit Corvath Ondrel"), QStringLiteral("Ctrl+Q")});
     return list;
 }
 
