@@ -57,6 +57,7 @@ Item {
             width: parent.width
             text: footer.statusText
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             font: Theme.font("caption", Font.Medium)
             color: Theme.ink
             elide: Text.ElideRight
@@ -68,6 +69,7 @@ Item {
             visible: footer.showsSize
             text: footer.sizeText
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             font: Theme.font("caption2")
             color: Theme.secondaryInk
             elide: Text.ElideRight

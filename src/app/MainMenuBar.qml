@@ -10,7 +10,8 @@ MenuBar {
     required property var window
     readonly property var keys: window.keys
 
-    Menu {
+    CommandMenu {
+        objectName: "fileMenu"
         title: "File"
 
         CommandMenuItem { text: "New Window"; shortcutText: bar.keys.newWindow; onTriggered: Commands.newWindow() }
@@ -33,8 +34,9 @@ MenuBar {
         CommandMenuItem { text: "Quit"; shortcutText: bar.keys.quit; onTriggered: Commands.quit() }
     }
 
-    Menu {
+    CommandMenu {
         id: editMenu
+        objectName: "editMenu"
         title: "Edit"
 
         // The text field that had the focus when the menu opened.
@@ -55,7 +57,8 @@ MenuBar {
         CommandMenuItem { text: "Search"; shortcutText: bar.keys.search; onTriggered: Commands.search() }
     }
 
-    Menu {
+    CommandMenu {
+        objectName: "viewMenu"
         title: "View"
 
         CommandMenuItem { text: "Grid"; shortcutText: bar.keys.grid; onTriggered: Commands.grid() }
@@ -68,7 +71,8 @@ MenuBar {
         }
     }
 
-    Menu {
+    CommandMenu {
+        objectName: "libraryMenu"
         title: "Library"
 
         CommandMenuItem { text: "Ask Ondrel"; shortcutText: bar.keys.ask; onTriggered: Commands.ask() }
@@ -86,7 +90,8 @@ MenuBar {
         }
     }
 
-    Menu {
+    CommandMenu {
+        objectName: "helpMenu"
         title: "Help"
 
         CommandMenuItem { text: "Corvath Ondrel Help"; onTriggered: Commands.openLink("help") }

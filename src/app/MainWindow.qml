@@ -34,6 +34,30 @@ ApplicationWindow {
     title: "Corvath Ondrel"
     color: Theme.background
 
+    // The controls' colours, from the theme (the style's own palette would not follow it).
+    palette.window: Theme.background
+    palette.windowText: Theme.ink
+    palette.base: Theme.surface
+    palette.alternateBase: Theme.surfaceRaised
+    palette.text: Theme.ink
+    palette.button: Theme.surfaceRaised
+    palette.buttonText: Theme.ink
+    palette.brightText: "white"
+    palette.highlight: Theme.systemAccent
+    palette.highlightedText: "white"
+    palette.light: Theme.surfaceRaised
+    palette.midlight: Theme.surface
+    palette.mid: Theme.gray
+    palette.dark: Theme.gray
+    palette.shadow: Theme.ink
+    palette.toolTipBase: Theme.surfaceRaised
+    palette.toolTipText: Theme.ink
+    palette.placeholderText: Theme.gray
+    palette.link: Theme.blue
+    palette.disabled.windowText: Theme.gray
+    palette.disabled.text: Theme.gray
+    palette.disabled.buttonText: Theme.gray
+
     menuBar: MainMenuBar {
         window: window
     }

@@ -11,13 +11,17 @@ Popup {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 560
-    height: 460
+    width: 520
+    height: 340
     modal: true
     dim: true
     closePolicy: Popup.NoAutoClose
     visible: App.showOnboarding
     padding: 32
+
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.5 : 0.25)
+    }
 
     background: Rectangle {
         radius: 16
@@ -48,8 +52,25 @@ Popup {
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
             text: "Get Started"
-            highlighted: true
+            font: Theme.font("body", Font.DemiBold)
+            leftPadding: 22
+            rightPadding: 22
+            topPadding: 8
+            bottomPadding: 8
             onClicked: sheet.finish()
+            contentItem: Text {
+                text: start.text
+                textFormat: Text.PlainText
+                font: start.font
+                color: "white"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitHeight: 34
+                radius: height / 2
+                color: start.down ? Qt.darker(Theme.systemAccent, 1.15) : Theme.systemAccent
+            }
         }
     }
 }

@@ -52,6 +52,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: row.title
         textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
         font: Theme.font("body", row.selected ? Font.DemiBold : Font.Normal)
         color: Theme.ink
         elide: Text.ElideRight
@@ -86,6 +87,7 @@ Item {
                 anchors.centerIn: parent
                 text: row.badgeText
                 textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
                 font: Theme.font("caption", Font.DemiBold)
                 color: Theme.secondaryInk
             }

@@ -151,7 +151,11 @@ void LibraryModel::publish(const Snapshot& snapshot)
 
 void LibraryModel::refresh(std::chrono::milliseconds delay)
 {
-    refreshTimer_.start(std::max(delay, std::chrono::milliseconds(0)));
+    using std::chrono::milliseconds;
+    if (!refreshTimer_.isActive())
+        refreshRun_.start();
+    const milliseconds left = maxRefreshWait_ - milliseconds(refreshRun_.elapsed());
+    refreshTimer_.start(std::max(std::min(delay, left), milliseconds(0)));
 }
 
 void LibraryModel::refreshCleanup()

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QThreadPool>
 #include <QTimer>
@@ -80,8 +81,12 @@ public:
     // counts as empty.
     Q_INVOKABLE void load();
     // Loads once `delay` has passed, replacing a refresh still waiting: a
-    // burst of calls gives one load, `delay` after the last.
+    // burst of calls gives one load, `delay` after the last. A run of calls
+    // that never pauses still loads once `maxRefreshWait` after its first
+    // call, so the figures move on during a long indexing run.
     void refresh(std::chrono::milliseconds delay);
+    static constexpr std::chrono::milliseconds defaultMaxRefreshWait{5000};
+    void setMaxRefreshWait(std::chrono::milliseconds wait) { maxRefreshWait_ = wait; }
     Q_INVOKABLE void refreshAfter(int milliseconds) { refresh(std::chrono::milliseconds(milliseconds)); }
     // Whether a refresh waits for its delay.
     bool refreshPending() const { return refreshTimer_.isActive(); }
@@ -126,6 +131,9 @@ private:
 
     uint64_t loadGeneration_ = 0;
     QTimer refreshTimer_;
+    // When the first call of the waiting run of refreshes came.
+    QElapsedTimer refreshRun_;
+    std::chrono::milliseconds maxRefreshWait_ = defaultMaxRefreshWait;
     TaskHandle cleanupTask_;
     // Declared last: destroyed first, so the jobs are done before the fields they publish to go.
     QThreadPool loadPool_;

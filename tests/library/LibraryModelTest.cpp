@@ -229,6 +229,19 @@ TEST_F(LibraryModelTest, ABurstOfRefreshesLoadsOnceAfterTheLast)
     EXPECT_FALSE(model->refreshPending());
 }
 
+TEST_F(LibraryModelTest, RefreshesThatNeverPauseStillLoad)
+{
+    auto model = makeModel();
+    model->setMaxRefreshWait(std::chrono::milliseconds(100));
+    QSignalSpy finished(model.get(), &LibraryModel::loadFinished);
+    // Each call comes well before the delay is over, again and again.
+    EXPECT_TRUE(waitFor([&] {
+        model->refresh(std::chrono::milliseconds(1000));
+        pump(10);
+        return !finished.isEmpty();
+    }));
+}
+
 TEST_F(LibraryModelTest, OverlappingLoadsLeaveTheNewestStatistics)
 {
     auto model = makeModel();
