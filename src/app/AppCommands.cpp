@@ -35,7 +35,8 @@ AppCommands::AppCommands(AppModel& app, Hooks hooks, QObject* parent)
     connect(&app_.recorder(), &MeetingRecorder::stateChanged, this, &AppCommands::recorderStateChanged);
     connect(&app_, &AppModel::showInspectorChanged, this, &AppCommands::inspectorChanged);
     connect(&app_, &AppModel::inspectedFileChanged, this, &AppCommands::inspectorChanged);
-    connect(&app_.updater(), &AppUpdater::canCheckForUpdatesChanged, this, &AppCommands::canCheckForUpdatesChanged);
+    connect(&app_.updater(), &AppUpdater::canCheckForUpdatesChanged, this,
+            &AppCommands::canCheckForUpdatesChanged);
 }
 
 QString AppCommands::recordTitle(MeetingRecorder::State state)
@@ -68,9 +69,15 @@ QUrl AppCommands::address(Link link)
     return {};
 }
 
-QString AppCommands::recordTitle() const { return recordTitle(hooks_.recorderState()); }
+QString AppCommands::recordTitle() const
+{
+    return recordTitle(hooks_.recorderState());
+}
 
-QString AppCommands::inspectorTitle() const { return inspectorTitle(app_.showInspector()); }
+QString AppCommands::inspectorTitle() const
+{
+    return inspectorTitle(app_.showInspector());
+}
 
 bool AppCommands::canCopyText() const
 {
@@ -78,11 +85,20 @@ bool AppCommands::canCopyText() const
     return file && file->textExcerpt.has_value();
 }
 
-bool AppCommands::showsCheckForUpdates() const { return app_.updater().controller() != nullptr; }
+bool AppCommands::showsCheckForUpdates() const
+{
+    return app_.updater().controller() != nullptr;
+}
 
-bool AppCommands::canCheckForUpdates() const { return app_.updater().canCheckForUpdates(); }
+bool AppCommands::canCheckForUpdates() const
+{
+    return app_.updater().canCheckForUpdates();
+}
 
-void AppCommands::about() { call(hooks_.showAbout); }
+void AppCommands::about()
+{
+    call(hooks_.showAbout);
+}
 
 void AppCommands::checkForUpdates()
 {
@@ -93,22 +109,34 @@ void AppCommands::checkForUpdates()
 void AppCommands::openLink(const QString& name)
 {
     static const QHash<QString, Link> links = {
-        {QStringLiteral("help"), Link::Help},       {QStringLiteral("support"), Link::Support},
+        {QStringLiteral("help"), Link::Help},         {QStringLiteral("support"), Link::Support},
         {QStringLiteral("feedback"), Link::Feedback}, {QStringLiteral("privacy"), Link::Privacy},
-        {QStringLiteral("terms"), Link::Terms},     {QStringLiteral("more"), Link::More},
+        {QStringLiteral("terms"), Link::Terms},       {QStringLiteral("more"), Link::More},
     };
     const auto it = links.constFind(name);
     if (it != links.constEnd())
         open(*it);
 }
 
-void AppCommands::open(Link link) { hooks_.openURL(address(link)); }
+void AppCommands::open(Link link)
+{
+    hooks_.openURL(address(link));
+}
 
-void AppCommands::newWindow() { call(hooks_.newMainWindow); }
+void AppCommands::newWindow()
+{
+    call(hooks_.newMainWindow);
+}
 
-void AppCommands::settings() { call(hooks_.showSettings); }
+void AppCommands::settings()
+{
+    call(hooks_.showSettings);
+}
 
-void AppCommands::quit() { call(hooks_.quit); }
+void AppCommands::quit()
+{
+    call(hooks_.quit);
+}
 
 void AppCommands::newMeeting()
 {
@@ -135,13 +163,25 @@ void AppCommands::search()
     app_.setFocusSearchField(true);
 }
 
-void AppCommands::ask() { app_.setSelection(SidebarItem::ask()); }
+void AppCommands::ask()
+{
+    app_.setSelection(SidebarItem::ask());
+}
 
-void AppCommands::downloadedFrom() { app_.setSelection(SidebarItem::sources()); }
+void AppCommands::downloadedFrom()
+{
+    app_.setSelection(SidebarItem::sources());
+}
 
-void AppCommands::duplicates() { app_.setSelection(SidebarItem::duplicates()); }
+void AppCommands::duplicates()
+{
+    app_.setSelection(SidebarItem::duplicates());
+}
 
-void AppCommands::cleanUp() { app_.setSelection(SidebarItem::cleanup()); }
+void AppCommands::cleanUp()
+{
+    app_.setSelection(SidebarItem::cleanup());
+}
 
 void AppCommands::copyTextFromImage()
 {
@@ -150,11 +190,20 @@ void AppCommands::copyTextFromImage()
         app_.copyText(*file);
 }
 
-void AppCommands::grid() { app_.settings().setViewMode(QStringLiteral("grid")); }
+void AppCommands::grid()
+{
+    app_.settings().setViewMode(QStringLiteral("grid"));
+}
 
-void AppCommands::list() { app_.settings().setViewMode(QStringLiteral("list")); }
+void AppCommands::list()
+{
+    app_.settings().setViewMode(QStringLiteral("list"));
+}
 
-void AppCommands::toggleInspector() { app_.setShowInspector(!app_.showInspector()); }
+void AppCommands::toggleInspector()
+{
+    app_.setShowInspector(!app_.showInspector());
+}
 
 void AppCommands::revealFolder(const QString& path)
 {
@@ -162,8 +211,17 @@ void AppCommands::revealFolder(const QString& path)
         FileManager::reveal({path});
 }
 
-void AppCommands::unpinFolder(const QString& path) { app_.unpinFolder(path); }
+void AppCommands::unpinFolder(const QString& path)
+{
+    app_.unpinFolder(path);
+}
 
-void AppCommands::clearToast() { app_.setToast(std::nullopt); }
+void AppCommands::clearToast()
+{
+    app_.setToast(std::nullopt);
+}
 
-void AppCommands::closePreview() { app_.setPreviewURL(std::nullopt); }
+void AppCommands::closePreview()
+{
+    app_.setPreviewURL(std::nullopt);
+}

@@ -11,7 +11,10 @@
 
 namespace {
 // Menus read "&" as a mnemonic mark; a folder name may hold one.
-QString menuText(QString title) { return title.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString menuText(QString title)
+{
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 bool sameShape(const QList<MenuBarModel::Entry>& a, const QList<MenuBarModel::Entry>& b)
 {
@@ -51,7 +54,10 @@ MenuBarExtra::~MenuBarExtra()
         icon_->hide();
 }
 
-bool MenuBarExtra::trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool MenuBarExtra::trayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 void MenuBarExtra::update()
 {

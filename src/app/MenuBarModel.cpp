@@ -38,7 +38,8 @@ QList<MenuBarModel::Entry> MenuBarModel::entries(MeetingRecorder::State state, c
     list.append({Kind::Button, Action::AskOndrel, QStringLiteral("Ask Ondrel\u2026"), {}});
     list.append({Kind::Separator, Action::None, {}, {}});
     list.append({Kind::Text, Action::None, statusText, {}});
-    list.append({Kind::Button, Action::Quit, QStringLiteral("Quit Corvath Ondrel"), QStringLiteral("Ctrl+Q")});
+    list.append(
+        {Kind::Button, Action::Quit, QStringLiteral("Quit Corvath Ondrel"), QStringLiteral("Ctrl+Q")});
     return list;
 }
 
@@ -53,7 +54,10 @@ QList<MenuBarModel::Entry> MenuBarModel::entries() const
     return entries(hooks_.recorderState(), app_.indexing().text());
 }
 
-QString MenuBarModel::symbol() const { return symbol(hooks_.recorderState()); }
+QString MenuBarModel::symbol() const
+{
+    return symbol(hooks_.recorderState());
+}
 
 void MenuBarModel::trigger(Action action)
 {

@@ -75,7 +75,10 @@ QuickLookModel& OndrelApp::quickLook()
     return *quickLook_;
 }
 
-QUrl OndrelApp::shellURL(const QString& file) { return QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Shell/") + file); }
+QUrl OndrelApp::shellURL(const QString& file)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Shell/") + file);
+}
 
 void OndrelApp::prepareEngine()
 {
@@ -133,7 +136,10 @@ bool OndrelApp::launch()
     return true;
 }
 
-bool OndrelApp::hasMenuBarExtra() const { return extra_ && extra_->isAvailable(); }
+bool OndrelApp::hasMenuBarExtra() const
+{
+    return extra_ && extra_->isAvailable();
+}
 
 QQuickWindow* OndrelApp::newMainWindow()
 {
@@ -205,7 +211,10 @@ QQuickWindow* OndrelApp::showSettings()
     return settingsWindow_;
 }
 
-void OndrelApp::quit() { options_.quit(); }
+void OndrelApp::quit()
+{
+    options_.quit();
+}
 
 void OndrelApp::raise(QQuickWindow* window)
 {

@@ -23,7 +23,6 @@
 class APIKeyStore;
 class MenuBarExtra;
 
-
 // The application: it builds the one root model of the process, lazily and
 // once, and shows its windows, each made from C++ out of the shell's QML
 // module: main windows (the first at launch, more with New Window, each

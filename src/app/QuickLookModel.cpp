@@ -64,9 +64,15 @@ QuickLookModel::~QuickLookModel()
     pool_.waitForDone();
 }
 
-QString QuickLookModel::path() const { return url_.isLocalFile() ? url_.toLocalFile() : QString(); }
+QString QuickLookModel::path() const
+{
+    return url_.isLocalFile() ? url_.toLocalFile() : QString();
+}
 
-QString QuickLookModel::name() const { return QFileInfo(path()).fileName(); }
+QString QuickLookModel::name() const
+{
+    return QFileInfo(path()).fileName();
+}
 
 void QuickLookModel::follow()
 {
@@ -121,12 +127,15 @@ QuickLookModel::Content QuickLookModel::read(const QString& path)
     }
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
     content.fileKind = FileKinds::toString(FileKinds::fromContentType(type.name()));
-    content.detail = info.isDir() ? type.comment() : type.comment() + QStringLiteral(" \u00b7 ") + Formatters::fileSize(info.size());
+    content.detail = info.isDir()
+                         ? type.comment()
+                         : type.comment() + QStringLiteral(" \u00b7 ") + Formatters::fileSize(info.size());
     if (info.isDir()) {
         content.previewKind = QStringLiteral("other");
     } else if (type.inherits(QStringLiteral("application/pdf"))) {
         const std::optional<PdfDocument> document = PdfDocument::open(path);
-        const std::optional<int> pages = document && !document->isLocked() ? document->pageCount() : std::nullopt;
+        const std::optional<int> pages =
+            document && !document->isLocked() ? document->pageCount() : std::nullopt;
         if (pages && *pages > 0) {
             content.previewKind = QStringLiteral("pdf");
             content.pageCount = *pages;
@@ -140,7 +149,8 @@ QuickLookModel::Content QuickLookModel::read(const QString& path)
         auto [text, cut] = readText(path);
         content.text = std::move(text);
         content.textCut = cut;
-    } else if (type.name().startsWith(QLatin1String("audio/")) || type.name().startsWith(QLatin1String("video/"))) {
+    } else if (type.name().startsWith(QLatin1String("audio/")) ||
+               type.name().startsWith(QLatin1String("video/"))) {
         content.previewKind = QStringLiteral("media");
     } else {
         content.previewKind = QStringLiteral("other");
@@ -160,13 +170,17 @@ void QuickLookModel::goBack()
         app_.setPreviewURL(urls_[index_ - 1]);
 }
 
-void QuickLookModel::close() { app_.setPreviewURL(std::nullopt); }
+void QuickLookModel::close()
+{
+    app_.setPreviewURL(std::nullopt);
+}
 
 QString QuickLookModel::pictureSource() const
 {
     if (path().isEmpty())
         return {};
-    return QStringLiteral("image://quicklook/") + kPicture + QString::fromLatin1(QUrl::toPercentEncoding(path()));
+    return QStringLiteral("image://quicklook/") + kPicture +
+           QString::fromLatin1(QUrl::toPercentEncoding(path()));
 }
 
 QString QuickLookModel::pageSource(int page) const

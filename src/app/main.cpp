@@ -46,6 +46,7 @@ int main(int argc, char** argv)
     if (!ondrel.launch())
         return 1;
     if (instance)
-        QObject::connect(instance.get(), &SingleInstance::messageReceived, &ondrel, [&ondrel] { ondrel.showMainWindow(); });
+        QObject::connect(instance.get(), &SingleInstance::messageReceived, &ondrel,
+                         [&ondrel] { ondrel.showMainWindow(); });
     return app.exec();
 }

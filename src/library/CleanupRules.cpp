@@ -102,7 +102,8 @@ QString CleanupRules::downloadsFolderFor(const QString& path, const QString& hom
 
 const QSet<QString>& CleanupRules::installerExtensions()
 {
-    static const QSet<QString> extensions = {QStringLiteral("dmg"), QStringLiteral("pkg"), QStringLiteral("mpkg")};
+    static const QSet<QString> extensions = {QStringLiteral("dmg"), QStringLiteral("pkg"),
+                                             QStringLiteral("mpkg")};
     return extensions;
 }
 

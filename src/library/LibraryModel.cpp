@@ -5,9 +5,9 @@
 
 #include <QPointer>
 
-LibraryModel::LibraryModel(IndexStore& store, QObject* parent) : LibraryModel(store, &CleanupRules::current, parent)
-{
-}
+LibraryModel::LibraryModel(IndexStore& store, QObject* parent)
+    : LibraryModel(store, &CleanupRules::current, parent)
+{}
 
 LibraryModel::LibraryModel(IndexStore& store, RulesMaker rules, QObject* parent)
     : QObject(parent), store_(store), rules_(std::move(rules))
@@ -75,7 +75,8 @@ LibraryModel::Snapshot LibraryModel::read(const IndexStore& store)
     }
     try {
         FileFilter recent;
-        recent.kinds = {FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Document, FileKind::Archive};
+        recent.kinds = {FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Document,
+                        FileKind::Archive};
         snapshot.recents = store.files(recent, FileSort::Recent, recentLimit, 0);
     } catch (const std::exception&) {
         snapshot.recents.clear();

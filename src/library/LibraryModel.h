@@ -6,9 +6,9 @@
 #include "platform/BackgroundTask.h"
 #include "platform/UtilityThreadPool.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QThreadPool>
 #include <QTimer>

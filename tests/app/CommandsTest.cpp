@@ -189,9 +189,10 @@ TEST(MenuBarEntriesTest, FollowTheRecorderState)
         }
         return lines;
     };
-    const QStringList idle{QStringLiteral("Record Meeting"), QStringLiteral("—"), QStringLiteral("Search Files\u2026"),
-                           QStringLiteral("Ask Ondrel\u2026"), QStringLiteral("—"), QStringLiteral("text ") + status,
-                           QStringLiteral("Quit Corvath Ondrel")};
+    const QStringList idle{
+        QStringLiteral("Record Meeting"),     QStringLiteral("—"), QStringLiteral("Search Files\u2026"),
+        QStringLiteral("Ask Ondrel\u2026"),   QStringLiteral("—"), QStringLiteral("text ") + status,
+        QStringLiteral("Quit Corvath Ondrel")};
     for (State state : {State::Idle, State::Preparing, State::Stopping}) {
         EXPECT_EQ(summary(MenuBarModel::entries(state, status)), idle);
         EXPECT_EQ(MenuBarModel::symbol(state), QStringLiteral("house"));
@@ -199,9 +200,9 @@ TEST(MenuBarEntriesTest, FollowTheRecorderState)
     const QList<MenuBarModel::Entry> recording = MenuBarModel::entries(State::Recording, status);
     EXPECT_EQ(summary(recording),
               (QStringList{QStringLiteral("text Recording meeting\u2026"), QStringLiteral("Stop Recording"),
-                           QStringLiteral("—"), QStringLiteral("Search Files\u2026"), QStringLiteral("Ask Ondrel\u2026"),
-                           QStringLiteral("—"), QStringLiteral("text ") + status,
-                           QStringLiteral("Quit Corvath Ondrel")}));
+                           QStringLiteral("—"), QStringLiteral("Search Files\u2026"),
+                           QStringLiteral("Ask Ondrel\u2026"), QStringLiteral("—"),
+                           QStringLiteral("text ") + status, QStringLiteral("Quit Corvath Ondrel")}));
     EXPECT_EQ(recording[1].action, Action::StopRecording);
     EXPECT_EQ(recording.last().action, Action::Quit);
     EXPECT_EQ(recording.last().shortcut, QStringLiteral("Ctrl+Q"));

@@ -9,7 +9,10 @@
 namespace {
 class MainWindowTest : public ShellTest {
 protected:
-    QObject* row(QQuickWindow* window, const QString& id) { return find<QObject>(window, "sidebarRow:" + id); }
+    QObject* row(QQuickWindow* window, const QString& id)
+    {
+        return find<QObject>(window, "sidebarRow:" + id);
+    }
     QString badge(QQuickWindow* window, const QString& id)
     {
         QObject* r = row(window, id);
@@ -46,8 +49,8 @@ TEST_F(MainWindowTest, SidebarShowsItsSectionsCountsAndPinnedFolders)
     for (const char* header : {"Library", "Smart Folders", "Tidy Up", "Notes", "Pinned"})
         EXPECT_NE(find<QObject>(window, QStringLiteral("sidebarHeader:") + header), nullptr) << header;
     for (const char* id : {"home", "search", "ask", "recents", "kind:image", "kind:video", "kind:audio",
-                           "kind:document", "kind:archive", "kind:app", "largeFiles", "screenshots", "sources",
-                           "duplicates", "cleanup", "meetings"})
+                           "kind:document", "kind:archive", "kind:app", "largeFiles", "screenshots",
+                           "sources", "duplicates", "cleanup", "meetings"})
         EXPECT_NE(row(window, QString::fromLatin1(id)), nullptr) << id;
     EXPECT_EQ(row(window, QStringLiteral("kind:other")), nullptr);
 
@@ -65,7 +68,8 @@ TEST_F(MainWindowTest, SidebarShowsItsSectionsCountsAndPinnedFolders)
     EXPECT_EQ(first->property("title").toString(), QStringLiteral("Projects"));
     EXPECT_EQ(second->property("title").toString(), QStringLiteral("Projects"));
     auto* item = qobject_cast<QQuickItem*>(second);
-    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(40, item->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(40, item->height() / 2)).toPoint());
     settle();
     EXPECT_EQ(app().selectionID(), QStringLiteral("folder:/b/Projects"));
     EXPECT_TRUE(second->property("selected").toBool());
@@ -118,7 +122,8 @@ TEST_F(MainWindowTest, RecordingDotFollowsTheRecorder)
     QQuickWindow* window = openMainWindow();
     ASSERT_NE(window, nullptr);
     RecorderStub recorder;
-    find<QObject>(window, QStringLiteral("sidebar"))->setProperty("recorder", QVariant::fromValue<QObject*>(&recorder));
+    find<QObject>(window, QStringLiteral("sidebar"))
+        ->setProperty("recorder", QVariant::fromValue<QObject*>(&recorder));
     QObject* notes = row(window, QStringLiteral("meetings"));
     ASSERT_NE(notes, nullptr);
     auto* dot = find<QQuickItem>(notes, QStringLiteral("recordingDot"));
@@ -138,7 +143,9 @@ TEST_F(MainWindowTest, FooterTellsHowIndexingGoes)
     ASSERT_NE(window, nullptr);
     auto* footer = find<QObject>(window, QStringLiteral("indexingFooter"));
     ASSERT_NE(footer, nullptr);
-    auto visible = [&](const char* name) { return find<QQuickItem>(footer, QString::fromLatin1(name))->isVisible(); };
+    auto visible = [&](const char* name) {
+        return find<QQuickItem>(footer, QString::fromLatin1(name))->isVisible();
+    };
 
     // Idle before the first run, with an empty library: the check mark and no size line.
     EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Getting ready"));
@@ -148,7 +155,8 @@ TEST_F(MainWindowTest, FooterTellsHowIndexingGoes)
 
     app().indexing().setPhase(IndexingStatus::Scanning{QStringLiteral("Documents"), 1200});
     settle();
-    EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Scanning Documents \u00b7 1,200 items"));
+    EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")),
+              QStringLiteral("Scanning Documents \u00b7 1,200 items"));
     EXPECT_TRUE(visible("spinner"));
     EXPECT_FALSE(visible("checkmark"));
 
@@ -216,12 +224,14 @@ TEST_F(MainWindowTest, ToastShowsPlainTextAndClearsItself)
     toast->setProperty("duration", 300);
     EXPECT_FALSE(toast->isVisible());
 
-    const QString markup = QStringLiteral("Copied text from <img src=\"http://127.0.0.1:9/x.png\"> \u202Ereport.txt");
+    const QString markup =
+        QStringLiteral("Copied text from <img src=\"http://127.0.0.1:9/x.png\"> \u202Ereport.txt");
     app().setToast(markup);
     settle();
     EXPECT_TRUE(toast->isVisible());
     EXPECT_EQ(textOf(toast, QStringLiteral("toastText")), markup);
-    EXPECT_EQ(find<QObject>(toast, QStringLiteral("toastText"))->property("textFormat").toInt(), 0); // Text.PlainText
+    EXPECT_EQ(find<QObject>(toast, QStringLiteral("toastText"))->property("textFormat").toInt(),
+              0); // Text.PlainText
     EXPECT_TRUE(timer->property("running").toBool());
 
     // The same text again is no change: its wait goes on.
@@ -347,7 +357,8 @@ TEST_F(MainWindowTest, ShortcutsDriveTheWindow)
     app().setShowInspector(true);
     settle();
     auto* close = find<QQuickItem>(inspector, QStringLiteral("inspectorClose"));
-    QTest::mouseClick(window, Qt::LeftButton, {}, close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
     settle();
     EXPECT_FALSE(app().showInspector());
 

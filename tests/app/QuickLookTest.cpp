@@ -33,7 +33,8 @@ protected:
     QList<FileRecord> list() const
     {
         return {record(textFile, FileKind::Document), record(picture, FileKind::Image),
-                record(pdf, FileKind::Document), record(binary, FileKind::Other), record(missing, FileKind::Document)};
+                record(pdf, FileKind::Document), record(binary, FileKind::Other),
+                record(missing, FileKind::Document)};
     }
     bool showing(const QString& kind)
     {
@@ -127,7 +128,8 @@ TEST_F(QuickLookTest, ReadsOnlyTheBeginningOfALongTextWholeCharactersOnly)
     EXPECT_EQ(QuickLookModel::read(missing).previewKind, QStringLiteral("missing"));
     EXPECT_EQ(QuickLookModel::read(dir.path()).previewKind, QStringLiteral("other"));
     // A file that only claims to be a PDF gets its icon.
-    EXPECT_EQ(QuickLookModel::read(dir.write(QStringLiteral("files/fake.pdf"), "%PDF-1.4 nothing")).previewKind,
-              QStringLiteral("other"));
+    EXPECT_EQ(
+        QuickLookModel::read(dir.write(QStringLiteral("files/fake.pdf"), "%PDF-1.4 nothing")).previewKind,
+        QStringLiteral("other"));
 }
 } // namespace

@@ -5,8 +5,8 @@
 #include "ShellFixture.h"
 
 #include <QDir>
-#include <QSignalSpy>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -15,13 +15,17 @@
 namespace {
 class ShellBadInputTest : public ShellTest {
 protected:
-    QObject* row(QQuickWindow* window, const QString& id) { return find<QObject>(window, "sidebarRow:" + id); }
+    QObject* row(QQuickWindow* window, const QString& id)
+    {
+        return find<QObject>(window, "sidebarRow:" + id);
+    }
 };
 
 TEST_F(ShellBadInputTest, StrangeFolderNamesAreShownAsWritten)
 {
     const QString markup = QStringLiteral("/tmp/<img src=\"http://127.0.0.1:9/x.png\"><b>bold</b>");
-    const QString rtl = QStringLiteral("/tmp/\u202Etxt.exe \u05D3\u05D5\u05D7 \u0627\u0644\u0645\u064A\u0632\u0627\u0646\u064A\u0629");
+    const QString rtl = QStringLiteral(
+        "/tmp/\u202Etxt.exe \u05D3\u05D5\u05D7 \u0627\u0644\u0645\u064A\u0632\u0627\u0646\u064A\u0629");
     const QString longName = QStringLiteral("/tmp/") + QString(600, QLatin1Char('n'));
     app().settings().setPinnedFolders({markup, rtl, longName});
     QQuickWindow* window = openMainWindow();
@@ -33,7 +37,8 @@ TEST_F(ShellBadInputTest, StrangeFolderNamesAreShownAsWritten)
         EXPECT_EQ(r->property("title").toString(), path.section(QLatin1Char('/'), -1));
         // Every text item of the row draws plain text on one line within the row.
         for (QObject* object : findAll(r, QString())) {
-            if (!object->metaObject()->inherits(&QQuickItem::staticMetaObject) || !object->property("textFormat").isValid())
+            if (!object->metaObject()->inherits(&QQuickItem::staticMetaObject) ||
+                !object->property("textFormat").isValid())
                 continue;
             EXPECT_EQ(object->property("textFormat").toInt(), 0) << path.toStdString(); // Text.PlainText
             auto* item = qobject_cast<QQuickItem*>(object);
@@ -55,8 +60,10 @@ TEST_F(ShellBadInputTest, AHundredThousandFilesAreCountedOffTheMainThread)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(waitFor([&] { return app().library().loaded(); }, 60000));
     settle();
-    EXPECT_EQ(row(window, QStringLiteral("kind:document"))->property("badgeText").toString(), QStringLiteral("100K"));
-    EXPECT_EQ(row(window, QStringLiteral("kind:image"))->property("badgeText").toString(), QStringLiteral("2.5K"));
+    EXPECT_EQ(row(window, QStringLiteral("kind:document"))->property("badgeText").toString(),
+              QStringLiteral("100K"));
+    EXPECT_EQ(row(window, QStringLiteral("kind:image"))->property("badgeText").toString(),
+              QStringLiteral("2.5K"));
     auto* footer = find<QObject>(window, QStringLiteral("indexingFooter"));
     EXPECT_EQ(textOf(footer, QStringLiteral("sizeLine")), QStringLiteral("102,500 items \u00b7 102.5 MB"));
 
@@ -73,12 +80,14 @@ TEST_F(ShellBadInputTest, AHundredThousandFilesAreCountedOffTheMainThread)
     QSignalSpy loads(&app().library(), &LibraryModel::loadFinished);
     app().library().load();
     bool ran = false;
-    QMetaObject::invokeMethod(&app(), [&] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app(), [&] { ran = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(waitFor([&] { return ran; }));
     app().setSelectionID(QStringLiteral("kind:document"));
     settle();
     EXPECT_EQ(loads.count(), 0);
-    EXPECT_EQ(row(window, QStringLiteral("kind:document"))->property("badgeText").toString(), QStringLiteral("100K"));
+    EXPECT_EQ(row(window, QStringLiteral("kind:document"))->property("badgeText").toString(),
+              QStringLiteral("100K"));
     release.release();
     holder.join();
     ASSERT_TRUE(waitFor([&] { return loads.count() == 1; }, 60000));
@@ -104,11 +113,13 @@ TEST_F(ShellBadInputTest, ClosingAndReopeningWhileIndexingEndsUpToDate)
     ondrel->showMainWindow();
     ASSERT_TRUE(waitFor([&] { return app().indexing().phaseName() == QLatin1String("ready"); }, 120000));
     auto* footer = find<QObject>(window, QStringLiteral("indexingFooter"));
-    ASSERT_TRUE(waitFor([&] { return textOf(footer, QStringLiteral("sizeLine")).startsWith(QLatin1String("800 items")); },
-                        20000))
+    ASSERT_TRUE(waitFor(
+        [&] { return textOf(footer, QStringLiteral("sizeLine")).startsWith(QLatin1String("800 items")); },
+        20000))
         << textOf(footer, QStringLiteral("sizeLine")).toStdString();
     EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Up to date"));
-    EXPECT_EQ(row(window, QStringLiteral("kind:document"))->property("badgeText").toString(), QStringLiteral("800"));
+    EXPECT_EQ(row(window, QStringLiteral("kind:document"))->property("badgeText").toString(),
+              QStringLiteral("800"));
     app().indexer().stop();
     EXPECT_NO_SHELL_WARNINGS();
 }
@@ -150,7 +161,8 @@ TEST_F(ShellBadInputTest, WithoutATrayClosingTheLastWindowQuits)
     options.quit = [] {};
     QGuiApplication::setQuitOnLastWindowClosed(false);
     {
-        OndrelApp other(std::make_shared<PreferencesStore>(dir.file(QStringLiteral("other.json"))), *keys, options);
+        OndrelApp other(std::make_shared<PreferencesStore>(dir.file(QStringLiteral("other.json"))), *keys,
+                        options);
         ASSERT_TRUE(other.launch());
         EXPECT_FALSE(other.hasMenuBarExtra());
         EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());

@@ -22,7 +22,8 @@ ShellTest::ShellTest()
     appOptions.quit = [this] { ++quits; };
     appOptions.openURL = [this](const QUrl& url) { opened.append(url); };
     ondrel = std::make_unique<OndrelApp>(
-        std::make_shared<PreferencesStore>(dir.file(QStringLiteral("config/Ondrel.json"))), *keys, appOptions);
+        std::make_shared<PreferencesStore>(dir.file(QStringLiteral("config/Ondrel.json"))), *keys,
+        appOptions);
     ondrel->app();
 }
 
@@ -45,15 +46,19 @@ FileRecord ShellTest::record(const QString& path, FileKind kind, int64_t size)
     return r;
 }
 
-void ShellTest::seed(const QList<FileRecord>& records) { app().store().upsert(records, QStringLiteral("/seed"), 1); }
+void ShellTest::seed(const QList<FileRecord>& records)
+{
+    app().store().upsert(records, QStringLiteral("/seed"), 1);
+}
 
 void ShellTest::seedMany(int64_t count, const QString& kind)
 {
     app().store().db().run(
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)\n"
-                       "INSERT INTO files(path, root, name, ext, kind, size, modified)\n"
-                       "SELECT '/many/' || ? || i || '.txt', '/many', ? || i || '.txt', 'txt', ?, 1000, 1700000000 + i "
-                       "FROM n"),
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)\n"
+            "INSERT INTO files(path, root, name, ext, kind, size, modified)\n"
+            "SELECT '/many/' || ? || i || '.txt', '/many', ? || i || '.txt', 'txt', ?, 1000, 1700000000 + i "
+            "FROM n"),
         {SQLValue::integer(count), SQLValue::text(kind), SQLValue::text(kind), SQLValue::text(kind)});
 }
 
@@ -111,11 +116,14 @@ QObject* ShellTest::findObject(QObject* root, const QString& name)
 {
     QObject* found = nullptr;
     QSet<QObject*> seen;
-    collect(root, [&](QObject* object) {
-        if (!found && object->objectName() == name)
-            found = object;
-        return !found;
-    }, seen);
+    collect(
+        root,
+        [&](QObject* object) {
+            if (!found && object->objectName() == name)
+                found = object;
+            return !found;
+        },
+        seen);
     return found;
 }
 
@@ -123,11 +131,14 @@ QList<QObject*> ShellTest::findAll(QObject* root, const QString& prefix)
 {
     QList<QObject*> found;
     QSet<QObject*> seen;
-    collect(root, [&](QObject* object) {
-        if (object->objectName().startsWith(prefix))
-            found.append(object);
-        return true;
-    }, seen);
+    collect(
+        root,
+        [&](QObject* object) {
+            if (object->objectName().startsWith(prefix))
+                found.append(object);
+            return true;
+        },
+        seen);
     return found;
 }
 

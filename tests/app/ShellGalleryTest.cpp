@@ -43,12 +43,14 @@ TEST_P(ShellGalleryTest, DrawsTheWindowInItsStates)
     QList<FileRecord> records;
     for (int i = 0; i < 14; ++i)
         records.append(record(QStringLiteral("/seed/photo %1.png").arg(i), FileKind::Image, 2'400'000));
-    records.append(record(QStringLiteral("/seed/<img src=x onerror=alert(1)>.pdf"), FileKind::Document, 80'000));
+    records.append(
+        record(QStringLiteral("/seed/<img src=x onerror=alert(1)>.pdf"), FileKind::Document, 80'000));
     seed(records);
     seedMany(3'200);
-    app().settings().setPinnedFolders({QStringLiteral("/home/me/Projects"),
-                                       QStringLiteral("/home/me/\u0645\u0634\u0627\u0631\u064A\u0639 \u0627\u0644\u0639\u0645\u0644"),
-                                       QStringLiteral("/home/me/") + QString(120, QLatin1Char('w'))});
+    app().settings().setPinnedFolders(
+        {QStringLiteral("/home/me/Projects"),
+         QStringLiteral("/home/me/\u0645\u0634\u0627\u0631\u064A\u0639 \u0627\u0644\u0639\u0645\u0644"),
+         QStringLiteral("/home/me/") + QString(120, QLatin1Char('w'))});
     QQuickWindow* window = openMainWindow();
     ASSERT_NE(window, nullptr);
     app().indexing().setPhase(IndexingStatus::Reading{1'234});
@@ -77,7 +79,8 @@ TEST_P(ShellGalleryTest, DrawsTheWindowInItsStates)
     save(window, QStringLiteral("onboarding"));
     app().setShowOnboarding(false);
 
-    const QString text = dir.write(QStringLiteral("look/notes.txt"), "Lease ends on 31 May.\nRent is due on the 1st.\n");
+    const QString text =
+        dir.write(QStringLiteral("look/notes.txt"), "Lease ends on 31 May.\nRent is due on the 1st.\n");
     const QString pdf = dir.file(QStringLiteral("look/report.pdf"));
     {
         QPdfWriter writer(pdf);

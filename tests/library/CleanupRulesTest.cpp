@@ -15,7 +15,10 @@ const QString kHome = QStringLiteral("/home/me");
 const QString kDownloads = QStringLiteral("/home/me/Downloads");
 const QString kOwnID = QStringLiteral("com.corvath.ondrel.desktop");
 
-std::optional<QDateTime> daysAgo(double days) { return kNow.addMSecs(-qint64(days * 86'400'000.0)); }
+std::optional<QDateTime> daysAgo(double days)
+{
+    return kNow.addMSecs(-qint64(days * 86'400'000.0));
+}
 
 CleanupRules rules()
 {
@@ -61,7 +64,10 @@ struct Case {
     std::optional<Kind> expected;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CleanupRulesCase : public ::testing::TestWithParam<Case> {};
 
@@ -86,23 +92,28 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, CleanupRulesCase,
     ::testing::Values(
         // Installers: 7 days of installer age (added, else modified); nothing else ever.
-        Case{"dmg added 8 days ago", file(kDoc + "Setup.dmg", FileKind::Archive, {.added = 8}), Kind::Installers},
+        Case{"dmg added 8 days ago", file(kDoc + "Setup.dmg", FileKind::Archive, {.added = 8}),
+             Kind::Installers},
         Case{"dmg added 6 days ago in Downloads, opened a year ago",
              file(kDl + "Setup.dmg", FileKind::Archive, {.added = 6, .opened = 365}), std::nullopt},
-        Case{"pkg without added or modified", file(kDoc + "Tool.pkg", FileKind::Other, {.created = 400}), std::nullopt},
-        Case{"mpkg in Downloads added 100 days ago", file(kDl + "Suite.mpkg", FileKind::Other, {.added = 100}),
-             Kind::Installers},
-        Case{"dmg falls back to modified", file(kDoc + "Old.dmg", FileKind::Archive, {.modified = 10}), Kind::Installers},
-        Case{"dmg exactly 7 days old", file(kDoc + "Edge.dmg", FileKind::Archive, {.added = 7}), std::nullopt},
-        // Screenshots: 30 days of screenshot age (created, else modified).
-        Case{"screenshot created 31 days ago", file(kDoc + "Shot.png", FileKind::Image, {.created = 31}, 10, true),
-             Kind::Screenshots},
-        Case{"screenshot exactly 30 days old", file(kDoc + "Shot.png", FileKind::Image, {.created = 30}, 10, true),
+        Case{"pkg without added or modified", file(kDoc + "Tool.pkg", FileKind::Other, {.created = 400}),
              std::nullopt},
+        Case{"mpkg in Downloads added 100 days ago",
+             file(kDl + "Suite.mpkg", FileKind::Other, {.added = 100}), Kind::Installers},
+        Case{"dmg falls back to modified", file(kDoc + "Old.dmg", FileKind::Archive, {.modified = 10}),
+             Kind::Installers},
+        Case{"dmg exactly 7 days old", file(kDoc + "Edge.dmg", FileKind::Archive, {.added = 7}),
+             std::nullopt},
+        // Screenshots: 30 days of screenshot age (created, else modified).
+        Case{"screenshot created 31 days ago",
+             file(kDoc + "Shot.png", FileKind::Image, {.created = 31}, 10, true), Kind::Screenshots},
+        Case{"screenshot exactly 30 days old",
+             file(kDoc + "Shot.png", FileKind::Image, {.created = 30}, 10, true), std::nullopt},
         Case{"screenshot without created date falls back to modified",
              file(kDoc + "Shot.png", FileKind::Image, {.modified = 40}, 10, true), Kind::Screenshots},
         Case{"young screenshot in Downloads unused for 100 days",
-             file(kDl + "Shot.png", FileKind::Image, {.created = 10, .added = 100}, 10, true), Kind::Downloads},
+             file(kDl + "Shot.png", FileKind::Image, {.created = 10, .added = 100}, 10, true),
+             Kind::Downloads},
         Case{"young screenshot in Downloads used lately",
              file(kDl + "Shot.png", FileKind::Image, {.created = 10, .added = 100, .opened = 5}, 10, true),
              std::nullopt},
@@ -118,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"large video judged by modified when never opened nor added",
              file(kDoc + "Film.mov", FileKind::Video, {.modified = 181}, 600'000'000), Kind::Videos},
         // Downloads: inside the folder, last use 90 days back.
-        Case{"download unused 91 days", file(kDl + "report.pdf", FileKind::Document, {.opened = 91}), Kind::Downloads},
+        Case{"download unused 91 days", file(kDl + "report.pdf", FileKind::Document, {.opened = 91}),
+             Kind::Downloads},
         Case{"download exactly 90 days unused", file(kDl + "report.pdf", FileKind::Document, {.opened = 90}),
              std::nullopt},
         Case{"opened recently though added long ago",
@@ -129,17 +141,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"file without any date", file(kDl + "report.pdf", FileKind::Document, {}), std::nullopt},
         // Apps: 180 days unused, never the system's or this application.
         Case{"app without id unused 200 days",
-             file(QStringLiteral("/home/me/.local/share/applications/tool.desktop"), FileKind::App, {.opened = 200}),
+             file(QStringLiteral("/home/me/.local/share/applications/tool.desktop"), FileKind::App,
+                  {.opened = 200}),
              Kind::Apps},
         Case{"app exactly 180 days unused",
              file(QStringLiteral("/home/me/Applications/Tool.AppImage"), FileKind::App, {.opened = 180}),
              std::nullopt},
         Case{"system app outside the home folder",
-             file(QStringLiteral("/usr/share/applications/gimp.desktop"), FileKind::App, {.opened = 400}, 10, false,
-                  QStringLiteral("gimp.desktop")),
+             file(QStringLiteral("/usr/share/applications/gimp.desktop"), FileKind::App, {.opened = 400}, 10,
+                  false, QStringLiteral("gimp.desktop")),
              std::nullopt},
-        Case{"this application", file(QStringLiteral("/home/me/.local/share/applications/com.corvath.ondrel.desktop"),
-                                      FileKind::App, {.opened = 400}, 10, false, kOwnID),
+        Case{"this application",
+             file(QStringLiteral("/home/me/.local/share/applications/com.corvath.ondrel.desktop"),
+                  FileKind::App, {.opened = 400}, 10, false, kOwnID),
              std::nullopt},
         Case{"app in Downloads unused 100 days", file(kDl + "Tool.AppImage", FileKind::App, {.opened = 100}),
              std::nullopt},
@@ -151,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CleanupRulesTest, OrdersCategoriesAndFilesLargestFirstKeepingTies)
 {
     const FileRecord video = file(kDoc + "Film.mov", FileKind::Video, {.opened = 300}, 700'000'000);
-    const FileRecord app = file(QStringLiteral("/home/me/Apps/a.AppImage"), FileKind::App, {.opened = 300}, 5);
+    const FileRecord app =
+        file(QStringLiteral("/home/me/Apps/a.AppImage"), FileKind::App, {.opened = 300}, 5);
     const FileRecord small = file(kDl + "a.txt", FileKind::Document, {.opened = 100}, 10);
     const FileRecord tieA = file(kDl + "b.txt", FileKind::Document, {.opened = 100}, 20);
     const FileRecord tieB = file(kDl + "c.txt", FileKind::Document, {.opened = 100}, 20);
@@ -200,7 +215,8 @@ TEST(CleanupRulesTest, DownloadsFolderIsCleanedAndNeverTheHomeFolder)
 TEST(CleanupRulesTest, KindsHaveTheirStoredNames)
 {
     const QStringList names = {QStringLiteral("installers"), QStringLiteral("downloads"),
-                               QStringLiteral("screenshots"), QStringLiteral("videos"), QStringLiteral("apps")};
+                               QStringLiteral("screenshots"), QStringLiteral("videos"),
+                               QStringLiteral("apps")};
     ASSERT_EQ(CleanupKinds::all().size(), names.size());
     for (int i = 0; i < names.size(); ++i) {
         EXPECT_EQ(CleanupKinds::toString(CleanupKinds::all()[i]), names[i]);

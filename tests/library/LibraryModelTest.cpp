@@ -1,7 +1,7 @@
 // The library model over a real library file: statistics, recent files,
 // delayed refreshes, overlapping loads and the clean-up suggestions.
-#include "index/IndexStore.h"
 #include "library/LibraryModel.h"
+#include "index/IndexStore.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -134,8 +134,8 @@ TEST_F(LibraryModelTest, CountsEveryKindButListsOnlyRecentDocumentsAndMedia)
         records.append(record(QStringLiteral("/r/app%1.desktop").arg(i), FileKind::App, 7, -1));
     }
     records.append(record(QStringLiteral("/r/notes.bin"), FileKind::Other, 1000, -2));
-    records.append(record(QStringLiteral("/r/web.pdf"), FileKind::Document, 50, 40,
-                          QStringLiteral("web:example.com")));
+    records.append(
+        record(QStringLiteral("/r/web.pdf"), FileKind::Document, 50, 40, QStringLiteral("web:example.com")));
     store.upsert(records, QStringLiteral("/r"), 1);
 
     auto model = makeModel();
@@ -162,7 +162,8 @@ TEST_F(LibraryModelTest, CountsEveryKindButListsOnlyRecentDocumentsAndMedia)
         EXPECT_EQ(file.kind, FileKind::Image);
 
     ASSERT_EQ(model->sources().size(), 2);
-    EXPECT_EQ(model->sources()[0], (SourceStat{DownloadSource{QStringLiteral("gmail")}, 4, 100 + 101 + 102 + 103}));
+    EXPECT_EQ(model->sources()[0],
+              (SourceStat{DownloadSource{QStringLiteral("gmail")}, 4, 100 + 101 + 102 + 103}));
     EXPECT_EQ(model->sources()[1].source.id, QStringLiteral("web:example.com"));
 }
 
@@ -173,9 +174,9 @@ TEST_F(LibraryModelTest, AReloadOfUnchangedDataNotifiesNobody)
     auto model = makeModel();
     loadAndWait(*model);
     std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (auto signal : {&LibraryModel::kindStatsChanged, &LibraryModel::totalCountChanged,
-                        &LibraryModel::totalBytesChanged, &LibraryModel::sourcesChanged,
-                        &LibraryModel::recentsChanged, &LibraryModel::loadedChanged})
+    for (auto signal :
+         {&LibraryModel::kindStatsChanged, &LibraryModel::totalCountChanged, &LibraryModel::totalBytesChanged,
+          &LibraryModel::sourcesChanged, &LibraryModel::recentsChanged, &LibraryModel::loadedChanged})
         spies.push_back(std::make_unique<QSignalSpy>(model.get(), signal));
     loadAndWait(*model);
     for (const auto& spy : spies)
@@ -273,7 +274,8 @@ TEST_F(LibraryModelTest, CleanupPublishesTheCategoriesOfTheCandidates)
     FileRecord installer = record(home + QStringLiteral("/Documents/Setup.dmg"), FileKind::Archive, 300, 20);
     FileRecord download = record(home + QStringLiteral("/Downloads/old.pdf"), FileKind::Document, 200, 120);
     FileRecord fresh = record(home + QStringLiteral("/Downloads/new.pdf"), FileKind::Document, 200, 3);
-    FileRecord systemApp = record(QStringLiteral("/usr/share/applications/gimp.desktop"), FileKind::App, 9, 400);
+    FileRecord systemApp =
+        record(QStringLiteral("/usr/share/applications/gimp.desktop"), FileKind::App, 9, 400);
     FileRecord video = record(home + QStringLiteral("/Videos/film.mkv"), FileKind::Video, 600'000'000, 365);
     store.upsert({installer, download, fresh, systemApp, video}, QStringLiteral("/"), 1);
 
