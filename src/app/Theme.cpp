@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,10 +24,12 @@ QColor hex(QRgb rgb, double opacity = 1)
 
 ThemeColor pair(QRgb light, QRgb dark) { return Theme::dynamicColor(hex(light), hex(dark)); }
 
+// Sizes are in points of the interface, which are its logical pixels (a
+// 13-point body text is 13 pixels high at scale 1, as the layout's sizes are).
 QFont roundedFont(double points, QFont::Weight weight)
 {
     QFont font = QGuiApplication::font();
-    font.setPointSizeF(points);
+    font.setPixelSize(int(std::lround(points)));
     font.setWeight(weight);
     return font;
 }
@@ -250,6 +253,47 @@ QString Theme::durationText(double seconds)
     if (total < 3600)
         return QString::asprintf("%lld:%02lld", total / 60, total % 60);
     return QString::asprintf("%lld:%02lld:%02lld", total / 3600, (total % 3600) / 60, total % 60);
+}
+
+QFont Theme::textFont(TextStyle style, QFont::Weight weight)
+{
+    switch (style) {
+    case TextStyle::Body:
+        return roundedFont(13, weight);
+    case TextStyle::Callout:
+        return roundedFont(12, weight);
+    case TextStyle::Caption:
+    case TextStyle::Caption2:
+        return roundedFont(10, weight);
+    case TextStyle::Title3:
+        return roundedFont(15, weight);
+    case TextStyle::Headline:
+        return roundedFont(13, weight == QFont::Normal ? QFont::DemiBold : weight);
+    }
+    return roundedFont(13, weight);
+}
+
+const ThemeColor& Theme::secondaryInk()
+{
+    static const ThemeColor color = dynamicColor(hex(0x1F1B18, 0.5), hex(0xF4EFEA, 0.55));
+    return color;
+}
+
+const ThemeColor& Theme::tertiaryInk()
+{
+    static const ThemeColor color = dynamicColor(hex(0x1F1B18, 0.26), hex(0xF4EFEA, 0.25));
+    return color;
+}
+
+QFont Theme::font(const QString& style, int weight) const
+{
+    static const QHash<QString, TextStyle> styles{
+        {QStringLiteral("body"), TextStyle::Body},         {QStringLiteral("callout"), TextStyle::Callout},
+        {QStringLiteral("caption"), TextStyle::Caption},   {QStringLiteral("caption2"), TextStyle::Caption2},
+        {QStringLiteral("title3"), TextStyle::Title3},     {QStringLiteral("headline"), TextStyle::Headline},
+    };
+    const int bounded = std::clamp(weight, 100, 900);
+    return textFont(styles.value(style, TextStyle::Body), QFont::Weight(bounded));
 }
 
 QColor Theme::kindColor(const QString& kind, bool dark) const

@@ -61,6 +61,10 @@ class Theme : public QObject {
     Q_PROPERTY(QFont pageTitleFont READ pageTitleFontValue CONSTANT)
     Q_PROPERTY(QFont sectionFont READ sectionFontValue CONSTANT)
     Q_PROPERTY(QFont statFont READ statFontValue CONSTANT)
+    // The hierarchical text colours and the system accent the shared views draw with.
+    Q_PROPERTY(QColor secondaryInk READ secondaryInkNow NOTIFY darkChanged)
+    Q_PROPERTY(QColor tertiaryInk READ tertiaryInkNow NOTIFY darkChanged)
+    Q_PROPERTY(QColor systemAccent READ systemAccentNow NOTIFY darkChanged)
 
 public:
     explicit Theme(Appearance& appearance, QObject* parent = nullptr);
@@ -100,6 +104,15 @@ public:
     static const QFont& sectionFont();
     static const QFont& statFont();
 
+    // The text styles of the shared views (sizes in points, which are the
+    // interface's logical pixels): body 13, callout 12, caption 10, caption 2
+    // 10, title 3 15 and headline 13 semibold.
+    enum class TextStyle { Body, Callout, Caption, Caption2, Title3, Headline };
+    static QFont textFont(TextStyle style, QFont::Weight weight = QFont::Normal);
+    // The second and third levels of the ink colour: secondary and tertiary text.
+    static const ThemeColor& secondaryInk();
+    static const ThemeColor& tertiaryInk();
+
     static ThemeColor kindColor(FileKind kind);
     // By exact, case-sensitive id; every other id (web sources too) is gray.
     static ThemeColor sourceColor(const QString& sourceID);
@@ -121,6 +134,9 @@ public:
     Q_INVOKABLE QColor sourceColor(const QString& sourceID, bool dark) const;
     Q_INVOKABLE QString relativeDateText(const QVariant& date) const;
     Q_INVOKABLE QString duration(double seconds) const { return durationText(seconds); }
+    // A text style by name ("body", "callout", "caption", "caption2",
+    // "title3", "headline") at a weight (Font.Normal, Font.DemiBold, …).
+    Q_INVOKABLE QFont font(const QString& style, int weight = QFont::Normal) const;
     Q_INVOKABLE QString fileSize(qint64 bytes) const;
     Q_INVOKABLE QString count(qint64 value) const;
     Q_INVOKABLE QString compactCount(qint64 value) const;
@@ -163,6 +179,9 @@ public:
     QFont pageTitleFontValue() const { return pageTitleFont(); }
     QFont sectionFontValue() const { return sectionFont(); }
     QFont statFontValue() const { return statFont(); }
+    QColor secondaryInkNow() const { return resolve(secondaryInk()); }
+    QColor tertiaryInkNow() const { return resolve(tertiaryInk()); }
+    QColor systemAccentNow() const { return resolve(ThemeColor::systemAccent()); }
 
 signals:
     void darkChanged();

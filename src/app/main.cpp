@@ -1,7 +1,9 @@
 // The program entry: one instance per user, the preferences (with the launch
 // arguments over them), the root model, the theme and the windows.
 #include "AppModel.h"
+#include "AppModelFileActions.h"
 #include "Appearance.h"
+#include "SharedViews.h"
 #include "SingleInstance.h"
 #include "Symbols.h"
 #include "TestHost.h"
@@ -70,8 +72,11 @@ int main(int argc, char** argv)
     applyPalette();
     QObject::connect(&theme, &Theme::darkChanged, &app, applyPalette);
 
+    // The file context menu acts through the root model; it outlives the engine.
+    AppModelFileActions fileActions(*model);
     QQmlApplicationEngine engine;
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+    SharedViews::install(engine, &fileActions);
     engine.rootContext()->setContextProperty(QStringLiteral("App"), model.get());
     engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
     engine.load(QUrl(QStringLiteral("qrc:/Ondrel/MainWindow.qml")));

@@ -49,7 +49,8 @@ QmlTestLoader::~QmlTestLoader()
 QObject* QmlTestLoader::load(const QUrl& url, const QVariantMap& properties)
 {
     QQmlComponent component(&engine_, url);
-    QObject* object = component.createWithInitialProperties(properties);
+    // Qt 6.4 crashes creating a component that failed to compile.
+    QObject* object = component.isError() ? nullptr : component.createWithInitialProperties(properties);
     if (!object) {
         QMutexLocker locker(&gMutex);
         for (const auto& error : component.errors())

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "index/FileRecord.h"
+
+#include <QList>
+#include <QString>
+
+// The file actions of the root model that the file context menu calls. The
+// root model offers them under these names; the menu knows only this face,
+// so it can be tried against real files without the whole application.
+class FileActions {
+public:
+    virtual ~FileActions() = default;
+    // Quick Look on `file`, paging through `list` (the one file when empty).
+    virtual void preview(const FileRecord& file, const QList<FileRecord>& list) = 0;
+    // Shows the files selected in the file manager.
+    virtual void revealInFinder(const QList<FileRecord>& files) = 0;
+    // Puts the files on the clipboard to paste as files.
+    virtual void copyFiles(const QList<FileRecord>& files) = 0;
+    // Puts their paths on the clipboard, one a line.
+    virtual void copyPaths(const QList<FileRecord>& files) = 0;
+    // Puts the file's indexed text on the clipboard.
+    virtual void copyText(const FileRecord& file) = 0;
+    // Moves the files to the Trash; returns how many moved.
+    virtual int moveToTrash(const QList<FileRecord>& files) = 0;
+    // Adds a folder to the sidebar's pinned folders.
+    virtual void pinFolder(const QString& path) = 0;
+};

@@ -1,0 +1,184 @@
+// The file context menu on real files through the real root model, in a
+// temporary home folder with a stand-in file manager on the session bus.
+#include "ViewFixtures.h"
+#include "app/AppModel.h"
+#include "app/AppModelFileActions.h"
+#include "app/FileContextMenu.h"
+#include "support/TempDir.h"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (had_)
+            qputenv(name_, previous_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray previous_;
+};
+
+// org.freedesktop.FileManager1 as file managers offer it: it records what it was asked to show.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> shown;
+public slots:
+    void ShowItems(const QStringList& uris, const QString& startupID)
+    {
+        Q_UNUSED(startupID);
+        shown.append(uris);
+    }
+};
+
+class OpenedURLs : public QObject {
+    Q_OBJECT
+public:
+    OpenedURLs() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedURLs() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+APIKeyStore& testKeys()
+{
+    static APIKeyStore keys([] {
+        APIKeyStore::Options options;
+        options.service = QStringLiteral("com.corvath.ondrel.menutests");
+        options.collection = QStringLiteral("session");
+        options.environmentVariable = QStringLiteral("ONDREL_MENUTESTS_NO_SUCH_KEY");
+        return options;
+    }());
+    return keys;
+}
+
+TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
+{
+    TempDir home;
+    ScopedEnvironment homeVariable("HOME", home.path().toUtf8());
+    ScopedEnvironment dataHome("XDG_DATA_HOME", home.file(QStringLiteral(".local/share")).toUtf8());
+    ScopedEnvironment notTestHost("XCTestConfigurationFilePath", QByteArray());
+    qunsetenv("XCTestConfigurationFilePath");
+
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-file-manager"));
+    ASSERT_TRUE(bus.isConnected()) << "the tests run on a session bus (scripts/run-tests)";
+    FakeFileManager fileManager;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+    const QString database = home.file(QStringLiteral("db/Library.sqlite"));
+    const QJsonObject preferences{{QStringLiteral("automaticallyChecksForUpdates"), false},
+                                  {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
+                                  {QStringLiteral("OndrelDatabase"), database}};
+    home.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(preferences).toJson());
+    auto defaults = std::make_shared<PreferencesStore>(home.file(QStringLiteral("config/Ondrel.json")));
+    AppSettings settings(defaults);
+    auto model = std::make_unique<AppModel>(settings, testKeys());
+    AppModelFileActions actions(*model);
+
+    FileRecord report = ViewFixtures::record(0, home.write(QStringLiteral("Documents/report.txt"), "quarterly figures"),
+                                             FileKind::Document, 17);
+    FileRecord photo = ViewFixtures::record(0, ViewFixtures::png(home, QStringLiteral("photo.png"), QSize(8, 8), Qt::red),
+                                            FileKind::Image, 100);
+    QDir().mkpath(home.file(QStringLiteral("Pictures")));
+    model->store().upsert({report, photo}, home.path(), 1);
+    auto reread = [&](FileRecord& file) {
+        const auto rows = model->store().db().query(QStringLiteral("SELECT * FROM files WHERE path = ?"),
+                                                    {SQLValue::text(file.path)});
+        ASSERT_EQ(rows.size(), 1);
+        file = FileRecord::fromRow(rows.first());
+    };
+    reread(report);
+    reread(photo);
+    // Its text, as extraction stores it: passages and an excerpt.
+    ASSERT_TRUE(model->store().storeText(report.id, report, QStringLiteral("quarterly figures for the board"), std::nullopt));
+    reread(report);
+    ASSERT_TRUE(report.textExcerpt.has_value());
+
+    FileContextMenu menu(actions, {report}, {photo, report});
+    ASSERT_EQ(FileContextMenu::entries(menu.files()).size(), 8);
+
+    menu.trigger(FileContextMenu::Action::QuickLook);
+    EXPECT_EQ(model->previewURL(), std::optional<QUrl>(QUrl::fromLocalFile(report.path)));
+    EXPECT_EQ(model->previewURLs(), (QList<QUrl>{QUrl::fromLocalFile(photo.path), QUrl::fromLocalFile(report.path)}));
+
+    {
+        OpenedURLs opened;
+        menu.trigger(FileContextMenu::Action::Open);
+        EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(report.path)});
+    }
+
+    menu.trigger(FileContextMenu::Action::ShowInFiles);
+    ASSERT_TRUE(waitUntil([&] { return !fileManager.shown.isEmpty(); })) << "the file manager was never asked";
+    EXPECT_EQ(fileManager.shown.first(), QStringList{QUrl::fromLocalFile(report.path).toString(QUrl::FullyEncoded)});
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    menu.trigger(FileContextMenu::Action::Copy);
+    const QMimeData* copied = clipboard->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->urls(), QList<QUrl>{QUrl::fromLocalFile(report.path)});
+    EXPECT_TRUE(copied->hasFormat(QStringLiteral("text/uri-list")));
+    EXPECT_EQ(copied->data(QStringLiteral("x-special/gnome-copied-files")),
+              QByteArray("copy\n") + QUrl::fromLocalFile(report.path).toEncoded());
+
+    menu.trigger(FileContextMenu::Action::CopyPath);
+    EXPECT_EQ(clipboard->text(), report.path);
+
+    menu.trigger(FileContextMenu::Action::CopyText);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("quarterly figures for the board"));
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Copied text from report.txt")));
+
+    menu.trigger(FileContextMenu::Action::PinFolder);
+    menu.trigger(FileContextMenu::Action::PinFolder);
+    EXPECT_EQ(settings.pinnedFolders(), QStringList{home.file(QStringLiteral("Documents"))});
+
+    menu.trigger(FileContextMenu::Action::MoveToTrash);
+    EXPECT_FALSE(QFile::exists(report.path));
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral(".local/share/Trash/files/report.txt"))));
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 17 bytes freed")));
+    EXPECT_TRUE(model->store().db().query(QStringLiteral("SELECT id FROM files WHERE path = ?"),
+                                          {SQLValue::text(report.path)}).isEmpty());
+
+    bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-file-manager"));
+}
+} // namespace
+
+#include "FileContextMenuActionsTest.moc"

@@ -1,0 +1,8 @@
+import QtQuick
+
+// A caption naming the state shown below it.
+Text {
+    textFormat: Text.PlainText
+    font: Theme.font("caption", Font.DemiBold)
+    color: Theme.secondaryInk
+}
