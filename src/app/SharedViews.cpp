@@ -120,26 +120,7 @@ SharedViews* SharedViews::install(QQmlEngine& engine, FileActions* actions)
     return views;
 }
 
-QString SharedViews::kindSymbol(FileKind kind)
-{
-    switch (kind) {
-    case FileKind::Image:
-        return QStringLiteral("photo.fill");
-    case FileKind::Video:
-        return QStringLiteral("play.rectangle.fill");
-    case FileKind::Audio:
-        return QStringLiteral("music.note");
-    case FileKind::Document:
-        return QStringLiteral("doc.text.fill");
-    case FileKind::Archive:
-        return QStringLiteral("archivebox.fill");
-    case FileKind::App:
-        return QStringLiteral("app.badge.fill");
-    case FileKind::Other:
-        break;
-    }
-    return QStringLiteral("doc.fill");
-}
+QString SharedViews::kindSymbol(FileKind kind) { return Theme::kindSymbol(kind); }
 
 QString SharedViews::kindSymbol(const QString& kind) const
 {
