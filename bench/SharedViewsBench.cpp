@@ -6,8 +6,8 @@
 #include "app/FileItem.h"
 #include "app/SharedViews.h"
 #include "app/Theme.h"
-#include "app/ThumbnailCache.h"
 #include "app/Thumbnail.h"
+#include "app/ThumbnailCache.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,7 +42,8 @@ QString makePhoto(const QString& folder, int index)
     gradient.setColorAt(1, QColor::fromHsv(index * 13 % 360, 200, 90));
     painter.fillRect(image.rect(), gradient);
     for (int i = 0; i < 40; ++i)
-        painter.fillRect((i * 97 + index) % 2200, (i * 53) % 1600, 200, 150, QColor::fromHsv(i * 9 % 360, 160, 200));
+        painter.fillRect((i * 97 + index) % 2200, (i * 53) % 1600, 200, 150,
+                         QColor::fromHsv(i * 9 % 360, 160, 200));
     painter.end();
     const QString path = folder + QStringLiteral("/photo-%1.jpg").arg(index);
     image.save(path, "JPEG", 88);
@@ -82,8 +83,8 @@ int main(int argc, char** argv)
         cache.request(path, 128, 2, &receiver, [&](const ThumbnailCache::Picture&) { ++replies; });
     waitUntil([&] { return replies == photos.size(); }, 600000);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("thumbnails: %d in %.2f s, %.1f per second (256 px from 2400 × 1800 JPEG)\n", kPhotos, seconds,
-                kPhotos / seconds);
+    std::printf("thumbnails: %d in %.2f s, %.1f per second (256 px from 2400 × 1800 JPEG)\n", kPhotos,
+                seconds, kPhotos / seconds);
 
     {
         QImage picture(256, 192, QImage::Format_RGB32);
@@ -92,8 +93,8 @@ int main(int argc, char** argv)
             timer.restart();
             for (int i = 0; i < 200; ++i)
                 Thumbnail::compose(picture, 128, 10, shadow, 2);
-            std::printf("drawing a 256 × 192 thumbnail %s: %.3f ms\n", shadow ? "with its shadow" : "without shadow",
-                        timer.nsecsElapsed() / 1e6 / 200);
+            std::printf("drawing a 256 × 192 thumbnail %s: %.3f ms\n",
+                        shadow ? "with its shadow" : "without shadow", timer.nsecsElapsed() / 1e6 / 200);
         }
     }
     // The grid: tiles of the photos (cached now) and of files without pictures.
@@ -101,7 +102,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < kTiles; ++i) {
         FileRecord record;
         record.id = i + 1;
-        record.path = i % 3 == 0 ? photos[i % photos.size()] : folder.path() + QStringLiteral("/document %1.pdf").arg(i);
+        record.path = i % 3 == 0 ? photos[i % photos.size()]
+                                 : folder.path() + QStringLiteral("/document %1.pdf").arg(i);
         record.name = QStringLiteral("A file with a name long enough to wrap %1.pdf").arg(i);
         record.kind = i % 3 == 0 ? FileKind::Image : FileKind::Document;
         record.size = 1000 + i * 997;
@@ -153,10 +155,12 @@ int main(int argc, char** argv)
     double total = 0;
     for (double step : steps)
         total += step;
-    std::printf("grid of %d tiles: %zu screenfuls, mean %.1f ms, median %.1f ms, slowest %.1f ms per screenful "
-                "(layout, new tiles and a software-drawn frame)\n",
-                kTiles, steps.size(), total / double(steps.size()), steps[steps.size() / 2], steps.back());
+    std::printf(
+        "grid of %d tiles: %zu screenfuls, mean %.1f ms, median %.1f ms, slowest %.1f ms per screenful "
+        "(layout, new tiles and a software-drawn frame)\n",
+        kTiles, steps.size(), total / double(steps.size()), steps[steps.size() / 2], steps.back());
     std::printf("  of which making and laying out the new tiles: mean %.1f ms per screenful of %d tiles\n",
-                layoutTotal / double(steps.size()), int(grid->width() / 160) * int(std::ceil(grid->height() / 210)));
+                layoutTotal / double(steps.size()),
+                int(grid->width() / 160) * int(std::ceil(grid->height() / 210)));
     return 0;
 }

@@ -2,16 +2,37 @@
 
 #include "AppModel.h"
 
-void AppModelFileActions::preview(const FileRecord& file, const QList<FileRecord>& list) { model_.preview(file, list); }
+void AppModelFileActions::preview(const FileRecord& file, const QList<FileRecord>& list)
+{
+    model_.preview(file, list);
+}
 
-void AppModelFileActions::revealInFinder(const QList<FileRecord>& files) { model_.revealInFinder(files); }
+void AppModelFileActions::revealInFinder(const QList<FileRecord>& files)
+{
+    model_.revealInFinder(files);
+}
 
-void AppModelFileActions::copyFiles(const QList<FileRecord>& files) { model_.copyFiles(files); }
+void AppModelFileActions::copyFiles(const QList<FileRecord>& files)
+{
+    model_.copyFiles(files);
+}
 
-void AppModelFileActions::copyPaths(const QList<FileRecord>& files) { model_.copyPaths(files); }
+void AppModelFileActions::copyPaths(const QList<FileRecord>& files)
+{
+    model_.copyPaths(files);
+}
 
-void AppModelFileActions::copyText(const FileRecord& file) { model_.copyText(file); }
+void AppModelFileActions::copyText(const FileRecord& file)
+{
+    model_.copyText(file);
+}
 
-int AppModelFileActions::moveToTrash(const QList<FileRecord>& files) { return model_.moveToTrash(files); }
+int AppModelFileActions::moveToTrash(const QList<FileRecord>& files)
+{
+    return model_.moveToTrash(files);
+}
 
-void AppModelFileActions::pinFolder(const QString& path) { model_.pinFolder(path); }
+void AppModelFileActions::pinFolder(const QString& path)
+{
+    model_.pinFolder(path);
+}

@@ -45,8 +45,7 @@ std::optional<FileContextMenu::Action> FileMenuActions::fromString(const QString
 FileContextMenu::FileContextMenu(FileActions& actions, QList<FileRecord> files, QList<FileRecord> context,
                                  QObject* parent)
     : QObject(parent), actions_(actions), files_(std::move(files)), context_(std::move(context))
-{
-}
+{}
 
 QList<FileContextMenu::Entry> FileContextMenu::entries(const QList<FileRecord>& files)
 {
@@ -60,13 +59,18 @@ QList<FileContextMenu::Entry> FileContextMenu::entries(const QList<FileRecord>& 
         {Action::CopyPath, QStringLiteral("Copy Path"), QStringLiteral("link"), false, false},
     };
     if (files.size() == 1 && files.first().textExcerpt.has_value())
-        entries.append({Action::CopyText, QStringLiteral("Copy Text"), QStringLiteral("text.viewfinder"), false, false});
+        entries.append(
+            {Action::CopyText, QStringLiteral("Copy Text"), QStringLiteral("text.viewfinder"), false, false});
     entries.append({Action::PinFolder, QStringLiteral("Pin Folder"), QStringLiteral("pin"), false, false});
-    entries.append({Action::MoveToTrash, QStringLiteral("Move to Trash"), QStringLiteral("trash"), true, true});
+    entries.append(
+        {Action::MoveToTrash, QStringLiteral("Move to Trash"), QStringLiteral("trash"), true, true});
     return entries;
 }
 
-QString FileContextMenu::folderToPin(const FileRecord& file) { return FileResultRow::folderOf(file.path); }
+QString FileContextMenu::folderToPin(const FileRecord& file)
+{
+    return FileResultRow::folderOf(file.path);
+}
 
 QVariantList FileContextMenu::entryMaps() const
 {

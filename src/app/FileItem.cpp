@@ -5,7 +5,10 @@
 
 #include <QDir>
 
-QString FileItem::kind() const { return FileKinds::toString(record_.kind); }
+QString FileItem::kind() const
+{
+    return FileKinds::toString(record_.kind);
+}
 
 double FileItem::modified() const
 {
@@ -14,11 +17,20 @@ double FileItem::modified() const
     return double(record_.modified->toMSecsSinceEpoch()) / 1000.0;
 }
 
-bool FileItem::thumbnailShadow() const { return record_.kind == FileKind::Image || record_.kind == FileKind::Video; }
+bool FileItem::thumbnailShadow() const
+{
+    return record_.kind == FileKind::Image || record_.kind == FileKind::Video;
+}
 
-QString FileItem::detail() const { return FileTile::detail(record_); }
+QString FileItem::detail() const
+{
+    return FileTile::detail(record_);
+}
 
-QString FileItem::subtitle() const { return FileResultRow::subtitle(record_, QDir::homePath()); }
+QString FileItem::subtitle() const
+{
+    return FileResultRow::subtitle(record_, QDir::homePath());
+}
 
 QList<FileRecord> FileItem::records(const QVariantList& items)
 {

@@ -42,8 +42,8 @@ QString FileResultRow::snippetText(const QString& snippet, const QColor& primary
         // Escaped: a snippet is the user's own text and may hold markup.
         const QString escaped = run.text.toHtmlEscaped();
         if (run.emphasized)
-            text += QStringLiteral("<b><font color=\"") + color + QStringLiteral("\">") + escaped
-                + QStringLiteral("</font></b>");
+            text += QStringLiteral("<b><font color=\"") + color + QStringLiteral("\">") + escaped +
+                    QStringLiteral("</font></b>");
         else
             text += escaped;
     }
@@ -80,6 +80,6 @@ QString FileResultRow::folderOf(const QString& path)
 QString FileResultRow::subtitle(const FileRecord& file, const QString& home, const QDateTime& now)
 {
     const QString separator = QStringLiteral("  \u00B7  ");
-    return abbreviatingWithTilde(folderOf(file.path), home) + separator + Formatters::fileSize(file.size) + separator
-        + Theme::relativeDate(file.modified, now);
+    return abbreviatingWithTilde(folderOf(file.path), home) + separator + Formatters::fileSize(file.size) +
+           separator + Theme::relativeDate(file.modified, now);
 }

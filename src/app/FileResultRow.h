@@ -35,6 +35,7 @@ QString folderOf(const QString& path);
 
 // "~/Documents  ·  1.2 MB  ·  Today, 3:42 PM": the folder holding the file,
 // its size and its modification date ("—" when it has none).
-QString subtitle(const FileRecord& file, const QString& home, const QDateTime& now = QDateTime::currentDateTime());
+QString subtitle(const FileRecord& file, const QString& home,
+                 const QDateTime& now = QDateTime::currentDateTime());
 
 } // namespace FileResultRow

@@ -11,7 +11,8 @@ QString FileTile::detail(const FileRecord& file)
 {
     const QString size = Formatters::fileSize(file.size);
     if (file.kind == FileKind::Image && file.width && file.height)
-        return QString::number(*file.width) + QChar(0x00D7) + QString::number(*file.height) + kSeparator + size;
+        return QString::number(*file.width) + QChar(0x00D7) + QString::number(*file.height) + kSeparator +
+               size;
     if ((file.kind == FileKind::Video || file.kind == FileKind::Audio) && file.duration)
         return Theme::durationText(*file.duration) + kSeparator + size;
     return size;

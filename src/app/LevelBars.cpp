@@ -10,4 +10,7 @@ int LevelBars::litBars(float level)
     return lit;
 }
 
-double LevelBars::barHeight(int index) { return 6 + 2.5 * index; }
+double LevelBars::barHeight(int index)
+{
+    return 6 + 2.5 * index;
+}

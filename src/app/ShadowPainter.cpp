@@ -26,12 +26,16 @@ void boxPass(uchar* line, int count, int stride, int radius, std::vector<int>& s
         line[i * stride] = uchar((sum + window / 2) / window);
         const int leaving = i - radius;
         const int entering = i + radius + 1;
-        sum += (entering < count ? scratch[size_t(entering)] : 0) - (leaving >= 0 ? scratch[size_t(leaving)] : 0);
+        sum += (entering < count ? scratch[size_t(entering)] : 0) -
+               (leaving >= 0 ? scratch[size_t(leaving)] : 0);
     }
 }
 } // namespace
 
-double ShadowPainter::reach(double blurRadius) { return std::max(0.0, 1.5 * blurRadius); }
+double ShadowPainter::reach(double blurRadius)
+{
+    return std::max(0.0, 1.5 * blurRadius);
+}
 
 void ShadowPainter::blurAlpha(QImage& alpha, double sigma)
 {
@@ -52,8 +56,8 @@ void ShadowPainter::blurAlpha(QImage& alpha, double sigma)
     }
 }
 
-void ShadowPainter::paintShadow(QPainter& painter, const QPainterPath& shape, const QPointF& offset, double blurRadius,
-                                const QColor& color)
+void ShadowPainter::paintShadow(QPainter& painter, const QPainterPath& shape, const QPointF& offset,
+                                double blurRadius, const QColor& color)
 {
     if (color.alpha() == 0 || shape.isEmpty())
         return;
@@ -108,8 +112,8 @@ QImage ShadowPainter::roundedRectPatch(double cornerRadius, double blurRadius, c
     QImage patch(edge, edge, QImage::Format_ARGB32_Premultiplied);
     patch.fill(Qt::transparent);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(shadowReach, shadowReach, edge - 2 * shadowReach, edge - 2 * shadowReach), cornerRadius,
-                         cornerRadius);
+    shape.addRoundedRect(QRectF(shadowReach, shadowReach, edge - 2 * shadowReach, edge - 2 * shadowReach),
+                         cornerRadius, cornerRadius);
     {
         QPainter painter(&patch);
         paintShadow(painter, shape, QPointF(0, 0), blurRadius, color);
@@ -129,7 +133,9 @@ void ShadowPainter::paintRoundedRectShadow(QPainter& painter, const QRectF& rect
         return;
     const int border = patchBorder(cornerRadius, blurRadius);
     const double shadowReach = std::ceil(reach(blurRadius));
-    const QRect area = rect.translated(offset).adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach).toAlignedRect();
+    const QRect area = rect.translated(offset)
+                           .adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach)
+                           .toAlignedRect();
     if (area.width() < 2 * border + 1 || area.height() < 2 * border + 1) {
         // Too small for the corners to fit: blur this one shape.
         QPainterPath shape;

@@ -12,9 +12,9 @@
 #include "ViewImageProvider.h"
 #include "index/DownloadSource.h"
 
+#include <QFontMetricsF>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QFontMetricsF>
 #include <QTextLayout>
 #include <QUrl>
 
@@ -120,39 +120,32 @@ SharedViews* SharedViews::install(QQmlEngine& engine, FileActions* actions)
     return views;
 }
 
-QString SharedViews::kindSymbol(FileKind kind)
-{
-    switch (kind) {
-    case FileKind::Image:
-        return QStringLiteral("photo.fill");
-    case FileKind::Video:
-        return QStringLiteral("play.rectangle.fill");
-    case FileKind::Audio:
-        return QStringLiteral("music.note");
-    case FileKind::Document:
-        return QStringLiteral("doc.text.fill");
-    case FileKind::Archive:
-        return QStringLiteral("archivebox.fill");
-    case FileKind::App:
-        return QStringLiteral("app.badge.fill");
-    case FileKind::Other:
-        break;
-    }
-    return QStringLiteral("doc.fill");
-}
+QString SharedViews::kindSymbol(FileKind kind) { return Theme::kindSymbol(kind); }
 
 QString SharedViews::kindSymbol(const QString& kind) const
 {
     return kindSymbol(FileKinds::fromString(kind).value_or(FileKind::Other));
 }
 
-QString SharedViews::sourceTitle(const QString& sourceID) const { return DownloadSource{sourceID}.title(); }
+QString SharedViews::sourceTitle(const QString& sourceID) const
+{
+    return DownloadSource{sourceID}.title();
+}
 
-QString SharedViews::sourceSymbol(const QString& sourceID) const { return DownloadSource{sourceID}.symbol(); }
+QString SharedViews::sourceSymbol(const QString& sourceID) const
+{
+    return DownloadSource{sourceID}.symbol();
+}
 
-int SharedViews::litBars(double level) const { return LevelBars::litBars(float(level)); }
+int SharedViews::litBars(double level) const
+{
+    return LevelBars::litBars(float(level));
+}
 
-double SharedViews::barHeight(int index) const { return LevelBars::barHeight(index); }
+double SharedViews::barHeight(int index) const
+{
+    return LevelBars::barHeight(index);
+}
 
 QString SharedViews::snippetText(const QString& snippet, const QColor& primary) const
 {
@@ -164,8 +157,8 @@ QString SharedViews::elideMiddle(const QString& text, const QFont& font, double 
     if (text.isEmpty() || !(width > 0) || !std::isfinite(width) || maxLines < 1)
         return text;
     // Tiles ask again for every name that scrolls back into view.
-    const QString key = text + QChar(0) + font.key() + QChar(0) + QString::number(width) + QChar(0)
-        + QString::number(maxLines);
+    const QString key = text + QChar(0) + font.key() + QChar(0) + QString::number(width) + QChar(0) +
+                        QString::number(maxLines);
     if (const auto found = elided_.constFind(key); found != elided_.constEnd())
         return *found;
     if (elided_.size() > 4096)
@@ -197,7 +190,8 @@ double SharedViews::kindIconMargin(double size) const
 QString SharedViews::cardShadowSource(double cornerRadius, double blurRadius, double opacity) const
 {
     return QStringLiteral("image://views/cardshadow/%1/%2/%3")
-        .arg(QString::number(cornerRadius, 'g', 6), QString::number(blurRadius, 'g', 6), QString::number(opacity, 'g', 6));
+        .arg(QString::number(cornerRadius, 'g', 6), QString::number(blurRadius, 'g', 6),
+             QString::number(opacity, 'g', 6));
 }
 
 int SharedViews::cardShadowBorder(double cornerRadius, double blurRadius) const
@@ -210,13 +204,14 @@ double SharedViews::cardShadowReach(double blurRadius) const
     return std::ceil(ShadowPainter::reach(std::clamp(blurRadius, 0.0, 200.0)));
 }
 
-QString SharedViews::dragImageSource(const QString& kind, double tileSize, bool dark, const QString& path) const
+QString SharedViews::dragImageSource(const QString& kind, double tileSize, bool dark,
+                                     const QString& path) const
 {
     return QStringLiteral("image://views/drag/%1/%2/%3/")
                .arg(FileKinds::toString(FileKinds::fromString(kind).value_or(FileKind::Other)),
                     QString::number(std::isfinite(tileSize) ? tileSize : 0, 'g', 6),
-                    dark ? QStringLiteral("dark") : QStringLiteral("light"))
-        + QString::fromLatin1(QUrl::toPercentEncoding(path));
+                    dark ? QStringLiteral("dark") : QStringLiteral("light")) +
+           QString::fromLatin1(QUrl::toPercentEncoding(path));
 }
 
 QColor SharedViews::textOn(const QColor& background) const
@@ -226,7 +221,8 @@ QColor SharedViews::textOn(const QColor& background) const
         return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
     };
     auto luminance = [&](const QColor& color) {
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+               0.0722 * channel(color.blueF());
     };
     const QColor dark = Theme::ink().resolved(false);
     const double fill = luminance(background);

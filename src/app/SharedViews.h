@@ -58,7 +58,8 @@ public:
     Q_INVOKABLE int cardShadowBorder(double cornerRadius, double blurRadius) const;
     // Points a card's shadow reaches beyond its edge.
     Q_INVOKABLE double cardShadowReach(double blurRadius) const;
-    Q_INVOKABLE QString dragImageSource(const QString& kind, double tileSize, bool dark, const QString& path) const;
+    Q_INVOKABLE QString dragImageSource(const QString& kind, double tileSize, bool dark,
+                                        const QString& path) const;
 
     // The text colour that reads best on a fill of `background`: the dark
     // ink or white, whichever contrasts more.

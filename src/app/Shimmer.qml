@@ -10,7 +10,9 @@ Item {
     id: shimmer
 
     required property Item target
-    property real phase: -1
+    // From -1 (before the leading edge) to 1 (past the trailing one); the
+    // animation starts it at -1.
+    property real phase
 
     readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
     // How close the band's centre is to the content's, 1 there and 0 once

@@ -83,22 +83,7 @@ QString SidebarItem::symbol() const
     case Case::Folder:
         return QStringLiteral("folder.fill");
     case Case::Kind:
-        switch (kind) {
-        case FileKind::Image:
-            return QStringLiteral("photo.fill");
-        case FileKind::Video:
-            return QStringLiteral("play.rectangle.fill");
-        case FileKind::Audio:
-            return QStringLiteral("music.note");
-        case FileKind::Document:
-            return QStringLiteral("doc.text.fill");
-        case FileKind::Archive:
-            return QStringLiteral("archivebox.fill");
-        case FileKind::App:
-            return QStringLiteral("app.badge.fill");
-        case FileKind::Other:
-            return QStringLiteral("doc.fill");
-        }
+        return Theme::kindSymbol(kind);
     }
     return {};
 }

@@ -184,6 +184,27 @@ const QFont& Theme::statFont()
     return font;
 }
 
+QString Theme::kindSymbol(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Image:
+        return QStringLiteral("photo.fill");
+    case FileKind::Video:
+        return QStringLiteral("play.rectangle.fill");
+    case FileKind::Audio:
+        return QStringLiteral("music.note");
+    case FileKind::Document:
+        return QStringLiteral("doc.text.fill");
+    case FileKind::Archive:
+        return QStringLiteral("archivebox.fill");
+    case FileKind::App:
+        return QStringLiteral("app.badge.fill");
+    case FileKind::Other:
+        break;
+    }
+    return QStringLiteral("doc.fill");
+}
+
 ThemeColor Theme::kindColor(FileKind kind)
 {
     switch (kind) {

@@ -117,6 +117,8 @@ public:
     static const ThemeColor& tertiaryInk();
 
     static ThemeColor kindColor(FileKind kind);
+    // The symbol of a kind, the same on its sidebar row and on its icon.
+    static QString kindSymbol(FileKind kind);
     // By exact, case-sensitive id; every other id (web sources too) is gray.
     static ThemeColor sourceColor(const QString& sourceID);
 

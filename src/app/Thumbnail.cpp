@@ -19,13 +19,14 @@ QString Thumbnail::loadingKey(const QString& path, double modifiedSeconds, doubl
     if (!isDrawableSize(size))
         return QString();
     const double seconds = std::isfinite(modifiedSeconds) ? modifiedSeconds : 0;
-    return path + QLatin1Char('#') + QString::number(seconds, 'g', 17) + QLatin1Char('#')
-        + QString::number(qint64(size));
+    return path + QLatin1Char('#') + QString::number(seconds, 'g', 17) + QLatin1Char('#') +
+           QString::number(qint64(size));
 }
 
 QString Thumbnail::loadingKey(const QString& path, const std::optional<QDateTime>& modified, double size)
 {
-    const double seconds = modified && modified->isValid() ? double(modified->toMSecsSinceEpoch()) / 1000.0 : 0;
+    const double seconds =
+        modified && modified->isValid() ? double(modified->toMSecsSinceEpoch()) / 1000.0 : 0;
     return loadingKey(path, seconds, size);
 }
 
@@ -67,8 +68,8 @@ QImage Thumbnail::compose(const QImage& picture, double size, double cornerRadiu
     // Decoded at the size drawn, a picture needs no scaling.
     const QSize drawnSize = target.size().toSize().expandedTo(QSize(1, 1));
     const QImage scaled = picture.size() == drawnSize
-        ? picture
-        : picture.scaled(drawnSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                              ? picture
+                              : picture.scaled(drawnSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QBrush brush(scaled);
     brush.setTransform(QTransform::fromTranslate(target.x(), target.y())
                            .scale(target.width() / scaled.width(), target.height() / scaled.height()));

@@ -11,11 +11,15 @@
 #include <cmath>
 
 namespace {
-QString jobKeyOf(const QString& key, int pixelEdge) { return key + QLatin1Char('@') + QString::number(pixelEdge); }
+QString jobKeyOf(const QString& key, int pixelEdge)
+{
+    return key + QLatin1Char('@') + QString::number(pixelEdge);
+}
 } // namespace
 
 ThumbnailCache::ThumbnailCache(int countLimit, QObject* parent)
-    : QObject(parent), countLimit_(std::max(1, countLimit)), pictures_(std::max(1, countLimit)), renderer_(&render)
+    : QObject(parent), countLimit_(std::max(1, countLimit)), pictures_(std::max(1, countLimit)),
+      renderer_(&render)
 {
     pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
 }
@@ -98,7 +102,8 @@ int ThumbnailCache::count() const
     return int(pictures_.count());
 }
 
-uint64_t ThumbnailCache::request(const QString& path, double size, double scale, QObject* receiver, Reply reply)
+uint64_t ThumbnailCache::request(const QString& path, double size, double scale, QObject* receiver,
+                                 Reply reply)
 {
     const uint64_t id = nextID_++;
     const std::optional<QString> key = cacheKey(path, size);
@@ -148,7 +153,8 @@ void ThumbnailCache::cancel(uint64_t requestID)
         return;
     QMutexLocker locker(&mutex_);
     if (const std::shared_ptr<Job> job = jobs_.value(jobKey))
-        job->waiters.erase(std::remove(job->waiters.begin(), job->waiters.end(), requestID), job->waiters.end());
+        job->waiters.erase(std::remove(job->waiters.begin(), job->waiters.end(), requestID),
+                           job->waiters.end());
 }
 
 void ThumbnailCache::setRenderer(Renderer renderer)

@@ -8,11 +8,20 @@
 
 #include <cmath>
 
-ThumbnailPicture::ThumbnailPicture(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+ThumbnailPicture::ThumbnailPicture(QQuickItem* parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
+}
 
-ThumbnailPicture::~ThumbnailPicture() { cancelRequest(); }
+ThumbnailPicture::~ThumbnailPicture()
+{
+    cancelRequest();
+}
 
-ThumbnailCache& ThumbnailPicture::cache() const { return cache_ ? *cache_ : ThumbnailCache::shared(); }
+ThumbnailCache& ThumbnailPicture::cache() const
+{
+    return cache_ ? *cache_ : ThumbnailCache::shared();
+}
 
 void ThumbnailPicture::setCache(ThumbnailCache* cache)
 {
@@ -128,15 +137,16 @@ void ThumbnailPicture::reload()
     }
     const QString forKey = key;
     const QString forPath = path_;
-    requestID_ = cache().request(path_, size_, scale(), this, [this, forKey, forPath](const ThumbnailCache::Picture& picture) {
-        if (forKey != loadingKey_)
-            return;
-        requestID_ = 0;
-        if (picture)
-            show(*picture, forPath);
-        else
-            clear();
-    });
+    requestID_ = cache().request(path_, size_, scale(), this,
+                                 [this, forKey, forPath](const ThumbnailCache::Picture& picture) {
+                                     if (forKey != loadingKey_)
+                                         return;
+                                     requestID_ = 0;
+                                     if (picture)
+                                         show(*picture, forPath);
+                                     else
+                                         clear();
+                                 });
 }
 
 void ThumbnailPicture::show(const QImage& picture, const QString& forPath)

@@ -25,7 +25,9 @@ double number(const QString& text, double fallback)
 }
 } // namespace
 
-ViewImageProvider::ViewImageProvider(ThumbnailCache* cache) : QQuickImageProvider(QQuickImageProvider::Image), cache_(cache) {}
+ViewImageProvider::ViewImageProvider(ThumbnailCache* cache)
+    : QQuickImageProvider(QQuickImageProvider::Image), cache_(cache)
+{}
 
 double ViewImageProvider::kindIconMargin(double size)
 {
@@ -66,8 +68,10 @@ QImage ViewImageProvider::kindIcon(FileKind kind, double size, bool dark, double
     painter.drawPath(shape);
 
     const int symbolEdge = std::max(1, int(std::lround(size * 0.45 * scale)));
-    const QImage symbol = Symbols::render(SharedViews::kindSymbol(kind), QSize(symbolEdge, symbolEdge), Qt::white);
-    painter.drawImage(QPointF(square.center().x() - symbolEdge / 2.0, square.center().y() - symbolEdge / 2.0), symbol);
+    const QImage symbol =
+        Symbols::render(SharedViews::kindSymbol(kind), QSize(symbolEdge, symbolEdge), Qt::white);
+    painter.drawImage(QPointF(square.center().x() - symbolEdge / 2.0, square.center().y() - symbolEdge / 2.0),
+                      symbol);
     painter.end();
     canvas.setDevicePixelRatio(scale);
     return canvas;
@@ -75,15 +79,16 @@ QImage ViewImageProvider::kindIcon(FileKind kind, double size, bool dark, double
 
 int ViewImageProvider::cardShadowBorder(double cornerRadius, double blurRadius)
 {
-    return ShadowPainter::patchBorder(std::clamp(cornerRadius, 0.0, 200.0), std::clamp(blurRadius, 0.0, 200.0));
+    return ShadowPainter::patchBorder(std::clamp(cornerRadius, 0.0, 200.0),
+                                      std::clamp(blurRadius, 0.0, 200.0));
 }
 
 QImage ViewImageProvider::cardShadow(double cornerRadius, double blurRadius, double opacity)
 {
     QColor color(Qt::black);
     color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
-    return ShadowPainter::roundedRectPatch(std::clamp(cornerRadius, 0.0, 200.0), std::clamp(blurRadius, 0.0, 200.0),
-                                           color);
+    return ShadowPainter::roundedRectPatch(std::clamp(cornerRadius, 0.0, 200.0),
+                                           std::clamp(blurRadius, 0.0, 200.0), color);
 }
 
 QImage ViewImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
@@ -110,7 +115,8 @@ QImage ViewImageProvider::requestImage(const QString& id, QSize* size, const QSi
                 picture = cache.cached(*key);
         }
         if (picture) {
-            image = Thumbnail::compose(*picture, dragSize, 10, kind == FileKind::Image || kind == FileKind::Video, 1);
+            image = Thumbnail::compose(*picture, dragSize, 10,
+                                       kind == FileKind::Image || kind == FileKind::Video, 1);
         } else {
             const QImage icon = kindIcon(kind, dragSize * 0.42, dark, 1);
             image = QImage(int(dragSize), int(dragSize), QImage::Format_ARGB32_Premultiplied);

@@ -539,11 +539,13 @@ bool InotifyWatcher::start()
             return false;
         reader_->inotify.reset(fd);
         ready = reader_->ready.get_future();
-        running_ = true;
         thread_ = std::thread([reader = reader_] { reader->run(); });
         readerThread_ = thread_.get_id();
     }
     ready.wait();
+    // Running only once every folder is watched: a change made after this
+    // answers true is never missed.
+    running_ = !reader_->stopRequested;
     return running_;
 }
 

@@ -31,7 +31,10 @@ extern "C" {
 
 namespace {
 
-int boundedEdge(int maxEdge) { return std::clamp(maxEdge, 1, ThumbnailReaders::kMaxEdge); }
+int boundedEdge(int maxEdge)
+{
+    return std::clamp(maxEdge, 1, ThumbnailReaders::kMaxEdge);
+}
 
 bool pixelsWithin(int64_t width, int64_t height, int64_t bound)
 {
@@ -173,8 +176,8 @@ std::optional<QImage> frameImage(const AVFrame* frame, AVRational pixelAspect, i
     const int height = std::max(1, int(std::lround(frame->height * scale)));
 
     std::unique_ptr<SwsContext, ScalerFreer> scaler(
-        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), width, height, AV_PIX_FMT_RGB32,
-                       SWS_AREA, nullptr, nullptr, nullptr));
+        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), width, height,
+                       AV_PIX_FMT_RGB32, SWS_AREA, nullptr, nullptr, nullptr));
     if (!scaler)
         return std::nullopt;
     QImage image(width, height, QImage::Format_RGB32);
@@ -250,21 +253,21 @@ std::optional<QImage> heif(const QString& path, int maxEdge)
                                                                               heif_context_free);
     if (!context)
         return std::nullopt;
-    if (heif_context_read_from_file(context.get(), QFile::encodeName(file->procPath()).constData(), nullptr).code
-        != heif_error_Ok)
+    if (heif_context_read_from_file(context.get(), QFile::encodeName(file->procPath()).constData(), nullptr)
+            .code != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
         return std::nullopt;
-    const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle,
-                                                                                         heif_image_handle_release);
+    const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
+        rawHandle, heif_image_handle_release);
     if (!pixelsWithin(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()),
                       kMaxFullDecodePixels))
         return std::nullopt;
     heif_image* rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
-            != heif_error_Ok
-        || !rawImage)
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
+                .code != heif_error_Ok ||
+        !rawImage)
         return std::nullopt;
     const std::unique_ptr<heif_image, decltype(&heif_image_release)> decoded(rawImage, heif_image_release);
     int stride = 0;
@@ -305,11 +308,11 @@ std::optional<QImage> pdfFirstPage(const QString& path, int maxEdge)
     renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
     renderer.set_image_format(poppler::image::format_argb32);
     const poppler::image rendered = renderer.render_page(page.get(), dpi, dpi);
-    if (!rendered.is_valid() || rendered.width() <= 0 || rendered.height() <= 0
-        || !pixelsWithin(rendered.width(), rendered.height(), int64_t(kMaxEdge) * kMaxEdge))
+    if (!rendered.is_valid() || rendered.width() <= 0 || rendered.height() <= 0 ||
+        !pixelsWithin(rendered.width(), rendered.height(), int64_t(kMaxEdge) * kMaxEdge))
         return std::nullopt;
-    const QImage view(reinterpret_cast<const uchar*>(rendered.const_data()), rendered.width(), rendered.height(),
-                      rendered.bytes_per_row(), QImage::Format_ARGB32);
+    const QImage view(reinterpret_cast<const uchar*>(rendered.const_data()), rendered.width(),
+                      rendered.height(), rendered.bytes_per_row(), QImage::Format_ARGB32);
     return fitted(view.copy(), maxEdge);
 }
 
@@ -327,7 +330,8 @@ std::optional<QImage> videoFrame(const QString& path, int maxEdge, const VideoLi
     rawFormat->interrupt_callback.callback = interruptAtDeadline;
     rawFormat->interrupt_callback.opaque = &deadline;
     // On failure the context is freed and the pointer cleared by FFmpeg.
-    if (avformat_open_input(&rawFormat, QFile::encodeName(file->procPath()).constData(), nullptr, nullptr) < 0)
+    if (avformat_open_input(&rawFormat, QFile::encodeName(file->procPath()).constData(), nullptr, nullptr) <
+        0)
         return std::nullopt;
     const std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)
@@ -349,7 +353,8 @@ std::optional<QImage> videoFrame(const QString& path, int maxEdge, const VideoLi
     std::unique_ptr<AVFrame, FrameFreer> frame;
     if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) {
         // A cover picture: one packet that the stream carries beside the data.
-        if (avcodec_send_packet(codec.get(), &stream->attached_pic) >= 0 && avcodec_send_packet(codec.get(), nullptr) >= 0) {
+        if (avcodec_send_packet(codec.get(), &stream->attached_pic) >= 0 &&
+            avcodec_send_packet(codec.get(), nullptr) >= 0) {
             frame.reset(av_frame_alloc());
             if (frame && avcodec_receive_frame(codec.get(), frame.get()) < 0)
                 frame.reset();

@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 #include "meetings/recording/Citation.h"
 #include "support/TempDir.h"
+#include "support/TestEnvironment.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -18,41 +19,7 @@
 #include <functional>
 
 namespace {
-// Runs the event loop until `done` holds; false when it never did.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
-// An environment variable set for the life of the object, then restored.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (had_)
-            qputenv(name_, previous_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray previous_;
-};
 
 APIKeyStore& testKeys()
 {

@@ -5,6 +5,7 @@
 #include "app/AppModelFileActions.h"
 #include "app/FileContextMenu.h"
 #include "support/TempDir.h"
+#include "support/TestEnvironment.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -19,37 +20,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
-}
 
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (had_)
-            qputenv(name_, previous_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray previous_;
-};
 
 // org.freedesktop.FileManager1 as file managers offer it: it records what it was asked to show.
 class FakeFileManager : public QObject {

@@ -74,9 +74,10 @@ QString ViewFixtures::orientedJpeg(const TempDir& dir, const QString& name, QSiz
 {
     QByteArray jpeg = jpegBytes(stored);
     // An APP1 Exif segment with one little-endian IFD entry: Orientation.
-    QByteArray tiff = QByteArray("II*\0", 4) + QByteArray::fromHex("08000000") + QByteArray::fromHex("0100")
-        + QByteArray::fromHex("1201") + QByteArray::fromHex("0300") + QByteArray::fromHex("01000000")
-        + QByteArray(1, char(orientation)) + QByteArray(3, '\0') + QByteArray(4, '\0');
+    QByteArray tiff = QByteArray("II*\0", 4) + QByteArray::fromHex("08000000") + QByteArray::fromHex("0100") +
+                      QByteArray::fromHex("1201") + QByteArray::fromHex("0300") +
+                      QByteArray::fromHex("01000000") + QByteArray(1, char(orientation)) +
+                      QByteArray(3, '\0') + QByteArray(4, '\0');
     const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
     QByteArray segment = QByteArray::fromHex("FFE1");
     segment += char((payload.size() + 2) >> 8);
@@ -94,26 +95,35 @@ QString ViewFixtures::pdf(const TempDir& dir, const QString& name, const QColor&
     writer.setResolution(72);
     QPainter painter(&writer);
     const QRect page = painter.viewport();
-    painter.fillRect(page.adjusted(page.width() / 10, page.height() / 10, -page.width() / 10, -page.height() / 10),
-                     color);
+    painter.fillRect(
+        page.adjusted(page.width() / 10, page.height() / 10, -page.width() / 10, -page.height() / 10), color);
     painter.end();
     return path;
 }
 
-QString ViewFixtures::movie(const TempDir& dir, const QString& name, QSize size, const QColor& color, int rotation)
+QString ViewFixtures::movie(const TempDir& dir, const QString& name, QSize size, const QColor& color,
+                            int rotation)
 {
     const QString path = dir.file(name);
-    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                          QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                          QStringLiteral("color=c=%1:s=%2x%3:d=1:r=10")
-                              .arg(color.name(), QString::number(size.width()), QString::number(size.height())),
-                          QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
-                          QStringLiteral("mpeg4")};
+    QStringList arguments{
+        QStringLiteral("-hide_banner"),
+        QStringLiteral("-loglevel"),
+        QStringLiteral("error"),
+        QStringLiteral("-y"),
+        QStringLiteral("-f"),
+        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        QStringLiteral("color=c=%1:s=%2x%3:d=1:r=10")
+            .arg(color.name(), QString::number(size.width()), QString::number(size.height())),
+        QStringLiteral("-pix_fmt"),
+        QStringLiteral("yuv420p"),
+        QStringLiteral("-c:v"),
+        QStringLiteral("mpeg4")};
     arguments << path;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
-    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0
-        || !QFileInfo(path).isFile())
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
+        ffmpeg.exitCode() != 0 || !QFileInfo(path).isFile())
         return QString();
     if (rotation == 90) {
         // The track header's matrix of a quarter turn clockwise, as phones
@@ -138,17 +148,22 @@ QString ViewFixtures::movie(const TempDir& dir, const QString& name, QSize size,
 
 QString ViewFixtures::heic(const TempDir& dir, const QString& name, QSize size, const QColor& color)
 {
-    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                              heif_context_free);
     heif_encoder* rawEncoder = nullptr;
-    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok)
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code !=
+        heif_error_Ok)
         return QString();
-    const std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(rawEncoder, heif_encoder_release);
+    const std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(rawEncoder,
+                                                                                 heif_encoder_release);
     heif_image* rawImage = nullptr;
-    if (heif_image_create(size.width(), size.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage).code
-        != heif_error_Ok)
+    if (heif_image_create(size.width(), size.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                          &rawImage)
+            .code != heif_error_Ok)
         return QString();
     const std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, heif_image_release);
-    if (heif_image_add_plane(image.get(), heif_channel_interleaved, size.width(), size.height(), 8).code != heif_error_Ok)
+    if (heif_image_add_plane(image.get(), heif_channel_interleaved, size.width(), size.height(), 8).code !=
+        heif_error_Ok)
         return QString();
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
@@ -161,7 +176,8 @@ QString ViewFixtures::heic(const TempDir& dir, const QString& name, QSize size, 
         }
     }
     heif_encoder_set_lossy_quality(encoder.get(), 90);
-    if (heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, nullptr).code != heif_error_Ok)
+    if (heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, nullptr).code !=
+        heif_error_Ok)
         return QString();
     const QString path = dir.file(name);
     if (heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code != heif_error_Ok)
@@ -173,8 +189,9 @@ QString ViewFixtures::pngHeader(const TempDir& dir, const QString& name, QSize s
 {
     QByteArray header = bigEndian32(quint32(size.width())) + bigEndian32(quint32(size.height()));
     header += QByteArray::fromHex("0806000000"); // 8 bits, RGBA, deflate, no filter, no interlace
-    const QByteArray bytes = QByteArray::fromHex("89504E470D0A1A0A") + pngChunk("IHDR", header)
-        + pngChunk("IDAT", QByteArray::fromHex("789C030000000001")) + pngChunk("IEND", QByteArray());
+    const QByteArray bytes = QByteArray::fromHex("89504E470D0A1A0A") + pngChunk("IHDR", header) +
+                             pngChunk("IDAT", QByteArray::fromHex("789C030000000001")) +
+                             pngChunk("IEND", QByteArray());
     return dir.write(name, bytes);
 }
 

@@ -234,6 +234,18 @@ TEST_F(IndexerTest, FollowsCreatedChangedRemovedAndRenamedFiles)
     EXPECT_EQ(indexedUnder(root), onDisk(root));
 }
 
+TEST_F(IndexerTest, ChangeMadeAsSoonAsItWatchesIsNeverMissed)
+{
+    // Text extraction is still busy with these when the watcher starts.
+    for (int i = 0; i < 40; ++i)
+        write(root + QStringLiteral("/doc%1.txt").arg(i), "some words to read");
+    makeIndexer();
+    indexer->start({root});
+    ASSERT_TRUE(waitFor([&] { return indexer->isWatching(); }));
+    write(root + "/late.txt", "written the moment watching began");
+    ASSERT_TRUE(waitFor([&] { return textState(root + "/late.txt") == 1; }));
+}
+
 TEST_F(IndexerTest, FolderMovedInIsAddedAndFolderMovedOutIsRemoved)
 {
     write(dir.file("outside/album/one.txt"), "1");
