@@ -1,16 +1,11 @@
 #include "ShellFixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
-#include <QThread>
 
 ShellTest::ShellTest()
 {
-    // Test-host mode for the whole test: nothing indexes the machine's folders.
-    qputenv("XCTestConfigurationFilePath", "");
-    qputenv("ONDREL_APPEARANCE", "light");
     APIKeyStore::Options options;
     options.service = QStringLiteral("com.corvath.ondrel.shelltests");
     options.collection = QStringLiteral("session");
@@ -29,9 +24,8 @@ ShellTest::ShellTest()
 
 ShellTest::~ShellTest()
 {
+    // The windows go while test-host mode still holds.
     ondrel.reset();
-    qunsetenv("XCTestConfigurationFilePath");
-    qunsetenv("ONDREL_APPEARANCE");
 }
 
 FileRecord ShellTest::record(const QString& path, FileKind kind, int64_t size)
@@ -82,15 +76,7 @@ QString ShellTest::textOf(QObject* root, const QString& name)
 
 bool ShellTest::waitFor(const std::function<bool()>& done, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return waitUntil(done, timeoutMs);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "index/FileRecord.h"
 #include "support/QmlTestLoader.h"
 #include "support/TempDir.h"
+#include "support/TestEnvironment.h"
 
 #include <QList>
 #include <QObject>
@@ -75,6 +76,9 @@ protected:
 
     static FileRecord record(const QString& path, FileKind kind, int64_t size = 1000);
 
+    // Test-host mode for the whole test: nothing indexes the machine's folders.
+    ScopedEnvironment testHost{"XCTestConfigurationFilePath", QByteArray()};
+    ScopedEnvironment appearance{"ONDREL_APPEARANCE", "light"};
     TempDir dir;
     // Installs the warning collector before anything draws.
     QmlTestLoader loader;
