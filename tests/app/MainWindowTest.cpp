@@ -387,6 +387,36 @@ TEST_F(MainWindowTest, ShortcutsDriveTheWindow)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
+TEST_F(MainWindowTest, PanesKeepTheirWidthsWhenDragged)
+{
+    app().setShowInspector(true);
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* sidebar = find<QQuickItem>(window, QStringLiteral("sidebar"));
+    auto* inspector = find<QQuickItem>(window, QStringLiteral("inspector"));
+    EXPECT_EQ(sidebar->width(), 236);
+    EXPECT_EQ(inspector->width(), 300);
+    // Drags the handle at the trailing edge of `pane`, or at its leading edge.
+    auto drag = [&](QQuickItem* pane, bool trailing, int dx) {
+        const QPointF edge = pane->mapToScene(QPointF(trailing ? pane->width() : -1, pane->height() / 2));
+        const QPoint from(int(edge.x()), int(edge.y()));
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(window, from + QPoint(dx * step / 10, 0));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(dx, 0));
+        settle();
+    };
+    drag(sidebar, true, 400);
+    EXPECT_EQ(sidebar->width(), 300);
+    drag(sidebar, true, -400);
+    EXPECT_EQ(sidebar->width(), 210);
+    drag(inspector, false, -400);
+    EXPECT_EQ(inspector->width(), 380);
+    drag(inspector, false, 300);
+    EXPECT_EQ(inspector->width(), 270);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
 TEST_F(MainWindowTest, OnboardingSheetCannotBeDismissed)
 {
     app().setShowOnboarding(true);
