@@ -44,7 +44,7 @@ MenuBarExtra::MenuBarExtra(MenuBarModel& model, Theme& theme, QObject* parent)
         update();
         updateIcon();
     });
-    connect(&theme_, &Theme::darkChanged, this, &MenuBarExtra::updateIcon);
+    connect(&theme_, &Theme::darkChanged, this, [this] { updateIcon(true); });
     icon_->show();
 }
 
@@ -103,11 +103,15 @@ void MenuBarExtra::rebuild(const QList<MenuBarModel::Entry>& entries)
     shown_ = entries;
 }
 
-void MenuBarExtra::updateIcon()
+void MenuBarExtra::updateIcon(bool force)
 {
+    const QString symbol = model_.symbol();
+    if (!force && symbol == iconSymbol_)
+        return;
+    iconSymbol_ = symbol;
     const QColor ink = theme_.resolve(Theme::ink());
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(QPixmap::fromImage(Symbols::render(model_.symbol(), QSize(size, size), ink)));
+        icon.addPixmap(QPixmap::fromImage(Symbols::render(symbol, QSize(size, size), ink)));
     icon_->setIcon(icon);
 }

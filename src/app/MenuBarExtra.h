@@ -31,7 +31,8 @@ public:
 private:
     void update();
     void rebuild(const QList<MenuBarModel::Entry>& entries);
-    void updateIcon();
+    // Draws the icon anew when its symbol or the appearance changed.
+    void updateIcon(bool force = false);
 
     MenuBarModel& model_;
     Theme& theme_;
@@ -39,4 +40,5 @@ private:
     std::unique_ptr<QSystemTrayIcon> icon_;
     QList<MenuBarModel::Entry> shown_;
     QList<QPointer<QAction>> actions_;
+    QString iconSymbol_;
 };
