@@ -15,23 +15,28 @@ void call(const std::function<void()>& hook)
 }
 } // namespace
 
+void AppCommands::Hooks::useRecorderOf(AppModel& app)
+{
+    if (!recorderState) {
+        MeetingRecorder* recorder = &app.recorder();
+        recorderState = [recorder] { return recorder->state(); };
+    }
+    if (!newMeeting) {
+        MeetingsModel* meetings = &app.meetings();
+        newMeeting = [meetings](bool startRecording) { meetings->newMeeting(startRecording); };
+    }
+    if (!stopRecording) {
+        MeetingsModel* meetings = &app.meetings();
+        stopRecording = [meetings] { meetings->stopRecording(); };
+    }
+}
+
 AppCommands::AppCommands(AppModel& app, Hooks hooks, QObject* parent)
     : QObject(parent), app_(app), hooks_(std::move(hooks))
 {
     if (!hooks_.openURL)
         hooks_.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    if (!hooks_.recorderState) {
-        MeetingRecorder* recorder = &app_.recorder();
-        hooks_.recorderState = [recorder] { return recorder->state(); };
-    }
-    if (!hooks_.newMeeting) {
-        MeetingsModel* meetings = &app_.meetings();
-        hooks_.newMeeting = [meetings](bool startRecording) { meetings->newMeeting(startRecording); };
-    }
-    if (!hooks_.stopRecording) {
-        MeetingsModel* meetings = &app_.meetings();
-        hooks_.stopRecording = [meetings] { meetings->stopRecording(); };
-    }
+    hooks_.useRecorderOf(app_);
     connect(&app_.recorder(), &MeetingRecorder::stateChanged, this, &AppCommands::recorderStateChanged);
     connect(&app_, &AppModel::showInspectorChanged, this, &AppCommands::inspectorChanged);
     connect(&app_, &AppModel::inspectedFileChanged, this, &AppCommands::inspectorChanged);

@@ -39,6 +39,9 @@ public:
         // The meetings model's tasks (by default the root model's).
         std::function<void(bool startRecording)> newMeeting;
         std::function<void()> stopRecording;
+
+        // Fills the recorder and meeting hooks left empty with the root model's own.
+        void useRecorderOf(AppModel& app);
     };
 
     // The Help menu's links, in menu order.

@@ -7,18 +7,7 @@
 MenuBarModel::MenuBarModel(AppModel& app, AppCommands::Hooks hooks, QObject* parent)
     : QObject(parent), app_(app), hooks_(std::move(hooks))
 {
-    if (!hooks_.recorderState) {
-        MeetingRecorder* recorder = &app_.recorder();
-        hooks_.recorderState = [recorder] { return recorder->state(); };
-    }
-    if (!hooks_.newMeeting) {
-        MeetingsModel* meetings = &app_.meetings();
-        hooks_.newMeeting = [meetings](bool startRecording) { meetings->newMeeting(startRecording); };
-    }
-    if (!hooks_.stopRecording) {
-        MeetingsModel* meetings = &app_.meetings();
-        hooks_.stopRecording = [meetings] { meetings->stopRecording(); };
-    }
+    hooks_.useRecorderOf(app_);
     connect(&app_.recorder(), &MeetingRecorder::stateChanged, this, &MenuBarModel::entriesChanged);
     connect(&app_.indexing(), &IndexingStatus::phaseChanged, this, &MenuBarModel::entriesChanged);
 }
