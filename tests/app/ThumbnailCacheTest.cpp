@@ -2,6 +2,7 @@
 #include "app/Thumbnail.h"
 #include "app/ThumbnailCache.h"
 #include "support/QtPrinters.h"
+#include "support/Gate.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -53,31 +54,6 @@ bool near(QColor a, QColor b, int tolerance = 40)
         && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-// A gate a test renderer waits at until the test opens it.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    int waiting = 0;
-    void pass()
-    {
-        std::unique_lock lock(mutex);
-        ++waiting;
-        changed.notify_all();
-        changed.wait(lock, [this] { return open; });
-    }
-    void release()
-    {
-        std::lock_guard lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    bool waitForArrivals(int count)
-    {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return waiting >= count; });
-    }
-};
 
 TEST(ThumbnailCacheTest, KeysArePathAndTruncatedSize)
 {

@@ -7,6 +7,7 @@
 #include "app/ThumbnailPicture.h"
 #include "support/QmlTestLoader.h"
 #include "support/QtPrinters.h"
+#include "support/Gate.h"
 #include "support/TempDir.h"
 
 #include <QAbstractListModel>
@@ -39,30 +40,6 @@ bool waitUntil(Predicate done, int milliseconds = 5000)
     return done();
 }
 
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    int waiting = 0;
-    void pass()
-    {
-        std::unique_lock lock(mutex);
-        ++waiting;
-        changed.notify_all();
-        changed.wait(lock, [this] { return open; });
-    }
-    void release()
-    {
-        std::lock_guard lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    bool waitForArrivals(int count)
-    {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return waiting >= count; });
-    }
-};
 
 QImage solid(const QColor& color, QSize size = QSize(40, 40))
 {
