@@ -3,6 +3,7 @@
 // and one clean-up computation, best of five, in a real library file.
 // Usage: library_model_bench [files]
 #include "index/IndexStore.h"
+#include "BenchTiming.h"
 #include "library/LibraryModel.h"
 
 #include <QCoreApplication>
@@ -14,18 +15,6 @@
 #include <cstdio>
 
 namespace {
-double bestOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 // Runs the event loop until `signal` of `model` fires once.
 template <typename Signal> void waitFor(LibraryModel& model, Signal signal)
 {

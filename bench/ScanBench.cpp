@@ -2,6 +2,7 @@
 // `find -printf '%s %T@ %p\n'` on the same tree (warm cache, best of five).
 // Usage: scan_bench [folder]   (a given folder is walked as it is)
 #include "index/FileScanner.h"
+#include "BenchTiming.h"
 #include "index/IsolatedExtractor.h"
 #include "platform/DirectoryWalker.h"
 
@@ -41,17 +42,6 @@ void generate(const QString& root)
     }
 }
 
-double bestOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 #include "index/ContentTypes.h"
 #include "support/QtPrinters.h"
+#include "support/TestText.h"
 #include "index/FileRecord.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +8,6 @@
 #include <atomic>
 #include <thread>
 #include <vector>
-
-namespace {
-QString q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 TEST(ContentTypes, TypeOfANameOrPath)
 {

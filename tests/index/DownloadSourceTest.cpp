@@ -1,23 +1,11 @@
 #include "index/DownloadSource.h"
 #include "support/QtPrinters.h"
+#include "support/TestText.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
-QString q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QStringList list(std::initializer_list<const char*> items)
-{
-    QStringList result;
-    for (const char* item : items)
-        result.append(QString::fromUtf8(item));
-    return result;
-}
-
 std::optional<QString> some(const char* utf8)
 {
     return QString::fromUtf8(utf8);

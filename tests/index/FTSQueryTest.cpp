@@ -1,5 +1,6 @@
 #include "index/FTSQuery.h"
 #include "support/QtPrinters.h"
+#include "support/TestText.h"
 #include "index/SQLiteDatabase.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +8,6 @@
 #include <random>
 
 namespace {
-
-QString q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QStringList list(std::initializer_list<const char*> items)
-{
-    QStringList result;
-    for (const char* item : items)
-        result.append(QString::fromUtf8(item));
-    return result;
-}
 
 std::string show(const QStringList& tokens)
 {

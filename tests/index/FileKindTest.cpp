@@ -1,15 +1,9 @@
 #include "index/FileKind.h"
 #include "support/QtPrinters.h"
+#include "support/TestText.h"
 #include "index/ContentTypes.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-QString q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 TEST(FileKind, StoredNamesRoundTripAndOthersGiveNone)
 {

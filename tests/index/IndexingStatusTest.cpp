@@ -1,5 +1,6 @@
 #include "index/IndexingStatus.h"
 #include "support/QtPrinters.h"
+#include "support/TestText.h"
 
 #include <QLocale>
 #include <QMetaProperty>
@@ -12,11 +13,6 @@
 #include <memory>
 
 namespace {
-QString q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 // Restores the test locale however a test ends.
 struct LocaleScope {
     explicit LocaleScope(const QLocale& locale) : saved(QLocale()) { QLocale::setDefault(locale); }
