@@ -1,5 +1,7 @@
 #include "APIKeyStore.h"
 
+#include "KeyringSchema.h"
+
 // GLib names struct members "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
@@ -19,22 +21,6 @@ struct ValueDeleter {
 using ErrorHandle = std::unique_ptr<GError, ErrorDeleter>;
 using ValueHandle = std::unique_ptr<SecretValue, ValueDeleter>;
 
-// Items are found by service and account alone, so an item made by another
-// keyring tool with the same attributes is found too.
-const SecretSchema* schema()
-{
-    static const SecretSchema keySchema = {
-        "com.corvath.ondrel.APIKey",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    };
-    return &keySchema;
-}
 
 // What went wrong, in words for the user. GLib's messages name addresses and
 // objects, never the secret.
@@ -66,6 +52,21 @@ QString reason(const GError* error)
 }
 
 } // namespace
+
+const SecretSchema* apiKeySchema()
+{
+    static const SecretSchema keySchema = {
+        "com.corvath.ondrel.APIKey",
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    return &keySchema;
+}
 
 APIKeyStore::APIKeyStore() : APIKeyStore(Options()) {}
 
@@ -126,7 +127,7 @@ std::optional<QString> APIKeyStore::readKeychain()
     const QByteArray service = options_.service.toUtf8();
     const QByteArray account = options_.account.toUtf8();
     GError* rawError = nullptr;
-    ValueHandle value(secret_password_lookup_binary_sync(schema(), nullptr, &rawError, "service", service.constData(), "account",
+    ValueHandle value(secret_password_lookup_binary_sync(apiKeySchema(), nullptr, &rawError, "service", service.constData(), "account",
                                                          account.constData(), nullptr));
     ErrorHandle error(rawError);
     if (error) {
@@ -154,7 +155,7 @@ void APIKeyStore::writeKeychain(const QString& key)
     ValueHandle value(secret_value_new(secret.constData(), secret.size(), "text/plain"));
     GError* rawError = nullptr;
     // Replaces the item with the same attributes, or creates it.
-    const gboolean stored = secret_password_store_binary_sync(schema(), collection.constData(), label.constData(), value.get(), nullptr,
+    const gboolean stored = secret_password_store_binary_sync(apiKeySchema(), collection.constData(), label.constData(), value.get(), nullptr,
                                                               &rawError, "service", service.constData(), "account",
                                                               account.constData(), nullptr);
     ErrorHandle error(rawError);
@@ -168,7 +169,7 @@ void APIKeyStore::deleteKeychain()
     const QByteArray service = options_.service.toUtf8();
     const QByteArray account = options_.account.toUtf8();
     GError* rawError = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &rawError, "service", service.constData(), "account", account.constData(), nullptr);
+    secret_password_clear_sync(apiKeySchema(), nullptr, &rawError, "service", service.constData(), "account", account.constData(), nullptr);
     ErrorHandle error(rawError);
     if (error)
         throw KeyringError(QStringLiteral("Couldn't remove your Claude API key from the keyring: %1.").arg(reason(error.get())));

@@ -1,6 +1,7 @@
 #include "KeyringSession.h"
 
 #include "claude/APIKeyStore.h"
+#include "claude/KeyringSchema.h"
 
 #pragma push_macro("signals")
 #undef signals
@@ -19,21 +20,6 @@
 #include <vector>
 
 namespace {
-
-const SecretSchema* testSchema()
-{
-    static const SecretSchema schema = {
-        "com.corvath.ondrel.APIKey",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    };
-    return &schema;
-}
 
 // The labels of the items stored under a service and account.
 QStringList itemLabels(const QString& service, const QString& account)
@@ -65,7 +51,7 @@ bool storeRawItem(const QString& collection, const QString& account, const QByte
     SecretValue* value = secret_value_new(bytes.constData(), bytes.size(), "application/octet-stream");
     const QByteArray c = collection.toUtf8();
     const QByteArray a = account.toUtf8();
-    const gboolean ok = secret_password_store_binary_sync(testSchema(), c.constData(), "raw", value, nullptr, nullptr, "service",
+    const gboolean ok = secret_password_store_binary_sync(apiKeySchema(), c.constData(), "raw", value, nullptr, nullptr, "service",
                                                           "com.corvath.ondrel", "account", a.constData(), nullptr);
     secret_value_unref(value);
     return ok;
