@@ -3,20 +3,21 @@
 #include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringEncoder>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <cerrno>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace {
 
-// Deeper nesting than any request or reply needs; guards the reader's stack.
-constexpr int maxDepth = 512;
+// Deeper nesting than any request or reply needs: values are destroyed and
+// written recursively, so reading builds none deeper.
+constexpr std::size_t maxDepth = 512;
 
 char16_t codePointOrderKey(char16_t unit)
 {
@@ -48,374 +49,209 @@ void insertMember(JSONValue::Object& object, QString key, JSONValue value)
         object.insert(it, JSONValue::Member(std::move(key), std::move(value)));
 }
 
-// ---- Reader -------------------------------------------------------------
+// ---- Reading --------------------------------------------------------------
 
-locale_t cLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-class Reader {
+// Builds values from the events of the library's parser, which keeps its own
+// stack, so only the depth of the values built here needs a bound.
+class Builder {
 public:
-    explicit Reader(const QByteArray& text) : p_(text.constData()), begin_(text.constData()), end_(text.constData() + text.size()) {}
+    using Library = nlohmann::json;
 
-    JSONValue readDocument()
+    // Whether `text` was one JSON value; it is then in result(), else the
+    // failure is in error().
+    bool read(const QByteArray& text)
     {
-        skipSpace();
-        if (p_ == end_)
-            fail("the text is empty");
-        JSONValue value = readValue(0);
-        skipSpace();
-        if (p_ != end_)
-            fail("unexpected text after the value");
-        return value;
+        return Library::sax_parse(text.constData(), text.constData() + text.size(), this);
+    }
+    JSONValue& result() { return result_; }
+    const QString& error() const { return error_; }
+
+    bool null() { return add(JSONValue()); }
+    bool boolean(bool value) { return add(JSONValue(value)); }
+    // Every number is held as a double; integers past 64 bits come as doubles already.
+    bool number_integer(Library::number_integer_t value) { return add(JSONValue(value)); }
+    bool number_unsigned(Library::number_unsigned_t value) { return add(JSONValue(value)); }
+    bool number_float(Library::number_float_t value, const std::string&) { return add(JSONValue(value)); }
+    bool string(std::string& text) { return add(JSONValue(qtString(text))); }
+    bool binary(Library::binary_t&) { return false; } // JSON text has none
+
+    bool start_object(std::size_t) { return open(true); }
+    bool key(std::string& key)
+    {
+        frames_.back().key = qtString(key);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array() { return close(); }
+
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error)
+    {
+        // "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error …": the part after
+        // the place.
+        std::string_view what = error.what();
+        if (const auto prefix = what.find("] "); prefix != std::string_view::npos)
+            what.remove_prefix(prefix + 2);
+        if (what.starts_with("parse error")) {
+            if (const auto place = what.find(": "); place != std::string_view::npos)
+                what.remove_prefix(place + 2);
+        }
+        QString description = QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size()));
+        // The last token read can be a whole string of the reply.
+        constexpr qsizetype longest = 160;
+        if (description.size() > longest)
+            description = description.left(longest) + QChar(0x2026);
+        error_ = QStringLiteral("%1 (at byte %2)").arg(description).arg(position);
+        return false;
     }
 
 private:
-    [[noreturn]] void fail(const char* what) const
+    struct Frame {
+        bool isObject = false;
+        JSONValue::Array elements;
+        std::vector<JSONValue::Member> members;
+        QString key;
+    };
+
+    static QString qtString(const std::string& utf8)
     {
-        throw JSONError(QStringLiteral("The data isn't valid JSON: %1 (at byte %2).")
-                            .arg(QString::fromLatin1(what))
-                            .arg(p_ - begin_));
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     }
 
-    void skipSpace()
+    bool add(JSONValue value)
     {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
-            ++p_;
-    }
-
-    bool consume(const char* literal)
-    {
-        const char* q = p_;
-        for (const char* l = literal; *l; ++l, ++q) {
-            if (q == end_ || *q != *l)
-                return false;
+        if (frames_.empty()) {
+            result_ = std::move(value);
+            return true;
         }
-        p_ = q;
+        Frame& frame = frames_.back();
+        if (frame.isObject)
+            frame.members.emplace_back(std::move(frame.key), std::move(value));
+        else
+            frame.elements.push_back(std::move(value));
         return true;
     }
 
-    JSONValue readValue(int depth)
+    bool open(bool isObject)
     {
-        if (depth > maxDepth)
-            fail("nested too deeply");
-        if (p_ == end_)
-            fail("the text ended early");
-        switch (*p_) {
-        case 'n':
-            if (consume("null"))
-                return JSONValue();
-            fail("unexpected character");
-        case 't':
-            if (consume("true"))
-                return JSONValue(true);
-            fail("unexpected character");
-        case 'f':
-            if (consume("false"))
-                return JSONValue(false);
-            fail("unexpected character");
-        case '"':
-            return JSONValue(readString());
-        case '[':
-            return readArray(depth);
-        case '{':
-            return readObject(depth);
-        default:
-            if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9'))
-                return JSONValue(readNumber());
-            fail("unexpected character");
+        if (frames_.size() > maxDepth) {
+            error_ = QStringLiteral("nested too deeply");
+            return false;
         }
+        frames_.emplace_back().isObject = isObject;
+        return true;
     }
 
-    JSONValue readArray(int depth)
+    bool close()
     {
-        ++p_; // [
-        JSONValue::Array elements;
-        skipSpace();
-        if (p_ != end_ && *p_ == ']') {
-            ++p_;
-            return JSONValue(std::move(elements));
-        }
-        for (;;) {
-            skipSpace();
-            elements.push_back(readValue(depth + 1));
-            skipSpace();
-            if (p_ == end_)
-                fail("the text ended inside an array");
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ == ']') {
-                ++p_;
-                return JSONValue(std::move(elements));
-            }
-            fail("expected ',' or ']'");
-        }
+        Frame frame = std::move(frames_.back());
+        frames_.pop_back();
+        return add(frame.isObject ? JSONValue::object(std::move(frame.members))
+                                  : JSONValue(std::move(frame.elements)));
     }
 
-    JSONValue readObject(int depth)
-    {
-        ++p_; // {
-        JSONValue::Object members;
-        skipSpace();
-        if (p_ != end_ && *p_ == '}') {
-            ++p_;
-            return JSONValue::object(std::move(members));
-        }
-        for (;;) {
-            skipSpace();
-            if (p_ == end_ || *p_ != '"')
-                fail("expected a member name");
-            QString key = readString();
-            skipSpace();
-            if (p_ == end_ || *p_ != ':')
-                fail("expected ':'");
-            ++p_;
-            skipSpace();
-            members.emplace_back(std::move(key), readValue(depth + 1));
-            skipSpace();
-            if (p_ == end_)
-                fail("the text ended inside an object");
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ == '}') {
-                ++p_;
-                return JSONValue::object(std::move(members));
-            }
-            fail("expected ',' or '}'");
-        }
-    }
-
-    int hexDigit(char c) const
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    char16_t readHex4()
-    {
-        if (end_ - p_ < 4)
-            fail("the text ended inside an escape");
-        unsigned value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int d = hexDigit(p_[i]);
-            if (d < 0)
-                fail("invalid \\u escape");
-            value = value * 16 + static_cast<unsigned>(d);
-        }
-        p_ += 4;
-        return static_cast<char16_t>(value);
-    }
-
-    QString readString()
-    {
-        ++p_; // opening quote
-        QByteArray utf8; // raw UTF-8 runs; escapes are appended as UTF-8 too
-        QString out;
-        auto flush = [&] {
-            if (!utf8.isEmpty()) {
-                out += QString::fromUtf8(utf8); // invalid sequences become U+FFFD
-                utf8.clear();
-            }
-        };
-        for (;;) {
-            if (p_ == end_)
-                fail("the text ended inside a string");
-            const char c = *p_;
-            if (c == '"') {
-                ++p_;
-                flush();
-                return out;
-            }
-            if (static_cast<unsigned char>(c) < 0x20)
-                fail("control character inside a string");
-            if (c != '\\') {
-                const char* run = p_;
-                while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20)
-                    ++p_;
-                utf8.append(run, p_ - run);
-                continue;
-            }
-            ++p_;
-            if (p_ == end_)
-                fail("the text ended inside an escape");
-            const char e = *p_++;
-            switch (e) {
-            case '"': utf8.append('"'); break;
-            case '\\': utf8.append('\\'); break;
-            case '/': utf8.append('/'); break;
-            case 'b': utf8.append('\b'); break;
-            case 'f': utf8.append('\f'); break;
-            case 'n': utf8.append('\n'); break;
-            case 'r': utf8.append('\r'); break;
-            case 't': utf8.append('\t'); break;
-            case 'u': {
-                flush();
-                const char16_t unit = readHex4();
-                if (QChar::isHighSurrogate(unit) && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
-                    const char* save = p_;
-                    p_ += 2;
-                    const char16_t low = readHex4();
-                    if (QChar::isLowSurrogate(low)) {
-                        out += QChar(unit);
-                        out += QChar(low);
-                        break;
-                    }
-                    p_ = save;
-                }
-                // A lone surrogate cannot be text; it becomes the replacement character.
-                out += QChar::isSurrogate(unit) ? QChar(QChar::ReplacementCharacter) : QChar(unit);
-                break;
-            }
-            default:
-                fail("invalid escape");
-            }
-        }
-    }
-
-    double readNumber()
-    {
-        const char* start = p_;
-        if (*p_ == '-')
-            ++p_;
-        if (p_ == end_)
-            fail("invalid number");
-        if (*p_ == '0') {
-            ++p_;
-        } else if (*p_ >= '1' && *p_ <= '9') {
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-                ++p_;
-        } else {
-            fail("invalid number");
-        }
-        if (p_ != end_ && *p_ == '.') {
-            ++p_;
-            if (p_ == end_ || *p_ < '0' || *p_ > '9')
-                fail("invalid number");
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-                ++p_;
-        }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
-                ++p_;
-            if (p_ == end_ || *p_ < '0' || *p_ > '9')
-                fail("invalid number");
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-                ++p_;
-        }
-        const std::string literal(start, p_);
-        errno = 0;
-        char* parsedEnd = nullptr;
-        const double value = strtod_l(literal.c_str(), &parsedEnd, cLocale());
-        if (errno == ERANGE && std::isinf(value)) {
-            p_ = start;
-            fail("number out of range");
-        }
-        // An underflow reads as the nearest representable value (0 or a subnormal).
-        return value;
-    }
-
-    const char* p_;
-    const char* begin_;
-    const char* end_;
+    std::vector<Frame> frames_;
+    JSONValue result_;
+    QString error_;
 };
 
-// ---- Writer -------------------------------------------------------------
-
-void writeString(QByteArray& out, const QString& text)
+int hexValue(const QByteArray& text, qsizetype at)
 {
-    static constexpr char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    out.append('"');
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        default:
-            if (u < 0x20) {
-                out.append("\\u00");
-                out.append(hex[u >> 4]);
-                out.append(hex[u & 0xF]);
-            } else {
-                out.append(c);
-            }
-        }
+    if (at + 4 > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + 4; ++i) {
+        const char c = text.at(i);
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
     }
-    out.append('"');
+    return value;
 }
 
-void writeNumber(QByteArray& out, double x)
+// The text with what the library refuses inside strings but we read as
+// U+FFFD: ill-formed UTF-8 and "\u" escapes of lone surrogates.
+QByteArray withReplacementCharacters(const QByteArray& text)
 {
-    if (!std::isfinite(x))
-        throw JSONError(QStringLiteral("JSON can't hold the number %1.").arg(x));
-    std::array<char, 64> buffer{};
-    std::to_chars_result result;
-    if (std::nearbyint(x) == x && std::fabs(x) < 9007199254740992.0)
-        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<long long>(x));
-    else
-        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x); // shortest round-trip form
-    out.append(buffer.data(), result.ptr - buffer.data());
+    QByteArray out = QString::fromUtf8(text).toUtf8();
+    const auto isHigh = [](int unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    const auto isLow = [](int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+    // A backslash outside a string fails the parse anyway, so escapes need no
+    // string tracking; each one is stepped over whole.
+    for (qsizetype i = 0; i + 1 < out.size(); ++i) {
+        if (out.at(i) != '\\')
+            continue;
+        const int unit = out.at(i + 1) == 'u' ? hexValue(out, i + 2) : -1;
+        if (unit < 0 || (!isHigh(unit) && !isLow(unit))) {
+            ++i;
+            continue;
+        }
+        if (isHigh(unit) && out.mid(i + 6, 2) == "\\u" && isLow(hexValue(out, i + 8))) {
+            i += 11;
+            continue;
+        }
+        out.replace(i, 6, "\\ufffd");
+        i += 5;
+    }
+    return out;
 }
 
-void writeValue(QByteArray& out, const JSONValue& value)
+// ---- Writing --------------------------------------------------------------
+
+// The library's value keeping members in the order given: ours are sorted already.
+using Written = nlohmann::ordered_json;
+
+// UTF-8 straight into the string the library keeps, without a QByteArray between.
+std::string utf8String(const QString& text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    std::string out(static_cast<std::size_t>(encoder.requiredSpace(text.size())), '\0');
+    out.resize(static_cast<std::size_t>(encoder.appendToBuffer(out.data(), text) - out.data()));
+    return out;
+}
+
+Written libraryValue(const JSONValue& value)
 {
     switch (value.type()) {
     case JSONValue::Type::Null:
-        out.append("null");
-        break;
+        return nullptr;
     case JSONValue::Type::Bool:
-        out.append(*value.boolValue() ? "true" : "false");
-        break;
-    case JSONValue::Type::Number:
-        writeNumber(out, *value.numberValue());
-        break;
+        return *value.boolValue();
+    case JSONValue::Type::Number: {
+        const double x = *value.numberValue();
+        if (!std::isfinite(x))
+            throw JSONError(QStringLiteral("JSON can't hold the number %1.").arg(x));
+        // Whole numbers that a double holds exactly are written as integers
+        // ("4000", and "0" for -0); the others in the shortest form that reads back.
+        if (std::nearbyint(x) == x && std::fabs(x) < 9007199254740992.0)
+            return static_cast<std::int64_t>(x);
+        return x;
+    }
     case JSONValue::Type::String:
-        writeString(out, *value.stringValue());
-        break;
+        return utf8String(*value.stringValue());
     case JSONValue::Type::Array: {
-        out.append('[');
-        bool first = true;
-        for (const JSONValue& element : *value.arrayValue()) {
-            if (!first)
-                out.append(',');
-            first = false;
-            writeValue(out, element);
-        }
-        out.append(']');
-        break;
+        Written array = Written::array();
+        auto& elements = array.get_ref<Written::array_t&>();
+        elements.reserve(value.size());
+        for (const JSONValue& element : *value.arrayValue())
+            elements.push_back(libraryValue(element));
+        return array;
     }
     case JSONValue::Type::Object: {
-        out.append('{');
-        bool first = true;
-        for (const auto& [key, member] : *value.objectValue()) {
-            if (!first)
-                out.append(',');
-            first = false;
-            writeString(out, key);
-            out.append(':');
-            writeValue(out, member);
-        }
-        out.append('}');
-        break;
+        Written object = Written::object();
+        // Appended as they come: keys are unique, so the map's search for an equal key is not needed.
+        auto& members = static_cast<Written::object_t::Container&>(object.get_ref<Written::object_t&>());
+        members.reserve(value.size());
+        for (const auto& [key, member] : *value.objectValue())
+            members.emplace_back(utf8String(key), libraryValue(member));
+        return object;
     }
     }
+    return nullptr;
 }
 
 } // namespace
@@ -470,7 +306,23 @@ JSONValue JSONValue::stringArray(const QStringList& strings)
 
 JSONValue JSONValue::parse(const QByteArray& utf8)
 {
-    return Reader(utf8).readDocument();
+    const auto fail = [](const QString& why) {
+        return JSONError(QStringLiteral("The data isn't valid JSON: %1.").arg(why));
+    };
+    if (utf8.startsWith("\xEF\xBB\xBF")) // the library would skip a byte-order mark
+        throw fail(QStringLiteral("unexpected byte-order mark (at byte 0)"));
+    Builder builder;
+    if (builder.read(utf8))
+        return std::move(builder.result());
+    // The library refuses ill-formed UTF-8 and lone surrogates, which we read
+    // as U+FFFD: text that has any is read once more with them replaced.
+    const QByteArray repaired = withReplacementCharacters(utf8);
+    if (repaired == utf8)
+        throw fail(builder.error());
+    Builder again;
+    if (again.read(repaired))
+        return std::move(again.result());
+    throw fail(again.error());
 }
 
 JSONValue JSONValue::parse(const QString& text)
@@ -480,9 +332,13 @@ JSONValue JSONValue::parse(const QString& text)
 
 QByteArray JSONValue::jsonData() const
 {
-    QByteArray out;
-    writeValue(out, *this);
-    return out;
+    try {
+        return QByteArray::fromStdString(
+            libraryValue(*this).dump(-1, ' ', false, Written::error_handler_t::strict));
+    } catch (const nlohmann::json::exception& error) {
+        throw JSONError(
+            QStringLiteral("The value can't be written as JSON: %1").arg(QString::fromUtf8(error.what())));
+    }
 }
 
 std::optional<bool> JSONValue::boolValue() const

@@ -97,6 +97,28 @@ TEST(JSONValue, ReadsEscapesAndSurrogates)
     EXPECT_EQ(JSONValue::parse(QByteArray("\"a\xff" "b\"")), JSONValue(QString::fromUtf8("a\uFFFDb")));
 }
 
+TEST(JSONValue, ReplacesIllFormedTextInKeysAsInValues)
+{
+    const JSONValue value = JSONValue::parse(QByteArray("{\"k\xc3\":\"\\udc00\",\"\\ud800\\\\ud800\":[\"\\ud83d\\ude00\\ud83d\"]}"));
+    EXPECT_EQ(value, JSONValue::object({{QString::fromUtf8("k\uFFFD"), QString::fromUtf8("\uFFFD")},
+                                        {QString::fromUtf8("\uFFFD\\ud800"), JSONValue::array({QString::fromUtf8("😀\uFFFD")})}}));
+    // Replacing them does not make other faults pass.
+    EXPECT_THROW(JSONValue::parse(QByteArray("[\"\xff\",]")), JSONError);
+    EXPECT_THROW(JSONValue::parse(QByteArray("[\"\\ud800\"")), JSONError);
+}
+
+TEST(JSONValue, ReadsIntegersOfAnySizeAsTheNearestDouble)
+{
+    const QList<std::pair<QByteArray, double>> cases{
+        {"9007199254740993", 9007199254740992.0},
+        {"-9223372036854775808", -9223372036854775808.0},
+        {"18446744073709551615", 18446744073709551616.0},
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+    };
+    for (const auto& [text, number] : cases)
+        EXPECT_EQ(JSONValue::parse(text).numberValue(), number) << text.constData();
+}
+
 TEST(JSONValue, FailsOnTextThatIsNotJSON)
 {
     const QList<QByteArray> bad{
@@ -116,6 +138,15 @@ TEST(JSONValue, SurvivesDeepNesting)
     EXPECT_THROW(JSONValue::parse(deep), JSONError);
     const QByteArray fine = QByteArray(200, '[') + QByteArray(200, ']');
     EXPECT_NO_THROW(JSONValue::parse(fine));
+    QByteArray deepObjects;
+    for (int i = 0; i < 100000; ++i)
+        deepObjects += "{\"a\":";
+    EXPECT_THROW(JSONValue::parse(deepObjects), JSONError);
+}
+
+TEST(JSONValue, RefusesAByteOrderMark)
+{
+    EXPECT_THROW(JSONValue::parse(QByteArray("\xEF\xBB\xBF{}")), JSONError);
 }
 
 TEST(JSONValue, MemberLookupNeverFails)
