@@ -67,10 +67,7 @@ Citation Citation::fromJSON(const JSONReader& json)
     const QString kind = json.field<QString>(QStringLiteral("kind"));
     const std::optional<Kind> known = CitationKinds::fromString(kind);
     if (!known)
-        throw JSONDecodeError(
-            QStringLiteral("%1: unknown kind \"%2\"")
-                .arg(json.path().isEmpty() ? QStringLiteral("kind") : json.path() + QStringLiteral(".kind"),
-                     kind));
+        json.fail(QStringLiteral("unknown kind \"%1\"").arg(kind));
     citation.kind = *known;
     citation.ownerID = json.field<QString>(QStringLiteral("ownerID"));
     citation.title = json.field<QString>(QStringLiteral("title"));

@@ -196,11 +196,8 @@ QString MeetingStore::notesText(const Meeting& meeting)
     QStringList parts;
     if (!meeting.userNotes.isEmpty())
         parts.append(meeting.userNotes);
-    if (meeting.enhanced) {
-        const QString markdown = meeting.enhanced->markdown(meeting.started);
-        if (!markdown.isEmpty())
-            parts.append(markdown);
-    }
+    if (meeting.enhanced)
+        parts.append(meeting.enhanced->markdown(meeting.started)); // never empty
     return parts.join(QStringLiteral("\n\n"));
 }
 
