@@ -2,12 +2,12 @@
 // scrolls: thumbnails per second from camera-sized JPEGs, and the time to
 // lay out and draw each screenful of a 3,000-tile grid scrolled top to bottom
 // (the offscreen software renderer: a real screen draws faster).
-#include "app/Appearance.h"
-#include "app/FileItem.h"
-#include "app/SharedViews.h"
-#include "app/Theme.h"
-#include "app/Thumbnail.h"
-#include "app/ThumbnailCache.h"
+#include "views/Appearance.h"
+#include "views/FileItem.h"
+#include "views/SharedViews.h"
+#include "views/Theme.h"
+#include "views/Thumbnail.h"
+#include "views/ThumbnailCache.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "AppModel.h"
 
-#include "FileManager.h"
-#include "Formatters.h"
-#include "TestHost.h"
 #include "meetings/recording/Citation.h"
+#include "platform/FileManager.h"
+#include "platform/TestHost.h"
+#include "views/Formatters.h"
 
 #include <QClipboard>
 #include <QFileInfo>

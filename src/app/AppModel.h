@@ -1,22 +1,22 @@
 #pragma once
 
-#include "AppSettings.h"
-#include "AppUpdater.h"
 #include "SidebarItem.h"
+#include "ask/AskModel.h"
 #include "claude/APIKeyStore.h"
 #include "claude/ClaudeClient.h"
 #include "index/FileRecord.h"
 #include "index/IndexStore.h"
 #include "index/Indexer.h"
 #include "index/IndexingStatus.h"
-#include "ask/AskModel.h"
 #include "library/LibraryModel.h"
 #include "meetings/notes/MeetingsModel.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
 #include "search/SearchEngine.h"
 #include "search/SearchModel.h"
+#include "settings/AppSettings.h"
 #include "tidy/DuplicatesModel.h"
+#include "update/AppUpdater.h"
 
 #include <QList>
 #include <QObject>

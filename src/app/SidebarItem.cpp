@@ -1,6 +1,6 @@
 #include "SidebarItem.h"
 
-#include "Theme.h"
+#include "views/Theme.h"
 
 #include <QDir>
 #include <QFileInfo>

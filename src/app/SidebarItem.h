@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ThemeColor.h"
 #include "index/FileFilter.h"
 #include "index/FileKind.h"
+#include "views/ThemeColor.h"
 
 #include <QList>
 #include <QMetaType>

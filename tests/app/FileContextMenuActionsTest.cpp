@@ -1,11 +1,11 @@
 // The file context menu on real files through the real root model, in a
 // temporary home folder with a stand-in file manager on the session bus.
-#include "ViewFixtures.h"
 #include "app/AppModel.h"
 #include "app/AppModelFileActions.h"
-#include "app/FileContextMenu.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
+#include "views/FileContextMenu.h"
+#include "views/ViewFixtures.h"
 
 #include <QClipboard>
 #include <QDBusConnection>

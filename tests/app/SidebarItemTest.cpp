@@ -1,8 +1,8 @@
 #include "app/SidebarItem.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
 #include "index/IndexStore.h"
 #include "support/TempDir.h"
+#include "views/Symbols.h"
+#include "views/Theme.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -104,5 +104,19 @@ TEST(SidebarItemTest, FiltersOfLibraryDestinations)
     EXPECT_EQ(names(SidebarItem::largeFiles()), QStringList{QStringLiteral("big.mov")});
     EXPECT_EQ(names(SidebarItem::screenshots()), QStringList{QStringLiteral("shot.png")});
     EXPECT_EQ(names(SidebarItem::folder(QStringLiteral("/r/sub"))), QStringList{QStringLiteral("note.txt")});
+}
+
+TEST(SidebarItemTest, EverySymbolResolves)
+{
+    for (SidebarItem::Case c : SidebarCases::all()) {
+        if (c == SidebarItem::Case::Kind) {
+            for (FileKind kind : FileKinds::all())
+                EXPECT_TRUE(Symbols::resolves(SidebarItem::ofKind(kind).symbol()));
+        } else {
+            const SidebarItem item = c == SidebarItem::Case::Folder ? SidebarItem::folder(QStringLiteral("/x"))
+                                                                    : SidebarItem::of(c);
+            EXPECT_TRUE(Symbols::resolves(item.symbol())) << item.symbol().toStdString();
+        }
+    }
 }
 } // namespace
