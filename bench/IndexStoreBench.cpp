@@ -179,16 +179,14 @@ void queueCosts(std::mt19937& rng)
     std::printf("choose a batch of 12 at %d waiting: p50 %.2f ms  p95 %.2f ms\n", kWaiting, stats(chooseMs).p50,
                 stats(chooseMs).p95);
 
-    // Paths gone from disk, each removed as a flush removes it: its own row
-    // and every row below it. Every hundredth file of the first folders.
+    // Paths gone from disk, removed as a flush removes them: the row of each
+    // and every row below it, 400 paths to a transaction.
     QStringList gone;
     for (int i = 0; i < 2000; ++i)
         gone << QStringLiteral("/q/folder%1/file%2").arg(i % 700).arg(i);
     const double removeMs = timeMs([&] {
-        for (const QString& path : gone) {
-            store.removeFiles({path});
-            store.removeFolder(path);
-        }
+        for (qsizetype start = 0; start < gone.size(); start += 400)
+            store.removePaths(gone.mid(start, 400));
     });
     std::printf("remove %lld gone paths at %d rows: %.0f ms, %.2f ms per path\n", (long long)gone.size(), kWaiting,
                 removeMs, removeMs / double(gone.size()));
@@ -252,12 +250,8 @@ int main(int argc, char** argv)
     // The text of one file, as Copy Text reads it, among a million passages.
     std::vector<double> textMs;
     for (int i = 0; i < 20; ++i) {
-        const QString owner = QString::number(1 + (i * 4999) % kFiles);
-        textMs.push_back(timeMs([&] {
-            store.db().query(QStringLiteral("SELECT body FROM passages WHERE owner_type = 'file' AND owner_id = ? "
-                                            "ORDER BY ord"),
-                             {SQLValue::text(owner)});
-        }));
+        const int64_t owner = 1 + (i * 4999) % kFiles;
+        textMs.push_back(timeMs([&] { store.filePassages(owner); }));
     }
     std::printf("text of one file:              p50 %.2f ms  p95 %.2f ms\n", stats(textMs).p50, stats(textMs).p95);
 

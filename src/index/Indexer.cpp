@@ -11,7 +11,6 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,18 +88,12 @@ bool isUnreadableFolder(const QString& path)
            ::access(encoded.constData(), R_OK | X_OK) != 0;
 }
 
-QString databaseFileOf(IndexStore& store)
-{
-    const char* file = ::sqlite3_db_filename(store.db().handle(), "main");
-    return file ? QString::fromUtf8(file) : QString();
-}
-
 } // namespace
 
 Indexer::Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sources, IndexerOptions options,
                  QObject* parent)
     : QObject(parent), store_(store), status_(status), sources_(std::move(sources)), options_(options),
-      databasePath_(databaseFileOf(store)), pool_(6)
+      databasePath_(store.path()), pool_(6)
 {}
 
 Indexer::~Indexer()
@@ -540,17 +533,16 @@ void Indexer::extractText(const FileRecord& file)
     } catch (...) {
         // Counts as no text.
     }
-    static const QString setState = QStringLiteral("UPDATE files SET text_state = ? WHERE id = ?");
     try {
         if (extracted && !extracted->text.isEmpty())
             store_.storeText(file.id, file, extracted->text, extracted->pages);
         else
-            store_.db().run(setState, {SQLValue::integer(2), SQLValue::integer(file.id)});
+            store_.setTextState(file.id, TextState::None);
         return;
     } catch (...) {
     }
     try {
-        store_.db().run(setState, {SQLValue::integer(3), SQLValue::integer(file.id)});
+        store_.setTextState(file.id, TextState::Failed);
     } catch (...) {
         std::lock_guard guard(lock_);
         unwritable_.insert(file.id);

@@ -7,7 +7,8 @@
 class IndexStore;
 
 // All statements on the meeting tables, run on the library store's
-// connection under its lock. Creating it runs nothing.
+// connection: each statement takes the connection's lock itself, and a group
+// of them that must be one unit runs in its `transaction`. Creating it runs nothing.
 class MeetingStore {
 public:
     explicit MeetingStore(IndexStore& store) : store_(store) {}
