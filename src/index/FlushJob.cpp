@@ -43,7 +43,8 @@ std::optional<QString> rootOf(const QString& path, const QStringList& roots)
 
 bool isWithin(const QString& path, const QString& folder)
 {
-    return path == folder || path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
+    return path == folder ||
+           path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
 }
 
 // lstat: a dangling link still exists as an item.
@@ -60,13 +61,19 @@ bool isFolder(const QString& path)
 }
 } // namespace
 
-// The writes of one batch: records are gathered and stored in batches; a
-// path that is gone loses its rows at once.
+// The writes of one batch, gathered and sent in batches. The removals that
+// wait go before anything is written, so a removal never takes away a record
+// that was read after its path was found gone.
 class FlushJob::Writes {
 public:
     explicit Writes(IndexStore& store) : store_(store) {}
 
-    void remove(const QString& path) { store_.removePaths({path}); }
+    void remove(const QString& path)
+    {
+        gone_.append(path);
+        if (gone_.size() >= ScanJob::batchSize)
+            removeGone();
+    }
     void record(const QString& root, FileRecord record)
     {
         QList<FileRecord>& batch = records_[root];
@@ -74,8 +81,16 @@ public:
         if (batch.size() >= ScanJob::batchSize)
             store(root);
     }
+    void removeGone()
+    {
+        if (gone_.isEmpty())
+            return;
+        store_.removePaths(gone_);
+        gone_.clear();
+    }
     void finish()
     {
+        removeGone();
         for (auto it = records_.begin(); it != records_.end(); ++it)
             store(it.key());
     }
@@ -83,6 +98,7 @@ public:
 private:
     void store(const QString& root)
     {
+        removeGone();
         QList<FileRecord>& batch = records_[root];
         if (batch.isEmpty())
             return;
@@ -93,6 +109,7 @@ private:
     }
 
     IndexStore& store_;
+    QStringList gone_;
     QHash<QString, QList<FileRecord>> records_;
 };
 
@@ -114,8 +131,8 @@ QString FlushJob::packagePath(const QString& path)
     return path;
 }
 
-void FlushJob::apply(const ChangeQueue::Batch& batch, const QStringList& roots, const CancellationToken& token,
-                     const std::function<QSet<QString>()>& laterRescans)
+void FlushJob::apply(const ChangeQueue::Batch& batch, const QStringList& roots,
+                     const CancellationToken& token, const std::function<QSet<QString>()>& laterRescans)
 {
     // Roots whose changes were lost are read again in full, as a full scan does.
     QStringList rescanned;
@@ -153,6 +170,7 @@ void FlushJob::apply(const ChangeQueue::Batch& batch, const QStringList& roots, 
             } else if (std::optional<FileRecord> record = sources_.record(path)) {
                 writes.record(*root, std::move(*record));
             } else if (isFolder(path) && !sources_.isPackage(path)) {
+                writes.removeGone();
                 scan_.addFolder(path, *root, token);
             }
         }

@@ -17,8 +17,8 @@ class ScanJob;
 // Applies one batch of the change queue to the store: roots whose changes were
 // lost are read again in full, paths that are gone lose their rows (and every
 // row below them), changed items get new records and folders that appeared are
-// walked. Records go in batches, one transaction each, so a burst of thousands
-// of new files is not thousands of transactions. Batches are applied one at a
+// walked. Writes go in batches, one transaction each, so a burst of thousands
+// of changes is not thousands of transactions. Batches are applied one at a
 // time, never two at once.
 class FlushJob {
 public:

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-QSet<QString> set(const QStringList& items) { return QSet<QString>(items.begin(), items.end()); }
+QSet<QString> set(const QStringList& items)
+{
+    return QSet<QString>(items.begin(), items.end());
+}
 
 class FlushJobTest : public ::testing::Test {
 protected:
@@ -64,9 +67,34 @@ TEST_F(FlushJobTest, ABatchLeavesTheIndexAsTheDiskNowStands)
     const SQLiteDatabase::Work before = store.db().work();
     // The folder that went away is reported alone, as is the one that appeared.
     apply({gone, root + QStringLiteral("/old"), added, root + QStringLiteral("/fresh"),
-           root + QStringLiteral("/Report.pages/Data/inner.txt"), root, dir.file(QStringLiteral("elsewhere.txt"))});
+           root + QStringLiteral("/Report.pages/Data/inner.txt"), root,
+           dir.file(QStringLiteral("elsewhere.txt"))});
     EXPECT_EQ((store.db().work() - before).fullScanSteps, 0);
     EXPECT_EQ(indexed(), set({kept, added, inNewFolder, root + QStringLiteral("/Report.pages")}));
+}
+
+TEST_F(FlushJobTest, GonePathsGoInOneTransactionAndAFailureEndsTheBatchWithALogLine)
+{
+    QStringList paths;
+    for (int i = 0; i < 40; ++i)
+        paths << write(QStringLiteral("f%1.txt").arg(i));
+    ASSERT_TRUE(scan.scanRoot(root, CancellationToken()));
+    for (const QString& path : paths)
+        QFile::remove(path);
+    const QString added = write(QStringLiteral("added.txt"));
+    store.db().exec(QStringLiteral("CREATE TRIGGER keep_f3 BEFORE DELETE ON files WHEN OLD.name = 'f3.txt' "
+                                   "BEGIN SELECT RAISE(ABORT, 'disk is failing'); END"));
+    {
+        IndexLogCapture log;
+        apply(paths + QStringList{added});
+        EXPECT_TRUE(log.contains(QStringLiteral("disk is failing")));
+    }
+    // None of the batch's removals stayed, and nothing after them was written.
+    EXPECT_EQ(indexed(), set(paths));
+
+    store.db().exec(QStringLiteral("DROP TRIGGER keep_f3"));
+    apply(paths + QStringList{added});
+    EXPECT_EQ(indexed(), set({added}));
 }
 
 TEST_F(FlushJobTest, LostRootsAreReadAgainInFullAndLaterOnesWait)
@@ -99,8 +127,9 @@ TEST(ScanJob, AFailingRootKeepsItsRowsAndSaysWhyOnlyWhenAsked)
     ASSERT_TRUE(scan.scanRoot(root, CancellationToken()));
     QFile::remove(dir.file(QStringLiteral("root/old.txt")));
     dir.write(QStringLiteral("root/refused.txt"), "x");
-    store.db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON files WHEN NEW.name = 'refused.txt' "
-                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    store.db().exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON files WHEN NEW.name = 'refused.txt' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     for (const bool enabled : {false, true}) {
         SCOPED_TRACE(enabled ? "log enabled" : "log as by default");
         IndexLogCapture log(enabled);
