@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -150,6 +151,52 @@ double shellQueryMs(const QString& path, const QString& sql)
     times.erase(times.begin(), times.begin() + 2); // the first runs warm the cache
     return stats(times).mean;
 }
+// What the indexer's queue costs as a library grows: a separate library of
+// 70,000 files, every one a document or picture waiting for its text.
+void queueCosts(std::mt19937& rng)
+{
+    constexpr int kWaiting = 70000;
+    QTemporaryDir folder;
+    IndexStore store(folder.filePath(QStringLiteral("Queue.sqlite")));
+    Words words(rng);
+    for (int start = 0; start < kWaiting; start += 400) {
+        QList<FileRecord> batch;
+        for (int i = start; i < std::min(kWaiting, start + 400); ++i) {
+            FileRecord r = makeRecord(i, words);
+            r.kind = i % 2 ? FileKind::Image : FileKind::Document;
+            r.path = QStringLiteral("/q/folder%1/file%2").arg(i % 700).arg(i);
+            batch << r;
+        }
+        store.upsert(batch, QStringLiteral("/q"), 1);
+    }
+
+    std::vector<double> chooseMs;
+    for (int i = 0; i < 40; ++i)
+        chooseMs.push_back(timeMs([&] {
+            store.pendingText(12);
+            store.pendingTextCount();
+        }));
+    std::printf("choose a batch of 12 at %d waiting: p50 %.2f ms  p95 %.2f ms\n", kWaiting, stats(chooseMs).p50,
+                stats(chooseMs).p95);
+
+    // Paths gone from disk, removed as a flush removes them: the row of each
+    // and every row below it, 400 paths to a transaction.
+    QStringList gone;
+    for (int i = 0; i < 2000; ++i)
+        gone << QStringLiteral("/q/folder%1/file%2").arg(i % 700).arg(i);
+    const double removeMs = timeMs([&] {
+        for (qsizetype start = 0; start < gone.size(); start += 400)
+            store.removePaths(gone.mid(start, 400));
+    });
+    std::printf("remove %lld gone paths at %d rows: %.0f ms, %.2f ms per path\n", (long long)gone.size(), kWaiting,
+                removeMs, removeMs / double(gone.size()));
+    FileFilter inFolder;
+    inFolder.folder = QStringLiteral("/q/folder699");
+    const int64_t inside = store.count(inFolder).files;
+    const double folderMs = timeMs([&] { store.removeFolder(*inFolder.folder); });
+    std::printf("remove a folder of %lld files at %lld rows: %.2f ms\n", (long long)inside,
+                (long long)store.count(FileFilter()).files + inside, folderMs);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -162,6 +209,7 @@ int main(int argc, char** argv)
     if (fresh || store.db().scalar(QStringLiteral("SELECT COUNT(*) FROM files")) != SQLValue::integer(kFiles))
         generate(store, rng);
     Words words(rng);
+    queueCosts(rng);
 
     // Upsert of a 400-record batch: new files, then the same files unchanged.
     std::vector<double> insertMs, touchMs;
@@ -198,6 +246,14 @@ int main(int argc, char** argv)
     std::printf("storeText per file:            p50 %.2f ms  p95 %.2f ms\n", stats(storeMs).p50, stats(storeMs).p95);
     std::printf("replace passages per owner:    p50 %.2f ms  p95 %.2f ms  (target < 5 ms)\n", stats(replaceMs).p50,
                 stats(replaceMs).p95);
+
+    // The text of one file, as Copy Text reads it, among a million passages.
+    std::vector<double> textMs;
+    for (int i = 0; i < 20; ++i) {
+        const int64_t owner = 1 + (i * 4999) % kFiles;
+        textMs.push_back(timeMs([&] { store.filePassages(owner); }));
+    }
+    std::printf("text of one file:              p50 %.2f ms  p95 %.2f ms\n", stats(textMs).p50, stats(textMs).p95);
 
     struct Query {
         const char* label;

@@ -271,30 +271,22 @@ void AppModel::copyPaths(const QList<FileRecord>& files)
 
 void AppModel::copyText(const FileRecord& file)
 {
-    QString text;
-    try {
-        QList<SQLRow> rows;
-        {
-            std::lock_guard guard(store_->db().lock);
-            rows = store_->db().query(
-                QStringLiteral("SELECT body FROM passages WHERE owner_type = 'file' AND owner_id = ? ORDER BY ord"),
-                {SQLValue::text(QString::number(file.id))});
-        }
-        QStringList bodies;
-        for (const SQLRow& row : rows) {
-            if (const std::optional<QString> body = row.string(QStringLiteral("body")))
-                bodies.append(*body);
-        }
-        text = bodies.join(QLatin1Char('\n'));
-    } catch (const UserError&) {
-        text = file.textExcerpt.value_or(QString());
-    }
-    if (text.isEmpty())
-        return;
-    auto data = std::make_unique<QMimeData>();
-    data->setText(text);
-    putOnClipboard(std::move(data));
-    setToast(QStringLiteral("Copied text from ") + file.name);
+    copyTextTask_.cancel();
+    // A store over the same connection keeps it open until the read ends.
+    copyTextTask_ = runInBackground(
+        this,
+        [store = IndexStore(store_->connection()), id = file.id](const CancellationToken&) {
+            return store.filePassages(id).join(QLatin1Char('\n'));
+        },
+        [this, file](TaskOutcome<QString>& outcome) {
+            const QString text = outcome.ok() ? outcome.get() : file.textExcerpt.value_or(QString());
+            if (text.isEmpty())
+                return;
+            auto data = std::make_unique<QMimeData>();
+            data->setText(text);
+            putOnClipboard(std::move(data));
+            setToast(QStringLiteral("Copied text from ") + file.name);
+        });
 }
 
 int AppModel::moveToTrash(const QList<FileRecord>& files)

@@ -12,6 +12,7 @@
 #include "meetings/notes/MeetingsModel.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
+#include "platform/BackgroundTask.h"
 #include "search/SearchEngine.h"
 #include "search/SearchModel.h"
 #include "settings/AppSettings.h"
@@ -162,7 +163,8 @@ public:
     void copyFiles(const QList<FileRecord>& files);
     // Puts their paths on the clipboard, one a line.
     void copyPaths(const QList<FileRecord>& files);
-    // Puts the file's indexed text on the clipboard (nothing when it has none).
+    // Puts the file's indexed text on the clipboard (nothing when it has none),
+    // once it has been read off the GUI thread.
     void copyText(const FileRecord& file);
     // Moves the files to the Trash, drops them from the library and says how
     // many moved and how many bytes that freed. Returns the number moved.
@@ -235,4 +237,5 @@ private:
     bool focusSearchField_ = false;
     bool hasAPIKey_ = false;
     std::optional<QString> toast_;
+    TaskHandle copyTextTask_;
 };

@@ -10,11 +10,27 @@
 #include <cmath>
 
 namespace {
+using Cached = SQLiteDatabase::Cached;
+
 const QString kFileOwner = QStringLiteral("file");
 
-int newFileTextState(const FileRecord& record)
+TextState newFileTextState(const FileRecord& record)
 {
-    return record.kind == FileKind::Image || record.kind == FileKind::Document ? 0 : 2;
+    return record.kind == FileKind::Image || record.kind == FileKind::Document ? TextState::Waiting : TextState::None;
+}
+
+SQLValue stateValue(TextState state) { return SQLValue::integer(int64_t(state)); }
+
+// The bounds of every path strictly below `folder` in the order of the path
+// index (bytes of UTF-8): from the folder and "/" up to, not including, the
+// folder and "0", the character after "/". A range, unlike a prefix test on
+// each path, is a lookup in that index.
+std::pair<SQLValue, SQLValue> pathsBelow(const QString& folder)
+{
+    const QString lower = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QString upper = lower;
+    upper[upper.size() - 1] = QLatin1Char('0');
+    return {SQLValue::text(lower), SQLValue::text(upper)};
 }
 
 double secondsOrMinusOne(const std::optional<QDateTime>& date)
@@ -125,22 +141,22 @@ QList<SQLValue> IndexStore::metadataBinds(const FileRecord& r)
 
 void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, double seenAt)
 {
-    static const QString lookup = QStringLiteral("SELECT id, size, modified FROM files WHERE path = ?");
-    static const QString touch = QStringLiteral(
+    static const Cached lookup(QStringLiteral("SELECT id, size, modified FROM files WHERE path = ?"));
+    static const Cached touch(QStringLiteral(
         "UPDATE files SET opened = ?, added = ?, source = COALESCE(?, source), source_url = COALESCE(?, source_url),\n"
-        "    is_screenshot = ?, seen_at = ?, root = ? WHERE id = ?");
-    static const QString fullUpdate = QStringLiteral(
+        "    is_screenshot = ?, seen_at = ?, root = ? WHERE id = ?"));
+    static const Cached fullUpdate(QStringLiteral(
         "UPDATE files SET name = ?, ext = ?, uti = ?, kind = ?, size = ?, created = ?, modified = ?, added = ?, "
         "opened = ?,\n"
         "    source = ?, source_url = ?, bundle_id = ?, is_screenshot = ?, width = ?, height = ?, duration = ?, "
         "pages = ?,\n"
         "    sha256 = NULL, feature_print = NULL, text_state = ?, text_excerpt = NULL, seen_at = ?, root = ?\n"
-        "WHERE id = ?");
-    static const QString insert = QStringLiteral(
+        "WHERE id = ?"));
+    static const Cached insert(QStringLiteral(
         "INSERT INTO files(name, ext, uti, kind, size, created, modified, added, opened, source, source_url, "
         "bundle_id,\n"
         "    is_screenshot, width, height, duration, pages, text_state, seen_at, root, path)\n"
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
 
     db_->transaction([&] {
         for (const FileRecord& record : records) {
@@ -162,12 +178,12 @@ void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, d
                     continue;
                 }
                 QList<SQLValue> binds = metadataBinds(record);
-                binds << SQLValue::integer(newFileTextState(record)) << SQLValue::real(seenAt) << SQLValue::text(root)
+                binds << stateValue(newFileTextState(record)) << SQLValue::real(seenAt) << SQLValue::text(root)
                       << SQLValue::integer(*id);
                 db_->run(fullUpdate, binds);
             } else {
                 QList<SQLValue> binds = metadataBinds(record);
-                binds << SQLValue::integer(newFileTextState(record)) << SQLValue::real(seenAt) << SQLValue::text(root)
+                binds << stateValue(newFileTextState(record)) << SQLValue::real(seenAt) << SQLValue::text(root)
                       << SQLValue::text(record.path);
                 db_->run(insert, binds);
                 id = db_->lastInsertRowID();
@@ -181,22 +197,23 @@ void IndexStore::deletePassages(const QString& ownerType, const QString& ownerID
 {
     // Through the owner index of the content table: a plain WHERE on the
     // unindexed owner columns would scan every passage.
-    db_->run(QStringLiteral("DELETE FROM passages WHERE rowid IN "
-                            "(SELECT id FROM passages_content WHERE c2 = ? AND c3 = ?)"),
-             {SQLValue::text(ownerType), SQLValue::text(ownerID)});
+    static const Cached remove(QStringLiteral("DELETE FROM passages WHERE rowid IN "
+                                              "(SELECT id FROM passages_content WHERE c2 = ? AND c3 = ?)"));
+    db_->run(remove, {SQLValue::text(ownerType), SQLValue::text(ownerID)});
 }
 
 void IndexStore::replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
                                  const QStringList& bodies)
 {
-    std::lock_guard guard(db_->lock);
-    deletePassages(ownerType, ownerID);
-    const QStringList rows = bodies.isEmpty() ? QStringList{QString()} : bodies;
-    static const QString insert =
-        QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES(?, ?, ?, ?, ?)");
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        db_->run(insert, {SQLValue::text(i == 0 ? title : QString()), SQLValue::text(rows[i]),
-                          SQLValue::text(ownerType), SQLValue::text(ownerID), SQLValue::integer(i)});
+    static const Cached insert(
+        QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES(?, ?, ?, ?, ?)"));
+    db_->asUnit([&] {
+        deletePassages(ownerType, ownerID);
+        const QStringList rows = bodies.isEmpty() ? QStringList{QString()} : bodies;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            db_->run(insert, {SQLValue::text(i == 0 ? title : QString()), SQLValue::text(rows[i]),
+                              SQLValue::text(ownerType), SQLValue::text(ownerID), SQLValue::integer(i)});
+    });
 }
 
 QString IndexStore::searchableTitle(const FileRecord& record)
@@ -217,11 +234,13 @@ bool IndexStore::storeText(int64_t fileID, const FileRecord& record, const QStri
     const QStringList passages = TextChunker::chunks(text);
     const std::optional<QString> excerpt =
         passages.isEmpty() ? std::nullopt : std::optional(leadingCharacters(passages.first(), 600));
+    static const Cached update(
+        QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?"));
     return db_->transaction([&] {
-        const int64_t changed = db_->run(
-            QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?"),
-            {SQLValue::integer(passages.isEmpty() ? 2 : 1), SQLValue::optionalText(excerpt),
-             SQLValue::optionalInteger(pages), SQLValue::integer(fileID)});
+        const int64_t changed =
+            db_->run(update, {stateValue(passages.isEmpty() ? TextState::None : TextState::Stored),
+                              SQLValue::optionalText(excerpt), SQLValue::optionalInteger(pages),
+                              SQLValue::integer(fileID)});
         // The row went away while the text was being read: passages without a
         // file would be found by searches and never removed.
         if (changed == 0)
@@ -231,60 +250,88 @@ bool IndexStore::storeText(int64_t fileID, const FileRecord& record, const QStri
     });
 }
 
-void IndexStore::removeFileRow(int64_t id)
+bool IndexStore::setTextState(int64_t fileID, TextState state)
 {
-    deletePassages(kFileOwner, QString::number(id));
-    db_->run(QStringLiteral("DELETE FROM files WHERE id = ?"), {SQLValue::integer(id)});
+    static const Cached update(QStringLiteral("UPDATE files SET text_state = ? WHERE id = ?"));
+    return db_->run(update, {stateValue(state), SQLValue::integer(fileID)}) > 0;
 }
 
-void IndexStore::removeIDs(const QList<SQLRow>& rows)
+void IndexStore::removeFileRow(int64_t id)
 {
-    for (const SQLRow& row : rows)
-        if (const auto id = row.integer(QStringLiteral("id")))
+    static const Cached remove(QStringLiteral("DELETE FROM files WHERE id = ?"));
+    deletePassages(kFileOwner, QString::number(id));
+    db_->run(remove, {SQLValue::integer(id)});
+}
+
+int64_t IndexStore::removeIDs(const QList<SQLRow>& rows)
+{
+    int64_t removed = 0;
+    for (const SQLRow& row : rows) {
+        if (const auto id = row.integer(QStringLiteral("id"))) {
             removeFileRow(*id);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+int64_t IndexStore::removeExactPath(const QString& path)
+{
+    static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE path = ?"));
+    return removeIDs(db_->query(lookup, {SQLValue::text(path)}));
+}
+
+int64_t IndexStore::removeBelow(const QString& folder)
+{
+    static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE path >= ? AND path < ?"));
+    const auto [lower, upper] = pathsBelow(folder);
+    return removeIDs(db_->query(lookup, {lower, upper}));
 }
 
 void IndexStore::removeFiles(const QStringList& paths)
 {
     db_->transaction([&] {
         for (const QString& path : paths)
-            removeIDs(db_->query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(path)}));
+            removeExactPath(path);
+    });
+}
+
+int64_t IndexStore::removePaths(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return 0;
+    return db_->transaction([&] {
+        int64_t removed = 0;
+        for (const QString& path : paths)
+            removed += removeExactPath(path) + removeBelow(path);
+        return removed;
     });
 }
 
 int64_t IndexStore::removeUnseen(const QString& root, double before)
 {
-    return db_->transaction([&] {
-        const QList<SQLRow> rows = db_->query(QStringLiteral("SELECT id FROM files WHERE root = ? AND seen_at < ?"),
-                                              {SQLValue::text(root), SQLValue::real(before)});
-        removeIDs(rows);
-        return int64_t(rows.size());
-    });
+    static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE root = ? AND seen_at < ?"));
+    return db_->transaction(
+        [&] { return removeIDs(db_->query(lookup, {SQLValue::text(root), SQLValue::real(before)})); });
 }
 
 void IndexStore::removeFolder(const QString& path)
 {
-    FileFilter filter;
-    filter.folder = path;
-    const FileFilter::Condition condition = filter.whereClause();
-    db_->transaction([&] {
-        removeIDs(db_->query(QStringLiteral("SELECT f.id FROM files f WHERE ") + condition.sql, condition.binds));
-    });
+    db_->transaction([&] { removeBelow(path); });
 }
 
 void IndexStore::removeRoot(const QString& root)
 {
-    db_->transaction([&] {
-        removeIDs(db_->query(QStringLiteral("SELECT id FROM files WHERE root = ?"), {SQLValue::text(root)}));
-    });
+    static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE root = ?"));
+    db_->transaction([&] { removeIDs(db_->query(lookup, {SQLValue::text(root)})); });
 }
 
 // MARK: Reading
 
 std::optional<FileRecord> IndexStore::file(int64_t id) const
 {
-    const QList<SQLRow> rows =
-        db_->query(QStringLiteral("SELECT f.* FROM files f WHERE id = ?"), {SQLValue::integer(id)});
+    static const Cached lookup(QStringLiteral("SELECT f.* FROM files f WHERE id = ?"));
+    const QList<SQLRow> rows = db_->query(lookup, {SQLValue::integer(id)});
     if (rows.isEmpty())
         return std::nullopt;
     return FileRecord::fromRow(rows.first());
@@ -456,22 +503,41 @@ QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QS
 
 QList<FileRecord> IndexStore::pendingText(int64_t limit) const
 {
+    // One kind at a time, each in the order of the waiting-files index, so
+    // the engine reads the first `limit` entries and sorts nothing.
+    static const Cached waiting(QStringLiteral("SELECT f.* FROM files f WHERE text_state = 0 AND kind = ?\n"
+                                               "ORDER BY is_screenshot DESC, modified DESC LIMIT ?"));
     QList<FileRecord> records;
-    const QList<SQLRow> rows =
-        db_->query(QStringLiteral("SELECT f.* FROM files f WHERE text_state = 0 AND kind IN ('document', 'image')\n"
-                                  "ORDER BY CASE kind WHEN 'document' THEN 0 ELSE 1 END, is_screenshot DESC, "
-                                  "modified DESC LIMIT ?"),
-                   {SQLValue::integer(limit)});
-    for (const SQLRow& row : rows)
-        records.append(FileRecord::fromRow(row));
+    for (FileKind kind : {FileKind::Document, FileKind::Image}) {
+        if (records.size() >= limit)
+            break;
+        const QList<SQLRow> rows = db_->query(
+            waiting, {SQLValue::text(FileKinds::toString(kind)), SQLValue::integer(limit - records.size())});
+        for (const SQLRow& row : rows)
+            records.append(FileRecord::fromRow(row));
+    }
     return records;
 }
 
 int64_t IndexStore::pendingTextCount() const
 {
-    const QList<SQLRow> rows = db_->query(
+    static const Cached count(
         QStringLiteral("SELECT COUNT(*) AS n FROM files WHERE text_state = 0 AND kind IN ('document', 'image')"));
+    const QList<SQLRow> rows = db_->query(count);
     return rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("n")).value_or(0);
+}
+
+QStringList IndexStore::filePassages(int64_t fileID) const
+{
+    // Read from the full-text table's content table through its owner index:
+    // the owner columns of the full-text table itself are not indexed.
+    static const Cached bodies(
+        QStringLiteral("SELECT c1 AS body FROM passages_content WHERE c2 = ? AND c3 = ? ORDER BY c4"));
+    QStringList passages;
+    for (const SQLRow& row : db_->query(bodies, {SQLValue::text(kFileOwner), SQLValue::text(QString::number(fileID))}))
+        if (const std::optional<QString> body = row.string(QStringLiteral("body")))
+            passages.append(*body);
+    return passages;
 }
 
 QList<QList<FileRecord>> IndexStore::sameSizeGroups(int64_t minSize) const

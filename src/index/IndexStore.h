@@ -4,6 +4,7 @@
 #include "FileRecord.h"
 #include "QueryTypes.h"
 #include "SQLiteDatabase.h"
+#include "TextState.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -13,8 +14,8 @@
 #include <optional>
 
 // The facade of the library database: every statement on `files` and on the
-// file passages is one of its operations. It owns the connection whose lock the
-// meeting store and the root model also take. Synchronous; callable from any thread.
+// file passages is one of its operations. It owns the connection, which the
+// meeting store shares for its own tables. Synchronous; callable from any thread.
 class IndexStore {
 public:
     // <XDG data home>/Ondrel/Library.sqlite
@@ -27,11 +28,14 @@ public:
 
     SQLiteDatabase& db() const { return *db_; }
     const std::shared_ptr<SQLiteDatabase>& connection() const { return db_; }
+    // The database file's absolute path; ":memory:" for a database in memory.
+    const QString& path() const { return db_->path(); }
 
     // MARK: Writing
     void upsert(const QList<FileRecord>& records, const QString& root, double seenAt);
     // Deletes one owner's passages (no transaction of its own).
     void deletePassages(const QString& ownerType, const QString& ownerID);
+    // Replaces them as one unit: inside the caller's transaction, or in one of its own.
     void replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
                          const QStringList& bodies);
     static QString searchableTitle(const FileRecord& record);
@@ -39,8 +43,15 @@ public:
     // False when the file's row is gone (removed while its text was extracted):
     // nothing is stored then.
     bool storeText(int64_t fileID, const FileRecord& record, const QString& text, std::optional<int64_t> pages);
+    // False when the file has no row.
+    bool setTextState(int64_t fileID, TextState state);
+    // The rows of exactly these paths.
     void removeFiles(const QStringList& paths);
+    // Paths that are gone, whether they were files or folders: the row of each
+    // and every row below it, all in one transaction. Returns the rows removed.
+    int64_t removePaths(const QStringList& paths);
     int64_t removeUnseen(const QString& root, double before);
+    // Every row below the folder, not the folder's own.
     void removeFolder(const QString& path);
     void removeRoot(const QString& root);
 
@@ -59,15 +70,21 @@ public:
     QList<FileHit> searchFiles(const QString& match, const FileFilter& filter, int64_t limit) const;
     QList<PassageHit> searchPassages(const QString& match, const QSet<QString>& ownerTypes,
                                      const std::optional<QString>& excluding, int64_t limit) const;
+    // The next files waiting for their text: documents before pictures,
+    // screenshots first, then the most recently modified.
     QList<FileRecord> pendingText(int64_t limit) const;
     int64_t pendingTextCount() const;
+    // The bodies of a file's passages in their order.
+    QStringList filePassages(int64_t fileID) const;
     QList<QList<FileRecord>> sameSizeGroups(int64_t minSize) const;
     QHash<int64_t, QByteArray> featurePrints(const QList<int64_t>& ids) const;
     QList<FileRecord> cleanupCandidates(const QString& downloadsPath) const;
 
 private:
     void removeFileRow(int64_t id);
-    void removeIDs(const QList<SQLRow>& rows);
+    int64_t removeIDs(const QList<SQLRow>& rows);
+    int64_t removeExactPath(const QString& path);
+    int64_t removeBelow(const QString& folder);
 
     std::shared_ptr<SQLiteDatabase> db_;
 };

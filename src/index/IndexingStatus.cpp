@@ -34,6 +34,16 @@ void IndexingStatus::increaseRevision()
     setRevision(revision_ + 1);
 }
 
+void IndexingStatus::postPhase(const Phase& phase)
+{
+    QMetaObject::invokeMethod(this, [this, phase] { setPhase(phase); }, Qt::QueuedConnection);
+}
+
+void IndexingStatus::postRevisionIncrease()
+{
+    QMetaObject::invokeMethod(this, [this] { increaseRevision(); }, Qt::QueuedConnection);
+}
+
 QString IndexingStatus::text() const
 {
     return text(phase_);

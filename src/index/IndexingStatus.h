@@ -48,6 +48,11 @@ public:
     // What writers do after every change of indexed data.
     Q_INVOKABLE void increaseRevision();
 
+    // From any thread, without waiting: the change is made on the status's
+    // thread, after every change posted before it.
+    void postPhase(const Phase& phase);
+    void postRevisionIncrease();
+
     // The one-line status, e.g. "Scanning Documents · 1,200 items"; digits are
     // grouped the way the current locale groups them.
     QString text() const;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QHashFunctions>
 #include <cmath>
 #include <limits>
@@ -168,14 +169,59 @@ QString messageOf(sqlite3* handle)
 {
     return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("unable to open database");
 }
-
-struct StatementGuard {
-    sqlite3_stmt* statement;
-    ~StatementGuard() { sqlite3_finalize(statement); }
-};
 } // namespace
 
+// A prepared statement for the length of one call, under the lock. A kept one
+// goes back to the connection reset and unbound, so it holds no read open and
+// keeps no value alive; any other is finalized. Either way the engine's
+// counters of its work are added to the connection's.
+class SQLiteDatabase::Statement {
+public:
+    Statement(SQLiteDatabase& db, const QString& sql, bool keep) : db_(db)
+    {
+        if (keep) {
+            const auto found = db.kept_.find(sql);
+            if (found == db.kept_.end()) {
+                statement_ = db.prepare(sql);
+                kept_ = &db.kept_.emplace(sql, Kept{statement_, true}).first->second;
+                return;
+            }
+            // In use further up this thread's stack: this call gets one of its own.
+            if (!found->second.inUse) {
+                kept_ = &found->second;
+                kept_->inUse = true;
+                statement_ = kept_->statement;
+                return;
+            }
+        }
+        statement_ = db.prepare(sql);
+    }
+    ~Statement()
+    {
+        db_.work_.fullScanSteps += sqlite3_stmt_status(statement_, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+        db_.work_.sorts += sqlite3_stmt_status(statement_, SQLITE_STMTSTATUS_SORT, 1);
+        if (kept_) {
+            // The result of reset repeats the failure of the last step, already reported.
+            sqlite3_reset(statement_);
+            sqlite3_clear_bindings(statement_);
+            kept_->inUse = false;
+        } else {
+            sqlite3_finalize(statement_);
+        }
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    SQLiteDatabase& db_;
+    sqlite3_stmt* statement_ = nullptr;
+    Kept* kept_ = nullptr;
+};
+
 SQLiteDatabase::SQLiteDatabase(const QString& path)
+    : path_(path == QLatin1String(":memory:") || path.isEmpty() ? path : QFileInfo(path).absoluteFilePath())
 {
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, kOpenFlags, nullptr);
@@ -190,7 +236,7 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
     handle_ = handle;
     sqlite3_busy_timeout(handle_, 5000);
     try {
-        std::lock_guard guard(lock);
+        std::lock_guard guard(lock_);
         exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;"));
         // Reads through a memory map: full-text queries over a large library
         // touch many pages, and copying each through read() doubles their cost.
@@ -204,6 +250,8 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
 
 SQLiteDatabase::~SQLiteDatabase()
 {
+    for (auto& [sql, kept] : kept_)
+        sqlite3_finalize(kept.statement);
     if (handle_)
         sqlite3_close_v2(handle_);
 }
@@ -217,7 +265,7 @@ void SQLiteDatabase::fail(int code) { throw SQLiteError(code, messageOf(handle_)
 
 void SQLiteDatabase::exec(const QString& sql)
 {
-    std::lock_guard guard(lock);
+    std::lock_guard guard(lock_);
     char* error = nullptr;
     const int rc = sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -266,15 +314,28 @@ void SQLiteDatabase::bind(const QList<SQLValue>& values, sqlite3_stmt* statement
     }
 }
 
-int64_t SQLiteDatabase::run(const QString& sql, const QList<SQLValue>& binds)
+int64_t SQLiteDatabase::step(Statement& statement)
 {
-    std::lock_guard guard(lock);
-    StatementGuard statement{prepare(sql)};
-    bind(binds, statement.statement);
-    const int rc = sqlite3_step(statement.statement);
+    const int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(rc);
     return sqlite3_changes64(handle_);
+}
+
+int64_t SQLiteDatabase::run(const QString& sql, const QList<SQLValue>& binds)
+{
+    std::lock_guard guard(lock_);
+    Statement statement(*this, sql, false);
+    bind(binds, statement.get());
+    return step(statement);
+}
+
+int64_t SQLiteDatabase::run(const Cached& cached, const QList<SQLValue>& binds)
+{
+    std::lock_guard guard(lock_);
+    Statement statement(*this, cached.sql(), true);
+    bind(binds, statement.get());
+    return step(statement);
 }
 
 namespace {
@@ -302,27 +363,43 @@ SQLValue readColumn(sqlite3_stmt* statement, int column)
 }
 } // namespace
 
-QList<SQLRow> SQLiteDatabase::query(const QString& sql, const QList<SQLValue>& binds)
+QList<SQLRow> SQLiteDatabase::rows(Statement& statement)
 {
-    std::lock_guard guard(lock);
-    StatementGuard statement{prepare(sql)};
-    bind(binds, statement.statement);
-    const int count = sqlite3_column_count(statement.statement);
+    sqlite3_stmt* const handle = statement.get();
+    int rc = sqlite3_step(handle);
+    // Read after the first step: a kept statement that the schema changed
+    // under is prepared again by that step, and may name other columns now.
+    const int count = sqlite3_column_count(handle);
     auto columns = std::make_shared<SQLRow::Columns>();
     for (int i = 0; i < count; ++i)
-        columns->insert(QString::fromUtf8(sqlite3_column_name(statement.statement, i)), i);
+        columns->insert(QString::fromUtf8(sqlite3_column_name(handle, i)), i);
     QList<SQLRow> rows;
-    int rc;
-    while ((rc = sqlite3_step(statement.statement)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(handle)) {
         QList<SQLValue> values;
         values.reserve(count);
         for (int i = 0; i < count; ++i)
-            values.append(readColumn(statement.statement, i));
+            values.append(readColumn(handle, i));
         rows.append(SQLRow(columns, std::move(values)));
     }
     if (rc != SQLITE_DONE)
         fail(rc);
     return rows;
+}
+
+QList<SQLRow> SQLiteDatabase::query(const QString& sql, const QList<SQLValue>& binds)
+{
+    std::lock_guard guard(lock_);
+    Statement statement(*this, sql, false);
+    bind(binds, statement.get());
+    return rows(statement);
+}
+
+QList<SQLRow> SQLiteDatabase::query(const Cached& cached, const QList<SQLValue>& binds)
+{
+    std::lock_guard guard(lock_);
+    Statement statement(*this, cached.sql(), true);
+    bind(binds, statement.get());
+    return rows(statement);
 }
 
 SQLValue SQLiteDatabase::scalar(const QString& sql, const QList<SQLValue>& binds)
@@ -333,4 +410,16 @@ SQLValue SQLiteDatabase::scalar(const QString& sql, const QList<SQLValue>& binds
     return rows.first().values().first();
 }
 
-int64_t SQLiteDatabase::lastInsertRowID() const { return sqlite3_last_insert_rowid(handle_); }
+int64_t SQLiteDatabase::lastInsertRowID() const
+{
+    std::lock_guard guard(lock_);
+    return sqlite3_last_insert_rowid(handle_);
+}
+
+bool SQLiteDatabase::inTransaction() const { return handle_ && sqlite3_get_autocommit(handle_) == 0; }
+
+SQLiteDatabase::Work SQLiteDatabase::work() const
+{
+    std::lock_guard guard(lock_);
+    return work_;
+}

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 
 struct sqlite3;
@@ -93,56 +94,106 @@ private:
 };
 
 // One connection to an SQLite file, guarded by a recursive lock that every
-// statement takes. A caller that must run several statements as one unit
-// takes `lock` around them.
+// statement and every transaction takes; the lock is the connection's own. A
+// caller that needs several statements as one unit runs them in `transaction`
+// (writes) or `asUnit`.
 class SQLiteDatabase {
 public:
+    // SQL text that runs often: prepared on its first use, kept by the
+    // connection until it closes, and reset (bindings cleared) after every use.
+    // Keep one as a static next to its caller; its text never changes.
+    class Cached {
+    public:
+        explicit Cached(QString sql) : sql_(std::move(sql)) {}
+        const QString& sql() const { return sql_; }
+
+    private:
+        QString sql_;
+    };
+
+    // What statements have cost since the connection opened, as the engine
+    // counts it: rows stepped through by full scans of a table (an index that
+    // serves a lookup makes none) and sorts the engine had to run.
+    struct Work {
+        int64_t fullScanSteps = 0;
+        int64_t sorts = 0;
+        Work operator-(const Work& earlier) const
+        {
+            return {fullScanSteps - earlier.fullScanSteps, sorts - earlier.sorts};
+        }
+    };
+
     // Opens (creating) the file at `path`; ":memory:" opens a private in-memory
     // database. Creates no folders.
     explicit SQLiteDatabase(const QString& path);
+    // Finalizes the kept statements, then closes the connection.
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;
     SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
 
     static std::shared_ptr<SQLiteDatabase> open(const QString& path);
 
-    mutable std::recursive_mutex lock;
+    // The path the connection was opened with, made absolute; ":memory:" as given.
+    const QString& path() const { return path_; }
 
     // SQL text of any number of statements, without parameters.
     void exec(const QString& sql);
     // One statement stepped once; returns sqlite3_changes.
     int64_t run(const QString& sql, const QList<SQLValue>& binds = {});
+    int64_t run(const Cached& statement, const QList<SQLValue>& binds = {});
     // One statement stepped to the end; every row.
     QList<SQLRow> query(const QString& sql, const QList<SQLValue>& binds = {});
+    QList<SQLRow> query(const Cached& statement, const QList<SQLValue>& binds = {});
     // First value of the first row, or null.
     SQLValue scalar(const QString& sql, const QList<SQLValue>& binds = {});
-    // Row id of the last insert; read it under `lock` right after the insert.
+    // Row id of the last insert; read it inside the transaction that made the insert.
     int64_t lastInsertRowID() const;
 
-    // Runs `body` between BEGIN IMMEDIATE and COMMIT while holding `lock`; on
-    // any failure after BEGIN it rolls back and rethrows the first error.
+    // Runs `body` between BEGIN IMMEDIATE and COMMIT while holding the lock; on
+    // any failure after BEGIN it rolls back and rethrows the first error. A
+    // transaction inside another one fails at its BEGIN.
     template <typename Body>
     auto transaction(Body&& body) -> std::invoke_result_t<Body>;
+    // Runs `body` as one unit: within the transaction this thread already has
+    // open, or else in a transaction of its own.
+    template <typename Body>
+    auto asUnit(Body&& body) -> std::invoke_result_t<Body>;
+
+    // The work of every statement so far.
+    Work work() const;
 
     // Brings a freshly opened database to the current schema.
     void migrate();
     // The version-1 script; called by migrate inside its transaction.
     void createSchemaV1();
-
-    sqlite3* handle() const { return handle_; }
+    // What version 2 adds; called by migrate inside its transaction.
+    void upgradeToV2();
 
 private:
+    class Statement;
+    struct Kept {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+
     void bind(const QList<SQLValue>& values, sqlite3_stmt* statement);
     sqlite3_stmt* prepare(const QString& sql);
+    int64_t step(Statement& statement);
+    QList<SQLRow> rows(Statement& statement);
+    bool inTransaction() const;
     [[noreturn]] void fail(int code);
 
+    mutable std::recursive_mutex lock_;
     sqlite3* handle_ = nullptr;
+    QString path_;
+    std::unordered_map<QString, Kept> kept_; // guarded by lock_; its nodes never move
+    Work work_;                              // guarded by lock_
 };
 
 template <typename Body>
 auto SQLiteDatabase::transaction(Body&& body) -> std::invoke_result_t<Body>
 {
-    std::lock_guard guard(lock);
+    std::lock_guard guard(lock_);
     exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         if constexpr (std::is_void_v<std::invoke_result_t<Body>>) {
@@ -161,4 +212,15 @@ auto SQLiteDatabase::transaction(Body&& body) -> std::invoke_result_t<Body>
         }
         throw;
     }
+}
+
+template <typename Body>
+auto SQLiteDatabase::asUnit(Body&& body) -> std::invoke_result_t<Body>
+{
+    std::lock_guard guard(lock_);
+    // Every transaction holds the lock from BEGIN to its end, so one that is
+    // open now is this thread's own.
+    if (inTransaction())
+        return body();
+    return transaction(std::forward<Body>(body));
 }

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -269,14 +270,20 @@ TEST_F(AppModelTest, CopyActionsFillTheClipboard)
     file = indexed(*model, file.path);
     QClipboard* clipboard = QGuiApplication::clipboard();
 
+    // The text is read off the GUI thread and put on the clipboard back on it.
+    const auto copyText = [&](const FileRecord& record) {
+        model->copyText(record);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    };
     clipboard->setText(QStringLiteral("before"));
-    model->copyText(file);
+    copyText(file);
     EXPECT_EQ(clipboard->text(), QStringLiteral("before")) << "no passages: nothing copied";
     EXPECT_FALSE(model->toast().has_value());
 
     model->store().replacePassages(QStringLiteral("file"), QString::number(file.id), file.name,
                                    {QStringLiteral("first part"), QStringLiteral("second part")});
-    model->copyText(file);
+    copyText(file);
     EXPECT_EQ(clipboard->text(), QStringLiteral("first part\nsecond part"));
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Copied text from notes.txt")));
 

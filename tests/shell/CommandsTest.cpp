@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 namespace {
 using State = MeetingRecorder::State;
@@ -154,11 +155,15 @@ TEST_F(CommandsTest, CopyTextFromImageNeedsAnInspectedFileWithText)
     EXPECT_TRUE(commands.canCopyText());
     QSignalSpy toasts(&app(), &AppModel::toastChanged);
     commands.copyTextFromImage();
+    // The text is read in the background; nothing is said once that is done.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(toasts.count(), 0);
 
     app().store().replacePassages(QStringLiteral("file"), QString::number(scan.id), scan.name,
                                   {QStringLiteral("TOTAL 12.50"), QStringLiteral("THANK YOU")});
     commands.copyTextFromImage();
+    ASSERT_TRUE(waitFor([&] { return app().toast().has_value(); }));
     EXPECT_EQ(app().toast(), QStringLiteral("Copied text from receipt.png"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("TOTAL 12.50\nTHANK YOU"));
 }

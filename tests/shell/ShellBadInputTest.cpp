@@ -72,9 +72,10 @@ TEST_F(ShellBadInputTest, AHundredThousandFilesAreCountedOffTheMainThread)
     QSemaphore held;
     QSemaphore release;
     std::thread holder([&] {
-        std::lock_guard guard(app().store().db().lock);
-        held.release();
-        release.acquire();
+        app().store().db().transaction([&] {
+            held.release();
+            release.acquire();
+        });
     });
     held.acquire();
     QSignalSpy loads(&app().library(), &LibraryModel::loadFinished);
