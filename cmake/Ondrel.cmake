@@ -6,6 +6,11 @@ function(ondrel_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  # A build folder older than these descriptions holds moc output without
+  # them, which moc would not make again on its own: it runs once more.
+  if(NOT EXISTS "${CMAKE_CURRENT_BINARY_DIR}/meta_types/${name}_json_file_list.txt")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp")
+  endif()
   qt_extract_metatypes(${name})
 endfunction()
 
