@@ -53,6 +53,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
     recorder_ = std::make_unique<MeetingRecorder>(*meetingStore_);
     hasAPIKey_ = keyPresent(keys_.key());
     library_ = std::make_unique<LibraryModel>(*store_);
+    library_->follow(*indexing_);
     search_ = std::make_unique<SearchModel>(*engine_, *claude_, settings_);
     meetings_ = std::make_unique<MeetingsModel>(*meetingStore_, *store_, *recorder_, *claude_, settings_);
     QPointer<MeetingsModel> meetings(meetings_.get());
@@ -64,6 +65,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
                                             *engine_, *meetingStore_, 8);
     ask_ = std::make_unique<AskModel>(std::move(agent));
     duplicates_ = std::make_unique<DuplicatesModel>(*store_);
+    sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
     showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();
 }
 
@@ -90,12 +92,6 @@ void AppModel::openStore()
     }
     store_ = openInMemory();
     toast_ = databaseErrorPrefix + failure;
-}
-
-APIKeyStore& AppModel::sharedKeyStore()
-{
-    static APIKeyStore store;
-    return store;
 }
 
 bool AppModel::isRunningTests() { return TestHost::isActive(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SidebarItem.h"
+#include "SidebarModel.h"
 #include "ask/AskModel.h"
 #include "claude/APIKeyStore.h"
 #include "claude/ClaudeClient.h"
@@ -50,6 +51,7 @@ class AppModel : public QObject {
     Q_PROPERTY(MeetingRecorder* recorder READ recorderObject CONSTANT)
     Q_PROPERTY(AskModel* ask READ askObject CONSTANT)
     Q_PROPERTY(DuplicatesModel* duplicates READ duplicatesObject CONSTANT)
+    Q_PROPERTY(SidebarModel* sidebar READ sidebarObject CONSTANT)
     Q_PROPERTY(QString selectionID READ selectionID WRITE setSelectionID NOTIFY selectionChanged)
     Q_PROPERTY(QVariant selectedItem READ selectedItem NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedSource READ selectedSourceText WRITE setSelectedSourceText NOTIFY
@@ -72,8 +74,6 @@ public:
     AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent = nullptr);
     ~AppModel() override;
 
-    // The process's one key store.
-    static APIKeyStore& sharedKeyStore();
     // Whether the process runs under a test harness; read at every call.
     static bool isRunningTests();
 
@@ -92,6 +92,7 @@ public:
     AskModel& ask() const { return *ask_; }
     DuplicatesModel& duplicates() const { return *duplicates_; }
     AppUpdater& updater() const { return *updater_; }
+    SidebarModel& sidebar() const { return *sidebar_; }
 
     // MARK: Start-up
     // Outside test-host mode: starts indexing when onboarding is complete or
@@ -204,6 +205,7 @@ private:
     MeetingRecorder* recorderObject() const { return recorder_.get(); }
     AskModel* askObject() const { return ask_.get(); }
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
+    SidebarModel* sidebarObject() const { return sidebar_.get(); }
 
     void openStore();
     void setHasAPIKey(bool value);
@@ -226,6 +228,7 @@ private:
     std::unique_ptr<MeetingsModel> meetings_;
     std::unique_ptr<AskModel> ask_;
     std::unique_ptr<DuplicatesModel> duplicates_;
+    std::unique_ptr<SidebarModel> sidebar_;
 
     std::optional<SidebarItem> selection_ = SidebarItem::home();
     std::optional<QString> selectedSource_;

@@ -145,6 +145,11 @@ std::optional<FileFilter> SidebarItem::filter() const
     }
 }
 
+QString SidebarItem::screen() const
+{
+    return isLibrary() ? QStringLiteral("library") : SidebarCases::toString(itemCase);
+}
+
 QString SidebarItem::id() const
 {
     switch (itemCase) {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Ondrel.Views
 
 // The About window: one of it, sized by its content and not to be resized.

@@ -3,6 +3,7 @@
 #include "CorvathSuite.h"
 #include "app/AppModel.h"
 #include "platform/FileManager.h"
+#include "views/QmlSingleton.h"
 
 #include <QDesktopServices>
 #include <QTimer>
@@ -42,6 +43,11 @@ AppCommands::AppCommands(AppModel& app, Hooks hooks, QObject* parent)
     connect(&app_, &AppModel::inspectedFileChanged, this, &AppCommands::inspectorChanged);
     connect(&app_.updater(), &AppUpdater::canCheckForUpdatesChanged, this,
             &AppCommands::canCheckForUpdatesChanged);
+}
+
+AppCommands* AppCommands::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingleton::take<AppCommands>(engine);
 }
 
 QString AppCommands::recordTitle(MeetingRecorder::State state)

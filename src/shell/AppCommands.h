@@ -5,10 +5,13 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
 class AppModel;
+class QJSEngine;
+class QQmlEngine;
 
 // The commands of the main menu and of the main window's shortcuts: each
 // moves the window to a destination, flips a flag or preference of the root
@@ -17,6 +20,8 @@ class AppModel;
 // it as `Commands`. Main thread.
 class AppCommands : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Commands)
+    QML_SINGLETON
     Q_PROPERTY(QString recordTitle READ recordTitle NOTIFY recorderStateChanged)
     Q_PROPERTY(QString inspectorTitle READ inspectorTitle NOTIFY inspectorChanged)
     Q_PROPERTY(bool canCopyText READ canCopyText NOTIFY inspectorChanged)
@@ -48,6 +53,8 @@ public:
     enum class Link { Help, Support, Feedback, Privacy, Terms, More };
 
     AppCommands(AppModel& app, Hooks hooks, QObject* parent = nullptr);
+    // The commands given to the engine (OndrelApp).
+    static AppCommands* create(QQmlEngine* engine, QJSEngine*);
 
     static QString recordTitle(MeetingRecorder::State state);
     static QString inspectorTitle(bool showInspector);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
 // A menu item that shows its command's shortcut at the trailing edge (the
 // stock item draws none). The shortcut itself is bound by the window.
@@ -10,17 +11,13 @@ MenuItem {
 
     // A hidden item takes no room in its menu.
     height: visible ? implicitHeight : 0
-    implicitWidth: Math.max(220, titleText.implicitWidth + shortcutLabel.implicitWidth + leftPadding + rightPadding + 40)
+    implicitWidth: Math.max(220, implicitContentWidth + leftPadding + rightPadding + 16)
 
-    contentItem: Item {
-        implicitHeight: Math.max(titleText.implicitHeight, shortcutLabel.implicitHeight)
+    contentItem: RowLayout {
+        spacing: 24
 
         Text {
-            id: titleText
-            anchors.left: parent.left
-            anchors.right: shortcutLabel.left
-            anchors.rightMargin: 24
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.fillWidth: true
             text: item.text
             textFormat: Text.PlainText
             font: item.font
@@ -29,9 +26,6 @@ MenuItem {
             elide: Text.ElideRight
         }
         Text {
-            id: shortcutLabel
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
             text: item.shortcutText
             textFormat: Text.PlainText
             font: item.font

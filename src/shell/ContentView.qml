@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.Views
+import Ondrel.Shell
 
 // The content of a main window: the sidebar beside the detail area, the
 // inspector pane at the detail area's trailing side, the toast over it all
-// and the first-run onboarding sheet. It also keeps the library statistics
-// in step with indexing: loaded when the window is shown, reloaded 1.2 s
-// after the last of a run of index changes, the clean-up suggestions
-// recomputed each time indexing becomes ready.
+// and the first-run onboarding sheet. It tells the library model when it is
+// shown, which then keeps the statistics in step with indexing.
 Item {
     id: content
 
@@ -80,24 +80,6 @@ Item {
         objectName: "onboarding"
     }
 
-    // The library hooks: what the window finds when it is shown triggers nothing.
-    Connections {
-        target: App.indexing
-        enabled: content.shown
-
-        function onRevisionChanged() { App.library.refreshAfter(1200) }
-        function onPhaseChanged() {
-            if (App.indexing.phaseName === "ready")
-                App.library.refreshCleanup()
-        }
-    }
-
-    onShownChanged: {
-        if (shown)
-            App.library.load()
-    }
-    Component.onCompleted: {
-        if (shown)
-            App.library.load()
-    }
+    onShownChanged: App.library.setShown(content, shown)
+    Component.onCompleted: App.library.setShown(content, shown)
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.Shell
 
 // The detail area: the screen of the destination selected in the sidebar.
 // A library destination gets a file browser of its own, kept while the
@@ -6,45 +7,20 @@ import QtQuick
 Item {
     id: detail
 
-    // The Ask screen's starter questions.
-    readonly property var starters: [
-        "What's the usage rate on my electricity plan?",
-        "What did we decide in my last meeting?",
-        "When does my lease end?",
-        "What did I download from Gmail this week?"
-    ]
-
-    // What the selection shows: a screen's name, or "library:" and the destination.
-    function routeFor(id) {
-        switch (id) {
-        case "":
-        case "home":
-            return "home"
-        case "search":
-        case "ask":
-        case "sources":
-        case "duplicates":
-        case "cleanup":
-        case "meetings":
-            return id
-        }
-        return "library:" + id
-    }
-
-    readonly property string route: routeFor(App.selectionID)
-    // The destination of the browser shown; set when the route changes only.
-    property string libraryID: ""
+    // What the selection shows: its screen's name, or for a library
+    // destination "library:" and the destination's id.
+    readonly property var selection: App.selectedItem
+    readonly property string route: !selection ? "home"
+                                    : selection.screen === "library" ? "library:" + selection.id : selection.screen
     property string shownRoute: ""
 
     function show() {
         if (route === shownRoute)
             return
         shownRoute = route
-        const library = route.startsWith("library:")
-        libraryID = library ? route.slice("library:".length) : ""
         // Set to none first: a different library destination must not keep the old browser.
         loader.sourceComponent = undefined
-        loader.sourceComponent = library ? libraryScreen : (screens[route] || homeScreen)
+        loader.sourceComponent = route.startsWith("library:") ? libraryScreen : (screens[route] || homeScreen)
     }
 
     readonly property var screens: ({
@@ -85,7 +61,13 @@ Item {
         ScreenPlaceholder {
             objectName: "screen:ask"
             itemID: "ask"
-            suggestions: detail.starters
+            // The Ask screen's starter questions.
+            suggestions: [
+                "What's the usage rate on my electricity plan?",
+                "What did we decide in my last meeting?",
+                "When does my lease end?",
+                "What did I download from Gmail this week?"
+            ]
         }
     }
     Component {
@@ -120,7 +102,8 @@ Item {
         id: libraryScreen
         ScreenPlaceholder {
             objectName: "screen:library"
-            itemID: detail.libraryID
+            // A browser is made anew for every other library destination.
+            itemID: App.selectionID
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
+import Ondrel.Shell
 
 // Below the sidebar: what indexing does (a spinner while it scans or reads,
 // a green check mark otherwise, and the status line) and, once the library

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
+import Ondrel.Shell
 
 // The inspector pane at the detail area's trailing side: a close control
 // that writes the root model's `showInspector` back, over the inspector of

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.Shell
 
 // The main window's menus, laid out as Linux applications lay theirs out:
 // File, Edit, View, Library and Help, with About and Check for Updates under

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.Views
+import Ondrel.Shell
 
 // A main window: the menus, the keyboard shortcuts of their commands and the
 // window's content. Made from C++ (each New Window makes one more); when it is

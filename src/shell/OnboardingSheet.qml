@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
+import Ondrel.Shell
 
 // The first-run sheet over the whole window, shown while the root model
 // asks for it. Escape and clicks outside it do nothing: only finishing the
@@ -36,41 +37,39 @@ Popup {
         App.showOnboarding = false
     }
 
-    contentItem: Item {
-        MessageView {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.bottom: start.top
-            symbol: "sparkle.magnifyingglass"
-            title: "Welcome to Ondrel"
-            message: "Ondrel indexes your Desktop, Documents, Downloads, Pictures, Videos and Music folders so you can find any file in plain English. Everything stays on this computer."
+    MessageView {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: start.top
+        symbol: "sparkle.magnifyingglass"
+        title: "Welcome to Ondrel"
+        message: "Ondrel indexes your Desktop, Documents, Downloads, Pictures, Videos and Music folders so you can find any file in plain English. Everything stays on this computer."
+    }
+    Button {
+        id: start
+        objectName: "getStarted"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        text: "Get Started"
+        font: Theme.font("body", Font.DemiBold)
+        leftPadding: 22
+        rightPadding: 22
+        topPadding: 8
+        bottomPadding: 8
+        onClicked: sheet.finish()
+        contentItem: Text {
+            text: start.text
+            textFormat: Text.PlainText
+            font: start.font
+            color: "white"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
         }
-        Button {
-            id: start
-            objectName: "getStarted"
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: parent.bottom
-            text: "Get Started"
-            font: Theme.font("body", Font.DemiBold)
-            leftPadding: 22
-            rightPadding: 22
-            topPadding: 8
-            bottomPadding: 8
-            onClicked: sheet.finish()
-            contentItem: Text {
-                text: start.text
-                textFormat: Text.PlainText
-                font: start.font
-                color: "white"
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                implicitHeight: 34
-                radius: height / 2
-                color: start.down ? Qt.darker(Theme.systemAccent, 1.15) : Theme.systemAccent
-            }
+        background: Rectangle {
+            implicitHeight: 34
+            radius: height / 2
+            color: start.down ? Qt.darker(Theme.systemAccent, 1.15) : Theme.systemAccent
         }
     }
 }

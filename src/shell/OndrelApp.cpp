@@ -2,6 +2,7 @@
 
 #include "MenuBarExtra.h"
 #include "update/UpdateController.h"
+#include "views/QmlSingleton.h"
 #include "views/SharedViews.h"
 #include "views/Symbols.h"
 
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QQmlContext>
 #include <QQuickWindow>
 
 OndrelApp::OndrelApp(std::shared_ptr<PreferencesStore> defaults, APIKeyStore& keys, Options options)
@@ -108,12 +108,12 @@ void OndrelApp::prepareEngine()
     engine_.addImageProvider(QStringLiteral("quicklook"), new QuickLookImageProvider);
     // The shared views' file menus act through the root model.
     fileActions_ = std::make_unique<AppModelFileActions>(model);
-    SharedViews::install(engine_, fileActions_.get());
-    QQmlContext* context = engine_.rootContext();
-    context->setContextProperty(QStringLiteral("App"), &model);
-    context->setContextProperty(QStringLiteral("Theme"), &theme_);
-    context->setContextProperty(QStringLiteral("Commands"), &commands());
-    context->setContextProperty(QStringLiteral("QuickLook"), &quickLook());
+    SharedViews::install(engine_, theme_, fileActions_.get());
+    model.updater().installInto(engine_);
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Shell);
+    QmlSingleton::provide(engine_, model);
+    QmlSingleton::provide(engine_, commands());
+    QmlSingleton::provide(engine_, quickLook());
 
     if (UpdateController* controller = model.updater().controller())
         connect(controller, &UpdateController::presentResult, this, &OndrelApp::showUpdateResult);

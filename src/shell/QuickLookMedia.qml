@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtMultimedia
 import Ondrel.Views
+import Ondrel.Shell
 
 // A sound or movie in the Quick Look panel: it plays at once, with a play
 // and pause button and the time.
@@ -50,7 +51,10 @@ Item {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            // Qt 6.4's own description of MediaPlayer names a type its QML tools lack (qlonglong).
+            // qmllint disable type
             text: Theme.duration(player.position / 1000) + " / " + Theme.duration(player.duration / 1000)
+            // qmllint enable type
             textFormat: Text.PlainText
             font: Theme.font("callout")
             color: Theme.secondaryInk

@@ -5,6 +5,7 @@
 #include "platform/PdfDocument.h"
 #include "platform/ThumbnailReaders.h"
 #include "views/Formatters.h"
+#include "views/QmlSingleton.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +57,11 @@ QuickLookModel::QuickLookModel(AppModel& app, QObject* parent) : QObject(parent)
     connect(&app_, &AppModel::previewURLChanged, this, &QuickLookModel::follow);
     connect(&app_, &AppModel::previewURLsChanged, this, &QuickLookModel::follow);
     follow();
+}
+
+QuickLookModel* QuickLookModel::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingleton::take<QuickLookModel>(engine);
 }
 
 QuickLookModel::~QuickLookModel()

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QThreadPool>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 class AppModel;
+class QJSEngine;
+class QQmlEngine;
 
 // The Quick Look panel's state: the file the root model asks to preview
 // (`previewURL`), what kind of preview it gets, and its place in the list
@@ -21,6 +24,8 @@ class AppModel;
 // QML reads it as `QuickLook`. Main thread.
 class QuickLookModel : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(QuickLook)
+    QML_SINGLETON
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY fileChanged)
     Q_PROPERTY(QUrl url READ url NOTIFY fileChanged)
     Q_PROPERTY(QString path READ path NOTIFY fileChanged)
@@ -44,6 +49,8 @@ public:
 
     explicit QuickLookModel(AppModel& app, QObject* parent = nullptr);
     ~QuickLookModel() override;
+    // The one given to the engine (OndrelApp).
+    static QuickLookModel* create(QQmlEngine* engine, QJSEngine*);
 
     bool isOpen() const { return !url_.isEmpty(); }
     QUrl url() const { return url_; }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
+import Ondrel.Shell
 
 // The Quick Look panel: one window that previews the file the root model
 // asks for (pictures, PDF pages, text, sound and movies; other files by
@@ -168,7 +169,7 @@ Window {
                 id: page
                 required property int index
                 x: 24
-                width: pages.width - 48
+                width: ListView.view.width - 48
                 height: pageImage.status === Image.Ready && pageImage.implicitWidth > 0
                         ? width * pageImage.implicitHeight / pageImage.implicitWidth : width * 1.294
                 color: "white"

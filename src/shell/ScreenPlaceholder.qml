@@ -1,5 +1,6 @@
 import QtQuick
 import Ondrel.Views
+import Ondrel.Shell
 
 // The stand-in of a screen that a later part of the application draws: its
 // title over an empty state naming the destination. The Ask stand-in lists

@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import Ondrel.Views
+import Ondrel.Shell
 
 // The Settings window: one of it, over the same root model as the main
 // windows. A stand-in until the settings screens land.

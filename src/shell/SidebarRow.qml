@@ -1,27 +1,31 @@
 import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
+import Ondrel.Shell
 
 // One row of the sidebar: the destination's symbol in its tint and its
 // title, a count badge at the trailing edge when there is a count, the
-// recording dot when asked; a pinned folder's row asks for its context menu.
+// recorder's dot while it records when the row shows it. Choosing the row
+// selects its destination; a pinned folder's row has a context menu.
 Item {
     id: row
 
     required property string itemID
-    property double badgeCount: 0
-    property bool recording: false
-    property bool pinned: false
+    required property string title
+    required property string symbol
+    required property color tint
+    // The count badge's text; none when empty.
+    property string badgeText
+    // A pinned folder's path; a row with one has a context menu.
+    property string folderPath
+    property bool showsRecording: false
+    // Read for the recording dot.
+    property var recorder: App.recorder
 
-    readonly property var item: App.itemForID(itemID)
+    readonly property bool recording: showsRecording && !!recorder && recorder.isRecording
+    readonly property bool pinned: folderPath.length > 0
     readonly property bool selected: App.selectionID === itemID
-    readonly property string title: item ? item.title : ""
-    // The count in the locale's compact notation; none below 1.
-    readonly property string badgeText: badgeCount >= 1 ? Theme.compactCount(badgeCount) : ""
-    readonly property string folderPath: pinned ? itemID.slice("folder:".length) : ""
-
-    signal chosen()
-    signal menuRequested()
+    property Menu folderMenu: null
 
     objectName: "sidebarRow:" + itemID
     implicitHeight: 30
@@ -38,8 +42,8 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        name: row.item ? row.item.symbol : ""
-        tint: row.item ? (Theme.dark ? row.item.darkTint : row.item.lightTint) : Theme.ink
+        name: row.symbol
+        tint: row.tint
         symbolSize: 16
     }
 
@@ -87,7 +91,7 @@ Item {
                 anchors.centerIn: parent
                 text: row.badgeText
                 textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignLeft
+                horizontalAlignment: Text.AlignLeft
                 font: Theme.font("caption", Font.DemiBold)
                 color: Theme.secondaryInk
             }
@@ -100,12 +104,41 @@ Item {
 
     TapHandler {
         acceptedButtons: Qt.LeftButton
-        onTapped: row.chosen()
+        onTapped: {
+            App.selectionID = row.itemID
+            // The sidebar takes the keyboard: Up and Down reach it from its row.
+            row.forceActiveFocus()
+        }
     }
 
     TapHandler {
         acceptedButtons: Qt.RightButton
         enabled: row.pinned
-        onTapped: row.menuRequested()
+        onTapped: {
+            if (!row.folderMenu)
+                row.folderMenu = folderMenuComponent.createObject(row, { path: row.folderPath })
+            row.folderMenu.popup()
+        }
+    }
+
+    // The context menu of a pinned folder's row, made when first asked for.
+    Component {
+        id: folderMenuComponent
+
+        Menu {
+            id: menu
+            objectName: "folderMenu"
+
+            property string path
+
+            MenuItem {
+                text: "Show in Files"
+                onTriggered: Commands.revealFolder(menu.path)
+            }
+            MenuItem {
+                text: "Unpin"
+                onTriggered: Commands.unpinFolder(menu.path)
+            }
+        }
     }
 }

@@ -1,39 +1,18 @@
 import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
+import Ondrel.Shell
 
-// The sidebar: every destination of the application in sections, each row
-// its title, symbol and, for a file kind, its count; the recording dot on the
-// Notes row; the pinned folders last; the indexing footer fixed below the
-// list. Choosing a row selects its destination; Up and Down move through
-// the rows while the sidebar has the keyboard.
+// The sidebar: its model's rows (every destination of the application in
+// sections, each its title, symbol and, for a file kind, its count; the
+// recording dot on the Notes row; the pinned folders last) over the indexing
+// footer fixed below the list. Up and Down move through the rows while the
+// sidebar has the keyboard.
 FocusScope {
     id: sidebar
 
-    // Read for the Notes row's recording dot.
-    property QtObject recorder: App.recorder
-
-    readonly property var kinds: ["image", "video", "audio", "document", "archive", "app"]
-    readonly property var pinnedIDs: App.settings.pinnedFolders.map(path => "folder:" + path)
-    readonly property var sections: {
-        const list = [
-            { header: "", ids: ["home", "search", "ask"] },
-            { header: "Library", ids: ["recents"].concat(kinds.map(kind => "kind:" + kind)) },
-            { header: "Smart Folders", ids: ["largeFiles", "screenshots", "sources"] },
-            { header: "Tidy Up", ids: ["duplicates", "cleanup"] },
-            { header: "Notes", ids: ["meetings"] }
-        ]
-        if (pinnedIDs.length > 0)
-            list.push({ header: "Pinned", ids: pinnedIDs })
-        return list
-    }
-    readonly property var rowIDs: sections.reduce((all, section) => all.concat(section.ids), [])
-
     function move(step) {
-        const at = rowIDs.indexOf(App.selectionID)
-        const next = at < 0 ? (step > 0 ? 0 : rowIDs.length - 1)
-                            : Math.max(0, Math.min(rowIDs.length - 1, at + step))
-        App.selectionID = rowIDs[next]
+        App.selectionID = App.sidebar.step(App.selectionID, step)
     }
 
     implicitWidth: 236
@@ -72,66 +51,47 @@ FocusScope {
             spacing: 2
 
             Repeater {
-                model: sidebar.sections
+                model: App.sidebar
 
                 Column {
-                    id: section
-                    required property var modelData
-                    width: column.width
+                    id: entry
+                    required property string itemID
+                    required property string title
+                    required property string symbol
+                    required property color lightTint
+                    required property color darkTint
+                    required property string header
+                    required property string badge
+                    required property string folderPath
+                    required property bool showsRecording
+                    width: parent ? parent.width : 0
                     spacing: 2
 
                     Text {
-                        objectName: "sidebarHeader:" + section.modelData.header
-                        visible: section.modelData.header.length > 0
+                        objectName: "sidebarHeader:" + entry.header
+                        visible: entry.header.length > 0
                         width: parent.width
                         leftPadding: 8
                         topPadding: 14
                         bottomPadding: 4
-                        text: section.modelData.header
+                        text: entry.header
                         textFormat: Text.PlainText
                         font: Theme.font("caption", Font.DemiBold)
                         color: Theme.secondaryInk
                     }
 
-                    Repeater {
-                        model: section.modelData.ids
-
-                        SidebarRow {
-                            required property string modelData
-                            width: section.width
-                            itemID: modelData
-                            badgeCount: modelData.startsWith("kind:") ? (App.library.kindCounts[modelData.slice(5)] || 0) : 0
-                            recording: modelData === "meetings" && !!sidebar.recorder && sidebar.recorder.isRecording
-                            pinned: modelData.startsWith("folder:")
-                            onChosen: {
-                                App.selectionID = itemID
-                                sidebar.forceActiveFocus()
-                            }
-                            onMenuRequested: {
-                                folderMenu.path = folderPath
-                                folderMenu.popup()
-                            }
-                        }
+                    SidebarRow {
+                        width: parent.width
+                        itemID: entry.itemID
+                        title: entry.title
+                        symbol: entry.symbol
+                        tint: Theme.dark ? entry.darkTint : entry.lightTint
+                        badgeText: entry.badge
+                        folderPath: entry.folderPath
+                        showsRecording: entry.showsRecording
                     }
                 }
             }
-        }
-    }
-
-    // The context menu of a pinned folder's row.
-    Menu {
-        id: folderMenu
-        objectName: "folderMenu"
-
-        property string path
-
-        MenuItem {
-            text: "Show in Files"
-            onTriggered: Commands.revealFolder(folderMenu.path)
-        }
-        MenuItem {
-            text: "Unpin"
-            onTriggered: Commands.unpinFolder(folderMenu.path)
         }
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import Ondrel.Views
+import Ondrel.Shell
 
 // The one-line result of a user action, floating at the bottom of the
 // window. It clears the root model's toast `duration` ms after its text was

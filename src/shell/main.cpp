@@ -2,6 +2,7 @@
 // arguments over them), then the application with its root model and windows.
 #include "OndrelApp.h"
 #include "SingleInstance.h"
+#include "claude/APIKeyStore.h"
 #include "platform/TestHost.h"
 #include "settings/PreferencesStore.h"
 
@@ -36,7 +37,9 @@ int main(int argc, char** argv)
 
     auto defaults = std::make_shared<PreferencesStore>(PreferencesStore::defaultPath(),
                                                        PreferencesStore::argumentDomain(app.arguments()));
-    OndrelApp ondrel(defaults, AppModel::sharedKeyStore(), OndrelApp::Options{});
+    // The process's one key store, for as long as the application that reads it.
+    APIKeyStore keys;
+    OndrelApp ondrel(defaults, keys, OndrelApp::Options{});
     try {
         ondrel.app();
     } catch (const UserError& error) {

@@ -2,6 +2,7 @@
 
 #include "UpdateController.h"
 #include "platform/TestHost.h"
+#include "views/QmlSingleton.h"
 
 #include <QCoreApplication>
 
@@ -23,6 +24,17 @@ AppUpdater::AppUpdater(std::shared_ptr<PreferencesStore> defaults, QString curre
 AppUpdater::~AppUpdater()
 {
     disconnect(observation_);
+}
+
+void AppUpdater::installInto(QQmlEngine& engine)
+{
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Update);
+    QmlSingleton::provide(engine, *this);
+}
+
+AppUpdater* AppUpdater::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingleton::take<AppUpdater>(engine);
 }
 
 void AppUpdater::setAutomaticallyChecks(bool value)

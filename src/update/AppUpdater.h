@@ -5,15 +5,22 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
+
+class QJSEngine;
+class QQmlEngine;
 
 // The thin observable wrapper through which the rest of the application
 // reaches the update framework: it starts the controller at construction
 // (outside test-host mode), mirrors whether a check can start now, and
-// forwards the automatic-check setting. Main thread.
+// forwards the automatic-check setting. QML reads it as `Updater` (the
+// update window, module Ondrel.Update). Main thread.
 class AppUpdater : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Updater)
+    QML_SINGLETON
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
     Q_PROPERTY(bool automaticallyChecks READ automaticallyChecks WRITE setAutomaticallyChecks NOTIFY
                    automaticallyChecksChanged)
@@ -24,6 +31,10 @@ public:
     explicit AppUpdater(std::shared_ptr<PreferencesStore> defaults, QString currentVersion = {},
                         QObject* parent = nullptr);
     ~AppUpdater() override;
+
+    // Makes `engine` ready for the update window: `Updater` is this one.
+    void installInto(QQmlEngine& engine);
+    static AppUpdater* create(QQmlEngine* engine, QJSEngine*);
 
     bool canCheckForUpdates() const { return canCheckForUpdates_; }
     bool automaticallyChecks() const { return automaticallyChecks_; }

@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ondrel.Views
+import Ondrel.Update
 
 // The update controller's result: up to date, a newer version to download,
 // or why the check failed.
 ApplicationWindow {
     id: window
-    readonly property var controller: App.updater.controller
+    readonly property UpdateController controller: Updater.controller
     width: 440
     height: 170
     minimumWidth: 440
@@ -39,7 +41,7 @@ ApplicationWindow {
             Layout.alignment: Qt.AlignRight
             Button {
                 text: "Download"
-                visible: !!window.controller && window.controller.resultURL.toString().length > 0
+                visible: !!window.controller && String(window.controller.resultURL).length > 0
                 onClicked: {
                     Qt.openUrlExternally(window.controller.resultURL)
                     window.close()

@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.Views
 
 // A capsule marking what came from Claude.
 Rectangle {

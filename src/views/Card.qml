@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.Views
 
 // Padded content on a rounded surface with a hairline border and a soft
 // shadow. Stretches to the width it is given; as high as its padded content.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.Views
 
 // A capsule with a label, an optional symbol before it and, when a remove
 // action is given, a small remove button after it.
@@ -54,7 +55,10 @@ Rectangle {
                 symbolSize: 9
             }
             background: null
-            onClicked: chip.removeAction()
+            onClicked: {
+                const remove = chip.removeAction
+                remove()
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.Views
 
 // The empty state of a screen: a large symbol, a title, a message and, when
 // both a title and an action are given, a button. Fills the space it is given.
@@ -82,7 +83,10 @@ Item {
                 border.width: 1
                 border.color: Qt.rgba(1, 1, 1, 0.18)
             }
-            onClicked: empty.action()
+            onClicked: {
+                const run = empty.action
+                run()
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -17,6 +18,8 @@
 // does itself. FileContextMenu.qml draws it. Main thread.
 class FileContextMenu : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(FileContextMenuModel)
+    QML_UNCREATABLE("Made by Views.contextMenu")
     // Each entry a map of its kind (an item or a divider), action, title,
     // symbol name and whether it is destructive.
     Q_PROPERTY(QVariantList entries READ entryMaps CONSTANT)

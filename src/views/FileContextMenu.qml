@@ -1,13 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.Views
 
 // The context menu of one or more files. A screen opens it with
 // `openFor(Views.contextMenu(files, shownFiles))`; an empty selection opens nothing.
 Menu {
     id: menu
 
-    // A FileContextMenuModel (see FileContextMenu.h).
-    property var model: null
+    property FileContextMenuModel model: null
 
     function openFor(menuModel) {
         model = menuModel
@@ -26,7 +26,7 @@ Menu {
             if (entries[i].kind === "divider")
                 addItem(dividerComponent.createObject(null))
             else
-                addItem(itemComponent.createObject(null, { entry: entries[i] }))
+                addItem(itemComponent.createObject(null, { entry: entries[i], menuModel: model }))
         }
     }
 
@@ -60,6 +60,7 @@ Menu {
         MenuItem {
             id: item
             property var entry
+            property FileContextMenuModel menuModel
             readonly property color textColor: item.highlighted ? Views.textOn(Theme.systemAccent)
                                                                 : entry.destructive ? Theme.recording : Theme.ink
             text: entry.title
@@ -90,7 +91,7 @@ Menu {
                 radius: 5
                 color: item.highlighted ? Theme.systemAccent : "transparent"
             }
-            onTriggered: menu.model.trigger(entry.action)
+            onTriggered: item.menuModel.trigger(item.entry.action)
         }
     }
     Component {

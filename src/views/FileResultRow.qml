@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.Views
 
 // One search result: the thumbnail, the name with its download source,
 // Claude's reason, the matched snippet and the line of folder, size and date,

@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.Views
 
 // A file's tile in a grid: its thumbnail on a rounded plate that shows
 // selection and hover, its name (two lines at most, cut in the middle) and

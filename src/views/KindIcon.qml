@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Ondrel.Views
 
 // A file kind's symbol in white on a rounded square filled with a gradient
 // of the kind's colour, over a shadow of that colour. The picture is painted

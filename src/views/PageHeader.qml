@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.Views
 
 // A screen's title with an optional subtitle and content at the trailing end,
 // their bottom edges aligned.

@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.Views
 
 // The recording indicator: a 9-point dot with a ring that grows to 2.2 times
 // and fades every 1.2 s, drawn outside the dot's frame without taking space.

@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.Views
 
 // A section's title with an optional subtitle and content at the trailing
 // end, aligned on the title's first baseline.

@@ -5,15 +5,14 @@
 #include "FileItem.h"
 #include "FileResultRow.h"
 #include "LevelBars.h"
+#include "QmlSingleton.h"
 #include "ShadowPainter.h"
 #include "Symbols.h"
 #include "Theme.h"
-#include "ThumbnailPicture.h"
 #include "ViewImageProvider.h"
 #include "index/DownloadSource.h"
 
 #include <QFontMetricsF>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTextLayout>
 #include <QUrl>
@@ -100,24 +99,28 @@ QString cutInTheMiddle(const QString& text, const QFont& font, double width, int
 
 SharedViews::SharedViews(FileActions* actions, QObject* parent) : QObject(parent), actions_(actions) {}
 
-SharedViews* SharedViews::install(QQmlEngine& engine, FileActions* actions)
+SharedViews* SharedViews::install(QQmlEngine& engine, Theme& theme, FileActions* actions)
 {
     static const bool registered = [] {
         qRegisterMetaType<FileItem>();
         qRegisterMetaType<FileHitItem>();
-        qmlRegisterType<ThumbnailPicture>("Ondrel.Views.Native", 1, 0, "ThumbnailPicture");
-        qmlRegisterUncreatableType<FileContextMenu>("Ondrel.Views.Native", 1, 0, "FileContextMenuModel",
-                                                    QStringLiteral("Made by Views.contextMenu"));
         return true;
     }();
     Q_UNUSED(registered);
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Views);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.addImageProvider(QStringLiteral("views"), new ViewImageProvider);
+    auto* views = new SharedViews(actions, &engine);
+    engine.addImageProvider(QStringLiteral("views"), new ViewImageProvider(&views->thumbnails()));
     if (!engine.imageProvider(QStringLiteral("symbol")))
         engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
-    auto* views = new SharedViews(actions, &engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("Views"), views);
+    QmlSingleton::provide(engine, theme);
+    QmlSingleton::provide(engine, *views);
     return views;
+}
+
+SharedViews* SharedViews::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingleton::take<SharedViews>(engine);
 }
 
 QString SharedViews::kindSymbol(FileKind kind) { return Theme::kindSymbol(kind); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ThumbnailCache.h"
 #include "index/FileKind.h"
 
 #include <QColor>
@@ -9,26 +10,40 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 class FileActions;
 class FileContextMenu;
+class QJSEngine;
 class QQmlEngine;
+class Theme;
 
 // What the shared views (the QML module Ondrel.Views) read from C++, as the
-// context property `Views`: the symbols of kinds and sources, the texts of
-// tiles, rows and snippets, the pictures of the image provider, and the
-// file context menu. It keeps no state beyond the file actions it was given.
+// singleton `Views`: the symbols of kinds and sources, the texts of tiles,
+// rows and snippets, the pictures of the image provider, the file context
+// menu and the thumbnail cache of the engine's views. It keeps no state
+// beyond the file actions it was given and that cache.
 class SharedViews : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Views)
+    QML_SINGLETON
+    Q_PROPERTY(ThumbnailCache* thumbnails READ thumbnailCache CONSTANT)
 
 public:
     explicit SharedViews(FileActions* actions, QObject* parent = nullptr);
 
     // Makes `engine` ready for the shared views: their module's import path,
-    // the image provider of the views (and of symbols when missing), the QML types
-    // and the context property `Views`. `actions` are the root model's file
-    // actions, which the context menu calls (none: the menu does nothing).
-    static SharedViews* install(QQmlEngine& engine, FileActions* actions);
+    // the image provider of the views (and of symbols when missing), and the
+    // singletons `Theme` (the given one) and `Views` (made here, owned by the
+    // engine). `actions` are the root model's file actions, which the context
+    // menu calls (none: the menu does nothing).
+    static SharedViews* install(QQmlEngine& engine, Theme& theme, FileActions* actions);
+    // The views installed in the engine.
+    static SharedViews* create(QQmlEngine* engine, QJSEngine*);
+
+    // The thumbnails of every view of the engine.
+    ThumbnailCache& thumbnails() { return thumbnails_; }
+    ThumbnailCache* thumbnailCache() { return &thumbnails_; }
 
     // The symbol of a kind: photo.fill, play.rectangle.fill, music.note,
     // doc.text.fill, archivebox.fill, app.badge.fill, doc.fill.
@@ -75,4 +90,5 @@ public:
 private:
     FileActions* actions_;
     mutable QHash<QString, QString> elided_;
+    ThumbnailCache thumbnails_;
 };

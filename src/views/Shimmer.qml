@@ -9,7 +9,8 @@ import Qt5Compat.GraphicalEffects
 Item {
     id: shimmer
 
-    required property Item target
+    // The content swept over (none: nothing is drawn).
+    property Item target: null
     // From -1 (before the leading edge) to 1 (past the trailing one); the
     // animation starts it at -1.
     property real phase
@@ -46,16 +47,30 @@ Item {
     }
 
     Loader {
+        id: mask
         anchors.fill: parent
         active: shimmer.shaders
         sourceComponent: OpacityMask {
-            source: bandLayer
+            id: masked
+            property Item content: null
             maskSource: ShaderEffectSource {
-                sourceItem: shimmer.target
+                sourceItem: masked.content
                 hideSource: false
                 live: true
             }
         }
+    }
+    Binding {
+        target: mask.item
+        when: mask.item !== null
+        property: "source"
+        value: bandLayer
+    }
+    Binding {
+        target: mask.item
+        when: mask.item !== null
+        property: "content"
+        value: shimmer.target
     }
 
     Binding {

@@ -18,11 +18,16 @@ Item {
     }
 
     Loader {
+        id: sweep
         anchors.fill: parent
         active: root.active
         // A fresh sweep, starting before the leading edge, each time it turns on.
-        sourceComponent: Shimmer {
-            target: holder
-        }
+        sourceComponent: Shimmer {}
+    }
+    Binding {
+        target: sweep.item
+        when: sweep.item !== null
+        property: "target"
+        value: holder
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.Views
 
 // A capsule naming a download source in its colour.
 Rectangle {

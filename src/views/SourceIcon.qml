@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.Views
 
 // A download source's symbol on a circle tinted with the source's colour.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.Views
 
 // A capsule button carrying a suggested request; the whole face runs `action`.
 Item {
@@ -15,13 +16,12 @@ Item {
     AbstractButton {
         id: button
         anchors.fill: parent
-        implicitWidth: label.implicitWidth + 24
-        implicitHeight: label.implicitHeight + 12
+        implicitWidth: implicitContentWidth + 24
+        implicitHeight: implicitContentHeight + 12
         text: chip.text
         Accessible.name: chip.text
 
         contentItem: Text {
-            id: label
             text: chip.text
             textFormat: Text.PlainText
             font: Theme.font("callout")
@@ -37,8 +37,9 @@ Item {
             border.color: Theme.border
         }
         onClicked: {
-            if (typeof chip.action === "function")
-                chip.action()
+            const run = chip.action
+            if (typeof run === "function")
+                run()
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Ondrel.Views
 
 // A symbol of the one symbol table, tinted, in a square of `symbolSize`
 // points (a symbol drawn at a font size takes about that size); with a text

@@ -2,6 +2,7 @@
 
 #include "Appearance.h"
 #include "Formatters.h"
+#include "QmlSingleton.h"
 #include "Symbols.h"
 
 #include <QDate>
@@ -62,6 +63,11 @@ QString abbreviatedDateFormat(const QLocale& locale)
 Theme::Theme(Appearance& appearance, QObject* parent) : QObject(parent), appearance_(appearance)
 {
     connect(&appearance_, &Appearance::darkChanged, this, &Theme::darkChanged);
+}
+
+Theme* Theme::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingleton::take<Theme>(engine);
 }
 
 bool Theme::dark() const { return appearance_.dark(); }

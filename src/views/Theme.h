@@ -10,10 +10,13 @@
 #include <QPalette>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 class Appearance;
+class QJSEngine;
+class QQmlEngine;
 
 // Two colours of a linear gradient from the top-leading to the bottom-trailing corner.
 struct ThemeGradient {
@@ -30,6 +33,8 @@ struct ThemeGradient {
 // appearance and change with `dark`, so bindings follow the desktop.
 class Theme : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
     Q_PROPERTY(QColor background READ backgroundNow NOTIFY darkChanged)
     Q_PROPERTY(QColor surface READ surfaceNow NOTIFY darkChanged)
@@ -69,6 +74,8 @@ class Theme : public QObject {
 
 public:
     explicit Theme(Appearance& appearance, QObject* parent = nullptr);
+    // The theme given to the engine (SharedViews::install).
+    static Theme* create(QQmlEngine* engine, QJSEngine*);
 
     // MARK: Constants
     static ThemeColor dynamicColor(const QColor& light, const QColor& dark);

@@ -1,5 +1,5 @@
 import QtQuick
-import Ondrel.Views.Native
+import Ondrel.Views
 
 // A file's thumbnail in a square of `size` points: its picture fitted with
 // rounded corners, and the kind icon at 0.42 of the size while there is none
@@ -28,6 +28,7 @@ Item {
     ThumbnailPicture {
         id: picture
         anchors.fill: parent
+        cache: Views.thumbnails
         path: thumbnail.file ? thumbnail.file.path : ""
         modified: thumbnail.file ? thumbnail.file.modified : 0
         size: thumbnail.size

@@ -34,16 +34,6 @@ ThumbnailCache::~ThumbnailCache()
     pool_.waitForDone();
 }
 
-ThumbnailCache& ThumbnailCache::shared()
-{
-    static ThumbnailCache* cache = [] {
-        // Lives as long as the process: it belongs to no window or model.
-        auto* made = new ThumbnailCache(kCountLimit, QCoreApplication::instance());
-        return made;
-    }();
-    return *cache;
-}
-
 std::optional<QString> ThumbnailCache::cacheKey(const QString& path, double size)
 {
     if (!std::isfinite(size) || std::fabs(size) >= 9.2e18)

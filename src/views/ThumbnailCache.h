@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThreadPool>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <deque>
@@ -16,8 +17,8 @@
 #include <optional>
 #include <unordered_map>
 
-// The one process-wide cache of file thumbnails, and the service that makes
-// them. Pictures are keyed by the file's path and the size in points
+// A cache of file thumbnails, and the service that makes them; the shared
+// views of an engine hold one for all their views. Pictures are keyed by the file's path and the size in points
 // ("/home/a/b.pdf#128") and at most 800 are held, the least recently used
 // leaving first; nothing is written to disk. A picture is made on a small
 // thread pool of its own, newest request first (what a scrolling grid shows
@@ -29,6 +30,7 @@
 // (the GUI thread); lookups and inserts may come from any thread.
 class ThumbnailCache : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
 
 public:
     static constexpr int kCountLimit = 800;
@@ -42,9 +44,6 @@ public:
 
     explicit ThumbnailCache(int countLimit = kCountLimit, QObject* parent = nullptr);
     ~ThumbnailCache() override;
-
-    // The one instance, made on first use on the GUI thread.
-    static ThumbnailCache& shared();
 
     // "path#size" with the size truncated toward zero; none for a size that
     // is not finite or out of range.

@@ -18,15 +18,13 @@ ThumbnailPicture::~ThumbnailPicture()
     cancelRequest();
 }
 
-ThumbnailCache& ThumbnailPicture::cache() const
-{
-    return cache_ ? *cache_ : ThumbnailCache::shared();
-}
-
 void ThumbnailPicture::setCache(ThumbnailCache* cache)
 {
+    if (cache_ == cache)
+        return;
     cancelRequest();
     cache_ = cache;
+    emit cacheChanged();
     loadingKey_.clear();
     reload();
 }
@@ -107,8 +105,8 @@ void ThumbnailPicture::itemChange(ItemChange change, const ItemChangeData& value
 
 void ThumbnailPicture::cancelRequest()
 {
-    if (requestID_ != 0)
-        cache().cancel(requestID_);
+    if (requestID_ != 0 && cache_)
+        cache_->cancel(requestID_);
     requestID_ = 0;
 }
 
@@ -127,17 +125,17 @@ void ThumbnailPicture::reload()
     // Another file's picture never stays, not even until the new one comes.
     if (shownPath_ != path_ || key.isEmpty())
         clear();
-    if (key.isEmpty() || path_.isEmpty() || !window())
+    if (key.isEmpty() || path_.isEmpty() || !window() || !cache_)
         return;
     if (const std::optional<QString> cacheKey = ThumbnailCache::cacheKey(path_, size_)) {
-        if (const ThumbnailCache::Picture hit = cache().cached(*cacheKey)) {
+        if (const ThumbnailCache::Picture hit = cache_->cached(*cacheKey)) {
             show(*hit, path_);
             return;
         }
     }
     const QString forKey = key;
     const QString forPath = path_;
-    requestID_ = cache().request(path_, size_, scale(), this,
+    requestID_ = cache_->request(path_, size_, scale(), this,
                                  [this, forKey, forPath](const ThumbnailCache::Picture& picture) {
                                      if (forKey != loadingKey_)
                                          return;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 
@@ -11,13 +13,16 @@ class ThumbnailCache;
 // The picture of one file's thumbnail as a scene-graph item (Thumbnail.qml
 // lays the kind icon under it while it has none). It loads whenever its
 // loading key (path, modification date, size) changes while it is in a
-// window, first from the cache at once, else through the cache's service.
+// window and has a cache (the shared views' one), first from the cache at
+// once, else through the cache's service.
 // A reply is shown only if it answers the key the item shows now: a grid
 // that reuses this item for another file never receives the first file's
 // picture, and the item drops the first file's picture at once. A new size
 // or date of the same file keeps the picture shown until the new one comes.
 class ThumbnailPicture : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ThumbnailCache* cache READ cache WRITE setCache NOTIFY cacheChanged)
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
     Q_PROPERTY(double modified READ modified WRITE setModified NOTIFY modifiedChanged)
     Q_PROPERTY(double size READ size WRITE setSize NOTIFY sizeChanged)
@@ -50,10 +55,12 @@ public:
     // The picture drawn, for tests.
     QImage shownImage() const { return composed_; }
 
-    // The cache this item asks; the shared one unless a test sets another.
+    // The cache this item asks; none shows no picture.
+    ThumbnailCache* cache() const { return cache_; }
     void setCache(ThumbnailCache* cache);
 
 signals:
+    void cacheChanged();
     void pathChanged();
     void modifiedChanged();
     void sizeChanged();
@@ -68,7 +75,6 @@ protected:
     void componentComplete() override;
 
 private:
-    ThumbnailCache& cache() const;
     double scale() const;
     void reload();
     void cancelRequest();
@@ -88,5 +94,5 @@ private:
     QImage composed_;
     QString shownPath_;
     bool textureDirty_ = false;
-    ThumbnailCache* cache_ = nullptr;
+    QPointer<ThumbnailCache> cache_;
 };

@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.Views
 
 // A symbol and its title set close together on the first text baseline.
 Item {

@@ -108,11 +108,10 @@ QImage ViewImageProvider::requestImage(const QString& id, QSize* size, const QSi
         const bool dark = parts[3] == QLatin1String("dark");
         const QString path = QUrl::fromPercentEncoding(parts.mid(4).join(QLatin1Char('/')).toUtf8());
         constexpr double dragSize = 64;
-        ThumbnailCache& cache = cache_ ? *cache_ : ThumbnailCache::shared();
         ThumbnailCache::Picture picture;
         for (const double size : {dragSize, tileSize}) {
-            if (const std::optional<QString> key = ThumbnailCache::cacheKey(path, size); key && !picture)
-                picture = cache.cached(*key);
+            if (const std::optional<QString> key = ThumbnailCache::cacheKey(path, size); key && !picture && cache_)
+                picture = cache_->cached(*key);
         }
         if (picture) {
             image = Thumbnail::compose(*picture, dragSize, 10,

@@ -17,6 +17,7 @@ class ThumbnailCache;
 //   drag/<kind>/<size>/<light|dark>/<path>    a file's drag picture (percent-encoded path)
 class ViewImageProvider : public QQuickImageProvider {
 public:
+    // A drag picture shows the thumbnail `cache` holds of its file, if any.
     explicit ViewImageProvider(ThumbnailCache* cache = nullptr);
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 

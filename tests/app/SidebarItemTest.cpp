@@ -106,6 +106,27 @@ TEST(SidebarItemTest, FiltersOfLibraryDestinations)
     EXPECT_EQ(names(SidebarItem::folder(QStringLiteral("/r/sub"))), QStringList{QStringLiteral("note.txt")});
 }
 
+TEST(SidebarItemTest, ScreensOfTheDetailArea)
+{
+    const std::vector<std::pair<SidebarItem, const char*>> rows = {
+        {SidebarItem::home(), "home"},
+        {SidebarItem::search(), "search"},
+        {SidebarItem::ask(), "ask"},
+        {SidebarItem::sources(), "sources"},
+        {SidebarItem::duplicates(), "duplicates"},
+        {SidebarItem::cleanup(), "cleanup"},
+        {SidebarItem::meetings(), "meetings"},
+        {SidebarItem::recents(), "library"},
+        {SidebarItem::largeFiles(), "library"},
+        {SidebarItem::screenshots(), "library"},
+        {SidebarItem::ofKind(FileKind::Image), "library"},
+        {SidebarItem::ofKind(FileKind::Other), "library"},
+        {SidebarItem::folder(QStringLiteral("/a")), "library"},
+    };
+    for (const auto& [item, screen] : rows)
+        EXPECT_EQ(item.screen(), QString::fromLatin1(screen)) << item.id().toStdString();
+}
+
 TEST(SidebarItemTest, EverySymbolResolves)
 {
     for (SidebarItem::Case c : SidebarCases::all()) {

@@ -122,10 +122,9 @@ TEST_F(MainWindowTest, RecordingDotFollowsTheRecorder)
     QQuickWindow* window = openMainWindow();
     ASSERT_NE(window, nullptr);
     RecorderStub recorder;
-    find<QObject>(window, QStringLiteral("sidebar"))
-        ->setProperty("recorder", QVariant::fromValue<QObject*>(&recorder));
     QObject* notes = row(window, QStringLiteral("meetings"));
     ASSERT_NE(notes, nullptr);
+    notes->setProperty("recorder", QVariant::fromValue<QObject*>(&recorder));
     auto* dot = find<QQuickItem>(notes, QStringLiteral("recordingDot"));
     ASSERT_NE(dot, nullptr);
     EXPECT_FALSE(dot->isVisible());

@@ -160,8 +160,7 @@ TEST(FileContextMenuTest, TheDrawnMenuRunsTheChosenEntryAndAnEmptyOneNeverOpens)
     Theme theme(appearance);
     RecordingActions actions;
     QmlTestLoader loader;
-    SharedViews* views = SharedViews::install(loader.engine(), &actions);
-    loader.engine().rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+    SharedViews* views = SharedViews::install(loader.engine(), theme, &actions);
     const QUrl page = QUrl::fromLocalFile(QStringLiteral(ONDREL_SOURCE_DIR "/tests/views/qml/MenuGallery.qml"));
 
     FileContextMenu* model = views->contextMenu(FileItem::items({kReport}), FileItem::items({kReport, kPhoto}));

@@ -38,8 +38,7 @@ protected:
         qputenv("ONDREL_APPEARANCE", "light");
         appearance = std::make_unique<Appearance>(nullptr, false);
         theme = std::make_unique<Theme>(*appearance);
-        SharedViews::install(loader.engine(), nullptr);
-        loader.engine().rootContext()->setContextProperty(QStringLiteral("Theme"), theme.get());
+        SharedViews::install(loader.engine(), *theme, nullptr);
         missing = record(7, dir.file(QStringLiteral("Gone.png")), FileKind::Image, 2'100'000);
         missing.width = 4032;
         missing.height = 3024;

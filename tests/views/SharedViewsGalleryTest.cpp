@@ -142,8 +142,7 @@ TEST_F(SharedViewsGalleryTest, RendersEveryViewInLightAndDark)
         Theme theme(appearance);
         QGuiApplication::setPalette(theme.palette());
         QmlTestLoader loader;
-        SharedViews::install(loader.engine(), nullptr);
-        loader.engine().rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+        SharedViews* installed = SharedViews::install(loader.engine(), theme, nullptr);
         loader.engine().rootContext()->setContextProperty(QStringLiteral("fixtures"), fixtures);
 
         const QList<FileRecord> one{fixtures[QStringLiteral("pdf")].value<FileItem>().record()};
@@ -171,7 +170,7 @@ TEST_F(SharedViewsGalleryTest, RendersEveryViewInLightAndDark)
             ASSERT_NE(window, nullptr) << loader.warnings().join('\n').toStdString();
             settle(loader, [&] { return window->property("settled").toBool(); });
             EXPECT_TRUE(window->property("settled").toBool()) << page.name.toStdString();
-            ThumbnailCache::shared().waitForIdle(5000);
+            installed->thumbnails().waitForIdle(5000);
             if (auto* hovered = window->findChild<QQuickItem*>(QStringLiteral("hoveredTile"))) {
                 const QPointF centre = hovered->mapToScene(QPointF(hovered->width() / 2, 40));
                 QTest::mouseMove(window, centre.toPoint());

@@ -98,7 +98,7 @@ TEST(ThumbnailCacheTest, HoldsAtMostEightHundredPicturesLeastRecentlyUsedLeaving
     EXPECT_TRUE(cache.cached(QStringLiteral("/f0#64")).has_value());
     EXPECT_FALSE(cache.cached(QStringLiteral("/f1#64")).has_value());
     EXPECT_TRUE(cache.cached(QStringLiteral("/f999#64")).has_value());
-    EXPECT_EQ(ThumbnailCache::shared().countLimit(), 800);
+    EXPECT_EQ(ThumbnailCache().countLimit(), 800);
 }
 
 TEST(ThumbnailCacheTest, MakesPicturesOfPicturesDocumentsAndMovies)

@@ -200,20 +200,17 @@ TEST(ThumbnailListTest, NoPictureLandsOnAnotherFilesTileWhileTheListScrolls)
         colors.insert(path, color);
         files.append(QVariant::fromValue(FileItem(record(i + 1, path, FileKind::Image))));
     }
+    qputenv("ONDREL_APPEARANCE", "light");
+    Appearance appearance(nullptr, false);
+    Theme theme(appearance);
+    QmlTestLoader loader;
+    ThumbnailCache& cache = SharedViews::install(loader.engine(), theme, nullptr)->thumbnails();
     // Replies come back slowly and out of order, long after tiles were reused.
-    ThumbnailCache& cache = ThumbnailCache::shared();
     cache.setRenderer([](const QString& path, int edge) {
         thread_local std::mt19937 random(std::random_device{}());
         QThread::msleep(std::uniform_int_distribution<int>(0, 12)(random));
         return ThumbnailCache::render(path, edge);
     });
-
-    qputenv("ONDREL_APPEARANCE", "light");
-    Appearance appearance(nullptr, false);
-    Theme theme(appearance);
-    QmlTestLoader loader;
-    SharedViews::install(loader.engine(), nullptr);
-    loader.engine().rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
     FileListModel model(files);
     loader.engine().rootContext()->setContextProperty(QStringLiteral("files"), &model);
     auto* window = qobject_cast<QQuickWindow*>(
@@ -256,7 +253,6 @@ TEST(ThumbnailListTest, NoPictureLandsOnAnotherFilesTileWhileTheListScrolls)
     }
     EXPECT_GE(checked, 8);
     EXPECT_GT(list->property("reuses").toInt(), 50) << "the list reused its rows";
-    cache.setRenderer({});
     qunsetenv("ONDREL_APPEARANCE");
     EXPECT_NO_QML_WARNINGS(loader);
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.Views
 
 // A caption naming the state shown below it.
 Text {
