@@ -134,7 +134,7 @@ double shellQueryMs(const QString& path, const QString& sql)
     // The shell prints times in whole milliseconds: the mean of many runs
     // resolves fast queries.
     // The same connection settings as the app's.
-    QString script = QStringLiteral("PRAGMA mmap_size = 1073741824;\n.timer on\n.output /dev/null\n");
+    QString script = QStringLiteral("PRAGMA cache_size = -32768;\n.timer on\n.output /dev/null\n");
     for (int i = 0; i < 40; ++i)
         script += sql + QStringLiteral(";\n");
     shell.write((script + QStringLiteral(".quit\n")).toUtf8());

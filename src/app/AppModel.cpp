@@ -78,10 +78,13 @@ void AppModel::openStore()
 {
     QString failure;
     try {
-        if (isRunningTests())
+        if (isRunningTests()) {
             store_ = openInMemory();
-        else
+        } else {
             store_ = std::make_unique<IndexStore>(settings_.databasePath());
+            if (const std::optional<QString>& copy = store_->damagedCopy())
+                toast_ = damagedLibraryToast(*copy);
+        }
         return;
     } catch (const UserError& error) {
         failure = error.errorDescription();
@@ -90,6 +93,12 @@ void AppModel::openStore()
     }
     store_ = openInMemory();
     toast_ = databaseErrorPrefix + failure;
+}
+
+QString AppModel::damagedLibraryToast(const QString& copy)
+{
+    return QStringLiteral("The library database was damaged: it was kept as “%1” and a new one started.")
+        .arg(QFileInfo(copy).fileName());
 }
 
 APIKeyStore& AppModel::sharedKeyStore()

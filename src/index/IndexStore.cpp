@@ -3,10 +3,13 @@
 #include "TextChunker.h"
 #include "platform/StandardLocations.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -72,6 +75,41 @@ QString placeholders(qsizetype count)
     return marks.join(QLatin1Char(','));
 }
 
+std::shared_ptr<SQLiteDatabase> openVerified(const QString& path)
+{
+    auto db = SQLiteDatabase::open(path);
+    db->verify();
+    db->migrate();
+    return db;
+}
+
+// Moves the library and its side files to one new name beside it; the log and
+// its index keep their suffixes, so the copy opens with everything it held.
+QString setAside(const QString& path)
+{
+    const QString stem =
+        path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    static const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                      QStringLiteral("-journal")};
+    const auto taken = [&](const QString& name) {
+        return std::any_of(suffixes.begin(), suffixes.end(),
+                           [&](const QString& suffix) { return QFileInfo(name + suffix).exists(); });
+    };
+    QString aside = stem;
+    for (int n = 2; taken(aside); ++n)
+        aside = stem + QStringLiteral("-%1").arg(n);
+    for (const QString& suffix : suffixes) {
+        const QFileInfo file(path + suffix);
+        if (!file.exists() && !file.isSymLink())
+            continue;
+        // A log left behind would be read into the new library.
+        if (!QFile::rename(path + suffix, aside + suffix))
+            throw FileSystemError(QStringLiteral("Couldn't move the damaged library “%1” aside.").arg(path));
+    }
+    QFile::remove(SQLiteDatabase::damageMarkerPath(path));
+    return aside;
+}
+
 QString joinIDs(const QList<int64_t>& ids)
 {
     QStringList parts;
@@ -92,6 +130,18 @@ IndexStore::IndexStore(const QString& path)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw FileSystemError(QStringLiteral("Couldn't create the folder “%1”.").arg(folder));
+    try {
+        db_ = openVerified(path);
+        return;
+    } catch (const SQLiteError& error) {
+        // Any other failure (a lock held too long, no permission) says nothing
+        // about the file: it stays where it is.
+        if (!SQLiteDatabase::isDamage(error.code()))
+            throw;
+        damagedCopy_ = setAside(path);
+        qWarning("Library %s is damaged (%s); kept it as %s and started afresh", qPrintable(path),
+                 qPrintable(error.errorDescription()), qPrintable(*damagedCopy_));
+    }
     db_ = SQLiteDatabase::open(path);
     db_->migrate();
 }

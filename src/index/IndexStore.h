@@ -20,12 +20,16 @@ public:
     // <XDG data home>/Ondrel/Library.sqlite
     static QString defaultPath();
 
-    // Makes the file's folder, opens the file and installs the schema.
+    // Makes the file's folder, opens the file and installs the schema. A file
+    // found damaged (SQLiteDatabase::verify) is set aside with its log, as
+    // "<name>.damaged-<date>-<time>", and a new library made in its place.
     explicit IndexStore(const QString& path);
     // Over an already open (and migrated) connection.
     explicit IndexStore(std::shared_ptr<SQLiteDatabase> db);
 
     SQLiteDatabase& db() const { return *db_; }
+    // Where the damaged library found at open was moved, when one was.
+    const std::optional<QString>& damagedCopy() const { return damagedCopy_; }
     const std::shared_ptr<SQLiteDatabase>& connection() const { return db_; }
 
     // MARK: Writing
@@ -70,4 +74,5 @@ private:
     void removeIDs(const QList<SQLRow>& rows);
 
     std::shared_ptr<SQLiteDatabase> db_;
+    std::optional<QString> damagedCopy_;
 };

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHashFunctions>
 #include <cmath>
 #include <limits>
@@ -163,6 +165,13 @@ std::optional<QDateTime> SQLRow::date(const QString& column) const
 
 namespace {
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+// The write-ahead log's own header and the header of each of its frames.
+constexpr int64_t kLogHeaderBytes = 32;
+constexpr int64_t kFrameHeaderBytes = 24;
+constexpr int64_t kLargestPageBytes = 65536;
+// A quick check reads every page, about 1.5 ms per megabyte: it runs at every
+// open only up to this size.
+constexpr int64_t kQuickCheckBytes = int64_t(32) << 20;
 
 QString messageOf(sqlite3* handle)
 {
@@ -188,13 +197,17 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
         throw SQLiteError(rc, QStringLiteral("unable to open database"));
     }
     handle_ = handle;
+    if (const char* file = sqlite3_db_filename(handle_, "main"))
+        filePath_ = QString::fromUtf8(file);
     sqlite3_busy_timeout(handle_, 5000);
     try {
         std::lock_guard guard(lock);
         exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;"));
-        // Reads through a memory map: full-text queries over a large library
-        // touch many pages, and copying each through read() doubles their cost.
-        exec(QStringLiteral("PRAGMA mmap_size = 1073741824;"));
+        // Pages are read into a page cache, not through a memory map: a file
+        // cut short under a map turns the next read of a lost page into SIGBUS
+        // instead of an error. Full-text queries over a large library touch
+        // many pages; with 32 MB of cache they run as fast as through a map.
+        exec(QStringLiteral("PRAGMA cache_size = -32768;"));
     } catch (...) {
         sqlite3_close_v2(handle_);
         handle_ = nullptr;
@@ -213,7 +226,31 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const QString& path)
     return std::make_shared<SQLiteDatabase>(path);
 }
 
-void SQLiteDatabase::fail(int code) { throw SQLiteError(code, messageOf(handle_)); }
+bool SQLiteDatabase::isDamage(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+QString SQLiteDatabase::damageMarkerPath(const QString& path) { return path + QStringLiteral("-damaged"); }
+
+void SQLiteDatabase::fail(int code) { raise(SQLiteError(code, messageOf(handle_))); }
+
+void SQLiteDatabase::raise(const SQLiteError& error)
+{
+    if (isDamage(error.code()) && !sawDamage_ && handle_) {
+        sawDamage_ = true;
+        // Closing would copy the log into a damaged file: it stays as it is,
+        // to be set aside whole.
+        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (!filePath_.isEmpty()) {
+            QFile marker(damageMarkerPath(filePath_));
+            if (!marker.open(QIODevice::WriteOnly))
+                qWarning("Couldn't leave the mark of a damaged database at %s", qPrintable(marker.fileName()));
+        }
+    }
+    throw error;
+}
 
 void SQLiteDatabase::exec(const QString& sql)
 {
@@ -223,9 +260,49 @@ void SQLiteDatabase::exec(const QString& sql)
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QStringLiteral("unknown error");
         sqlite3_free(error);
-        throw SQLiteError(rc, message);
+        raise(SQLiteError(rc, message));
     }
     sqlite3_free(error);
+}
+
+void SQLiteDatabase::verify()
+{
+    std::lock_guard guard(lock);
+    // A file that is not a database, or whose schema is unreadable, fails here.
+    scalar(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    if (filePath_.isEmpty())
+        return;
+    const auto integer = [this](const QString& sql) {
+        const SQLValue value = scalar(sql);
+        return value.isInteger() ? std::get<int64_t>(value.storage()) : int64_t(0);
+    };
+    const int64_t pageSize = integer(QStringLiteral("PRAGMA page_size"));
+    const int64_t pages = integer(QStringLiteral("PRAGMA page_count"));
+    if (pageSize <= 0)
+        return;
+    // Every page the database counts is in the file or in the log (but the one
+    // page at the lock byte, which is never written): a file cut short misses
+    // some, and reading them would fail only later, one by one.
+    const int64_t logSize = QFileInfo(filePath_ + QStringLiteral("-wal")).size();
+    const int64_t logFrames =
+        logSize > kLogHeaderBytes ? (logSize - kLogHeaderBytes) / (pageSize + kFrameHeaderBytes) : 0;
+    const int64_t present = QFileInfo(filePath_).size() + logFrames * pageSize + kLargestPageBytes;
+    if (pages * pageSize > present)
+        raise(SQLiteError(SQLITE_CORRUPT, QStringLiteral("database file is cut short: it counts %1 pages of %2 bytes "
+                                                         "and holds %3 bytes")
+                                              .arg(pages)
+                                              .arg(pageSize)
+                                              .arg(present - kLargestPageBytes)));
+    const QString marker = damageMarkerPath(filePath_);
+    const bool metDamage = QFileInfo::exists(marker);
+    if (metDamage || pages * pageSize <= kQuickCheckBytes) {
+        const SQLValue result = scalar(QStringLiteral("PRAGMA quick_check(1)"));
+        if (result != SQLValue::text(QStringLiteral("ok")))
+            raise(SQLiteError(SQLITE_CORRUPT,
+                              result.isText() ? std::get<QString>(result.storage()) : QStringLiteral("quick check failed")));
+    }
+    if (metDamage)
+        QFile::remove(marker);
 }
 
 sqlite3_stmt* SQLiteDatabase::prepare(const QString& sql)

@@ -106,7 +106,20 @@ public:
 
     static std::shared_ptr<SQLiteDatabase> open(const QString& path);
 
+    // Whether a result code says the file itself is damaged: not a database, or malformed.
+    static bool isDamage(int code);
+    // The empty file a connection that met damage leaves beside the database
+    // at `path`, so that the next open checks every page of it.
+    static QString damageMarkerPath(const QString& path);
+
     mutable std::recursive_mutex lock;
+
+    // Fails with SQLiteError when the file is found damaged: it is not a
+    // database, its schema cannot be read, it holds fewer pages than it counts,
+    // or a quick check of its pages fails. That check reads the whole file, so
+    // it runs only over a small file, or after a connection met damage in it.
+    void verify();
+
 
     // SQL text of any number of statements, without parameters.
     void exec(const QString& sql);
@@ -135,8 +148,12 @@ private:
     void bind(const QList<SQLValue>& values, sqlite3_stmt* statement);
     sqlite3_stmt* prepare(const QString& sql);
     [[noreturn]] void fail(int code);
+    [[noreturn]] void raise(const SQLiteError& error);
 
     sqlite3* handle_ = nullptr;
+    // The database file's absolute path; empty for an in-memory database.
+    QString filePath_;
+    bool sawDamage_ = false;
 };
 
 template <typename Body>

@@ -126,6 +126,21 @@ TEST_F(AppModelTest, ADatabaseThatCannotBeOpenedFallsBackToMemory)
     EXPECT_TRUE(model->showOnboarding());
 }
 
+TEST_F(AppModelTest, ADamagedLibraryIsSetAsideAndNamedInTheToast)
+{
+    dir.write(QStringLiteral("db/Library.sqlite"), QByteArray("not a library\n").repeated(1000));
+    auto model = makeModel();
+    const QStringList copies =
+        QDir(dir.file(QStringLiteral("db"))).entryList({QStringLiteral("Library.sqlite.damaged-*")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(model->toast(), AppModel::damagedLibraryToast(dir.file(QStringLiteral("db/")) + copies.first()));
+    EXPECT_TRUE(model->toast()->contains(copies.first())) << model->toast()->toStdString();
+    // A new library in its place, on disk.
+    EXPECT_EQ(fileCount(*model), 0);
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(1));
+    EXPECT_EQ(model->store().damagedCopy(), dir.file(QStringLiteral("db/")) + copies.first());
+}
+
 TEST_F(AppModelTest, TestHostModeRunsInMemoryAndStartsNothing)
 {
     ScopedEnvironment testHost("XCTestConfigurationFilePath", "");
