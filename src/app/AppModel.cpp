@@ -47,6 +47,8 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
     meetingStore_ = std::make_unique<MeetingStore>(*store_);
     engine_ = std::make_unique<SearchEngine>(*store_);
     indexer_ = std::make_unique<Indexer>(*store_, *indexing_);
+    connect(indexing_.get(), &IndexingStatus::libraryErrorChanged, this,
+            [this] { setToast(libraryErrorPrefix + indexing_->libraryError()); });
     ClaudeClient::Options options;
     options.maxRetries = 2;
     claude_ = std::make_unique<ClaudeClient>(apiKeyProvider(), options);

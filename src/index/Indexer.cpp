@@ -101,12 +101,22 @@ Indexer::Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sourc
                  QObject* parent)
     : QObject(parent), store_(store), status_(status), sources_(std::move(sources)), options_(options),
       databasePath_(databaseFileOf(store)), pool_(6)
-{}
+{
+    // The steps of a run go on after a failed write, and so would a library
+    // whose every write fails: its failures reach the status, by whichever
+    // thread met them.
+    store_.db().setFaultHandler(this, [status = &status_](const SQLiteError& error) {
+        QMetaObject::invokeMethod(
+            status, [status, text = error.errorDescription()] { status->reportLibraryError(text); },
+            Qt::QueuedConnection);
+    });
+}
 
 Indexer::~Indexer()
 {
     stop();
     pool_.waitForDone();
+    store_.db().removeFaultHandler(this);
 }
 
 // MARK: Starting and stopping

@@ -34,6 +34,14 @@ void IndexingStatus::increaseRevision()
     setRevision(revision_ + 1);
 }
 
+void IndexingStatus::reportLibraryError(const QString& description)
+{
+    if (!libraryError_.isEmpty() || description.isEmpty())
+        return;
+    libraryError_ = description;
+    emit libraryErrorChanged();
+}
+
 QString IndexingStatus::text() const
 {
     return text(phase_);

@@ -232,7 +232,38 @@ bool SQLiteDatabase::isDamage(int code)
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+bool SQLiteDatabase::isFault(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString SQLiteDatabase::damageMarkerPath(const QString& path) { return path + QStringLiteral("-damaged"); }
+
+void SQLiteDatabase::setFaultHandler(const void* owner, FaultHandler handler)
+{
+    std::lock_guard guard(lock);
+    faultOwner_ = owner;
+    faultHandler_ = std::move(handler);
+}
+
+void SQLiteDatabase::removeFaultHandler(const void* owner)
+{
+    std::lock_guard guard(lock);
+    if (owner != faultOwner_)
+        return;
+    faultOwner_ = nullptr;
+    faultHandler_ = nullptr;
+}
 
 void SQLiteDatabase::fail(int code) { raise(SQLiteError(code, messageOf(handle_))); }
 
@@ -249,6 +280,8 @@ void SQLiteDatabase::raise(const SQLiteError& error)
                 qWarning("Couldn't leave the mark of a damaged database at %s", qPrintable(marker.fileName()));
         }
     }
+    if (faultHandler_ && isFault(error.code()))
+        faultHandler_(error);
     throw error;
 }
 

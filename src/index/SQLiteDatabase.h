@@ -108,6 +108,9 @@ public:
 
     // Whether a result code says the file itself is damaged: not a database, or malformed.
     static bool isDamage(int code);
+    // Whether a result code says the file cannot be used: damaged, unreadable,
+    // unwritable or on a full disk, unlike a failure of one statement of its own.
+    static bool isFault(int code);
     // The empty file a connection that met damage leaves beside the database
     // at `path`, so that the next open checks every page of it.
     static QString damageMarkerPath(const QString& path);
@@ -120,6 +123,12 @@ public:
     // it runs only over a small file, or after a connection met damage in it.
     void verify();
 
+    // Called with every failure that `isFault` names, under `lock`, on the
+    // thread whose statement failed; it must not block. None by default; one
+    // at a time, set by its `owner`, and removed only by the owner that set it.
+    using FaultHandler = std::function<void(const SQLiteError&)>;
+    void setFaultHandler(const void* owner, FaultHandler handler);
+    void removeFaultHandler(const void* owner);
 
     // SQL text of any number of statements, without parameters.
     void exec(const QString& sql);
@@ -153,6 +162,8 @@ private:
     sqlite3* handle_ = nullptr;
     // The database file's absolute path; empty for an in-memory database.
     QString filePath_;
+    FaultHandler faultHandler_;
+    const void* faultOwner_ = nullptr;
     bool sawDamage_ = false;
 };
 

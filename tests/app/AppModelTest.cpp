@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -139,6 +140,33 @@ TEST_F(AppModelTest, ADamagedLibraryIsSetAsideAndNamedInTheToast)
     EXPECT_EQ(fileCount(*model), 0);
     EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(1));
     EXPECT_EQ(model->store().damagedCopy(), dir.file(QStringLiteral("db/")) + copies.first());
+}
+
+TEST_F(AppModelTest, ALibraryThatFailsInUseIsToldOnce)
+{
+    auto model = makeModel();
+    QList<FileRecord> records;
+    for (int i = 0; i < 400; ++i) {
+        FileRecord r;
+        r.path = library + QStringLiteral("/f%1.txt").arg(i);
+        r.name = QStringLiteral("f%1.txt").arg(i);
+        r.ext = QStringLiteral("txt");
+        r.size = i;
+        records.append(r);
+    }
+    model->store().upsert(records, library, 1);
+    model->store().db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    QFile(database).resize(8192);
+    sqlite3_db_release_memory(model->store().db().handle());
+
+    EXPECT_THROW(model->store().files(FileFilter(), FileSort::Size, 1000), SQLiteError);
+    ASSERT_TRUE(waitUntil([&] { return model->toast().has_value(); }));
+    EXPECT_TRUE(model->toast()->startsWith(AppModel::libraryErrorPrefix + QStringLiteral("SQLite error ")))
+        << model->toast()->toStdString();
+    model->setToast(std::nullopt);
+    EXPECT_THROW(model->store().upsert(records.mid(0, 1), library, 2), SQLiteError);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->toast().has_value());
 }
 
 TEST_F(AppModelTest, TestHostModeRunsInMemoryAndStartsNothing)

@@ -212,24 +212,32 @@ TEST(LibraryDamage, ALibraryCutShortWhileInUseFailsWithErrors)
         ::testing::ExitedWithCode(0), "failures 4, marked 1, set aside 1");
 }
 
-TEST(LibraryDamage, AConnectionThatMeetsDamageMarksTheFile)
+TEST(LibraryDamage, FaultsReachTheHandlerAndStatementErrorsDoNot)
 {
     const struct {
         int code;
+        bool fault;
         bool damage;
     } cases[] = {
-        {SQLITE_CORRUPT, true},  {SQLITE_CORRUPT_VTAB, true}, {SQLITE_NOTADB, true}, {SQLITE_IOERR_SHORT_READ, false},
-        {SQLITE_FULL, false},    {SQLITE_BUSY, false},        {SQLITE_ERROR, false},
+        {SQLITE_CORRUPT, true, true},       {SQLITE_CORRUPT_VTAB, true, true}, {SQLITE_NOTADB, true, true},
+        {SQLITE_IOERR_SHORT_READ, true, false}, {SQLITE_FULL, true, false},  {SQLITE_READONLY, true, false},
+        {SQLITE_BUSY, false, false},        {SQLITE_ERROR, false, false},      {SQLITE_CONSTRAINT, false, false},
+        {SQLITE_INTERRUPT, false, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        EXPECT_EQ(SQLiteDatabase::isFault(c.code), c.fault) << c.code;
         EXPECT_EQ(SQLiteDatabase::isDamage(c.code), c.damage) << c.code;
+    }
 
     TempDir dir;
     const QString path = dir.file(QStringLiteral("Library.sqlite"));
     IndexStore store(path);
     fill(store, 20);
+    QList<int> seen;
+    store.db().setFaultHandler(&seen, [&](const SQLiteError& error) { seen.append(error.code()); });
     EXPECT_THROW(store.db().exec(QStringLiteral("SELEC nonsense")), SQLiteError);
     EXPECT_THROW(store.searchFiles(QStringLiteral("\"unbalanced"), FileFilter(), 10), SQLiteError);
+    EXPECT_TRUE(seen.isEmpty());
     EXPECT_FALSE(QFile::exists(SQLiteDatabase::damageMarkerPath(path)));
 
     // Overwritten in place under the open connection.
@@ -241,5 +249,7 @@ TEST(LibraryDamage, AConnectionThatMeetsDamageMarksTheFile)
     }
     sqlite3_db_release_memory(store.db().handle());
     EXPECT_THROW(store.count(FileFilter()), SQLiteError);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(SQLiteDatabase::isDamage(seen.first())) << seen.first();
     EXPECT_TRUE(QFile::exists(SQLiteDatabase::damageMarkerPath(path)));
 }
