@@ -1,14 +1,21 @@
 // Times the library database on a generated library of 100,000 files and
 // 1,000,000 passages. Usage: index_store_bench [library-file]
 // The library is generated once and reused while its file exists.
+//
+//   index_store_bench index DIR LIBRARY   indexes DIR with its text into LIBRARY
+// makes a library of a real tree, for store_query_bench to search beside other
+// search tools.
 #include "index/FTSQuery.h"
 #include "index/IndexStore.h"
+#include "index/Indexer.h"
+#include "index/IndexingStatus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -150,11 +157,39 @@ double shellQueryMs(const QString& path, const QString& sql)
     times.erase(times.begin(), times.begin() + 2); // the first runs warm the cache
     return stats(times).mean;
 }
+
+int indexTree(const QString& folder, const QString& path)
+{
+    IndexStore store(path);
+    IndexingStatus status;
+    Indexer indexer(store, status);
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 before = status.revision();
+    indexer.start({folder});
+    // Done when the scan is stored, the watcher runs and no file waits for its
+    // text; a tick looks again when no status change comes.
+    QTimer tick;
+    tick.start(100);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (status.revision() > before && indexer.isWatching() &&
+            std::holds_alternative<IndexingStatus::Ready>(status.phase()) && store.pendingTextCount() == 0)
+            break;
+    }
+    indexer.stop();
+    std::printf("indexed %lld files in %.1f s\n", (long long)store.count(FileFilter()).files,
+                double(timer.elapsed()) / 1000);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() >= 4 && arguments[1] == QLatin1String("index"))
+        return indexTree(arguments[2], arguments[3]);
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/ondrel-bench-library.sqlite");
     const bool fresh = !QFile::exists(path);
     IndexStore store(path);

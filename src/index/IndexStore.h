@@ -70,6 +70,13 @@ public:
     QList<FileRecord> cleanupCandidates(const QString& downloadsPath) const;
 
 private:
+    // The lowest row id of the passages written last that a very common match
+    // is scored in, or none when every passage of it is.
+    std::optional<int64_t> newestScoredPassage(const QString& match) const;
+    // Passage rows of a very common match with their bm25, best first, for
+    // at most `limit` files.
+    QList<std::pair<double, SQLRow>> searchCommon(const QString& match, const FileFilter::Condition& condition,
+                                                  int64_t newest, int64_t limit) const;
     void removeFileRow(int64_t id);
     void removeIDs(const QList<SQLRow>& rows);
 

@@ -443,4 +443,21 @@ SQLValue SQLiteDatabase::scalar(const QString& sql, const QList<SQLValue>& binds
     return rows.first().values().first();
 }
 
+void SQLiteDatabase::createFullTextFunction(const char* name, FullTextFunction function)
+{
+    std::lock_guard guard(lock);
+    // The engine hands out its full-text interface through a pointer bound to this statement.
+    fts5_api* api = nullptr;
+    StatementGuard statement{prepare(QStringLiteral("SELECT fts5(?1)"))};
+    sqlite3_bind_pointer(statement.statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+    const int rc = sqlite3_step(statement.statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(rc);
+    if (!api || api->iVersion < 2)
+        throw SQLiteError(SQLITE_ERROR, QStringLiteral("full-text search is not available"));
+    const int created = api->xCreateFunction(api, name, nullptr, function, nullptr);
+    if (created != SQLITE_OK)
+        fail(created);
+}
+
 int64_t SQLiteDatabase::lastInsertRowID() const { return sqlite3_last_insert_rowid(handle_); }

@@ -18,6 +18,10 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_context;
+struct sqlite3_value;
+struct Fts5ExtensionApi;
+struct Fts5Context;
 
 // The engine's result code and message. Its description is what the user sees
 // wherever a database failure is reported.
@@ -145,6 +149,12 @@ public:
     // any failure after BEGIN it rolls back and rethrows the first error.
     template <typename Body>
     auto transaction(Body&& body) -> std::invoke_result_t<Body>;
+
+    // An auxiliary function of the full-text tables, under `name` (as FTS5's
+    // own bm25 and snippet are), on this connection.
+    using FullTextFunction = void (*)(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result,
+                                      int count, sqlite3_value** values);
+    void createFullTextFunction(const char* name, FullTextFunction function);
 
     // Brings a freshly opened database to the current schema.
     void migrate();
