@@ -170,8 +170,8 @@ constexpr int64_t kLogHeaderBytes = 32;
 constexpr int64_t kFrameHeaderBytes = 24;
 constexpr int64_t kLargestPageBytes = 65536;
 // A quick check reads every page, about 1.5 ms per megabyte: it runs at every
-// open only up to this size.
-constexpr int64_t kQuickCheckBytes = int64_t(32) << 20;
+// open only up to this size, about 25 ms of start-up.
+constexpr int64_t kQuickCheckBytes = int64_t(16) << 20;
 
 QString messageOf(sqlite3* handle)
 {

@@ -149,8 +149,11 @@ TEST(LibraryDamage, ASoundLibraryIsKept)
         fill(store, 20);
         keepLogOnClose(store); // a log left by a killed app is no damage
     }
+    // Nor is a mark of damage met before, once every page checks out.
+    dir.write(QStringLiteral("Library.sqlite-damaged"), QByteArray());
     IndexStore store(path);
     EXPECT_FALSE(store.damagedCopy().has_value());
+    EXPECT_FALSE(QFile::exists(SQLiteDatabase::damageMarkerPath(path)));
     EXPECT_EQ(store.count(FileFilter()).files, 20);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files), QStringList());
 }
