@@ -1,8 +1,14 @@
 // Times the library database on a generated library of 100,000 files and
 // 1,000,000 passages. Usage: index_store_bench [library-file]
 // The library is generated once and reused while its file exists.
+//
+//   index_store_bench index DIR LIBRARY   indexes DIR with its text into LIBRARY
+// makes a library of a real tree, for store_query_bench to search beside other
+// search tools.
 #include "index/FTSQuery.h"
 #include "index/IndexStore.h"
+#include "index/Indexer.h"
+#include "index/IndexingStatus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -135,7 +142,7 @@ double shellQueryMs(const QString& path, const QString& sql)
     // The shell prints times in whole milliseconds: the mean of many runs
     // resolves fast queries.
     // The same connection settings as the app's.
-    QString script = QStringLiteral("PRAGMA mmap_size = 1073741824;\n.timer on\n.output /dev/null\n");
+    QString script = QStringLiteral("PRAGMA cache_size = -32768;\n.timer on\n.output /dev/null\n");
     for (int i = 0; i < 40; ++i)
         script += sql + QStringLiteral(";\n");
     shell.write((script + QStringLiteral(".quit\n")).toUtf8());
@@ -197,11 +204,39 @@ void queueCosts(std::mt19937& rng)
     std::printf("remove a folder of %lld files at %lld rows: %.2f ms\n", (long long)inside,
                 (long long)store.count(FileFilter()).files + inside, folderMs);
 }
+
+int indexTree(const QString& folder, const QString& path)
+{
+    IndexStore store(path);
+    IndexingStatus status;
+    Indexer indexer(store, status);
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 before = status.revision();
+    indexer.start({folder});
+    // Done when the scan is stored, the watcher runs and no file waits for its
+    // text; a tick looks again when no status change comes.
+    QTimer tick;
+    tick.start(100);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (status.revision() > before && indexer.isWatching() &&
+            std::holds_alternative<IndexingStatus::Ready>(status.phase()) && store.pendingTextCount() == 0)
+            break;
+    }
+    indexer.stop();
+    std::printf("indexed %lld files in %.1f s\n", (long long)store.count(FileFilter()).files,
+                double(timer.elapsed()) / 1000);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() >= 4 && arguments[1] == QLatin1String("index"))
+        return indexTree(arguments[2], arguments[3]);
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/ondrel-bench-library.sqlite");
     const bool fresh = !QFile::exists(path);
     IndexStore store(path);

@@ -47,6 +47,8 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
     meetingStore_ = std::make_unique<MeetingStore>(*store_);
     engine_ = std::make_unique<SearchEngine>(*store_);
     indexer_ = std::make_unique<Indexer>(*store_, *indexing_);
+    connect(indexing_.get(), &IndexingStatus::libraryErrorChanged, this,
+            [this] { setToast(libraryErrorPrefix + indexing_->libraryError()); });
     ClaudeClient::Options options;
     options.maxRetries = 2;
     claude_ = std::make_unique<ClaudeClient>(apiKeyProvider(), options);
@@ -80,10 +82,13 @@ void AppModel::openStore()
 {
     QString failure;
     try {
-        if (isRunningTests())
+        if (isRunningTests()) {
             store_ = openInMemory();
-        else
+        } else {
             store_ = std::make_unique<IndexStore>(settings_.databasePath());
+            if (const std::optional<QString>& copy = store_->damagedCopy())
+                toast_ = damagedLibraryToast(*copy);
+        }
         return;
     } catch (const UserError& error) {
         failure = error.errorDescription();
@@ -92,6 +97,12 @@ void AppModel::openStore()
     }
     store_ = openInMemory();
     toast_ = databaseErrorPrefix + failure;
+}
+
+QString AppModel::damagedLibraryToast(const QString& copy)
+{
+    return QStringLiteral("The library database was damaged: it was kept as “%1” and a new one started.")
+        .arg(QFileInfo(copy).fileName());
 }
 
 bool AppModel::isRunningTests() { return TestHost::isActive(); }

@@ -67,6 +67,10 @@ class AppModel : public QObject {
 
 public:
     static inline const QString databaseErrorPrefix = QStringLiteral("Couldn't open the library database: ");
+    // The toast, once a run, when the library file fails under a read or a write.
+    static inline const QString libraryErrorPrefix = QStringLiteral("Couldn't use the library database: ");
+    // The toast when the library was found damaged and `copy` is where it was kept.
+    static QString damagedLibraryToast(const QString& copy);
 
     // Builds the whole object graph. A library that cannot be opened is
     // replaced by an in-memory one and named in the toast; only when that

@@ -3,11 +3,19 @@
 #include "TextChunker.h"
 #include "platform/StandardLocations.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTextBoundaryFinder>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 using Cached = SQLiteDatabase::Cached;
@@ -88,6 +96,133 @@ QString placeholders(qsizetype count)
     return marks.join(QLatin1Char(','));
 }
 
+// A match in more passages than this is scored only in the passages written
+// last (those of the files indexed or changed most recently) and in those whose
+// title it matches: scoring each passage of a word that is in a third of them
+// all costs about 0.7 µs, a third of a second for a million passages.
+constexpr int64_t kScoredPassages = 10000;
+
+// title_match(passages): 1 when the current row matches in its title.
+void titleMatch(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result, int, sqlite3_value**)
+{
+    int count = 0;
+    int rc = api->xInstCount(context, &count);
+    for (int i = 0; rc == SQLITE_OK && i < count; ++i) {
+        int phrase = 0;
+        int column = 0;
+        int offset = 0;
+        rc = api->xInst(context, i, &phrase, &column, &offset);
+        if (rc == SQLITE_OK && column == 0) {
+            sqlite3_result_int(result, 1);
+            return;
+        }
+    }
+    if (rc != SQLITE_OK)
+        sqlite3_result_error_code(result, rc);
+    else
+        sqlite3_result_int(result, 0);
+}
+
+// What an FTS5 expression holds outside its quoted strings.
+struct ExpressionForm {
+    bool alternatives = false; // an OR
+    bool prefixes = false;     // a term matched as a prefix
+    QString whole;             // the expression with its prefix terms matched as whole words
+};
+
+ExpressionForm formOf(const QString& match)
+{
+    ExpressionForm form;
+    bool quoted = false;
+    QString word;
+    const auto endWord = [&] {
+        if (!quoted && word == QLatin1String("OR"))
+            form.alternatives = true;
+        word.clear();
+    };
+    for (const QChar c : match) {
+        if (c == QLatin1Char('"')) {
+            endWord();
+            quoted = !quoted; // a doubled quote inside a string turns it off and on again
+        } else if (!quoted && (c.isLetterOrNumber() || c == QLatin1Char('_'))) {
+            word += c;
+        } else {
+            endWord();
+            if (!quoted && c == QLatin1Char('*')) {
+                form.prefixes = true;
+                continue;
+            }
+        }
+        form.whole += c;
+    }
+    endWord();
+    return form;
+}
+
+// Folds passage rows, best first, into one hit per file.
+QList<FileHit> foldHits(const QList<std::pair<double, SQLRow>>& rows, int64_t limit)
+{
+    static const QString mark = QStringLiteral("⟦");
+    QList<FileHit> hits;
+    QHash<int64_t, qsizetype> positions;
+    for (const auto& [score, row] : rows) {
+        FileRecord record = FileRecord::fromRow(row);
+        const std::optional<QString> snip = row.string(QStringLiteral("snip"));
+        const bool marked = snip && snip->contains(mark);
+        const auto known = positions.constFind(record.id);
+        if (known != positions.constEnd()) {
+            FileHit& hit = hits[*known];
+            if (!hit.snippet && marked)
+                hit.snippet = snip;
+            continue;
+        }
+        FileHit hit;
+        hit.score = -score;
+        hit.snippet = marked ? snip : std::nullopt;
+        hit.file = std::move(record);
+        positions.insert(hit.file.id, hits.size());
+        hits.append(std::move(hit));
+        if (hits.size() >= limit)
+            break;
+    }
+    return hits;
+}
+
+std::shared_ptr<SQLiteDatabase> openVerified(const QString& path)
+{
+    auto db = SQLiteDatabase::open(path);
+    db->verify();
+    db->migrate();
+    return db;
+}
+
+// Moves the library and its side files to one new name beside it; the log and
+// its index keep their suffixes, so the copy opens with everything it held.
+QString setAside(const QString& path)
+{
+    const QString stem =
+        path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    static const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                      QStringLiteral("-journal")};
+    const auto taken = [&](const QString& name) {
+        return std::any_of(suffixes.begin(), suffixes.end(),
+                           [&](const QString& suffix) { return QFileInfo(name + suffix).exists(); });
+    };
+    QString aside = stem;
+    for (int n = 2; taken(aside); ++n)
+        aside = stem + QStringLiteral("-%1").arg(n);
+    for (const QString& suffix : suffixes) {
+        const QFileInfo file(path + suffix);
+        if (!file.exists() && !file.isSymLink())
+            continue;
+        // A log left behind would be read into the new library.
+        if (!QFile::rename(path + suffix, aside + suffix))
+            throw FileSystemError(QStringLiteral("Couldn't move the damaged library “%1” aside.").arg(path));
+    }
+    QFile::remove(SQLiteDatabase::damageMarkerPath(path));
+    return aside;
+}
+
 QString joinIDs(const QList<int64_t>& ids)
 {
     QStringList parts;
@@ -108,11 +243,26 @@ IndexStore::IndexStore(const QString& path)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw FileSystemError(QStringLiteral("Couldn't create the folder “%1”.").arg(folder));
-    db_ = SQLiteDatabase::open(path);
-    db_->migrate();
+    try {
+        db_ = openVerified(path);
+    } catch (const SQLiteError& error) {
+        // Any other failure (a lock held too long, no permission) says nothing
+        // about the file: it stays where it is.
+        if (!SQLiteDatabase::isDamage(error.code()))
+            throw;
+        damagedCopy_ = setAside(path);
+        qWarning("Library %s is damaged (%s); kept it as %s and started afresh", qPrintable(path),
+                 qPrintable(error.errorDescription()), qPrintable(*damagedCopy_));
+        db_ = SQLiteDatabase::open(path);
+        db_->migrate();
+    }
+    db_->createFullTextFunction("title_match", titleMatch);
 }
 
-IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db) : db_(std::move(db)) {}
+IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db) : db_(std::move(db))
+{
+    db_->createFullTextFunction("title_match", titleMatch);
+}
 
 // MARK: Writing
 
@@ -416,6 +566,12 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
     if (limit <= 0)
         return {}; // SQLite reads a negative LIMIT as no limit at all
     const FileFilter::Condition condition = filter.whereClause();
+    if (const std::optional<int64_t> newest = newestScoredPassage(match)) {
+        QList<FileHit> hits = foldHits(searchCommon(match, condition, *newest, limit), limit);
+        // A narrow filter may leave too few files among the passages scored.
+        if (hits.size() >= limit)
+            return hits;
+    }
     // The score is bm25 with title matches weighted six times body matches. It
     // is asked for as the table's rank so that the full-text engine sorts the
     // matches itself: snippets and the join to `files` are then computed only
@@ -429,32 +585,121 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
     QList<SQLValue> binds{SQLValue::text(match)};
     binds += condition.binds;
     binds << SQLValue::integer(limit * 6);
-    const QList<SQLRow> rows = db_->query(sql, binds);
+    QList<std::pair<double, SQLRow>> rows;
+    for (const SQLRow& row : db_->query(sql, binds))
+        rows.append({row.real(QStringLiteral("score")).value_or(0.0), row});
+    return foldHits(rows, limit);
+}
 
-    static const QString mark = QStringLiteral("⟦");
-    QList<FileHit> hits;
-    QHash<int64_t, qsizetype> positions;
-    for (const SQLRow& row : rows) {
-        FileRecord record = FileRecord::fromRow(row);
-        const std::optional<QString> snip = row.string(QStringLiteral("snip"));
-        const bool marked = snip && snip->contains(mark);
-        const auto known = positions.constFind(record.id);
-        if (known != positions.constEnd()) {
-            FileHit& hit = hits[*known];
-            if (!hit.snippet && marked)
-                hit.snippet = snip;
-            continue;
-        }
-        FileHit hit;
-        hit.score = -row.real(QStringLiteral("score")).value_or(0.0);
-        hit.snippet = marked ? snip : std::nullopt;
-        hit.file = std::move(record);
-        positions.insert(hit.file.id, hits.size());
-        hits.append(std::move(hit));
-        if (hits.size() >= limit)
-            break;
+std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match) const
+{
+    const ExpressionForm form = formOf(match);
+    // Every passage of an alternative matches some phrase: the rare ones
+    // among them are the best, and a bound would lose them.
+    if (form.alternatives)
+        return std::nullopt;
+    const auto bound = [&](const QString& expression) -> std::optional<int64_t> {
+        const SQLValue rowid = db_->scalar(
+            QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
+            {SQLValue::text(expression), SQLValue::integer(kScoredPassages)});
+        if (!rowid.isInteger())
+            return std::nullopt;
+        return std::get<int64_t>(rowid.storage()) + 1;
+    };
+    // A prefix matches at least what its whole word does: when that is common
+    // already, its bound holds without reading every word the prefix begins.
+    if (form.prefixes) {
+        if (const std::optional<int64_t> newest = bound(form.whole))
+            return newest;
     }
-    return hits;
+    return bound(match);
+}
+
+QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, const FileFilter::Condition& condition,
+                                                          int64_t newest, int64_t limit) const
+{
+    // The best passages by the same bm25 as every search, computed only for
+    // the passages from `newest` on and those that match in their title. The
+    // unary plus keeps the row id test a filter: as a constraint it would split
+    // the scan in two. Twice the rows the full search reads: some may be no
+    // file's, or be left out by the filter, which is applied after.
+    QList<std::pair<int64_t, double>> best;
+    for (const SQLRow& row :
+         db_->query(QStringLiteral("SELECT p.rowid AS id, bm25(passages, 6.0, 1.0) AS score FROM passages p\n"
+                                   "WHERE passages MATCH ? AND (+p.rowid >= ? OR title_match(passages))\n"
+                                   "ORDER BY score LIMIT ?"),
+                    {SQLValue::text(match), SQLValue::integer(newest), SQLValue::integer(limit * 12)})) {
+        if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+            best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
+    }
+    if (best.isEmpty())
+        return {};
+    const auto jsonOf = [](const QList<int64_t>& ids) {
+        QJsonArray array;
+        for (int64_t id : ids)
+            array.append(qint64(id));
+        return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    };
+
+    // Their files, read through the passages' own table by row id.
+    QList<int64_t> ids;
+    for (const auto& [id, score] : best)
+        ids.append(id);
+    QList<SQLValue> binds{jsonOf(ids)};
+    binds += condition.binds;
+    QHash<int64_t, int64_t> fileOf;
+    for (const SQLRow& row : db_->query(QStringLiteral("SELECT c.id AS id, f.id AS file FROM passages_content c\n"
+                                                       "JOIN files f ON f.id = CAST(c.c3 AS INTEGER)\n"
+                                                       "WHERE c.id IN (SELECT value FROM json_each(?)) "
+                                                       "AND +c.c2 = 'file' AND ") +
+                                            condition.sql,
+                                        binds)) {
+        const std::optional<int64_t> id = row.integer(QStringLiteral("id"));
+        const std::optional<int64_t> file = row.integer(QStringLiteral("file"));
+        if (id && file)
+            fileOf.insert(*id, *file);
+    }
+
+    // Snippets only for the passages of the first `limit` files, each passage
+    // looked up by its row id; but each such lookup would expand a prefix
+    // anew, so a query with one reads them in one pass from the first instead.
+    QList<int64_t> kept;
+    QSet<int64_t> files;
+    for (const auto& [id, score] : best) {
+        const auto file = fileOf.constFind(id);
+        if (file == fileOf.constEnd())
+            continue;
+        if (!files.contains(*file)) {
+            if (files.size() >= limit)
+                continue;
+            files.insert(*file);
+        }
+        kept.append(id);
+    }
+    if (kept.isEmpty())
+        return {};
+    const int64_t first = *std::min_element(kept.begin(), kept.end());
+    const QString chosen = formOf(match).prefixes
+                                 ? QStringLiteral("p.rowid >= ? AND +p.rowid IN (SELECT value FROM json_each(?))")
+                                 : QStringLiteral("p.rowid >= ? AND p.rowid IN (SELECT value FROM json_each(?))");
+    QHash<int64_t, SQLRow> details;
+    for (const SQLRow& row :
+         db_->query(QStringLiteral("SELECT p.rowid AS passage, p.owner_id AS owner, "
+                                   "snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.*\n"
+                                   "FROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
+                                   "WHERE passages MATCH ? AND ") +
+                        chosen,
+                    {SQLValue::text(match), SQLValue::integer(first), jsonOf(kept)})) {
+        if (const std::optional<int64_t> id = row.integer(QStringLiteral("passage")))
+            details.insert(*id, row);
+    }
+    QList<std::pair<double, SQLRow>> ranked;
+    for (const auto& [id, score] : best) {
+        const auto row = details.constFind(id);
+        if (row != details.constEnd())
+            ranked.append({score, *row});
+    }
+    return ranked;
 }
 
 QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QString>& ownerTypes,

@@ -21,12 +21,16 @@ public:
     // <XDG data home>/Ondrel/Library.sqlite
     static QString defaultPath();
 
-    // Makes the file's folder, opens the file and installs the schema.
+    // Makes the file's folder, opens the file and installs the schema. A file
+    // found damaged (SQLiteDatabase::verify) is set aside with its log, as
+    // "<name>.damaged-<date>-<time>", and a new library made in its place.
     explicit IndexStore(const QString& path);
     // Over an already open (and migrated) connection.
     explicit IndexStore(std::shared_ptr<SQLiteDatabase> db);
 
     SQLiteDatabase& db() const { return *db_; }
+    // Where the damaged library found at open was moved, when one was.
+    const std::optional<QString>& damagedCopy() const { return damagedCopy_; }
     const std::shared_ptr<SQLiteDatabase>& connection() const { return db_; }
     // The database file's absolute path; ":memory:" for a database in memory.
     const QString& path() const { return db_->path(); }
@@ -81,10 +85,18 @@ public:
     QList<FileRecord> cleanupCandidates(const QString& downloadsPath) const;
 
 private:
+    // The lowest row id of the passages written last that a very common match
+    // is scored in, or none when every passage of it is.
+    std::optional<int64_t> newestScoredPassage(const QString& match) const;
+    // Passage rows of a very common match with their bm25, best first, for
+    // at most `limit` files.
+    QList<std::pair<double, SQLRow>> searchCommon(const QString& match, const FileFilter::Condition& condition,
+                                                  int64_t newest, int64_t limit) const;
     void removeFileRow(int64_t id);
     int64_t removeIDs(const QList<SQLRow>& rows);
     int64_t removeExactPath(const QString& path);
     int64_t removeBelow(const QString& folder);
 
     std::shared_ptr<SQLiteDatabase> db_;
+    std::optional<QString> damagedCopy_;
 };

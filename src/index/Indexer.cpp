@@ -24,12 +24,21 @@ Indexer::Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sourc
 {
     // The delay runs on this thread; the flush itself on the pool.
     connect(&changes_, &ChangeQueue::ready, this, [this] { pool_.start([this] { flushPendingEvents(); }); });
+    // The steps of a run go on after a failed write, and so would a library
+    // whose every write fails: its failures reach the status, by whichever
+    // thread met them.
+    store_.db().setFaultHandler(this, [status = &status_](const SQLiteError& error) {
+        QMetaObject::invokeMethod(
+            status, [status, text = error.errorDescription()] { status->reportLibraryError(text); },
+            Qt::QueuedConnection);
+    });
 }
 
 Indexer::~Indexer()
 {
     stop();
     pool_.waitForDone();
+    store_.db().removeFaultHandler(this);
 }
 
 // MARK: Starting and stopping

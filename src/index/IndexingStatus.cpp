@@ -44,6 +44,14 @@ void IndexingStatus::postRevisionIncrease()
     QMetaObject::invokeMethod(this, [this] { increaseRevision(); }, Qt::QueuedConnection);
 }
 
+void IndexingStatus::reportLibraryError(const QString& description)
+{
+    if (!libraryError_.isEmpty() || description.isEmpty())
+        return;
+    libraryError_ = description;
+    emit libraryErrorChanged();
+}
+
 QString IndexingStatus::text() const
 {
     return text(phase_);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
 #include <cmath>
@@ -164,6 +165,13 @@ std::optional<QDateTime> SQLRow::date(const QString& column) const
 
 namespace {
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+// The write-ahead log's own header and the header of each of its frames.
+constexpr int64_t kLogHeaderBytes = 32;
+constexpr int64_t kFrameHeaderBytes = 24;
+constexpr int64_t kLargestPageBytes = 65536;
+// A quick check reads every page, about 1.5 ms per megabyte: it runs at every
+// open only up to this size, about 25 ms of start-up.
+constexpr int64_t kQuickCheckBytes = int64_t(16) << 20;
 
 QString messageOf(sqlite3* handle)
 {
@@ -234,13 +242,17 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
         throw SQLiteError(rc, QStringLiteral("unable to open database"));
     }
     handle_ = handle;
+    if (path_ != QLatin1String(":memory:"))
+        filePath_ = path_;
     sqlite3_busy_timeout(handle_, 5000);
     try {
         std::lock_guard guard(lock_);
         exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;"));
-        // Reads through a memory map: full-text queries over a large library
-        // touch many pages, and copying each through read() doubles their cost.
-        exec(QStringLiteral("PRAGMA mmap_size = 1073741824;"));
+        // Pages are read into a page cache, not through a memory map: a file
+        // cut short under a map turns the next read of a lost page into SIGBUS
+        // instead of an error. Full-text queries over a large library touch
+        // many pages; with 32 MB of cache they run as fast as through a map.
+        exec(QStringLiteral("PRAGMA cache_size = -32768;"));
     } catch (...) {
         sqlite3_close_v2(handle_);
         handle_ = nullptr;
@@ -261,7 +273,64 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const QString& path)
     return std::make_shared<SQLiteDatabase>(path);
 }
 
-void SQLiteDatabase::fail(int code) { throw SQLiteError(code, messageOf(handle_)); }
+bool SQLiteDatabase::isDamage(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool SQLiteDatabase::isFault(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString SQLiteDatabase::damageMarkerPath(const QString& path) { return path + QStringLiteral("-damaged"); }
+
+void SQLiteDatabase::setFaultHandler(const void* owner, FaultHandler handler)
+{
+    std::lock_guard guard(lock_);
+    faultOwner_ = owner;
+    faultHandler_ = std::move(handler);
+}
+
+void SQLiteDatabase::removeFaultHandler(const void* owner)
+{
+    std::lock_guard guard(lock_);
+    if (owner != faultOwner_)
+        return;
+    faultOwner_ = nullptr;
+    faultHandler_ = nullptr;
+}
+
+void SQLiteDatabase::fail(int code) { raise(SQLiteError(code, messageOf(handle_))); }
+
+void SQLiteDatabase::raise(const SQLiteError& error)
+{
+    if (isDamage(error.code()) && !sawDamage_ && handle_) {
+        sawDamage_ = true;
+        // Closing would copy the log into a damaged file: it stays as it is,
+        // to be set aside whole.
+        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (!filePath_.isEmpty()) {
+            QFile marker(damageMarkerPath(filePath_));
+            if (!marker.open(QIODevice::WriteOnly))
+                qWarning("Couldn't leave the mark of a damaged database at %s", qPrintable(marker.fileName()));
+        }
+    }
+    if (faultHandler_ && isFault(error.code()))
+        faultHandler_(error);
+    throw error;
+}
 
 void SQLiteDatabase::exec(const QString& sql)
 {
@@ -271,9 +340,61 @@ void SQLiteDatabase::exec(const QString& sql)
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QStringLiteral("unknown error");
         sqlite3_free(error);
-        throw SQLiteError(rc, message);
+        raise(SQLiteError(rc, message));
     }
     sqlite3_free(error);
+}
+
+void SQLiteDatabase::verify()
+{
+    std::lock_guard guard(lock_);
+    // A file that is not a database, or whose schema is unreadable, fails here.
+    scalar(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    if (filePath_.isEmpty())
+        return;
+    const auto integer = [this](const QString& sql) {
+        const SQLValue value = scalar(sql);
+        return value.isInteger() ? std::get<int64_t>(value.storage()) : int64_t(0);
+    };
+    const int64_t pageSize = integer(QStringLiteral("PRAGMA page_size"));
+    const int64_t pages = integer(QStringLiteral("PRAGMA page_count"));
+    if (pageSize <= 0)
+        return;
+    // Every page the database counts is in the file or in the log (but the one
+    // page at the lock byte, which is never written): a file cut short misses
+    // some, and reading them would fail only later, one by one.
+    const int64_t logSize = QFileInfo(filePath_ + QStringLiteral("-wal")).size();
+    const int64_t logFrames =
+        logSize > kLogHeaderBytes ? (logSize - kLogHeaderBytes) / (pageSize + kFrameHeaderBytes) : 0;
+    const int64_t present = QFileInfo(filePath_).size() + logFrames * pageSize + kLargestPageBytes;
+    if (pages * pageSize > present)
+        raise(SQLiteError(SQLITE_CORRUPT, QStringLiteral("database file is cut short: it counts %1 pages of %2 bytes "
+                                                         "and holds %3 bytes")
+                                              .arg(pages)
+                                              .arg(pageSize)
+                                              .arg(present - kLargestPageBytes)));
+    const QString marker = damageMarkerPath(filePath_);
+    const bool metDamage = QFileInfo::exists(marker);
+    if (metDamage || pages * pageSize <= kQuickCheckBytes) {
+        const SQLValue result = scalar(QStringLiteral("PRAGMA quick_check(1)"));
+        if (result != SQLValue::text(QStringLiteral("ok")))
+            raise(SQLiteError(SQLITE_CORRUPT,
+                              result.isText() ? std::get<QString>(result.storage()) : QStringLiteral("quick check failed")));
+    }
+    if (metDamage)
+        QFile::remove(marker);
+}
+
+void SQLiteDatabase::keepLogOnClose()
+{
+    std::lock_guard guard(lock_);
+    sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+void SQLiteDatabase::releaseMemory()
+{
+    std::lock_guard guard(lock_);
+    sqlite3_db_release_memory(handle_);
 }
 
 sqlite3_stmt* SQLiteDatabase::prepare(const QString& sql)
@@ -422,4 +543,21 @@ SQLiteDatabase::Work SQLiteDatabase::work() const
 {
     std::lock_guard guard(lock_);
     return work_;
+}
+
+void SQLiteDatabase::createFullTextFunction(const char* name, FullTextFunction function)
+{
+    std::lock_guard guard(lock_);
+    // The engine hands out its full-text interface through a pointer bound to this statement.
+    fts5_api* api = nullptr;
+    Statement statement(*this, QStringLiteral("SELECT fts5(?1)"), false);
+    sqlite3_bind_pointer(statement.get(), 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(rc);
+    if (!api || api->iVersion < 2)
+        throw SQLiteError(SQLITE_ERROR, QStringLiteral("full-text search is not available"));
+    const int created = api->xCreateFunction(api, name, nullptr, function, nullptr);
+    if (created != SQLITE_OK)
+        fail(created);
 }

@@ -19,6 +19,10 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_context;
+struct sqlite3_value;
+struct Fts5ExtensionApi;
+struct Fts5Context;
 
 // The engine's result code and message. Its description is what the user sees
 // wherever a database failure is reported.
@@ -135,6 +139,34 @@ public:
 
     // The path the connection was opened with, made absolute; ":memory:" as given.
     const QString& path() const { return path_; }
+    // Whether a result code says the file itself is damaged: not a database, or malformed.
+    static bool isDamage(int code);
+    // Whether a result code says the file cannot be used: damaged, unreadable,
+    // unwritable or on a full disk, unlike a failure of one statement of its own.
+    static bool isFault(int code);
+    // The empty file a connection that met damage leaves beside the database
+    // at `path`, so that the next open checks every page of it.
+    static QString damageMarkerPath(const QString& path);
+
+
+    // Fails with SQLiteError when the file is found damaged: it is not a
+    // database, its schema cannot be read, it holds fewer pages than it counts,
+    // or a quick check of its pages fails. That check reads the whole file, so
+    // it runs only over a small file, or after a connection met damage in it.
+    void verify();
+
+    // Closing leaves the write-ahead log as it is instead of copying it into
+    // the file, as after damage; tests use it to keep a log to damage.
+    void keepLogOnClose();
+    // Drops the pages held in memory, so the next read goes to the file.
+    void releaseMemory();
+
+    // Called with every failure that `isFault` names, under `lock`, on the
+    // thread whose statement failed; it must not block. None by default; one
+    // at a time, set by its `owner`, and removed only by the owner that set it.
+    using FaultHandler = std::function<void(const SQLiteError&)>;
+    void setFaultHandler(const void* owner, FaultHandler handler);
+    void removeFaultHandler(const void* owner);
 
     // SQL text of any number of statements, without parameters.
     void exec(const QString& sql);
@@ -162,6 +194,12 @@ public:
     // The work of every statement so far.
     Work work() const;
 
+    // An auxiliary function of the full-text tables, under `name` (as FTS5's
+    // own bm25 and snippet are), on this connection.
+    using FullTextFunction = void (*)(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result,
+                                      int count, sqlite3_value** values);
+    void createFullTextFunction(const char* name, FullTextFunction function);
+
     // Brings a freshly opened database to the current schema.
     void migrate();
     // The version-1 script; called by migrate inside its transaction.
@@ -182,12 +220,18 @@ private:
     QList<SQLRow> rows(Statement& statement);
     bool inTransaction() const;
     [[noreturn]] void fail(int code);
+    [[noreturn]] void raise(const SQLiteError& error);
 
     mutable std::recursive_mutex lock_;
     sqlite3* handle_ = nullptr;
     QString path_;
     std::unordered_map<QString, Kept> kept_; // guarded by lock_; its nodes never move
     Work work_;                              // guarded by lock_
+    // The database file's absolute path; empty for an in-memory database.
+    QString filePath_;
+    FaultHandler faultHandler_;
+    const void* faultOwner_ = nullptr;
+    bool sawDamage_ = false;
 };
 
 template <typename Body>

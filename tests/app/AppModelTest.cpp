@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -125,6 +126,48 @@ TEST_F(AppModelTest, ADatabaseThatCannotBeOpenedFallsBackToMemory)
     EXPECT_EQ(fileCount(*model), 0);
     EXPECT_NE(model->updater().controller(), nullptr);
     EXPECT_TRUE(model->showOnboarding());
+}
+
+TEST_F(AppModelTest, ADamagedLibraryIsSetAsideAndNamedInTheToast)
+{
+    dir.write(QStringLiteral("db/Library.sqlite"), QByteArray("not a library\n").repeated(1000));
+    auto model = makeModel();
+    const QStringList copies =
+        QDir(dir.file(QStringLiteral("db"))).entryList({QStringLiteral("Library.sqlite.damaged-*")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(model->toast(), AppModel::damagedLibraryToast(dir.file(QStringLiteral("db/")) + copies.first()));
+    EXPECT_TRUE(model->toast()->contains(copies.first())) << model->toast()->toStdString();
+    // A new library in its place, on disk.
+    EXPECT_EQ(fileCount(*model), 0);
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(2));
+    EXPECT_EQ(model->store().damagedCopy(), dir.file(QStringLiteral("db/")) + copies.first());
+}
+
+TEST_F(AppModelTest, ALibraryThatFailsInUseIsToldOnce)
+{
+    auto model = makeModel();
+    QList<FileRecord> records;
+    for (int i = 0; i < 400; ++i) {
+        FileRecord r;
+        r.path = library + QStringLiteral("/f%1.txt").arg(i);
+        r.name = QStringLiteral("f%1.txt").arg(i);
+        r.ext = QStringLiteral("txt");
+        r.size = i;
+        records.append(r);
+    }
+    model->store().upsert(records, library, 1);
+    model->store().db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    QFile(database).resize(8192);
+    model->store().db().releaseMemory();
+
+    EXPECT_THROW(model->store().files(FileFilter(), FileSort::Size, 1000), SQLiteError);
+    ASSERT_TRUE(waitUntil([&] { return model->toast().has_value(); }));
+    EXPECT_TRUE(model->toast()->startsWith(AppModel::libraryErrorPrefix + QStringLiteral("SQLite error ")))
+        << model->toast()->toStdString();
+    model->setToast(std::nullopt);
+    EXPECT_THROW(model->store().upsert(records.mid(0, 1), library, 2), SQLiteError);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->toast().has_value());
 }
 
 TEST_F(AppModelTest, TestHostModeRunsInMemoryAndStartsNothing)

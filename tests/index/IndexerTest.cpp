@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -545,6 +547,28 @@ TEST_F(IndexerTest, RunningOutOfWatchesReadsTheRootAgain)
     ASSERT_TRUE(waitFor([&] { return row(root + "/d/new.txt").has_value(); }));
     ASSERT_TRUE(waitFor([&] { return indexer->rescanCount() > rescans; }));
     EXPECT_EQ(indexedUnder(root), onDisk(root));
+}
+
+TEST_F(IndexerTest, ALibraryCutShortWhileIndexingIsReportedOnce)
+{
+    for (int i = 0; i < 300; ++i)
+        write(root + QString("/notes/note%1.txt").arg(i), QByteArray("minutes of the weekly review ").repeated(40));
+    makeIndexer();
+    startAndSettle({root});
+    QSignalSpy told(&status, &IndexingStatus::libraryErrorChanged);
+    store->db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_EQ(::truncate(QFile::encodeName(dir.file("data/Library.sqlite")).constData(), 8192), 0);
+    store->db().releaseMemory();
+
+    // Each change is a write that fails, and so is every one after it.
+    for (const QString name : {"new.txt", "newer.txt", "newest.txt"}) {
+        const qint64 before = status.revision();
+        write(root + "/" + name, "fresh");
+        ASSERT_TRUE(waitFor([&] { return status.revision() > before; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_TRUE(status.libraryError().startsWith("SQLite error ")) << status.libraryError().toStdString();
 }
 
 TEST_F(IndexerTest, DatabaseInsideARootIsNotFedBackIntoIt)

@@ -156,3 +156,15 @@ TEST(IndexingStatus, FolderNamesWithBrokenTextAreShownAsTheyAre)
     status.setPhase(IndexingStatus::Scanning{invalid, 1});
     EXPECT_EQ(status.text(), q("Scanning bad\ufffd \u00b7 1 items"));
 }
+
+TEST(IndexingStatus, KeepsTheFirstLibraryErrorAndTellsItOnce)
+{
+    IndexingStatus status;
+    QSignalSpy told(&status, &IndexingStatus::libraryErrorChanged);
+    EXPECT_EQ(status.libraryError(), QString());
+    status.reportLibraryError(q("SQLite error 11: database disk image is malformed"));
+    status.reportLibraryError(q("SQLite error 13: database or disk is full"));
+    status.reportLibraryError(QString());
+    EXPECT_EQ(status.libraryError(), q("SQLite error 11: database disk image is malformed"));
+    EXPECT_EQ(told.count(), 1);
+}
