@@ -3,6 +3,7 @@
 #include "platform/ImageReading.h"
 #include "platform/MediaProbe.h"
 #include "platform/PdfDocument.h"
+#include "platform/RichTextImport.h"
 #include "platform/WorkerServer.h"
 
 #include <QCborValue>
@@ -180,6 +181,8 @@ std::optional<HeaderFacts> ExtractionHelper::headersReply(const QCborMap& reply)
 int ExtractionHelper::run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Helpers killed while they ran left their temporary files behind.
+    RichTextImport::removeLeftovers();
     WorkerServer::Options options;
     options.memoryLimitBytes = kMemoryLimit;
     // The caller passes its own time limit; past it (and a grace) this
