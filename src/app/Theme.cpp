@@ -3,6 +3,7 @@
 #include "Appearance.h"
 #include "Formatters.h"
 #include "Symbols.h"
+#include "platform/DisplayLocale.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -249,7 +250,7 @@ QString Theme::relativeDate(const std::optional<QDateTime>& date, const QDateTim
 {
     if (!date || !date->isValid())
         return QStringLiteral("\u2014");
-    const QLocale locale;
+    const QLocale locale = DisplayLocale::current();
     const QDateTime local = date->toLocalTime();
     const QDateTime localNow = now.toLocalTime();
     const QString time = locale.toString(local.time(), QLocale::ShortFormat);

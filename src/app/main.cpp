@@ -4,6 +4,7 @@
 #include "PreferencesStore.h"
 #include "SingleInstance.h"
 #include "TestHost.h"
+#include "platform/DisplayLocale.h"
 
 #include <QApplication>
 #include <QQuickStyle>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("com.corvath.ondrel"));
     app.setProperty("build", QStringLiteral(ONDREL_BUILD));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    DisplayLocale::apply();
 
     // A second launch hands its request to the running one and ends here.
     std::unique_ptr<SingleInstance> instance;
