@@ -1,8 +1,9 @@
+#include "app/ThumbnailCache.h"
 #include "ViewFixtures.h"
 #include "app/Thumbnail.h"
-#include "app/ThumbnailCache.h"
-#include "support/QtPrinters.h"
+#include "index/IsolatedExtractor.h"
 #include "support/Gate.h"
+#include "support/QtPrinters.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -193,6 +194,33 @@ TEST(ThumbnailCacheTest, BadFilesGiveNoPictureAndAreAskedAgain)
         EXPECT_LE(std::max(truncated->width(), truncated->height()), 64);
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST(ThumbnailCacheTest, APdfThatHangsOrCrashesItsParserGivesNoPictureAndCostsTheAppNothing)
+{
+    TempDir dir;
+    // Helpers that hang or crash on these names, given a short deadline.
+    IsolatedExtractor::Options options;
+    options.helperPath = QStringLiteral(ONDREL_FAULTY_EXTRACT_HELPER);
+    options.previewTimeout = std::chrono::milliseconds(500);
+    IsolatedExtractor faulty(options);
+    ThumbnailCache cache;
+    cache.setRenderer(
+        [&](const QString& path, int edge) { return ThumbnailCache::render(path, edge, faulty); });
+    for (const QString& name : {QStringLiteral("hang.pdf"), QStringLiteral("crash.pdf")}) {
+        const QString path = pdf(dir, name, QColor(0, 0, 255));
+        EXPECT_FALSE(requestAndWait(cache, path, 64)) << name.toStdString();
+    }
+
+    // The same helper program draws a sound PDF, as the real one does.
+    IsolatedExtractor::Options patient = options;
+    patient.previewTimeout = IsolatedExtractor::Options().previewTimeout;
+    IsolatedExtractor sound(patient);
+    const ThumbnailCache::Picture drawn =
+        ThumbnailCache::render(pdf(dir, QStringLiteral("sound.pdf"), QColor(0, 0, 255)), 100, sound);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->height(), 100);
+    EXPECT_TRUE(near(drawn->pixelColor(35, 50), QColor(0, 0, 255)));
 }
 
 TEST(ThumbnailCacheTest, SizesThatAreNotNumbersGiveNoPicture)
