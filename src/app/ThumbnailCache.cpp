@@ -183,19 +183,10 @@ void ThumbnailCache::setRenderer(Renderer renderer)
     renderer_ = renderer ? std::move(renderer) : defaultRenderer();
 }
 
-bool ThumbnailCache::waitForIdle(int milliseconds)
+bool ThumbnailCache::isIdle() const
 {
-    QDeadlineTimer deadline(milliseconds);
-    for (;;) {
-        {
-            QMutexLocker locker(&mutex_);
-            if (workers_ == 0 && queue_.empty())
-                return true;
-        }
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(2);
-    }
+    QMutexLocker locker(&mutex_);
+    return workers_ == 0 && queue_.empty();
 }
 
 int ThumbnailCache::decodesStarted() const

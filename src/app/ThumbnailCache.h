@@ -81,8 +81,8 @@ public:
 
     // Replaces what makes pictures (tests make slow or counting renderers).
     void setRenderer(Renderer renderer);
-    // Waits until no decode is queued or running (tests).
-    bool waitForIdle(int milliseconds);
+    // Whether no decode is queued or running (tests wait for it).
+    bool isIdle() const;
     // Decodes started since the cache was made (tests).
     int decodesStarted() const;
 

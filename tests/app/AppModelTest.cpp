@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -155,21 +156,25 @@ TEST_F(AppModelTest, StartIndexesTheOverrideRootsAndFollowsChanges)
                              SQLValue::real(1000)});
     model->start();
     EXPECT_EQ(model->indexer().roots(), QStringList{library});
-    ASSERT_TRUE(waitUntil([&] { return indexed(*model, first).path == first; }));
+    const auto indexing = [&] { return std::tuple(model->indexing().revision(), model->indexing().text()); };
+    ASSERT_TRUE(waitUntil([&] { return indexed(*model, first).path == first; }, indexing));
     EXPECT_EQ(model->meetings().meetings().size(), 1);
     EXPECT_EQ(model->meetings().selectedID(), std::optional<QString>(QStringLiteral("m-1")));
 
     // Changes made once the first run settled and the watcher follows the folder.
-    ASSERT_TRUE(waitUntil([&] {
-        return model->indexer().isWatching() &&
-               std::holds_alternative<IndexingStatus::Ready>(model->indexing().phase());
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return model->indexer().isWatching() &&
+                   std::holds_alternative<IndexingStatus::Ready>(model->indexing().phase());
+        },
+        indexing));
     const qint64 revision = model->indexing().revision();
     const QString second = dir.write(QStringLiteral("library/second.txt"), "gamma");
     // The row lands, and the revision rises on the main thread after it.
-    ASSERT_TRUE(waitUntil([&] {
-        return indexed(*model, second).path == second && model->indexing().revision() > revision;
-    })) << model->indexing().text().toStdString() << ", " << fileCount(*model) << " files";
+    ASSERT_TRUE(waitUntil(
+        [&] { return indexed(*model, second).path == second && model->indexing().revision() > revision; },
+        indexing))
+        << model->indexing().text().toStdString() << ", " << fileCount(*model) << " files";
 }
 
 TEST_F(AppModelTest, StartIndexesOnlyWhenAllowed)
@@ -381,8 +386,10 @@ TEST_F(AppModelTest, AKeyTheKeyringRefusesIsKeptForTheRunAndTheUserIsTold)
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"),
                  QStringLiteral("--gtest_filter=AppModelTest.DISABLED_KeyringRefusesInThisProcess")});
-    ASSERT_TRUE(child.waitForFinished(-1));
-    const QByteArray output = child.readAll();
+    QByteArray output;
+    ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; },
+                          [&] { return (output += child.readAll()).size(); }));
+    output += child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
     QDirIterator files(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

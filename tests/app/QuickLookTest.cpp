@@ -59,7 +59,7 @@ TEST_F(QuickLookTest, PreviewsEachKindAndPagesWithTheArrowKeys)
     ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
     QQuickWindow* panel = ondrel->quickLookWindow();
     panel->requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(panel, 5000));
+    EXPECT_TRUE(waitForActive(panel));
     QuickLookModel& look = ondrel->quickLook();
 
     ASSERT_TRUE(showing(QStringLiteral("text")));
@@ -100,7 +100,7 @@ TEST_F(QuickLookTest, PreviewsEachKindAndPagesWithTheArrowKeys)
     ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
     EXPECT_EQ(look.count(), 1);
     panel->requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(panel, 5000));
+    EXPECT_TRUE(waitForActive(panel));
     press(Qt::Key_Space);
     EXPECT_EQ(app().previewURL(), std::nullopt);
 

@@ -24,7 +24,7 @@ TEST(SingleInstanceTest, ASecondInstanceHandsItsRequestToTheFirst)
         EXPECT_FALSE(second.isPrimary());
         EXPECT_TRUE(second.sendToPrimary("raise"));
     }
-    ASSERT_TRUE(received.wait(5000));
+    ASSERT_TRUE(waitForSignal(received));
     EXPECT_EQ(received.first().first().toByteArray(), QByteArray("raise"));
 }
 
@@ -119,7 +119,7 @@ TEST_F(SingleInstanceDefaultFolderTest, AFolderSomebodyElseMadeCannotKeepTheAppF
             EXPECT_FALSE(second.isPrimary());
             EXPECT_EQ(second.socketPath(), first.socketPath());
             EXPECT_TRUE(second.sendToPrimary("raise"));
-            EXPECT_TRUE(received.wait(5000));
+            EXPECT_TRUE(waitForSignal(received));
         }
         planted.unlock();
     }

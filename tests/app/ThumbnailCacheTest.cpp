@@ -5,9 +5,9 @@
 #include "support/Gate.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
 #include <QThread>
@@ -22,19 +22,6 @@
 namespace {
 using namespace ViewFixtures;
 
-// Runs the event loop until `done` holds or five seconds pass.
-template <typename Predicate>
-bool waitUntil(Predicate done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
-
 // The picture the cache's service makes, through a request as a view makes it.
 ThumbnailCache::Picture requestAndWait(ThumbnailCache& cache, const QString& path, double size, double scale = 1)
 {
@@ -45,7 +32,8 @@ ThumbnailCache::Picture requestAndWait(ThumbnailCache& cache, const QString& pat
         replied = true;
         result = picture;
     });
-    EXPECT_TRUE(waitUntil([&] { return replied; })) << "no reply for " << path.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return replied; }, [&] { return cache.decodesStarted(); }))
+        << "no reply for " << path.toStdString();
     return result;
 }
 
@@ -288,7 +276,7 @@ TEST(ThumbnailCacheTest, SameRequestsShareOneDecodeAndCancelledOnesGetNoReply)
     cache.cancel(dropped);
     gate.release();
     ASSERT_TRUE(waitUntil([&] { return replies == 3; }));
-    ASSERT_TRUE(cache.waitForIdle(5000));
+    ASSERT_TRUE(waitForIdle(cache));
     QCoreApplication::processEvents();
     EXPECT_EQ(renders.load(), 2);
     EXPECT_FALSE(cancelledReplied);
@@ -321,7 +309,7 @@ TEST(ThumbnailCacheTest, ADecodeNobodyWaitsForIsSkipped)
     for (const uint64_t request : requests)
         cache.cancel(request);
     gate.release();
-    ASSERT_TRUE(cache.waitForIdle(5000));
+    ASSERT_TRUE(waitForIdle(cache));
     EXPECT_LT(rendered.size(), 12);
 }
 } // namespace

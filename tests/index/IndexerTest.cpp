@@ -5,6 +5,7 @@
 #include "index/IndexingStatus.h"
 #include "platform/Unprivileged.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -124,7 +126,14 @@ protected:
         indexer = std::make_unique<Indexer>(*store, status, std::move(sources), options);
     }
 
-    static bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
+    // Waits while the indexer moves on: its status, the rows it stores, the
+    // text it reads.
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        return waitUntil(condition, [&] {
+            return std::tuple(status.revision(), status.text(), rowCount(), store->pendingTextCount());
+        });
+    }
 
     bool settled() const
     {
@@ -423,7 +432,7 @@ TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
     indexer->start({root});
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return walking; }));
+        ASSERT_TRUE(waitUntil(changed, lock, [&] { return walking; }));
     }
     indexer->stop(); // during the last (only) root
     {

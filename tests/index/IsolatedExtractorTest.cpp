@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,11 +40,11 @@ QStringList converterFolders(const QString& temporary)
 // The number of a process that has ended.
 qint64 endedProcess()
 {
-    QProcess process;
-    process.start(QStringLiteral("/bin/true"), QStringList());
-    process.waitForStarted();
-    const qint64 pid = process.processId();
-    process.waitForFinished();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
     return pid;
 }
 } // namespace

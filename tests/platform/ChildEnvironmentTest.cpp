@@ -2,13 +2,12 @@
 #include "platform/BoundedProcess.h"
 #include "platform/WorkerProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/Waiting.h"
 
 #include <QCborMap>
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-
-using namespace std::chrono_literals;
 
 namespace {
 // What the app's own environment holds while a child starts: a secret, a
@@ -67,7 +66,7 @@ TEST(ChildEnvironment, AHelperSeesNoSecretOfTheAppButWhatItIsGiven)
     options.environment = {QStringLiteral("TEST_WORKER_VALUE=given"), QStringLiteral("LC_ALL=en_US.UTF-8")};
     WorkerProcess worker(options);
     const WorkerProcess::Reply reply =
-        worker.call(QCborMap{{QStringLiteral("op"), QStringLiteral("pid")}}, 30s);
+        worker.call(QCborMap{{QStringLiteral("op"), QStringLiteral("pid")}}, Waiting::kPatience);
     ASSERT_EQ(reply.status, WorkerProcess::Status::Ok);
     EXPECT_EQ(reply.value.value(QStringLiteral("env")).toString(), QStringLiteral("given"));
 
