@@ -141,7 +141,10 @@ void AppModel::startIndexing()
 
 void AppModel::setAPIKey(const std::optional<QString>& key)
 {
-    keys_.setKey(key);
+    // The store keeps (or forgets) the key for this run whatever the keyring
+    // did; the user learns that the keyring did not follow.
+    if (const std::optional<KeyringError> failure = keys_.setKey(key))
+        setToast(failure->errorDescription());
     setHasAPIKey(keyPresent(keys_.key()));
 }
 

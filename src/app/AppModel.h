@@ -105,7 +105,8 @@ public:
     Q_INVOKABLE void start();
     // Hands the index roots that exist, in order, to the indexer (also none).
     Q_INVOKABLE void startIndexing();
-    // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey`.
+    // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey`; a
+    // keyring that refused is named in the toast (the key is kept for the run).
     void setAPIKey(const std::optional<QString>& key);
     Q_INVOKABLE void saveAPIKey(const QString& key) { setAPIKey(key); }
     Q_INVOKABLE void removeAPIKey() { setAPIKey(std::nullopt); }

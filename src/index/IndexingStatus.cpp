@@ -1,5 +1,7 @@
 #include "IndexingStatus.h"
 
+#include "platform/DisplayLocale.h"
+
 #include <QLocale>
 
 namespace {
@@ -59,7 +61,7 @@ QString IndexingStatus::text() const
 
 QString IndexingStatus::text(const Phase& phase)
 {
-    const QLocale locale;
+    const QLocale locale = DisplayLocale::current();
     return std::visit(Overloaded{
                           [&](const Scanning& scanning) -> QString {
                               return QLatin1String("Scanning ") + scanning.folder + kSeparator +

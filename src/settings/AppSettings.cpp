@@ -1,10 +1,10 @@
 #include "AppSettings.h"
 
 #include "index/IndexStore.h"
+#include "platform/DisplayLocale.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -117,10 +117,7 @@ double AppSettings::usableThumbnailSize(double size)
 
 QString AppSettings::currentLocaleIdentifier()
 {
-    const QLocale locale;
-    if (locale.language() == QLocale::C)
-        return QStringLiteral("en_US");
-    return locale.name();
+    return DisplayLocale::current().name();
 }
 
 void AppSettings::setIndexedFolders(const QStringList& value)

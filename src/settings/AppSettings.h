@@ -90,8 +90,8 @@ public:
     void setViewMode(const QString& value);
     void setThumbnailSize(double value);
 
-    // The identifier of the current locale ("en_US"); a "C" or "POSIX" process
-    // locale counts as en_US.
+    // The identifier of the current locale ("en_US"), as DisplayLocale takes
+    // it: a "C" or "POSIX" process locale counts as en_US.
     static QString currentLocaleIdentifier();
 
 signals:

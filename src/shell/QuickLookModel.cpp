@@ -2,11 +2,12 @@
 
 #include "app/AppModel.h"
 #include "index/FileKind.h"
-#include "platform/PdfDocument.h"
+#include "index/IsolatedExtractor.h"
 #include "platform/ThumbnailReaders.h"
 #include "views/Formatters.h"
 #include "views/QmlSingleton.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -124,6 +125,11 @@ void QuickLookModel::setContent(const Content& content)
 
 QuickLookModel::Content QuickLookModel::read(const QString& path)
 {
+    return read(path, IsolatedExtractor::previews());
+}
+
+QuickLookModel::Content QuickLookModel::read(const QString& path, IsolatedExtractor& pdfs)
+{
     Content content;
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) {
@@ -139,9 +145,7 @@ QuickLookModel::Content QuickLookModel::read(const QString& path)
     if (info.isDir()) {
         content.previewKind = QStringLiteral("other");
     } else if (type.inherits(QStringLiteral("application/pdf"))) {
-        const std::optional<PdfDocument> document = PdfDocument::open(path);
-        const std::optional<int> pages =
-            document && !document->isLocked() ? document->pageCount() : std::nullopt;
+        const std::optional<int> pages = pdfs.pdfPageCount(path);
         if (pages && *pages > 0) {
             content.previewKind = QStringLiteral("pdf");
             content.pageCount = *pages;
@@ -197,7 +201,15 @@ QString QuickLookModel::pageSource(int page) const
            QString::fromLatin1(QUrl::toPercentEncoding(path()));
 }
 
-QuickLookImageProvider::QuickLookImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+QuickLookImageProvider::QuickLookImageProvider() : QuickLookImageProvider(IsolatedExtractor::previews()) {}
+
+QuickLookImageProvider::QuickLookImageProvider(IsolatedExtractor& pdfs)
+    : QQuickImageProvider(QQuickImageProvider::Image), pdfs_(pdfs)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit,
+                         [quitting = quitting_] { quitting.cancel(); });
+}
 
 QImage QuickLookImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
@@ -214,8 +226,11 @@ QImage QuickLookImageProvider::requestImage(const QString& id, QSize* size, cons
         const int page = slash > 0 ? rest.left(slash).toInt(&ok) : -1;
         if (ok && page >= 0) {
             const QString path = QUrl::fromPercentEncoding(rest.mid(slash + 1).toUtf8());
-            if (const std::optional<PdfDocument> document = PdfDocument::open(path))
-                image = document->renderPage(page, edge);
+            try {
+                image = pdfs_.pdfPage(path, page, edge, &quitting_).value_or(QImage());
+            } catch (const TaskCancelled&) {
+                image = QImage();
+            }
         }
     }
     if (size)

@@ -14,6 +14,7 @@
 class AppModel;
 class QJSEngine;
 class QQmlEngine;
+class IsolatedExtractor;
 
 // The Quick Look panel's state: the file the root model asks to preview
 // (`previewURL`), what kind of preview it gets, and its place in the list
@@ -86,8 +87,10 @@ public:
         int pageCount = 0;
         bool operator==(const Content& other) const = default;
     };
-    // What a preview of the file at `path` shows; reads the disk.
+    // What a preview of the file at `path` shows; reads the disk. A PDF is
+    // opened by `pdfs`' helpers (the previews' by default), never here.
     static Content read(const QString& path);
+    static Content read(const QString& path, IsolatedExtractor& pdfs);
 
 signals:
     void fileChanged();
@@ -112,10 +115,18 @@ private:
 };
 
 // Serves "image://quicklook/picture/<path>" (a picture, turned as stored,
-// HEIF too) and "image://quicklook/pdf/<page>/<path>" (a PDF page on white),
-// the path percent-encoded, at most the requested size.
+// HEIF too) and "image://quicklook/pdf/<page>/<path>" (a PDF page on white,
+// drawn by `pdfs`' helpers), the path percent-encoded, at most the requested
+// size; a page that cannot be drawn is a null image.
 class QuickLookImageProvider : public QQuickImageProvider {
 public:
     QuickLookImageProvider();
+    explicit QuickLookImageProvider(IsolatedExtractor& pdfs);
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+private:
+    IsolatedExtractor& pdfs_;
+    // Cancelled when the application is about to quit: a page still being
+    // drawn in a helper must not hold the quit up.
+    CancellationToken quitting_;
 };

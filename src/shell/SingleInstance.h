@@ -16,7 +16,10 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // `folder` empty takes $XDG_RUNTIME_DIR, else a private folder in /tmp.
+    // `folder` empty takes $XDG_RUNTIME_DIR, else a folder in /tmp, else one in
+    // the user's cache folder: the first that is private to this user (a
+    // folder another user made, or opened to others, could hold a lock that
+    // keeps the app from starting).
     explicit SingleInstance(QString folder = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 

@@ -5,6 +5,7 @@
 #include "claude/APIKeyStore.h"
 #include "platform/TestHost.h"
 #include "settings/PreferencesStore.h"
+#include "platform/DisplayLocale.h"
 
 #include <QApplication>
 #include <QQuickStyle>
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("com.corvath.ondrel"));
     app.setProperty("build", QStringLiteral(ONDREL_BUILD));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    DisplayLocale::apply();
 
     // A second launch hands its request to the running one and ends here.
     std::unique_ptr<SingleInstance> instance;

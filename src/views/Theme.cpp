@@ -4,6 +4,7 @@
 #include "Formatters.h"
 #include "QmlSingleton.h"
 #include "Symbols.h"
+#include "platform/DisplayLocale.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -255,7 +256,7 @@ QString Theme::relativeDate(const std::optional<QDateTime>& date, const QDateTim
 {
     if (!date || !date->isValid())
         return QStringLiteral("\u2014");
-    const QLocale locale;
+    const QLocale locale = DisplayLocale::current();
     const QDateTime local = date->toLocalTime();
     const QDateTime localNow = now.toLocalTime();
     const QString time = locale.toString(local.time(), QLocale::ShortFormat);

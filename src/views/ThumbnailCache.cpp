@@ -1,5 +1,6 @@
 #include "ThumbnailCache.h"
 
+#include "index/IsolatedExtractor.h"
 #include "platform/ThumbnailReaders.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ QString jobKeyOf(const QString& key, int pixelEdge)
 
 ThumbnailCache::ThumbnailCache(int countLimit, QObject* parent)
     : QObject(parent), countLimit_(std::max(1, countLimit)), pictures_(std::max(1, countLimit)),
-      renderer_(&render)
+      renderer_(defaultRenderer())
 {
     pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
 }
@@ -31,6 +32,7 @@ ThumbnailCache::~ThumbnailCache()
         stopping_ = true;
         queue_.clear();
     }
+    closing_.cancel();
     pool_.waitForDone();
 }
 
@@ -51,13 +53,31 @@ int ThumbnailCache::pixelEdge(double size, double scale)
     return int(std::min(std::ceil(edge), double(kMaxPixelEdge)));
 }
 
+ThumbnailCache::Renderer ThumbnailCache::defaultRenderer() const
+{
+    return [closing = closing_](const QString& path, int pixelEdge) {
+        return render(path, pixelEdge, IsolatedExtractor::previews(), &closing);
+    };
+}
+
 ThumbnailCache::Picture ThumbnailCache::render(const QString& path, int pixelEdge)
+{
+    return render(path, pixelEdge, IsolatedExtractor::previews());
+}
+
+ThumbnailCache::Picture ThumbnailCache::render(const QString& path, int pixelEdge, IsolatedExtractor& pdfs,
+                                               const CancellationToken* token)
 {
     static const QMimeDatabase database;
     const QMimeType type = database.mimeTypeForFile(path);
     const QString name = type.name();
-    if (type.inherits(QStringLiteral("application/pdf")))
-        return ThumbnailReaders::pdfFirstPage(path, pixelEdge);
+    if (type.inherits(QStringLiteral("application/pdf"))) {
+        try {
+            return pdfs.pdfPage(path, 0, pixelEdge, token);
+        } catch (const TaskCancelled&) {
+            return std::nullopt;
+        }
+    }
     if (name.startsWith(QLatin1String("image/"))) {
         if (ThumbnailReaders::isHeif(path))
             return ThumbnailReaders::heif(path, pixelEdge);
@@ -150,22 +170,13 @@ void ThumbnailCache::cancel(uint64_t requestID)
 void ThumbnailCache::setRenderer(Renderer renderer)
 {
     QMutexLocker locker(&mutex_);
-    renderer_ = renderer ? std::move(renderer) : Renderer(&render);
+    renderer_ = renderer ? std::move(renderer) : defaultRenderer();
 }
 
-bool ThumbnailCache::waitForIdle(int milliseconds)
+bool ThumbnailCache::isIdle() const
 {
-    QDeadlineTimer deadline(milliseconds);
-    for (;;) {
-        {
-            QMutexLocker locker(&mutex_);
-            if (workers_ == 0 && queue_.empty())
-                return true;
-        }
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(2);
-    }
+    QMutexLocker locker(&mutex_);
+    return workers_ == 0 && queue_.empty();
 }
 
 int ThumbnailCache::decodesStarted() const

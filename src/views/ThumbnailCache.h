@@ -10,6 +10,8 @@
 #include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 
+#include "platform/Cancellation.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,6 +30,8 @@
 //
 // Requests, cancellations and replies belong to the thread the cache lives on
 // (the GUI thread); lookups and inserts may come from any thread.
+class IsolatedExtractor;
+
 class ThumbnailCache : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -51,8 +55,13 @@ public:
     // The pixel edge asked of the renderer: size × scale rounded up, bounded.
     static int pixelEdge(double size, double scale);
     // The file's picture as the platform readers make it: pictures, PDFs and
-    // movies; none for every other file and for any failure.
+    // movies; none for every other file and for any failure. A PDF's page is
+    // drawn by `pdfs`' helpers (the previews' by default): a PDF that hangs
+    // or crashes its parser costs a helper, never the app.
+    // A cancelled `token` ends a PDF's drawing at once, with none.
     static Picture render(const QString& path, int pixelEdge);
+    static Picture render(const QString& path, int pixelEdge, IsolatedExtractor& pdfs,
+                          const CancellationToken* token = nullptr);
 
     // MARK: Any thread
     Picture cached(const QString& key) const;
@@ -71,8 +80,8 @@ public:
 
     // Replaces what makes pictures (tests make slow or counting renderers).
     void setRenderer(Renderer renderer);
-    // Waits until no decode is queued or running (tests).
-    bool waitForIdle(int milliseconds);
+    // Whether no decode is queued or running (tests wait for it).
+    bool isIdle() const;
     // Decodes started since the cache was made (tests).
     int decodesStarted() const;
 
@@ -89,6 +98,7 @@ private:
         Reply reply;
     };
 
+    Renderer defaultRenderer() const;
     void work();
     void deliver(const std::vector<uint64_t>& waiters, const Picture& picture);
     void deliverLater(uint64_t requestID, const Picture& picture);
@@ -96,6 +106,9 @@ private:
     const int countLimit_;
     mutable QMutex mutex_;
     QCache<QString, QImage> pictures_;
+    // Cancelled when the cache goes: what the default renderer still draws
+    // in a helper is dropped rather than waited for. Made before the renderer.
+    CancellationToken closing_;
     Renderer renderer_;
     std::deque<std::shared_ptr<Job>> queue_;
     QHash<QString, std::shared_ptr<Job>> jobs_;

@@ -5,6 +5,7 @@
 #include "index/IndexingStatus.h"
 #include "platform/Unprivileged.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -126,7 +128,22 @@ protected:
         indexer = std::make_unique<Indexer>(*store, status, std::move(sources), options);
     }
 
-    static bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
+    // Waits while the indexer moves on: its status, the rows it stores, the
+    // text it reads. A library a test has damaged reads as no rows.
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        return waitUntil(condition, [&] {
+            const auto readable = [](const auto& read) -> int64_t {
+                try {
+                    return read();
+                } catch (const SQLiteError&) {
+                    return -1;
+                }
+            };
+            return std::tuple(status.revision(), status.text(), readable([&] { return rowCount(); }),
+                              readable([&] { return store->pendingTextCount(); }));
+        });
+    }
 
     bool settled() const
     {
@@ -425,7 +442,7 @@ TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
     indexer->start({root});
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return walking; }));
+        ASSERT_TRUE(waitUntil(changed, lock, [&] { return walking; }));
     }
     indexer->stop(); // during the last (only) root
     {

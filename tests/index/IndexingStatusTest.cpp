@@ -69,9 +69,10 @@ TEST(IndexingStatus, DigitsAreGroupedByTheLocale)
                   q("Reading contents \u00b7 1.200 left"));
     }
     {
+        // A locale that names no language writes as American English.
         LocaleScope c(QLocale::c());
         EXPECT_EQ(IndexingStatus::text(IndexingStatus::Reading{1200}),
-                  q("Reading contents \u00b7 1200 left"));
+                  q("Reading contents \u00b7 1,200 left"));
     }
     EXPECT_EQ(IndexingStatus::text(IndexingStatus::Reading{1200}), q("Reading contents \u00b7 1,200 left"));
 }

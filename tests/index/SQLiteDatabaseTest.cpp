@@ -1,5 +1,6 @@
 #include "index/SQLiteDatabase.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -260,9 +261,9 @@ TEST(SQLiteDatabase, LockedByAnotherProcessFailsAfterBusyTimeout)
     // Another process holds the write lock for longer than our 5 s busy timeout.
     QProcess other;
     other.start(QStringLiteral("sqlite3"), {path});
-    ASSERT_TRUE(other.waitForStarted());
     other.write("BEGIN IMMEDIATE;\nSELECT 'locked';\n");
-    ASSERT_TRUE(other.waitForReadyRead(5000));
+    ASSERT_TRUE(waitUntil([&] { return other.canReadLine() || other.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(other.canReadLine());
     try {
         db.transaction([&] { db.run(QStringLiteral("DELETE FROM files")); });
         FAIL() << "wrote through another process's lock";
@@ -270,7 +271,7 @@ TEST(SQLiteDatabase, LockedByAnotherProcessFailsAfterBusyTimeout)
         EXPECT_EQ(error.code(), SQLITE_BUSY);
     }
     other.write("ROLLBACK;\n.quit\n");
-    other.waitForFinished();
+    waitForEnd(other);
     db.transaction([&] { db.run(QStringLiteral("DELETE FROM files")); });
 }
 

@@ -5,6 +5,7 @@
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,17 +22,9 @@
 namespace {
 const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+bool waitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return waitUntil(done);
 }
 
 // Lets queued publications and timers run for a while.

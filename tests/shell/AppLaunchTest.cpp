@@ -2,9 +2,10 @@
 // platform with its own preference, data and runtime folders.
 #include "index/SQLiteDatabase.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -12,16 +13,9 @@
 #include <functional>
 
 namespace {
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000)
+bool ended(const QProcess& process)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
+    return process.state() == QProcess::NotRunning;
 }
 
 class AppLaunchTest : public ::testing::Test {
@@ -48,7 +42,7 @@ protected:
         for (QProcess* process : {&first, &second}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
-                process->waitForFinished(10000);
+                waitUntil([process] { return ended(*process); });
             }
         }
     }
@@ -60,7 +54,14 @@ protected:
         process.start(QStringLiteral(ONDREL_APP_BINARY),
                       {QStringLiteral("-OndrelIndexRoots"), root, QStringLiteral("-OndrelDatabase"), database,
                        QStringLiteral("-automaticallyChecksForUpdates"), QStringLiteral("false")});
-        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil([&] { return process.state() != QProcess::Starting; }));
+        ASSERT_EQ(process.state(), QProcess::Running);
+    }
+
+    // What the program has written to its library so far.
+    qint64 libraryBytes() const
+    {
+        return QFileInfo(database).size() + QFileInfo(database + QStringLiteral("-wal")).size();
     }
 
     // Whether the library file lists `path`, read through a connection of our own.
@@ -88,11 +89,12 @@ TEST_F(AppLaunchTest, IndexesTheGivenFolderFollowsItAndStaysAlone)
 {
     const QString early = dir.write(QStringLiteral("files/early.txt"), "written before launch");
     launch(first);
-    ASSERT_TRUE(waitUntil([&] { return lists(early); })) << "the folder was never indexed";
+    ASSERT_TRUE(waitUntil([&] { return lists(early); }, [&] { return libraryBytes(); }))
+        << "the folder was never indexed";
 
     // A second launch while the first one runs hands over and ends.
     launch(second);
-    ASSERT_TRUE(second.waitForFinished(20000));
+    ASSERT_TRUE(waitUntil([&] { return ended(second); }));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
@@ -100,13 +102,17 @@ TEST_F(AppLaunchTest, IndexesTheGivenFolderFollowsItAndStaysAlone)
     // The watcher starts after the first full scan: write again until a change is seen.
     const QString late = dir.file(QStringLiteral("files/late.txt"));
     int writes = 0;
-    EXPECT_TRUE(waitUntil([&] {
-        if (lists(late))
-            return true;
-        dir.write(QStringLiteral("files/late.txt"), QByteArray("written while running ") + QByteArray::number(++writes));
-        QThread::msleep(1000);
-        return false;
-    })) << "a new file was not followed";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (lists(late))
+                return true;
+            dir.write(QStringLiteral("files/late.txt"),
+                      QByteArray("written while running ") + QByteArray::number(++writes));
+            QThread::msleep(1000);
+            return false;
+        },
+        [&] { return libraryBytes(); }))
+        << "a new file was not followed";
     // The preferences file holds none of the launch arguments.
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("config/Ondrel/Ondrel.json"))));
 }

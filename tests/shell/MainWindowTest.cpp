@@ -375,12 +375,12 @@ TEST_F(MainWindowTest, ShortcutsDriveTheWindow)
     ASSERT_NE(ondrel->settingsWindow(), nullptr);
     EXPECT_TRUE(ondrel->settingsWindow()->isVisible());
     window->requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window, 5000));
+    EXPECT_TRUE(waitForActive(window));
     press(window, Qt::Key_N);
     EXPECT_EQ(ondrel->mainWindows().size(), 2);
     QQuickWindow* second = ondrel->mainWindows().last();
     second->requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(second, 5000));
+    EXPECT_TRUE(waitForActive(second));
     press(second, Qt::Key_Q);
     EXPECT_EQ(quits, 1);
     EXPECT_NO_SHELL_WARNINGS();

@@ -1,6 +1,8 @@
 // The Quick Look panel over real files: what each kind of file shows,
 // paging with the arrow keys, and closing with Space, Escape or the window.
 #include "ShellFixture.h"
+#include "shell/QuickLookModel.h"
+#include "index/IsolatedExtractor.h"
 
 #include <QImage>
 #include <QPainter>
@@ -57,7 +59,7 @@ TEST_F(QuickLookTest, PreviewsEachKindAndPagesWithTheArrowKeys)
     ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
     QQuickWindow* panel = ondrel->quickLookWindow();
     panel->requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(panel, 5000));
+    EXPECT_TRUE(waitForActive(panel));
     QuickLookModel& look = ondrel->quickLook();
 
     ASSERT_TRUE(showing(QStringLiteral("text")));
@@ -98,7 +100,7 @@ TEST_F(QuickLookTest, PreviewsEachKindAndPagesWithTheArrowKeys)
     ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
     EXPECT_EQ(look.count(), 1);
     panel->requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(panel, 5000));
+    EXPECT_TRUE(waitForActive(panel));
     press(Qt::Key_Space);
     EXPECT_EQ(app().previewURL(), std::nullopt);
 
@@ -109,6 +111,40 @@ TEST_F(QuickLookTest, PreviewsEachKindAndPagesWithTheArrowKeys)
     settle();
     EXPECT_EQ(app().previewURL(), std::nullopt);
     EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(QuickLookTest, APdfThatHangsOrCrashesItsParserShowsItsIconAndCostsTheAppNothing)
+{
+    IsolatedExtractor::Options options;
+    options.helperPath = QStringLiteral(ONDREL_FAULTY_EXTRACT_HELPER);
+    options.previewTimeout = std::chrono::milliseconds(500);
+    IsolatedExtractor faulty(options);
+    QuickLookImageProvider pages(faulty);
+    for (const QString& name : {QStringLiteral("hang.pdf"), QStringLiteral("crash.pdf")}) {
+        const QString path = dir.file(QStringLiteral("files/") + name);
+        ASSERT_TRUE(QFile::copy(pdf, path));
+        EXPECT_EQ(QuickLookModel::read(path, faulty).previewKind, QStringLiteral("other"))
+            << qPrintable(name);
+        QSize size;
+        const QImage page =
+            pages.requestImage(QStringLiteral("pdf/0/") + QString::fromLatin1(QUrl::toPercentEncoding(path)),
+                               &size, QSize(300, 0));
+        EXPECT_TRUE(page.isNull()) << qPrintable(name);
+        EXPECT_EQ(size, QSize(0, 0));
+    }
+
+    // The same helper program serves a sound PDF as the real one does.
+    IsolatedExtractor::Options patient = options;
+    patient.previewTimeout = IsolatedExtractor::Options().previewTimeout;
+    IsolatedExtractor sound(patient);
+    const QuickLookModel::Content content = QuickLookModel::read(pdf, sound);
+    EXPECT_EQ(content.previewKind, QStringLiteral("pdf"));
+    EXPECT_EQ(content.pageCount, 2);
+    QSize size;
+    const QImage page = QuickLookImageProvider(sound).requestImage(
+        QStringLiteral("pdf/1/") + QString::fromLatin1(QUrl::toPercentEncoding(pdf)), &size, QSize(300, 0));
+    EXPECT_EQ(std::max(page.width(), page.height()), 300);
+    EXPECT_EQ(size, page.size());
 }
 
 TEST_F(QuickLookTest, ReadsOnlyTheBeginningOfALongTextWholeCharactersOnly)

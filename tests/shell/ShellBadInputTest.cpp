@@ -58,7 +58,7 @@ TEST_F(ShellBadInputTest, AHundredThousandFilesAreCountedOffTheMainThread)
     seedMany(2'500, QStringLiteral("image"));
     QQuickWindow* window = ondrel->newMainWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(waitFor([&] { return app().library().loaded(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return app().library().loaded(); }));
     settle();
     EXPECT_EQ(row(window, QStringLiteral("kind:document"))->property("badgeText").toString(),
               QStringLiteral("100K"));
@@ -91,7 +91,7 @@ TEST_F(ShellBadInputTest, AHundredThousandFilesAreCountedOffTheMainThread)
               QStringLiteral("100K"));
     release.release();
     holder.join();
-    ASSERT_TRUE(waitFor([&] { return loads.count() == 1; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return loads.count() == 1; }));
     EXPECT_NO_SHELL_WARNINGS();
 }
 
@@ -112,12 +112,11 @@ TEST_F(ShellBadInputTest, ClosingAndReopeningWhileIndexingEndsUpToDate)
     window->close();
     settle(50);
     ondrel->showMainWindow();
-    ASSERT_TRUE(waitFor([&] { return app().indexing().phaseName() == QLatin1String("ready"); }, 120000));
+    ASSERT_TRUE(waitFor([&] { return app().indexing().phaseName() == QLatin1String("ready"); }));
     auto* footer = find<QObject>(window, QStringLiteral("indexingFooter"));
-    ASSERT_TRUE(waitFor(
-        [&] { return textOf(footer, QStringLiteral("sizeLine")).startsWith(QLatin1String("800 items")); },
-        20000))
-        << textOf(footer, QStringLiteral("sizeLine")).toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return textOf(footer, QStringLiteral("sizeLine")).startsWith(QLatin1String("800 items"));
+    })) << textOf(footer, QStringLiteral("sizeLine")).toStdString();
     EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Up to date"));
     EXPECT_EQ(row(window, QStringLiteral("kind:document"))->property("badgeText").toString(),
               QStringLiteral("800"));
@@ -135,7 +134,7 @@ TEST_F(ShellBadInputTest, AnIndexingErrorLeavesTheWindowWorking)
     app().store().db().exec(QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE files;"));
     app().indexer().start({root, dir.file(QStringLiteral("no such folder"))});
     // The failed scan is over once the watcher follows the roots; its error is not shown.
-    ASSERT_TRUE(waitFor([&] { return app().indexer().isWatching(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return app().indexer().isWatching(); }));
     QSignalSpy loads(&app().library(), &LibraryModel::loadFinished);
     ASSERT_TRUE(waitFor([&] { return loads.count() >= 1; }));
     settle(100);

@@ -62,7 +62,7 @@ QQuickWindow* ShellTest::openMainWindow()
     if (!window)
         return nullptr;
     window->requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window, 5000));
+    EXPECT_TRUE(waitForActive(window));
     waitFor([&] { return app().library().loaded(); });
     settle();
     return window;
@@ -74,9 +74,16 @@ QString ShellTest::textOf(QObject* root, const QString& name)
     return object ? object->property("text").toString() : QStringLiteral("<no %1>").arg(name);
 }
 
-bool ShellTest::waitFor(const std::function<bool()>& done, int timeoutMs)
+bool ShellTest::waitFor(const std::function<bool()>& done)
 {
-    return waitUntil(done, timeoutMs);
+    return waitUntil(done, [this] {
+        return std::tuple(app().indexing().revision(), app().indexing().text(), app().library().loaded());
+    });
+}
+
+bool ShellTest::waitForActive(QWindow* window)
+{
+    return window && waitFor([window] { return window->isActive(); });
 }
 
 namespace {

@@ -71,7 +71,10 @@ protected:
     // it cannot raise windows (it has no stacking order to change).
     QStringList warnings() const;
 
-    bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+    // Waits for `done` while the app's indexing, library counts or windows
+    // move on; fails only once none of them has moved for a long time.
+    bool waitFor(const std::function<bool()>& done);
+    bool waitForActive(QWindow* window);
     void settle(int milliseconds = 50) { loader.settle(milliseconds); }
 
     static FileRecord record(const QString& path, FileKind kind, int64_t size = 1000);

@@ -3,6 +3,7 @@
 #include "update/AppUpdater.h"
 #include "update/UpdateController.h"
 #include "update/UpdateFeed.h"
+#include "support/Waiting.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ TEST_F(UpdaterTest, ACheckFindsTheNewerReleaseAndBlocksOtherChecksWhileItRuns)
     updater.checkForUpdates();
     EXPECT_FALSE(updater.canCheckForUpdates());
     updater.checkForUpdates(); // ignored while one runs
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(waitForSignal(finished));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(updater.canCheckForUpdates());
     EXPECT_EQ(can.count(), 2);
@@ -130,14 +131,14 @@ TEST_F(UpdaterTest, UpToDateAndFailuresAreReported)
     UpdateController current(defaults, QStringLiteral("140.1"), true);
     QSignalSpy finished(&current, &UpdateController::checkFinished);
     current.checkForUpdates();
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(waitForSignal(finished));
     EXPECT_EQ(current.lastResult()->outcome, UpdateController::Outcome::UpToDate);
     EXPECT_EQ(current.resultTitle(), QStringLiteral("Ondrel is up to date"));
 
     for (const QString& path : {QStringLiteral("/junk"), QStringLiteral("/missing")}) {
         useFeed(path);
         current.checkForUpdates();
-        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_TRUE(waitForSignal(finished));
         EXPECT_EQ(current.lastResult()->outcome, UpdateController::Outcome::Failed) << path.toStdString();
         EXPECT_FALSE(current.resultMessage().isEmpty());
         EXPECT_TRUE(current.canCheckForUpdates());
@@ -175,7 +176,7 @@ TEST_F(UpdaterTest, AutomaticSettingIsForwardedOnEveryAssignmentAndSchedules)
     QSignalSpy present(&controller, &UpdateController::presentResult);
     QSignalSpy finished(&controller, &UpdateController::checkFinished);
     controller.checkForUpdatesInBackground();
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(waitForSignal(finished));
     EXPECT_EQ(present.count(), 1);
 
     // Numbers from the preferences are clamped before the timer sees them.

@@ -1,5 +1,8 @@
-#include "support/QtPrinters.h"
 #include "views/Formatters.h"
+#include "settings/AppSettings.h"
+#include "views/Theme.h"
+#include "index/IndexingStatus.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -57,5 +60,44 @@ TEST(FormattersTest, RelativeNamedDates)
     };
     for (const auto& [date, text] : cases)
         EXPECT_EQ(Formatters::relativeNamed(date, now), QString::fromUtf8(text)) << text;
+}
+
+TEST(FormattersTest, NumbersAndDatesUnderEachProcessLocale)
+{
+    // A locale that names no language writes as American English.
+    struct Case {
+        const char* processLocale;
+        const char* name;
+        const char* count;
+        const char* size;
+        const char* today;
+    };
+    const QDateTime now(QDate(2025, 3, 4), QTime(15, 0));
+    const QDateTime earlier(QDate(2025, 3, 4), QTime(14, 5));
+    for (const Case& c : {Case{"C", "en_US", "1,200", "1.2 MB", "Today, 2:05 PM"},
+                          Case{"POSIX", "en_US", "1,200", "1.2 MB", "Today, 2:05 PM"},
+                          Case{"C.UTF-8", "en_US", "1,200", "1.2 MB", "Today, 2:05 PM"},
+                          Case{"en_GB.UTF-8", "en_GB", "1,200", "1.2 MB", "Today, 14:05"},
+                          Case{"de_DE.UTF-8", "de_DE", "1.200", "1,2 MB", "Today, 14:05"}}) {
+        SCOPED_TRACE(c.processLocale);
+        // Outside the tests the default locale is the system's, which Qt
+        // reads from the locale variables as it reads these names.
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.processLocale)));
+        EXPECT_EQ(Formatters::count(1200), QString::fromUtf8(c.count));
+        EXPECT_EQ(Formatters::fileSize(1'200'000), QString::fromUtf8(c.size));
+        EXPECT_EQ(Theme::relativeDate(earlier, now), QString::fromUtf8(c.today));
+        EXPECT_TRUE(IndexingStatus::text(IndexingStatus::Scanning{QStringLiteral("Documents"), 1200})
+                        .endsWith(QString::fromUtf8(c.count) + QStringLiteral(" items")));
+        EXPECT_EQ(AppSettings::currentLocaleIdentifier(), QString::fromUtf8(c.name));
+    }
+    // The program makes the effective locale the default at start, for QML
+    // too. The tests run under LC_ALL=C.UTF-8, which Qt takes for C.
+    QLocale::setDefault(QLocale::c());
+    DisplayLocale::apply();
+    if (QLocale::system().language() == QLocale::C)
+        EXPECT_EQ(QLocale().name(), QStringLiteral("en_US"));
+    else
+        EXPECT_EQ(QLocale().name(), QLocale::system().name());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 } // namespace

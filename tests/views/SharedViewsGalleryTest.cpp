@@ -7,10 +7,10 @@
 #include "views/SharedViews.h"
 #include "views/Theme.h"
 #include "views/ThumbnailCache.h"
+#include "support/Waiting.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlContext>
@@ -114,15 +114,6 @@ QVariantMap galleryFixtures(const TempDir& dir)
     return files;
 }
 
-template <typename Predicate>
-void settle(QmlTestLoader& loader, Predicate done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 8000)
-        loader.settle(20);
-}
-
 class SharedViewsGalleryTest : public ::testing::Test {
 protected:
     void TearDown() override { qunsetenv("ONDREL_APPEARANCE"); }
@@ -168,9 +159,9 @@ TEST_F(SharedViewsGalleryTest, RendersEveryViewInLightAndDark)
             }
             auto* window = qobject_cast<QQuickWindow*>(loader.load(galleryPage(page.file), properties));
             ASSERT_NE(window, nullptr) << loader.warnings().join('\n').toStdString();
-            settle(loader, [&] { return window->property("settled").toBool(); });
+            waitUntil([&] { return window->property("settled").toBool(); });
             EXPECT_TRUE(window->property("settled").toBool()) << page.name.toStdString();
-            installed->thumbnails().waitForIdle(5000);
+            waitForIdle(installed->thumbnails());
             if (auto* hovered = window->findChild<QQuickItem*>(QStringLiteral("hoveredTile"))) {
                 const QPointF centre = hovered->mapToScene(QPointF(hovered->width() / 2, 40));
                 QTest::mouseMove(window, centre.toPoint());

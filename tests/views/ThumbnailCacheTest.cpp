@@ -1,12 +1,13 @@
+#include "views/ThumbnailCache.h"
 #include "ViewFixtures.h"
 #include "support/Gate.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
 #include "views/Thumbnail.h"
-#include "views/ThumbnailCache.h"
+#include "index/IsolatedExtractor.h"
+#include "support/Waiting.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
 #include <QThread>
@@ -21,19 +22,6 @@
 namespace {
 using namespace ViewFixtures;
 
-// Runs the event loop until `done` holds or five seconds pass.
-template <typename Predicate>
-bool waitUntil(Predicate done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
-
 // The picture the cache's service makes, through a request as a view makes it.
 ThumbnailCache::Picture requestAndWait(ThumbnailCache& cache, const QString& path, double size, double scale = 1)
 {
@@ -44,7 +32,8 @@ ThumbnailCache::Picture requestAndWait(ThumbnailCache& cache, const QString& pat
         replied = true;
         result = picture;
     });
-    EXPECT_TRUE(waitUntil([&] { return replied; })) << "no reply for " << path.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return replied; }, [&] { return cache.decodesStarted(); }))
+        << "no reply for " << path.toStdString();
     return result;
 }
 
@@ -195,6 +184,33 @@ TEST(ThumbnailCacheTest, BadFilesGiveNoPictureAndAreAskedAgain)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+TEST(ThumbnailCacheTest, APdfThatHangsOrCrashesItsParserGivesNoPictureAndCostsTheAppNothing)
+{
+    TempDir dir;
+    // Helpers that hang or crash on these names, given a short deadline.
+    IsolatedExtractor::Options options;
+    options.helperPath = QStringLiteral(ONDREL_FAULTY_EXTRACT_HELPER);
+    options.previewTimeout = std::chrono::milliseconds(500);
+    IsolatedExtractor faulty(options);
+    ThumbnailCache cache;
+    cache.setRenderer(
+        [&](const QString& path, int edge) { return ThumbnailCache::render(path, edge, faulty); });
+    for (const QString& name : {QStringLiteral("hang.pdf"), QStringLiteral("crash.pdf")}) {
+        const QString path = pdf(dir, name, QColor(0, 0, 255));
+        EXPECT_FALSE(requestAndWait(cache, path, 64)) << name.toStdString();
+    }
+
+    // The same helper program draws a sound PDF, as the real one does.
+    IsolatedExtractor::Options patient = options;
+    patient.previewTimeout = IsolatedExtractor::Options().previewTimeout;
+    IsolatedExtractor sound(patient);
+    const ThumbnailCache::Picture drawn =
+        ThumbnailCache::render(pdf(dir, QStringLiteral("sound.pdf"), QColor(0, 0, 255)), 100, sound);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->height(), 100);
+    EXPECT_TRUE(near(drawn->pixelColor(35, 50), QColor(0, 0, 255)));
+}
+
 TEST(ThumbnailCacheTest, SizesThatAreNotNumbersGiveNoPicture)
 {
     TempDir dir;
@@ -260,7 +276,7 @@ TEST(ThumbnailCacheTest, SameRequestsShareOneDecodeAndCancelledOnesGetNoReply)
     cache.cancel(dropped);
     gate.release();
     ASSERT_TRUE(waitUntil([&] { return replies == 3; }));
-    ASSERT_TRUE(cache.waitForIdle(5000));
+    ASSERT_TRUE(waitForIdle(cache));
     QCoreApplication::processEvents();
     EXPECT_EQ(renders.load(), 2);
     EXPECT_FALSE(cancelledReplied);
@@ -293,7 +309,7 @@ TEST(ThumbnailCacheTest, ADecodeNobodyWaitsForIsSkipped)
     for (const uint64_t request : requests)
         cache.cancel(request);
     gate.release();
-    ASSERT_TRUE(cache.waitForIdle(5000));
+    ASSERT_TRUE(waitForIdle(cache));
     EXPECT_LT(rendered.size(), 12);
 }
 } // namespace

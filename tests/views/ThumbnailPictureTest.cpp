@@ -1,20 +1,21 @@
+#include "views/ThumbnailPicture.h"
 #include "ViewFixtures.h"
-#include "support/Gate.h"
-#include "support/QmlTestLoader.h"
-#include "support/QtPrinters.h"
-#include "support/TempDir.h"
 #include "views/Appearance.h"
 #include "views/FileItem.h"
 #include "views/SharedViews.h"
 #include "views/Theme.h"
 #include "views/ThumbnailCache.h"
-#include "views/ThumbnailPicture.h"
+#include "support/Gate.h"
+#include "support/QmlTestLoader.h"
+#include "support/QtPrinters.h"
+#include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <QAbstractListModel>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -27,19 +28,6 @@
 
 namespace {
 using namespace ViewFixtures;
-
-template <typename Predicate>
-bool waitUntil(Predicate done, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
-
 
 QImage solid(const QColor& color, QSize size = QSize(40, 40))
 {
@@ -98,7 +86,7 @@ TEST_F(ThumbnailPictureTest, ALateReplyForTheFileShownBeforeNeverLands)
     EXPECT_EQ(picture->shownPath(), second);
 
     gate.release();
-    ASSERT_TRUE(cache.waitForIdle(5000));
+    ASSERT_TRUE(waitForIdle(cache));
     waitUntil([&] { return cache.cached(first + QStringLiteral("#64")).has_value(); });
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -160,15 +148,15 @@ TEST_F(ThumbnailPictureTest, SizesThatAreNotNumbersShowThePlaceholderAndAskNothi
         EXPECT_FALSE(picture->ready());
         EXPECT_TRUE(picture->loadingKey().isEmpty());
     }
-    ASSERT_TRUE(cache.waitForIdle(5000));
+    ASSERT_TRUE(waitForIdle(cache));
     EXPECT_EQ(cache.decodesStarted(), 0);
 }
 
 TEST_F(ThumbnailPictureTest, AMissingFileKeepsThePlaceholder)
 {
     auto picture = make(dir.file(QStringLiteral("gone.png")), 64);
-    ASSERT_TRUE(cache.waitForIdle(5000));
-    waitUntil([] { return false; }, 50);
+    ASSERT_TRUE(waitForIdle(cache));
+    QTest::qWait(50);
     EXPECT_FALSE(picture->ready());
     EXPECT_FALSE(cache.cached(dir.file(QStringLiteral("gone.png#64"))).has_value());
 }
@@ -226,7 +214,7 @@ TEST(ThumbnailListTest, NoPictureLandsOnAnotherFilesTileWhileTheListScrolls)
         loader.settle(4);
     }
     list->setProperty("contentY", maxY / 2);
-    ASSERT_TRUE(cache.waitForIdle(10000));
+    ASSERT_TRUE(waitForIdle(cache));
     loader.settle(100);
 
     // Delegates hang from the list's items, not from its objects.

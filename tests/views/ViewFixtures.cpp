@@ -1,5 +1,8 @@
 #include "ViewFixtures.h"
 
+#include "views/ThumbnailCache.h"
+#include "support/Waiting.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -122,8 +125,8 @@ QString ViewFixtures::movie(const TempDir& dir, const QString& name, QSize size,
     arguments << path;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
-    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
-        ffmpeg.exitCode() != 0 || !QFileInfo(path).isFile())
+    if (!waitForEnd(ffmpeg) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0 ||
+        !QFileInfo(path).isFile())
         return QString();
     if (rotation == 90) {
         // The track header's matrix of a quarter turn clockwise, as phones
@@ -212,4 +215,9 @@ FileRecord ViewFixtures::record(int64_t id, const QString& path, FileKind kind, 
     file.size = size;
     file.modified = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     return file;
+}
+
+bool ViewFixtures::waitForIdle(const ThumbnailCache& cache)
+{
+    return waitUntil([&] { return cache.isIdle(); }, [&] { return cache.decodesStarted(); });
 }

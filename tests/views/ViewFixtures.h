@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class ThumbnailCache;
+
 // Files the thumbnail and view tests draw, made in code in a temporary folder.
 namespace ViewFixtures {
 
@@ -31,5 +33,9 @@ QString truncatedJpeg(const TempDir& dir, const QString& name, QSize size, doubl
 
 // A file record as the library would hold it.
 FileRecord record(int64_t id, const QString& path, FileKind kind, int64_t size = 1000);
+
+// Waits until the cache has no decode queued or running, while its decodes
+// move on.
+bool waitForIdle(const ThumbnailCache& cache);
 
 } // namespace ViewFixtures
