@@ -14,6 +14,7 @@
 #include "meetings/notes/MeetingsModel.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
+#include "search/LocalQueryParser.h"
 #include "search/SearchEngine.h"
 #include "search/SearchModel.h"
 #include "tidy/DuplicatesModel.h"

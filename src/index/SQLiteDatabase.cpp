@@ -169,6 +169,14 @@ QString messageOf(sqlite3* handle)
     return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("unable to open database");
 }
 
+// The innermost interrupt scope of this thread; see SQLiteDatabase::InterruptScope.
+thread_local SQLiteDatabase::InterruptScope* currentInterruptScope = nullptr;
+
+// How many virtual-machine steps a statement runs between two looks at the
+// scope's token: often enough to stop within a millisecond or so, rarely
+// enough to cost nothing measurable.
+constexpr int kInterruptCheckSteps = 1000;
+
 struct StatementGuard {
     sqlite3_stmt* statement;
     ~StatementGuard() { sqlite3_finalize(statement); }
@@ -189,6 +197,7 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
     }
     handle_ = handle;
     sqlite3_busy_timeout(handle_, 5000);
+    sqlite3_progress_handler(handle_, kInterruptCheckSteps, &SQLiteDatabase::checkInterrupt, this);
     try {
         std::lock_guard guard(lock);
         exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;"));
@@ -213,7 +222,35 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const QString& path)
     return std::make_shared<SQLiteDatabase>(path);
 }
 
-void SQLiteDatabase::fail(int code) { throw SQLiteError(code, messageOf(handle_)); }
+void SQLiteDatabase::fail(int code)
+{
+    if (code == SQLITE_INTERRUPT && interruptedHere())
+        throw TaskCancelled();
+    throw SQLiteError(code, messageOf(handle_));
+}
+
+SQLiteDatabase::InterruptScope::InterruptScope(const SQLiteDatabase& db, CancellationToken token)
+    : db_(&db), token_(std::move(token)), outer_(currentInterruptScope)
+{
+    currentInterruptScope = this;
+}
+
+SQLiteDatabase::InterruptScope::~InterruptScope() { currentInterruptScope = outer_; }
+
+bool SQLiteDatabase::interruptedHere() const
+{
+    for (const InterruptScope* scope = currentInterruptScope; scope; scope = scope->outer_)
+        if (scope->db_ == this && scope->token_.isCancelled())
+            return true;
+    return false;
+}
+
+// The progress handler: runs on the thread stepping the statement, which is
+// the thread whose scopes apply.
+int SQLiteDatabase::checkInterrupt(void* database)
+{
+    return static_cast<const SQLiteDatabase*>(database)->interruptedHere() ? 1 : 0;
+}
 
 void SQLiteDatabase::exec(const QString& sql)
 {

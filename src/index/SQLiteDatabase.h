@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Cancellation.h"
 #include "platform/UserError.h"
 
 #include <QByteArray>
@@ -131,10 +132,31 @@ public:
 
     sqlite3* handle() const { return handle_; }
 
+    // While a scope lives, the reads this thread runs on the connection stop
+    // soon after `token` is cancelled and fail with TaskCancelled rather than
+    // SQLiteError: a superseded search lets go of the one connection at once
+    // instead of finishing work nobody will read. Meant for reads only (an
+    // interrupted write rolls its transaction back). Scopes nest.
+    class InterruptScope {
+    public:
+        InterruptScope(const SQLiteDatabase& db, CancellationToken token);
+        ~InterruptScope();
+        InterruptScope(const InterruptScope&) = delete;
+        InterruptScope& operator=(const InterruptScope&) = delete;
+
+    private:
+        friend class SQLiteDatabase;
+        const SQLiteDatabase* db_;
+        CancellationToken token_;
+        InterruptScope* outer_;
+    };
+
 private:
     void bind(const QList<SQLValue>& values, sqlite3_stmt* statement);
     sqlite3_stmt* prepare(const QString& sql);
     [[noreturn]] void fail(int code);
+    static int checkInterrupt(void* database);
+    bool interruptedHere() const;
 
     sqlite3* handle_ = nullptr;
 };
