@@ -208,6 +208,7 @@ TEST(LocalQueryParser, DownloadSources)
         {"gmail attachments", {}, F().sources({"mail", "gmail", "outlook"}), {}},
         {"files from google drive", {}, F().sources({"drive"}), {}},
         {"via apple mail", {}, F().sources({"mail"}), {}},
+        {"files on google docs from google mail", {}, F().sources({"drive", "gmail"}), {}},
         {"drive files", list({"drive"}), {}, {}},
         {"zoom recordings", list({"zoom"}), F().kinds({K::Video}), {}},
         {"from zoom", {}, F().sources({"zoom"}), {}},
@@ -367,6 +368,9 @@ TEST(LocalQueryParser, Kinds)
         {"screen recordings", {}, F().kinds({K::Video}), {}},
         {"voice recordings", {}, F().kinds({K::Audio}), {}},
         {"disk images", {}, F().ext({"dmg", "pkg", "mpkg"}), {}},
+        // Within a row the aliases are tried in their order: the phrase is taken whole.
+        {"slide decks", {}, F().ext({"key", "ppt", "pptx"}), {}},
+        {"screen grabs", {}, F().shots(), {}},
         {"pdf\u2019s", {}, F().ext({"pdf"}), {}},
         {"pdfmaker apple", list({"pdfmaker", "apple"}), {}, {}},
         // Word boundaries are Unicode-aware: "pdfé" is one word, not a pdf.
