@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 
 namespace {
 const QString kSmartModel = QStringLiteral("smartModel");
@@ -123,6 +124,9 @@ void AppModel::start()
 {
     if (isRunningTests())
         return;
+    // The request parser's patterns compile now, off the GUI thread, rather
+    // than on the first keystroke in the search field.
+    QThreadPool::globalInstance()->start([] { LocalQueryParser::warmUp(); });
     if (settings_.onboardingComplete() || settings_.defaults().string(kIndexRoots).has_value())
         startIndexing();
     meetings_->reload();

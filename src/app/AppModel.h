@@ -14,6 +14,7 @@
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
 #include "platform/BackgroundTask.h"
+#include "search/LocalQueryParser.h"
 #include "search/SearchEngine.h"
 #include "search/SearchModel.h"
 #include "settings/AppSettings.h"

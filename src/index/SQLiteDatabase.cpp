@@ -177,6 +177,14 @@ QString messageOf(sqlite3* handle)
 {
     return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("unable to open database");
 }
+
+// The innermost interrupt scope of this thread; see SQLiteDatabase::InterruptScope.
+thread_local SQLiteDatabase::InterruptScope* currentInterruptScope = nullptr;
+
+// How many virtual-machine steps a statement runs between two looks at the
+// scope's token: often enough to stop within a millisecond or so, rarely
+// enough to cost nothing measurable.
+constexpr int kInterruptCheckSteps = 1000;
 } // namespace
 
 // A prepared statement for the length of one call, under the lock. A kept one
@@ -245,6 +253,7 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
     if (path_ != QLatin1String(":memory:"))
         filePath_ = path_;
     sqlite3_busy_timeout(handle_, 5000);
+    sqlite3_progress_handler(handle_, kInterruptCheckSteps, &SQLiteDatabase::checkInterrupt, this);
     try {
         std::lock_guard guard(lock_);
         exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;"));
@@ -312,7 +321,12 @@ void SQLiteDatabase::removeFaultHandler(const void* owner)
     faultHandler_ = nullptr;
 }
 
-void SQLiteDatabase::fail(int code) { raise(SQLiteError(code, messageOf(handle_))); }
+void SQLiteDatabase::fail(int code)
+{
+    if (code == SQLITE_INTERRUPT && interruptedHere())
+        throw TaskCancelled();
+    raise(SQLiteError(code, messageOf(handle_)));
+}
 
 void SQLiteDatabase::raise(const SQLiteError& error)
 {
@@ -330,6 +344,29 @@ void SQLiteDatabase::raise(const SQLiteError& error)
     if (faultHandler_ && isFault(error.code()))
         faultHandler_(error);
     throw error;
+}
+
+SQLiteDatabase::InterruptScope::InterruptScope(const SQLiteDatabase& db, CancellationToken token)
+    : db_(&db), token_(std::move(token)), outer_(currentInterruptScope)
+{
+    currentInterruptScope = this;
+}
+
+SQLiteDatabase::InterruptScope::~InterruptScope() { currentInterruptScope = outer_; }
+
+bool SQLiteDatabase::interruptedHere() const
+{
+    for (const InterruptScope* scope = currentInterruptScope; scope; scope = scope->outer_)
+        if (scope->db_ == this && scope->token_.isCancelled())
+            return true;
+    return false;
+}
+
+// The progress handler: runs on the thread stepping the statement, which is
+// the thread whose scopes apply.
+int SQLiteDatabase::checkInterrupt(void* database)
+{
+    return static_cast<const SQLiteDatabase*>(database)->interruptedHere() ? 1 : 0;
 }
 
 void SQLiteDatabase::exec(const QString& sql)
@@ -383,6 +420,24 @@ void SQLiteDatabase::verify()
     }
     if (metDamage)
         QFile::remove(marker);
+}
+
+void SQLiteDatabase::createScalarFunction(const char* name, int arguments, ScalarFunction function, void* data)
+{
+    std::lock_guard guard(lock_);
+    const int rc = sqlite3_create_function(handle_, name, arguments, SQLITE_UTF8, data, function, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+// The engine allows this from any thread, without the connection's lock: the
+// point is to stop a statement that holds it.
+void SQLiteDatabase::interrupt() { sqlite3_interrupt(handle_); }
+
+int SQLiteDatabase::setLimit(int limit, int value)
+{
+    std::lock_guard guard(lock_);
+    return sqlite3_limit(handle_, limit, value);
 }
 
 void SQLiteDatabase::keepLogOnClose()

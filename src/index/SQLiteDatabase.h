@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Cancellation.h"
 #include "platform/UserError.h"
 
 #include <QByteArray>
@@ -199,6 +200,13 @@ public:
     using FullTextFunction = void (*)(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result,
                                       int count, sqlite3_value** values);
     void createFullTextFunction(const char* name, FullTextFunction function);
+    // A plain SQL function of `arguments` values under `name`, on this connection.
+    using ScalarFunction = void (*)(sqlite3_context* result, int count, sqlite3_value** values);
+    void createScalarFunction(const char* name, int arguments, ScalarFunction function, void* data);
+    // Stops whatever statement runs on the connection now, from any thread; it fails with an interrupt.
+    void interrupt();
+    // Sets one of the engine's run-time limits (SQLITE_LIMIT_*); returns the one before.
+    int setLimit(int limit, int value);
 
     // Brings a freshly opened database to the current schema.
     void migrate();
@@ -206,6 +214,25 @@ public:
     void createSchemaV1();
     // What version 2 adds; called by migrate inside its transaction.
     void upgradeToV2();
+
+    // While a scope lives, the reads this thread runs on the connection stop
+    // soon after `token` is cancelled and fail with TaskCancelled rather than
+    // SQLiteError: a superseded search lets go of the one connection at once
+    // instead of finishing work nobody will read. Meant for reads only (an
+    // interrupted write rolls its transaction back). Scopes nest.
+    class InterruptScope {
+    public:
+        InterruptScope(const SQLiteDatabase& db, CancellationToken token);
+        ~InterruptScope();
+        InterruptScope(const InterruptScope&) = delete;
+        InterruptScope& operator=(const InterruptScope&) = delete;
+
+    private:
+        friend class SQLiteDatabase;
+        const SQLiteDatabase* db_;
+        CancellationToken token_;
+        InterruptScope* outer_;
+    };
 
 private:
     class Statement;
@@ -221,6 +248,8 @@ private:
     bool inTransaction() const;
     [[noreturn]] void fail(int code);
     [[noreturn]] void raise(const SQLiteError& error);
+    static int checkInterrupt(void* database);
+    bool interruptedHere() const;
 
     mutable std::recursive_mutex lock_;
     sqlite3* handle_ = nullptr;

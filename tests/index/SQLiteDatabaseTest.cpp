@@ -3,6 +3,7 @@
 #include "support/Waiting.h"
 
 #include <QProcess>
+#include <QSemaphore>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -378,4 +379,88 @@ TEST(SQLiteDatabase, ConcurrentWritersAreSerialised)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), SQLValue::integer(200));
+}
+
+namespace {
+// A statement that counts for minutes unless something stops it; it calls
+// started() once when it begins.
+const QString kEndlessCount = QStringLiteral(
+    "WITH RECURSIVE c(x) AS (SELECT started() UNION ALL SELECT x + 1 FROM c WHERE x < 4000000000) "
+    "SELECT COUNT(*) FROM c");
+
+void addStartedFunction(SQLiteDatabase& db, QSemaphore& started)
+{
+    db.createScalarFunction(
+        "started", 0,
+        [](sqlite3_context* context, int, sqlite3_value**) {
+            static_cast<QSemaphore*>(sqlite3_user_data(context))->release();
+            sqlite3_result_int(context, 1);
+        },
+        &started);
+}
+} // namespace
+
+TEST(SQLiteDatabase, CancellingAScopesTokenStopsItsRunningRead)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    QSemaphore started;
+    addStartedFunction(db, started);
+    CancellationToken token;
+    std::exception_ptr failure;
+    bool finished = false;
+    std::thread reader([&] {
+        try {
+            const SQLiteDatabase::InterruptScope scope(db, token);
+            db.query(kEndlessCount);
+            finished = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    started.acquire();
+    token.cancel();
+    reader.join();
+    EXPECT_FALSE(finished);
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), TaskCancelled);
+
+    // The connection goes on serving; a live token changes nothing.
+    const SQLiteDatabase::InterruptScope live(db, CancellationToken());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT 7")), SQLValue::integer(7));
+}
+
+TEST(SQLiteDatabase, AScopeOnlyStopsItsOwnThreadsStatementsOnItsOwnConnection)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    SQLiteDatabase other(QStringLiteral(":memory:"));
+    CancellationToken cancelled;
+    cancelled.cancel();
+    const QString count = QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) SELECT COUNT(*) FROM c");
+    {
+        const SQLiteDatabase::InterruptScope scope(other, cancelled);
+        EXPECT_EQ(db.scalar(count), SQLValue::integer(100000));
+        EXPECT_THROW(other.scalar(count), TaskCancelled);
+    }
+    QSemaphore holding;
+    QSemaphore done;
+    std::thread holder([&] {
+        const SQLiteDatabase::InterruptScope scope(db, cancelled);
+        holding.release();
+        done.acquire();
+    });
+    holding.acquire();
+    EXPECT_EQ(db.scalar(count), SQLValue::integer(100000));
+    done.release();
+    holder.join();
+
+    // An interrupt nobody asked for through a scope stays an SQLite error.
+    QSemaphore started;
+    addStartedFunction(db, started);
+    std::thread interrupter([&] {
+        started.acquire();
+        db.interrupt();
+    });
+    EXPECT_THROW(db.query(kEndlessCount), SQLiteError);
+    interrupter.join();
 }
