@@ -1,8 +1,420 @@
 #include "SearchModel.h"
 
+#include "LocalQueryParser.h"
+#include "SearchEngine.h"
+#include "SearchPlan.h"
+#include "SearchPlanner.h"
+
+#include "claude/ClaudeClient.h"
+#include "claude/ClaudeError.h"
+#include "platform/BackgroundTask.h"
+#include "settings/AppSettings.h"
+#include "views/FileItem.h"
+
+#include <QLocale>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+QVariantList hitItems(const QList<FileHit>& hits)
+{
+    QVariantList items;
+    items.reserve(hits.size());
+    for (const FileHit& hit : hits)
+        items.append(QVariant::fromValue(FileHitItem(hit)));
+    return items;
+}
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserError& failure) {
+        return failure.errorDescription();
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("Something went wrong.");
+    }
+}
+} // namespace
+
 SearchModel::SearchModel(SearchEngine& engine, ClaudeClient& claude, AppSettings& settings, QObject* parent)
     : QObject(parent), engine_(engine), claude_(claude), settings_(settings)
 {
+    environment_.localeName = [] { return QLocale::system().name(); };
+    localTimer_.setSingleShot(true);
+    autoTimer_.setSingleShot(true);
+    connect(&localTimer_, &QTimer::timeout, this, [this] { runLocal(pendingLocal_, std::chrono::milliseconds(0)); });
+    connect(&autoTimer_, &QTimer::timeout, this, &SearchModel::submit);
 }
 
-QString SearchModel::phaseName() const { return QStringLiteral("idle"); }
+SearchModel::~SearchModel()
+{
+    localToken_.cancel();
+    aiToken_.cancel();
+}
+
+qsizetype SearchModel::wordCount(const QString& trimmed)
+{
+    return trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+}
+
+QString SearchModel::phaseName() const
+{
+    switch (phase_) {
+    case Phase::Idle: return QStringLiteral("idle");
+    case Phase::Searching: return QStringLiteral("searching");
+    case Phase::Understanding: return QStringLiteral("understanding");
+    case Phase::Ranking: return QStringLiteral("ranking");
+    case Phase::Done: return QStringLiteral("done");
+    case Phase::Failed: return QStringLiteral("failed");
+    }
+    return {};
+}
+
+bool SearchModel::busy() const
+{
+    return phase_ == Phase::Searching || phase_ == Phase::Understanding || phase_ == Phase::Ranking;
+}
+
+QList<FileHit> SearchModel::otherResults() const
+{
+    QSet<int64_t> rankedIDs;
+    for (const FileHit& hit : ranked_)
+        rankedIDs.insert(hit.file.id);
+    QList<FileHit> others;
+    for (const FileHit& hit : results_) {
+        if (!rankedIDs.contains(hit.file.id))
+            others.append(hit);
+    }
+    return others;
+}
+
+QString SearchModel::summary() const
+{
+    return query_.summary.value_or(QString());
+}
+
+QVariantList SearchModel::chipItems() const
+{
+    QVariantList items;
+    for (const FilterChip& chip : chips())
+        items.append(chip.toVariant());
+    return items;
+}
+
+QVariantList SearchModel::resultItems() const
+{
+    return hitItems(results_);
+}
+
+QVariantList SearchModel::rankedItems() const
+{
+    return hitItems(ranked_);
+}
+
+QVariantList SearchModel::otherItems() const
+{
+    return hitItems(otherResults());
+}
+
+bool SearchModel::keyPresent() const
+{
+    return claude_.hasAPIKey();
+}
+
+SearchQuery SearchModel::parse(const QString& trimmed) const
+{
+    return LocalQueryParser(environment_.now(), environment_.calendar()).parse(trimmed);
+}
+
+// ---- Observed state ------------------------------------------------------
+
+void SearchModel::setText(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    emit textChanged();
+    restartSearch();
+}
+
+void SearchModel::setQuery(const SearchQuery& query)
+{
+    if (query == query_)
+        return;
+    query_ = query;
+    emit queryChanged();
+}
+
+void SearchModel::setResults(const QList<FileHit>& results)
+{
+    if (results == results_)
+        return;
+    results_ = results;
+    emit resultsChanged();
+    emit otherResultsChanged();
+}
+
+void SearchModel::setRanked(const QList<FileHit>& ranked)
+{
+    if (ranked == ranked_)
+        return;
+    ranked_ = ranked;
+    emit rankedChanged();
+    emit otherResultsChanged();
+}
+
+void SearchModel::setPhase(Phase phase, const QString& failure)
+{
+    if (phase == phase_ && failure == failure_)
+        return;
+    phase_ = phase;
+    failure_ = failure;
+    emit phaseChanged();
+}
+
+void SearchModel::setAIAnswered(bool answered)
+{
+    if (answered == aiAnswered_)
+        return;
+    aiAnswered_ = answered;
+    emit aiAnsweredChanged();
+}
+
+// ---- Requests ------------------------------------------------------------
+
+void SearchModel::restartSearch()
+{
+    cancelAI();
+    autoTimer_.stop();
+    setRanked({});
+    setAIAnswered(false);
+    const QString trimmed = text_.trimmed();
+    if (trimmed.isEmpty()) {
+        cancelLocal();
+        setQuery(SearchQuery{});
+        setResults({});
+        setPhase(Phase::Idle);
+        return;
+    }
+    const SearchQuery query = parse(trimmed);
+    setQuery(query);
+    runLocal(query, environment_.localDelay);
+    const bool searchable = !query.keywords.isEmpty() || !query.relatedTerms.isEmpty();
+    if (settings_.aiSearchEnabled() && keyPresent() && wordCount(trimmed) >= 3 && searchable)
+        autoTimer_.start(environment_.autoDelay);
+}
+
+void SearchModel::submit()
+{
+    autoTimer_.stop();
+    const QString trimmed = text_.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    if (trimmed != query_.raw) {
+        const SearchQuery query = parse(trimmed);
+        setQuery(query);
+        runLocal(query, std::chrono::milliseconds(0));
+    }
+    const bool present = keyPresent();
+    if (settings_.aiSearchEnabled() && present) {
+        if (lastAIText_ == trimmed && aiAnswered_)
+            return;
+        runAI(trimmed, query_);
+        return;
+    }
+    if (!present && settings_.aiSearchEnabled() && wordCount(trimmed) >= 3)
+        setPhase(Phase::Failed, ClaudeError::missingAPIKey().errorDescription());
+}
+
+void SearchModel::retry()
+{
+    lastAIText_ = std::nullopt;
+    submit();
+}
+
+void SearchModel::remove(const FilterChip::Facet& facet)
+{
+    cancelAI();
+    autoTimer_.stop();
+    setQuery(FilterChip::removing(facet, query_));
+    setRanked({});
+    setAIAnswered(false);
+    runLocal(query_, std::chrono::milliseconds(0));
+}
+
+void SearchModel::removeChip(const QVariantMap& chip)
+{
+    if (const std::optional<FilterChip::Facet> facet = FilterChip::facetOf(chip))
+        remove(*facet);
+}
+
+void SearchModel::cancelLocal()
+{
+    localTimer_.stop();
+    localToken_.cancel();
+    ++localRun_;
+}
+
+void SearchModel::cancelAI()
+{
+    aiToken_.cancel();
+    ++aiRun_;
+}
+
+void SearchModel::runLocal(const SearchQuery& query, std::chrono::milliseconds delay)
+{
+    cancelLocal();
+    setPhase(Phase::Searching);
+    if (delay.count() > 0) {
+        pendingLocal_ = query;
+        localTimer_.start(delay);
+        return;
+    }
+    localToken_ = CancellationToken();
+    const quint64 run = localRun_;
+    const CancellationToken token = localToken_;
+    SearchEngine* engine = &engine_;
+    runInBackground(
+        this,
+        [engine, query, token](const CancellationToken&) {
+            try {
+                return engine->search(query, localLimit, &token);
+            } catch (const TaskCancelled&) {
+                throw;
+            } catch (...) {
+                return QList<FileHit>();
+            }
+        },
+        [this, run](TaskOutcome<QList<FileHit>>& outcome) {
+            if (run != localRun_ || !outcome.ok())
+                return;
+            if (!aiAnswered_)
+                setResults(outcome.get());
+            if (phase_ == Phase::Searching)
+                setPhase(Phase::Done);
+        });
+}
+
+void SearchModel::runAI(const QString& request, const SearchQuery& base)
+{
+    cancelAI();
+    lastAIText_ = request;
+    aiToken_ = CancellationToken();
+    const quint64 run = aiRun_;
+    const CancellationToken token = aiToken_;
+    const QString model = settings_.fastModel();
+    const QDateTime now = environment_.now();
+    const SearchCalendar calendar = environment_.calendar();
+    const QString localeName = environment_.localeName ? environment_.localeName() : QString();
+    const ClaudeClient* client = &claude_;
+    setPhase(Phase::Understanding);
+    runInBackground(
+        this,
+        [=](const CancellationToken&) { return SearchPlanner::plan(request, now, calendar, localeName, *client, model, token); },
+        [this, run, request, base](TaskOutcome<SearchPlan>& outcome) {
+            if (run != aiRun_)
+                return;
+            if (!outcome.ok())
+                return failRun(run, outcome.error());
+            planned(run, request, base, outcome.get());
+        });
+}
+
+void SearchModel::planned(quint64 run, const QString& request, const SearchQuery& base, const SearchPlan& plan)
+{
+    const SearchQuery plannedQuery = SearchPlan::makeQuery(plan, base, environment_.calendar());
+    setQuery(plannedQuery);
+    const CancellationToken token = aiToken_;
+    SearchEngine* engine = &engine_;
+    runInBackground(
+        this,
+        [engine, plannedQuery, base, token](const CancellationToken&) {
+            QList<FileHit> candidates = engine->searchBroad(plannedQuery, broadLimit, &token);
+            if (candidates.size() < topUpBelow) {
+                QSet<int64_t> found;
+                for (const FileHit& hit : candidates)
+                    found.insert(hit.file.id);
+                for (const FileHit& hit : engine->search(base, topUpLimit, &token)) {
+                    if (!found.contains(hit.file.id))
+                        candidates.append(hit);
+                }
+            }
+            return candidates;
+        },
+        [this, run, request](TaskOutcome<QList<FileHit>>& outcome) {
+            if (run != aiRun_)
+                return;
+            if (!outcome.ok())
+                return failRun(run, outcome.error());
+            gathered(run, request, outcome.get());
+        });
+}
+
+void SearchModel::gathered(quint64 run, const QString& request, const QList<FileHit>& candidates)
+{
+    setResults(candidates);
+    setAIAnswered(true);
+    if (!settings_.aiRerankEnabled() || candidates.isEmpty()) {
+        setPhase(Phase::Done);
+        return;
+    }
+    setPhase(Phase::Ranking);
+    const QList<FileHit> offered = candidates.mid(0, rankedCandidates);
+    const std::optional<QString> interpretation = query_.summary;
+    const CancellationToken token = aiToken_;
+    const ClaudeClient* client = &claude_;
+    const QString model = settings_.fastModel();
+    runInBackground(
+        this,
+        [=](const CancellationToken&) {
+            return SearchReranker(*client, model).rerank(request, interpretation, offered, token);
+        },
+        [this, run, candidates](TaskOutcome<QList<RankedMatch>>& outcome) {
+            if (run != aiRun_)
+                return;
+            if (!outcome.ok())
+                return failRun(run, outcome.error());
+            applyRanking(run, candidates, outcome.get());
+        });
+}
+
+void SearchModel::applyRanking(quint64 run, const QList<FileHit>& candidates, const QList<RankedMatch>& matches)
+{
+    if (run != aiRun_)
+        return;
+    QHash<int64_t, FileHit> byID;
+    for (const FileHit& hit : candidates)
+        byID.insert(hit.file.id, hit);
+    QList<FileHit> ranked;
+    for (const RankedMatch& match : matches) {
+        // NaN fails this test too; a relevance above 1 is read as full relevance.
+        if (!(match.relevance >= minRelevance))
+            continue;
+        const auto found = byID.constFind(match.id);
+        if (found == byID.cend())
+            continue;
+        FileHit hit = *found;
+        hit.score = std::min(match.relevance, 1.0);
+        hit.reason = match.reason;
+        ranked.append(hit);
+    }
+    setRanked(ranked);
+    setPhase(Phase::Done);
+}
+
+void SearchModel::failRun(quint64 run, std::exception_ptr error)
+{
+    if (run != aiRun_ || aiToken_.isCancelled())
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TaskCancelled&) {
+        return;
+    } catch (...) {
+    }
+    setPhase(Phase::Failed, failureText(error));
+}
