@@ -182,6 +182,11 @@ public:
     // Look, or the meeting on the Meetings screen.
     void open(const Citation& citation);
 
+    // A screen's file (a FileItem) shown in the inspector, and Quick Look on
+    // it paging through `files` (FileItem values), for QML.
+    Q_INVOKABLE void inspectItem(const QVariant& file);
+    Q_INVOKABLE void previewItem(const QVariant& file, const QVariantList& files);
+
     // The file actions by row id, for QML.
     Q_INVOKABLE int moveToTrashByIDs(const QList<qint64>& ids);
     Q_INVOKABLE void copyPathsByIDs(const QList<qint64>& ids);

@@ -1,6 +1,7 @@
 #include "AppModelFileActions.h"
 
 #include "AppModel.h"
+#include "views/FileItem.h"
 
 void AppModelFileActions::preview(const FileRecord& file, const QList<FileRecord>& list)
 {
@@ -35,4 +36,18 @@ int AppModelFileActions::moveToTrash(const QList<FileRecord>& files)
 void AppModelFileActions::pinFolder(const QString& path)
 {
     model_.pinFolder(path);
+}
+
+void AppModel::inspectItem(const QVariant& file)
+{
+    const QList<FileRecord> records = FileItem::records({file});
+    if (!records.isEmpty())
+        setInspectedFile(records.first());
+}
+
+void AppModel::previewItem(const QVariant& file, const QVariantList& files)
+{
+    const QList<FileRecord> records = FileItem::records({file});
+    if (!records.isEmpty())
+        preview(records.first(), FileItem::records(files));
 }

@@ -51,10 +51,7 @@ Item {
     }
     Component {
         id: searchScreen
-        ScreenPlaceholder {
-            objectName: "screen:search"
-            itemID: "search"
-        }
+        SearchView {}
     }
     Component {
         id: askScreen

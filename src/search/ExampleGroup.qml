@@ -1,0 +1,56 @@
+import QtQuick
+import Ondrel.Views
+import Ondrel.Shell
+
+// One group of example requests on the empty Search screen: its title and
+// symbol over the examples, each of which runs when clicked.
+Column {
+    id: group
+
+    property string title
+    property string symbol
+    property var examples: []
+
+    spacing: 8
+
+    function use(example) {
+        App.search.text = example
+        App.selectionID = "search"
+        App.search.submit()
+    }
+
+    Row {
+        spacing: 6
+        SymbolImage {
+            anchors.verticalCenter: parent.verticalCenter
+            name: group.symbol
+            tint: Theme.secondaryInk
+            textStyle: "callout"
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: group.title
+            textFormat: Text.PlainText
+            font: Theme.font("callout", Font.DemiBold)
+            color: Theme.secondaryInk
+        }
+    }
+
+    FlowLayout {
+        id: flow
+        width: group.width
+        spacing: 8
+
+        Repeater {
+            model: group.examples
+            onItemAdded: (index, item) => flow.watch(item)
+
+            SuggestionChip {
+                required property string modelData
+                objectName: "example:" + modelData
+                text: modelData
+                action: () => group.use(modelData)
+            }
+        }
+    }
+}

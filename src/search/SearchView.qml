@@ -1,0 +1,471 @@
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+import Ondrel.Shell
+
+// The Search destination: one large field over the chips of the current
+// reading and a status line, then the examples (nothing typed), the results
+// (Claude's best matches above the others) or "No matches". Everything it
+// shows comes from the search model; it keeps only the field's focus and the
+// selected result.
+Item {
+    id: screen
+    objectName: "screen:search"
+
+    readonly property var search: App.search
+    // The selected result's file id; -1 for none. Only a click changes it.
+    property real selectedID: -1
+    readonly property bool aiReady: App.settings.aiSearchEnabled && App.hasAPIKey
+    readonly property bool blankRequest: search.text.replace(/[ \t]/g, "").length === 0
+    readonly property bool hasResults: search.results.length > 0 || search.ranked.length > 0
+    readonly property var rankedFiles: search.ranked.map(hit => hit.file)
+    readonly property var otherFiles: search.otherResults.map(hit => hit.file)
+
+    Component.onCompleted: field.forceActiveFocus()
+
+    Connections {
+        target: App
+        function onFocusSearchFieldChanged() {
+            if (!App.focusSearchField)
+                return
+            field.forceActiveFocus()
+            App.focusSearchField = false
+        }
+    }
+
+    // A click on a result: the list takes the keys and the file is selected.
+    function activate(hit) {
+        results.forceActiveFocus()
+        select(hit)
+    }
+
+    function select(hit) {
+        selectedID = hit.file.id
+        App.inspectItem(hit.file)
+    }
+
+    // The hits in the order the list shows them.
+    function listedHits() {
+        return search.ranked.concat(search.otherResults)
+    }
+
+    // Quick Look on the selected result; false when it is not listed.
+    function previewSelection() {
+        const hits = search.ranked.concat(search.results)
+        const hit = hits.find(h => h.file.id === selectedID)
+        if (!hit)
+            return false
+        App.previewItem(hit.file, rankedFiles.concat(otherFiles))
+        return true
+    }
+
+    function moveSelection(step) {
+        const hits = listedHits()
+        if (hits.length === 0)
+            return
+        const at = hits.findIndex(h => h.file.id === selectedID)
+        const next = at < 0 ? (step > 0 ? 0 : hits.length - 1) : Math.max(0, Math.min(hits.length - 1, at + step))
+        select(hits[next])
+    }
+
+    Column {
+        id: header
+        x: 28
+        y: 22
+        width: screen.width - 56
+        spacing: 14
+
+        Rectangle {
+            id: fieldPlate
+            width: parent.width
+            height: fieldRow.implicitHeight + 28
+            radius: 16
+            color: Theme.surface
+            border.width: field.activeFocus ? 1.5 : 1
+            border.color: field.activeFocus ? Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.7) : Theme.border
+
+            Row {
+                id: fieldRow
+                x: 18
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 36
+                spacing: 12
+
+                SymbolImage {
+                    id: fieldSymbol
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "sparkle.magnifyingglass"
+                    tint: Theme.brand
+                    symbolSize: 20
+                }
+                TextField {
+                    id: field
+                    objectName: "searchField"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: fieldRow.width - fieldSymbol.width - (spinner.visible ? spinner.width + 12 : 0)
+                           - (clearButton.visible ? clearButton.width + 12 : 0) - 12
+                    text: screen.search.text
+                    placeholderText: "Describe what you're looking for"
+                    font.pixelSize: 20
+                    color: Theme.ink
+                    placeholderTextColor: Theme.tertiaryInk
+                    leftPadding: 0
+                    rightPadding: 0
+                    background: Item {}
+                    onTextEdited: screen.search.text = text
+                    onAccepted: screen.search.submit()
+                    Keys.onDownPressed: {
+                        results.forceActiveFocus()
+                        screen.moveSelection(1)
+                    }
+                }
+                BusyIndicator {
+                    id: spinner
+                    objectName: "searchSpinner"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: screen.search.busy
+                    running: visible
+                    width: 18
+                    height: 18
+                    padding: 0
+                }
+                Item {
+                    id: clearButton
+                    objectName: "clearButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: screen.search.text.length > 0
+                    width: 18
+                    height: 18
+                    SymbolImage {
+                        anchors.centerIn: parent
+                        name: "xmark.circle.fill"
+                        tint: Theme.tertiaryInk
+                        symbolSize: 16
+                    }
+                    TapHandler {
+                        onTapped: screen.search.text = ""
+                    }
+                }
+            }
+        }
+
+        Flickable {
+            id: chipRow
+            objectName: "chipRow"
+            visible: screen.search.chips.length > 0
+            width: parent.width
+            height: chipLine.implicitHeight
+            contentWidth: chipLine.implicitWidth
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            Row {
+                id: chipLine
+                spacing: 8
+                Repeater {
+                    model: screen.search.chips
+                    Chip {
+                        required property var modelData
+                        objectName: "chip:" + modelData.facet + ":" + modelData.value
+                        label: modelData.label
+                        symbol: modelData.symbol
+                        tint: Theme.dark ? modelData.dark : modelData.light
+                        removeAction: () => screen.search.removeChip(modelData)
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: status
+            objectName: "statusRow"
+            width: parent.width
+            height: Math.max(readingLabel.visible ? readingLabel.implicitHeight : 0,
+                             failedRow.visible ? failedRow.implicitHeight : 0,
+                             understoodRow.visible ? understoodRow.implicitHeight : 0,
+                             hintRow.visible ? hintRow.implicitHeight : 0)
+
+            ShimmerOrNot {
+                id: readingLabel
+                objectName: "readingStatus"
+                visible: screen.search.phase === "understanding" || screen.search.phase === "ranking"
+                active: visible
+                implicitWidth: readingRow.implicitWidth
+                implicitHeight: readingRow.implicitHeight
+                Row {
+                    id: readingRow
+                    spacing: 6
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "sparkle"
+                        tint: Theme.brand
+                        textStyle: "callout"
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: screen.search.phase === "ranking" ? "Ranking the best matches…" : "Claude is reading your request…"
+                        font: Theme.font("callout")
+                        color: Theme.brand
+                    }
+                }
+            }
+
+            Row {
+                id: failedRow
+                objectName: "failedStatus"
+                visible: screen.search.phase === "failed"
+                spacing: 8
+                SymbolImage {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "exclamationmark.triangle.fill"
+                    tint: Theme.amber
+                    textStyle: "callout"
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, status.width - 80)
+                    text: screen.search.failureMessage
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: Theme.font("callout")
+                    color: Theme.amber
+                }
+                Text {
+                    objectName: "retryButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Retry"
+                    font: Theme.font("callout", Font.Medium)
+                    color: Theme.systemAccent
+                    TapHandler {
+                        onTapped: screen.search.retry()
+                    }
+                }
+            }
+
+            Row {
+                id: understoodRow
+                objectName: "understoodStatus"
+                visible: !readingLabel.visible && !failedRow.visible && screen.search.aiAnswered
+                         && screen.search.summary.length > 0
+                spacing: 8
+                AIBadge {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Understood by Claude"
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, status.width - 180)
+                    text: screen.search.summary
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: Theme.font("callout")
+                    color: Theme.secondaryInk
+                }
+            }
+
+            Row {
+                id: hintRow
+                objectName: "returnHint"
+                visible: !readingLabel.visible && !failedRow.visible && !understoodRow.visible && screen.aiReady
+                         && screen.search.text.length > 0 && !screen.search.aiAnswered
+                spacing: 6
+                SymbolImage {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "return"
+                    tint: Theme.tertiaryInk
+                    textStyle: "callout"
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Press Return to ask Claude"
+                    font: Theme.font("callout")
+                    color: Theme.tertiaryInk
+                }
+            }
+        }
+    }
+
+    Item {
+        id: content
+        anchors.top: header.bottom
+        anchors.topMargin: 12
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        Flickable {
+            id: examples
+            objectName: "examples"
+            visible: screen.blankRequest
+            anchors.fill: parent
+            contentHeight: exampleColumn.implicitHeight + 24
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+
+            Column {
+                id: exampleColumn
+                x: 28
+                y: 12
+                width: examples.width - 56
+                spacing: 22
+
+                Column {
+                    width: parent.width
+                    spacing: 10
+                    Text {
+                        text: "Ask in plain English"
+                        font: Theme.font("headline")
+                        color: Theme.ink
+                    }
+                    Text {
+                        width: Math.min(560, parent.width)
+                        text: "Ondrel reads the text inside your documents, screenshots and scanned PDFs, so you can describe what a file says, not just what it's called."
+                        wrapMode: Text.WordWrap
+                        font: Theme.font("callout")
+                        color: Theme.secondaryInk
+                    }
+                }
+                ExampleGroup {
+                    width: parent.width
+                    title: "Describe it"
+                    symbol: "text.quote"
+                    examples: ["find me a file that has my home electricity plan", "the lease agreement for the apartment", "passport scan"]
+                }
+                ExampleGroup {
+                    width: parent.width
+                    title: "Filter it"
+                    symbol: "line.3.horizontal.decrease"
+                    examples: ["pdfs from last week over 5 mb", "screenshots from yesterday", "videos larger than 1 gb"]
+                }
+                ExampleGroup {
+                    width: parent.width
+                    title: "Remember where it came from"
+                    symbol: "arrow.down.circle"
+                    examples: ["invoices from gmail", "images downloaded from chatgpt", "zip files from slack"]
+                }
+            }
+        }
+
+        Flickable {
+            id: results
+            objectName: "resultList"
+            visible: !screen.blankRequest && (screen.hasResults || screen.search.busy)
+            anchors.fill: parent
+            contentHeight: resultColumn.implicitHeight + 28
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            activeFocusOnTab: true
+            ScrollBar.vertical: ScrollBar {}
+
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier)
+                    event.accepted = screen.previewSelection()
+                else if (event.key === Qt.Key_Down) {
+                    screen.moveSelection(1)
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Up) {
+                    screen.moveSelection(-1)
+                    event.accepted = true
+                }
+            }
+
+            Column {
+                id: resultColumn
+                x: 28
+                width: results.width - 56
+                spacing: 10
+
+                Row {
+                    objectName: "bestMatchesHeader"
+                    visible: screen.search.ranked.length > 0
+                    topPadding: 4
+                    spacing: 8
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Best matches"
+                        font: Theme.font("headline")
+                        color: Theme.ink
+                    }
+                    AIBadge {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Ranked by Claude"
+                    }
+                }
+                Repeater {
+                    model: screen.search.ranked
+                    onItemAdded: (index, item) => item.view = screen
+                    Item {
+                        id: rankedItem
+                        required property var modelData
+                        // The screen, set when the row is made.
+                        property var view: null
+                        readonly property real fileID: modelData.file.id
+                        objectName: "result:" + fileID
+                        width: parent ? parent.width : 0
+                        height: rankedRow.implicitHeight
+                        FileResultRow {
+                            id: rankedRow
+                            width: rankedItem.width
+                            height: rankedItem.height
+                            hit: rankedItem.modelData
+                            isSelected: rankedItem.view !== null && rankedItem.view.selectedID === rankedItem.fileID
+                        }
+                        TapHandler {
+                            onTapped: {
+                                rankedItem.view.activate(rankedItem.modelData)
+                            }
+                            onDoubleTapped: Qt.openUrlExternally(rankedItem.modelData.file.url)
+                        }
+                    }
+                }
+                Text {
+                    objectName: "otherResultsHeader"
+                    visible: screen.search.ranked.length > 0 && screen.search.otherResults.length > 0
+                    topPadding: 18
+                    text: "Other results"
+                    font: Theme.font("headline")
+                    color: Theme.ink
+                }
+                Repeater {
+                    model: screen.search.otherResults
+                    onItemAdded: (index, item) => item.view = screen
+                    Item {
+                        id: otherItem
+                        required property var modelData
+                        // The screen, set when the row is made.
+                        property var view: null
+                        readonly property real fileID: modelData.file.id
+                        objectName: "result:" + fileID
+                        width: parent ? parent.width : 0
+                        height: otherRow.implicitHeight
+                        FileResultRow {
+                            id: otherRow
+                            width: otherItem.width
+                            height: otherItem.height
+                            hit: otherItem.modelData
+                            isSelected: otherItem.view !== null && otherItem.view.selectedID === otherItem.fileID
+                        }
+                        TapHandler {
+                            onTapped: {
+                                otherItem.view.activate(otherItem.modelData)
+                            }
+                            onDoubleTapped: Qt.openUrlExternally(otherItem.modelData.file.url)
+                        }
+                    }
+                }
+            }
+        }
+
+        EmptyStateView {
+            objectName: "noMatches"
+            visible: !screen.blankRequest && !results.visible
+            anchors.fill: parent
+            symbol: "magnifyingglass"
+            title: "No matches"
+            message: screen.aiReady ? "Try describing what's inside the file, or remove a filter."
+                                    : "Try other words, or add a Claude API key in Settings for smarter search."
+        }
+    }
+}

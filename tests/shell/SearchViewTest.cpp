@@ -1,0 +1,143 @@
+// The Search screen in the main window, offscreen, driven by keys and clicks
+// over a seeded library (no Claude key: the local search alone).
+#include "ShellFixture.h"
+
+#include "app/AppModel.h"
+#include "search/SearchModel.h"
+#include "support/TestText.h"
+
+#include <QTest>
+
+namespace {
+class SearchViewTest : public ShellTest {
+protected:
+    QQuickWindow* openSearch()
+    {
+        seed({record(q("/seed/Documents/electricity-plan.pdf"), FileKind::Document),
+              record(q("/seed/Documents/electricity-bill.pdf"), FileKind::Document),
+              record(q("/seed/Pictures/holiday.png"), FileKind::Image)});
+        QQuickWindow* window = openMainWindow();
+        app().setSelectionID(q("search"));
+        settle();
+        return window;
+    }
+
+    bool shown(QQuickWindow* window, const char* name)
+    {
+        auto* item = find<QQuickItem>(window, q(name));
+        return item && item->isVisible();
+    }
+
+    static void type(QQuickWindow* window, const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(window, *c);
+    }
+
+    void key(QQuickWindow* window, Qt::Key key)
+    {
+        QTest::keyClick(window, key);
+        settle();
+    }
+};
+} // namespace
+
+TEST_F(SearchViewTest, TypingShowsLocalResultsAndKeysDriveTheList)
+{
+    QQuickWindow* window = openSearch();
+    ASSERT_NE(find<QQuickItem>(window, q("screen:search")), nullptr);
+    EXPECT_TRUE(shown(window, "examples"));
+    EXPECT_FALSE(shown(window, "resultList"));
+    EXPECT_TRUE(find<QQuickItem>(window, q("searchField"))->hasActiveFocus());
+
+    type(window, "electricity");
+    EXPECT_EQ(app().search().text(), q("electricity"));
+    ASSERT_TRUE(waitFor([&] { return findAll(window, q("result:")).size() == 2; }));
+    EXPECT_TRUE(shown(window, "resultList"));
+    EXPECT_FALSE(shown(window, "examples"));
+    EXPECT_FALSE(shown(window, "bestMatchesHeader"));
+    EXPECT_FALSE(shown(window, "returnHint")); // no key
+
+    // Return with one word and no key changes nothing.
+    key(window, Qt::Key_Return);
+    EXPECT_EQ(app().search().phase(), SearchModel::Phase::Done);
+
+    // Space in the field is typed; in the list it asks for Quick Look.
+    key(window, Qt::Key_Space);
+    EXPECT_EQ(app().search().text(), q("electricity "));
+    EXPECT_EQ(app().previewURL(), std::nullopt);
+    key(window, Qt::Key_Down);
+    EXPECT_TRUE(find<QQuickItem>(window, q("resultList"))->hasActiveFocus());
+    key(window, Qt::Key_Down);
+    ASSERT_TRUE(app().inspectedFile());
+    const QString second = app().inspectedFile()->path;
+    key(window, Qt::Key_Up);
+    EXPECT_NE(app().inspectedFile()->path, second);
+    key(window, Qt::Key_Space);
+    ASSERT_TRUE(app().previewURL());
+    EXPECT_EQ(app().previewURL()->toLocalFile(), app().inspectedFile()->path);
+    EXPECT_EQ(app().previewURLs().size(), 2);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(SearchViewTest, ChipsShowTheReadingAndRemovingOneSearchesAgain)
+{
+    QQuickWindow* window = openSearch();
+    type(window, "pdfs");
+    ASSERT_TRUE(waitFor([&] { return !app().search().busy(); }));
+    settle();
+    EXPECT_TRUE(shown(window, "chipRow"));
+    const QList<QObject*> chips = findAll(window, q("chip:"));
+    ASSERT_FALSE(chips.isEmpty());
+    EXPECT_EQ(findAll(window, q("result:")).size(), 2);
+
+    // The remove button ends 11 points before the chip does.
+    auto* chip = qobject_cast<QQuickItem*>(chips.first());
+    QTest::mouseClick(window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() - 17, chip->height() / 2)).toPoint());
+    settle();
+    EXPECT_EQ(findAll(window, q("chip:")).size(), chips.size() - 1);
+    EXPECT_EQ(app().search().text(), q("pdfs"));
+    ASSERT_TRUE(waitFor([&] { return !app().search().busy(); }));
+
+    // Nothing matches: "No matches" with the hint for a missing key.
+    app().search().setText(q("zebra quartz"));
+    ASSERT_TRUE(waitFor([&] { return !app().search().busy(); }));
+    settle();
+    EXPECT_TRUE(shown(window, "noMatches"));
+    EXPECT_TRUE(shown(window, "clearButton"));
+
+    // Only blanks: the examples again, with the clear button still there.
+    app().search().setText(q(" \t "));
+    settle();
+    EXPECT_TRUE(shown(window, "examples"));
+    EXPECT_TRUE(shown(window, "clearButton"));
+    EXPECT_FALSE(shown(window, "noMatches"));
+
+    // An example fills the field and searches.
+    auto* example = find<QQuickItem>(window, q("example:passport scan"));
+    ASSERT_NE(example, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {}, example->mapToScene(QPointF(example->width() / 2, example->height() / 2)).toPoint());
+    settle();
+    EXPECT_EQ(app().search().text(), q("passport scan"));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(SearchViewTest, EightyLongNamesAndAFocusRequest)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < 90; ++i)
+        records.append(record(q("/seed/Long/electricity-") + QString(300, QLatin1Char('x')) + QString::number(i) + q(".pdf"),
+                              FileKind::Document));
+    seed(records);
+    QQuickWindow* window = openMainWindow();
+    app().setSelectionID(q("search"));
+    settle();
+    app().search().setText(q("electricity"));
+    ASSERT_TRUE(waitFor([&] { return findAll(window, q("result:")).size() == SearchModel::localLimit; }));
+    find<QQuickItem>(window, q("resultList"))->forceActiveFocus();
+    app().setFocusSearchField(true);
+    settle();
+    EXPECT_FALSE(app().focusSearchField());
+    EXPECT_TRUE(find<QQuickItem>(window, q("searchField"))->hasActiveFocus());
+    EXPECT_NO_SHELL_WARNINGS();
+}
