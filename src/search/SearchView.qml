@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Ondrel.Views
 import Ondrel.Shell
 
@@ -21,7 +22,15 @@ Item {
     readonly property var rankedFiles: search.ranked.map(hit => hit.file)
     readonly property var otherFiles: search.otherResults.map(hit => hit.file)
 
-    Component.onCompleted: field.forceActiveFocus()
+    // Shown, the screen gives its field the keys, unless the person is
+    // stepping through the sidebar with them.
+    Component.onCompleted: {
+        for (let item = Window.activeFocusItem; item; item = item.parent) {
+            if (item.objectName === "sidebar")
+                return
+        }
+        field.forceActiveFocus()
+    }
 
     Connections {
         target: App

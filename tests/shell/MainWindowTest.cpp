@@ -334,7 +334,9 @@ TEST_F(MainWindowTest, ShortcutsDriveTheWindow)
         EXPECT_EQ(app().selectionID(), id) << id.toStdString();
         EXPECT_EQ(screen(window)->objectName(), QStringLiteral("screen:") + id);
     }
-    EXPECT_TRUE(app().focusSearchField());
+    // The Search screen answered the focus request and reset it.
+    EXPECT_FALSE(app().focusSearchField());
+    EXPECT_TRUE(find<QQuickItem>(window, QStringLiteral("searchField"))->hasActiveFocus());
 
     // Record Meeting reads the recorder when its task runs: idle, so a new meeting.
     app().setSelectionID(QStringLiteral("home"));
