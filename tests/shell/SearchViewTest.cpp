@@ -6,7 +6,10 @@
 #include "search/SearchModel.h"
 #include "support/TestText.h"
 
+#include <QQmlComponent>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 class SearchViewTest : public ShellTest {
@@ -139,5 +142,40 @@ TEST_F(SearchViewTest, EightyLongNamesAndAFocusRequest)
     settle();
     EXPECT_FALSE(app().focusSearchField());
     EXPECT_TRUE(find<QQuickItem>(window, q("searchField"))->hasActiveFocus());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(SearchViewTest, TheFlowLayoutWrapsBeforeAnItemThatWouldPassTheEdge)
+{
+    struct Case {
+        QList<int> widths;
+        int width; // 0: none given
+        QSizeF size;
+        QList<QPointF> places;
+    };
+    const QList<Case> cases = {
+        {{100, 100, 100}, 250, {208, 48}, {{0, 0}, {108, 0}, {0, 28}}},
+        {{100, 100, 100}, 0, {316, 20}, {{0, 0}, {108, 0}, {216, 0}}},
+        {{300, 50}, 250, {250, 48}, {{0, 0}, {0, 28}}},
+        {{}, 250, {0, 0}, {}},
+    };
+    openMainWindow();
+    for (const Case& c : cases) {
+        QString items;
+        for (const int w : c.widths)
+            items += q("Item { implicitWidth: %1; implicitHeight: 20 }\n").arg(w);
+        const QString source = q("import QtQuick\nimport Ondrel.Shell\nFlowLayout {\nspacing: 8\n%1%2}\n")
+                                   .arg(c.width > 0 ? q("width: %1\n").arg(c.width) : QString(), items);
+        QQmlComponent component(&ondrel->engine());
+        component.setData(source.toUtf8(), QUrl(q("qrc:/flow-test.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        auto* flow = qobject_cast<QQuickItem*>(object.get());
+        EXPECT_EQ(QSizeF(flow->implicitWidth(), flow->implicitHeight()), c.size) << source.toStdString();
+        const QList<QQuickItem*> children = flow->childItems();
+        ASSERT_EQ(children.size(), c.places.size());
+        for (qsizetype i = 0; i < children.size(); ++i)
+            EXPECT_EQ(children[i]->position(), c.places[i]) << i;
+    }
     EXPECT_NO_SHELL_WARNINGS();
 }
