@@ -46,7 +46,7 @@ SearchModel::SearchModel(SearchEngine& engine, ClaudeClient& claude, AppSettings
     environment_.localeName = [] { return QLocale::system().name(); };
     localTimer_.setSingleShot(true);
     autoTimer_.setSingleShot(true);
-    connect(&localTimer_, &QTimer::timeout, this, [this] { runLocal(pendingLocal_, std::chrono::milliseconds(0)); });
+    connect(&localTimer_, &QTimer::timeout, this, [this] { startLocalTask(pendingLocal_); });
     connect(&autoTimer_, &QTimer::timeout, this, &SearchModel::submit);
 }
 
@@ -274,6 +274,11 @@ void SearchModel::runLocal(const SearchQuery& query, std::chrono::milliseconds d
         localTimer_.start(delay);
         return;
     }
+    startLocalTask(query);
+}
+
+void SearchModel::startLocalTask(const SearchQuery& query)
+{
     localToken_ = CancellationToken();
     const quint64 run = localRun_;
     const CancellationToken token = localToken_;

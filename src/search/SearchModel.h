@@ -114,6 +114,8 @@ signals:
 private:
     void restartSearch();
     void runLocal(const SearchQuery& query, std::chrono::milliseconds delay);
+    // The search itself, once the delay is over; leaves the phase alone.
+    void startLocalTask(const SearchQuery& query);
     void runAI(const QString& request, const SearchQuery& base);
     void cancelLocal();
     void cancelAI();

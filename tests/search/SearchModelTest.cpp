@@ -376,3 +376,28 @@ TEST_F(SearchModelTest, RemovingAChipEditsTheReadingAndSearchesAtOnce)
     ASSERT_TRUE(settle());
     EXPECT_FALSE(model.results().isEmpty());
 }
+
+TEST_F(SearchModelTest, ALateLocalSearchNeverOverwritesClaudesCandidates)
+{
+    settings.setAiRerankEnabled(false);
+    SearchModel::Environment environment;
+    environment.now = [] { return QDateTime::currentDateTime(); };
+    environment.localeName = [] { return q("en_AU"); };
+    environment.localDelay = std::chrono::milliseconds(400);
+    environment.autoDelay = std::chrono::minutes(10);
+    model.setEnvironment(environment);
+
+    // Claude reads "lease" into the agreement alone; the local reading finds every file with "electricity".
+    server.enqueue(text(planJSON(R"(["apartment"])", "Lease")));
+    model.setText(q("the electricity plan"));
+    model.submit();
+    ASSERT_TRUE(waitUntil([this] { return model.aiAnswered(); }));
+    EXPECT_EQ(model.phase(), Phase::Done);
+    EXPECT_EQ(names(model.results()).first(), q("lease.pdf"));
+    const QList<FileHit> candidates = model.results();
+
+    drain(700); // the local search has finished by now
+    EXPECT_EQ(model.results(), candidates);
+    EXPECT_EQ(model.phase(), Phase::Done);
+    EXPECT_EQ(phases, list({"searching", "understanding", "done"}));
+}
