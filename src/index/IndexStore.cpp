@@ -159,6 +159,57 @@ ExpressionForm formOf(const QString& match)
     return form;
 }
 
+// The alternatives of an expression that is one OR of them, such as
+// `("a" OR "b c" OR "d"*)`; none when it is anything else.
+std::optional<QStringList> alternativesOf(QString match)
+{
+    match = match.trimmed();
+    if (match.startsWith(QLatin1Char('(')) && match.endsWith(QLatin1Char(')')))
+        match = match.mid(1, match.size() - 2);
+    QStringList parts;
+    QString part;
+    QString word;
+    bool quoted = false;
+    int depth = 0;
+    const auto endWord = [&] {
+        if (word == QLatin1String("OR") && depth == 0) {
+            part.chop(word.size());
+            parts.append(part.trimmed());
+            part.clear();
+        }
+        word.clear();
+    };
+    for (const QChar c : match) {
+        if (c == QLatin1Char('"')) {
+            word.clear();
+            quoted = !quoted;
+        } else if (quoted) {
+        } else if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
+            word += c;
+        } else {
+            endWord();
+            if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')') && --depth < 0)
+                return std::nullopt;
+        }
+        part += c;
+    }
+    endWord();
+    parts.append(part.trimmed());
+    if (quoted || depth != 0 || parts.size() < 2 || parts.contains(QString()))
+        return std::nullopt;
+    return parts;
+}
+
+SQLValue jsonOfIDs(const QList<int64_t>& ids)
+{
+    QJsonArray array;
+    for (int64_t id : ids)
+        array.append(qint64(id));
+    return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
 // Folds passage rows, best first, into one hit per file.
 QList<FileHit> foldHits(const QList<std::pair<double, SQLRow>>& rows, int64_t limit)
 {
@@ -566,8 +617,16 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
     if (limit <= 0)
         return {}; // SQLite reads a negative LIMIT as no limit at all
     const FileFilter::Condition condition = filter.whereClause();
-    if (const std::optional<int64_t> newest = newestScoredPassage(match)) {
-        QList<FileHit> hits = foldHits(searchCommon(match, condition, *newest, limit), limit);
+    std::optional<int64_t> newest = newestScoredPassage(match);
+    std::optional<QList<int64_t>> others;
+    if (!newest) {
+        if (std::optional<ScoredPassages> scored = scoredAlternatives(match)) {
+            newest = scored->newest;
+            others = std::move(scored->others);
+        }
+    }
+    if (newest) {
+        QList<FileHit> hits = foldHits(searchCommon(match, condition, *newest, others, limit), limit);
         // A narrow filter may leave too few files among the passages scored.
         if (hits.size() >= limit)
             return hits;
@@ -615,8 +674,46 @@ std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match) con
     return bound(match);
 }
 
+std::optional<IndexStore::ScoredPassages> IndexStore::scoredAlternatives(const QString& match) const
+{
+    const std::optional<QStringList> alternatives = alternativesOf(match);
+    if (!alternatives)
+        return std::nullopt;
+    // The row id before which the whole expression has kScoredPassages matches.
+    const auto bound = [&](const QString& expression) -> std::optional<int64_t> {
+        const SQLValue rowid = db_->scalar(
+            QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
+            {SQLValue::text(expression), SQLValue::integer(kScoredPassages)});
+        if (!rowid.isInteger())
+            return std::nullopt;
+        return std::get<int64_t>(rowid.storage()) + 1;
+    };
+    const std::optional<int64_t> newest = bound(match);
+    if (!newest)
+        return std::nullopt;
+    // A phrase in fewer passages than the bound is scored in all of them: it
+    // is what makes its passages the best. A common one is scored in titles.
+    QStringList rare;
+    QStringList common;
+    for (const QString& alternative : *alternatives)
+        (bound(alternative) ? common : rare).append(alternative);
+    QStringList scored = rare;
+    if (!common.isEmpty())
+        scored.append(QStringLiteral("{title} : (") + common.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    ScoredPassages passages;
+    passages.newest = *newest;
+    for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id FROM passages WHERE passages MATCH ? "
+                                                       "AND rowid < ?"),
+                                        {SQLValue::text(scored.join(QStringLiteral(" OR "))), SQLValue::integer(*newest)})) {
+        if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+            passages.others.append(*id);
+    }
+    return passages;
+}
+
 QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, const FileFilter::Condition& condition,
-                                                          int64_t newest, int64_t limit) const
+                                                          int64_t newest, const std::optional<QList<int64_t>>& others,
+                                                          int64_t limit) const
 {
     // The best passages by the same bm25 as every search, computed only for
     // the passages from `newest` on and those that match in their title. The
@@ -624,22 +721,23 @@ QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, 
     // the scan in two. Twice the rows the full search reads: some may be no
     // file's, or be left out by the filter, which is applied after.
     QList<std::pair<int64_t, double>> best;
+    QList<SQLValue> scoredBinds{SQLValue::text(match), SQLValue::integer(newest)};
+    if (others)
+        scoredBinds.append(jsonOfIDs(*others));
+    scoredBinds.append(SQLValue::integer(limit * 12));
     for (const SQLRow& row :
          db_->query(QStringLiteral("SELECT p.rowid AS id, bm25(passages, 6.0, 1.0) AS score FROM passages p\n"
-                                   "WHERE passages MATCH ? AND (+p.rowid >= ? OR title_match(passages))\n"
-                                   "ORDER BY score LIMIT ?"),
-                    {SQLValue::text(match), SQLValue::integer(newest), SQLValue::integer(limit * 12)})) {
+                                   "WHERE passages MATCH ? AND (+p.rowid >= ? OR ") +
+                        (others ? QStringLiteral("+p.rowid IN (SELECT value FROM json_each(?))")
+                                : QStringLiteral("title_match(passages)")) +
+                        QStringLiteral(")\nORDER BY score LIMIT ?"),
+                    scoredBinds)) {
         if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
             best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
     }
     if (best.isEmpty())
         return {};
-    const auto jsonOf = [](const QList<int64_t>& ids) {
-        QJsonArray array;
-        for (int64_t id : ids)
-            array.append(qint64(id));
-        return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    };
+    const auto jsonOf = jsonOfIDs;
 
     // Their files, read through the passages' own table by row id.
     QList<int64_t> ids;
@@ -702,6 +800,57 @@ QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, 
     return ranked;
 }
 
+QList<PassageHit> IndexStore::searchCommonPassages(const QString& match, const QStringList& types,
+                                                   const std::optional<QString>& excluding,
+                                                   const ScoredPassages& scored, int64_t limit) const
+{
+    // As the search of files: the score first, only for the passages chosen
+    // (the row id test before the owner's, which reads the row itself), then
+    // the texts and snippets only for the best, each looked up by row id.
+    QString sql = QStringLiteral("SELECT rowid AS id, bm25(passages, 6.0, 1.0) AS score FROM passages\n"
+                                 "WHERE passages MATCH ? AND (+rowid >= ? OR +rowid IN (SELECT value FROM json_each(?))) "
+                                 "AND owner_type IN (") +
+                  placeholders(types.size()) + QLatin1Char(')');
+    QList<SQLValue> binds{SQLValue::text(match), SQLValue::integer(scored.newest), jsonOfIDs(scored.others)};
+    for (const QString& type : types)
+        binds.append(SQLValue::text(type));
+    if (excluding) {
+        sql += QStringLiteral(" AND owner_id != ?");
+        binds.append(SQLValue::text(*excluding));
+    }
+    sql += QStringLiteral(" ORDER BY score LIMIT ?");
+    binds.append(SQLValue::integer(limit * 3));
+    QList<std::pair<int64_t, double>> best;
+    for (const SQLRow& row : db_->query(sql, binds)) {
+        if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+            best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
+    }
+    if (best.isEmpty())
+        return {};
+    QList<int64_t> ids;
+    for (const auto& [id, score] : best)
+        ids.append(id);
+    const int64_t first = *std::min_element(ids.begin(), ids.end());
+    const QString chosen = formOf(match).prefixes ? QStringLiteral("rowid >= ? AND +rowid IN (SELECT value FROM json_each(?))")
+                                                  : QStringLiteral("rowid >= ? AND rowid IN (SELECT value FROM json_each(?))");
+    QHash<int64_t, SQLRow> details;
+    for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id, title, body, owner_type, owner_id, ord,\n"
+                                                       "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
+                                                       "FROM passages WHERE passages MATCH ? AND ") +
+                                            chosen,
+                                        {SQLValue::text(match), SQLValue::integer(first), jsonOfIDs(ids)})) {
+        if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+            details.insert(*id, row);
+    }
+    QList<std::pair<double, SQLRow>> rows;
+    for (const auto& [id, score] : best) {
+        const auto row = details.constFind(id);
+        if (row != details.constEnd())
+            rows.append({score, *row});
+    }
+    return foldPassages(rows, limit);
+}
+
 QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QString>& ownerTypes,
                                              const std::optional<QString>& excluding, int64_t limit) const
 {
@@ -709,6 +858,8 @@ QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QS
         return {};
     QStringList types(ownerTypes.begin(), ownerTypes.end());
     std::sort(types.begin(), types.end());
+    if (const std::optional<ScoredPassages> scored = scoredAlternatives(match))
+        return searchCommonPassages(match, types, excluding, *scored, limit);
     QString sql = QStringLiteral("SELECT title, body, owner_type, owner_id, ord, rank AS score,\n"
                                  "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
                                  "FROM passages WHERE passages MATCH ? AND rank MATCH 'bm25(6.0, 1.0)' "
@@ -724,9 +875,17 @@ QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QS
     sql += QStringLiteral(" ORDER BY score LIMIT ?");
     binds.append(SQLValue::integer(limit * 3));
 
+    QList<std::pair<double, SQLRow>> rows;
+    for (const SQLRow& row : db_->query(sql, binds))
+        rows.append({row.real(QStringLiteral("score")).value_or(0.0), row});
+    return foldPassages(rows, limit);
+}
+
+QList<PassageHit> IndexStore::foldPassages(const QList<std::pair<double, SQLRow>>& rows, int64_t limit)
+{
     QList<PassageHit> hits;
     QSet<QString> seen;
-    for (const SQLRow& row : db_->query(sql, binds)) {
+    for (const auto& [score, row] : rows) {
         PassageHit hit;
         hit.ownerType = row.string(QStringLiteral("owner_type")).value_or(QString());
         hit.ownerID = row.string(QStringLiteral("owner_id")).value_or(QString());
@@ -738,7 +897,7 @@ QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QS
         hit.title = row.string(QStringLiteral("title")).value_or(QString());
         hit.body = row.string(QStringLiteral("body")).value_or(QString());
         hit.snippet = row.string(QStringLiteral("snip")).value_or(QString());
-        hit.score = row.real(QStringLiteral("score")).value_or(0.0);
+        hit.score = score;
         hits.append(std::move(hit));
         if (hits.size() >= limit)
             break;
