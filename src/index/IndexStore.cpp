@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <sqlite3.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 using Cached = SQLiteDatabase::Cached;
@@ -101,6 +103,8 @@ QString placeholders(qsizetype count)
 // title it matches: scoring each passage of a word that is in a third of them
 // all costs about 0.7 µs, a third of a second for a million passages.
 constexpr int64_t kScoredPassages = 10000;
+// A phrase of an alternative in fewer passages than this is scored in all.
+constexpr int64_t kCountedMatches = 2000;
 
 // title_match(passages): 1 when the current row matches in its title.
 void titleMatch(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result, int, sqlite3_value**)
@@ -121,6 +125,60 @@ void titleMatch(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_conte
         sqlite3_result_error_code(result, rc);
     else
         sqlite3_result_int(result, 0);
+}
+
+// bm25_counted(passages, title weight, body weight, count…): bm25 with each
+// phrase's document count given, one value per phrase, instead of counted by
+// reading every match of it before the first row is scored (the most of the
+// cost of ranking a few rows of a common word). A count below zero is the
+// negated share of all rows. Computed as bm25 computes it, so that a phrase's
+// exact count gives the very score bm25 gives.
+void bm25Counted(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result, int count,
+                 sqlite3_value** values)
+{
+    constexpr double k1 = 1.2;
+    constexpr double b = 0.75;
+    const int phrases = api->xPhraseCount(context);
+    if (count != 2 + phrases) {
+        sqlite3_result_error(result, "bm25_counted: one count for each phrase", -1);
+        return;
+    }
+    sqlite3_int64 rows = 0;
+    sqlite3_int64 tokens = 0;
+    int rc = api->xRowCount(context, &rows);
+    if (rc == SQLITE_OK)
+        rc = api->xColumnTotalSize(context, -1, &tokens);
+    std::vector<double> frequency(size_t(phrases), 0.0);
+    int instances = 0;
+    if (rc == SQLITE_OK)
+        rc = api->xInstCount(context, &instances);
+    for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
+        int phrase = 0;
+        int column = 0;
+        int offset = 0;
+        rc = api->xInst(context, i, &phrase, &column, &offset);
+        if (rc == SQLITE_OK)
+            frequency[size_t(phrase)] += column < 2 ? sqlite3_value_double(values[column]) : 1.0;
+    }
+    int size = 0;
+    if (rc == SQLITE_OK)
+        rc = api->xColumnSize(context, -1, &size);
+    if (rc != SQLITE_OK) {
+        sqlite3_result_error_code(result, rc);
+        return;
+    }
+    const double averageSize = double(tokens) / double(rows);
+    double score = 0.0;
+    for (int i = 0; i < phrases; ++i) {
+        const double given = sqlite3_value_double(values[2 + i]);
+        const double hits = given >= 0 ? given : std::round(-given * double(rows));
+        double idf = std::log((double(rows) - hits + 0.5) / (hits + 0.5));
+        if (idf <= 0.0)
+            idf = 1e-6;
+        const double f = frequency[size_t(i)];
+        score += idf * ((f * (k1 + 1.0)) / (f + k1 * (1 - b + b * double(size) / averageSize)));
+    }
+    sqlite3_result_double(result, -1.0 * score);
 }
 
 // What an FTS5 expression holds outside its quoted strings.
@@ -308,11 +366,13 @@ IndexStore::IndexStore(const QString& path)
         db_->migrate();
     }
     db_->createFullTextFunction("title_match", titleMatch);
+    db_->createFullTextFunction("bm25_counted", bm25Counted);
 }
 
 IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db) : db_(std::move(db))
 {
     db_->createFullTextFunction("title_match", titleMatch);
+    db_->createFullTextFunction("bm25_counted", bm25Counted);
 }
 
 // MARK: Writing
@@ -618,15 +678,12 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
         return {}; // SQLite reads a negative LIMIT as no limit at all
     const FileFilter::Condition condition = filter.whereClause();
     std::optional<int64_t> newest = newestScoredPassage(match);
-    std::optional<QList<int64_t>> others;
-    if (!newest) {
-        if (std::optional<ScoredPassages> scored = scoredAlternatives(match)) {
-            newest = scored->newest;
-            others = std::move(scored->others);
-        }
-    }
+    const std::optional<ScoredPassages> alternatives = newest ? std::nullopt : scoredAlternatives(match);
+    if (alternatives)
+        newest = alternatives->newest;
     if (newest) {
-        QList<FileHit> hits = foldHits(searchCommon(match, condition, *newest, others, limit), limit);
+        QList<FileHit> hits =
+            foldHits(searchCommon(match, condition, *newest, alternatives ? &*alternatives : nullptr, limit), limit);
         // A narrow filter may leave too few files among the passages scored.
         if (hits.size() >= limit)
             return hits;
@@ -679,32 +736,53 @@ std::optional<IndexStore::ScoredPassages> IndexStore::scoredAlternatives(const Q
     const std::optional<QStringList> alternatives = alternativesOf(match);
     if (!alternatives)
         return std::nullopt;
-    // The row id before which the whole expression has kScoredPassages matches.
-    const auto bound = [&](const QString& expression) -> std::optional<int64_t> {
-        const SQLValue rowid = db_->scalar(
-            QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
-            {SQLValue::text(expression), SQLValue::integer(kScoredPassages)});
-        if (!rowid.isInteger())
+    // Each alternative one phrase, so that the counts given line up with them.
+    static const QRegularExpression phrase(QStringLiteral("^\"(?:[^\"]|\"\")*\"\\*?$"));
+    for (const QString& alternative : *alternatives) {
+        if (!phrase.match(alternative).hasMatch())
             return std::nullopt;
-        return std::get<int64_t>(rowid.storage()) + 1;
-    };
-    const std::optional<int64_t> newest = bound(match);
-    if (!newest)
+    }
+    // The row id before which the whole expression has kScoredPassages matches.
+    const SQLValue last = db_->scalar(
+        QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
+        {SQLValue::text(match), SQLValue::integer(kScoredPassages)});
+    if (!last.isInteger())
         return std::nullopt;
-    // A phrase in fewer passages than the bound is scored in all of them: it
-    // is what makes its passages the best. A common one is scored in titles.
+    ScoredPassages passages;
+    passages.newest = std::get<int64_t>(last.storage()) + 1;
+    const SQLValue firstRow = db_->scalar(QStringLiteral("SELECT min(id) FROM passages_content"));
+    const int64_t first = firstRow.isInteger() ? std::get<int64_t>(firstRow.storage()) : 0;
+    // A phrase in fewer passages than kCountedMatches is counted and scored in
+    // all of them: it is what makes its passages the best. A common one has
+    // its share of the rows taken from its oldest matches, and is scored in
+    // titles and the newest passages only.
     QStringList rare;
     QStringList common;
-    for (const QString& alternative : *alternatives)
-        (bound(alternative) ? common : rare).append(alternative);
+    for (const QString& alternative : *alternatives) {
+        const QList<SQLRow> rows =
+            db_->query(QStringLiteral("SELECT count(*) AS n, max(id) AS last FROM "
+                                      "(SELECT rowid AS id FROM passages WHERE passages MATCH ? LIMIT ?)"),
+                       {SQLValue::text(alternative), SQLValue::integer(kCountedMatches)});
+        if (rows.isEmpty())
+            return std::nullopt;
+        const SQLRow& row = rows.first();
+        const int64_t n = row.integer(QStringLiteral("n")).value_or(0);
+        if (n < kCountedMatches) {
+            rare.append(alternative);
+            passages.counts.append(double(n));
+        } else {
+            common.append(alternative);
+            const int64_t span = row.integer(QStringLiteral("last")).value_or(first) - first + 1;
+            passages.counts.append(-std::min(1.0, double(n) / double(std::max<int64_t>(span, 1))));
+        }
+    }
     QStringList scored = rare;
     if (!common.isEmpty())
         scored.append(QStringLiteral("{title} : (") + common.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-    ScoredPassages passages;
-    passages.newest = *newest;
     for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id FROM passages WHERE passages MATCH ? "
                                                        "AND rowid < ?"),
-                                        {SQLValue::text(scored.join(QStringLiteral(" OR "))), SQLValue::integer(*newest)})) {
+                                        {SQLValue::text(scored.join(QStringLiteral(" OR "))),
+                                         SQLValue::integer(passages.newest)})) {
         if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
             passages.others.append(*id);
     }
@@ -712,7 +790,7 @@ std::optional<IndexStore::ScoredPassages> IndexStore::scoredAlternatives(const Q
 }
 
 QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, const FileFilter::Condition& condition,
-                                                          int64_t newest, const std::optional<QList<int64_t>>& others,
+                                                          int64_t newest, const ScoredPassages* alternatives,
                                                           int64_t limit) const
 {
     // The best passages by the same bm25 as every search, computed only for
@@ -721,15 +799,24 @@ QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, 
     // the scan in two. Twice the rows the full search reads: some may be no
     // file's, or be left out by the filter, which is applied after.
     QList<std::pair<int64_t, double>> best;
-    QList<SQLValue> scoredBinds{SQLValue::text(match), SQLValue::integer(newest)};
-    if (others)
-        scoredBinds.append(jsonOfIDs(*others));
+    QList<SQLValue> scoredBinds;
+    QString score = QStringLiteral("bm25(passages, 6.0, 1.0)");
+    if (alternatives) {
+        score = QStringLiteral("bm25_counted(passages, 6.0, 1.0, ") + placeholders(alternatives->counts.size()) +
+                QLatin1Char(')');
+        for (double count : alternatives->counts)
+            scoredBinds.append(SQLValue::real(count));
+    }
+    scoredBinds << SQLValue::text(match) << SQLValue::integer(newest);
+    if (alternatives)
+        scoredBinds.append(jsonOfIDs(alternatives->others));
     scoredBinds.append(SQLValue::integer(limit * 12));
     for (const SQLRow& row :
-         db_->query(QStringLiteral("SELECT p.rowid AS id, bm25(passages, 6.0, 1.0) AS score FROM passages p\n"
-                                   "WHERE passages MATCH ? AND (+p.rowid >= ? OR ") +
-                        (others ? QStringLiteral("+p.rowid IN (SELECT value FROM json_each(?))")
-                                : QStringLiteral("title_match(passages)")) +
+         db_->query(QStringLiteral("SELECT p.rowid AS id, ") + score +
+                        QStringLiteral(" AS score FROM passages p\n"
+                                       "WHERE passages MATCH ? AND (+p.rowid >= ? OR ") +
+                        (alternatives ? QStringLiteral("+p.rowid IN (SELECT value FROM json_each(?))")
+                                      : QStringLiteral("title_match(passages)")) +
                         QStringLiteral(")\nORDER BY score LIMIT ?"),
                     scoredBinds)) {
         if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
@@ -807,11 +894,16 @@ QList<PassageHit> IndexStore::searchCommonPassages(const QString& match, const Q
     // As the search of files: the score first, only for the passages chosen
     // (the row id test before the owner's, which reads the row itself), then
     // the texts and snippets only for the best, each looked up by row id.
-    QString sql = QStringLiteral("SELECT rowid AS id, bm25(passages, 6.0, 1.0) AS score FROM passages\n"
+    QString sql = QStringLiteral("SELECT rowid AS id, bm25_counted(passages, 6.0, 1.0, ") +
+                  placeholders(scored.counts.size()) +
+                  QStringLiteral(") AS score FROM passages\n"
                                  "WHERE passages MATCH ? AND (+rowid >= ? OR +rowid IN (SELECT value FROM json_each(?))) "
                                  "AND owner_type IN (") +
                   placeholders(types.size()) + QLatin1Char(')');
-    QList<SQLValue> binds{SQLValue::text(match), SQLValue::integer(scored.newest), jsonOfIDs(scored.others)};
+    QList<SQLValue> binds;
+    for (double count : scored.counts)
+        binds.append(SQLValue::real(count));
+    binds << SQLValue::text(match) << SQLValue::integer(scored.newest) << jsonOfIDs(scored.others);
     for (const QString& type : types)
         binds.append(SQLValue::text(type));
     if (excluding) {

@@ -90,18 +90,20 @@ private:
     std::optional<int64_t> newestScoredPassage(const QString& match) const;
     // The passages an alternative ("a" OR "b") of some very common phrase is
     // scored in: those from `newest` on, and `others`, every match of its rare
-    // phrases and the title matches of its common ones. None when every
-    // passage of it is to be scored.
+    // phrases and the title matches of its common ones; with each phrase's
+    // document count, exact for a rare one, or its share of the rows negated.
+    // None when every passage of it is to be scored.
     struct ScoredPassages {
         int64_t newest = 0;
         QList<int64_t> others;
+        QList<double> counts;
     };
     std::optional<ScoredPassages> scoredAlternatives(const QString& match) const;
     // Passage rows of a very common match with their bm25, best first, for
     // at most `limit` files: those from `newest` on and, for an alternative,
-    // `others`, else the title matches.
+    // its other passages, else the title matches.
     QList<std::pair<double, SQLRow>> searchCommon(const QString& match, const FileFilter::Condition& condition,
-                                                  int64_t newest, const std::optional<QList<int64_t>>& others,
+                                                  int64_t newest, const ScoredPassages* alternatives,
                                                   int64_t limit) const;
     // Passage hits of an alternative of some very common phrase, scored only
     // in the passages chosen.
