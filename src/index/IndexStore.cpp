@@ -891,56 +891,77 @@ QList<PassageHit> IndexStore::searchCommonPassages(const QString& match, const Q
                                                    const std::optional<QString>& excluding,
                                                    const ScoredPassages& scored, int64_t limit) const
 {
-    // As the search of files: the score first, only for the passages chosen
-    // (the row id test before the owner's, which reads the row itself), then
-    // the texts and snippets only for the best, each looked up by row id.
-    QString sql = QStringLiteral("SELECT rowid AS id, bm25_counted(passages, 6.0, 1.0, ") +
-                  placeholders(scored.counts.size()) +
-                  QStringLiteral(") AS score FROM passages\n"
-                                 "WHERE passages MATCH ? AND (+rowid >= ? OR +rowid IN (SELECT value FROM json_each(?))) "
-                                 "AND owner_type IN (") +
-                  placeholders(types.size()) + QLatin1Char(')');
-    QList<SQLValue> binds;
-    for (double count : scored.counts)
-        binds.append(SQLValue::real(count));
-    binds << SQLValue::text(match) << SQLValue::integer(scored.newest) << jsonOfIDs(scored.others);
+    // As the search of files: the score first, only for the passages chosen,
+    // then the texts and snippets only for the best, each looked up by row id.
+    // The owner is read with the texts: read for every passage chosen it
+    // would cost more than scoring them. Only when too few of the best are of
+    // the owners asked for is it tested while scoring, after the row id.
+    QList<SQLValue> ownerBinds;
+    QString owners = QStringLiteral("owner_type IN (") + placeholders(types.size()) + QLatin1Char(')');
     for (const QString& type : types)
-        binds.append(SQLValue::text(type));
+        ownerBinds.append(SQLValue::text(type));
     if (excluding) {
-        sql += QStringLiteral(" AND owner_id != ?");
-        binds.append(SQLValue::text(*excluding));
+        owners += QStringLiteral(" AND owner_id != ?");
+        ownerBinds.append(SQLValue::text(*excluding));
     }
-    sql += QStringLiteral(" ORDER BY score LIMIT ?");
-    binds.append(SQLValue::integer(limit * 3));
-    QList<std::pair<int64_t, double>> best;
-    for (const SQLRow& row : db_->query(sql, binds)) {
-        if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
-            best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
-    }
-    if (best.isEmpty())
-        return {};
-    QList<int64_t> ids;
-    for (const auto& [id, score] : best)
-        ids.append(id);
-    const int64_t first = *std::min_element(ids.begin(), ids.end());
-    const QString chosen = formOf(match).prefixes ? QStringLiteral("rowid >= ? AND +rowid IN (SELECT value FROM json_each(?))")
-                                                  : QStringLiteral("rowid >= ? AND rowid IN (SELECT value FROM json_each(?))");
-    QHash<int64_t, SQLRow> details;
-    for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id, title, body, owner_type, owner_id, ord,\n"
-                                                       "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
-                                                       "FROM passages WHERE passages MATCH ? AND ") +
-                                            chosen,
-                                        {SQLValue::text(match), SQLValue::integer(first), jsonOfIDs(ids)})) {
-        if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
-            details.insert(*id, row);
-    }
-    QList<std::pair<double, SQLRow>> rows;
-    for (const auto& [id, score] : best) {
-        const auto row = details.constFind(id);
-        if (row != details.constEnd())
-            rows.append({score, *row});
-    }
-    return foldPassages(rows, limit);
+    const auto rows = [&](bool ownersTested, int64_t count) {
+        QString sql = QStringLiteral("SELECT rowid AS id, bm25_counted(passages, 6.0, 1.0, ") +
+                      placeholders(scored.counts.size()) +
+                      QStringLiteral(") AS score FROM passages\nWHERE passages MATCH ? AND ");
+        const QString chosen = QStringLiteral("(+rowid >= ? OR +rowid IN (SELECT value FROM json_each(?)))");
+        sql += ownersTested ? QStringLiteral("CASE WHEN ") + chosen + QStringLiteral(" THEN ") + owners +
+                                  QStringLiteral(" ELSE 0 END")
+                            : chosen;
+        sql += QStringLiteral(" ORDER BY score LIMIT ?");
+        QList<SQLValue> binds;
+        for (double c : scored.counts)
+            binds.append(SQLValue::real(c));
+        binds << SQLValue::text(match) << SQLValue::integer(scored.newest) << jsonOfIDs(scored.others);
+        if (ownersTested)
+            binds += ownerBinds;
+        binds.append(SQLValue::integer(count));
+        QList<std::pair<int64_t, double>> best;
+        for (const SQLRow& row : db_->query(sql, binds)) {
+            if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+                best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
+        }
+        return best;
+    };
+    const auto detailed = [&](const QList<std::pair<int64_t, double>>& best) {
+        QList<std::pair<double, SQLRow>> ranked;
+        if (best.isEmpty())
+            return ranked;
+        QList<int64_t> ids;
+        for (const auto& [id, score] : best)
+            ids.append(id);
+        const int64_t first = *std::min_element(ids.begin(), ids.end());
+        const QString chosen = formOf(match).prefixes
+                                     ? QStringLiteral("rowid >= ? AND +rowid IN (SELECT value FROM json_each(?))")
+                                     : QStringLiteral("rowid >= ? AND rowid IN (SELECT value FROM json_each(?))");
+        QList<SQLValue> binds{SQLValue::text(match), SQLValue::integer(first), jsonOfIDs(ids)};
+        binds += ownerBinds;
+        QHash<int64_t, SQLRow> details;
+        for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id, title, body, owner_type, owner_id, ord,\n"
+                                                           "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
+                                                           "FROM passages WHERE passages MATCH ? AND ") +
+                                                chosen + QStringLiteral(" AND ") + owners,
+                                            binds)) {
+            if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+                details.insert(*id, row);
+        }
+        for (const auto& [id, score] : best) {
+            const auto row = details.constFind(id);
+            if (row != details.constEnd() && ranked.size() < limit * 3)
+                ranked.append({score, *row});
+        }
+        return ranked;
+    };
+    const int64_t wide = limit * 12;
+    QList<std::pair<int64_t, double>> best = rows(false, wide);
+    QList<PassageHit> hits = foldPassages(detailed(best), limit);
+    if (hits.size() < limit && best.size() >= wide)
+        hits = foldPassages(detailed(rows(true, limit * 3)), limit);
+    return hits;
 }
 
 QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QString>& ownerTypes,
