@@ -678,7 +678,7 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
         return {}; // SQLite reads a negative LIMIT as no limit at all
     const FileFilter::Condition condition = filter.whereClause();
     std::optional<int64_t> newest = newestScoredPassage(match);
-    const std::optional<ScoredPassages> alternatives = newest ? std::nullopt : scoredAlternatives(match);
+    const std::optional<ScoredPassages> alternatives = newest ? std::nullopt : scoredAlternatives(match, true);
     if (alternatives)
         newest = alternatives->newest;
     if (newest) {
@@ -731,7 +731,7 @@ std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match) con
     return bound(match);
 }
 
-std::optional<IndexStore::ScoredPassages> IndexStore::scoredAlternatives(const QString& match) const
+std::optional<IndexStore::ScoredPassages> IndexStore::scoredAlternatives(const QString& match, bool listOthers) const
 {
     const std::optional<QStringList> alternatives = alternativesOf(match);
     if (!alternatives)
@@ -758,6 +758,7 @@ std::optional<IndexStore::ScoredPassages> IndexStore::scoredAlternatives(const Q
     // titles and the newest passages only.
     QStringList rare;
     QStringList common;
+    QStringList older;
     for (const QString& alternative : *alternatives) {
         const QList<SQLRow> rows =
             db_->query(QStringLiteral("SELECT count(*) AS n, max(id) AS last FROM "
@@ -769,13 +770,18 @@ std::optional<IndexStore::ScoredPassages> IndexStore::scoredAlternatives(const Q
         const int64_t n = row.integer(QStringLiteral("n")).value_or(0);
         if (n < kCountedMatches) {
             rare.append(alternative);
+            older.append(alternative);
             passages.counts.append(double(n));
         } else {
             common.append(alternative);
+            older.append(QStringLiteral("{title} : ") + alternative);
             const int64_t span = row.integer(QStringLiteral("last")).value_or(first) - first + 1;
             passages.counts.append(-std::min(1.0, double(n) / double(std::max<int64_t>(span, 1))));
         }
     }
+    passages.older = older.join(QStringLiteral(" OR "));
+    if (!listOthers)
+        return passages;
     QStringList scored = rare;
     if (!common.isEmpty())
         scored.append(QStringLiteral("{title} : (") + common.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
@@ -891,11 +897,14 @@ QList<PassageHit> IndexStore::searchCommonPassages(const QString& match, const Q
                                                    const std::optional<QString>& excluding,
                                                    const ScoredPassages& scored, int64_t limit) const
 {
-    // As the search of files: the score first, only for the passages chosen,
-    // then the texts and snippets only for the best, each looked up by row id.
-    // The owner is read with the texts: read for every passage chosen it
-    // would cost more than scoring them. Only when too few of the best are of
-    // the owners asked for is it tested while scoring, after the row id.
+    // The newest passages scored as every search scores them; the older ones
+    // through the expression that leaves out the body matches of its common
+    // phrases, which the full-text engine then skips without reading them.
+    // Those scores miss the common phrases' body matches: the best are scored
+    // again with the texts and snippets, each looked up by row id. The owner
+    // is read there too: read for every passage scored it would cost more
+    // than the scoring. Only when too few of the best are of the owners asked
+    // for is it tested while scoring.
     QList<SQLValue> ownerBinds;
     QString owners = QStringLiteral("owner_type IN (") + placeholders(types.size()) + QLatin1Char(')');
     for (const QString& type : types)
@@ -904,26 +913,28 @@ QList<PassageHit> IndexStore::searchCommonPassages(const QString& match, const Q
         owners += QStringLiteral(" AND owner_id != ?");
         ownerBinds.append(SQLValue::text(*excluding));
     }
+    const QString score = QStringLiteral("bm25_counted(passages, 6.0, 1.0, ") + placeholders(scored.counts.size()) +
+                          QStringLiteral(") AS score");
+    QList<SQLValue> counts;
+    for (double c : scored.counts)
+        counts.append(SQLValue::real(c));
     const auto rows = [&](bool ownersTested, int64_t count) {
-        QString sql = QStringLiteral("SELECT rowid AS id, bm25_counted(passages, 6.0, 1.0, ") +
-                      placeholders(scored.counts.size()) +
-                      QStringLiteral(") AS score FROM passages\nWHERE passages MATCH ? AND ");
-        const QString chosen = QStringLiteral("(+rowid >= ? OR +rowid IN (SELECT value FROM json_each(?)))");
-        sql += ownersTested ? QStringLiteral("CASE WHEN ") + chosen + QStringLiteral(" THEN ") + owners +
-                                  QStringLiteral(" ELSE 0 END")
-                            : chosen;
-        sql += QStringLiteral(" ORDER BY score LIMIT ?");
-        QList<SQLValue> binds;
-        for (double c : scored.counts)
-            binds.append(SQLValue::real(c));
-        binds << SQLValue::text(match) << SQLValue::integer(scored.newest) << jsonOfIDs(scored.others);
-        if (ownersTested)
-            binds += ownerBinds;
-        binds.append(SQLValue::integer(count));
         QList<std::pair<int64_t, double>> best;
-        for (const SQLRow& row : db_->query(sql, binds)) {
-            if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
-                best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
+        for (const auto& [expression, range] : {std::pair{match, QStringLiteral("rowid >= ?")},
+                                                std::pair{scored.older, QStringLiteral("rowid < ?")}}) {
+            QList<SQLValue> binds = counts;
+            binds << SQLValue::text(expression) << SQLValue::integer(scored.newest);
+            if (ownersTested)
+                binds += ownerBinds;
+            binds.append(SQLValue::integer(count));
+            for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id, ") + score +
+                                                    QStringLiteral(" FROM passages WHERE passages MATCH ? AND ") +
+                                                    range + (ownersTested ? QStringLiteral(" AND ") + owners : QString()) +
+                                                    QStringLiteral(" ORDER BY score LIMIT ?"),
+                                                binds)) {
+                if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+                    best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
+            }
         }
         return best;
     };
@@ -932,32 +943,30 @@ QList<PassageHit> IndexStore::searchCommonPassages(const QString& match, const Q
         if (best.isEmpty())
             return ranked;
         QList<int64_t> ids;
-        for (const auto& [id, score] : best)
+        for (const auto& [id, s] : best)
             ids.append(id);
         const int64_t first = *std::min_element(ids.begin(), ids.end());
         const QString chosen = formOf(match).prefixes
                                      ? QStringLiteral("rowid >= ? AND +rowid IN (SELECT value FROM json_each(?))")
                                      : QStringLiteral("rowid >= ? AND rowid IN (SELECT value FROM json_each(?))");
-        QList<SQLValue> binds{SQLValue::text(match), SQLValue::integer(first), jsonOfIDs(ids)};
+        QList<SQLValue> binds = counts;
+        binds << SQLValue::text(match) << SQLValue::integer(first) << jsonOfIDs(ids);
         binds += ownerBinds;
-        QHash<int64_t, SQLRow> details;
-        for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id, title, body, owner_type, owner_id, ord,\n"
-                                                           "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
-                                                           "FROM passages WHERE passages MATCH ? AND ") +
+        for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id, title, body, owner_type, owner_id, ord, ") +
+                                                score +
+                                                QStringLiteral(",\n       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
+                                                               "FROM passages WHERE passages MATCH ? AND ") +
                                                 chosen + QStringLiteral(" AND ") + owners,
-                                            binds)) {
-            if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
-                details.insert(*id, row);
-        }
-        for (const auto& [id, score] : best) {
-            const auto row = details.constFind(id);
-            if (row != details.constEnd() && ranked.size() < limit * 3)
-                ranked.append({score, *row});
-        }
-        return ranked;
+                                            binds))
+            ranked.append({row.real(QStringLiteral("score")).value_or(0.0), row});
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+            return a.first < b.first || (a.first == b.first && a.second.integer(QStringLiteral("id")) <
+                                                                   b.second.integer(QStringLiteral("id")));
+        });
+        return ranked.mid(0, limit * 3);
     };
     const int64_t wide = limit * 12;
-    QList<std::pair<int64_t, double>> best = rows(false, wide);
+    const QList<std::pair<int64_t, double>> best = rows(false, wide);
     QList<PassageHit> hits = foldPassages(detailed(best), limit);
     if (hits.size() < limit && best.size() >= wide)
         hits = foldPassages(detailed(rows(true, limit * 3)), limit);
@@ -971,7 +980,7 @@ QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QS
         return {};
     QStringList types(ownerTypes.begin(), ownerTypes.end());
     std::sort(types.begin(), types.end());
-    if (const std::optional<ScoredPassages> scored = scoredAlternatives(match))
+    if (const std::optional<ScoredPassages> scored = scoredAlternatives(match, false))
         return searchCommonPassages(match, types, excluding, *scored, limit);
     QString sql = QStringLiteral("SELECT title, body, owner_type, owner_id, ord, rank AS score,\n"
                                  "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"

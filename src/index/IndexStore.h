@@ -97,8 +97,11 @@ private:
         int64_t newest = 0;
         QList<int64_t> others;
         QList<double> counts;
+        // The expression with its common phrases matched in titles only.
+        QString older;
     };
-    std::optional<ScoredPassages> scoredAlternatives(const QString& match) const;
+    // `others` is listed only when asked for.
+    std::optional<ScoredPassages> scoredAlternatives(const QString& match, bool listOthers) const;
     // Passage rows of a very common match with their bm25, best first, for
     // at most `limit` files: those from `newest` on and, for an alternative,
     // its other passages, else the title matches.
