@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <sqlite3.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 using Cached = SQLiteDatabase::Cached;
@@ -101,6 +103,8 @@ QString placeholders(qsizetype count)
 // title it matches: scoring each passage of a word that is in a third of them
 // all costs about 0.7 µs, a third of a second for a million passages.
 constexpr int64_t kScoredPassages = 10000;
+// A phrase of an alternative in fewer passages than this is scored in all.
+constexpr int64_t kCountedMatches = 2000;
 
 // title_match(passages): 1 when the current row matches in its title.
 void titleMatch(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result, int, sqlite3_value**)
@@ -121,6 +125,60 @@ void titleMatch(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_conte
         sqlite3_result_error_code(result, rc);
     else
         sqlite3_result_int(result, 0);
+}
+
+// bm25_counted(passages, title weight, body weight, count…): bm25 with each
+// phrase's document count given, one value per phrase, instead of counted by
+// reading every match of it before the first row is scored (the most of the
+// cost of ranking a few rows of a common word). A count below zero is the
+// negated share of all rows. Computed as bm25 computes it, so that a phrase's
+// exact count gives the very score bm25 gives.
+void bm25Counted(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result, int count,
+                 sqlite3_value** values)
+{
+    constexpr double k1 = 1.2;
+    constexpr double b = 0.75;
+    const int phrases = api->xPhraseCount(context);
+    if (count != 2 + phrases) {
+        sqlite3_result_error(result, "bm25_counted: one count for each phrase", -1);
+        return;
+    }
+    sqlite3_int64 rows = 0;
+    sqlite3_int64 tokens = 0;
+    int rc = api->xRowCount(context, &rows);
+    if (rc == SQLITE_OK)
+        rc = api->xColumnTotalSize(context, -1, &tokens);
+    std::vector<double> frequency(size_t(phrases), 0.0);
+    int instances = 0;
+    if (rc == SQLITE_OK)
+        rc = api->xInstCount(context, &instances);
+    for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
+        int phrase = 0;
+        int column = 0;
+        int offset = 0;
+        rc = api->xInst(context, i, &phrase, &column, &offset);
+        if (rc == SQLITE_OK)
+            frequency[size_t(phrase)] += column < 2 ? sqlite3_value_double(values[column]) : 1.0;
+    }
+    int size = 0;
+    if (rc == SQLITE_OK)
+        rc = api->xColumnSize(context, -1, &size);
+    if (rc != SQLITE_OK) {
+        sqlite3_result_error_code(result, rc);
+        return;
+    }
+    const double averageSize = double(tokens) / double(rows);
+    double score = 0.0;
+    for (int i = 0; i < phrases; ++i) {
+        const double given = sqlite3_value_double(values[2 + i]);
+        const double hits = given >= 0 ? given : std::round(-given * double(rows));
+        double idf = std::log((double(rows) - hits + 0.5) / (hits + 0.5));
+        if (idf <= 0.0)
+            idf = 1e-6;
+        const double f = frequency[size_t(i)];
+        score += idf * ((f * (k1 + 1.0)) / (f + k1 * (1 - b + b * double(size) / averageSize)));
+    }
+    sqlite3_result_double(result, -1.0 * score);
 }
 
 // What an FTS5 expression holds outside its quoted strings.
@@ -157,6 +215,57 @@ ExpressionForm formOf(const QString& match)
     }
     endWord();
     return form;
+}
+
+// The alternatives of an expression that is one OR of them, such as
+// `("a" OR "b c" OR "d"*)`; none when it is anything else.
+std::optional<QStringList> alternativesOf(QString match)
+{
+    match = match.trimmed();
+    if (match.startsWith(QLatin1Char('(')) && match.endsWith(QLatin1Char(')')))
+        match = match.mid(1, match.size() - 2);
+    QStringList parts;
+    QString part;
+    QString word;
+    bool quoted = false;
+    int depth = 0;
+    const auto endWord = [&] {
+        if (word == QLatin1String("OR") && depth == 0) {
+            part.chop(word.size());
+            parts.append(part.trimmed());
+            part.clear();
+        }
+        word.clear();
+    };
+    for (const QChar c : match) {
+        if (c == QLatin1Char('"')) {
+            word.clear();
+            quoted = !quoted;
+        } else if (quoted) {
+        } else if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
+            word += c;
+        } else {
+            endWord();
+            if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')') && --depth < 0)
+                return std::nullopt;
+        }
+        part += c;
+    }
+    endWord();
+    parts.append(part.trimmed());
+    if (quoted || depth != 0 || parts.size() < 2 || parts.contains(QString()))
+        return std::nullopt;
+    return parts;
+}
+
+SQLValue jsonOfIDs(const QList<int64_t>& ids)
+{
+    QJsonArray array;
+    for (int64_t id : ids)
+        array.append(qint64(id));
+    return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
 // Folds passage rows, best first, into one hit per file.
@@ -257,11 +366,13 @@ IndexStore::IndexStore(const QString& path)
         db_->migrate();
     }
     db_->createFullTextFunction("title_match", titleMatch);
+    db_->createFullTextFunction("bm25_counted", bm25Counted);
 }
 
 IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db) : db_(std::move(db))
 {
     db_->createFullTextFunction("title_match", titleMatch);
+    db_->createFullTextFunction("bm25_counted", bm25Counted);
 }
 
 // MARK: Writing
@@ -566,8 +677,13 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
     if (limit <= 0)
         return {}; // SQLite reads a negative LIMIT as no limit at all
     const FileFilter::Condition condition = filter.whereClause();
-    if (const std::optional<int64_t> newest = newestScoredPassage(match)) {
-        QList<FileHit> hits = foldHits(searchCommon(match, condition, *newest, limit), limit);
+    std::optional<int64_t> newest = newestScoredPassage(match);
+    const std::optional<ScoredPassages> alternatives = newest ? std::nullopt : scoredAlternatives(match, true);
+    if (alternatives)
+        newest = alternatives->newest;
+    if (newest) {
+        QList<FileHit> hits =
+            foldHits(searchCommon(match, condition, *newest, alternatives ? &*alternatives : nullptr, limit), limit);
         // A narrow filter may leave too few files among the passages scored.
         if (hits.size() >= limit)
             return hits;
@@ -615,8 +731,73 @@ std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match) con
     return bound(match);
 }
 
+std::optional<IndexStore::ScoredPassages> IndexStore::scoredAlternatives(const QString& match, bool listOthers) const
+{
+    const std::optional<QStringList> alternatives = alternativesOf(match);
+    if (!alternatives)
+        return std::nullopt;
+    // Each alternative one phrase, so that the counts given line up with them.
+    static const QRegularExpression phrase(QStringLiteral("^\"(?:[^\"]|\"\")*\"\\*?$"));
+    for (const QString& alternative : *alternatives) {
+        if (!phrase.match(alternative).hasMatch())
+            return std::nullopt;
+    }
+    // The row id before which the whole expression has kScoredPassages matches.
+    const SQLValue last = db_->scalar(
+        QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
+        {SQLValue::text(match), SQLValue::integer(kScoredPassages)});
+    if (!last.isInteger())
+        return std::nullopt;
+    ScoredPassages passages;
+    passages.newest = std::get<int64_t>(last.storage()) + 1;
+    const SQLValue firstRow = db_->scalar(QStringLiteral("SELECT min(id) FROM passages_content"));
+    const int64_t first = firstRow.isInteger() ? std::get<int64_t>(firstRow.storage()) : 0;
+    // A phrase in fewer passages than kCountedMatches is counted and scored in
+    // all of them: it is what makes its passages the best. A common one has
+    // its share of the rows taken from its oldest matches, and is scored in
+    // titles and the newest passages only.
+    QStringList rare;
+    QStringList common;
+    QStringList older;
+    for (const QString& alternative : *alternatives) {
+        const QList<SQLRow> rows =
+            db_->query(QStringLiteral("SELECT count(*) AS n, max(id) AS last FROM "
+                                      "(SELECT rowid AS id FROM passages WHERE passages MATCH ? LIMIT ?)"),
+                       {SQLValue::text(alternative), SQLValue::integer(kCountedMatches)});
+        if (rows.isEmpty())
+            return std::nullopt;
+        const SQLRow& row = rows.first();
+        const int64_t n = row.integer(QStringLiteral("n")).value_or(0);
+        if (n < kCountedMatches) {
+            rare.append(alternative);
+            older.append(alternative);
+            passages.counts.append(double(n));
+        } else {
+            common.append(alternative);
+            older.append(QStringLiteral("{title} : ") + alternative);
+            const int64_t span = row.integer(QStringLiteral("last")).value_or(first) - first + 1;
+            passages.counts.append(-std::min(1.0, double(n) / double(std::max<int64_t>(span, 1))));
+        }
+    }
+    passages.older = older.join(QStringLiteral(" OR "));
+    if (!listOthers)
+        return passages;
+    QStringList scored = rare;
+    if (!common.isEmpty())
+        scored.append(QStringLiteral("{title} : (") + common.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id FROM passages WHERE passages MATCH ? "
+                                                       "AND rowid < ?"),
+                                        {SQLValue::text(scored.join(QStringLiteral(" OR "))),
+                                         SQLValue::integer(passages.newest)})) {
+        if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+            passages.others.append(*id);
+    }
+    return passages;
+}
+
 QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, const FileFilter::Condition& condition,
-                                                          int64_t newest, int64_t limit) const
+                                                          int64_t newest, const ScoredPassages* alternatives,
+                                                          int64_t limit) const
 {
     // The best passages by the same bm25 as every search, computed only for
     // the passages from `newest` on and those that match in their title. The
@@ -624,22 +805,32 @@ QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, 
     // the scan in two. Twice the rows the full search reads: some may be no
     // file's, or be left out by the filter, which is applied after.
     QList<std::pair<int64_t, double>> best;
+    QList<SQLValue> scoredBinds;
+    QString score = QStringLiteral("bm25(passages, 6.0, 1.0)");
+    if (alternatives) {
+        score = QStringLiteral("bm25_counted(passages, 6.0, 1.0, ") + placeholders(alternatives->counts.size()) +
+                QLatin1Char(')');
+        for (double count : alternatives->counts)
+            scoredBinds.append(SQLValue::real(count));
+    }
+    scoredBinds << SQLValue::text(match) << SQLValue::integer(newest);
+    if (alternatives)
+        scoredBinds.append(jsonOfIDs(alternatives->others));
+    scoredBinds.append(SQLValue::integer(limit * 12));
     for (const SQLRow& row :
-         db_->query(QStringLiteral("SELECT p.rowid AS id, bm25(passages, 6.0, 1.0) AS score FROM passages p\n"
-                                   "WHERE passages MATCH ? AND (+p.rowid >= ? OR title_match(passages))\n"
-                                   "ORDER BY score LIMIT ?"),
-                    {SQLValue::text(match), SQLValue::integer(newest), SQLValue::integer(limit * 12)})) {
+         db_->query(QStringLiteral("SELECT p.rowid AS id, ") + score +
+                        QStringLiteral(" AS score FROM passages p\n"
+                                       "WHERE passages MATCH ? AND (+p.rowid >= ? OR ") +
+                        (alternatives ? QStringLiteral("+p.rowid IN (SELECT value FROM json_each(?))")
+                                      : QStringLiteral("title_match(passages)")) +
+                        QStringLiteral(")\nORDER BY score LIMIT ?"),
+                    scoredBinds)) {
         if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
             best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
     }
     if (best.isEmpty())
         return {};
-    const auto jsonOf = [](const QList<int64_t>& ids) {
-        QJsonArray array;
-        for (int64_t id : ids)
-            array.append(qint64(id));
-        return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    };
+    const auto jsonOf = jsonOfIDs;
 
     // Their files, read through the passages' own table by row id.
     QList<int64_t> ids;
@@ -702,6 +893,86 @@ QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, 
     return ranked;
 }
 
+QList<PassageHit> IndexStore::searchCommonPassages(const QString& match, const QStringList& types,
+                                                   const std::optional<QString>& excluding,
+                                                   const ScoredPassages& scored, int64_t limit) const
+{
+    // The newest passages scored as every search scores them; the older ones
+    // through the expression that leaves out the body matches of its common
+    // phrases, which the full-text engine then skips without reading them.
+    // Those scores miss the common phrases' body matches: the best are scored
+    // again with the texts and snippets, each looked up by row id. The owner
+    // is read there too: read for every passage scored it would cost more
+    // than the scoring. Only when too few of the best are of the owners asked
+    // for is it tested while scoring.
+    QList<SQLValue> ownerBinds;
+    QString owners = QStringLiteral("owner_type IN (") + placeholders(types.size()) + QLatin1Char(')');
+    for (const QString& type : types)
+        ownerBinds.append(SQLValue::text(type));
+    if (excluding) {
+        owners += QStringLiteral(" AND owner_id != ?");
+        ownerBinds.append(SQLValue::text(*excluding));
+    }
+    const QString score = QStringLiteral("bm25_counted(passages, 6.0, 1.0, ") + placeholders(scored.counts.size()) +
+                          QStringLiteral(") AS score");
+    QList<SQLValue> counts;
+    for (double c : scored.counts)
+        counts.append(SQLValue::real(c));
+    const auto rows = [&](bool ownersTested, int64_t count) {
+        QList<std::pair<int64_t, double>> best;
+        for (const auto& [expression, range] : {std::pair{match, QStringLiteral("rowid >= ?")},
+                                                std::pair{scored.older, QStringLiteral("rowid < ?")}}) {
+            QList<SQLValue> binds = counts;
+            binds << SQLValue::text(expression) << SQLValue::integer(scored.newest);
+            if (ownersTested)
+                binds += ownerBinds;
+            binds.append(SQLValue::integer(count));
+            for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id, ") + score +
+                                                    QStringLiteral(" FROM passages WHERE passages MATCH ? AND ") +
+                                                    range + (ownersTested ? QStringLiteral(" AND ") + owners : QString()) +
+                                                    QStringLiteral(" ORDER BY score LIMIT ?"),
+                                                binds)) {
+                if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+                    best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
+            }
+        }
+        return best;
+    };
+    const auto detailed = [&](const QList<std::pair<int64_t, double>>& best) {
+        QList<std::pair<double, SQLRow>> ranked;
+        if (best.isEmpty())
+            return ranked;
+        QList<int64_t> ids;
+        for (const auto& [id, s] : best)
+            ids.append(id);
+        const int64_t first = *std::min_element(ids.begin(), ids.end());
+        const QString chosen = formOf(match).prefixes
+                                     ? QStringLiteral("rowid >= ? AND +rowid IN (SELECT value FROM json_each(?))")
+                                     : QStringLiteral("rowid >= ? AND rowid IN (SELECT value FROM json_each(?))");
+        QList<SQLValue> binds = counts;
+        binds << SQLValue::text(match) << SQLValue::integer(first) << jsonOfIDs(ids);
+        binds += ownerBinds;
+        for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id, title, body, owner_type, owner_id, ord, ") +
+                                                score +
+                                                QStringLiteral(",\n       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
+                                                               "FROM passages WHERE passages MATCH ? AND ") +
+                                                chosen + QStringLiteral(" AND ") + owners,
+                                            binds))
+            ranked.append({row.real(QStringLiteral("score")).value_or(0.0), row});
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+            return a.first < b.first || (a.first == b.first && a.second.integer(QStringLiteral("id")) <
+                                                                   b.second.integer(QStringLiteral("id")));
+        });
+        return ranked.mid(0, limit * 3);
+    };
+    const int64_t wide = limit * 12;
+    const QList<std::pair<int64_t, double>> best = rows(false, wide);
+    QList<PassageHit> hits = foldPassages(detailed(best), limit);
+    if (hits.size() < limit && best.size() >= wide)
+        hits = foldPassages(detailed(rows(true, limit * 3)), limit);
+    return hits;
+}
+
 QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QString>& ownerTypes,
                                              const std::optional<QString>& excluding, int64_t limit) const
 {
@@ -709,6 +980,8 @@ QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QS
         return {};
     QStringList types(ownerTypes.begin(), ownerTypes.end());
     std::sort(types.begin(), types.end());
+    if (const std::optional<ScoredPassages> scored = scoredAlternatives(match, false))
+        return searchCommonPassages(match, types, excluding, *scored, limit);
     QString sql = QStringLiteral("SELECT title, body, owner_type, owner_id, ord, rank AS score,\n"
                                  "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
                                  "FROM passages WHERE passages MATCH ? AND rank MATCH 'bm25(6.0, 1.0)' "
@@ -724,9 +997,17 @@ QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QS
     sql += QStringLiteral(" ORDER BY score LIMIT ?");
     binds.append(SQLValue::integer(limit * 3));
 
+    QList<std::pair<double, SQLRow>> rows;
+    for (const SQLRow& row : db_->query(sql, binds))
+        rows.append({row.real(QStringLiteral("score")).value_or(0.0), row});
+    return foldPassages(rows, limit);
+}
+
+QList<PassageHit> IndexStore::foldPassages(const QList<std::pair<double, SQLRow>>& rows, int64_t limit)
+{
     QList<PassageHit> hits;
     QSet<QString> seen;
-    for (const SQLRow& row : db_->query(sql, binds)) {
+    for (const auto& [score, row] : rows) {
         PassageHit hit;
         hit.ownerType = row.string(QStringLiteral("owner_type")).value_or(QString());
         hit.ownerID = row.string(QStringLiteral("owner_id")).value_or(QString());
@@ -738,7 +1019,7 @@ QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QS
         hit.title = row.string(QStringLiteral("title")).value_or(QString());
         hit.body = row.string(QStringLiteral("body")).value_or(QString());
         hit.snippet = row.string(QStringLiteral("snip")).value_or(QString());
-        hit.score = row.real(QStringLiteral("score")).value_or(0.0);
+        hit.score = score;
         hits.append(std::move(hit));
         if (hits.size() >= limit)
             break;

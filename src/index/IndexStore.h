@@ -88,10 +88,33 @@ private:
     // The lowest row id of the passages written last that a very common match
     // is scored in, or none when every passage of it is.
     std::optional<int64_t> newestScoredPassage(const QString& match) const;
+    // The passages an alternative ("a" OR "b") of some very common phrase is
+    // scored in: those from `newest` on, and `others`, every match of its rare
+    // phrases and the title matches of its common ones; with each phrase's
+    // document count, exact for a rare one, or its share of the rows negated.
+    // None when every passage of it is to be scored.
+    struct ScoredPassages {
+        int64_t newest = 0;
+        QList<int64_t> others;
+        QList<double> counts;
+        // The expression with its common phrases matched in titles only.
+        QString older;
+    };
+    // `others` is listed only when asked for.
+    std::optional<ScoredPassages> scoredAlternatives(const QString& match, bool listOthers) const;
     // Passage rows of a very common match with their bm25, best first, for
-    // at most `limit` files.
+    // at most `limit` files: those from `newest` on and, for an alternative,
+    // its other passages, else the title matches.
     QList<std::pair<double, SQLRow>> searchCommon(const QString& match, const FileFilter::Condition& condition,
-                                                  int64_t newest, int64_t limit) const;
+                                                  int64_t newest, const ScoredPassages* alternatives,
+                                                  int64_t limit) const;
+    // Passage hits of an alternative of some very common phrase, scored only
+    // in the passages chosen.
+    QList<PassageHit> searchCommonPassages(const QString& match, const QStringList& types,
+                                           const std::optional<QString>& excluding, const ScoredPassages& scored,
+                                           int64_t limit) const;
+    // Folds passage rows, best first, into one hit per passage.
+    static QList<PassageHit> foldPassages(const QList<std::pair<double, SQLRow>>& rows, int64_t limit);
     void removeFileRow(int64_t id);
     int64_t removeIDs(const QList<SQLRow>& rows);
     int64_t removeExactPath(const QString& path);

@@ -161,6 +161,8 @@ public:
     void keepLogOnClose();
     // Drops the pages held in memory, so the next read goes to the file.
     void releaseMemory();
+    // The connection itself, for a benchmark that traces the statements run.
+    sqlite3* handle() const { return handle_; }
 
     // Called with every failure that `isFault` names, under `lock`, on the
     // thread whose statement failed; it must not block. None by default; one

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -101,14 +102,35 @@ protected:
         return list;
     }
 
-    // Every file's score when every passage is scored (an alternative with a
-    // word no passage holds is never bounded).
+    // Every passage's bm25 when every passage of `match` is scored, by row id.
+    static QHash<int64_t, double> passageScores(const QString& match)
+    {
+        QHash<int64_t, double> scores;
+        for (const SQLRow& row : store->db().query(
+                 QStringLiteral("SELECT rowid AS id, bm25(passages, 6.0, 1.0) AS score FROM passages "
+                                "WHERE passages MATCH ?"),
+                 {SQLValue::text(match)}))
+            scores.insert(*row.integer(QStringLiteral("id")), *row.real(QStringLiteral("score")));
+        return scores;
+    }
+
+    // Every file's score when every passage is scored: that of its best passage.
     static QHash<QString, double> exactScores(const QString& word)
     {
-        const QString match = QStringLiteral("(\"%1\" OR \"qqqqnothing\")").arg(word);
+        return exactFileScores(QStringLiteral("\"%1\"").arg(word));
+    }
+    static QHash<QString, double> exactFileScores(const QString& match)
+    {
+        const QHash<int64_t, double> passages = passageScores(match);
         QHash<QString, double> scores;
-        for (const FileHit& hit : store->searchFiles(match, FileFilter(), 100000))
-            scores.insert(hit.file.name, hit.score);
+        for (const SQLRow& row : store->db().query(
+                 QStringLiteral("SELECT c.id AS id, f.name AS name FROM passages_content c "
+                                "JOIN files f ON f.id = CAST(c.c3 AS INTEGER) WHERE c.c2 = 'file'"))) {
+            const auto score = passages.constFind(*row.integer(QStringLiteral("id")));
+            const QString name = *row.string(QStringLiteral("name"));
+            if (score != passages.constEnd() && (!scores.contains(name) || -*score > scores.value(name)))
+                scores.insert(name, -*score);
+        }
         return scores;
     }
 
@@ -186,4 +208,75 @@ TEST_F(CommonWordSearchTest, OnlyFilesAndAFullPageThoughTheNewestPassagesAreAMee
         files.insert(hit.file.id);
     }
     EXPECT_EQ(files.size(), 300);
+}
+
+TEST_F(CommonWordSearchTest, AlternativesOfCommonWordsRankTitlesAndBestTextFirst)
+{
+    const QString match = QStringLiteral("(\"ledger\" OR \"amber\")");
+    const QList<FileHit> hits = store->searchFiles(match, FileFilter(), 80);
+    ASSERT_EQ(hits.size(), 80);
+    // The old file named for one of the words is first, then the best text match.
+    EXPECT_EQ(hits[0].file.name, QStringLiteral("ledger report.txt"));
+    const QHash<QString, double> exact = exactFileScores(match);
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        EXPECT_DOUBLE_EQ(hits[i].score, exact.value(hits[i].file.name, -1)) << hits[i].file.name.toStdString();
+        if (i > 0) {
+            EXPECT_GE(hits[i - 1].score, hits[i].score) << i;
+        }
+    }
+}
+
+TEST_F(CommonWordSearchTest, RarePhrasesOfAnAlternativeAreFoundInFull)
+{
+    struct Case {
+        QString match;
+        QSet<QString> first; // found first, in any order
+    };
+    const Case cases[] = {
+        {QStringLiteral("(\"ledger\" OR \"zephyr\")"),
+         {QStringLiteral("zephyr old.txt"), QStringLiteral("zephyr new.txt")}},
+        {QStringLiteral("(\"amber\" OR \"ledger\" OR \"zephyr blew\")"), {QStringLiteral("zephyr old.txt")}},
+        {QStringLiteral("(\"ledger\" OR \"zeph\"*)"),
+         {QStringLiteral("zephyr old.txt"), QStringLiteral("zephyr new.txt")}},
+    };
+    for (const Case& c : cases) {
+        const QList<FileHit> hits = store->searchFiles(c.match, FileFilter(), 80);
+        ASSERT_EQ(hits.size(), 80) << c.match.toStdString();
+        QStringList first = names(hits).mid(0, c.first.size());
+        EXPECT_EQ(QSet<QString>(first.begin(), first.end()), c.first) << c.match.toStdString();
+        const QHash<QString, double> exact = exactFileScores(c.match);
+        for (qsizetype i = 0; i < c.first.size(); ++i)
+            EXPECT_DOUBLE_EQ(hits[i].score, exact.value(hits[i].file.name, -1)) << c.match.toStdString();
+    }
+}
+
+TEST_F(CommonWordSearchTest, PassageSearchOfAnAlternativeKeepsTheBestAndTheRare)
+{
+    const QString match = QStringLiteral("(\"ledger\" OR \"amber\" OR \"zephyr\")");
+    const QHash<int64_t, double> exact = passageScores(match);
+    const QList<PassageHit> hits = store->searchPassages(match, {QStringLiteral("file")}, std::nullopt, 12);
+    ASSERT_EQ(hits.size(), 12);
+    // The rare word's passages first, the old one too, and their snippets.
+    QSet<QString> rare;
+    for (const PassageHit& hit : hits.mid(0, 2)) {
+        rare.insert(hit.body);
+        EXPECT_TRUE(hit.snippet.contains(QStringLiteral("⟦zephyr⟧"))) << hit.snippet.toStdString();
+    }
+    EXPECT_EQ(rare, (QSet<QString>{QStringLiteral("the zephyr blew"), QStringLiteral("a zephyr came")}));
+    // Every hit with the score it has when all are scored, best first, and
+    // none of a file's passages better than the best text left out.
+    QList<double> all = exact.values();
+    std::sort(all.begin(), all.end());
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        if (i > 0) {
+            EXPECT_LE(hits[i - 1].score, hits[i].score) << i;
+        }
+        EXPECT_TRUE(std::find(all.begin(), all.end(), hits[i].score) != all.end()) << i;
+    }
+
+    // A meeting's title passage, the other owner type, comes first there.
+    const QList<PassageHit> notes = store->searchPassages(match, {QStringLiteral("note")}, std::nullopt, 3);
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_EQ(notes[0].title, QStringLiteral("Ledger review"));
+    EXPECT_TRUE(store->searchPassages(match, {QStringLiteral("note")}, QStringLiteral("m1"), 3).isEmpty());
 }
