@@ -397,10 +397,9 @@ class StatementRecorder {
 public:
     explicit StatementRecorder(SQLiteDatabase& db) : db_(db)
     {
-        sqlite3_trace_v2(db_.handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &StatementRecorder::trace,
-                         this);
+        db_.trace(SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &StatementRecorder::trace, this);
     }
-    ~StatementRecorder() { sqlite3_trace_v2(db_.handle(), 0, nullptr, nullptr); }
+    ~StatementRecorder() { db_.trace(0, nullptr, nullptr); }
     QStringList take() { return std::exchange(statements_, {}); }
 
 private:

@@ -440,6 +440,12 @@ int SQLiteDatabase::setLimit(int limit, int value)
     return sqlite3_limit(handle_, limit, value);
 }
 
+void SQLiteDatabase::trace(unsigned mask, TraceCallback callback, void* context)
+{
+    std::lock_guard guard(lock_);
+    sqlite3_trace_v2(handle_, callback ? mask : 0, callback, context);
+}
+
 void SQLiteDatabase::keepLogOnClose()
 {
     std::lock_guard guard(lock_);

@@ -161,8 +161,11 @@ public:
     void keepLogOnClose();
     // Drops the pages held in memory, so the next read goes to the file.
     void releaseMemory();
-    // The connection itself, for a benchmark that traces the statements run.
-    sqlite3* handle() const { return handle_; }
+    // Calls `callback` for the events in `mask` (SQLITE_TRACE_*) of every
+    // statement the connection runs; a null callback stops it. For benchmarks
+    // that record the statements a search runs.
+    using TraceCallback = int (*)(unsigned event, void* context, void* statement, void* detail);
+    void trace(unsigned mask, TraceCallback callback, void* context);
 
     // Called with every failure that `isFault` names, under `lock`, on the
     // thread whose statement failed; it must not block. None by default; one
