@@ -21,7 +21,7 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kSinkOptions = "rate=48000 channels=2";
+constexpr const char* kSinkOptions = "format=float32le rate=16000 channels=1";
 
 void writeFile(const std::string& path, const std::string& contents)
 {
