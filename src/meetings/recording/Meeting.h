@@ -1,24 +1,27 @@
 #pragma once
 
+#include "EnhancedNotes.h"
+
 #include <QDateTime>
 #include <QString>
 #include <optional>
 
-class SQLRow;
-
-// One meeting. (Its notes written by Claude arrive with the meetings subsystem.)
+// One meeting. Its times are instants in UTC, stored as seconds since 1970.
 struct Meeting {
-    QString id;
+    QString id; // a random UUID's text, made once
     QString title;
     QDateTime started;
     std::optional<QDateTime> ended;
     QString userNotes;
+    std::optional<EnhancedNotes> enhanced;
     std::optional<QDateTime> enhancedAt;
+    // The transcription locale when the meeting was made; kept, never used.
     std::optional<QString> locale;
 
-    // Reads a `meetings` row; absent columns take their defaults (the current
-    // time for `started`).
-    static Meeting fromRow(const SQLRow& row);
+    // A new meeting with a fresh id, started at `started`: no title, notes or end.
+    static Meeting create(const QDateTime& started, const std::optional<QString>& locale);
 
     bool operator==(const Meeting& other) const = default;
 };
+
+size_t qHash(const Meeting& meeting, size_t seed = 0);

@@ -1,18 +1,210 @@
 #include "MeetingStore.h"
 
 #include "index/IndexStore.h"
+#include "index/TextChunker.h"
+
+#include "claude/JSONReader.h"
+
+namespace {
+const QString kNoteOwner = QStringLiteral("note");
+const QString kTranscriptOwner = QStringLiteral("transcript");
+
+QString text(const SQLRow& row, const QString& column)
+{
+    return row.string(column).value_or(QString());
+}
+
+std::optional<EnhancedNotes> storedNotes(const SQLRow& row)
+{
+    const std::optional<QString> json = row.string(QStringLiteral("enhanced_json"));
+    if (!json)
+        return std::nullopt;
+    try {
+        return EnhancedNotes::fromJSONData(json->toUtf8());
+    } catch (const JSONDecodeError&) {
+        return std::nullopt;
+    }
+}
+
+QList<Citation> storedCitations(const SQLRow& row)
+{
+    const std::optional<QString> json = row.string(QStringLiteral("citations_json"));
+    if (!json)
+        return {};
+    try {
+        return Citation::listFromJSONData(json->toUtf8());
+    } catch (const JSONDecodeError&) {
+        return {};
+    }
+}
+
+Meeting meetingFrom(const SQLRow& row)
+{
+    Meeting meeting;
+    meeting.id = text(row, QStringLiteral("id"));
+    meeting.title = text(row, QStringLiteral("title"));
+    meeting.started = row.date(QStringLiteral("started")).value_or(QDateTime::currentDateTimeUtc());
+    meeting.ended = row.date(QStringLiteral("ended"));
+    meeting.userNotes = text(row, QStringLiteral("user_notes"));
+    meeting.enhanced = storedNotes(row);
+    meeting.enhancedAt = row.date(QStringLiteral("enhanced_at"));
+    meeting.locale = row.string(QStringLiteral("locale"));
+    return meeting;
+}
+
+TranscriptSegment segmentFrom(const SQLRow& row, const QString& meetingID)
+{
+    TranscriptSegment segment;
+    segment.id = row.integer(QStringLiteral("id")).value_or(0);
+    segment.meetingID = meetingID;
+    // Only the exact stored name is the microphone; anything else is the call.
+    segment.speaker =
+        row.string(QStringLiteral("speaker")) == QLatin1String("me") ? Speaker::Me : Speaker::Them;
+    segment.start = row.real(QStringLiteral("start")).value_or(0);
+    segment.end = row.real(QStringLiteral("end")).value_or(0);
+    segment.text = text(row, QStringLiteral("text"));
+    return segment;
+}
+
+LiveAnswer answerFrom(const SQLRow& row, const QString& meetingID)
+{
+    LiveAnswer answer; // a fresh id and the current time unless the row has them
+    if (const std::optional<QString> id = row.string(QStringLiteral("id")))
+        answer.id = *id;
+    answer.meetingID = meetingID;
+    answer.question = text(row, QStringLiteral("question"));
+    answer.answer = text(row, QStringLiteral("answer"));
+    answer.citations = storedCitations(row);
+    if (const std::optional<QDateTime> created = row.date(QStringLiteral("created")))
+        answer.created = *created;
+    return answer;
+}
+
+SQLValue notesValue(const std::optional<EnhancedNotes>& notes)
+{
+    return notes ? SQLValue::text(QString::fromUtf8(notes->jsonData())) : SQLValue::null();
+}
+} // namespace
+
+// MARK: Reading
+
+std::optional<Meeting> MeetingStore::meeting(const QString& id) const
+{
+    const QList<SQLRow> rows =
+        store_.db().query(QStringLiteral("SELECT * FROM meetings WHERE id = ?"), {SQLValue::text(id)});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return meetingFrom(rows.first());
+}
 
 QList<Meeting> MeetingStore::listMeetings(int64_t limit) const
 {
-    QList<SQLRow> rows;
-    {
-        std::lock_guard guard(store_.db().lock);
-        rows = store_.db().query(QStringLiteral("SELECT * FROM meetings ORDER BY started DESC LIMIT ?"),
-                                 {SQLValue::integer(limit)});
-    }
+    const QList<SQLRow> rows = store_.db().query(
+        QStringLiteral("SELECT * FROM meetings ORDER BY started DESC LIMIT ?"), {SQLValue::integer(limit)});
     QList<Meeting> meetings;
     meetings.reserve(rows.size());
     for (const SQLRow& row : rows)
-        meetings.append(Meeting::fromRow(row));
+        meetings.append(meetingFrom(row));
     return meetings;
+}
+
+QList<TranscriptSegment> MeetingStore::segments(const QString& meetingID) const
+{
+    // The row id after the start keeps lines that start together in the order
+    // they were heard.
+    const QList<SQLRow> rows =
+        store_.db().query(QStringLiteral("SELECT * FROM segments WHERE meeting_id = ? ORDER BY start, id"),
+                          {SQLValue::text(meetingID)});
+    QList<TranscriptSegment> segments;
+    segments.reserve(rows.size());
+    for (const SQLRow& row : rows)
+        segments.append(segmentFrom(row, meetingID));
+    return segments;
+}
+
+QList<LiveAnswer> MeetingStore::liveAnswers(const QString& meetingID) const
+{
+    const QList<SQLRow> rows = store_.db().query(
+        QStringLiteral("SELECT * FROM live_answers WHERE meeting_id = ? ORDER BY created, rowid"),
+        {SQLValue::text(meetingID)});
+    QList<LiveAnswer> answers;
+    answers.reserve(rows.size());
+    for (const SQLRow& row : rows)
+        answers.append(answerFrom(row, meetingID));
+    return answers;
+}
+
+// MARK: Writing
+
+void MeetingStore::insert(const Meeting& meeting)
+{
+    store_.db().run(QStringLiteral("INSERT INTO meetings(id, title, started, locale) VALUES(?, ?, ?, ?)"),
+                    {SQLValue::text(meeting.id), SQLValue::text(meeting.title),
+                     SQLValue::date(meeting.started), SQLValue::optionalText(meeting.locale)});
+}
+
+int64_t MeetingStore::insertSegment(const TranscriptSegment& segment)
+{
+    // RETURNING hands back the row id in the same statement, so no other
+    // thread's insert can come between the insert and the read of its id.
+    const SQLValue id = store_.db().scalar(
+        QStringLiteral(
+            "INSERT INTO segments(meeting_id, speaker, start, end, text) VALUES(?, ?, ?, ?, ?) RETURNING id"),
+        {SQLValue::text(segment.meetingID), SQLValue::text(Speakers::toString(segment.speaker)),
+         SQLValue::real(segment.start), SQLValue::real(segment.end), SQLValue::text(segment.text)});
+    return id.isInteger() ? std::get<int64_t>(id.storage()) : 0;
+}
+
+void MeetingStore::update(const Meeting& meeting)
+{
+    const SQLValue notes = notesValue(meeting.enhanced);
+    store_.db().run(QStringLiteral("UPDATE meetings SET title = ?, started = ?, ended = ?, user_notes = ?, "
+                                   "enhanced_json = ?, enhanced_at = ? WHERE id = ?"),
+                    {SQLValue::text(meeting.title), SQLValue::date(meeting.started),
+                     SQLValue::date(meeting.ended), SQLValue::text(meeting.userNotes), notes,
+                     SQLValue::date(meeting.enhancedAt), SQLValue::text(meeting.id)});
+}
+
+void MeetingStore::deleteMeeting(const QString& meetingID)
+{
+    SQLiteDatabase& db = store_.db();
+    db.transaction([&] {
+        // The segments and live answers go with the row (ON DELETE CASCADE).
+        db.run(QStringLiteral("DELETE FROM meetings WHERE id = ?"), {SQLValue::text(meetingID)});
+        store_.deletePassages(kNoteOwner, meetingID);
+        store_.deletePassages(kTranscriptOwner, meetingID);
+    });
+}
+
+void MeetingStore::saveLiveAnswer(const LiveAnswer& answer)
+{
+    const QString citations = QString::fromUtf8(Citation::listJSONData(answer.citations));
+    store_.db().run(QStringLiteral("INSERT OR REPLACE INTO live_answers(id, meeting_id, question, answer, "
+                                   "citations_json, created) VALUES(?, ?, ?, ?, ?, ?)"),
+                    {SQLValue::text(answer.id), SQLValue::text(answer.meetingID),
+                     SQLValue::text(answer.question), SQLValue::text(answer.answer),
+                     SQLValue::text(citations), SQLValue::date(answer.created)});
+}
+
+QString MeetingStore::passageTitle(const Meeting& meeting)
+{
+    return meeting.title.isEmpty() ? QStringLiteral("Untitled meeting") : meeting.title;
+}
+
+QString MeetingStore::notesText(const Meeting& meeting)
+{
+    QStringList parts;
+    if (!meeting.userNotes.isEmpty())
+        parts.append(meeting.userNotes);
+    if (meeting.enhanced)
+        parts.append(meeting.enhanced->markdown(meeting.started)); // never empty
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+void MeetingStore::reindex(const Meeting& meeting)
+{
+    const QString title = passageTitle(meeting);
+    store_.replacePassages(kNoteOwner, meeting.id, title, TextChunker::chunks(notesText(meeting)));
+    const QString transcript = TranscriptSegment::transcriptText(segments(meeting.id));
+    store_.replacePassages(kTranscriptOwner, meeting.id, title, TextChunker::chunks(transcript));
 }

@@ -1,21 +1,62 @@
 #pragma once
 
+#include "LiveAnswer.h"
 #include "Meeting.h"
+#include "TranscriptSegment.h"
 
 #include <QList>
+#include <QString>
+#include <cstdint>
+#include <optional>
 
 class IndexStore;
 
-// All statements on the meeting tables, run on the library store's
-// connection under its lock. Creating it runs nothing.
+// Every statement on the meeting tables, and the rebuilding of a meeting's
+// passages, run on the library store's connection under its lock. Keeps no
+// state or cache; callable from any thread. Creating it runs nothing.
+//
+// Reads never fail on what a row holds: missing, NULL or odd values take
+// defaults, and JSON that does not read gives no notes or no citations.
+// Every operation throws the failing statement's SQLiteError; writes report
+// it so that nothing the user typed or said is lost without a word.
 class MeetingStore {
 public:
     explicit MeetingStore(IndexStore& store) : store_(store) {}
 
     IndexStore& store() const { return store_; }
 
-    // The newest `limit` meetings, newest first. Throws the database's error.
+    // MARK: Reading
+    std::optional<Meeting> meeting(const QString& id) const;
+    // The `limit` meetings that started last, latest first.
     QList<Meeting> listMeetings(int64_t limit) const;
+    // By start; segments with equal starts in the order they were stored.
+    QList<TranscriptSegment> segments(const QString& meetingID) const;
+    // Oldest first.
+    QList<LiveAnswer> liveAnswers(const QString& meetingID) const;
+
+    // MARK: Writing
+    // The row of a new meeting: its id, title, start and locale.
+    void insert(const Meeting& meeting);
+    // Stores a final line (its `id` is ignored); returns the new row id. A
+    // NaN time cannot be stored and fails.
+    int64_t insertSegment(const TranscriptSegment& segment);
+    // Title, times and both notes of the meeting's row; id and locale never
+    // change. An id without a row changes nothing.
+    void update(const Meeting& meeting);
+    // The meeting's row, segments, live answers and passages, in one transaction.
+    void deleteMeeting(const QString& meetingID);
+    // Inserts, or replaces the answer with the same id.
+    void saveLiveAnswer(const LiveAnswer& answer);
+    // Replaces the meeting's "note" passages (its notes and written notes)
+    // and then its "transcript" passages. No transaction: when the second
+    // step fails the new note passages stay.
+    void reindex(const Meeting& meeting);
+
+    // The passage title of a meeting: its title, or "Untitled meeting".
+    static QString passageTitle(const Meeting& meeting);
+    // The text indexed as a meeting's notes: the user's notes and the written
+    // notes' Markdown, those that are not empty, a blank line between them.
+    static QString notesText(const Meeting& meeting);
 
 private:
     IndexStore& store_;

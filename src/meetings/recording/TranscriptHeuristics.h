@@ -1,0 +1,46 @@
+#pragma once
+
+#include "TranscriptSegment.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Decisions made from transcript text with fixed word lists: where sentences
+// end, whether an utterance is a question worth answering live, and whether a
+// microphone line is only the echo of the call audio. Pure, thread-safe.
+//
+// Characters are user-perceived characters (grapheme clusters); a letter is
+// alphabetic and a digit numeric by Unicode; lower-casing is full Unicode
+// lower-casing.
+namespace TranscriptHeuristics {
+
+// The fixed word sets, built once.
+const QSet<QString>& questionWords();
+const QSet<QString>& auxiliaryVerbs();
+const QSet<QString>& subjectWords();
+const QSet<QString>& fillerWords();
+const QStringList& smallTalkPhrases();
+// The request parser's stop words, which are never content words.
+const QSet<QString>& stopWords();
+
+// Sentences in order, each trimmed and not empty; "?", "." and "!" end one
+// and stay with it.
+QStringList sentences(const QString& text);
+// Four or more words, no small talk, a question's opening (or a question
+// mark) and at least one content word of four or more characters.
+bool looksLikeQuestion(const QString& utterance);
+// The lower-cased words of more than one character.
+QSet<QString> keywords(const QString& text);
+// Whether a microphone line is to be dropped: it has no keyword, or it
+// shares most of its keywords with a call-audio line overlapping it within
+// `tolerance` seconds.
+bool isEcho(const TranscriptSegment& mine, const QList<TranscriptSegment>& others, double tolerance);
+
+// Maximal runs of letters and digits, in order.
+QStringList alphanumericWords(const QString& text);
+// Maximal runs of letters, digits and apostrophes (U+0027), in order.
+QStringList questionWordSplit(const QString& text);
+
+} // namespace TranscriptHeuristics
