@@ -66,6 +66,10 @@ struct PulseCapture::Loop {
     bool stopping = false;
     bool failureReported = false;
     bool timedOut = false;
+    // When the stream began to record, and whether its first audio has come.
+    pa_usec_t readyAt = 0;
+    bool heard = false;
+    std::chrono::milliseconds fragment{100};
     AudioFormat format;
     BufferHandler onBuffer;
     FailureHandler onFailure;
@@ -187,6 +191,7 @@ struct PulseCapture::Loop {
     {
         LoopLock lock(mainloop.get());
         format = options.format;
+        fragment = options.fragment;
         onBuffer = std::move(buffers);
         onFailure = std::move(failures);
 
@@ -288,6 +293,8 @@ struct PulseCapture::Loop {
     static void onStreamState(pa_stream* stream, void* userdata)
     {
         auto* loop = static_cast<Loop*>(userdata);
+        if (pa_stream_get_state(stream) == PA_STREAM_READY && loop->readyAt == 0)
+            loop->readyAt = pa_rtclock_now();
         if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
             loop->reportFailure(loop->contextError());
         loop->signal();
@@ -328,10 +335,34 @@ struct PulseCapture::Loop {
         }
     }
 
+    // The monitor of an output that had nothing to play may start to deliver
+    // well after the stream began (an idle sink renders ahead in long
+    // blocks); that time arrives as silence first, so that the buffers keep
+    // the time line of the stream, as a microphone's do.
+    void alignStart(pa_stream* stream)
+    {
+        heard = true;
+        const size_t pending = pa_stream_readable_size(stream);
+        if (pending == size_t(-1) || readyAt == 0 || !format.isValid())
+            return;
+        const double bytesPerSecond = double(format.sampleRate) * format.channels * sizeof(float);
+        const double elapsed = double(pa_rtclock_now() - readyAt) / PA_USEC_PER_SEC;
+        const double missing = elapsed - double(pending) / bytesPerSecond - double(fragment.count()) / 1000.0;
+        // Less is the ordinary delay of a busy machine, not a gap.
+        if (missing < 0.5 || stopping || !onBuffer)
+            return;
+        AudioBuffer silence;
+        silence.format = format;
+        silence.samples.assign(size_t(missing * format.sampleRate) * size_t(format.channels), 0.0f);
+        onBuffer(std::move(silence));
+    }
+
     static void onRead(pa_stream* stream, size_t, void* userdata)
     {
         auto* loop = static_cast<Loop*>(userdata);
         const size_t frameBytes = sizeof(float) * size_t(std::max(loop->format.channels, 1));
+        if (!loop->heard)
+            loop->alignStart(stream);
         for (;;) {
             const void* data = nullptr;
             size_t bytes = 0;

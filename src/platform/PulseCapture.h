@@ -65,8 +65,10 @@ public:
 
     // Connects, finds the source and records from it; returns once the stream
     // records. Every buffer is copied out of the server's memory before it
-    // reaches `onBuffer`; a gap the server reports arrives as silence, so the
-    // buffers keep the stream's time line. A later loss of the stream or of
+    // reaches `onBuffer`. Audio counts from the moment the stream records: a
+    // gap the server reports, and a source that starts to deliver only well
+    // after that (the monitor of an idle output), arrive as silence, so that
+    // the buffers keep the stream's time line. A later loss of the stream or of
     // the server reaches `onFailure` once. Throws PulseAudioError; a failed
     // start leaves nothing behind. A capture is started at most once.
     void start(const Options& options, BufferHandler onBuffer, FailureHandler onFailure = {});

@@ -3,6 +3,7 @@
 #include "support/SpeechAudio.h"
 #include "support/TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -102,6 +103,25 @@ TEST_F(PulseCaptureTest, RecordsTheMicrophoneAndTheOutputApartAsFloatMonoAt16kHz
     EXPECT_EQ(mic.read([&] { return mic.buffers; }), buffers);
     micCapture.stop();
     EXPECT_FALSE(micCapture.isRunning());
+}
+
+TEST_F(PulseCaptureTest, AnOutputThatStartsLateKeepsTheStreamsTimeLine)
+{
+    ASSERT_TRUE(server->suspendCallSink(true));
+    Heard output;
+    PulseCapture outputCapture;
+    QElapsedTimer clock;
+    clock.start();
+    outputCapture.start(optionsFor(PulseCapture::Source::DefaultSinkMonitor), output.buffersHandler(),
+                        output.failureHandler());
+    QTest::qWait(1500);
+    EXPECT_EQ(output.read([&] { return output.buffers; }), 0) << "a suspended output plays nothing";
+    ASSERT_TRUE(server->suspendCallSink(false));
+    ASSERT_TRUE(waitUntil([&] { return output.read([&] { return output.buffers > 2; }); }));
+    // The time it delivered nothing arrived as silence: the stream is as long
+    // as the time it has run.
+    EXPECT_NEAR(output.read([&] { return output.seconds; }), double(clock.elapsed()) / 1000, 0.5);
+    EXPECT_LT(output.peak, 0.01f);
 }
 
 TEST_F(PulseCaptureTest, AVanishedOutputOrServerIsReportedOnce)

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <pulse/simple.h>
+
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -21,17 +23,25 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kSinkOptions = "format=float32le rate=16000 channels=1";
-
 void writeFile(const std::string& path, const std::string& contents)
 {
     std::ofstream(path) << contents;
 }
 
-std::string loadSink(const char* name)
+constexpr const char* kFormat = "format=float32le rate=16000 channels=1";
+constexpr const char* kQuiet = "ondrel_quiet";
+
+// The modules of one sink: the null sink, and a loopback that keeps playing
+// silence into it at a low latency. An idle null sink renders ahead in blocks
+// of seconds, which holds back both new playback and its monitor; a running
+// one renders as it plays, like a sound card.
+QStringList sinkModules(const char* name)
 {
-    return std::string("load-module module-null-sink sink_name=") + name + " " + kSinkOptions +
-           " sink_properties=device.description=" + name + "\n";
+    return {QStringLiteral("module-null-sink sink_name=%1 %2 sink_properties=device.description=%1")
+                .arg(QLatin1String(name), QLatin1String(kFormat)),
+            QStringLiteral("module-loopback source=%1 sink=%2 latency_msec=20 source_dont_move=true "
+                           "sink_dont_move=true")
+                .arg(QLatin1String(kQuiet), QLatin1String(name))};
 }
 
 } // namespace
@@ -46,10 +56,17 @@ PrivatePulseServer::PrivatePulseServer()
     folder_ = QString::fromLocal8Bit(pattern);
     socket_ = folder_ + QStringLiteral("/native");
     const std::string folder = pattern;
-    writeFile(folder + "/script.pa",
-              "load-module module-native-protocol-unix socket=" + socket_.toStdString() +
-                  " auth-anonymous=1\n" + loadSink(kCallSink) + loadSink(kMicSink) + "set-default-sink " +
-                  kCallSink + "\n" + "set-default-source " + kMicSink + ".monitor\n");
+    QStringList script = {
+        QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket_),
+        QStringLiteral("module-null-source source_name=%1 %2")
+            .arg(QLatin1String(kQuiet), QLatin1String(kFormat))};
+    script += sinkModules(kCallSink);
+    script += sinkModules(kMicSink);
+    for (QString& line : script)
+        line.prepend(QStringLiteral("load-module "));
+    script.append(QStringLiteral("set-default-sink %1").arg(QLatin1String(kCallSink)));
+    script.append(QStringLiteral("set-default-source %1.monitor").arg(QLatin1String(kMicSink)));
+    writeFile(folder + "/script.pa", script.join(QLatin1Char('\n')).toStdString() + "\n");
     // Clients of this process (pactl too) never start a server of their own.
     writeFile(folder + "/client.conf", "autospawn = no\n");
     setenv("PULSE_SERVER", ("unix:" + socket_).toLocal8Bit().constData(), 1);
@@ -171,12 +188,36 @@ void PrivatePulseServer::start()
             error_ = QStringLiteral("pulseaudio exited: ") + QString::fromStdString(text);
             return;
         }
-        if (std::filesystem::exists(socket_.toStdString()) && pactl({QStringLiteral("info")}))
+        if (std::filesystem::exists(socket_.toStdString()) && pactl({QStringLiteral("info")})) {
+            warmUp();
             return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     error_ = QStringLiteral("pulseaudio did not answer");
     stop();
+}
+
+void PrivatePulseServer::warmUp()
+{
+    // A new null sink renders its first block of seconds ahead; what plays or
+    // is recorded meanwhile is held back. Reading a little from each monitor
+    // waits that out.
+    pa_sample_spec spec;
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    spec.rate = 16000;
+    spec.channels = 1;
+    for (const char* sink : {kCallSink, kMicSink}) {
+        const std::string monitor = std::string(sink) + ".monitor";
+        int error = 0;
+        pa_simple* stream = pa_simple_new(nullptr, "Ondrel tests", PA_STREAM_RECORD, monitor.c_str(),
+                                          "warm-up", &spec, nullptr, nullptr, &error);
+        if (!stream)
+            continue;
+        float samples[160];
+        pa_simple_read(stream, samples, sizeof samples, &error);
+        pa_simple_free(stream);
+    }
 }
 
 void PrivatePulseServer::stop()
@@ -231,11 +272,10 @@ bool PrivatePulseServer::arrange()
         const QRegularExpression listed(QStringLiteral("^\\d+\\t%1\\t").arg(QLatin1String(name)),
                                         QRegularExpression::MultilineOption);
         if (!listed.match(sinks).hasMatch()) {
-            QStringList load = QString::fromStdString(loadSink(name)).trimmed().split(QLatin1Char(' '));
-            load.removeFirst();
-            load.prepend(QStringLiteral("load-module"));
-            if (!pactl(load))
-                return false;
+            for (const QString& module : sinkModules(name)) {
+                if (!pactl(QStringList{QStringLiteral("load-module")} + module.split(QLatin1Char(' '))))
+                    return false;
+            }
         }
     }
     return pactl({QStringLiteral("suspend-sink"), QLatin1String(kCallSink), QStringLiteral("0")}) &&

@@ -45,6 +45,7 @@ private:
     bool alive();
     void start();
     void stop();
+    void warmUp();
     // Loads what is missing of the two sinks and sets the defaults.
     bool arrange();
 

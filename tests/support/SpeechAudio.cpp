@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 
 namespace {
@@ -96,15 +97,23 @@ SpeechAudio::Span SpeechAudio::speechSpan(const AudioBuffer& audio)
             sum += double(audio.samples[i * channels]) * audio.samples[i * channels];
         loudness.push_back(std::sqrt(sum / double(window)));
     }
-    if (loudness.empty())
+    // Over 0.1 s, so that a click or a breath does not count as speech.
+    constexpr size_t kRun = 5;
+    if (loudness.size() < kRun)
         return {};
-    const double threshold = *std::max_element(loudness.begin(), loudness.end()) / 10;
+    std::vector<double> smoothed(loudness.size() - kRun + 1);
+    for (size_t i = 0; i < smoothed.size(); ++i)
+        smoothed[i] =
+            std::accumulate(loudness.begin() + ptrdiff_t(i), loudness.begin() + ptrdiff_t(i + kRun), 0.0) /
+            kRun;
+    const double threshold = *std::max_element(smoothed.begin(), smoothed.end()) / 10;
     const auto first =
-        std::find_if(loudness.begin(), loudness.end(), [&](double l) { return l > threshold; });
+        std::find_if(smoothed.begin(), smoothed.end(), [&](double l) { return l > threshold; });
     const auto last =
-        std::find_if(loudness.rbegin(), loudness.rend(), [&](double l) { return l > threshold; });
+        std::find_if(smoothed.rbegin(), smoothed.rend(), [&](double l) { return l > threshold; });
     const double seconds = double(window) / audio.format.sampleRate;
-    return {double(first - loudness.begin()) * seconds, double(loudness.rend() - last) * seconds};
+    return {double(first - smoothed.begin()) * seconds,
+            double(smoothed.rend() - last + ptrdiff_t(kRun) - 1) * seconds};
 }
 
 SinkPlayer::~SinkPlayer()

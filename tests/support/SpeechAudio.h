@@ -34,8 +34,8 @@ AudioBuffer silence(double seconds, AudioFormat format = {16000, 1});
 // `parts` one after the other; all must have the first one's format.
 AudioBuffer joined(const QList<AudioBuffer>& parts);
 
-// Where the speech in `audio` begins and ends, in seconds: the first and the
-// last 20 ms window louder than a tenth of the loudest one.
+// Where the speech in `audio` begins and ends, in seconds: where its
+// loudness over 0.1 s first and last passes a tenth of its highest.
 struct Span {
     double start = 0;
     double end = 0;

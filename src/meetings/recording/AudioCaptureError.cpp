@@ -28,3 +28,13 @@ AudioCaptureError AudioCaptureError::unsupportedFormat()
 {
     return AudioCaptureError(Kind::UnsupportedFormat, QStringLiteral("The audio format isn't supported."));
 }
+
+AudioCaptureError AudioCaptureError::recordingLost(int status)
+{
+    return AudioCaptureError(
+        Kind::RecordingLost,
+        QStringLiteral("Recording stopped because the microphone or the sound server went away "
+                       "(PulseAudio error %1). What was said until then is saved.")
+            .arg(status),
+        QStringLiteral("keep recording"), status);
+}
