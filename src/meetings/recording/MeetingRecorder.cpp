@@ -37,6 +37,19 @@ void captureCallback(AudioBuffer&& buffer, LevelMeter& meter, StreamTranscriber&
     transcriber.append(std::move(buffer));
 }
 
+// The recorder's own threads for the slow steps, so that they never wait
+// behind other work of the application.
+QThreadPool& recordingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        made->setObjectName(QStringLiteral("Ondrel recording"));
+        return made;
+    }();
+    return *pool;
+}
+
 QString describe(const std::exception& error)
 {
     if (const auto* userError = dynamic_cast<const UserError*>(&error))
@@ -204,9 +217,8 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
 
     // Opening the sound server and loading the recognisers take a while; the
     // recognisers are made one after the other.
-    QThreadPool::globalInstance()->start([relay = relay_, locale, folder = options_.modelFolder,
-                                          micMeter = micMeter_, systemMeter = systemMeter_,
-                                          done = std::move(done)]() mutable {
+    recordingPool().start([relay = relay_, locale, folder = options_.modelFolder, micMeter = micMeter_,
+                           systemMeter = systemMeter_, done = std::move(done)]() mutable {
         if (!MicrophoneCapture::accessAllowed()) {
             relay->post([done](MeetingRecorder& recorder) {
                 recorder.setWarning(AudioCaptureError::microphoneDenied().errorDescription());
@@ -425,8 +437,8 @@ void MeetingRecorder::finishRecording(std::function<void()> done)
     // Results the transcribers report while they drain are queued before the
     // end of this job, so they are all handled before the lines held back are
     // stored and the recorder goes idle.
-    QThreadPool::globalInstance()->start([relay = relay_, mic = mic_, system = system_, me = micTranscriber_,
-                                          them = systemTranscriber_, done = std::move(done)]() mutable {
+    recordingPool().start([relay = relay_, mic = mic_, system = system_, me = micTranscriber_,
+                           them = systemTranscriber_, done = std::move(done)]() mutable {
         if (mic)
             mic->stop();
         if (system)

@@ -41,6 +41,8 @@ StreamTranscriber::~StreamTranscriber()
 
 void StreamTranscriber::start(const QString& locale, UpdateHandler onUpdate)
 {
+    if (decoder_ || worker_.joinable())
+        return;
     const std::optional<SpeechModel> model = SpeechModel::installed(locale, modelFolder_);
     if (!model)
         throw SpeechModelError(QStringLiteral("The speech model for %1 isn't installed.").arg(locale));

@@ -44,7 +44,7 @@ public:
 
     // Loads the recogniser for `locale` (a fraction of a second; call it off
     // the main thread) and starts decoding. Throws SpeechModelError; a failed
-    // start leaves no thread behind.
+    // start leaves no thread behind. A second start does nothing.
     void start(const QString& locale, UpdateHandler onUpdate);
     // Queues a captured buffer; callable from any thread, never waits for
     // decoding, never fails. Dropped before start and after finish, when
