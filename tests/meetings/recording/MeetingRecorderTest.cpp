@@ -148,7 +148,8 @@ TEST_F(MeetingRecorderTest, StoresTheCallAsThemAndTheMicrophoneAsYouWhereTheSpee
         heardThemPartially = heardThemPartially || !recorder->theirVolatileText().isEmpty();
     });
 
-    const AudioBuffer call = SpeechAudio::read(clip(3));
+    const AudioBuffer call =
+        SpeechAudio::spoken(QStringLiteral("The quarterly budget review moves to Thursday afternoon."));
     SinkPlayer callPlayer;
     callPlayer.play(QLatin1String(PrivatePulseServer::kCallSink), call);
     ASSERT_TRUE(waitWhileMoving([&] { return callPlayer.finished(); }));
@@ -160,8 +161,7 @@ TEST_F(MeetingRecorderTest, StoresTheCallAsThemAndTheMicrophoneAsYouWhereTheSpee
     float loudestMic = 0;
     QObject::connect(recorder.get(), &MeetingRecorder::micLevelChanged,
                      [&] { loudestMic = std::max(loudestMic, recorder->micLevel()); });
-    const AudioBuffer mine =
-        SpeechAudio::spoken(QStringLiteral("The quarterly budget review moves to Thursday afternoon."));
+    const AudioBuffer mine = SpeechAudio::read(clip(4));
     SinkPlayer micPlayer;
     micPlayer.play(QLatin1String(PrivatePulseServer::kMicSink), mine);
     ASSERT_TRUE(waitWhileMoving([&] { return micPlayer.finished(); }));
@@ -201,7 +201,9 @@ TEST_F(MeetingRecorderTest, TheSameAudioOnBothSidesStoresNoMicrophoneEcho)
     bool micHeardSpeech = false;
     QObject::connect(recorder.get(), &MeetingRecorder::volatileTextChanged,
                      [&] { micHeardSpeech = micHeardSpeech || !recorder->myVolatileText().isEmpty(); });
-    const AudioBuffer speech = SpeechAudio::read(clip(3));
+    // A long first sentence: the start of a stream is where the recogniser is
+    // least sure, and both sides must agree on most of what they heard.
+    const AudioBuffer speech = SpeechAudio::read(clip(0));
     SinkPlayer call;
     SinkPlayer mic;
     call.play(QLatin1String(PrivatePulseServer::kCallSink), speech);
