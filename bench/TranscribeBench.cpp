@@ -10,8 +10,8 @@
 //                               pocketsphinx decoding the same audio
 //
 // Times are CPU seconds (what decoding costs the machine, whatever else runs
-// on it), the best of three rounds; the real-time factor is CPU seconds per
-// second of audio.
+// on it), each clip's best of five rounds; the real-time factor is CPU
+// seconds per second of audio.
 #include "meetings/recording/StreamTranscriber.h"
 #include "platform/SpeechDecoder.h"
 #include "platform/WaveFile.h"
@@ -33,6 +33,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -40,7 +41,7 @@
 namespace {
 
 const QString kLibrivox = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox");
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 struct Clip {
     QString id;
@@ -118,7 +119,8 @@ public:
             AudioBuffer piece;
             piece.format = audio.format;
             piece.samples.assign(audio.samples.begin() + ptrdiff_t(offset),
-                                 audio.samples.begin() + ptrdiff_t(std::min(offset + step, audio.samples.size())));
+                                 audio.samples.begin() +
+                                     ptrdiff_t(std::min(offset + step, audio.samples.size())));
             transcriber_.append(std::move(piece));
         }
     }
@@ -144,8 +146,8 @@ public:
         const QByteArray hmm = model.acousticModel.toLocal8Bit();
         const QByteArray lm = model.languageModel.toLocal8Bit();
         const QByteArray dict = model.dictionary.toLocal8Bit();
-        config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                              dict.constData(), nullptr);
+        config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
+                              "-dict", dict.constData(), nullptr);
         decoder_ = config_ ? ps_init(config_) : nullptr;
     }
     ~BareDecoder()
@@ -160,7 +162,8 @@ public:
     {
         ps_start_utt(decoder_);
         for (size_t offset = 0; offset < pcm.size(); offset += 1600)
-            ps_process_raw(decoder_, pcm.data() + offset, std::min<size_t>(1600, pcm.size() - offset), FALSE, FALSE);
+            ps_process_raw(decoder_, pcm.data() + offset, std::min<size_t>(1600, pcm.size() - offset), FALSE,
+                           FALSE);
         ps_end_utt(decoder_);
         const char* hypothesis = ps_get_hyp(decoder_, nullptr);
         return QString::fromUtf8(hypothesis ? hypothesis : "");
@@ -236,44 +239,50 @@ int measure()
         referenceWords += int(clip.words.size());
     }
 
-    // Each clip in a fresh decoder on both paths; loading is not timed.
+    // Each clip in a fresh decoder on both paths, one path after the other,
+    // so that both meet the same load; loading is not timed. Each clip's
+    // best round counts.
     Figures bare;
     Figures ours;
     QList<QStringList> bareWords;
     QList<QStringList> ourWords;
+    std::vector<double> bareCpu(size_t(clips.size()), 1e18), bareWall(size_t(clips.size()), 1e18);
+    std::vector<double> ourCpu(size_t(clips.size()), 1e18), ourWall(size_t(clips.size()), 1e18);
     for (int round = 0; round < kRounds; ++round) {
         bareWords.clear();
-        double cpu = 0;
-        double wall = 0;
-        for (const Clip& clip : clips) {
-            BareDecoder decoder(*model);
-            if (!decoder.ok())
-                return 1;
-            const std::vector<int16_t> samples = pcm(clip.audio);
-            const auto start = std::chrono::steady_clock::now();
-            const double before = cpuSeconds();
-            bareWords.append(words(decoder.decode(samples)));
-            cpu += cpuSeconds() - before;
-            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        bare.cpu = std::min(bare.cpu, cpu);
-        bare.wall = std::min(bare.wall, wall);
-
         ourWords.clear();
-        cpu = 0;
-        wall = 0;
-        for (const Clip& clip : clips) {
-            Side side(Speaker::Them);
-            const auto start = std::chrono::steady_clock::now();
-            const double before = cpuSeconds();
-            side.append(clip.audio);
-            ourWords.append(words(side.finish().join(QLatin1Char(' '))));
-            cpu += cpuSeconds() - before;
-            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (qsizetype i = 0; i < clips.size(); ++i) {
+            const Clip& clip = clips[i];
+            {
+                BareDecoder decoder(*model);
+                if (!decoder.ok())
+                    return 1;
+                const std::vector<int16_t> samples = pcm(clip.audio);
+                const auto start = std::chrono::steady_clock::now();
+                const double before = cpuSeconds();
+                bareWords.append(words(decoder.decode(samples)));
+                bareCpu[size_t(i)] = std::min(bareCpu[size_t(i)], cpuSeconds() - before);
+                bareWall[size_t(i)] =
+                    std::min(bareWall[size_t(i)],
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            }
+            {
+                Side side(Speaker::Them);
+                const auto start = std::chrono::steady_clock::now();
+                const double before = cpuSeconds();
+                side.append(clip.audio);
+                ourWords.append(words(side.finish().join(QLatin1Char(' '))));
+                ourCpu[size_t(i)] = std::min(ourCpu[size_t(i)], cpuSeconds() - before);
+                ourWall[size_t(i)] =
+                    std::min(ourWall[size_t(i)],
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            }
         }
-        ours.cpu = std::min(ours.cpu, cpu);
-        ours.wall = std::min(ours.wall, wall);
     }
+    bare.cpu = std::accumulate(bareCpu.begin(), bareCpu.end(), 0.0);
+    bare.wall = std::accumulate(bareWall.begin(), bareWall.end(), 0.0);
+    ours.cpu = std::accumulate(ourCpu.begin(), ourCpu.end(), 0.0);
+    ours.wall = std::accumulate(ourWall.begin(), ourWall.end(), 0.0);
     bare.errorRate = errorRate(clips, bareWords);
     ours.errorRate = errorRate(clips, ourWords);
 
@@ -288,7 +297,7 @@ int measure()
     }
     double bothCpu = 1e18;
     double bothWall = 1e18;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < 3; ++round) {
         Side me(Speaker::Me);
         Side them(Speaker::Them);
         const auto start = std::chrono::steady_clock::now();
@@ -299,21 +308,22 @@ int measure()
         me.finish();
         them.finish();
         bothCpu = std::min(bothCpu, cpuSeconds() - before);
-        bothWall =
-            std::min(bothWall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        bothWall = std::min(bothWall,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 
-    std::printf("LibriVox test clips: %lld, %.1f s of speech, %d words\n", static_cast<long long>(clips.size()),
-                audioSeconds, referenceWords);
+    std::printf("LibriVox test clips: %lld, %.1f s of speech, %d words\n",
+                static_cast<long long>(clips.size()), audioSeconds, referenceWords);
     std::printf("%-28s %10s %9s %9s %10s\n", "", "word error", "CPU s", "wall s", "real-time");
-    std::printf("%-28s %9.1f%% %9.2f %9.2f %10.3f\n", "bare pocketsphinx", bare.errorRate * 100, bare.cpu, bare.wall,
-                bare.cpu / audioSeconds);
+    std::printf("%-28s %9.1f%% %9.2f %9.2f %10.3f\n", "bare pocketsphinx", bare.errorRate * 100, bare.cpu,
+                bare.wall, bare.cpu / audioSeconds);
     std::printf("%-28s %9.1f%% %9.2f %9.2f %10.3f\n", "transcriber, one side", ours.errorRate * 100, ours.cpu,
                 ours.wall, ours.cpu / audioSeconds);
-    std::printf("%-28s %10s %9.2f %9.2f %10.3f  (%.1f s of meeting)\n", "transcriber, both sides", "", bothCpu,
-                bothWall, bothCpu / meeting.seconds(), meeting.seconds());
+    std::printf("%-28s %10s %9.2f %9.2f %10.3f  (%.1f s of meeting)\n", "transcriber, both sides", "",
+                bothCpu, bothWall, bothCpu / meeting.seconds(), meeting.seconds());
     std::printf("time against bare pocketsphinx: %+.1f%%\n", (ours.cpu / bare.cpu - 1) * 100);
-    std::printf("both sides together use %.2f of one core while the meeting runs\n", bothCpu / meeting.seconds());
+    std::printf("both sides together use %.2f of one core while the meeting runs\n",
+                bothCpu / meeting.seconds());
     for (qsizetype i = 0; i < clips.size(); ++i) {
         if (ourWords[i] != bareWords[i])
             std::printf("differs from bare on %s:\n  ours: %s\n  bare: %s\n", qPrintable(clips[i].id),

@@ -43,6 +43,7 @@ bool isWord(const char* word)
 // A tenth of a second of the stream at a time at most, so that the end of an
 // utterance and a changed hypothesis are noticed promptly.
 constexpr size_t kChunkSamples = SpeechDecoder::kSampleRate / 10;
+constexpr int64_t kPartialInterval = SpeechDecoder::kSampleRate * 3 / 10;
 
 } // namespace
 
@@ -142,6 +143,7 @@ void SpeechDecoder::processChunk(const int16_t* samples, size_t count, const Rep
             return;
         inUtterance_ = true;
         utteranceStartSample_ = samplesProcessed_ - int64_t(count);
+        partialAtSample_ = utteranceStartSample_;
         partial_.clear();
     }
     const double length = double(samplesProcessed_ - utteranceStartSample_) / kSampleRate;
@@ -149,6 +151,11 @@ void SpeechDecoder::processChunk(const int16_t* samples, size_t count, const Rep
         endUtterance(report);
         return;
     }
+    // Reading the hypothesis mid-utterance costs a search of its own: a few
+    // times a second is enough for text that is only shown.
+    if (samplesProcessed_ - partialAtSample_ < kPartialInterval)
+        return;
+    partialAtSample_ = samplesProcessed_;
     const char* hypothesis = ps_get_hyp(decoder_, nullptr);
     const QString text = QString::fromUtf8(hypothesis ? hypothesis : "").trimmed();
     if (text == partial_)

@@ -53,10 +53,11 @@ struct RecognizedSpeech {
 
 // A pocketsphinx decoder over one continuous stream of 16 kHz mono audio.
 // Its voice-activity detection cuts the stream into utterances: a partial
-// result is reported whenever the hypothesis of the utterance in progress
-// changes, and a final one when the utterance ends (speech turning to
+// result is reported when the hypothesis of the utterance in progress has
+// changed, and a final one when the utterance ends (speech turning to
 // silence, about 30 s of unbroken speech, or the end of the input), its time
-// range taken from its words. Not thread-safe: one thread drives a decoder.
+// range taken from its words. The hypothesis in progress is read about every
+// 0.3 s of audio. Not thread-safe: one thread drives a decoder.
 // Decoders are made and released one at a time across the process, and the
 // engine's own logging goes nowhere.
 class SpeechDecoder {
@@ -94,6 +95,7 @@ private:
     int64_t samplesProcessed_ = 0;
     bool inUtterance_ = false;
     int64_t utteranceStartSample_ = 0;
+    int64_t partialAtSample_ = 0;
     QString partial_;
     std::vector<int16_t> pcm_;
 };

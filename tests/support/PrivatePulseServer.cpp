@@ -116,7 +116,8 @@ void PrivatePulseServer::start()
 
     // Everything the child needs is made before the fork.
     const auto replaced = [](const std::string& entry) {
-        for (const char* prefix : {"HOME=", "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=", "PULSE_"}) {
+        for (const char* prefix :
+             {"HOME=", "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=", "PULSE_", "DBUS_SESSION_BUS_ADDRESS="}) {
             if (entry.rfind(prefix, 0) == 0)
                 return true;
         }
@@ -132,6 +133,9 @@ void PrivatePulseServer::start()
     environment.push_back("XDG_CONFIG_HOME=" + folder + "/config");
     environment.push_back("PULSE_RUNTIME_PATH=" + folder + "/runtime");
     environment.push_back("PULSE_STATE_PATH=" + folder + "/state");
+    // Off the session bus: a server there claims one well-known name, and the
+    // test binaries that run at once each start their own.
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/no-bus");
     std::vector<std::string> arguments = {"pulseaudio",
                                           "-n",
                                           "--daemonize=no",
