@@ -17,7 +17,7 @@ app: setup $(APP_BUILD)/build.ninja
 	cmake --build $(APP_BUILD) -j $(JOBS)
 
 run: app
-	$(APP_BUILD)/src/app/ondrel $(ARGS)
+	$(APP_BUILD)/src/shell/ondrel $(ARGS)
 
 $(TEST_BUILD)/build.ninja:
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DONDREL_SANITIZE=ON -DONDREL_BENCH=ON

@@ -1,14 +1,22 @@
 // Times the library database on a generated library of 100,000 files and
 // 1,000,000 passages. Usage: index_store_bench [library-file]
 // The library is generated once and reused while its file exists.
+//
+//   index_store_bench index DIR LIBRARY   indexes DIR with its text into LIBRARY
+// makes a library of a real tree, for store_query_bench to search beside other
+// search tools.
 #include "index/FTSQuery.h"
 #include "index/IndexStore.h"
+#include "index/Indexer.h"
+#include "index/IndexingStatus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +142,7 @@ double shellQueryMs(const QString& path, const QString& sql)
     // The shell prints times in whole milliseconds: the mean of many runs
     // resolves fast queries.
     // The same connection settings as the app's.
-    QString script = QStringLiteral("PRAGMA mmap_size = 1073741824;\n.timer on\n.output /dev/null\n");
+    QString script = QStringLiteral("PRAGMA cache_size = -32768;\n.timer on\n.output /dev/null\n");
     for (int i = 0; i < 40; ++i)
         script += sql + QStringLiteral(";\n");
     shell.write((script + QStringLiteral(".quit\n")).toUtf8());
@@ -150,11 +158,85 @@ double shellQueryMs(const QString& path, const QString& sql)
     times.erase(times.begin(), times.begin() + 2); // the first runs warm the cache
     return stats(times).mean;
 }
+// What the indexer's queue costs as a library grows: a separate library of
+// 70,000 files, every one a document or picture waiting for its text.
+void queueCosts(std::mt19937& rng)
+{
+    constexpr int kWaiting = 70000;
+    QTemporaryDir folder;
+    IndexStore store(folder.filePath(QStringLiteral("Queue.sqlite")));
+    Words words(rng);
+    for (int start = 0; start < kWaiting; start += 400) {
+        QList<FileRecord> batch;
+        for (int i = start; i < std::min(kWaiting, start + 400); ++i) {
+            FileRecord r = makeRecord(i, words);
+            r.kind = i % 2 ? FileKind::Image : FileKind::Document;
+            r.path = QStringLiteral("/q/folder%1/file%2").arg(i % 700).arg(i);
+            batch << r;
+        }
+        store.upsert(batch, QStringLiteral("/q"), 1);
+    }
+
+    std::vector<double> chooseMs;
+    for (int i = 0; i < 40; ++i)
+        chooseMs.push_back(timeMs([&] {
+            store.pendingText(12);
+            store.pendingTextCount();
+        }));
+    std::printf("choose a batch of 12 at %d waiting: p50 %.2f ms  p95 %.2f ms\n", kWaiting, stats(chooseMs).p50,
+                stats(chooseMs).p95);
+
+    // Paths gone from disk, removed as a flush removes them: the row of each
+    // and every row below it, 400 paths to a transaction.
+    QStringList gone;
+    for (int i = 0; i < 2000; ++i)
+        gone << QStringLiteral("/q/folder%1/file%2").arg(i % 700).arg(i);
+    const double removeMs = timeMs([&] {
+        for (qsizetype start = 0; start < gone.size(); start += 400)
+            store.removePaths(gone.mid(start, 400));
+    });
+    std::printf("remove %lld gone paths at %d rows: %.0f ms, %.2f ms per path\n", (long long)gone.size(), kWaiting,
+                removeMs, removeMs / double(gone.size()));
+    FileFilter inFolder;
+    inFolder.folder = QStringLiteral("/q/folder699");
+    const int64_t inside = store.count(inFolder).files;
+    const double folderMs = timeMs([&] { store.removeFolder(*inFolder.folder); });
+    std::printf("remove a folder of %lld files at %lld rows: %.2f ms\n", (long long)inside,
+                (long long)store.count(FileFilter()).files + inside, folderMs);
+}
+
+int indexTree(const QString& folder, const QString& path)
+{
+    IndexStore store(path);
+    IndexingStatus status;
+    Indexer indexer(store, status);
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 before = status.revision();
+    indexer.start({folder});
+    // Done when the scan is stored, the watcher runs and no file waits for its
+    // text; a tick looks again when no status change comes.
+    QTimer tick;
+    tick.start(100);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (status.revision() > before && indexer.isWatching() &&
+            std::holds_alternative<IndexingStatus::Ready>(status.phase()) && store.pendingTextCount() == 0)
+            break;
+    }
+    indexer.stop();
+    std::printf("indexed %lld files in %.1f s\n", (long long)store.count(FileFilter()).files,
+                double(timer.elapsed()) / 1000);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() >= 4 && arguments[1] == QLatin1String("index"))
+        return indexTree(arguments[2], arguments[3]);
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/ondrel-bench-library.sqlite");
     const bool fresh = !QFile::exists(path);
     IndexStore store(path);
@@ -162,6 +244,7 @@ int main(int argc, char** argv)
     if (fresh || store.db().scalar(QStringLiteral("SELECT COUNT(*) FROM files")) != SQLValue::integer(kFiles))
         generate(store, rng);
     Words words(rng);
+    queueCosts(rng);
 
     // Upsert of a 400-record batch: new files, then the same files unchanged.
     std::vector<double> insertMs, touchMs;
@@ -198,6 +281,14 @@ int main(int argc, char** argv)
     std::printf("storeText per file:            p50 %.2f ms  p95 %.2f ms\n", stats(storeMs).p50, stats(storeMs).p95);
     std::printf("replace passages per owner:    p50 %.2f ms  p95 %.2f ms  (target < 5 ms)\n", stats(replaceMs).p50,
                 stats(replaceMs).p95);
+
+    // The text of one file, as Copy Text reads it, among a million passages.
+    std::vector<double> textMs;
+    for (int i = 0; i < 20; ++i) {
+        const int64_t owner = 1 + (i * 4999) % kFiles;
+        textMs.push_back(timeMs([&] { store.filePassages(owner); }));
+    }
+    std::printf("text of one file:              p50 %.2f ms  p95 %.2f ms\n", stats(textMs).p50, stats(textMs).p95);
 
     struct Query {
         const char* label;

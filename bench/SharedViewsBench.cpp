@@ -2,12 +2,12 @@
 // scrolls: thumbnails per second from camera-sized JPEGs, and the time to
 // lay out and draw each screenful of a 3,000-tile grid scrolled top to bottom
 // (the offscreen software renderer: a real screen draws faster).
-#include "app/Appearance.h"
-#include "app/FileItem.h"
-#include "app/SharedViews.h"
-#include "app/Theme.h"
-#include "app/Thumbnail.h"
-#include "app/ThumbnailCache.h"
+#include "views/Appearance.h"
+#include "views/FileItem.h"
+#include "views/SharedViews.h"
+#include "views/Theme.h"
+#include "views/Thumbnail.h"
+#include "views/ThumbnailCache.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,8 +73,12 @@ int main(int argc, char** argv)
     for (int i = 0; i < kPhotos; ++i)
         photos.append(makePhoto(folder.path(), i));
 
-    // Thumbnails: every photo at 128 points and scale 2, through the cache's service.
-    ThumbnailCache& cache = ThumbnailCache::shared();
+    Appearance appearance(nullptr, false);
+    Theme theme(appearance);
+    QQmlEngine engine;
+    // Thumbnails: every photo at 128 points and scale 2, through the service
+    // of the cache the grid below draws from.
+    ThumbnailCache& cache = SharedViews::install(engine, theme, nullptr)->thumbnails();
     QObject receiver;
     int replies = 0;
     QElapsedTimer timer;
@@ -109,11 +113,6 @@ int main(int argc, char** argv)
         record.size = 1000 + i * 997;
         files.append(QVariant::fromValue(FileItem(record)));
     }
-    Appearance appearance(nullptr, false);
-    Theme theme(appearance);
-    QQmlEngine engine;
-    SharedViews::install(engine, nullptr);
-    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
     engine.rootContext()->setContextProperty(QStringLiteral("files"), files);
     QQmlComponent component(&engine);
     const QByteArray qml = R"(

@@ -1,9 +1,17 @@
 # One static library per subsystem folder. Sources are listed by the folder's own CMakeLists.
+# Each library describes its QObject types to the QML modules above it, so
+# that the QML tools know every model QML reaches.
 function(ondrel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  # A build folder older than these descriptions holds moc output without
+  # them, which moc would not make again on its own: it runs once more.
+  if(NOT EXISTS "${CMAKE_CURRENT_BINARY_DIR}/meta_types/${name}_json_file_list.txt")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp")
+  endif()
+  qt_extract_metatypes(${name})
 endfunction()
 
 # One GoogleTest binary per subsystem, run through CTest. Tests start their own

@@ -1,9 +1,9 @@
 #include "AppModel.h"
 
-#include "FileManager.h"
-#include "Formatters.h"
-#include "TestHost.h"
 #include "meetings/recording/Citation.h"
+#include "platform/FileManager.h"
+#include "platform/TestHost.h"
+#include "views/Formatters.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 
 namespace {
 const QString kSmartModel = QStringLiteral("smartModel");
@@ -47,12 +48,15 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
     meetingStore_ = std::make_unique<MeetingStore>(*store_);
     engine_ = std::make_unique<SearchEngine>(*store_);
     indexer_ = std::make_unique<Indexer>(*store_, *indexing_);
+    connect(indexing_.get(), &IndexingStatus::libraryErrorChanged, this,
+            [this] { setToast(libraryErrorPrefix + indexing_->libraryError()); });
     ClaudeClient::Options options;
     options.maxRetries = 2;
     claude_ = std::make_unique<ClaudeClient>(apiKeyProvider(), options);
     recorder_ = std::make_unique<MeetingRecorder>(*meetingStore_);
     hasAPIKey_ = keyPresent(keys_.key());
     library_ = std::make_unique<LibraryModel>(*store_);
+    library_->follow(*indexing_);
     search_ = std::make_unique<SearchModel>(*engine_, *claude_, settings_);
     meetings_ = std::make_unique<MeetingsModel>(*meetingStore_, *store_, *recorder_, *claude_, settings_);
     QPointer<MeetingsModel> meetings(meetings_.get());
@@ -64,6 +68,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
                                             *engine_, *meetingStore_, 8);
     ask_ = std::make_unique<AskModel>(std::move(agent));
     duplicates_ = std::make_unique<DuplicatesModel>(*store_);
+    sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
     showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();
 }
 
@@ -78,10 +83,13 @@ void AppModel::openStore()
 {
     QString failure;
     try {
-        if (isRunningTests())
+        if (isRunningTests()) {
             store_ = openInMemory();
-        else
+        } else {
             store_ = std::make_unique<IndexStore>(settings_.databasePath());
+            if (const std::optional<QString>& copy = store_->damagedCopy())
+                toast_ = damagedLibraryToast(*copy);
+        }
         return;
     } catch (const UserError& error) {
         failure = error.errorDescription();
@@ -92,10 +100,10 @@ void AppModel::openStore()
     toast_ = databaseErrorPrefix + failure;
 }
 
-APIKeyStore& AppModel::sharedKeyStore()
+QString AppModel::damagedLibraryToast(const QString& copy)
 {
-    static APIKeyStore store;
-    return store;
+    return QStringLiteral("The library database was damaged: it was kept as “%1” and a new one started.")
+        .arg(QFileInfo(copy).fileName());
 }
 
 bool AppModel::isRunningTests() { return TestHost::isActive(); }
@@ -116,6 +124,9 @@ void AppModel::start()
 {
     if (isRunningTests())
         return;
+    // The request parser's patterns compile now, off the GUI thread, rather
+    // than on the first keystroke in the search field.
+    QThreadPool::globalInstance()->start([] { LocalQueryParser::warmUp(); });
     if (settings_.onboardingComplete() || settings_.defaults().string(kIndexRoots).has_value())
         startIndexing();
     meetings_->reload();
@@ -134,7 +145,10 @@ void AppModel::startIndexing()
 
 void AppModel::setAPIKey(const std::optional<QString>& key)
 {
-    keys_.setKey(key);
+    // The store keeps (or forgets) the key for this run whatever the keyring
+    // did; the user learns that the keyring did not follow.
+    if (const std::optional<KeyringError> failure = keys_.setKey(key))
+        setToast(failure->errorDescription());
     setHasAPIKey(keyPresent(keys_.key()));
 }
 
@@ -271,30 +285,22 @@ void AppModel::copyPaths(const QList<FileRecord>& files)
 
 void AppModel::copyText(const FileRecord& file)
 {
-    QString text;
-    try {
-        QList<SQLRow> rows;
-        {
-            std::lock_guard guard(store_->db().lock);
-            rows = store_->db().query(
-                QStringLiteral("SELECT body FROM passages WHERE owner_type = 'file' AND owner_id = ? ORDER BY ord"),
-                {SQLValue::text(QString::number(file.id))});
-        }
-        QStringList bodies;
-        for (const SQLRow& row : rows) {
-            if (const std::optional<QString> body = row.string(QStringLiteral("body")))
-                bodies.append(*body);
-        }
-        text = bodies.join(QLatin1Char('\n'));
-    } catch (const UserError&) {
-        text = file.textExcerpt.value_or(QString());
-    }
-    if (text.isEmpty())
-        return;
-    auto data = std::make_unique<QMimeData>();
-    data->setText(text);
-    putOnClipboard(std::move(data));
-    setToast(QStringLiteral("Copied text from ") + file.name);
+    copyTextTask_.cancel();
+    // A store over the same connection keeps it open until the read ends.
+    copyTextTask_ = runInBackground(
+        this,
+        [store = IndexStore(store_->connection()), id = file.id](const CancellationToken&) {
+            return store.filePassages(id).join(QLatin1Char('\n'));
+        },
+        [this, file](TaskOutcome<QString>& outcome) {
+            const QString text = outcome.ok() ? outcome.get() : file.textExcerpt.value_or(QString());
+            if (text.isEmpty())
+                return;
+            auto data = std::make_unique<QMimeData>();
+            data->setText(text);
+            putOnClipboard(std::move(data));
+            setToast(QStringLiteral("Copied text from ") + file.name);
+        });
 }
 
 int AppModel::moveToTrash(const QList<FileRecord>& files)

@@ -1,22 +1,25 @@
 #pragma once
 
-#include "AppSettings.h"
-#include "AppUpdater.h"
 #include "SidebarItem.h"
+#include "SidebarModel.h"
+#include "ask/AskModel.h"
 #include "claude/APIKeyStore.h"
 #include "claude/ClaudeClient.h"
 #include "index/FileRecord.h"
 #include "index/IndexStore.h"
 #include "index/Indexer.h"
 #include "index/IndexingStatus.h"
-#include "ask/AskModel.h"
 #include "library/LibraryModel.h"
 #include "meetings/notes/MeetingsModel.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
+#include "platform/BackgroundTask.h"
+#include "search/LocalQueryParser.h"
 #include "search/SearchEngine.h"
 #include "search/SearchModel.h"
+#include "settings/AppSettings.h"
 #include "tidy/DuplicatesModel.h"
+#include "update/AppUpdater.h"
 
 #include <QList>
 #include <QObject>
@@ -49,6 +52,7 @@ class AppModel : public QObject {
     Q_PROPERTY(MeetingRecorder* recorder READ recorderObject CONSTANT)
     Q_PROPERTY(AskModel* ask READ askObject CONSTANT)
     Q_PROPERTY(DuplicatesModel* duplicates READ duplicatesObject CONSTANT)
+    Q_PROPERTY(SidebarModel* sidebar READ sidebarObject CONSTANT)
     Q_PROPERTY(QString selectionID READ selectionID WRITE setSelectionID NOTIFY selectionChanged)
     Q_PROPERTY(QVariant selectedItem READ selectedItem NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedSource READ selectedSourceText WRITE setSelectedSourceText NOTIFY
@@ -64,6 +68,10 @@ class AppModel : public QObject {
 
 public:
     static inline const QString databaseErrorPrefix = QStringLiteral("Couldn't open the library database: ");
+    // The toast, once a run, when the library file fails under a read or a write.
+    static inline const QString libraryErrorPrefix = QStringLiteral("Couldn't use the library database: ");
+    // The toast when the library was found damaged and `copy` is where it was kept.
+    static QString damagedLibraryToast(const QString& copy);
 
     // Builds the whole object graph. A library that cannot be opened is
     // replaced by an in-memory one and named in the toast; only when that
@@ -71,8 +79,6 @@ public:
     AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent = nullptr);
     ~AppModel() override;
 
-    // The process's one key store.
-    static APIKeyStore& sharedKeyStore();
     // Whether the process runs under a test harness; read at every call.
     static bool isRunningTests();
 
@@ -91,6 +97,7 @@ public:
     AskModel& ask() const { return *ask_; }
     DuplicatesModel& duplicates() const { return *duplicates_; }
     AppUpdater& updater() const { return *updater_; }
+    SidebarModel& sidebar() const { return *sidebar_; }
 
     // MARK: Start-up
     // Outside test-host mode: starts indexing when onboarding is complete or
@@ -99,7 +106,8 @@ public:
     Q_INVOKABLE void start();
     // Hands the index roots that exist, in order, to the indexer (also none).
     Q_INVOKABLE void startIndexing();
-    // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey`.
+    // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey`; a
+    // keyring that refused is named in the toast (the key is kept for the run).
     void setAPIKey(const std::optional<QString>& key);
     Q_INVOKABLE void saveAPIKey(const QString& key) { setAPIKey(key); }
     Q_INVOKABLE void removeAPIKey() { setAPIKey(std::nullopt); }
@@ -162,7 +170,8 @@ public:
     void copyFiles(const QList<FileRecord>& files);
     // Puts their paths on the clipboard, one a line.
     void copyPaths(const QList<FileRecord>& files);
-    // Puts the file's indexed text on the clipboard (nothing when it has none).
+    // Puts the file's indexed text on the clipboard (nothing when it has none),
+    // once it has been read off the GUI thread.
     void copyText(const FileRecord& file);
     // Moves the files to the Trash, drops them from the library and says how
     // many moved and how many bytes that freed. Returns the number moved.
@@ -202,6 +211,7 @@ private:
     MeetingRecorder* recorderObject() const { return recorder_.get(); }
     AskModel* askObject() const { return ask_.get(); }
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
+    SidebarModel* sidebarObject() const { return sidebar_.get(); }
 
     void openStore();
     void setHasAPIKey(bool value);
@@ -224,6 +234,7 @@ private:
     std::unique_ptr<MeetingsModel> meetings_;
     std::unique_ptr<AskModel> ask_;
     std::unique_ptr<DuplicatesModel> duplicates_;
+    std::unique_ptr<SidebarModel> sidebar_;
 
     std::optional<SidebarItem> selection_ = SidebarItem::home();
     std::optional<QString> selectedSource_;
@@ -235,4 +246,5 @@ private:
     bool focusSearchField_ = false;
     bool hasAPIKey_ = false;
     std::optional<QString> toast_;
+    TaskHandle copyTextTask_;
 };

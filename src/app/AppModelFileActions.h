@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileActions.h"
+#include "views/FileActions.h"
 
 class AppModel;
 

@@ -1,6 +1,6 @@
 #include "SidebarItem.h"
 
-#include "Theme.h"
+#include "views/Theme.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -143,6 +143,11 @@ std::optional<FileFilter> SidebarItem::filter() const
     default:
         return std::nullopt;
     }
+}
+
+QString SidebarItem::screen() const
+{
+    return isLibrary() ? QStringLiteral("library") : SidebarCases::toString(itemCase);
 }
 
 QString SidebarItem::id() const

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ThemeColor.h"
 #include "index/FileFilter.h"
 #include "index/FileKind.h"
+#include "views/ThemeColor.h"
 
 #include <QList>
 #include <QMetaType>
@@ -20,6 +20,7 @@ struct SidebarItem {
     Q_PROPERTY(QColor lightTint READ lightTint CONSTANT)
     Q_PROPERTY(QColor darkTint READ darkTint CONSTANT)
     Q_PROPERTY(bool isLibrary READ isLibrary CONSTANT)
+    Q_PROPERTY(QString screen READ screen CONSTANT)
 
 public:
     enum class Case { Home, Search, Ask, Recents, Kind, LargeFiles, Screenshots, Sources, Duplicates, Cleanup,
@@ -55,6 +56,10 @@ public:
     // screenshots, a kind, a folder); none for the fixed screens.
     std::optional<FileFilter> filter() const;
     bool isLibrary() const { return filter().has_value(); }
+    // The screen the detail area shows for it: "library" for a library
+    // destination, else the fixed screen's own id ("home", "search", "ask",
+    // "sources", "duplicates", "cleanup", "meetings").
+    QString screen() const;
 
     // A stable text naming the destination: "home", "kind:image", "folder:/a/b".
     QString id() const;

@@ -3,10 +3,16 @@
 #include "platform/ImageReading.h"
 #include "platform/MediaProbe.h"
 #include "platform/PdfDocument.h"
+#include "platform/RichTextImport.h"
+#include "platform/ThumbnailReaders.h"
 #include "platform/WorkerServer.h"
 
 #include <QCborValue>
 #include <QCoreApplication>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
 
 namespace {
 const QString kOp = QStringLiteral("op");
@@ -24,6 +30,9 @@ const QString kWidth = QStringLiteral("width");
 const QString kHeight = QStringLiteral("height");
 const QString kDuration = QStringLiteral("duration");
 const QString kError = QStringLiteral("error");
+const QString kPage = QStringLiteral("page");
+const QString kEdge = QStringLiteral("edge");
+const QString kPixels = QStringLiteral("pixels");
 
 void putIfPresent(QCborMap& map, const QString& key, const std::optional<int64_t>& value)
 {
@@ -80,6 +89,16 @@ QCborMap ExtractionHelper::headersRequest(const QString& path, FileKind kind, bo
 {
     return QCborMap{
         {kOp, QStringLiteral("headers")}, {kPath, path}, {kKind, FileKinds::toString(kind)}, {kPDF, isPDF}};
+}
+
+QCborMap ExtractionHelper::pdfPagesRequest(const QString& path)
+{
+    return QCborMap{{kOp, QStringLiteral("pdfPages")}, {kPath, path}};
+}
+
+QCborMap ExtractionHelper::pdfPageRequest(const QString& path, int page, int maxEdge)
+{
+    return QCborMap{{kOp, QStringLiteral("pdfPage")}, {kPath, path}, {kPage, page}, {kEdge, maxEdge}};
 }
 
 HeaderFacts ExtractionHelper::readHeaders(const QString& path, FileKind kind, bool isPDF)
@@ -150,6 +169,30 @@ QCborMap ExtractionHelper::handle(const QCborMap& request)
         putIfPresent(reply, kPages, facts.pages);
         return reply;
     }
+    if (op == QLatin1String("pdfPages")) {
+        QCborMap reply;
+        const std::optional<PdfDocument> document = PdfDocument::open(request.value(kPath).toString());
+        if (document && !document->isLocked()) {
+            if (const std::optional<int> pages = document->pageCount())
+                reply.insert(kPages, *pages);
+        }
+        return reply;
+    }
+    if (op == QLatin1String("pdfPage")) {
+        const std::optional<QImage> page = ThumbnailReaders::pdfPage(
+            request.value(kPath).toString(),
+            int(std::clamp<qint64>(request.value(kPage).toInteger(), -1, INT_MAX)),
+            int(std::clamp<qint64>(request.value(kEdge).toInteger(), 1, ThumbnailReaders::kMaxEdge)));
+        if (!page || page->isNull())
+            return QCborMap();
+        const QImage pixels = page->convertToFormat(QImage::Format_ARGB32);
+        QByteArray bytes;
+        bytes.reserve(qsizetype(pixels.width()) * 4 * pixels.height());
+        for (int y = 0; y < pixels.height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(pixels.constScanLine(y)),
+                         qsizetype(pixels.width()) * 4);
+        return QCborMap{{kWidth, pixels.width()}, {kHeight, pixels.height()}, {kPixels, bytes}};
+    }
     return QCborMap{{kError, QStringLiteral("unknown request")}};
 }
 
@@ -177,9 +220,36 @@ std::optional<HeaderFacts> ExtractionHelper::headersReply(const QCborMap& reply)
     return facts;
 }
 
+std::optional<int> ExtractionHelper::pdfPagesReply(const QCborMap& reply)
+{
+    const std::optional<int64_t> pages = integerAt(reply, kPages);
+    if (!pages || *pages < 1 || *pages > INT_MAX)
+        return std::nullopt;
+    return int(*pages);
+}
+
+std::optional<QImage> ExtractionHelper::pdfPageReply(const QCborMap& reply)
+{
+    const std::optional<int64_t> width = integerAt(reply, kWidth);
+    const std::optional<int64_t> height = integerAt(reply, kHeight);
+    const QByteArray pixels = reply.value(kPixels).toByteArray();
+    if (!width || !height || *width < 1 || *height < 1 || *width > ThumbnailReaders::kMaxEdge ||
+        *height > ThumbnailReaders::kMaxEdge || pixels.size() != *width * *height * 4)
+        return std::nullopt;
+    QImage image(int(*width), int(*height), QImage::Format_ARGB32);
+    if (image.isNull())
+        return std::nullopt;
+    const qsizetype row = qsizetype(*width) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), pixels.constData() + row * y, size_t(row));
+    return image;
+}
+
 int ExtractionHelper::run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Helpers killed while they ran left their temporary files behind.
+    RichTextImport::removeLeftovers();
     WorkerServer::Options options;
     options.memoryLimitBytes = kMemoryLimit;
     // The caller passes its own time limit; past it (and a grace) this

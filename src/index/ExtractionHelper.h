@@ -6,6 +6,7 @@
 #include "HeaderFacts.h"
 
 #include <QCborMap>
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -14,10 +15,15 @@
 // IsolatedExtractor, running the parsers of file contents away from the app.
 //   {"op": "extract", record fields}  ->  {"found": bool, "text", "pages"}
 //   {"op": "headers", "path", "kind", "pdf"}  ->  {"width", "height", "duration", "pages"}
-// A field that has no value is left out.
+//   {"op": "pdfPages", "path"}  ->  {"pages"}  (an unlocked PDF's page count)
+//   {"op": "pdfPage", "path", "page", "edge"}  ->  {"width", "height", "pixels"}
+// A field that has no value is left out. A page's pixels are ARGB32 rows of
+// `width` × 4 bytes each, with no padding.
 namespace ExtractionHelper {
 QCborMap extractRequest(const FileRecord& record);
 QCborMap headersRequest(const QString& path, FileKind kind, bool isPDF);
+QCborMap pdfPagesRequest(const QString& path);
+QCborMap pdfPageRequest(const QString& path, int page, int maxEdge);
 
 // The helper's answer to one request.
 QCborMap handle(const QCborMap& request);
@@ -25,6 +31,9 @@ QCborMap handle(const QCborMap& request);
 // Reads the reply of each kind of request; none for a malformed reply.
 std::optional<std::optional<ExtractedText>> extractReply(const QCborMap& reply);
 std::optional<HeaderFacts> headersReply(const QCborMap& reply);
+// None also for a PDF that has no pages to show and a page that could not be drawn.
+std::optional<int> pdfPagesReply(const QCborMap& reply);
+std::optional<QImage> pdfPageReply(const QCborMap& reply);
 
 // What the helper does for a "headers" request, in this process.
 HeaderFacts readHeaders(const QString& path, FileKind kind, bool isPDF);

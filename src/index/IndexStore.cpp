@@ -3,18 +3,42 @@
 #include "TextChunker.h"
 #include "platform/StandardLocations.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTextBoundaryFinder>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
+using Cached = SQLiteDatabase::Cached;
+
 const QString kFileOwner = QStringLiteral("file");
 
-int newFileTextState(const FileRecord& record)
+TextState newFileTextState(const FileRecord& record)
 {
-    return record.kind == FileKind::Image || record.kind == FileKind::Document ? 0 : 2;
+    return record.kind == FileKind::Image || record.kind == FileKind::Document ? TextState::Waiting : TextState::None;
+}
+
+SQLValue stateValue(TextState state) { return SQLValue::integer(int64_t(state)); }
+
+// The bounds of every path strictly below `folder` in the order of the path
+// index (bytes of UTF-8): from the folder and "/" up to, not including, the
+// folder and "0", the character after "/". A range, unlike a prefix test on
+// each path, is a lookup in that index.
+std::pair<SQLValue, SQLValue> pathsBelow(const QString& folder)
+{
+    const QString lower = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QString upper = lower;
+    upper[upper.size() - 1] = QLatin1Char('0');
+    return {SQLValue::text(lower), SQLValue::text(upper)};
 }
 
 double secondsOrMinusOne(const std::optional<QDateTime>& date)
@@ -72,6 +96,133 @@ QString placeholders(qsizetype count)
     return marks.join(QLatin1Char(','));
 }
 
+// A match in more passages than this is scored only in the passages written
+// last (those of the files indexed or changed most recently) and in those whose
+// title it matches: scoring each passage of a word that is in a third of them
+// all costs about 0.7 µs, a third of a second for a million passages.
+constexpr int64_t kScoredPassages = 10000;
+
+// title_match(passages): 1 when the current row matches in its title.
+void titleMatch(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result, int, sqlite3_value**)
+{
+    int count = 0;
+    int rc = api->xInstCount(context, &count);
+    for (int i = 0; rc == SQLITE_OK && i < count; ++i) {
+        int phrase = 0;
+        int column = 0;
+        int offset = 0;
+        rc = api->xInst(context, i, &phrase, &column, &offset);
+        if (rc == SQLITE_OK && column == 0) {
+            sqlite3_result_int(result, 1);
+            return;
+        }
+    }
+    if (rc != SQLITE_OK)
+        sqlite3_result_error_code(result, rc);
+    else
+        sqlite3_result_int(result, 0);
+}
+
+// What an FTS5 expression holds outside its quoted strings.
+struct ExpressionForm {
+    bool alternatives = false; // an OR
+    bool prefixes = false;     // a term matched as a prefix
+    QString whole;             // the expression with its prefix terms matched as whole words
+};
+
+ExpressionForm formOf(const QString& match)
+{
+    ExpressionForm form;
+    bool quoted = false;
+    QString word;
+    const auto endWord = [&] {
+        if (!quoted && word == QLatin1String("OR"))
+            form.alternatives = true;
+        word.clear();
+    };
+    for (const QChar c : match) {
+        if (c == QLatin1Char('"')) {
+            endWord();
+            quoted = !quoted; // a doubled quote inside a string turns it off and on again
+        } else if (!quoted && (c.isLetterOrNumber() || c == QLatin1Char('_'))) {
+            word += c;
+        } else {
+            endWord();
+            if (!quoted && c == QLatin1Char('*')) {
+                form.prefixes = true;
+                continue;
+            }
+        }
+        form.whole += c;
+    }
+    endWord();
+    return form;
+}
+
+// Folds passage rows, best first, into one hit per file.
+QList<FileHit> foldHits(const QList<std::pair<double, SQLRow>>& rows, int64_t limit)
+{
+    static const QString mark = QStringLiteral("⟦");
+    QList<FileHit> hits;
+    QHash<int64_t, qsizetype> positions;
+    for (const auto& [score, row] : rows) {
+        FileRecord record = FileRecord::fromRow(row);
+        const std::optional<QString> snip = row.string(QStringLiteral("snip"));
+        const bool marked = snip && snip->contains(mark);
+        const auto known = positions.constFind(record.id);
+        if (known != positions.constEnd()) {
+            FileHit& hit = hits[*known];
+            if (!hit.snippet && marked)
+                hit.snippet = snip;
+            continue;
+        }
+        FileHit hit;
+        hit.score = -score;
+        hit.snippet = marked ? snip : std::nullopt;
+        hit.file = std::move(record);
+        positions.insert(hit.file.id, hits.size());
+        hits.append(std::move(hit));
+        if (hits.size() >= limit)
+            break;
+    }
+    return hits;
+}
+
+std::shared_ptr<SQLiteDatabase> openVerified(const QString& path)
+{
+    auto db = SQLiteDatabase::open(path);
+    db->verify();
+    db->migrate();
+    return db;
+}
+
+// Moves the library and its side files to one new name beside it; the log and
+// its index keep their suffixes, so the copy opens with everything it held.
+QString setAside(const QString& path)
+{
+    const QString stem =
+        path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    static const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                      QStringLiteral("-journal")};
+    const auto taken = [&](const QString& name) {
+        return std::any_of(suffixes.begin(), suffixes.end(),
+                           [&](const QString& suffix) { return QFileInfo(name + suffix).exists(); });
+    };
+    QString aside = stem;
+    for (int n = 2; taken(aside); ++n)
+        aside = stem + QStringLiteral("-%1").arg(n);
+    for (const QString& suffix : suffixes) {
+        const QFileInfo file(path + suffix);
+        if (!file.exists() && !file.isSymLink())
+            continue;
+        // A log left behind would be read into the new library.
+        if (!QFile::rename(path + suffix, aside + suffix))
+            throw FileSystemError(QStringLiteral("Couldn't move the damaged library “%1” aside.").arg(path));
+    }
+    QFile::remove(SQLiteDatabase::damageMarkerPath(path));
+    return aside;
+}
+
 QString joinIDs(const QList<int64_t>& ids)
 {
     QStringList parts;
@@ -92,11 +243,26 @@ IndexStore::IndexStore(const QString& path)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw FileSystemError(QStringLiteral("Couldn't create the folder “%1”.").arg(folder));
-    db_ = SQLiteDatabase::open(path);
-    db_->migrate();
+    try {
+        db_ = openVerified(path);
+    } catch (const SQLiteError& error) {
+        // Any other failure (a lock held too long, no permission) says nothing
+        // about the file: it stays where it is.
+        if (!SQLiteDatabase::isDamage(error.code()))
+            throw;
+        damagedCopy_ = setAside(path);
+        qWarning("Library %s is damaged (%s); kept it as %s and started afresh", qPrintable(path),
+                 qPrintable(error.errorDescription()), qPrintable(*damagedCopy_));
+        db_ = SQLiteDatabase::open(path);
+        db_->migrate();
+    }
+    db_->createFullTextFunction("title_match", titleMatch);
 }
 
-IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db) : db_(std::move(db)) {}
+IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db) : db_(std::move(db))
+{
+    db_->createFullTextFunction("title_match", titleMatch);
+}
 
 // MARK: Writing
 
@@ -125,22 +291,22 @@ QList<SQLValue> IndexStore::metadataBinds(const FileRecord& r)
 
 void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, double seenAt)
 {
-    static const QString lookup = QStringLiteral("SELECT id, size, modified FROM files WHERE path = ?");
-    static const QString touch = QStringLiteral(
+    static const Cached lookup(QStringLiteral("SELECT id, size, modified FROM files WHERE path = ?"));
+    static const Cached touch(QStringLiteral(
         "UPDATE files SET opened = ?, added = ?, source = COALESCE(?, source), source_url = COALESCE(?, source_url),\n"
-        "    is_screenshot = ?, seen_at = ?, root = ? WHERE id = ?");
-    static const QString fullUpdate = QStringLiteral(
+        "    is_screenshot = ?, seen_at = ?, root = ? WHERE id = ?"));
+    static const Cached fullUpdate(QStringLiteral(
         "UPDATE files SET name = ?, ext = ?, uti = ?, kind = ?, size = ?, created = ?, modified = ?, added = ?, "
         "opened = ?,\n"
         "    source = ?, source_url = ?, bundle_id = ?, is_screenshot = ?, width = ?, height = ?, duration = ?, "
         "pages = ?,\n"
         "    sha256 = NULL, feature_print = NULL, text_state = ?, text_excerpt = NULL, seen_at = ?, root = ?\n"
-        "WHERE id = ?");
-    static const QString insert = QStringLiteral(
+        "WHERE id = ?"));
+    static const Cached insert(QStringLiteral(
         "INSERT INTO files(name, ext, uti, kind, size, created, modified, added, opened, source, source_url, "
         "bundle_id,\n"
         "    is_screenshot, width, height, duration, pages, text_state, seen_at, root, path)\n"
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
 
     db_->transaction([&] {
         for (const FileRecord& record : records) {
@@ -162,12 +328,12 @@ void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, d
                     continue;
                 }
                 QList<SQLValue> binds = metadataBinds(record);
-                binds << SQLValue::integer(newFileTextState(record)) << SQLValue::real(seenAt) << SQLValue::text(root)
+                binds << stateValue(newFileTextState(record)) << SQLValue::real(seenAt) << SQLValue::text(root)
                       << SQLValue::integer(*id);
                 db_->run(fullUpdate, binds);
             } else {
                 QList<SQLValue> binds = metadataBinds(record);
-                binds << SQLValue::integer(newFileTextState(record)) << SQLValue::real(seenAt) << SQLValue::text(root)
+                binds << stateValue(newFileTextState(record)) << SQLValue::real(seenAt) << SQLValue::text(root)
                       << SQLValue::text(record.path);
                 db_->run(insert, binds);
                 id = db_->lastInsertRowID();
@@ -181,22 +347,23 @@ void IndexStore::deletePassages(const QString& ownerType, const QString& ownerID
 {
     // Through the owner index of the content table: a plain WHERE on the
     // unindexed owner columns would scan every passage.
-    db_->run(QStringLiteral("DELETE FROM passages WHERE rowid IN "
-                            "(SELECT id FROM passages_content WHERE c2 = ? AND c3 = ?)"),
-             {SQLValue::text(ownerType), SQLValue::text(ownerID)});
+    static const Cached remove(QStringLiteral("DELETE FROM passages WHERE rowid IN "
+                                              "(SELECT id FROM passages_content WHERE c2 = ? AND c3 = ?)"));
+    db_->run(remove, {SQLValue::text(ownerType), SQLValue::text(ownerID)});
 }
 
 void IndexStore::replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
                                  const QStringList& bodies)
 {
-    std::lock_guard guard(db_->lock);
-    deletePassages(ownerType, ownerID);
-    const QStringList rows = bodies.isEmpty() ? QStringList{QString()} : bodies;
-    static const QString insert =
-        QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES(?, ?, ?, ?, ?)");
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        db_->run(insert, {SQLValue::text(i == 0 ? title : QString()), SQLValue::text(rows[i]),
-                          SQLValue::text(ownerType), SQLValue::text(ownerID), SQLValue::integer(i)});
+    static const Cached insert(
+        QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES(?, ?, ?, ?, ?)"));
+    db_->asUnit([&] {
+        deletePassages(ownerType, ownerID);
+        const QStringList rows = bodies.isEmpty() ? QStringList{QString()} : bodies;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            db_->run(insert, {SQLValue::text(i == 0 ? title : QString()), SQLValue::text(rows[i]),
+                              SQLValue::text(ownerType), SQLValue::text(ownerID), SQLValue::integer(i)});
+    });
 }
 
 QString IndexStore::searchableTitle(const FileRecord& record)
@@ -217,11 +384,13 @@ bool IndexStore::storeText(int64_t fileID, const FileRecord& record, const QStri
     const QStringList passages = TextChunker::chunks(text);
     const std::optional<QString> excerpt =
         passages.isEmpty() ? std::nullopt : std::optional(leadingCharacters(passages.first(), 600));
+    static const Cached update(
+        QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?"));
     return db_->transaction([&] {
-        const int64_t changed = db_->run(
-            QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?"),
-            {SQLValue::integer(passages.isEmpty() ? 2 : 1), SQLValue::optionalText(excerpt),
-             SQLValue::optionalInteger(pages), SQLValue::integer(fileID)});
+        const int64_t changed =
+            db_->run(update, {stateValue(passages.isEmpty() ? TextState::None : TextState::Stored),
+                              SQLValue::optionalText(excerpt), SQLValue::optionalInteger(pages),
+                              SQLValue::integer(fileID)});
         // The row went away while the text was being read: passages without a
         // file would be found by searches and never removed.
         if (changed == 0)
@@ -231,60 +400,88 @@ bool IndexStore::storeText(int64_t fileID, const FileRecord& record, const QStri
     });
 }
 
-void IndexStore::removeFileRow(int64_t id)
+bool IndexStore::setTextState(int64_t fileID, TextState state)
 {
-    deletePassages(kFileOwner, QString::number(id));
-    db_->run(QStringLiteral("DELETE FROM files WHERE id = ?"), {SQLValue::integer(id)});
+    static const Cached update(QStringLiteral("UPDATE files SET text_state = ? WHERE id = ?"));
+    return db_->run(update, {stateValue(state), SQLValue::integer(fileID)}) > 0;
 }
 
-void IndexStore::removeIDs(const QList<SQLRow>& rows)
+void IndexStore::removeFileRow(int64_t id)
 {
-    for (const SQLRow& row : rows)
-        if (const auto id = row.integer(QStringLiteral("id")))
+    static const Cached remove(QStringLiteral("DELETE FROM files WHERE id = ?"));
+    deletePassages(kFileOwner, QString::number(id));
+    db_->run(remove, {SQLValue::integer(id)});
+}
+
+int64_t IndexStore::removeIDs(const QList<SQLRow>& rows)
+{
+    int64_t removed = 0;
+    for (const SQLRow& row : rows) {
+        if (const auto id = row.integer(QStringLiteral("id"))) {
             removeFileRow(*id);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+int64_t IndexStore::removeExactPath(const QString& path)
+{
+    static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE path = ?"));
+    return removeIDs(db_->query(lookup, {SQLValue::text(path)}));
+}
+
+int64_t IndexStore::removeBelow(const QString& folder)
+{
+    static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE path >= ? AND path < ?"));
+    const auto [lower, upper] = pathsBelow(folder);
+    return removeIDs(db_->query(lookup, {lower, upper}));
 }
 
 void IndexStore::removeFiles(const QStringList& paths)
 {
     db_->transaction([&] {
         for (const QString& path : paths)
-            removeIDs(db_->query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(path)}));
+            removeExactPath(path);
+    });
+}
+
+int64_t IndexStore::removePaths(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return 0;
+    return db_->transaction([&] {
+        int64_t removed = 0;
+        for (const QString& path : paths)
+            removed += removeExactPath(path) + removeBelow(path);
+        return removed;
     });
 }
 
 int64_t IndexStore::removeUnseen(const QString& root, double before)
 {
-    return db_->transaction([&] {
-        const QList<SQLRow> rows = db_->query(QStringLiteral("SELECT id FROM files WHERE root = ? AND seen_at < ?"),
-                                              {SQLValue::text(root), SQLValue::real(before)});
-        removeIDs(rows);
-        return int64_t(rows.size());
-    });
+    static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE root = ? AND seen_at < ?"));
+    return db_->transaction(
+        [&] { return removeIDs(db_->query(lookup, {SQLValue::text(root), SQLValue::real(before)})); });
 }
 
 void IndexStore::removeFolder(const QString& path)
 {
-    FileFilter filter;
-    filter.folder = path;
-    const FileFilter::Condition condition = filter.whereClause();
-    db_->transaction([&] {
-        removeIDs(db_->query(QStringLiteral("SELECT f.id FROM files f WHERE ") + condition.sql, condition.binds));
-    });
+    db_->transaction([&] { removeBelow(path); });
 }
 
 void IndexStore::removeRoot(const QString& root)
 {
-    db_->transaction([&] {
-        removeIDs(db_->query(QStringLiteral("SELECT id FROM files WHERE root = ?"), {SQLValue::text(root)}));
-    });
+    static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE root = ?"));
+    db_->transaction([&] { removeIDs(db_->query(lookup, {SQLValue::text(root)})); });
 }
 
 // MARK: Reading
 
 std::optional<FileRecord> IndexStore::file(int64_t id) const
 {
-    const QList<SQLRow> rows =
-        db_->query(QStringLiteral("SELECT f.* FROM files f WHERE id = ?"), {SQLValue::integer(id)});
+    static const Cached lookup(QStringLiteral("SELECT f.* FROM files f WHERE id = ?"));
+    const QList<SQLRow> rows = db_->query(lookup, {SQLValue::integer(id)});
     if (rows.isEmpty())
         return std::nullopt;
     return FileRecord::fromRow(rows.first());
@@ -369,6 +566,12 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
     if (limit <= 0)
         return {}; // SQLite reads a negative LIMIT as no limit at all
     const FileFilter::Condition condition = filter.whereClause();
+    if (const std::optional<int64_t> newest = newestScoredPassage(match)) {
+        QList<FileHit> hits = foldHits(searchCommon(match, condition, *newest, limit), limit);
+        // A narrow filter may leave too few files among the passages scored.
+        if (hits.size() >= limit)
+            return hits;
+    }
     // The score is bm25 with title matches weighted six times body matches. It
     // is asked for as the table's rank so that the full-text engine sorts the
     // matches itself: snippets and the join to `files` are then computed only
@@ -382,32 +585,121 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
     QList<SQLValue> binds{SQLValue::text(match)};
     binds += condition.binds;
     binds << SQLValue::integer(limit * 6);
-    const QList<SQLRow> rows = db_->query(sql, binds);
+    QList<std::pair<double, SQLRow>> rows;
+    for (const SQLRow& row : db_->query(sql, binds))
+        rows.append({row.real(QStringLiteral("score")).value_or(0.0), row});
+    return foldHits(rows, limit);
+}
 
-    static const QString mark = QStringLiteral("⟦");
-    QList<FileHit> hits;
-    QHash<int64_t, qsizetype> positions;
-    for (const SQLRow& row : rows) {
-        FileRecord record = FileRecord::fromRow(row);
-        const std::optional<QString> snip = row.string(QStringLiteral("snip"));
-        const bool marked = snip && snip->contains(mark);
-        const auto known = positions.constFind(record.id);
-        if (known != positions.constEnd()) {
-            FileHit& hit = hits[*known];
-            if (!hit.snippet && marked)
-                hit.snippet = snip;
-            continue;
-        }
-        FileHit hit;
-        hit.score = -row.real(QStringLiteral("score")).value_or(0.0);
-        hit.snippet = marked ? snip : std::nullopt;
-        hit.file = std::move(record);
-        positions.insert(hit.file.id, hits.size());
-        hits.append(std::move(hit));
-        if (hits.size() >= limit)
-            break;
+std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match) const
+{
+    const ExpressionForm form = formOf(match);
+    // Every passage of an alternative matches some phrase: the rare ones
+    // among them are the best, and a bound would lose them.
+    if (form.alternatives)
+        return std::nullopt;
+    const auto bound = [&](const QString& expression) -> std::optional<int64_t> {
+        const SQLValue rowid = db_->scalar(
+            QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
+            {SQLValue::text(expression), SQLValue::integer(kScoredPassages)});
+        if (!rowid.isInteger())
+            return std::nullopt;
+        return std::get<int64_t>(rowid.storage()) + 1;
+    };
+    // A prefix matches at least what its whole word does: when that is common
+    // already, its bound holds without reading every word the prefix begins.
+    if (form.prefixes) {
+        if (const std::optional<int64_t> newest = bound(form.whole))
+            return newest;
     }
-    return hits;
+    return bound(match);
+}
+
+QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, const FileFilter::Condition& condition,
+                                                          int64_t newest, int64_t limit) const
+{
+    // The best passages by the same bm25 as every search, computed only for
+    // the passages from `newest` on and those that match in their title. The
+    // unary plus keeps the row id test a filter: as a constraint it would split
+    // the scan in two. Twice the rows the full search reads: some may be no
+    // file's, or be left out by the filter, which is applied after.
+    QList<std::pair<int64_t, double>> best;
+    for (const SQLRow& row :
+         db_->query(QStringLiteral("SELECT p.rowid AS id, bm25(passages, 6.0, 1.0) AS score FROM passages p\n"
+                                   "WHERE passages MATCH ? AND (+p.rowid >= ? OR title_match(passages))\n"
+                                   "ORDER BY score LIMIT ?"),
+                    {SQLValue::text(match), SQLValue::integer(newest), SQLValue::integer(limit * 12)})) {
+        if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+            best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
+    }
+    if (best.isEmpty())
+        return {};
+    const auto jsonOf = [](const QList<int64_t>& ids) {
+        QJsonArray array;
+        for (int64_t id : ids)
+            array.append(qint64(id));
+        return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    };
+
+    // Their files, read through the passages' own table by row id.
+    QList<int64_t> ids;
+    for (const auto& [id, score] : best)
+        ids.append(id);
+    QList<SQLValue> binds{jsonOf(ids)};
+    binds += condition.binds;
+    QHash<int64_t, int64_t> fileOf;
+    for (const SQLRow& row : db_->query(QStringLiteral("SELECT c.id AS id, f.id AS file FROM passages_content c\n"
+                                                       "JOIN files f ON f.id = CAST(c.c3 AS INTEGER)\n"
+                                                       "WHERE c.id IN (SELECT value FROM json_each(?)) "
+                                                       "AND +c.c2 = 'file' AND ") +
+                                            condition.sql,
+                                        binds)) {
+        const std::optional<int64_t> id = row.integer(QStringLiteral("id"));
+        const std::optional<int64_t> file = row.integer(QStringLiteral("file"));
+        if (id && file)
+            fileOf.insert(*id, *file);
+    }
+
+    // Snippets only for the passages of the first `limit` files, each passage
+    // looked up by its row id; but each such lookup would expand a prefix
+    // anew, so a query with one reads them in one pass from the first instead.
+    QList<int64_t> kept;
+    QSet<int64_t> files;
+    for (const auto& [id, score] : best) {
+        const auto file = fileOf.constFind(id);
+        if (file == fileOf.constEnd())
+            continue;
+        if (!files.contains(*file)) {
+            if (files.size() >= limit)
+                continue;
+            files.insert(*file);
+        }
+        kept.append(id);
+    }
+    if (kept.isEmpty())
+        return {};
+    const int64_t first = *std::min_element(kept.begin(), kept.end());
+    const QString chosen = formOf(match).prefixes
+                                 ? QStringLiteral("p.rowid >= ? AND +p.rowid IN (SELECT value FROM json_each(?))")
+                                 : QStringLiteral("p.rowid >= ? AND p.rowid IN (SELECT value FROM json_each(?))");
+    QHash<int64_t, SQLRow> details;
+    for (const SQLRow& row :
+         db_->query(QStringLiteral("SELECT p.rowid AS passage, p.owner_id AS owner, "
+                                   "snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.*\n"
+                                   "FROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
+                                   "WHERE passages MATCH ? AND ") +
+                        chosen,
+                    {SQLValue::text(match), SQLValue::integer(first), jsonOf(kept)})) {
+        if (const std::optional<int64_t> id = row.integer(QStringLiteral("passage")))
+            details.insert(*id, row);
+    }
+    QList<std::pair<double, SQLRow>> ranked;
+    for (const auto& [id, score] : best) {
+        const auto row = details.constFind(id);
+        if (row != details.constEnd())
+            ranked.append({score, *row});
+    }
+    return ranked;
 }
 
 QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QString>& ownerTypes,
@@ -456,22 +748,41 @@ QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QS
 
 QList<FileRecord> IndexStore::pendingText(int64_t limit) const
 {
+    // One kind at a time, each in the order of the waiting-files index, so
+    // the engine reads the first `limit` entries and sorts nothing.
+    static const Cached waiting(QStringLiteral("SELECT f.* FROM files f WHERE text_state = 0 AND kind = ?\n"
+                                               "ORDER BY is_screenshot DESC, modified DESC LIMIT ?"));
     QList<FileRecord> records;
-    const QList<SQLRow> rows =
-        db_->query(QStringLiteral("SELECT f.* FROM files f WHERE text_state = 0 AND kind IN ('document', 'image')\n"
-                                  "ORDER BY CASE kind WHEN 'document' THEN 0 ELSE 1 END, is_screenshot DESC, "
-                                  "modified DESC LIMIT ?"),
-                   {SQLValue::integer(limit)});
-    for (const SQLRow& row : rows)
-        records.append(FileRecord::fromRow(row));
+    for (FileKind kind : {FileKind::Document, FileKind::Image}) {
+        if (records.size() >= limit)
+            break;
+        const QList<SQLRow> rows = db_->query(
+            waiting, {SQLValue::text(FileKinds::toString(kind)), SQLValue::integer(limit - records.size())});
+        for (const SQLRow& row : rows)
+            records.append(FileRecord::fromRow(row));
+    }
     return records;
 }
 
 int64_t IndexStore::pendingTextCount() const
 {
-    const QList<SQLRow> rows = db_->query(
+    static const Cached count(
         QStringLiteral("SELECT COUNT(*) AS n FROM files WHERE text_state = 0 AND kind IN ('document', 'image')"));
+    const QList<SQLRow> rows = db_->query(count);
     return rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("n")).value_or(0);
+}
+
+QStringList IndexStore::filePassages(int64_t fileID) const
+{
+    // Read from the full-text table's content table through its owner index:
+    // the owner columns of the full-text table itself are not indexed.
+    static const Cached bodies(
+        QStringLiteral("SELECT c1 AS body FROM passages_content WHERE c2 = ? AND c3 = ? ORDER BY c4"));
+    QStringList passages;
+    for (const SQLRow& row : db_->query(bodies, {SQLValue::text(kFileOwner), SQLValue::text(QString::number(fileID))}))
+        if (const std::optional<QString> body = row.string(QStringLiteral("body")))
+            passages.append(*body);
+    return passages;
 }
 
 QList<QList<FileRecord>> IndexStore::sameSizeGroups(int64_t minSize) const

@@ -4,6 +4,7 @@
 #include "FileRecord.h"
 #include "QueryTypes.h"
 #include "SQLiteDatabase.h"
+#include "TextState.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -13,25 +14,32 @@
 #include <optional>
 
 // The facade of the library database: every statement on `files` and on the
-// file passages is one of its operations. It owns the connection whose lock the
-// meeting store and the root model also take. Synchronous; callable from any thread.
+// file passages is one of its operations. It owns the connection, which the
+// meeting store shares for its own tables. Synchronous; callable from any thread.
 class IndexStore {
 public:
     // <XDG data home>/Ondrel/Library.sqlite
     static QString defaultPath();
 
-    // Makes the file's folder, opens the file and installs the schema.
+    // Makes the file's folder, opens the file and installs the schema. A file
+    // found damaged (SQLiteDatabase::verify) is set aside with its log, as
+    // "<name>.damaged-<date>-<time>", and a new library made in its place.
     explicit IndexStore(const QString& path);
     // Over an already open (and migrated) connection.
     explicit IndexStore(std::shared_ptr<SQLiteDatabase> db);
 
     SQLiteDatabase& db() const { return *db_; }
+    // Where the damaged library found at open was moved, when one was.
+    const std::optional<QString>& damagedCopy() const { return damagedCopy_; }
     const std::shared_ptr<SQLiteDatabase>& connection() const { return db_; }
+    // The database file's absolute path; ":memory:" for a database in memory.
+    const QString& path() const { return db_->path(); }
 
     // MARK: Writing
     void upsert(const QList<FileRecord>& records, const QString& root, double seenAt);
     // Deletes one owner's passages (no transaction of its own).
     void deletePassages(const QString& ownerType, const QString& ownerID);
+    // Replaces them as one unit: inside the caller's transaction, or in one of its own.
     void replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
                          const QStringList& bodies);
     static QString searchableTitle(const FileRecord& record);
@@ -39,8 +47,15 @@ public:
     // False when the file's row is gone (removed while its text was extracted):
     // nothing is stored then.
     bool storeText(int64_t fileID, const FileRecord& record, const QString& text, std::optional<int64_t> pages);
+    // False when the file has no row.
+    bool setTextState(int64_t fileID, TextState state);
+    // The rows of exactly these paths.
     void removeFiles(const QStringList& paths);
+    // Paths that are gone, whether they were files or folders: the row of each
+    // and every row below it, all in one transaction. Returns the rows removed.
+    int64_t removePaths(const QStringList& paths);
     int64_t removeUnseen(const QString& root, double before);
+    // Every row below the folder, not the folder's own.
     void removeFolder(const QString& path);
     void removeRoot(const QString& root);
 
@@ -59,15 +74,29 @@ public:
     QList<FileHit> searchFiles(const QString& match, const FileFilter& filter, int64_t limit) const;
     QList<PassageHit> searchPassages(const QString& match, const QSet<QString>& ownerTypes,
                                      const std::optional<QString>& excluding, int64_t limit) const;
+    // The next files waiting for their text: documents before pictures,
+    // screenshots first, then the most recently modified.
     QList<FileRecord> pendingText(int64_t limit) const;
     int64_t pendingTextCount() const;
+    // The bodies of a file's passages in their order.
+    QStringList filePassages(int64_t fileID) const;
     QList<QList<FileRecord>> sameSizeGroups(int64_t minSize) const;
     QHash<int64_t, QByteArray> featurePrints(const QList<int64_t>& ids) const;
     QList<FileRecord> cleanupCandidates(const QString& downloadsPath) const;
 
 private:
+    // The lowest row id of the passages written last that a very common match
+    // is scored in, or none when every passage of it is.
+    std::optional<int64_t> newestScoredPassage(const QString& match) const;
+    // Passage rows of a very common match with their bm25, best first, for
+    // at most `limit` files.
+    QList<std::pair<double, SQLRow>> searchCommon(const QString& match, const FileFilter::Condition& condition,
+                                                  int64_t newest, int64_t limit) const;
     void removeFileRow(int64_t id);
-    void removeIDs(const QList<SQLRow>& rows);
+    int64_t removeIDs(const QList<SQLRow>& rows);
+    int64_t removeExactPath(const QString& path);
+    int64_t removeBelow(const QString& folder);
 
     std::shared_ptr<SQLiteDatabase> db_;
+    std::optional<QString> damagedCopy_;
 };

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "FileRecord.h"
+#include "ChangeQueue.h"
+#include "ExtractionLoop.h"
 #include "FileSystemWatcher.h"
+#include "FlushJob.h"
+#include "IndexerSources.h"
+#include "ScanJob.h"
 #include "platform/Cancellation.h"
 #include "platform/UtilityThreadPool.h"
 
-#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -13,44 +16,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 class IndexStore;
 class IndexingStatus;
-
-// What the indexer reads the disk with: the folder scanner and text extraction.
-// `standard()` binds the real ones; a test may wrap them (to count or to hold
-// extractions) but keeps them real.
-struct IndexerSources {
-    using Batch = std::function<void(const QList<FileRecord>&)>;
-    // The text of one file and its page count when it has pages.
-    struct Text {
-        QString text;
-        std::optional<int64_t> pages;
-        bool operator==(const Text& other) const = default;
-    };
-    // Walks a folder and hands its records over in batches of `batchSize`.
-    // Returns whether it read the whole tree: false when it was cancelled or
-    // could not read some folder, and then rows it did not meet are not known to
-    // be gone. A folder that does not exist walks empty and complete; one that
-    // exists but cannot be read throws, as does `onBatch`.
-    std::function<bool(const QString& root, int batchSize, const Batch& onBatch,
-                       const CancellationToken& token)>
-        walk;
-    // The record of one item, or none (a plain folder, an item left out, an unreadable one).
-    std::function<std::optional<FileRecord>(const QString& path)> record;
-    // Whether the folder at `path` is a package (recorded whole, never walked).
-    std::function<bool(const QString& path)> isPackage;
-    // The text of one file, or none when it has none. Never throws for a file it cannot read.
-    std::function<std::optional<Text>(const FileRecord&)> extract;
-    // Folder names that scans never descend into.
-    QSet<QString> skippedFolderNames;
-
-    static IndexerSources standard();
-};
 
 struct IndexerOptions {
     // Seconds the watcher coalesces changes before it hands them over.
@@ -68,6 +38,10 @@ struct IndexerOptions {
 // on the GUI thread. All work runs on the indexer's own pool of low-priority
 // threads; start() and stop() return at once.
 //
+// The indexer coordinates; each job is a part of its own: the scan job reads
+// roots and folders in full, the change queue gathers the watcher's changes
+// until a flush job applies them, and the extraction loop reads the text.
+//
 // Every start() begins a new run with its own generation: a step of an older
 // run (a scan still winding down, its watcher, its extraction) never changes the
 // newer one, and there is never more than one extraction loop nor more than two
@@ -76,9 +50,9 @@ class Indexer : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int batchSize = 400;
-    static constexpr int extractionBatchSize = 12;
-    static constexpr int extractionsAtOnce = 2;
+    static constexpr int batchSize = ScanJob::batchSize;
+    static constexpr int extractionBatchSize = ExtractionLoop::batchSize;
+    static constexpr int extractionsAtOnce = ExtractionLoop::atOnce;
 
     Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sources = IndexerSources::standard(),
             IndexerOptions options = {}, QObject* parent = nullptr);
@@ -106,23 +80,11 @@ public:
 
 private:
     void fullScan(uint64_t generation, const CancellationToken& token, const QStringList& roots);
-    // Walks one root and removes what the walk did not see; false on an error.
-    bool scanRoot(const QString& root, const CancellationToken& token);
     void startWatching(uint64_t generation, const QStringList& roots);
+    // On the watcher's thread.
     void handleEvents(const FileSystemWatcher::Changes& changes);
-    void scheduleFlush();
     void flushPendingEvents();
-    // Removes a path that is gone or walks a folder that appeared; the record of
-    // a changed item is handed back for the flush's batch.
-    std::optional<FileRecord> applyChange(const QString& path, const QString& root,
-                                          const CancellationToken& token);
     void startExtraction(uint64_t generation);
-    void extractionLoop();
-    void runExtraction(const CancellationToken& token);
-    void extractText(const FileRecord& file);
-
-    void increaseRevision();
-    template <typename Phase> void setPhase(Phase phase);
 
     IndexStore& store_;
     IndexingStatus& status_;
@@ -130,20 +92,17 @@ private:
     const IndexerOptions options_;
     const QString databasePath_;
 
-    mutable std::mutex lock_; // guards every field below it but the pool
+    mutable std::mutex lock_; // guards the fields up to the pool
     QStringList roots_;
     uint64_t generation_ = 0;
     bool running_ = false;
     CancellationToken token_;
     std::shared_ptr<FileSystemWatcher> watcher_;
-    QSet<QString> pendingEvents_;
-    QSet<QString> pendingRescans_;
-    bool flushScheduled_ = false;
-    bool extractionLoopAlive_ = false;
-    bool extractionWanted_ = false;
-    QSet<int64_t> unwritable_;
-    int64_t rescanCount_ = 0;
 
-    std::mutex flushMutex_; // one flush at a time, held across it
+    std::mutex flushing_; // held across a flush
     UtilityThreadPool pool_;
+    ScanJob scan_;
+    FlushJob flush_;
+    ExtractionLoop extraction_;
+    ChangeQueue changes_;
 };

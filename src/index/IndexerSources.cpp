@@ -1,6 +1,6 @@
 // The indexer's real sources: the folder scanner over the file system and
 // content extraction in helper processes.
-#include "Indexer.h"
+#include "IndexerSources.h"
 
 #include "FileScanner.h"
 #include "IsolatedExtractor.h"

@@ -1,5 +1,7 @@
 #include "IndexingStatus.h"
 
+#include "platform/DisplayLocale.h"
+
 #include <QLocale>
 
 namespace {
@@ -34,6 +36,24 @@ void IndexingStatus::increaseRevision()
     setRevision(revision_ + 1);
 }
 
+void IndexingStatus::postPhase(const Phase& phase)
+{
+    QMetaObject::invokeMethod(this, [this, phase] { setPhase(phase); }, Qt::QueuedConnection);
+}
+
+void IndexingStatus::postRevisionIncrease()
+{
+    QMetaObject::invokeMethod(this, [this] { increaseRevision(); }, Qt::QueuedConnection);
+}
+
+void IndexingStatus::reportLibraryError(const QString& description)
+{
+    if (!libraryError_.isEmpty() || description.isEmpty())
+        return;
+    libraryError_ = description;
+    emit libraryErrorChanged();
+}
+
 QString IndexingStatus::text() const
 {
     return text(phase_);
@@ -41,7 +61,7 @@ QString IndexingStatus::text() const
 
 QString IndexingStatus::text(const Phase& phase)
 {
-    const QLocale locale;
+    const QLocale locale = DisplayLocale::current();
     return std::visit(Overloaded{
                           [&](const Scanning& scanning) -> QString {
                               return QLatin1String("Scanning ") + scanning.folder + kSeparator +

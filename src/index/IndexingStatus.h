@@ -14,6 +14,7 @@ class IndexingStatus : public QObject {
     Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY phaseChanged)
     Q_PROPERTY(qint64 revision READ revision WRITE setRevision NOTIFY revisionChanged)
+    Q_PROPERTY(QString libraryError READ libraryError NOTIFY libraryErrorChanged)
 
 public:
     // A full scan is walking a root: its display name and the records stored so far.
@@ -48,6 +49,11 @@ public:
     // What writers do after every change of indexed data.
     Q_INVOKABLE void increaseRevision();
 
+    // From any thread, without waiting: the change is made on the status's
+    // thread, after every change posted before it.
+    void postPhase(const Phase& phase);
+    void postRevisionIncrease();
+
     // The one-line status, e.g. "Scanning Documents · 1,200 items"; digits are
     // grouped the way the current locale groups them.
     QString text() const;
@@ -59,11 +65,20 @@ public:
     // The status line of a phase.
     static QString text(const Phase& phase);
 
+    // The first failure of the library file itself in this run, as the user
+    // reads it ("SQLite error 11: database disk image is malformed"), or empty.
+    const QString& libraryError() const { return libraryError_; }
+    // Keeps the first failure only: once the file is damaged or the disk full,
+    // every write fails alike, and the user is told once.
+    void reportLibraryError(const QString& description);
+
 signals:
     void phaseChanged();
     void revisionChanged();
+    void libraryErrorChanged();
 
 private:
     Phase phase_ = Idle{};
     qint64 revision_ = 0;
+    QString libraryError_;
 };

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 bool isProgram(const QString& path)
 {
@@ -35,6 +37,12 @@ QString IsolatedExtractor::defaultHelperPath()
     return QStringLiteral(ONDREL_EXTRACT_BUILD_PATH);
 }
 
+IsolatedExtractor& IsolatedExtractor::previews()
+{
+    static IsolatedExtractor extractor;
+    return extractor;
+}
+
 std::unique_ptr<WorkerProcess> IsolatedExtractor::take()
 {
     {
@@ -48,10 +56,12 @@ std::unique_ptr<WorkerProcess> IsolatedExtractor::take()
     WorkerProcess::Options process;
     process.program = options_.helperPath;
     // The helper's own guard, a little past ours.
+    const std::chrono::milliseconds longest =
+        std::max({options_.extractionTimeout, options_.headersTimeout, options_.previewTimeout});
     process.arguments = {QStringLiteral("--request-limit-ms"),
-                         QString::number((std::max(options_.extractionTimeout, options_.headersTimeout) +
-                                          std::chrono::seconds(10))
-                                             .count())};
+                         QString::number((longest + std::chrono::seconds(10)).count())};
+    // A page drawn at the largest size a preview asks for, with room to spare.
+    process.maxReplyBytes = 80 * 1024 * 1024;
     // Tesseract's own threads are slower, and collapse when several helpers
     // recognise at once; the variable is read when the process starts.
     process.environment = {QStringLiteral("OMP_THREAD_LIMIT=1")};
@@ -113,4 +123,23 @@ std::optional<HeaderFacts> IsolatedExtractor::readHeaders(const QString& path, F
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
     return ExtractionHelper::headersReply(reply.value);
+}
+
+std::optional<int> IsolatedExtractor::pdfPageCount(const QString& path, const CancellationToken* token)
+{
+    const WorkerProcess::Reply reply =
+        call(ExtractionHelper::pdfPagesRequest(path), options_.previewTimeout, token);
+    if (reply.status != WorkerProcess::Status::Ok)
+        return std::nullopt;
+    return ExtractionHelper::pdfPagesReply(reply.value);
+}
+
+std::optional<QImage> IsolatedExtractor::pdfPage(const QString& path, int page, int maxEdge,
+                                                 const CancellationToken* token)
+{
+    const WorkerProcess::Reply reply =
+        call(ExtractionHelper::pdfPageRequest(path, page, maxEdge), options_.previewTimeout, token);
+    if (reply.status != WorkerProcess::Status::Ok)
+        return std::nullopt;
+    return ExtractionHelper::pdfPageReply(reply.value);
 }

@@ -8,6 +8,7 @@
 #include "platform/Cancellation.h"
 #include "platform/WorkerProcess.h"
 
+#include <QImage>
 #include <QString>
 
 #include <chrono>
@@ -44,6 +45,8 @@ public:
         std::chrono::milliseconds extractionTimeout{90000};
         // One file's headers.
         std::chrono::milliseconds headersTimeout{15000};
+        // A PDF's page count or one page drawn, for a preview.
+        std::chrono::milliseconds previewTimeout{15000};
         // Helpers kept waiting for work.
         int idleHelpers = 2;
     };
@@ -58,6 +61,10 @@ public:
     // $ONDREL_EXTRACT_HELPER overrides both.
     static QString defaultHelperPath();
 
+    // The process's helpers for thumbnails and Quick Look, apart from the
+    // indexer's so that a folder being shown never waits for indexing.
+    static IsolatedExtractor& previews();
+
     // ContentExtractor::extract of the record, in a helper. Throws
     // TaskCancelled when `token` is cancelled meanwhile.
     ExtractionOutcome extract(const FileRecord& record, const CancellationToken* token = nullptr);
@@ -65,6 +72,15 @@ public:
     // The headers of one file, in a helper; none when the helper failed on it.
     std::optional<HeaderFacts> readHeaders(const QString& path, FileKind kind, bool isPDF,
                                            const CancellationToken* token = nullptr);
+
+    // The page count of a PDF, in a helper; none for a locked or unreadable
+    // one, or when the helper failed on it.
+    std::optional<int> pdfPageCount(const QString& path, const CancellationToken* token = nullptr);
+    // One page of a PDF drawn on white with its longest side at most
+    // `maxEdge` pixels, in a helper; none when it cannot be drawn or the
+    // helper failed on it.
+    std::optional<QImage> pdfPage(const QString& path, int page, int maxEdge,
+                                  const CancellationToken* token = nullptr);
 
 private:
     std::unique_ptr<WorkerProcess> take();

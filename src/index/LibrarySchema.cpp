@@ -1,5 +1,8 @@
-// The library database's schema: version 1, installed on first open.
+// The library database's schema: version 1, installed on first open, and what
+// version 2 adds to it.
 #include "SQLiteDatabase.h"
+
+#include <algorithm>
 
 namespace {
 // Every statement carries IF NOT EXISTS, so the script completes a database that
@@ -78,19 +81,41 @@ CREATE TABLE IF NOT EXISTS live_answers(
 CREATE INDEX IF NOT EXISTS live_answers_meeting ON live_answers(meeting_id, created);
 )SQL";
 
-constexpr int kCurrentVersion = 1;
+// files_text_queue serves the extraction queue in its order: the files in one
+// text state, per kind, screenshots first and then the newest. Choosing a
+// batch then reads a dozen entries instead of sorting every waiting file, and
+// counting the waiting files reads the index alone. It begins with the column
+// of files_text_state, which it replaces.
+const char* const kSchemaV2 = R"SQL(
+CREATE INDEX IF NOT EXISTS files_text_queue ON files(text_state, kind, is_screenshot DESC, modified DESC);
+DROP INDEX IF EXISTS files_text_state;
+)SQL";
+
+constexpr int kCurrentVersion = 2;
 } // namespace
 
 void SQLiteDatabase::migrate()
 {
-    const SQLValue version = scalar(QStringLiteral("PRAGMA user_version"));
-    if (version.isInteger() && std::get<int64_t>(version.storage()) > 0)
-        return; // taken as current, whatever the number
-    transaction([this] { createSchemaV1(); });
+    const SQLValue stored = scalar(QStringLiteral("PRAGMA user_version"));
+    // Anything that is not a positive number is a database to install from scratch.
+    const int64_t version = stored.isInteger() ? std::max<int64_t>(0, std::get<int64_t>(stored.storage())) : 0;
+    if (version >= kCurrentVersion)
+        return; // a later version is taken as current
+    transaction([this, version] {
+        if (version < 1)
+            createSchemaV1();
+        upgradeToV2();
+    });
 }
 
 void SQLiteDatabase::createSchemaV1()
 {
     exec(QString::fromUtf8(kSchemaV1));
+    exec(QStringLiteral("PRAGMA user_version = 1"));
+}
+
+void SQLiteDatabase::upgradeToV2()
+{
+    exec(QString::fromUtf8(kSchemaV2));
     exec(QStringLiteral("PRAGMA user_version = %1").arg(kCurrentVersion));
 }

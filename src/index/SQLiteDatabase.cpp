@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHashFunctions>
 #include <cmath>
 #include <limits>
@@ -163,19 +165,79 @@ std::optional<QDateTime> SQLRow::date(const QString& column) const
 
 namespace {
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+// The write-ahead log's own header and the header of each of its frames.
+constexpr int64_t kLogHeaderBytes = 32;
+constexpr int64_t kFrameHeaderBytes = 24;
+constexpr int64_t kLargestPageBytes = 65536;
+// A quick check reads every page, about 1.5 ms per megabyte: it runs at every
+// open only up to this size, about 25 ms of start-up.
+constexpr int64_t kQuickCheckBytes = int64_t(16) << 20;
 
 QString messageOf(sqlite3* handle)
 {
     return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("unable to open database");
 }
 
-struct StatementGuard {
-    sqlite3_stmt* statement;
-    ~StatementGuard() { sqlite3_finalize(statement); }
-};
+// The innermost interrupt scope of this thread; see SQLiteDatabase::InterruptScope.
+thread_local SQLiteDatabase::InterruptScope* currentInterruptScope = nullptr;
+
+// How many virtual-machine steps a statement runs between two looks at the
+// scope's token: often enough to stop within a millisecond or so, rarely
+// enough to cost nothing measurable.
+constexpr int kInterruptCheckSteps = 1000;
 } // namespace
 
+// A prepared statement for the length of one call, under the lock. A kept one
+// goes back to the connection reset and unbound, so it holds no read open and
+// keeps no value alive; any other is finalized. Either way the engine's
+// counters of its work are added to the connection's.
+class SQLiteDatabase::Statement {
+public:
+    Statement(SQLiteDatabase& db, const QString& sql, bool keep) : db_(db)
+    {
+        if (keep) {
+            const auto found = db.kept_.find(sql);
+            if (found == db.kept_.end()) {
+                statement_ = db.prepare(sql);
+                kept_ = &db.kept_.emplace(sql, Kept{statement_, true}).first->second;
+                return;
+            }
+            // In use further up this thread's stack: this call gets one of its own.
+            if (!found->second.inUse) {
+                kept_ = &found->second;
+                kept_->inUse = true;
+                statement_ = kept_->statement;
+                return;
+            }
+        }
+        statement_ = db.prepare(sql);
+    }
+    ~Statement()
+    {
+        db_.work_.fullScanSteps += sqlite3_stmt_status(statement_, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+        db_.work_.sorts += sqlite3_stmt_status(statement_, SQLITE_STMTSTATUS_SORT, 1);
+        if (kept_) {
+            // The result of reset repeats the failure of the last step, already reported.
+            sqlite3_reset(statement_);
+            sqlite3_clear_bindings(statement_);
+            kept_->inUse = false;
+        } else {
+            sqlite3_finalize(statement_);
+        }
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    SQLiteDatabase& db_;
+    sqlite3_stmt* statement_ = nullptr;
+    Kept* kept_ = nullptr;
+};
+
 SQLiteDatabase::SQLiteDatabase(const QString& path)
+    : path_(path == QLatin1String(":memory:") || path.isEmpty() ? path : QFileInfo(path).absoluteFilePath())
 {
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, kOpenFlags, nullptr);
@@ -188,13 +250,18 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
         throw SQLiteError(rc, QStringLiteral("unable to open database"));
     }
     handle_ = handle;
+    if (path_ != QLatin1String(":memory:"))
+        filePath_ = path_;
     sqlite3_busy_timeout(handle_, 5000);
+    sqlite3_progress_handler(handle_, kInterruptCheckSteps, &SQLiteDatabase::checkInterrupt, this);
     try {
-        std::lock_guard guard(lock);
+        std::lock_guard guard(lock_);
         exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;"));
-        // Reads through a memory map: full-text queries over a large library
-        // touch many pages, and copying each through read() doubles their cost.
-        exec(QStringLiteral("PRAGMA mmap_size = 1073741824;"));
+        // Pages are read into a page cache, not through a memory map: a file
+        // cut short under a map turns the next read of a lost page into SIGBUS
+        // instead of an error. Full-text queries over a large library touch
+        // many pages; with 32 MB of cache they run as fast as through a map.
+        exec(QStringLiteral("PRAGMA cache_size = -32768;"));
     } catch (...) {
         sqlite3_close_v2(handle_);
         handle_ = nullptr;
@@ -204,6 +271,8 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
 
 SQLiteDatabase::~SQLiteDatabase()
 {
+    for (auto& [sql, kept] : kept_)
+        sqlite3_finalize(kept.statement);
     if (handle_)
         sqlite3_close_v2(handle_);
 }
@@ -213,19 +282,174 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const QString& path)
     return std::make_shared<SQLiteDatabase>(path);
 }
 
-void SQLiteDatabase::fail(int code) { throw SQLiteError(code, messageOf(handle_)); }
+bool SQLiteDatabase::isDamage(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool SQLiteDatabase::isFault(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString SQLiteDatabase::damageMarkerPath(const QString& path) { return path + QStringLiteral("-damaged"); }
+
+void SQLiteDatabase::setFaultHandler(const void* owner, FaultHandler handler)
+{
+    std::lock_guard guard(lock_);
+    faultOwner_ = owner;
+    faultHandler_ = std::move(handler);
+}
+
+void SQLiteDatabase::removeFaultHandler(const void* owner)
+{
+    std::lock_guard guard(lock_);
+    if (owner != faultOwner_)
+        return;
+    faultOwner_ = nullptr;
+    faultHandler_ = nullptr;
+}
+
+void SQLiteDatabase::fail(int code)
+{
+    if (code == SQLITE_INTERRUPT && interruptedHere())
+        throw TaskCancelled();
+    raise(SQLiteError(code, messageOf(handle_)));
+}
+
+void SQLiteDatabase::raise(const SQLiteError& error)
+{
+    if (isDamage(error.code()) && !sawDamage_ && handle_) {
+        sawDamage_ = true;
+        // Closing would copy the log into a damaged file: it stays as it is,
+        // to be set aside whole.
+        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (!filePath_.isEmpty()) {
+            QFile marker(damageMarkerPath(filePath_));
+            if (!marker.open(QIODevice::WriteOnly))
+                qWarning("Couldn't leave the mark of a damaged database at %s", qPrintable(marker.fileName()));
+        }
+    }
+    if (faultHandler_ && isFault(error.code()))
+        faultHandler_(error);
+    throw error;
+}
+
+SQLiteDatabase::InterruptScope::InterruptScope(const SQLiteDatabase& db, CancellationToken token)
+    : db_(&db), token_(std::move(token)), outer_(currentInterruptScope)
+{
+    currentInterruptScope = this;
+}
+
+SQLiteDatabase::InterruptScope::~InterruptScope() { currentInterruptScope = outer_; }
+
+bool SQLiteDatabase::interruptedHere() const
+{
+    for (const InterruptScope* scope = currentInterruptScope; scope; scope = scope->outer_)
+        if (scope->db_ == this && scope->token_.isCancelled())
+            return true;
+    return false;
+}
+
+// The progress handler: runs on the thread stepping the statement, which is
+// the thread whose scopes apply.
+int SQLiteDatabase::checkInterrupt(void* database)
+{
+    return static_cast<const SQLiteDatabase*>(database)->interruptedHere() ? 1 : 0;
+}
 
 void SQLiteDatabase::exec(const QString& sql)
 {
-    std::lock_guard guard(lock);
+    std::lock_guard guard(lock_);
     char* error = nullptr;
     const int rc = sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QStringLiteral("unknown error");
         sqlite3_free(error);
-        throw SQLiteError(rc, message);
+        raise(SQLiteError(rc, message));
     }
     sqlite3_free(error);
+}
+
+void SQLiteDatabase::verify()
+{
+    std::lock_guard guard(lock_);
+    // A file that is not a database, or whose schema is unreadable, fails here.
+    scalar(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    if (filePath_.isEmpty())
+        return;
+    const auto integer = [this](const QString& sql) {
+        const SQLValue value = scalar(sql);
+        return value.isInteger() ? std::get<int64_t>(value.storage()) : int64_t(0);
+    };
+    const int64_t pageSize = integer(QStringLiteral("PRAGMA page_size"));
+    const int64_t pages = integer(QStringLiteral("PRAGMA page_count"));
+    if (pageSize <= 0)
+        return;
+    // Every page the database counts is in the file or in the log (but the one
+    // page at the lock byte, which is never written): a file cut short misses
+    // some, and reading them would fail only later, one by one.
+    const int64_t logSize = QFileInfo(filePath_ + QStringLiteral("-wal")).size();
+    const int64_t logFrames =
+        logSize > kLogHeaderBytes ? (logSize - kLogHeaderBytes) / (pageSize + kFrameHeaderBytes) : 0;
+    const int64_t present = QFileInfo(filePath_).size() + logFrames * pageSize + kLargestPageBytes;
+    if (pages * pageSize > present)
+        raise(SQLiteError(SQLITE_CORRUPT, QStringLiteral("database file is cut short: it counts %1 pages of %2 bytes "
+                                                         "and holds %3 bytes")
+                                              .arg(pages)
+                                              .arg(pageSize)
+                                              .arg(present - kLargestPageBytes)));
+    const QString marker = damageMarkerPath(filePath_);
+    const bool metDamage = QFileInfo::exists(marker);
+    if (metDamage || pages * pageSize <= kQuickCheckBytes) {
+        const SQLValue result = scalar(QStringLiteral("PRAGMA quick_check(1)"));
+        if (result != SQLValue::text(QStringLiteral("ok")))
+            raise(SQLiteError(SQLITE_CORRUPT,
+                              result.isText() ? std::get<QString>(result.storage()) : QStringLiteral("quick check failed")));
+    }
+    if (metDamage)
+        QFile::remove(marker);
+}
+
+void SQLiteDatabase::createScalarFunction(const char* name, int arguments, ScalarFunction function, void* data)
+{
+    std::lock_guard guard(lock_);
+    const int rc = sqlite3_create_function(handle_, name, arguments, SQLITE_UTF8, data, function, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+// The engine allows this from any thread, without the connection's lock: the
+// point is to stop a statement that holds it.
+void SQLiteDatabase::interrupt() { sqlite3_interrupt(handle_); }
+
+int SQLiteDatabase::setLimit(int limit, int value)
+{
+    std::lock_guard guard(lock_);
+    return sqlite3_limit(handle_, limit, value);
+}
+
+void SQLiteDatabase::keepLogOnClose()
+{
+    std::lock_guard guard(lock_);
+    sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+void SQLiteDatabase::releaseMemory()
+{
+    std::lock_guard guard(lock_);
+    sqlite3_db_release_memory(handle_);
 }
 
 sqlite3_stmt* SQLiteDatabase::prepare(const QString& sql)
@@ -266,15 +490,28 @@ void SQLiteDatabase::bind(const QList<SQLValue>& values, sqlite3_stmt* statement
     }
 }
 
-int64_t SQLiteDatabase::run(const QString& sql, const QList<SQLValue>& binds)
+int64_t SQLiteDatabase::step(Statement& statement)
 {
-    std::lock_guard guard(lock);
-    StatementGuard statement{prepare(sql)};
-    bind(binds, statement.statement);
-    const int rc = sqlite3_step(statement.statement);
+    const int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(rc);
     return sqlite3_changes64(handle_);
+}
+
+int64_t SQLiteDatabase::run(const QString& sql, const QList<SQLValue>& binds)
+{
+    std::lock_guard guard(lock_);
+    Statement statement(*this, sql, false);
+    bind(binds, statement.get());
+    return step(statement);
+}
+
+int64_t SQLiteDatabase::run(const Cached& cached, const QList<SQLValue>& binds)
+{
+    std::lock_guard guard(lock_);
+    Statement statement(*this, cached.sql(), true);
+    bind(binds, statement.get());
+    return step(statement);
 }
 
 namespace {
@@ -302,27 +539,43 @@ SQLValue readColumn(sqlite3_stmt* statement, int column)
 }
 } // namespace
 
-QList<SQLRow> SQLiteDatabase::query(const QString& sql, const QList<SQLValue>& binds)
+QList<SQLRow> SQLiteDatabase::rows(Statement& statement)
 {
-    std::lock_guard guard(lock);
-    StatementGuard statement{prepare(sql)};
-    bind(binds, statement.statement);
-    const int count = sqlite3_column_count(statement.statement);
+    sqlite3_stmt* const handle = statement.get();
+    int rc = sqlite3_step(handle);
+    // Read after the first step: a kept statement that the schema changed
+    // under is prepared again by that step, and may name other columns now.
+    const int count = sqlite3_column_count(handle);
     auto columns = std::make_shared<SQLRow::Columns>();
     for (int i = 0; i < count; ++i)
-        columns->insert(QString::fromUtf8(sqlite3_column_name(statement.statement, i)), i);
+        columns->insert(QString::fromUtf8(sqlite3_column_name(handle, i)), i);
     QList<SQLRow> rows;
-    int rc;
-    while ((rc = sqlite3_step(statement.statement)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(handle)) {
         QList<SQLValue> values;
         values.reserve(count);
         for (int i = 0; i < count; ++i)
-            values.append(readColumn(statement.statement, i));
+            values.append(readColumn(handle, i));
         rows.append(SQLRow(columns, std::move(values)));
     }
     if (rc != SQLITE_DONE)
         fail(rc);
     return rows;
+}
+
+QList<SQLRow> SQLiteDatabase::query(const QString& sql, const QList<SQLValue>& binds)
+{
+    std::lock_guard guard(lock_);
+    Statement statement(*this, sql, false);
+    bind(binds, statement.get());
+    return rows(statement);
+}
+
+QList<SQLRow> SQLiteDatabase::query(const Cached& cached, const QList<SQLValue>& binds)
+{
+    std::lock_guard guard(lock_);
+    Statement statement(*this, cached.sql(), true);
+    bind(binds, statement.get());
+    return rows(statement);
 }
 
 SQLValue SQLiteDatabase::scalar(const QString& sql, const QList<SQLValue>& binds)
@@ -333,4 +586,33 @@ SQLValue SQLiteDatabase::scalar(const QString& sql, const QList<SQLValue>& binds
     return rows.first().values().first();
 }
 
-int64_t SQLiteDatabase::lastInsertRowID() const { return sqlite3_last_insert_rowid(handle_); }
+int64_t SQLiteDatabase::lastInsertRowID() const
+{
+    std::lock_guard guard(lock_);
+    return sqlite3_last_insert_rowid(handle_);
+}
+
+bool SQLiteDatabase::inTransaction() const { return handle_ && sqlite3_get_autocommit(handle_) == 0; }
+
+SQLiteDatabase::Work SQLiteDatabase::work() const
+{
+    std::lock_guard guard(lock_);
+    return work_;
+}
+
+void SQLiteDatabase::createFullTextFunction(const char* name, FullTextFunction function)
+{
+    std::lock_guard guard(lock_);
+    // The engine hands out its full-text interface through a pointer bound to this statement.
+    fts5_api* api = nullptr;
+    Statement statement(*this, QStringLiteral("SELECT fts5(?1)"), false);
+    sqlite3_bind_pointer(statement.get(), 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(rc);
+    if (!api || api->iVersion < 2)
+        throw SQLiteError(SQLITE_ERROR, QStringLiteral("full-text search is not available"));
+    const int created = api->xCreateFunction(api, name, nullptr, function, nullptr);
+    if (created != SQLITE_OK)
+        fail(created);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Cancellation.h"
 #include "platform/UserError.h"
 
 #include <QByteArray>
@@ -14,10 +15,15 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_context;
+struct sqlite3_value;
+struct Fts5ExtensionApi;
+struct Fts5Context;
 
 // The engine's result code and message. Its description is what the user sees
 // wherever a database failure is reported.
@@ -93,56 +99,174 @@ private:
 };
 
 // One connection to an SQLite file, guarded by a recursive lock that every
-// statement takes. A caller that must run several statements as one unit
-// takes `lock` around them.
+// statement and every transaction takes; the lock is the connection's own. A
+// caller that needs several statements as one unit runs them in `transaction`
+// (writes) or `asUnit`.
 class SQLiteDatabase {
 public:
+    // SQL text that runs often: prepared on its first use, kept by the
+    // connection until it closes, and reset (bindings cleared) after every use.
+    // Keep one as a static next to its caller; its text never changes.
+    class Cached {
+    public:
+        explicit Cached(QString sql) : sql_(std::move(sql)) {}
+        const QString& sql() const { return sql_; }
+
+    private:
+        QString sql_;
+    };
+
+    // What statements have cost since the connection opened, as the engine
+    // counts it: rows stepped through by full scans of a table (an index that
+    // serves a lookup makes none) and sorts the engine had to run.
+    struct Work {
+        int64_t fullScanSteps = 0;
+        int64_t sorts = 0;
+        Work operator-(const Work& earlier) const
+        {
+            return {fullScanSteps - earlier.fullScanSteps, sorts - earlier.sorts};
+        }
+    };
+
     // Opens (creating) the file at `path`; ":memory:" opens a private in-memory
     // database. Creates no folders.
     explicit SQLiteDatabase(const QString& path);
+    // Finalizes the kept statements, then closes the connection.
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;
     SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
 
     static std::shared_ptr<SQLiteDatabase> open(const QString& path);
 
-    mutable std::recursive_mutex lock;
+    // The path the connection was opened with, made absolute; ":memory:" as given.
+    const QString& path() const { return path_; }
+    // Whether a result code says the file itself is damaged: not a database, or malformed.
+    static bool isDamage(int code);
+    // Whether a result code says the file cannot be used: damaged, unreadable,
+    // unwritable or on a full disk, unlike a failure of one statement of its own.
+    static bool isFault(int code);
+    // The empty file a connection that met damage leaves beside the database
+    // at `path`, so that the next open checks every page of it.
+    static QString damageMarkerPath(const QString& path);
+
+
+    // Fails with SQLiteError when the file is found damaged: it is not a
+    // database, its schema cannot be read, it holds fewer pages than it counts,
+    // or a quick check of its pages fails. That check reads the whole file, so
+    // it runs only over a small file, or after a connection met damage in it.
+    void verify();
+
+    // Closing leaves the write-ahead log as it is instead of copying it into
+    // the file, as after damage; tests use it to keep a log to damage.
+    void keepLogOnClose();
+    // Drops the pages held in memory, so the next read goes to the file.
+    void releaseMemory();
+
+    // Called with every failure that `isFault` names, under `lock`, on the
+    // thread whose statement failed; it must not block. None by default; one
+    // at a time, set by its `owner`, and removed only by the owner that set it.
+    using FaultHandler = std::function<void(const SQLiteError&)>;
+    void setFaultHandler(const void* owner, FaultHandler handler);
+    void removeFaultHandler(const void* owner);
 
     // SQL text of any number of statements, without parameters.
     void exec(const QString& sql);
     // One statement stepped once; returns sqlite3_changes.
     int64_t run(const QString& sql, const QList<SQLValue>& binds = {});
+    int64_t run(const Cached& statement, const QList<SQLValue>& binds = {});
     // One statement stepped to the end; every row.
     QList<SQLRow> query(const QString& sql, const QList<SQLValue>& binds = {});
+    QList<SQLRow> query(const Cached& statement, const QList<SQLValue>& binds = {});
     // First value of the first row, or null.
     SQLValue scalar(const QString& sql, const QList<SQLValue>& binds = {});
-    // Row id of the last insert; read it under `lock` right after the insert.
+    // Row id of the last insert; read it inside the transaction that made the insert.
     int64_t lastInsertRowID() const;
 
-    // Runs `body` between BEGIN IMMEDIATE and COMMIT while holding `lock`; on
-    // any failure after BEGIN it rolls back and rethrows the first error.
+    // Runs `body` between BEGIN IMMEDIATE and COMMIT while holding the lock; on
+    // any failure after BEGIN it rolls back and rethrows the first error. A
+    // transaction inside another one fails at its BEGIN.
     template <typename Body>
     auto transaction(Body&& body) -> std::invoke_result_t<Body>;
+    // Runs `body` as one unit: within the transaction this thread already has
+    // open, or else in a transaction of its own.
+    template <typename Body>
+    auto asUnit(Body&& body) -> std::invoke_result_t<Body>;
+
+    // The work of every statement so far.
+    Work work() const;
+
+    // An auxiliary function of the full-text tables, under `name` (as FTS5's
+    // own bm25 and snippet are), on this connection.
+    using FullTextFunction = void (*)(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result,
+                                      int count, sqlite3_value** values);
+    void createFullTextFunction(const char* name, FullTextFunction function);
+    // A plain SQL function of `arguments` values under `name`, on this connection.
+    using ScalarFunction = void (*)(sqlite3_context* result, int count, sqlite3_value** values);
+    void createScalarFunction(const char* name, int arguments, ScalarFunction function, void* data);
+    // Stops whatever statement runs on the connection now, from any thread; it fails with an interrupt.
+    void interrupt();
+    // Sets one of the engine's run-time limits (SQLITE_LIMIT_*); returns the one before.
+    int setLimit(int limit, int value);
 
     // Brings a freshly opened database to the current schema.
     void migrate();
     // The version-1 script; called by migrate inside its transaction.
     void createSchemaV1();
+    // What version 2 adds; called by migrate inside its transaction.
+    void upgradeToV2();
 
-    sqlite3* handle() const { return handle_; }
+    // While a scope lives, the reads this thread runs on the connection stop
+    // soon after `token` is cancelled and fail with TaskCancelled rather than
+    // SQLiteError: a superseded search lets go of the one connection at once
+    // instead of finishing work nobody will read. Meant for reads only (an
+    // interrupted write rolls its transaction back). Scopes nest.
+    class InterruptScope {
+    public:
+        InterruptScope(const SQLiteDatabase& db, CancellationToken token);
+        ~InterruptScope();
+        InterruptScope(const InterruptScope&) = delete;
+        InterruptScope& operator=(const InterruptScope&) = delete;
+
+    private:
+        friend class SQLiteDatabase;
+        const SQLiteDatabase* db_;
+        CancellationToken token_;
+        InterruptScope* outer_;
+    };
 
 private:
+    class Statement;
+    struct Kept {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+
     void bind(const QList<SQLValue>& values, sqlite3_stmt* statement);
     sqlite3_stmt* prepare(const QString& sql);
+    int64_t step(Statement& statement);
+    QList<SQLRow> rows(Statement& statement);
+    bool inTransaction() const;
     [[noreturn]] void fail(int code);
+    [[noreturn]] void raise(const SQLiteError& error);
+    static int checkInterrupt(void* database);
+    bool interruptedHere() const;
 
+    mutable std::recursive_mutex lock_;
     sqlite3* handle_ = nullptr;
+    QString path_;
+    std::unordered_map<QString, Kept> kept_; // guarded by lock_; its nodes never move
+    Work work_;                              // guarded by lock_
+    // The database file's absolute path; empty for an in-memory database.
+    QString filePath_;
+    FaultHandler faultHandler_;
+    const void* faultOwner_ = nullptr;
+    bool sawDamage_ = false;
 };
 
 template <typename Body>
 auto SQLiteDatabase::transaction(Body&& body) -> std::invoke_result_t<Body>
 {
-    std::lock_guard guard(lock);
+    std::lock_guard guard(lock_);
     exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         if constexpr (std::is_void_v<std::invoke_result_t<Body>>) {
@@ -161,4 +285,15 @@ auto SQLiteDatabase::transaction(Body&& body) -> std::invoke_result_t<Body>
         }
         throw;
     }
+}
+
+template <typename Body>
+auto SQLiteDatabase::asUnit(Body&& body) -> std::invoke_result_t<Body>
+{
+    std::lock_guard guard(lock_);
+    // Every transaction holds the lock from BEGIN to its end, so one that is
+    // open now is this thread's own.
+    if (inTransaction())
+        return body();
+    return transaction(std::forward<Body>(body));
 }

@@ -44,8 +44,9 @@ struct CleanupRules {
     static constexpr int64_t downloadAge = 90 * day;
     static constexpr int64_t unusedAge = 180 * day;
     static constexpr int64_t largeVideoBytes = 500'000'000;
-    // The id the application goes by when the desktop names none.
-    static inline const QString fallbackBundleID = QStringLiteral("co.brannix.ondrel");
+    // The id the application goes by when the desktop names none: its own
+    // desktop-file id, as its applications are recorded.
+    static inline const QString fallbackBundleID = QStringLiteral("com.corvath.ondrel.desktop");
 
     // Every age is measured back from it.
     QDateTime now;

@@ -2,6 +2,7 @@
 
 #include "index/FileFilter.h"
 #include "index/IndexStore.h"
+#include "index/IndexingStatus.h"
 
 #include <QPointer>
 
@@ -20,6 +21,8 @@ LibraryModel::LibraryModel(IndexStore& store, RulesMaker rules, QObject* parent)
 
 LibraryModel::~LibraryModel()
 {
+    for (const QMetaObject::Connection& connection : std::as_const(shownViews_))
+        disconnect(connection);
     cleanupTask_.cancel();
     refreshTimer_.stop();
     loadPool_.waitForDone();
@@ -192,4 +195,28 @@ void LibraryModel::refreshCleanup()
             },
             Qt::QueuedConnection);
     });
+}
+
+void LibraryModel::follow(const IndexingStatus& indexing)
+{
+    connect(&indexing, &IndexingStatus::revisionChanged, this, [this] {
+        if (isShown())
+            refresh(reloadDelay);
+    });
+    connect(&indexing, &IndexingStatus::phaseChanged, this, [this, &indexing] {
+        if (isShown() && std::holds_alternative<IndexingStatus::Ready>(indexing.phase()))
+            refreshCleanup();
+    });
+}
+
+void LibraryModel::setShown(QObject* view, bool shown)
+{
+    if (!view || shown == shownViews_.contains(view))
+        return;
+    if (!shown) {
+        disconnect(shownViews_.take(view));
+        return;
+    }
+    shownViews_.insert(view, connect(view, &QObject::destroyed, this, [this, view] { shownViews_.remove(view); }));
+    load();
 }

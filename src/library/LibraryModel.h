@@ -7,6 +7,7 @@
 #include "platform/UtilityThreadPool.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -20,6 +21,7 @@
 #include <optional>
 
 class IndexStore;
+class IndexingStatus;
 
 // The summary of the whole library that several screens show: files and
 // bytes per kind and in all, the download sources with their counts, the 24
@@ -30,15 +32,19 @@ class IndexStore;
 // Loads are never cancelled once begun, but when loads overlap only the one
 // started last publishes, whichever ends last: older statistics never replace
 // newer ones. Of the clean-up computations likewise only the latest publishes.
+//
+// While a view shows the statistics, they follow the index on their own
+// (see `follow`).
 class LibraryModel : public QObject {
     Q_OBJECT
     // Kind name → number of files, only for kinds that have files.
     Q_PROPERTY(QVariantMap kindCounts READ kindCounts NOTIFY kindStatsChanged)
-    Q_PROPERTY(qint64 totalCount READ totalCount NOTIFY totalCountChanged)
-    Q_PROPERTY(qint64 totalBytes READ totalBytes NOTIFY totalBytesChanged)
+    // The totals as QML reads numbers (exact below 2^53).
+    Q_PROPERTY(double totalCount READ totalCountNumber NOTIFY totalCountChanged)
+    Q_PROPERTY(double totalBytes READ totalBytesNumber NOTIFY totalBytesChanged)
     Q_PROPERTY(int sourceCount READ sourceCount NOTIFY sourcesChanged)
     Q_PROPERTY(int recentCount READ recentCount NOTIFY recentsChanged)
-    Q_PROPERTY(qint64 cleanupBytes READ cleanupBytes NOTIFY cleanupChanged)
+    Q_PROPERTY(double cleanupBytes READ cleanupBytesNumber NOTIFY cleanupChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 
 public:
@@ -69,6 +75,10 @@ public:
     // Whether a load has published.
     bool loaded() const { return loaded_; }
 
+    double totalCountNumber() const { return double(totalCount_); }
+    double totalBytesNumber() const { return double(totalBytes_); }
+    double cleanupBytesNumber() const { return double(cleanupBytes()); }
+
     QVariantMap kindCounts() const;
     int sourceCount() const { return int(sources_.size()); }
     int recentCount() const { return int(recents_.size()); }
@@ -93,6 +103,19 @@ public:
     // Computes the clean-up suggestions anew at utility priority, dropping the
     // publication of the computation still running.
     Q_INVOKABLE void refreshCleanup();
+
+    // Keeps the statistics in step with `indexing` while any view shows them:
+    // each change of its revision refreshes them `reloadDelay` later (a run
+    // of changes gives one load), and each time indexing becomes ready the
+    // clean-up suggestions are computed anew. What `indexing` says while no
+    // view is shown triggers nothing. Call once; `indexing` outlives the model.
+    void follow(const IndexingStatus& indexing);
+    static constexpr std::chrono::milliseconds reloadDelay{1200};
+    // Whether `view` (a window's content) shows the statistics now. A view
+    // that becomes shown loads them; one that goes away shows them no more.
+    Q_INVOKABLE void setShown(QObject* view, bool shown);
+    // Whether any view shows the statistics.
+    bool isShown() const { return !shownViews_.isEmpty(); }
 
     // How many loads have started; the generation of the latest.
     uint64_t loadGeneration() const { return loadGeneration_; }
@@ -135,6 +158,8 @@ private:
     QElapsedTimer refreshRun_;
     std::chrono::milliseconds maxRefreshWait_ = defaultMaxRefreshWait;
     TaskHandle cleanupTask_;
+    // The views shown, with the connection that forgets each when it goes.
+    QHash<QObject*, QMetaObject::Connection> shownViews_;
     // Declared last: destroyed first, so the jobs are done before the fields they publish to go.
     QThreadPool loadPool_;
     UtilityThreadPool cleanupPool_{1};

@@ -1,5 +1,6 @@
 #include "BoundedProcess.h"
 
+#include "ChildEnvironment.h"
 #include "SpawnSetup.h"
 #include "UniqueFd.h"
 
@@ -10,8 +11,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -75,8 +74,10 @@ BoundedProcess::Result BoundedProcess::run(const QString& program, const QString
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    const ChildEnvironment environment;
     pid_t pid = 0;
-    if (::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0)
+    if (::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                      environment.envp()) != 0)
         return result;
     writeEnd.reset();
     staged.clear();

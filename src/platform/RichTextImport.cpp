@@ -1,16 +1,27 @@
 #include "RichTextImport.h"
 
 #include "RegularFile.h"
+#include "UniqueFd.h"
 #include "Unzip.h"
 #include "Utf8.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr char kUnrtf[] = "/usr/bin/unrtf";
@@ -32,13 +43,18 @@ constexpr char kUnrtfConfiguration[] =
     "unisymbol_print\n\t&#%;\nutf8_encoding\n\t\n"
     "chars.amp\n\t&amp;\n38\n\t&amp;\n";
 
-// The folder holding the output description, written once per process.
+// The folder holding the output description is made once per process and
+// named after it ("ondrel-unrtf-<pid>-XXXXXX"), so that the folder of a
+// process killed before it could remove its own is known as a leftover.
+const QString kFolderPrefix = QStringLiteral("ondrel-unrtf-");
+
 QString unrtfConfigurationFolder()
 {
     static std::once_flag once;
     static std::unique_ptr<QTemporaryDir> folder;
     std::call_once(once, [] {
-        auto made = std::make_unique<QTemporaryDir>();
+        auto made = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + kFolderPrefix +
+                                                    QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
         if (!made->isValid())
             return;
         QFile file(made->filePath(QStringLiteral("ondrel.conf")));
@@ -47,6 +63,41 @@ QString unrtfConfigurationFolder()
         folder = std::move(made);
     });
     return folder ? folder->path() : QString();
+}
+
+// A listing of the folder open as `fd`, which stays open; null on failure.
+DIR* listingOf(int fd)
+{
+    const int copy = ::dup(fd);
+    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!listing && copy >= 0)
+        ::close(copy);
+    return listing;
+}
+
+bool processExists(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Removes a leftover folder and the files in it, following no link; a
+// folder holding anything else than files is left alone.
+void removeFolder(int parent, const QByteArray& name)
+{
+    const UniqueFd folder(
+        ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid())
+        return;
+    DIR* listing = listingOf(folder.get());
+    if (!listing)
+        return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view child(entry->d_name);
+        if (child != "." && child != "..")
+            ::unlinkat(folder.get(), entry->d_name, 0);
+    }
+    ::closedir(listing);
+    ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
 }
 
 QString decodeUnrtf(const QByteArray& output)
@@ -138,6 +189,36 @@ struct Collector {
     }
 };
 } // namespace
+
+void RichTextImport::removeLeftovers()
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(kFolderPrefix) + QStringLiteral("([0-9]{1,10})-[A-Za-z0-9]{6}")));
+    const QByteArray temporary = QFile::encodeName(QDir::tempPath());
+    const UniqueFd parent(::open(temporary.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid())
+        return;
+    DIR* listing = listingOf(parent.get());
+    if (!listing)
+        return;
+    std::vector<QByteArray> leftovers;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QRegularExpressionMatch match = pattern.match(QFile::decodeName(entry->d_name));
+        if (!match.hasMatch())
+            continue;
+        const qint64 pid = match.captured(1).toLongLong();
+        // Another user's folder, or a link, is never ours to remove.
+        struct stat status {};
+        if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid() ||
+            ::fstatat(parent.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || processExists(pid_t(pid)))
+            continue;
+        leftovers.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const QByteArray& name : leftovers)
+        removeFolder(parent.get(), name);
+}
 
 QString RichTextImport::openDocumentText(const QByteArray& contentXml, qsizetype maxCharacters)
 {

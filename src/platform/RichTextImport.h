@@ -27,6 +27,11 @@ struct Limits {
 std::optional<QString> plainText(const QString& path, Format format, const Limits& limits = {},
                                  const CancellationToken* token = nullptr);
 
+// Removes the folders that processes since gone (killed before they could
+// clean up) left in the temporary folder for unrtf: a program that runs the
+// converters calls it when it starts.
+void removeLeftovers();
+
 // The text of an OpenDocument `content.xml` or of a WordML document:
 // paragraphs and headings end with a newline, tabs and line breaks kept.
 QString openDocumentText(const QByteArray& contentXml, qsizetype maxCharacters);

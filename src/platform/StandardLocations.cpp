@@ -24,6 +24,11 @@ QString StandardLocations::configHome()
     return fromEnvironment("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
 }
 
+QString StandardLocations::cacheHome()
+{
+    return fromEnvironment("XDG_CACHE_HOME", QDir::homePath() + QStringLiteral("/.cache"));
+}
+
 QString StandardLocations::downloads()
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);

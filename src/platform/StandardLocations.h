@@ -8,6 +8,8 @@ namespace StandardLocations {
 QString dataHome();
 // $XDG_CONFIG_HOME, else ~/.config.
 QString configHome();
+// $XDG_CACHE_HOME, else ~/.cache.
+QString cacheHome();
 // The user's Downloads folder (XDG user directory), else ~/Downloads.
 QString downloads();
 } // namespace StandardLocations

@@ -283,7 +283,7 @@ std::optional<QImage> heif(const QString& path, int maxEdge)
     return image;
 }
 
-std::optional<QImage> pdfFirstPage(const QString& path, int maxEdge)
+std::optional<QImage> pdfPage(const QString& path, int pageIndex, int maxEdge)
 {
     maxEdge = boundedEdge(maxEdge);
     silencePoppler();
@@ -292,9 +292,9 @@ std::optional<QImage> pdfFirstPage(const QString& path, int maxEdge)
         return std::nullopt;
     const std::unique_ptr<poppler::document> document(
         poppler::document::load_from_file(QFile::encodeName(file->procPath()).toStdString()));
-    if (!document || document->is_locked() || document->pages() < 1)
+    if (!document || document->is_locked() || pageIndex < 0 || pageIndex >= document->pages())
         return std::nullopt;
-    const std::unique_ptr<poppler::page> page(document->create_page(0));
+    const std::unique_ptr<poppler::page> page(document->create_page(pageIndex));
     if (!page)
         return std::nullopt;
     const poppler::rectf box = page->page_rect(poppler::crop_box);

@@ -33,8 +33,10 @@ bool isHeif(const QString& path);
 // The primary picture of a HEIF or AVIF file, its transformations applied.
 std::optional<QImage> heif(const QString& path, int maxEdge);
 
-// The first page of a PDF drawn on white; none for a locked or broken file.
-std::optional<QImage> pdfFirstPage(const QString& path, int maxEdge);
+// A page of a PDF drawn on white; none for a locked or broken file or a page
+// it does not have. Poppler cannot be stopped while it parses: the app asks
+// for pages in a helper process (IsolatedExtractor), never in its own.
+std::optional<QImage> pdfPage(const QString& path, int pageIndex, int maxEdge);
 
 struct VideoLimits {
     std::chrono::milliseconds deadline{4000};

@@ -1,5 +1,6 @@
 #include "WorkerProcess.h"
 
+#include "ChildEnvironment.h"
 #include "SpawnSetup.h"
 #include "UniqueFd.h"
 #include "WorkerFrame.h"
@@ -17,27 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> environmentWith(const QStringList& additions)
-{
-    std::vector<std::string> result;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string text(*entry);
-        const std::string name = text.substr(0, text.find('='));
-        bool replaced = false;
-        for (const QString& addition : additions)
-            replaced = replaced || addition.section(QLatin1Char('='), 0, 0).toStdString() == name;
-        if (!replaced)
-            result.push_back(text);
-    }
-    for (const QString& addition : additions)
-        result.push_back(addition.toStdString());
-    return result;
-}
 } // namespace
 
 WorkerProcess::WorkerProcess(Options options) : options_(std::move(options)) {}
@@ -70,15 +52,11 @@ bool WorkerProcess::start()
     for (std::string& argument : argumentStorage)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::vector<std::string> environmentStorage = environmentWith(options_.environment);
-    std::vector<char*> envp;
-    for (std::string& entry : environmentStorage)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const ChildEnvironment environment(options_.environment);
 
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, argumentStorage.front().c_str(), &setup.actions,
-                                      &setup.attributes, argv.data(), envp.data());
+                                      &setup.attributes, argv.data(), environment.envp());
     if (spawned != 0)
         return false;
     pid_ = pid;

@@ -23,7 +23,8 @@ public:
     struct Options {
         QString program;
         QStringList arguments;
-        // "NAME=value" pairs added to (or replacing in) the inherited environment.
+        // "NAME=value" pairs added to (or replacing in) the environment every
+        // child gets (see ChildEnvironment).
         QStringList environment;
         int64_t maxReplyBytes = 64 * 1024 * 1024;
     };

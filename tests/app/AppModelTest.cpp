@@ -5,18 +5,23 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -57,11 +62,11 @@ protected:
         dir.write(QStringLiteral("config%1/Ondrel.json").arg(generation), QJsonDocument(all).toJson());
     }
 
-    std::unique_ptr<AppModel> makeModel()
+    std::unique_ptr<AppModel> makeModel(APIKeyStore& keys = testKeys())
     {
         defaults = std::make_shared<PreferencesStore>(dir.file(QStringLiteral("config%1/Ondrel.json").arg(generation)));
         settings = std::make_unique<AppSettings>(defaults);
-        return std::make_unique<AppModel>(*settings, testKeys());
+        return std::make_unique<AppModel>(*settings, keys);
     }
 
     FileRecord indexed(AppModel& model, const QString& path)
@@ -126,6 +131,48 @@ TEST_F(AppModelTest, ADatabaseThatCannotBeOpenedFallsBackToMemory)
     EXPECT_TRUE(model->showOnboarding());
 }
 
+TEST_F(AppModelTest, ADamagedLibraryIsSetAsideAndNamedInTheToast)
+{
+    dir.write(QStringLiteral("db/Library.sqlite"), QByteArray("not a library\n").repeated(1000));
+    auto model = makeModel();
+    const QStringList copies =
+        QDir(dir.file(QStringLiteral("db"))).entryList({QStringLiteral("Library.sqlite.damaged-*")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(model->toast(), AppModel::damagedLibraryToast(dir.file(QStringLiteral("db/")) + copies.first()));
+    EXPECT_TRUE(model->toast()->contains(copies.first())) << model->toast()->toStdString();
+    // A new library in its place, on disk.
+    EXPECT_EQ(fileCount(*model), 0);
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(2));
+    EXPECT_EQ(model->store().damagedCopy(), dir.file(QStringLiteral("db/")) + copies.first());
+}
+
+TEST_F(AppModelTest, ALibraryThatFailsInUseIsToldOnce)
+{
+    auto model = makeModel();
+    QList<FileRecord> records;
+    for (int i = 0; i < 400; ++i) {
+        FileRecord r;
+        r.path = library + QStringLiteral("/f%1.txt").arg(i);
+        r.name = QStringLiteral("f%1.txt").arg(i);
+        r.ext = QStringLiteral("txt");
+        r.size = i;
+        records.append(r);
+    }
+    model->store().upsert(records, library, 1);
+    model->store().db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    QFile(database).resize(8192);
+    model->store().db().releaseMemory();
+
+    EXPECT_THROW(model->store().files(FileFilter(), FileSort::Size, 1000), SQLiteError);
+    ASSERT_TRUE(waitUntil([&] { return model->toast().has_value(); }));
+    EXPECT_TRUE(model->toast()->startsWith(AppModel::libraryErrorPrefix + QStringLiteral("SQLite error ")))
+        << model->toast()->toStdString();
+    model->setToast(std::nullopt);
+    EXPECT_THROW(model->store().upsert(records.mid(0, 1), library, 2), SQLiteError);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->toast().has_value());
+}
+
 TEST_F(AppModelTest, TestHostModeRunsInMemoryAndStartsNothing)
 {
     ScopedEnvironment testHost("XCTestConfigurationFilePath", "");
@@ -153,21 +200,25 @@ TEST_F(AppModelTest, StartIndexesTheOverrideRootsAndFollowsChanges)
                              SQLValue::real(1000)});
     model->start();
     EXPECT_EQ(model->indexer().roots(), QStringList{library});
-    ASSERT_TRUE(waitUntil([&] { return indexed(*model, first).path == first; }));
+    const auto indexing = [&] { return std::tuple(model->indexing().revision(), model->indexing().text()); };
+    ASSERT_TRUE(waitUntil([&] { return indexed(*model, first).path == first; }, indexing));
     EXPECT_EQ(model->meetings().meetings().size(), 1);
     EXPECT_EQ(model->meetings().selectedID(), std::optional<QString>(QStringLiteral("m-1")));
 
     // Changes made once the first run settled and the watcher follows the folder.
-    ASSERT_TRUE(waitUntil([&] {
-        return model->indexer().isWatching() &&
-               std::holds_alternative<IndexingStatus::Ready>(model->indexing().phase());
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return model->indexer().isWatching() &&
+                   std::holds_alternative<IndexingStatus::Ready>(model->indexing().phase());
+        },
+        indexing));
     const qint64 revision = model->indexing().revision();
     const QString second = dir.write(QStringLiteral("library/second.txt"), "gamma");
     // The row lands, and the revision rises on the main thread after it.
-    ASSERT_TRUE(waitUntil([&] {
-        return indexed(*model, second).path == second && model->indexing().revision() > revision;
-    })) << model->indexing().text().toStdString() << ", " << fileCount(*model) << " files";
+    ASSERT_TRUE(waitUntil(
+        [&] { return indexed(*model, second).path == second && model->indexing().revision() > revision; },
+        indexing))
+        << model->indexing().text().toStdString() << ", " << fileCount(*model) << " files";
 }
 
 TEST_F(AppModelTest, StartIndexesOnlyWhenAllowed)
@@ -269,14 +320,20 @@ TEST_F(AppModelTest, CopyActionsFillTheClipboard)
     file = indexed(*model, file.path);
     QClipboard* clipboard = QGuiApplication::clipboard();
 
+    // The text is read off the GUI thread and put on the clipboard back on it.
+    const auto copyText = [&](const FileRecord& record) {
+        model->copyText(record);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    };
     clipboard->setText(QStringLiteral("before"));
-    model->copyText(file);
+    copyText(file);
     EXPECT_EQ(clipboard->text(), QStringLiteral("before")) << "no passages: nothing copied";
     EXPECT_FALSE(model->toast().has_value());
 
     model->store().replacePassages(QStringLiteral("file"), QString::number(file.id), file.name,
                                    {QStringLiteral("first part"), QStringLiteral("second part")});
-    model->copyText(file);
+    copyText(file);
     EXPECT_EQ(clipboard->text(), QStringLiteral("first part\nsecond part"));
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Copied text from notes.txt")));
 
@@ -364,3 +421,60 @@ TEST_F(AppModelTest, KeyAndModelProviders)
     EXPECT_EQ(smartModel(), QStringLiteral("claude-other"));
 }
 } // namespace
+
+TEST_F(AppModelTest, AKeyTheKeyringRefusesIsKeptForTheRunAndTheUserIsTold)
+{
+    // A keyring that refuses: no session bus to reach one on, which the
+    // keyring library notices only in a process of its own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + dir.file(QStringLiteral("no-bus-here")));
+    environment.insert(QStringLiteral("HOME"), dir.mkdir(QStringLiteral("home")));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=AppModelTest.DISABLED_KeyringRefusesInThisProcess")});
+    QByteArray output;
+    ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; },
+                          [&] { return (output += child.readAll()).size(); }));
+    output += child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    QDirIterator files(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("sk-ant-refused")) << qPrintable(file.fileName());
+    }
+}
+
+// Run only in a child process, by the test above.
+TEST_F(AppModelTest, DISABLED_KeyringRefusesInThisProcess)
+{
+    APIKeyStore::Options options;
+    options.service = QStringLiteral("com.corvath.ondrel.apptests.refused");
+    options.environmentVariable = QStringLiteral("ONDREL_APPTESTS_NO_SUCH_KEY");
+    APIKeyStore refusing(options);
+    auto model = makeModel(refusing);
+    ASSERT_FALSE(model->hasAPIKey());
+    QSignalSpy toast(model.get(), &AppModel::toastChanged);
+
+    model->saveAPIKey(QStringLiteral("  sk-ant-refused-by-keyring-7373 "));
+    EXPECT_EQ(toast.count(), 1);
+    EXPECT_TRUE(
+        model->toastText().startsWith(QStringLiteral("Couldn't save your Claude API key in the keyring: ")))
+        << qPrintable(model->toastText());
+    EXPECT_TRUE(model->toastText().endsWith(QStringLiteral(" Ondrel will use it until you quit.")));
+    EXPECT_FALSE(model->toastText().contains(QStringLiteral("sk-ant-refused")));
+    EXPECT_TRUE(model->hasAPIKey());
+    EXPECT_EQ(model->apiKeyProvider()(), QStringLiteral("sk-ant-refused-by-keyring-7373"));
+    EXPECT_EQ(refusing.key(), QStringLiteral("sk-ant-refused-by-keyring-7373"));
+
+    model->removeAPIKey();
+    EXPECT_TRUE(model->toastText().startsWith(
+        QStringLiteral("Couldn't remove your Claude API key from the keyring: ")))
+        << qPrintable(model->toastText());
+    EXPECT_FALSE(model->hasAPIKey());
+}

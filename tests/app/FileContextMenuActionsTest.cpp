@@ -1,11 +1,11 @@
 // The file context menu on real files through the real root model, in a
 // temporary home folder with a stand-in file manager on the session bus.
-#include "ViewFixtures.h"
 #include "app/AppModel.h"
 #include "app/AppModelFileActions.h"
-#include "app/FileContextMenu.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
+#include "views/FileContextMenu.h"
+#include "views/ViewFixtures.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -132,6 +133,8 @@ TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
     EXPECT_EQ(clipboard->text(), report.path);
 
     menu.trigger(FileContextMenu::Action::CopyText);
+    // The text is read in the background and reaches the clipboard on this thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->toast().has_value(); }, 60000));
     EXPECT_EQ(clipboard->text(), QStringLiteral("quarterly figures for the board"));
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Copied text from report.txt")));
 

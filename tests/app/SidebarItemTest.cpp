@@ -1,8 +1,8 @@
 #include "app/SidebarItem.h"
-#include "app/Symbols.h"
-#include "app/Theme.h"
 #include "index/IndexStore.h"
 #include "support/TempDir.h"
+#include "views/Symbols.h"
+#include "views/Theme.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -104,5 +104,40 @@ TEST(SidebarItemTest, FiltersOfLibraryDestinations)
     EXPECT_EQ(names(SidebarItem::largeFiles()), QStringList{QStringLiteral("big.mov")});
     EXPECT_EQ(names(SidebarItem::screenshots()), QStringList{QStringLiteral("shot.png")});
     EXPECT_EQ(names(SidebarItem::folder(QStringLiteral("/r/sub"))), QStringList{QStringLiteral("note.txt")});
+}
+
+TEST(SidebarItemTest, ScreensOfTheDetailArea)
+{
+    const std::vector<std::pair<SidebarItem, const char*>> rows = {
+        {SidebarItem::home(), "home"},
+        {SidebarItem::search(), "search"},
+        {SidebarItem::ask(), "ask"},
+        {SidebarItem::sources(), "sources"},
+        {SidebarItem::duplicates(), "duplicates"},
+        {SidebarItem::cleanup(), "cleanup"},
+        {SidebarItem::meetings(), "meetings"},
+        {SidebarItem::recents(), "library"},
+        {SidebarItem::largeFiles(), "library"},
+        {SidebarItem::screenshots(), "library"},
+        {SidebarItem::ofKind(FileKind::Image), "library"},
+        {SidebarItem::ofKind(FileKind::Other), "library"},
+        {SidebarItem::folder(QStringLiteral("/a")), "library"},
+    };
+    for (const auto& [item, screen] : rows)
+        EXPECT_EQ(item.screen(), QString::fromLatin1(screen)) << item.id().toStdString();
+}
+
+TEST(SidebarItemTest, EverySymbolResolves)
+{
+    for (SidebarItem::Case c : SidebarCases::all()) {
+        if (c == SidebarItem::Case::Kind) {
+            for (FileKind kind : FileKinds::all())
+                EXPECT_TRUE(Symbols::resolves(SidebarItem::ofKind(kind).symbol()));
+        } else {
+            const SidebarItem item = c == SidebarItem::Case::Folder ? SidebarItem::folder(QStringLiteral("/x"))
+                                                                    : SidebarItem::of(c);
+            EXPECT_TRUE(Symbols::resolves(item.symbol())) << item.symbol().toStdString();
+        }
+    }
 }
 } // namespace

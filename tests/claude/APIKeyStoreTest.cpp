@@ -2,6 +2,7 @@
 
 #include "claude/APIKeyStore.h"
 #include "claude/KeyringSchema.h"
+#include "support/Waiting.h"
 
 #pragma push_macro("signals")
 #undef signals
@@ -70,9 +71,9 @@ bool storeRawItem(const QString& collection, const QString& account, const QByte
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=" + test});
-    if (!child.waitForFinished(60000)) {
+    if (!waitForEnd(child)) {
         child.kill();
-        child.waitForFinished();
+        waitForEnd(child);
         return ::testing::AssertionFailure() << "the child test did not finish";
     }
     const QString output = QString::fromUtf8(child.readAll());

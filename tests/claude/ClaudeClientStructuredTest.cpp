@@ -1,4 +1,5 @@
 #include "ClaudeClientFixture.h"
+#include "support/Waiting.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -149,6 +150,6 @@ TEST_F(ClaudeClientStructuredTest, CancellingTheStreamedPathEndsCancelled)
     auto call = std::async(std::launch::async, [&] { return endsCancelled([&] { client().structured<SearchPlan>(planRequest(20000), token); }); });
     ASSERT_TRUE(server.waitForRequests(1));
     token.cancel();
-    ASSERT_EQ(call.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(waitForResult(call));
     EXPECT_TRUE(call.get());
 }

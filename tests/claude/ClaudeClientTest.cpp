@@ -1,4 +1,5 @@
 #include "ClaudeClientFixture.h"
+#include "support/Waiting.h"
 
 #include <QStringList>
 
@@ -346,7 +347,7 @@ TEST_F(ClaudeClientTest, CancellationAtEveryStage)
     auto call = std::async(std::launch::async, [&] { return endsCancelled([&] { client().send(simpleRequest(), waiting); }); });
     ASSERT_TRUE(server.waitForRequests(1));
     waiting.cancel();
-    ASSERT_EQ(call.wait_for(10s), std::future_status::ready) << "the transfer was not aborted";
+    ASSERT_TRUE(waitForResult(call)) << "the transfer was not aborted";
     EXPECT_TRUE(call.get());
 
     // During the back-off wait: the call ends at once, silently, with no further attempt.
@@ -357,7 +358,7 @@ TEST_F(ClaudeClientTest, CancellationAtEveryStage)
     auto retrying = std::async(std::launch::async, [&] { return endsCancelled([&] { client(patient).send(simpleRequest(), backingOff); }); });
     ASSERT_TRUE(server.waitForRequests(2));
     backingOff.cancel();
-    ASSERT_EQ(retrying.wait_for(10s), std::future_status::ready) << "the back-off wait was not interrupted";
+    ASSERT_TRUE(waitForResult(retrying)) << "the back-off wait was not interrupted";
     EXPECT_TRUE(retrying.get());
     EXPECT_EQ(server.requestCount(), 2);
 
@@ -369,7 +370,7 @@ TEST_F(ClaudeClientTest, CancellationAtEveryStage)
     auto check = std::async(std::launch::async, [&] { return endsCancelled([&] { client().validateKey("sk-ant-x", checking); }); });
     ASSERT_TRUE(server.waitForRequests(3));
     checking.cancel();
-    ASSERT_EQ(check.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(waitForResult(check));
     EXPECT_TRUE(check.get());
 }
 

@@ -1,6 +1,7 @@
 #include "ClaudeClientFixture.h"
 
 #include "claude/ClaudeStream.h"
+#include "support/Waiting.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -330,7 +331,7 @@ TEST_F(ClaudeStreamTest, CancellationAtEveryStage)
         }
         return o;
     });
-    ASSERT_EQ(consumer.wait_for(10s), std::future_status::ready) << "cancelling did not end the stream";
+    ASSERT_TRUE(waitForResult(consumer)) << "cancelling did not end the stream";
     const Outcome midStream = consumer.get();
     EXPECT_EQ(midStream.updates, QList<StreamUpdate>{StreamUpdate::textDelta("first")});
     EXPECT_TRUE(midStream.cancelled());
@@ -349,7 +350,7 @@ TEST_F(ClaudeStreamTest, CancellationAtEveryStage)
             }, completing);
         });
     });
-    ASSERT_EQ(completion.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(waitForResult(completion));
     EXPECT_TRUE(completion.get());
     EXPECT_EQ(texts.first(), "a");
 
@@ -373,7 +374,7 @@ TEST_F(ClaudeStreamTest, CancellationAtEveryStage)
         auto stream = client().stream(simpleRequest());
         server.waitForRequests(before + 2);
     });
-    ASSERT_EQ(dropped.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(waitForResult(dropped));
 }
 
 TEST_F(ClaudeStreamTest, CompleteHandsOverEveryTextDelta)

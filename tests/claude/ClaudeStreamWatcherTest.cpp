@@ -1,6 +1,7 @@
 #include "ClaudeClientFixture.h"
 
 #include "claude/ClaudeStreamWatcher.h"
+#include "support/Waiting.h"
 
 #include <QSignalSpy>
 #include <QStringList>
@@ -33,7 +34,7 @@ TEST_F(ClaudeStreamWatcherTest, DeliversUpdatesInOrderOnTheGuiThread)
     QObject::connect(&watcher, &ClaudeStreamWatcher::finished, [&](const ClaudeMessage& m) { note("finished:" + m.text()); });
     QObject::connect(&watcher, &ClaudeStreamWatcher::failed, [&](const QString& e) { note("failed:" + e); });
     QSignalSpy finished(&watcher, &ClaudeStreamWatcher::finished);
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(waitForSignal(finished));
     EXPECT_EQ(seen, (QStringList{"thinking", "text:Hello", "text:, you", "tool:find_files", "finished:Hello, you"}));
     EXPECT_TRUE(allOnGui);
     EXPECT_FALSE(watcher.isRunning());
@@ -46,7 +47,7 @@ TEST_F(ClaudeStreamWatcherTest, ReportsAFailureOnce)
     ClaudeStreamWatcher watcher(claude, simpleRequest());
     QSignalSpy failed(&watcher, &ClaudeStreamWatcher::failed);
     QSignalSpy finished(&watcher, &ClaudeStreamWatcher::finished);
-    ASSERT_TRUE(failed.wait(10000));
+    ASSERT_TRUE(waitForSignal(failed));
     EXPECT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.first().first().toString(), "Claude rejected the API key. Check it in Settings.");
     EXPECT_EQ(finished.size(), 0);
@@ -62,7 +63,7 @@ TEST_F(ClaudeStreamWatcherTest, CancellingStopsTheTransferSilently)
     auto watcher = std::make_unique<ClaudeStreamWatcher>(claude, simpleRequest());
     QSignalSpy text(watcher.get(), &ClaudeStreamWatcher::textDelta);
     QSignalSpy failed(watcher.get(), &ClaudeStreamWatcher::failed);
-    ASSERT_TRUE(text.wait(10000));
+    ASSERT_TRUE(waitForSignal(text));
     watcher->cancel();
     EXPECT_FALSE(watcher->isRunning());
     EXPECT_FALSE(failed.wait(100));

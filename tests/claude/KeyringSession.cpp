@@ -1,5 +1,7 @@
 #include "KeyringSession.h"
 
+#include "support/Waiting.h"
+
 #pragma push_macro("signals")
 #undef signals
 #include <libsecret/secret.h>
@@ -69,7 +71,9 @@ std::unique_ptr<KeyringSession> KeyringSession::start(QString* whyNot)
     session->bus_.setProgram(QStringLiteral("dbus-daemon"));
     session->bus_.setArguments({"--config-file=" + root + "/bus.conf", "--nofork", "--print-address=1"});
     session->bus_.start();
-    if (!session->bus_.waitForStarted(5000) || !session->bus_.waitForReadyRead(5000)) {
+    if (!waitUntil(
+            [&] { return session->bus_.canReadLine() || session->bus_.state() == QProcess::NotRunning; }) ||
+        !session->bus_.canReadLine()) {
         *whyNot = QStringLiteral("dbus-daemon did not start: ") + session->bus_.errorString();
         return nullptr;
     }
@@ -91,13 +95,14 @@ std::unique_ptr<KeyringSession> KeyringSession::start(QString* whyNot)
     // Its warnings about replaced items are noise in test output.
     session->daemon_.setStandardErrorFile(QProcess::nullDevice());
     session->daemon_.start();
-    if (!session->daemon_.waitForStarted(5000)) {
+    if (!waitUntil([&] { return session->daemon_.state() != QProcess::Starting; }) ||
+        session->daemon_.state() != QProcess::Running) {
         *whyNot = QStringLiteral("gnome-keyring-daemon did not start: ") + session->daemon_.errorString();
         return nullptr;
     }
     // The login keyring is created and unlocked with this password.
     session->daemon_.write("ondrel-test-password");
-    session->daemon_.waitForBytesWritten(5000);
+    waitUntil([&] { return session->daemon_.bytesToWrite() == 0; });
     session->daemon_.closeWriteChannel();
 
     GError* error = nullptr;
@@ -109,12 +114,11 @@ std::unique_ptr<KeyringSession> KeyringSession::start(QString* whyNot)
     }
     // The bus goes away before the process ends; GLib must not end the process then.
     g_dbus_connection_set_exit_on_close(connection, FALSE);
-    bool ready = false;
-    for (int i = 0; i < 1000 && !ready; ++i) {
-        ready = nameHasOwner(connection, "org.freedesktop.secrets");
-        if (!ready)
-            QThread::msleep(10);
-    }
+    const bool ready = waitUntil([&] {
+                           return nameHasOwner(connection, "org.freedesktop.secrets") ||
+                                  session->daemon_.state() == QProcess::NotRunning;
+                       }) &&
+                       nameHasOwner(connection, "org.freedesktop.secrets");
     g_object_unref(connection);
     if (!ready) {
         *whyNot = QStringLiteral("gnome-keyring-daemon did not take the Secret Service name (state %1, exit %2: %3)")
@@ -142,6 +146,8 @@ KeyringSession::~KeyringSession()
         if (process->state() == QProcess::NotRunning)
             continue;
         process->terminate();
+        // Not through the event loop: it would run GLib's, where the bus
+        // closing raises SIGTERM on a connection told to exit with it.
         if (!process->waitForFinished(5000)) {
             process->kill();
             process->waitForFinished(5000);

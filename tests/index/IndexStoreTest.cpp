@@ -51,7 +51,8 @@ protected:
 TEST_F(IndexStoreTest, ConstructorMakesFolderAndSchema)
 {
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Ondrel/Library.sqlite"))));
-    EXPECT_EQ(store.db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(1));
+    EXPECT_EQ(store.db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(2));
+    EXPECT_EQ(store.path(), dir.file(QStringLiteral("Ondrel/Library.sqlite")));
 }
 
 TEST_F(IndexStoreTest, ConstructorFailsInReadOnlyPlace)
@@ -341,6 +342,118 @@ TEST_F(IndexStoreTest, PendingTextOrder)
         order << r.path;
     EXPECT_EQ(order, (QStringList{"/r/doc.pdf", "/r/shot.png", "/r/old.png"}));
     EXPECT_EQ(store.pendingTextCount(), 3);
+}
+
+TEST_F(IndexStoreTest, ChoosingABatchReadsTheWaitingInTheirOrderWithoutSortingOrScanning)
+{
+    // Many waiting files of both kinds, and many more that wait for nothing.
+    QList<FileRecord> records;
+    for (int i = 0; i < 600; ++i) {
+        const FileKind kind = i % 3 == 0 ? FileKind::Document : i % 3 == 1 ? FileKind::Image : FileKind::Audio;
+        FileRecord r = record(QStringLiteral("/r/f%1").arg(i), kind, 1, 1000 + (i * 37) % 500);
+        r.isScreenshot = kind == FileKind::Image && i % 7 == 0;
+        records << r;
+    }
+    store.upsert(records, QStringLiteral("/r"), 1);
+
+    const SQLiteDatabase::Work before = store.db().work();
+    const QList<FileRecord> batch = store.pendingText(250);
+    EXPECT_EQ(store.pendingTextCount(), 400);
+    const SQLiteDatabase::Work work = store.db().work() - before;
+    EXPECT_EQ(work.sorts, 0);
+    EXPECT_EQ(work.fullScanSteps, 0);
+
+    // The same files as sorting all of them would give, in the same order.
+    QList<FileRecord> waiting;
+    for (const FileRecord& r : records)
+        if (r.kind != FileKind::Audio)
+            waiting << r;
+    std::stable_sort(waiting.begin(), waiting.end(), [](const FileRecord& a, const FileRecord& b) {
+        if (a.kind != b.kind)
+            return a.kind == FileKind::Document;
+        if (a.isScreenshot != b.isScreenshot)
+            return a.isScreenshot;
+        return *a.modified > *b.modified;
+    });
+    ASSERT_EQ(batch.size(), 250);
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        EXPECT_EQ(batch[i].kind, waiting[i].kind) << i;
+        EXPECT_EQ(batch[i].isScreenshot, waiting[i].isScreenshot) << i;
+        EXPECT_EQ(batch[i].modified, waiting[i].modified) << i;
+    }
+}
+
+TEST_F(IndexStoreTest, GonePathsTakeTheirRowAndEverythingBelowItAndNothingBeside)
+{
+    const QStringList paths = {
+        "/a/b",     "/a/b/c",     "/a/b/d/e", "/a/b2",   "/a/bc",    "/a/b.txt", "/a/b!",    "/a/b0",
+        "/a/b 1/x", "/a",         "/a/c/b",   "/a/é",    "/a/é/f",   "/a/éa",    "/a/e/f",   "/z/a/b/c",
+        "/t/x",     "/t/x/y.pdf", "/t/xy",    "/t/x/ü/1"};
+    QList<FileRecord> records;
+    for (const QString& path : paths)
+        records << record(path);
+    store.upsert(records, QStringLiteral("/"), 1);
+
+    struct Case {
+        QStringList gone;
+        QStringList removed;
+    };
+    const Case cases[] = {
+        {{"/a/b"}, {"/a/b", "/a/b/c", "/a/b/d/e"}},
+        {{"/a/é"}, {"/a/é", "/a/é/f"}},
+        // A folder without a row of its own, and a trailing slash.
+        {{"/t/x/"}, {"/t/x/y.pdf", "/t/x/ü/1"}},
+        {{"/nowhere", "/a/b2"}, {"/a/b2"}},
+        {{"/z/"}, {"/z/a/b/c"}},
+    };
+    QStringList remaining = paths;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gone.join(QLatin1Char(' ')).toStdString());
+        const SQLiteDatabase::Work before = store.db().work();
+        EXPECT_EQ(store.removePaths(c.gone), c.removed.size());
+        EXPECT_EQ((store.db().work() - before).fullScanSteps, 0);
+        for (const QString& path : c.removed)
+            remaining.removeOne(path);
+        QStringList left;
+        for (const FileRecord& r : store.files(FileFilter(), FileSort::Name, 100))
+            left << r.path;
+        std::sort(left.begin(), left.end());
+        QStringList expected = remaining;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), remaining.size());
+    }
+
+    // A folder removed whole keeps the folder's own row (a package recorded as one file).
+    store.removeFolder(QStringLiteral("/t/x"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE path = '/t/x'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE path = '/t/xy'")), 1);
+}
+
+TEST_F(IndexStoreTest, TextStateAndTheTextOfOneFile)
+{
+    store.upsert({record(QStringLiteral("/r/a.pdf")), record(QStringLiteral("/r/b.pdf"))}, QStringLiteral("/r"), 1);
+    const int64_t a = idOf(QStringLiteral("/r/a.pdf"));
+    const int64_t b = idOf(QStringLiteral("/r/b.pdf"));
+    store.replacePassages(QStringLiteral("file"), QString::number(a), QStringLiteral("a.pdf"),
+                          {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
+    store.replacePassages(QStringLiteral("file"), QString::number(b), QStringLiteral("b.pdf"),
+                          {QStringLiteral("other")});
+    // A meeting whose id reads like the file's is another owner.
+    store.replacePassages(QStringLiteral("note"), QString::number(a), QStringLiteral("notes"),
+                          {QStringLiteral("not the file")});
+
+    const SQLiteDatabase::Work before = store.db().work();
+    EXPECT_EQ(store.filePassages(a), (QStringList{"first", "second", "third"}));
+    EXPECT_EQ((store.db().work() - before).fullScanSteps, 0);
+    EXPECT_TRUE(store.filePassages(999).isEmpty());
+
+    EXPECT_TRUE(store.setTextState(b, TextState::Failed));
+    EXPECT_EQ(rowOf(QStringLiteral("/r/b.pdf")).integer(QStringLiteral("text_state")), 3);
+    EXPECT_EQ(store.pendingTextCount(), 1);
+    EXPECT_TRUE(store.setTextState(b, TextState::Waiting));
+    EXPECT_EQ(store.pendingTextCount(), 2);
+    EXPECT_FALSE(store.setTextState(999, TextState::None));
 }
 
 TEST_F(IndexStoreTest, SameSizeGroupsFeaturePrintsAndCleanup)

@@ -4,13 +4,14 @@
 #include "index/Indexer.h"
 #include "index/IndexingStatus.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include "platform/Fixtures.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <tuple>
 
 TEST(IndexerSources, IndexTheTextOfDocumentsAndPictures)
 {
@@ -32,12 +33,12 @@ TEST(IndexerSources, IndexTheTextOfDocumentsAndPictures)
     options.flushDelay = std::chrono::milliseconds(50);
     auto indexer = std::make_unique<Indexer>(store, status, IndexerSources::standard(), options);
     indexer->start({root});
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] {
             return indexer->isWatching() && std::holds_alternative<IndexingStatus::Ready>(status.phase()) &&
                    store.pendingTextCount() == 0;
         },
-        120000));
+        [&] { return std::tuple(status.revision(), status.text(), store.pendingTextCount()); }));
 
     auto excerpt = [&](const char* name) {
         const QList<SQLRow> rows = store.db().query(QStringLiteral("SELECT f.* FROM files f WHERE name = ?"),

@@ -5,6 +5,7 @@
 #include "index/IndexingStatus.h"
 #include "platform/Unprivileged.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -22,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -124,7 +128,22 @@ protected:
         indexer = std::make_unique<Indexer>(*store, status, std::move(sources), options);
     }
 
-    static bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
+    // Waits while the indexer moves on: its status, the rows it stores, the
+    // text it reads. A library a test has damaged reads as no rows.
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        return waitUntil(condition, [&] {
+            const auto readable = [](const auto& read) -> int64_t {
+                try {
+                    return read();
+                } catch (const SQLiteError&) {
+                    return -1;
+                }
+            };
+            return std::tuple(status.revision(), status.text(), readable([&] { return rowCount(); }),
+                              readable([&] { return store->pendingTextCount(); }));
+        });
+    }
 
     bool settled() const
     {
@@ -423,7 +442,7 @@ TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
     indexer->start({root});
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return walking; }));
+        ASSERT_TRUE(waitUntil(changed, lock, [&] { return walking; }));
     }
     indexer->stop(); // during the last (only) root
     {
@@ -545,6 +564,28 @@ TEST_F(IndexerTest, RunningOutOfWatchesReadsTheRootAgain)
     ASSERT_TRUE(waitFor([&] { return row(root + "/d/new.txt").has_value(); }));
     ASSERT_TRUE(waitFor([&] { return indexer->rescanCount() > rescans; }));
     EXPECT_EQ(indexedUnder(root), onDisk(root));
+}
+
+TEST_F(IndexerTest, ALibraryCutShortWhileIndexingIsReportedOnce)
+{
+    for (int i = 0; i < 300; ++i)
+        write(root + QString("/notes/note%1.txt").arg(i), QByteArray("minutes of the weekly review ").repeated(40));
+    makeIndexer();
+    startAndSettle({root});
+    QSignalSpy told(&status, &IndexingStatus::libraryErrorChanged);
+    store->db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_EQ(::truncate(QFile::encodeName(dir.file("data/Library.sqlite")).constData(), 8192), 0);
+    store->db().releaseMemory();
+
+    // Each change is a write that fails, and so is every one after it.
+    for (const QString name : {"new.txt", "newer.txt", "newest.txt"}) {
+        const qint64 before = status.revision();
+        write(root + "/" + name, "fresh");
+        ASSERT_TRUE(waitFor([&] { return status.revision() > before; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_TRUE(status.libraryError().startsWith("SQLite error ")) << status.libraryError().toStdString();
 }
 
 TEST_F(IndexerTest, DatabaseInsideARootIsNotFedBackIntoIt)

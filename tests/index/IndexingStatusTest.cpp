@@ -69,9 +69,10 @@ TEST(IndexingStatus, DigitsAreGroupedByTheLocale)
                   q("Reading contents \u00b7 1.200 left"));
     }
     {
+        // A locale that names no language writes as American English.
         LocaleScope c(QLocale::c());
         EXPECT_EQ(IndexingStatus::text(IndexingStatus::Reading{1200}),
-                  q("Reading contents \u00b7 1200 left"));
+                  q("Reading contents \u00b7 1,200 left"));
     }
     EXPECT_EQ(IndexingStatus::text(IndexingStatus::Reading{1200}), q("Reading contents \u00b7 1,200 left"));
 }
@@ -155,4 +156,16 @@ TEST(IndexingStatus, FolderNamesWithBrokenTextAreShownAsTheyAre)
     EXPECT_EQ(status.text(), q("Scanning ") + nul + q(" \u00b7 1 items"));
     status.setPhase(IndexingStatus::Scanning{invalid, 1});
     EXPECT_EQ(status.text(), q("Scanning bad\ufffd \u00b7 1 items"));
+}
+
+TEST(IndexingStatus, KeepsTheFirstLibraryErrorAndTellsItOnce)
+{
+    IndexingStatus status;
+    QSignalSpy told(&status, &IndexingStatus::libraryErrorChanged);
+    EXPECT_EQ(status.libraryError(), QString());
+    status.reportLibraryError(q("SQLite error 11: database disk image is malformed"));
+    status.reportLibraryError(q("SQLite error 13: database or disk is full"));
+    status.reportLibraryError(QString());
+    EXPECT_EQ(status.libraryError(), q("SQLite error 11: database disk image is malformed"));
+    EXPECT_EQ(told.count(), 1);
 }

@@ -1,14 +1,19 @@
 #include "index/IsolatedExtractor.h"
 #include "index/ContentTypes.h"
 #include "support/TempDir.h"
+#include "support/TestEnvironment.h"
 
 #include "platform/Fixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using Status = ExtractionOutcome::Status;
 using namespace std::chrono_literals;
@@ -24,6 +29,23 @@ FileRecord recordFor(const QString& path, FileKind kind)
     record.kind = kind;
     record.size = QFileInfo(path).size();
     return record;
+}
+
+// The folders helpers made for the RTF converter in `temporary`.
+QStringList converterFolders(const QString& temporary)
+{
+    return QDir(temporary).entryList({QStringLiteral("ondrel-unrtf-*")}, QDir::Dirs | QDir::System);
+}
+
+// The number of a process that has ended.
+qint64 endedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
 }
 } // namespace
 
@@ -128,4 +150,60 @@ TEST(IsolatedExtractor, AMissingHelperFailsEveryFileCleanly)
     record.kind = FileKind::Document;
     EXPECT_EQ(extractor.extract(record).status, Status::Failed);
     EXPECT_FALSE(extractor.readHeaders(record.path, FileKind::Image, false));
+}
+
+TEST(IsolatedExtractor, AHelperKilledAfterReadingRtfLeavesNoFolderBehind)
+{
+    TempDir dir;
+    const QString temporary = dir.mkdir(QStringLiteral("tmp"));
+    ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(temporary));
+    // What the next helper must leave alone: the folder of a process still
+    // running, a name of another pattern, a link, another user's folder.
+    const qint64 ended = endedProcess();
+    const QString running = QStringLiteral("ondrel-unrtf-%1-Ab12Cd").arg(::getpid());
+    const QString otherName = QStringLiteral("ondrel-unrtf-%1-toolong").arg(ended);
+    const QString link = QStringLiteral("ondrel-unrtf-%1-Link00").arg(ended);
+    const QString leftover = QStringLiteral("ondrel-unrtf-%1-Gone00").arg(ended);
+    const QString foreign = QStringLiteral("ondrel-unrtf-%1-Other0").arg(ended);
+    for (const QString& name : {running, otherName, leftover, foreign})
+        dir.write(QStringLiteral("tmp/") + name + QStringLiteral("/ondrel.conf"), "x");
+    const QString victim = dir.write(QStringLiteral("victim/keep.txt"), "kept");
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("victim")), temporary + QLatin1Char('/') + link));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(temporary + QLatin1Char('/') + foreign).constData(), 65534, 65534), 0);
+    }
+
+    IsolatedExtractor extractor;
+    const QString rtf =
+        dir.write(QStringLiteral("letter.rtf"), Fixtures::rtf(QStringLiteral("Read before the kill")));
+    const ExtractionOutcome first = extractor.extract(recordFor(rtf, FileKind::Document));
+    ASSERT_EQ(first.status, Status::Text);
+    EXPECT_TRUE(first.text.contains(QStringLiteral("Read before the kill")));
+    QStringList planted{running, otherName, link};
+    if (root)
+        planted.append(foreign);
+    QStringList made = converterFolders(temporary);
+    for (const QString& name : planted)
+        made.removeOne(name);
+    EXPECT_FALSE(made.contains(leftover));
+    ASSERT_EQ(made.size(), 1) << qPrintable(made.join(QLatin1Char(' ')));
+    const QString killedFolder = made.first();
+    const pid_t helper = pid_t(killedFolder.section(QLatin1Char('-'), 2, 2).toLongLong());
+    ASSERT_GT(helper, 0);
+    ASSERT_EQ(::kill(helper, SIGKILL), 0);
+    // Ended, not yet reaped: the extractor notices before its next request.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, id_t(helper), &info, WEXITED | WNOWAIT), 0);
+
+    // The next helper clears what the killed one left, then makes its own.
+    const ExtractionOutcome second = extractor.extract(recordFor(rtf, FileKind::Document));
+    ASSERT_EQ(second.status, Status::Text);
+    made = converterFolders(temporary);
+    for (const QString& name : planted)
+        EXPECT_TRUE(made.removeOne(name)) << qPrintable(name);
+    ASSERT_EQ(made.size(), 1) << qPrintable(made.join(QLatin1Char(' ')));
+    EXPECT_NE(made.first(), killedFolder);
+    EXPECT_TRUE(QFile::exists(victim));
 }

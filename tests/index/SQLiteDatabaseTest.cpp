@@ -1,7 +1,9 @@
 #include "index/SQLiteDatabase.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <QProcess>
+#include <QSemaphore>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -175,6 +177,82 @@ TEST(SQLiteDatabase, TransactionRollsBackOnFailureAndRefusesNesting)
     EXPECT_EQ(db.transaction([&] { return db.run(QStringLiteral("INSERT INTO t VALUES(3)")); }), 1);
 }
 
+TEST(SQLiteDatabase, AsUnitJoinsTheOpenTransactionOrOpensItsOwn)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    db.exec(QStringLiteral("CREATE TABLE t(v UNIQUE)"));
+    const auto insertTwice = [&](int v) {
+        db.asUnit([&] {
+            db.run(QStringLiteral("INSERT INTO t VALUES(?)"), {SQLValue::integer(v)});
+            db.run(QStringLiteral("INSERT INTO t VALUES(?)"), {SQLValue::integer(v)});
+        });
+    };
+    // Alone, the second insert's failure takes the first one back with it.
+    EXPECT_THROW(insertTwice(1), SQLiteError);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), SQLValue::integer(0));
+    // Inside a transaction it opens none of its own and is undone with it.
+    EXPECT_THROW(db.transaction([&] {
+        db.asUnit([&] { db.run(QStringLiteral("INSERT INTO t VALUES(2)")); });
+        db.run(QStringLiteral("INSERT INTO nowhere VALUES(1)"));
+    }),
+                 SQLiteError);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), SQLValue::integer(0));
+    db.transaction([&] { db.asUnit([&] { db.run(QStringLiteral("INSERT INTO t VALUES(3)")); }); });
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM t")), SQLValue::integer(3));
+}
+
+TEST(SQLiteDatabase, CachedStatementsAreResetUnboundAndOutliveSchemaChanges)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    db.exec(QStringLiteral("CREATE TABLE t(a UNIQUE, b)"));
+    static const SQLiteDatabase::Cached insert(QStringLiteral("INSERT INTO t VALUES(?, ?)"));
+    static const SQLiteDatabase::Cached read(QStringLiteral("SELECT * FROM t ORDER BY a"));
+
+    EXPECT_EQ(db.run(insert, {SQLValue::integer(1), SQLValue::text(QStringLiteral("one"))}), 1);
+    // Values of the last use are not left bound: a parameter left out is NULL.
+    db.run(insert, {SQLValue::integer(2)});
+    EXPECT_EQ(rowOf(db, QStringLiteral("SELECT b FROM t WHERE a = 2")).value(QStringLiteral("b"))->isNull(), true);
+    // A failure leaves the statement as usable as before.
+    EXPECT_THROW(db.run(insert, {SQLValue::integer(1)}), SQLiteError);
+    db.run(insert, {SQLValue::integer(3), SQLValue::text(QStringLiteral("three"))});
+    EXPECT_EQ(db.query(read).size(), 3);
+
+    // Stepped once and put back reset, it holds no read open: the table can go.
+    db.run(read);
+    db.exec(QStringLiteral("DROP TABLE t"));
+    EXPECT_THROW(db.query(read), SQLiteError);
+    // The same text over a new table of another shape reads the new table.
+    db.exec(QStringLiteral("CREATE TABLE t(a UNIQUE, b, c); INSERT INTO t VALUES(7, 'x', 'y')"));
+    const QList<SQLRow> rows = db.query(read);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().string(QStringLiteral("c")), QStringLiteral("y"));
+}
+
+TEST(SQLiteDatabase, WorkCountsFullScansAndSortsNotIndexLookups)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    db.exec(QStringLiteral("CREATE TABLE t(a, b); CREATE INDEX t_a ON t(a);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                           "INSERT INTO t SELECT i, i % 7 FROM n;"));
+    const SQLiteDatabase::Work start = db.work();
+    db.query(QStringLiteral("SELECT * FROM t WHERE a >= 10 AND a < 20 ORDER BY a"));
+    const SQLiteDatabase::Work lookup = db.work() - start;
+    EXPECT_EQ(lookup.fullScanSteps, 0);
+    EXPECT_EQ(lookup.sorts, 0);
+
+    db.query(QStringLiteral("SELECT * FROM t ORDER BY b"));
+    const SQLiteDatabase::Work scan = db.work() - start;
+    EXPECT_GE(scan.fullScanSteps, 499);
+    EXPECT_EQ(scan.sorts, 1);
+}
+
+TEST(SQLiteDatabase, KnowsThePathItWasOpenedWith)
+{
+    TempDir dir;
+    EXPECT_EQ(SQLiteDatabase(dir.file(QStringLiteral("lib.sqlite"))).path(), dir.file(QStringLiteral("lib.sqlite")));
+    EXPECT_EQ(SQLiteDatabase(QStringLiteral(":memory:")).path(), QStringLiteral(":memory:"));
+}
+
 TEST(SQLiteDatabase, LockedByAnotherProcessFailsAfterBusyTimeout)
 {
     TempDir dir;
@@ -184,9 +262,9 @@ TEST(SQLiteDatabase, LockedByAnotherProcessFailsAfterBusyTimeout)
     // Another process holds the write lock for longer than our 5 s busy timeout.
     QProcess other;
     other.start(QStringLiteral("sqlite3"), {path});
-    ASSERT_TRUE(other.waitForStarted());
     other.write("BEGIN IMMEDIATE;\nSELECT 'locked';\n");
-    ASSERT_TRUE(other.waitForReadyRead(5000));
+    ASSERT_TRUE(waitUntil([&] { return other.canReadLine() || other.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(other.canReadLine());
     try {
         db.transaction([&] { db.run(QStringLiteral("DELETE FROM files")); });
         FAIL() << "wrote through another process's lock";
@@ -194,16 +272,16 @@ TEST(SQLiteDatabase, LockedByAnotherProcessFailsAfterBusyTimeout)
         EXPECT_EQ(error.code(), SQLITE_BUSY);
     }
     other.write("ROLLBACK;\n.quit\n");
-    other.waitForFinished();
+    waitForEnd(other);
     db.transaction([&] { db.run(QStringLiteral("DELETE FROM files")); });
 }
 
-TEST(LibrarySchema, NewFileGetsEveryObjectAndVersionOne)
+TEST(LibrarySchema, NewFileGetsEveryObjectAndTheCurrentVersion)
 {
     TempDir dir;
     SQLiteDatabase db(dir.file(QStringLiteral("lib.sqlite")));
     db.migrate();
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(1));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(2));
     QStringList tables;
     for (const SQLRow& row : db.query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'passages_%' ORDER BY name")))
@@ -214,7 +292,7 @@ TEST(LibrarySchema, NewFileGetsEveryObjectAndVersionOne)
              "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")))
         indexes << *row.string(QStringLiteral("name"));
     EXPECT_EQ(indexes, (QStringList{"files_kind", "files_modified", "files_root", "files_size", "files_source",
-                                    "files_text_state", "live_answers_meeting", "meetings_started", "passages_owner",
+                                    "files_text_queue", "live_answers_meeting", "meetings_started", "passages_owner",
                                     "segments_meeting"}));
 }
 
@@ -228,13 +306,33 @@ TEST(LibrarySchema, CompletesVersionZeroAndSkipsLaterVersions)
                                "enhanced_at REAL, locale TEXT); INSERT INTO meetings(id, title, started) "
                                "VALUES('m', 'Kept', 1)"));
         db.migrate();
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(1));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(2));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT title FROM meetings")), SQLValue::text(QStringLiteral("Kept")));
     }
     SQLiteDatabase five(dir.file(QStringLiteral("five.sqlite")));
     five.exec(QStringLiteral("PRAGMA user_version = 5"));
     five.migrate();
     EXPECT_EQ(five.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")), SQLValue::integer(0));
+}
+
+TEST(LibrarySchema, VersionOneGainsTheTextQueueIndexAndKeepsItsRows)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("one.sqlite"));
+    {
+        SQLiteDatabase db(path);
+        db.transaction([&] { db.createSchemaV1(); });
+        db.exec(QStringLiteral("INSERT INTO files(path, root, name, ext, kind, size) "
+                               "VALUES('/r/a.pdf', '/r', 'a.pdf', 'pdf', 'document', 1)"));
+    }
+    SQLiteDatabase db(path);
+    db.migrate();
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(2));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_text_queue'")),
+              SQLValue::integer(1));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_text_state'")),
+              SQLValue::integer(0));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT path FROM files")), SQLValue::text(QStringLiteral("/r/a.pdf")));
 }
 
 TEST(LibrarySchema, FailedInstallLeavesVersionZero)
@@ -281,4 +379,88 @@ TEST(SQLiteDatabase, ConcurrentWritersAreSerialised)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), SQLValue::integer(200));
+}
+
+namespace {
+// A statement that counts for minutes unless something stops it; it calls
+// started() once when it begins.
+const QString kEndlessCount = QStringLiteral(
+    "WITH RECURSIVE c(x) AS (SELECT started() UNION ALL SELECT x + 1 FROM c WHERE x < 4000000000) "
+    "SELECT COUNT(*) FROM c");
+
+void addStartedFunction(SQLiteDatabase& db, QSemaphore& started)
+{
+    db.createScalarFunction(
+        "started", 0,
+        [](sqlite3_context* context, int, sqlite3_value**) {
+            static_cast<QSemaphore*>(sqlite3_user_data(context))->release();
+            sqlite3_result_int(context, 1);
+        },
+        &started);
+}
+} // namespace
+
+TEST(SQLiteDatabase, CancellingAScopesTokenStopsItsRunningRead)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    QSemaphore started;
+    addStartedFunction(db, started);
+    CancellationToken token;
+    std::exception_ptr failure;
+    bool finished = false;
+    std::thread reader([&] {
+        try {
+            const SQLiteDatabase::InterruptScope scope(db, token);
+            db.query(kEndlessCount);
+            finished = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    started.acquire();
+    token.cancel();
+    reader.join();
+    EXPECT_FALSE(finished);
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), TaskCancelled);
+
+    // The connection goes on serving; a live token changes nothing.
+    const SQLiteDatabase::InterruptScope live(db, CancellationToken());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT 7")), SQLValue::integer(7));
+}
+
+TEST(SQLiteDatabase, AScopeOnlyStopsItsOwnThreadsStatementsOnItsOwnConnection)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    SQLiteDatabase other(QStringLiteral(":memory:"));
+    CancellationToken cancelled;
+    cancelled.cancel();
+    const QString count = QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) SELECT COUNT(*) FROM c");
+    {
+        const SQLiteDatabase::InterruptScope scope(other, cancelled);
+        EXPECT_EQ(db.scalar(count), SQLValue::integer(100000));
+        EXPECT_THROW(other.scalar(count), TaskCancelled);
+    }
+    QSemaphore holding;
+    QSemaphore done;
+    std::thread holder([&] {
+        const SQLiteDatabase::InterruptScope scope(db, cancelled);
+        holding.release();
+        done.acquire();
+    });
+    holding.acquire();
+    EXPECT_EQ(db.scalar(count), SQLValue::integer(100000));
+    done.release();
+    holder.join();
+
+    // An interrupt nobody asked for through a scope stays an SQLite error.
+    QSemaphore started;
+    addStartedFunction(db, started);
+    std::thread interrupter([&] {
+        started.acquire();
+        db.interrupt();
+    });
+    EXPECT_THROW(db.query(kEndlessCount), SQLiteError);
+    interrupter.join();
 }

@@ -3,6 +3,7 @@
 #include "library/CleanupRules.h"
 #include "support/QtPrinters.h"
 
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -210,6 +211,24 @@ TEST(CleanupRulesTest, DownloadsFolderIsCleanedAndNeverTheHomeFolder)
     EXPECT_FALSE(current.homeFolder.isEmpty());
     EXPECT_FALSE(current.ownBundleID.isEmpty());
     EXPECT_LE(qAbs(current.now.secsTo(QDateTime::currentDateTimeUtc())), 60);
+}
+
+TEST(CleanupRulesTest, TheAppsOwnIdIsKnownWhetherOrNotTheDesktopNamesIt)
+{
+    const QString saved = QGuiApplication::desktopFileName();
+    for (const QString& name : {QString(), QStringLiteral("com.corvath.ondrel")}) {
+        QGuiApplication::setDesktopFileName(name);
+        const CleanupRules current = CleanupRules::current();
+        EXPECT_EQ(current.ownBundleID, kOwnID) << qPrintable(name);
+        CleanupRules fixed = rules();
+        fixed.ownBundleID = current.ownBundleID;
+        FileRecord self =
+            file(QStringLiteral("/home/me/.local/share/applications/com.corvath.ondrel.desktop"),
+                 FileKind::App, {.opened = 400});
+        self.bundleID = kOwnID;
+        EXPECT_EQ(fixed.kindOf(self), std::nullopt) << qPrintable(name);
+    }
+    QGuiApplication::setDesktopFileName(saved);
 }
 
 TEST(CleanupRulesTest, KindsHaveTheirStoredNames)

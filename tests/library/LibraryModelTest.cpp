@@ -1,8 +1,11 @@
 // The library model over a real library file: statistics, recent files,
-// delayed refreshes, overlapping loads and the clean-up suggestions.
+// delayed refreshes, overlapping loads, the clean-up suggestions and
+// following the index while a view shows them.
 #include "library/LibraryModel.h"
 #include "index/IndexStore.h"
+#include "index/IndexingStatus.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,17 +22,9 @@
 namespace {
 const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+bool waitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return waitUntil(done);
 }
 
 // Lets queued publications and timers run for a while.
@@ -336,5 +331,100 @@ TEST_F(LibraryModelTest, ARemovedModelLeavesItsWaitingWorkUndone)
     model.reset();
     pump(100);
     SUCCEED();
+}
+
+TEST_F(LibraryModelTest, FollowsTheIndexOnlyWhileAViewShowsIt)
+{
+    auto model = makeModel();
+    IndexingStatus indexing;
+    model->follow(indexing);
+    QSignalSpy loads(model.get(), &LibraryModel::loadFinished);
+    QSignalSpy cleaned(model.get(), &LibraryModel::cleanupFinished);
+
+    indexing.increaseRevision();
+    indexing.setPhase(IndexingStatus::Ready{});
+    pump(50);
+    EXPECT_FALSE(model->refreshPending());
+    EXPECT_EQ(loads.count(), 0);
+    EXPECT_EQ(cleaned.count(), 0);
+
+    // Shown, the view loads the statistics once; what indexing says then triggers nothing.
+    QObject window;
+    model->setShown(&window, true);
+    model->setShown(&window, true);
+    EXPECT_TRUE(model->isShown());
+    ASSERT_TRUE(waitFor([&] { return loads.count() == 1; }));
+    EXPECT_FALSE(model->refreshPending());
+
+    // A run of index changes reloads once, after the last.
+    store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)}, QStringLiteral("/r"), 1);
+    for (int i = 0; i < 5; ++i)
+        indexing.increaseRevision();
+    EXPECT_TRUE(model->refreshPending());
+    ASSERT_TRUE(waitFor([&] { return loads.count() == 2; }));
+    EXPECT_EQ(model->totalCount(), 1);
+    pump(50);
+    EXPECT_EQ(loads.count(), 2);
+    EXPECT_EQ(cleaned.count(), 0);
+}
+
+TEST_F(LibraryModelTest, OnlyBecomingReadyRecomputesTheCleanupSuggestions)
+{
+    using Phase = IndexingStatus::Phase;
+    struct Case {
+        const char* name;
+        Phase from;
+        Phase to;
+        bool recomputes;
+    };
+    const std::vector<Case> cases = {
+        {"scanning to ready", IndexingStatus::Scanning{QStringLiteral("A"), 1}, IndexingStatus::Ready{}, true},
+        {"reading to ready", IndexingStatus::Reading{3}, IndexingStatus::Ready{}, true},
+        {"idle to ready", IndexingStatus::Idle{}, IndexingStatus::Ready{}, true},
+        {"ready to scanning", IndexingStatus::Ready{}, IndexingStatus::Scanning{QStringLiteral("A"), 1}, false},
+        {"one folder to the next", IndexingStatus::Scanning{QStringLiteral("A"), 1},
+         IndexingStatus::Scanning{QStringLiteral("B"), 1}, false},
+        {"scanning to reading", IndexingStatus::Scanning{QStringLiteral("A"), 1}, IndexingStatus::Reading{2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = makeModel();
+        IndexingStatus indexing;
+        indexing.setPhase(c.from);
+        model->follow(indexing);
+        QObject window;
+        model->setShown(&window, true);
+        QSignalSpy cleaned(model.get(), &LibraryModel::cleanupFinished);
+        indexing.setPhase(c.to);
+        if (c.recomputes) {
+            EXPECT_TRUE(waitFor([&] { return cleaned.count() == 1; }));
+        } else {
+            pump(100);
+            EXPECT_EQ(cleaned.count(), 0);
+        }
+    }
+}
+
+TEST_F(LibraryModelTest, AHiddenOrGoneViewNoLongerShowsTheStatistics)
+{
+    auto model = makeModel();
+    IndexingStatus indexing;
+    model->follow(indexing);
+    QObject first;
+    QObject second;
+    model->setShown(&first, true);
+    model->setShown(&second, true);
+    model->setShown(&first, false);
+    indexing.increaseRevision();
+    EXPECT_TRUE(model->refreshPending()) << "the other view still shows them";
+
+    model->setShown(&second, false);
+    EXPECT_FALSE(model->isShown());
+    {
+        QObject gone;
+        model->setShown(&gone, true);
+        EXPECT_TRUE(model->isShown());
+    }
+    EXPECT_FALSE(model->isShown());
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "Fixtures.h"
 
+#include "support/Waiting.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -177,7 +179,7 @@ int Fixtures::run(const QString& program, const QStringList& arguments, const QS
         process.setWorkingDirectory(workingFolder);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
-    if (!process.waitForStarted(10000) || !process.waitForFinished(60000))
+    if (!waitForEnd(process))
         throw std::runtime_error("cannot run " + program.toStdString());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }

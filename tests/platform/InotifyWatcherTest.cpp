@@ -274,7 +274,7 @@ TEST(InotifyWatcherTest, QueueOverflowAsksForRescanAndWatchesWhatWasMissed)
     write(dir.file("first.txt"));
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, WatchReportCollector::patience, [&] { return entered; }));
+        ASSERT_TRUE(waitUntil(changed, lock, [&] { return entered; }));
     }
     const int burst = queuedEventLimit() + 16;
     for (int i = 0; i < burst; ++i) {
@@ -428,7 +428,7 @@ TEST(InotifyWatcherTest, HandlerMayStopOrDestroyItsWatcher)
         ASSERT_TRUE((*watcher)->start());
         dir.write("three.txt", "x");
         std::unique_lock lock(mutex);
-        EXPECT_TRUE(done.wait_for(lock, WatchReportCollector::patience, [&] { return destroyed; }));
+        EXPECT_TRUE(waitUntil(done, lock, [&] { return destroyed; }));
     }
 }
 

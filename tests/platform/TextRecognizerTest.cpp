@@ -1,6 +1,7 @@
 #include "platform/TextRecognizer.h"
 
 #include "Fixtures.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@ QString joined(const QList<RecognizedLine>& lines)
     return texts.join(QLatin1Char('\n'));
 }
 
-constexpr std::chrono::milliseconds kDeadline{30000};
+// Recognition's time limit is not what these tests are about: a busy
+// machine must not fail them.
+constexpr std::chrono::milliseconds kDeadline = Waiting::kPatience;
 } // namespace
 
 TEST(TextRecognizer, ReadsClearTextInBothModes)

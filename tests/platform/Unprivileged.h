@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "support/Waiting.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -33,7 +35,7 @@ inline bool runsUnprivileged()
     child.start(setpriv,
                 {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
                  QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-    EXPECT_TRUE(child.waitForFinished(120000));
+    EXPECT_TRUE(waitForEnd(child));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();

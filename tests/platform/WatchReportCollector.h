@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/InotifyWatcher.h"
+#include "support/Waiting.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -9,12 +10,10 @@
 #include <vector>
 
 // Gathers what a watcher reports, from its thread, and lets a test wait for a
-// path or a rescan to show up. Waits are bounded by a generous timeout that only
-// keeps a broken build from hanging; no test depends on how long they take.
+// path or a rescan to show up. A wait fails only once no report has come for
+// a long time; no test depends on how long they take.
 class WatchReportCollector {
 public:
-    static constexpr std::chrono::seconds patience{30};
-
     std::function<void(const WatchReport&)> handler()
     {
         return [this](const WatchReport& report) { add(report); };
@@ -30,7 +29,8 @@ public:
     bool waitUntil(const std::function<bool(const std::vector<WatchReport>&)>& condition)
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, patience, [&] { return condition(reports_); });
+        return ::waitUntil(
+            changed_, lock, [&] { return condition(reports_); }, [&] { return reports_.size(); });
     }
     bool waitForPath(const QString& path)
     {

@@ -1,4 +1,5 @@
 #include "platform/WorkerProcess.h"
+#include "support/Waiting.h"
 
 #include <QCborValue>
 #include <gtest/gtest.h>
@@ -8,6 +9,12 @@
 
 using Status = WorkerProcess::Status;
 using namespace std::chrono_literals;
+
+namespace {
+// The time limit of a request whose time limit is not what a test is about:
+// a helper slow to start on a busy machine must not fail it.
+constexpr auto kPatient = Waiting::kPatience;
+} // namespace
 
 namespace {
 WorkerProcess::Options options()
@@ -34,25 +41,25 @@ TEST(WorkerProcess, ServesRequestsFromOneLastingHelper)
     WorkerProcess worker(options());
     QCborMap request = op("echo");
     request.insert(QStringLiteral("text"), QStringLiteral("héllo"));
-    const WorkerProcess::Reply reply = worker.call(request, 10s);
+    const WorkerProcess::Reply reply = worker.call(request, kPatient);
     ASSERT_EQ(reply.status, Status::Ok);
     EXPECT_EQ(reply.value.value(QStringLiteral("text")).toString(), QStringLiteral("héllo"));
 
-    const qint64 pid = worker.call(op("pid"), 10s).value.value(QStringLiteral("pid")).toInteger();
-    EXPECT_EQ(worker.call(op("pid"), 10s).value.value(QStringLiteral("pid")).toInteger(), pid);
-    EXPECT_EQ(worker.call(op("pid"), 10s).value.value(QStringLiteral("env")).toString(),
+    const qint64 pid = worker.call(op("pid"), kPatient).value.value(QStringLiteral("pid")).toInteger();
+    EXPECT_EQ(worker.call(op("pid"), kPatient).value.value(QStringLiteral("pid")).toInteger(), pid);
+    EXPECT_EQ(worker.call(op("pid"), kPatient).value.value(QStringLiteral("env")).toString(),
               QStringLiteral("set"));
-    EXPECT_EQ(worker.call(op("throw"), 10s).value.value(QStringLiteral("error")).toString(),
+    EXPECT_EQ(worker.call(op("throw"), kPatient).value.value(QStringLiteral("error")).toString(),
               QStringLiteral("broken request"));
 }
 
 TEST(WorkerProcess, ACrashFailsOneRequestAndTheNextStartsAfresh)
 {
     WorkerProcess worker(options());
-    const qint64 first = worker.call(op("pid"), 10s).value.value(QStringLiteral("pid")).toInteger();
-    EXPECT_EQ(worker.call(op("crash"), 10s).status, Status::Failed);
-    EXPECT_EQ(worker.call(op("exit"), 10s).status, Status::Failed);
-    const WorkerProcess::Reply after = worker.call(op("pid"), 10s);
+    const qint64 first = worker.call(op("pid"), kPatient).value.value(QStringLiteral("pid")).toInteger();
+    EXPECT_EQ(worker.call(op("crash"), kPatient).status, Status::Failed);
+    EXPECT_EQ(worker.call(op("exit"), kPatient).status, Status::Failed);
+    const WorkerProcess::Reply after = worker.call(op("pid"), kPatient);
     ASSERT_EQ(after.status, Status::Ok);
     EXPECT_NE(after.value.value(QStringLiteral("pid")).toInteger(), first);
 }
@@ -60,10 +67,10 @@ TEST(WorkerProcess, ACrashFailsOneRequestAndTheNextStartsAfresh)
 TEST(WorkerProcess, AHangIsStoppedAtTheTimeLimitWithWhatItStarted)
 {
     WorkerProcess worker(options());
-    const qint64 pid = worker.call(op("pid"), 10s).value.value(QStringLiteral("pid")).toInteger();
+    const qint64 pid = worker.call(op("pid"), kPatient).value.value(QStringLiteral("pid")).toInteger();
     EXPECT_EQ(worker.call(op("hang"), 500ms).status, Status::TimedOut);
     EXPECT_FALSE(processExists(pid));
-    EXPECT_EQ(worker.call(op("echo"), 10s).status, Status::Ok);
+    EXPECT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
 }
 
 TEST(WorkerProcess, CancellingStopsTheHelper)
@@ -86,9 +93,9 @@ TEST(WorkerProcess, RefusesOversizedRepliesAndMissingPrograms)
     WorkerProcess worker(small);
     QCborMap big = op("big");
     big.insert(QStringLiteral("size"), 100);
-    EXPECT_EQ(worker.call(big, 10s).status, Status::Ok);
+    EXPECT_EQ(worker.call(big, kPatient).status, Status::Ok);
     big.insert(QStringLiteral("size"), 5000);
-    EXPECT_EQ(worker.call(big, 10s).status, Status::Failed);
+    EXPECT_EQ(worker.call(big, kPatient).status, Status::Failed);
 
     WorkerProcess::Options missing;
     missing.program = QStringLiteral("/nonexistent/helper");
@@ -101,7 +108,7 @@ TEST(WorkerProcess, TheHelperEndsWhenItsCallerIsGone)
     qint64 pid = 0;
     {
         WorkerProcess worker(options());
-        pid = worker.call(op("pid"), 10s).value.value(QStringLiteral("pid")).toInteger();
+        pid = worker.call(op("pid"), kPatient).value.value(QStringLiteral("pid")).toInteger();
     }
     EXPECT_FALSE(processExists(pid));
 
@@ -109,5 +116,5 @@ TEST(WorkerProcess, TheHelperEndsWhenItsCallerIsGone)
     WorkerProcess::Options guarded = options();
     guarded.environment.append(QStringLiteral("TEST_WORKER_REQUEST_LIMIT_MS=300"));
     WorkerProcess worker(guarded);
-    EXPECT_EQ(worker.call(op("hang"), 20s).status, Status::Failed);
+    EXPECT_EQ(worker.call(op("hang"), kPatient).status, Status::Failed);
 }

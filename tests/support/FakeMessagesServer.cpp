@@ -1,5 +1,7 @@
 #include "FakeMessagesServer.h"
 
+#include "support/Waiting.h"
+
 #include <httplib.h>
 
 #include <QDir>
@@ -269,10 +271,12 @@ qsizetype FakeMessagesServer::requestCount() const
     return impl_->received.size();
 }
 
-bool FakeMessagesServer::waitForRequests(qsizetype count, std::chrono::milliseconds timeout) const
+bool FakeMessagesServer::waitForRequests(qsizetype count) const
 {
     std::unique_lock lock(impl_->mutex);
-    return impl_->arrived.wait_for(lock, timeout, [&] { return impl_->received.size() >= count; });
+    return waitUntil(
+        impl_->arrived, lock, [&] { return impl_->received.size() >= count; },
+        [&] { return impl_->received.size(); });
 }
 
 QByteArray FakeMessagesServer::messageStart(const QString& id, const QString& model, int inputTokens)

@@ -79,8 +79,8 @@ public:
 
     QList<Request> requests() const;
     qsizetype requestCount() const;
-    // Waits until `count` requests arrived; false when `timeout` passed first.
-    bool waitForRequests(qsizetype count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Waits until `count` requests arrived; false once none has come for a long time.
+    bool waitForRequests(qsizetype count) const;
 
     // ---- Event and message JSON of the Messages API ------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <chrono>
+#include "support/Waiting.h"
+
 #include <condition_variable>
 #include <mutex>
 
@@ -28,6 +29,7 @@ struct Gate {
     bool waitForArrivals(int count)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return waiting >= count; });
+        return waitUntil(
+            changed, lock, [&] { return waiting >= count; }, [&] { return waiting; });
     }
 };

@@ -1,15 +1,9 @@
 #pragma once
 
+#include "support/Waiting.h"
+
 #include <QByteArray>
 #include <QTest>
-
-#include <functional>
-
-// Runs the event loop until `done` holds; false when it never did.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    return QTest::qWaitFor(done, timeoutMs);
-}
 
 // An environment variable set for the life of the object, then restored.
 class ScopedEnvironment {

@@ -1,6 +1,6 @@
 #include "TranscriptHeuristics.h"
-
 #include "TextTrimming.h"
+#include "search/LocalQueryParser.h"
 
 #include <QTextBoundaryFinder>
 
@@ -184,24 +184,7 @@ const QStringList& TranscriptHeuristics::smallTalkPhrases()
     return phrases;
 }
 
-const QSet<QString>& TranscriptHeuristics::stopWords()
-{
-    static const QSet<QString> words =
-        setOf({"a",         "an",      "the",    "find",     "show",       "me",        "my",      "mine",
-               "all",       "any",     "some",   "file",     "files",      "that",      "which",   "with",
-               "has",       "have",    "had",    "contains", "containing", "contain",   "about",   "for",
-               "of",        "in",      "on",     "to",       "from",       "is",        "are",     "was",
-               "were",      "where",   "i",      "get",      "give",       "look",      "looking", "search",
-               "searching", "open",    "please", "can",      "you",        "what",      "whats",   "saved",
-               "got",       "called",  "named",  "it",       "its",        "those",     "these",   "there",
-               "one",       "ones",    "stuff",  "thing",    "things",     "our",       "we",      "do",
-               "did",       "does",    "and",    "or",       "at",         "by",        "this",    "be",
-               "been",      "need",    "want",   "wanted",   "where's",    "something", "items",   "item",
-               "copy",      "version", "kind",   "type",     "related",    "regarding", "around",  "like",
-               "just",      "also",    "out",    "up",       "could",      "would",     "should",  "know",
-               "remember",  "think",   "maybe",  "list",     "see",        "into"});
-    return words;
-}
+const QSet<QString>& TranscriptHeuristics::stopWords() { return LocalQueryParser::stopWords(); }
 
 QStringList TranscriptHeuristics::sentences(const QString& text)
 {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "FileRecord.h"
+#include "platform/Cancellation.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// What the indexer reads the disk with: the folder scanner and text extraction.
+// `standard()` binds the real ones; a test may wrap them (to count or to hold
+// extractions) but keeps them real.
+struct IndexerSources {
+    using Batch = std::function<void(const QList<FileRecord>&)>;
+    // The text of one file and its page count when it has pages.
+    struct Text {
+        QString text;
+        std::optional<int64_t> pages;
+        bool operator==(const Text& other) const = default;
+    };
+    // Walks a folder and hands its records over in batches of `batchSize`.
+    // Returns whether it read the whole tree: false when it was cancelled or
+    // could not read some folder, and then rows it did not meet are not known to
+    // be gone. A folder that does not exist walks empty and complete; one that
+    // exists but cannot be read throws, as does `onBatch`.
+    std::function<bool(const QString& root, int batchSize, const Batch& onBatch,
+                       const CancellationToken& token)>
+        walk;
+    // The record of one item, or none (a plain folder, an item left out, an unreadable one).
+    std::function<std::optional<FileRecord>(const QString& path)> record;
+    // Whether the folder at `path` is a package (recorded whole, never walked).
+    std::function<bool(const QString& path)> isPackage;
+    // The text of one file, or none when it has none. Never throws for a file it cannot read.
+    std::function<std::optional<Text>(const FileRecord&)> extract;
+    // Folder names that scans never descend into.
+    QSet<QString> skippedFolderNames;
+
+    static IndexerSources standard();
+};

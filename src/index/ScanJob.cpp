@@ -1,0 +1,71 @@
+#include "ScanJob.h"
+
+#include "IndexLog.h"
+#include "IndexStore.h"
+#include "IndexingStatus.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+double now()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+// A root that is there but cannot be listed: a walk of it finds nothing, which
+// must not be taken for a root that was emptied.
+bool isUnreadableFolder(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info {};
+    return ::stat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(encoded.constData(), R_OK | X_OK) != 0;
+}
+} // namespace
+
+ScanJob::ScanJob(IndexStore& store, const IndexerSources& sources, IndexingStatus& status)
+    : store_(store), sources_(sources), status_(status)
+{}
+
+QString ScanJob::displayName(const QString& root)
+{
+    const QString name = QFileInfo(root).fileName();
+    return name.isEmpty() ? root : name;
+}
+
+bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
+{
+    const double scanStart = now();
+    const QString folder = displayName(root);
+    int64_t found = 0;
+    try {
+        const bool complete = sources_.walk(
+            root, batchSize,
+            [&](const QList<FileRecord>& batch) {
+                store_.upsert(batch, root, scanStart);
+                found += batch.size();
+                status_.postPhase(IndexingStatus::Scanning{folder, found});
+                status_.postRevisionIncrease();
+            },
+            token);
+        // Rows the walk did not meet are gone only when it read everything; a
+        // root that cannot be listed keeps its rows until it can be read again.
+        if (complete && !token.isCancelled() && !isUnreadableFolder(root))
+            store_.removeUnseen(root, scanStart);
+        return true;
+    } catch (...) {
+        qCWarning(indexLog) << "Scan of" << root << "ended after" << found << "items:" << currentFailure();
+        return false;
+    }
+}
+
+void ScanJob::addFolder(const QString& folder, const QString& root, const CancellationToken& token)
+{
+    sources_.walk(
+        folder, batchSize, [&](const QList<FileRecord>& batch) { store_.upsert(batch, root, now()); }, token);
+}

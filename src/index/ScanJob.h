@@ -1,0 +1,38 @@
+#pragma once
+
+#include "IndexerSources.h"
+
+#include <QString>
+
+class IndexStore;
+class IndexingStatus;
+
+// Reads folders into the store with the sources' walk. Holds no state of its
+// own between calls; any number of threads may use it at once.
+class ScanJob {
+public:
+    static constexpr int batchSize = 400;
+
+    ScanJob(IndexStore& store, const IndexerSources& sources, IndexingStatus& status);
+
+    // Walks a root in full and stores its records in batches, publishing the
+    // count found after each one. When the walk read the whole tree and was
+    // not cancelled, the root's rows it did not meet are removed: those files
+    // are gone. A failure of the walk or of the store ends the root, keeps its
+    // unseen rows and is logged; the result is then false.
+    bool scanRoot(const QString& root, const CancellationToken& token);
+
+    // Walks a folder that appeared inside `root` and stores what it finds,
+    // publishing nothing and removing nothing. Each batch is stored with the
+    // time it is written, so a full scan that started meanwhile never takes
+    // these rows for older than itself. Throws the walk's or the store's failure.
+    void addFolder(const QString& folder, const QString& root, const CancellationToken& token);
+
+    // The name the status line shows for a root.
+    static QString displayName(const QString& root);
+
+private:
+    IndexStore& store_;
+    const IndexerSources& sources_;
+    IndexingStatus& status_;
+};

@@ -1,0 +1,37 @@
+#include "DateTexts.h"
+
+#include <QRegularExpression>
+
+namespace {
+QLocale effective(const QLocale& locale)
+{
+    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+}
+
+// The locale's long date format without its weekday and with abbreviated
+// month names ("MMM d, yyyy" in English).
+QString abbreviatedFormat(const QLocale& locale)
+{
+    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*"));
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return format.trimmed();
+}
+} // namespace
+
+QString DateTexts::abbreviatedDate(const QDateTime& date, const QLocale& locale, const QTimeZone& zone)
+{
+    const QLocale used = effective(locale);
+    return used.toString(date.toTimeZone(zone).date(), abbreviatedFormat(used));
+}
+
+QString DateTexts::completeDateShortTime(const QDateTime& date, const QLocale& locale, const QTimeZone& zone)
+{
+    const QLocale used = effective(locale);
+    const QDateTime local = date.toTimeZone(zone);
+    // Qt knows no joint date-and-time pattern; English joins the two with "at".
+    const QString joint = used.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(" ");
+    return used.toString(local.date(), QLocale::LongFormat) + joint +
+           used.toString(local.time(), QLocale::ShortFormat);
+}

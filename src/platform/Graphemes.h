@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Lengths of text counted the way people count characters: in user-perceived
+// characters (extended grapheme clusters). A cut made here never splits a
+// surrogate pair, a letter from its combining marks, an emoji sequence or a
+// flag. Pure, thread-safe.
+namespace Graphemes {
+
+// How many user-perceived characters `text` holds.
+qsizetype count(const QString& text);
+
+// The first `limit` user-perceived characters of `text`; the whole text when
+// it holds no more, and empty for a limit of 0 or less.
+QString leading(const QString& text, qsizetype limit);
+
+} // namespace Graphemes

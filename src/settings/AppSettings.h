@@ -1,0 +1,125 @@
+#pragma once
+
+#include "PreferencesStore.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The user's preferences. Each is read from the store once, in the
+// constructor, with its default; from then on this object is the source of
+// truth and every assignment writes the key straight back, also when the
+// value did not change (readers are told only about real changes). Two
+// override keys, "OndrelDatabase" and "OndrelIndexRoots", are read on demand
+// and never written. Main thread only.
+class AppSettings : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList indexedFolders READ indexedFolders WRITE setIndexedFolders NOTIFY indexedFoldersChanged)
+    Q_PROPERTY(QStringList pinnedFolders READ pinnedFolders WRITE setPinnedFolders NOTIFY pinnedFoldersChanged)
+    Q_PROPERTY(QString fastModel READ fastModel WRITE setFastModel NOTIFY fastModelChanged)
+    Q_PROPERTY(QString smartModel READ smartModel WRITE setSmartModel NOTIFY smartModelChanged)
+    Q_PROPERTY(bool aiSearchEnabled READ aiSearchEnabled WRITE setAiSearchEnabled NOTIFY aiSearchEnabledChanged)
+    Q_PROPERTY(bool aiRerankEnabled READ aiRerankEnabled WRITE setAiRerankEnabled NOTIFY aiRerankEnabledChanged)
+    Q_PROPERTY(bool liveAnswersEnabled READ liveAnswersEnabled WRITE setLiveAnswersEnabled NOTIFY
+                   liveAnswersEnabledChanged)
+    Q_PROPERTY(bool autoEnhance READ autoEnhance WRITE setAutoEnhance NOTIFY autoEnhanceChanged)
+    Q_PROPERTY(QString transcriptionLocale READ transcriptionLocale WRITE setTranscriptionLocale NOTIFY
+                   transcriptionLocaleChanged)
+    Q_PROPERTY(bool onboardingComplete READ onboardingComplete WRITE setOnboardingComplete NOTIFY
+                   onboardingCompleteChanged)
+    Q_PROPERTY(QString viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(double thumbnailSize READ thumbnailSize WRITE setThumbnailSize NOTIFY thumbnailSizeChanged)
+    Q_PROPERTY(double usableThumbnailSize READ usableThumbnailSize NOTIFY thumbnailSizeChanged)
+
+public:
+    static inline const QString defaultFastModel = QStringLiteral("claude-haiku-5-5");
+    static inline const QString defaultSmartModel = QStringLiteral("claude-opus-5");
+    static constexpr double defaultThumbnailSize = 128;
+    // The range a thumbnail size is drawn within, whatever was stored.
+    static constexpr double minimumThumbnailSize = 32;
+    static constexpr double maximumThumbnailSize = 512;
+
+    explicit AppSettings(std::shared_ptr<PreferencesStore> defaults, QObject* parent = nullptr);
+
+    PreferencesStore& defaults() const { return *defaults_; }
+    const std::shared_ptr<PreferencesStore>& sharedDefaults() const { return defaults_; }
+
+    // The XDG Desktop, Documents, Downloads, Pictures, Videos and Music folders,
+    // then "/usr/share/applications". A user folder that the desktop points at
+    // the home folder itself (its way of turning one off) is left out, so that
+    // the whole home folder is never indexed by default.
+    static QStringList defaultIndexedFolders();
+
+    // "OndrelDatabase" when it holds non-empty text (a relative path is taken
+    // from the working folder), else the library's default location.
+    QString databasePath() const;
+    // "OndrelIndexRoots" cut at ":" without empty pieces when it holds non-empty
+    // text (":" alone gives none), else `indexedFolders`.
+    QStringList indexRoots() const;
+
+    // A stored size as something safe to draw with: 128 for a value that is
+    // not finite, else clamped to the drawable range.
+    static double usableThumbnailSize(double size);
+    double usableThumbnailSize() const { return usableThumbnailSize(thumbnailSize_); }
+
+    const QStringList& indexedFolders() const { return indexedFolders_; }
+    const QStringList& pinnedFolders() const { return pinnedFolders_; }
+    const QString& fastModel() const { return fastModel_; }
+    const QString& smartModel() const { return smartModel_; }
+    bool aiSearchEnabled() const { return aiSearchEnabled_; }
+    bool aiRerankEnabled() const { return aiRerankEnabled_; }
+    bool liveAnswersEnabled() const { return liveAnswersEnabled_; }
+    bool autoEnhance() const { return autoEnhance_; }
+    const QString& transcriptionLocale() const { return transcriptionLocale_; }
+    bool onboardingComplete() const { return onboardingComplete_; }
+    const QString& viewMode() const { return viewMode_; }
+    double thumbnailSize() const { return thumbnailSize_; }
+
+    void setIndexedFolders(const QStringList& value);
+    void setPinnedFolders(const QStringList& value);
+    void setFastModel(const QString& value);
+    void setSmartModel(const QString& value);
+    void setAiSearchEnabled(bool value);
+    void setAiRerankEnabled(bool value);
+    void setLiveAnswersEnabled(bool value);
+    void setAutoEnhance(bool value);
+    void setTranscriptionLocale(const QString& value);
+    void setOnboardingComplete(bool value);
+    void setViewMode(const QString& value);
+    void setThumbnailSize(double value);
+
+    // The identifier of the current locale ("en_US"), as DisplayLocale takes
+    // it: a "C" or "POSIX" process locale counts as en_US.
+    static QString currentLocaleIdentifier();
+
+signals:
+    void indexedFoldersChanged();
+    void pinnedFoldersChanged();
+    void fastModelChanged();
+    void smartModelChanged();
+    void aiSearchEnabledChanged();
+    void aiRerankEnabledChanged();
+    void liveAnswersEnabledChanged();
+    void autoEnhanceChanged();
+    void transcriptionLocaleChanged();
+    void onboardingCompleteChanged();
+    void viewModeChanged();
+    void thumbnailSizeChanged();
+
+private:
+    std::shared_ptr<PreferencesStore> defaults_;
+    QStringList indexedFolders_;
+    QStringList pinnedFolders_;
+    QString fastModel_;
+    QString smartModel_;
+    bool aiSearchEnabled_ = true;
+    bool aiRerankEnabled_ = true;
+    bool liveAnswersEnabled_ = true;
+    bool autoEnhance_ = true;
+    QString transcriptionLocale_;
+    bool onboardingComplete_ = false;
+    QString viewMode_;
+    double thumbnailSize_ = defaultThumbnailSize;
+};

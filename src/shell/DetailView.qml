@@ -1,0 +1,109 @@
+import QtQuick
+import Ondrel.Shell
+
+// The detail area: the screen of the destination selected in the sidebar.
+// A library destination gets a file browser of its own, kept while the
+// selection stays on it and made anew for any other destination.
+Item {
+    id: detail
+
+    // What the selection shows: its screen's name, or for a library
+    // destination "library:" and the destination's id.
+    readonly property var selection: App.selectedItem
+    readonly property string route: !selection ? "home"
+                                    : selection.screen === "library" ? "library:" + selection.id : selection.screen
+    property string shownRoute: ""
+
+    function show() {
+        if (route === shownRoute)
+            return
+        shownRoute = route
+        // Set to none first: a different library destination must not keep the old browser.
+        loader.sourceComponent = undefined
+        loader.sourceComponent = route.startsWith("library:") ? libraryScreen : (screens[route] || homeScreen)
+    }
+
+    readonly property var screens: ({
+        home: homeScreen,
+        search: searchScreen,
+        ask: askScreen,
+        sources: sourcesScreen,
+        duplicates: duplicatesScreen,
+        cleanup: cleanupScreen,
+        meetings: meetingsScreen
+    })
+
+    onRouteChanged: show()
+    Component.onCompleted: show()
+
+    Loader {
+        id: loader
+        objectName: "screenLoader"
+        anchors.fill: parent
+    }
+
+    Component {
+        id: homeScreen
+        ScreenPlaceholder {
+            objectName: "screen:home"
+            itemID: "home"
+        }
+    }
+    Component {
+        id: searchScreen
+        ScreenPlaceholder {
+            objectName: "screen:search"
+            itemID: "search"
+        }
+    }
+    Component {
+        id: askScreen
+        ScreenPlaceholder {
+            objectName: "screen:ask"
+            itemID: "ask"
+            // The Ask screen's starter questions.
+            suggestions: [
+                "What's the usage rate on my electricity plan?",
+                "What did we decide in my last meeting?",
+                "When does my lease end?",
+                "What did I download from Gmail this week?"
+            ]
+        }
+    }
+    Component {
+        id: sourcesScreen
+        ScreenPlaceholder {
+            objectName: "screen:sources"
+            itemID: "sources"
+        }
+    }
+    Component {
+        id: duplicatesScreen
+        ScreenPlaceholder {
+            objectName: "screen:duplicates"
+            itemID: "duplicates"
+        }
+    }
+    Component {
+        id: cleanupScreen
+        ScreenPlaceholder {
+            objectName: "screen:cleanup"
+            itemID: "cleanup"
+        }
+    }
+    Component {
+        id: meetingsScreen
+        ScreenPlaceholder {
+            objectName: "screen:meetings"
+            itemID: "meetings"
+        }
+    }
+    Component {
+        id: libraryScreen
+        ScreenPlaceholder {
+            objectName: "screen:library"
+            // A browser is made anew for every other library destination.
+            itemID: App.selectionID
+        }
+    }
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+import Ondrel.Shell
+
+// Below the sidebar: what indexing does (a spinner while it scans or reads,
+// a green check mark otherwise, and the status line) and, once the library
+// holds files, how large it is: "1,234 items · 5.6 GB".
+Item {
+    id: footer
+
+    readonly property bool busy: App.indexing.busy
+    readonly property string statusText: App.indexing.text
+    readonly property bool showsSize: App.library.totalCount > 0
+    readonly property string sizeText: Theme.count(App.library.totalCount) + " items \u00b7 "
+                                       + Theme.fileSize(App.library.totalBytes)
+
+    implicitHeight: Math.max(status.implicitHeight, 16) + 20
+
+    Item {
+        id: icon
+        anchors.left: parent.left
+        anchors.leftMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        width: 16
+        height: 16
+
+        BusyIndicator {
+            objectName: "spinner"
+            anchors.centerIn: parent
+            width: 18
+            height: 18
+            padding: 0
+            visible: footer.busy
+            running: footer.busy
+        }
+        SymbolImage {
+            objectName: "checkmark"
+            anchors.centerIn: parent
+            visible: !footer.busy
+            name: "checkmark.circle.fill"
+            tint: Theme.green
+            symbolSize: 15
+        }
+    }
+
+    Column {
+        id: status
+        anchors.left: icon.right
+        anchors.leftMargin: 8
+        anchors.right: parent.right
+        anchors.rightMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 1
+
+        Text {
+            objectName: "statusLine"
+            width: parent.width
+            text: footer.statusText
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+            font: Theme.font("caption", Font.Medium)
+            color: Theme.ink
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Text {
+            objectName: "sizeLine"
+            width: parent.width
+            visible: footer.showsSize
+            text: footer.sizeText
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+            font: Theme.font("caption2")
+            color: Theme.secondaryInk
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+    }
+}

@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+import Ondrel.Shell
+
+// The inspector pane at the detail area's trailing side: a close control
+// that writes the root model's `showInspector` back, over the inspector of
+// the inspected file (a stand-in until the library browsing part draws it).
+Rectangle {
+    id: pane
+
+    readonly property string inspectedName: App.inspectedPath.length > 0
+                                            ? App.inspectedPath.slice(App.inspectedPath.lastIndexOf("/") + 1) : ""
+
+    color: Theme.background
+    implicitWidth: 300
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.subtleFill
+    }
+
+    Item {
+        id: bar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 40
+
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.right: closeButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Inspector"
+            textFormat: Text.PlainText
+            font: Theme.font("headline")
+            color: Theme.ink
+        }
+
+        ToolButton {
+            id: closeButton
+            objectName: "inspectorClose"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: 28
+            height: 28
+            padding: 6
+            onClicked: App.showInspector = false
+            contentItem: SymbolImage {
+                name: "xmark"
+                tint: Theme.secondaryInk
+                symbolSize: 14
+            }
+            background: Rectangle {
+                radius: 6
+                color: closeButton.hovered ? Theme.subtleFill : "transparent"
+            }
+            ToolTip.visible: hovered
+            ToolTip.text: "Hide Inspector"
+        }
+    }
+
+    MessageView {
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        symbol: pane.inspectedName.length > 0 ? "doc.text" : "sidebar.trailing"
+        title: pane.inspectedName.length > 0 ? pane.inspectedName : "No Selection"
+        message: pane.inspectedName.length > 0 ? "" : "Select a file to see its details."
+    }
+}

@@ -1,0 +1,262 @@
+#include "OndrelApp.h"
+
+#include "MenuBarExtra.h"
+#include "update/UpdateController.h"
+#include "views/QmlSingleton.h"
+#include "views/SharedViews.h"
+#include "views/Symbols.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+OndrelApp::OndrelApp(std::shared_ptr<PreferencesStore> defaults, APIKeyStore& keys, Options options)
+    : defaults_(std::move(defaults)), keys_(keys), options_(std::move(options)),
+      appearance_(nullptr, options_.watchDesktopAppearance), theme_(appearance_)
+{
+    if (!options_.quit)
+        options_.quit = [] { QCoreApplication::quit(); };
+    if (!options_.openURL)
+        options_.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+}
+
+OndrelApp::~OndrelApp()
+{
+    // The windows go with the engine, after the lists that track them: they
+    // must not report to this object while it is being taken apart.
+    for (QObject* root : engine_.rootObjects())
+        root->disconnect(this);
+    // The engine and its windows then go before the models they read (declaration order).
+}
+
+AppModel& OndrelApp::app()
+{
+    if (!app_) {
+        settings_ = std::make_unique<AppSettings>(defaults_);
+        app_ = std::make_unique<AppModel>(*settings_, keys_);
+    }
+    return *app_;
+}
+
+AppCommands::Hooks OndrelApp::hooks()
+{
+    AppCommands::Hooks hooks;
+    hooks.newMainWindow = [this] { newMainWindow(); };
+    hooks.showMainWindow = [this] { showMainWindow(); };
+    hooks.showAbout = [this] { showAbout(); };
+    hooks.showSettings = [this] { showSettings(); };
+    hooks.quit = [this] { quit(); };
+    hooks.openURL = options_.openURL;
+    return hooks;
+}
+
+AppCommands& OndrelApp::commands()
+{
+    if (!commands_)
+        commands_ = std::make_unique<AppCommands>(app(), hooks());
+    return *commands_;
+}
+
+MenuBarModel& OndrelApp::menuBar()
+{
+    if (!menuBar_)
+        menuBar_ = std::make_unique<MenuBarModel>(app(), hooks());
+    return *menuBar_;
+}
+
+QuickLookModel& OndrelApp::quickLook()
+{
+    if (!quickLook_) {
+        quickLook_ = std::make_unique<QuickLookModel>(app());
+        connect(quickLook_.get(), &QuickLookModel::fileChanged, this, &OndrelApp::followPreview);
+    }
+    return *quickLook_;
+}
+
+QUrl OndrelApp::shellURL(const QString& file)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Shell/") + file);
+}
+
+QUrl OndrelApp::updateWindowURL()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Update/UpdateWindow.qml"));
+}
+
+void OndrelApp::prepareEngine()
+{
+    if (enginePrepared_)
+        return;
+    enginePrepared_ = true;
+    AppModel& model = app();
+    auto applyPalette = [this] {
+        // A palette the desktop chose stays; ours follows a portal or forced appearance.
+        if (appearance_.source() == Appearance::Source::Palette)
+            return;
+        // A widgets application keeps a palette of its own that the controls read.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::setPalette(theme_.palette());
+        else
+            QGuiApplication::setPalette(theme_.palette());
+    };
+    applyPalette();
+    connect(&theme_, &Theme::darkChanged, this, applyPalette);
+
+    engine_.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+    engine_.addImageProvider(QStringLiteral("quicklook"), new QuickLookImageProvider);
+    // The shared views' file menus act through the root model.
+    fileActions_ = std::make_unique<AppModelFileActions>(model);
+    SharedViews::install(engine_, theme_, fileActions_.get());
+    model.updater().installInto(engine_);
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Shell);
+    QmlSingleton::provide(engine_, model);
+    QmlSingleton::provide(engine_, commands());
+    QmlSingleton::provide(engine_, quickLook());
+
+    if (UpdateController* controller = model.updater().controller())
+        connect(controller, &UpdateController::presentResult, this, &OndrelApp::showUpdateResult);
+}
+
+QQuickWindow* OndrelApp::load(const QUrl& url)
+{
+    prepareEngine();
+    const qsizetype before = engine_.rootObjects().size();
+    engine_.load(url);
+    const QList<QObject*> roots = engine_.rootObjects();
+    if (roots.size() <= before)
+        return nullptr;
+    return qobject_cast<QQuickWindow*>(roots.last());
+}
+
+bool OndrelApp::launch()
+{
+    QQuickWindow* window = newMainWindow();
+    if (!window)
+        return false;
+    extra_ = options_.menuBarExtra ? std::make_unique<MenuBarExtra>(menuBar(), theme_) : nullptr;
+    // With a tray the process stays when its windows close, and the extra brings them back.
+    QGuiApplication::setQuitOnLastWindowClosed(!hasMenuBarExtra());
+    return true;
+}
+
+bool OndrelApp::hasMenuBarExtra() const
+{
+    return extra_ && extra_->isAvailable();
+}
+
+QQuickWindow* OndrelApp::newMainWindow()
+{
+    QQuickWindow* window = load(shellURL(QStringLiteral("MainWindow.qml")));
+    if (!window)
+        return nullptr;
+    mainWindows_.append(window);
+    connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+        if (!visible)
+            mainWindowHidden(window);
+    });
+    raise(window);
+    return window;
+}
+
+void OndrelApp::mainWindowHidden(QQuickWindow* window)
+{
+    // One hidden main window is kept to come back to; a hidden one beside
+    // another main window is not needed again.
+    for (const QPointer<QQuickWindow>& other : mainWindows_) {
+        if (other && other != window) {
+            mainWindows_.removeAll(window);
+            window->deleteLater();
+            return;
+        }
+    }
+}
+
+QList<QQuickWindow*> OndrelApp::mainWindows() const
+{
+    QList<QQuickWindow*> windows;
+    for (const QPointer<QQuickWindow>& window : mainWindows_) {
+        if (window)
+            windows.append(window);
+    }
+    return windows;
+}
+
+QQuickWindow* OndrelApp::showMainWindow()
+{
+    QQuickWindow* target = nullptr;
+    for (QQuickWindow* window : mainWindows()) {
+        if (window->isVisible() && (!target || window->isActive()))
+            target = window;
+    }
+    if (!target && !mainWindows().isEmpty())
+        target = mainWindows().last();
+    if (!target)
+        return newMainWindow();
+    raise(target);
+    return target;
+}
+
+QQuickWindow* OndrelApp::showAbout()
+{
+    if (!about_)
+        about_ = load(shellURL(QStringLiteral("AboutWindow.qml")));
+    if (about_)
+        raise(about_);
+    return about_;
+}
+
+QQuickWindow* OndrelApp::showSettings()
+{
+    if (!settingsWindow_)
+        settingsWindow_ = load(shellURL(QStringLiteral("SettingsWindow.qml")));
+    if (settingsWindow_)
+        raise(settingsWindow_);
+    return settingsWindow_;
+}
+
+void OndrelApp::quit()
+{
+    options_.quit();
+}
+
+void OndrelApp::raise(QQuickWindow* window)
+{
+    if (window->windowState() & Qt::WindowMinimized)
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+void OndrelApp::followPreview()
+{
+    const bool open = quickLook_ && quickLook_->isOpen();
+    if (open && !quickLookWindow_) {
+        quickLookWindow_ = load(shellURL(QStringLiteral("QuickLookWindow.qml")));
+        if (!quickLookWindow_)
+            return;
+        // Closing the panel any way at all ends the preview.
+        connect(quickLookWindow_, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible && quickLook_)
+                quickLook_->close();
+        });
+    }
+    if (!quickLookWindow_)
+        return;
+    if (open) {
+        if (!quickLookWindow_->isVisible())
+            raise(quickLookWindow_);
+    } else if (quickLookWindow_->isVisible()) {
+        quickLookWindow_->hide();
+    }
+}
+
+void OndrelApp::showUpdateResult()
+{
+    if (!updateWindow_)
+        updateWindow_ = load(updateWindowURL());
+    if (updateWindow_)
+        raise(updateWindow_);
+}

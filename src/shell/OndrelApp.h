@@ -1,0 +1,116 @@
+#pragma once
+
+#include "AppCommands.h"
+#include "MenuBarModel.h"
+#include "QuickLookModel.h"
+#include "app/AppModel.h"
+#include "app/AppModelFileActions.h"
+#include "settings/AppSettings.h"
+#include "settings/PreferencesStore.h"
+#include "views/Appearance.h"
+#include "views/Theme.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class APIKeyStore;
+class MenuBarExtra;
+
+// The application: it builds the one root model of the process, lazily and
+// once, and shows its windows, each made from C++ out of the shell's QML
+// module: main windows (the first at launch, more with New Window, each
+// running the root model's start-up when it is made), the About window and
+// the Settings window (one each), the Quick Look panel (one, open exactly
+// while the root model asks for a preview) and the menu-bar extra (where the
+// desktop has a tray). Closing a main window hides it; the menu-bar extra and
+// a second launch bring the same window back rather than making a new one,
+// which would run the start-up and its full scan again. Without a tray,
+// closing the last window quits. Main thread.
+class OndrelApp : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        // Whether to put the menu-bar extra into the desktop's tray when there is one.
+        bool menuBarExtra = true;
+        // Asks the desktop for its appearance over D-Bus.
+        bool watchDesktopAppearance = true;
+        // How the process ends (by default the event loop's quit).
+        std::function<void()> quit;
+        // Hands a link to the desktop (by default QDesktopServices).
+        std::function<void(const QUrl&)> openURL;
+    };
+
+    OndrelApp(std::shared_ptr<PreferencesStore> defaults, APIKeyStore& keys, Options options);
+    ~OndrelApp() override;
+
+    // The root model, built on the first call (preferences, then the model
+    // with its whole object graph). Throws UserError when no library at all
+    // can be opened.
+    AppModel& app();
+    AppSettings& settings() { return *settings_; }
+    Theme& theme() { return theme_; }
+    Appearance& appearance() { return appearance_; }
+    AppCommands& commands();
+    MenuBarModel& menuBar();
+    QuickLookModel& quickLook();
+    QQmlApplicationEngine& engine() { return engine_; }
+
+    // Opens the first main window and the menu-bar extra. False when the
+    // main window could not be made.
+    bool launch();
+
+    // Adds a main window; it runs the start-up when its content is made.
+    QQuickWindow* newMainWindow();
+    // Shows, raises and activates a main window: the existing one, else a new one.
+    QQuickWindow* showMainWindow();
+    QQuickWindow* showAbout();
+    QQuickWindow* showSettings();
+    void quit();
+
+    QList<QQuickWindow*> mainWindows() const;
+    QQuickWindow* aboutWindow() const { return about_; }
+    QQuickWindow* settingsWindow() const { return settingsWindow_; }
+    QQuickWindow* quickLookWindow() const { return quickLookWindow_; }
+    bool hasMenuBarExtra() const;
+
+    static QUrl shellURL(const QString& file);
+    static QUrl updateWindowURL();
+
+private:
+    void prepareEngine();
+    QQuickWindow* load(const QUrl& url);
+    void raise(QQuickWindow* window);
+    void followPreview();
+    void mainWindowHidden(QQuickWindow* window);
+    void showUpdateResult();
+    AppCommands::Hooks hooks();
+
+    std::shared_ptr<PreferencesStore> defaults_;
+    APIKeyStore& keys_;
+    Options options_;
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<AppModel> app_;
+    Appearance appearance_;
+    Theme theme_;
+    std::unique_ptr<AppCommands> commands_;
+    std::unique_ptr<MenuBarModel> menuBar_;
+    std::unique_ptr<QuickLookModel> quickLook_;
+    std::unique_ptr<AppModelFileActions> fileActions_;
+    bool enginePrepared_ = false;
+    // After the models it shows: it goes first.
+    QQmlApplicationEngine engine_;
+    QList<QPointer<QQuickWindow>> mainWindows_;
+    QPointer<QQuickWindow> about_;
+    QPointer<QQuickWindow> settingsWindow_;
+    QPointer<QQuickWindow> quickLookWindow_;
+    QPointer<QQuickWindow> updateWindow_;
+    std::unique_ptr<MenuBarExtra> extra_;
+};

@@ -1,0 +1,239 @@
+#include "QuickLookModel.h"
+
+#include "app/AppModel.h"
+#include "index/FileKind.h"
+#include "index/IsolatedExtractor.h"
+#include "platform/ThumbnailReaders.h"
+#include "views/Formatters.h"
+#include "views/QmlSingleton.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+const QString kPicture = QStringLiteral("picture/");
+const QString kPage = QStringLiteral("pdf/");
+
+bool isText(const QMimeType& type)
+{
+    return type.inherits(QStringLiteral("text/plain")) || type.name().startsWith(QLatin1String("text/"));
+}
+
+bool isReadablePicture(const QString& path, const QMimeType& type)
+{
+    if (!type.name().startsWith(QLatin1String("image/")))
+        return false;
+    if (ThumbnailReaders::isHeif(path))
+        return true;
+    return !QImageReader::imageFormat(path).isEmpty();
+}
+
+// The beginning of a text file as text, cut at a character boundary.
+std::pair<QString, bool> readText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QString(), false};
+    const QByteArray bytes = file.read(QuickLookModel::textLimit + 1);
+    const bool cut = bytes.size() > QuickLookModel::textLimit;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(cut ? bytes.left(QuickLookModel::textLimit) : bytes);
+    // A cut in the middle of a character leaves a replacement mark at the end.
+    if (cut && text.endsWith(QChar::ReplacementCharacter))
+        text.chop(1);
+    return {text, cut};
+}
+} // namespace
+
+QuickLookModel::QuickLookModel(AppModel& app, QObject* parent) : QObject(parent), app_(app)
+{
+    pool_.setMaxThreadCount(1);
+    connect(&app_, &AppModel::previewURLChanged, this, &QuickLookModel::follow);
+    connect(&app_, &AppModel::previewURLsChanged, this, &QuickLookModel::follow);
+    follow();
+}
+
+QuickLookModel* QuickLookModel::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingleton::take<QuickLookModel>(engine);
+}
+
+QuickLookModel::~QuickLookModel()
+{
+    task_.cancel();
+    pool_.waitForDone();
+}
+
+QString QuickLookModel::path() const
+{
+    return url_.isLocalFile() ? url_.toLocalFile() : QString();
+}
+
+QString QuickLookModel::name() const
+{
+    return QFileInfo(path()).fileName();
+}
+
+void QuickLookModel::follow()
+{
+    const QUrl url = app_.previewURLValue();
+    const QList<QUrl>& urls = app_.previewURLs();
+    const int index = url.isEmpty() ? -1 : int(urls.indexOf(url));
+    const bool fileChangedNow = url != url_;
+    if (!fileChangedNow && urls == urls_ && index == index_)
+        return;
+    url_ = url;
+    urls_ = urls;
+    index_ = index;
+    if (fileChangedNow) {
+        task_.cancel();
+        setContent(Content{url_.isEmpty() ? QString() : QStringLiteral("loading"), {}, {}, {}, false, 0});
+        if (!url_.isEmpty()) {
+            const QString file = path();
+            task_ = runInBackground(
+                this, [file](const CancellationToken&) { return read(file); },
+                [this](TaskOutcome<Content>& outcome) {
+                    if (outcome.ok())
+                        setContent(outcome.get());
+                },
+                &pool_);
+        }
+    }
+    emit fileChanged();
+}
+
+void QuickLookModel::setContent(const Content& content)
+{
+    const Content current{previewKind_, fileKind_, detail_, text_, textCut_, pageCount_};
+    if (content == current)
+        return;
+    previewKind_ = content.previewKind;
+    fileKind_ = content.fileKind;
+    detail_ = content.detail;
+    text_ = content.text;
+    textCut_ = content.textCut;
+    pageCount_ = content.pageCount;
+    emit contentChanged();
+}
+
+QuickLookModel::Content QuickLookModel::read(const QString& path)
+{
+    return read(path, IsolatedExtractor::previews());
+}
+
+QuickLookModel::Content QuickLookModel::read(const QString& path, IsolatedExtractor& pdfs)
+{
+    Content content;
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        content.previewKind = QStringLiteral("missing");
+        content.fileKind = QStringLiteral("other");
+        return content;
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    content.fileKind = FileKinds::toString(FileKinds::fromContentType(type.name()));
+    content.detail = info.isDir()
+                         ? type.comment()
+                         : type.comment() + QStringLiteral(" \u00b7 ") + Formatters::fileSize(info.size());
+    if (info.isDir()) {
+        content.previewKind = QStringLiteral("other");
+    } else if (type.inherits(QStringLiteral("application/pdf"))) {
+        const std::optional<int> pages = pdfs.pdfPageCount(path);
+        if (pages && *pages > 0) {
+            content.previewKind = QStringLiteral("pdf");
+            content.pageCount = *pages;
+        } else {
+            content.previewKind = QStringLiteral("other");
+        }
+    } else if (isReadablePicture(path, type)) {
+        content.previewKind = QStringLiteral("image");
+    } else if (isText(type)) {
+        content.previewKind = QStringLiteral("text");
+        auto [text, cut] = readText(path);
+        content.text = std::move(text);
+        content.textCut = cut;
+    } else if (type.name().startsWith(QLatin1String("audio/")) ||
+               type.name().startsWith(QLatin1String("video/"))) {
+        content.previewKind = QStringLiteral("media");
+    } else {
+        content.previewKind = QStringLiteral("other");
+    }
+    return content;
+}
+
+void QuickLookModel::goForward()
+{
+    if (canGoForward())
+        app_.setPreviewURL(urls_[index_ + 1]);
+}
+
+void QuickLookModel::goBack()
+{
+    if (canGoBack())
+        app_.setPreviewURL(urls_[index_ - 1]);
+}
+
+void QuickLookModel::close()
+{
+    app_.setPreviewURL(std::nullopt);
+}
+
+QString QuickLookModel::pictureSource() const
+{
+    if (path().isEmpty())
+        return {};
+    return QStringLiteral("image://quicklook/") + kPicture +
+           QString::fromLatin1(QUrl::toPercentEncoding(path()));
+}
+
+QString QuickLookModel::pageSource(int page) const
+{
+    if (path().isEmpty() || page < 0)
+        return {};
+    return QStringLiteral("image://quicklook/") + kPage + QString::number(page) + QLatin1Char('/') +
+           QString::fromLatin1(QUrl::toPercentEncoding(path()));
+}
+
+QuickLookImageProvider::QuickLookImageProvider() : QuickLookImageProvider(IsolatedExtractor::previews()) {}
+
+QuickLookImageProvider::QuickLookImageProvider(IsolatedExtractor& pdfs)
+    : QQuickImageProvider(QQuickImageProvider::Image), pdfs_(pdfs)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit,
+                         [quitting = quitting_] { quitting.cancel(); });
+}
+
+QImage QuickLookImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
+{
+    int edge = std::max(requestedSize.width(), requestedSize.height());
+    edge = std::min(edge > 0 ? edge : 1600, ThumbnailReaders::kMaxEdge);
+    QImage image;
+    if (id.startsWith(kPicture)) {
+        const QString path = QUrl::fromPercentEncoding(id.mid(kPicture.size()).toUtf8());
+        image = ThumbnailReaders::picture(path, edge).value_or(QImage());
+    } else if (id.startsWith(kPage)) {
+        const QString rest = id.mid(kPage.size());
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        bool ok = false;
+        const int page = slash > 0 ? rest.left(slash).toInt(&ok) : -1;
+        if (ok && page >= 0) {
+            const QString path = QUrl::fromPercentEncoding(rest.mid(slash + 1).toUtf8());
+            try {
+                image = pdfs_.pdfPage(path, page, edge, &quitting_).value_or(QImage());
+            } catch (const TaskCancelled&) {
+                image = QImage();
+            }
+        }
+    }
+    if (size)
+        *size = image.size();
+    return image;
+}

@@ -1,0 +1,234 @@
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+import Ondrel.Shell
+
+// The Quick Look panel: one window that previews the file the root model
+// asks for (pictures, PDF pages, text, sound and movies; other files by
+// their icon) and pages through its list with the arrow keys. Space or
+// Escape close it, and so does closing the window.
+Window {
+    id: window
+    objectName: "quickLookWindow"
+
+    title: QuickLook.name.length > 0 ? QuickLook.name : "Quick Look"
+    width: 920
+    height: 720
+    minimumWidth: 480
+    minimumHeight: 360
+    color: Theme.background
+
+    // The controls' colours, from the theme (the style's own palette would not follow it).
+    palette.window: Theme.background
+    palette.windowText: Theme.ink
+    palette.base: Theme.surface
+    palette.alternateBase: Theme.surfaceRaised
+    palette.text: Theme.ink
+    palette.button: Theme.surfaceRaised
+    palette.buttonText: Theme.ink
+    palette.brightText: "white"
+    palette.highlight: Theme.systemAccent
+    palette.highlightedText: "white"
+    palette.light: Theme.surfaceRaised
+    palette.midlight: Theme.surface
+    palette.mid: Theme.gray
+    palette.dark: Theme.gray
+    palette.shadow: Theme.ink
+    palette.toolTipBase: Theme.surfaceRaised
+    palette.toolTipText: Theme.ink
+    palette.placeholderText: Theme.gray
+    palette.link: Theme.blue
+    palette.disabled.windowText: Theme.gray
+    palette.disabled.text: Theme.gray
+    palette.disabled.buttonText: Theme.gray
+
+    Item {
+        id: keys
+        anchors.fill: parent
+        focus: true
+
+        Keys.onLeftPressed: QuickLook.goBack()
+        Keys.onRightPressed: QuickLook.goForward()
+        Keys.onSpacePressed: QuickLook.close()
+        Keys.onEscapePressed: QuickLook.close()
+
+        Rectangle {
+            id: bar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 44
+            color: Theme.subtleFill
+
+            ToolButton {
+                id: back
+                objectName: "quickLookBack"
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                enabled: QuickLook.canGoBack
+                focusPolicy: Qt.NoFocus
+                onClicked: QuickLook.goBack()
+                contentItem: SymbolImage { name: "chevron.left"; tint: Theme.ink; symbolSize: 14; opacity: back.enabled ? 1 : 0.3 }
+            }
+            ToolButton {
+                id: forward
+                objectName: "quickLookForward"
+                anchors.left: back.right
+                anchors.verticalCenter: parent.verticalCenter
+                enabled: QuickLook.canGoForward
+                focusPolicy: Qt.NoFocus
+                onClicked: QuickLook.goForward()
+                contentItem: SymbolImage { name: "chevron.right"; tint: Theme.ink; symbolSize: 14; opacity: forward.enabled ? 1 : 0.3 }
+            }
+            Column {
+                anchors.left: forward.right
+                anchors.leftMargin: 12
+                anchors.right: closeButton.left
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+
+                Text {
+                    objectName: "quickLookName"
+                    width: parent.width
+                    text: QuickLook.name
+                    textFormat: Text.PlainText
+                    font: Theme.font("headline")
+                    color: Theme.ink
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                }
+                Text {
+                    width: parent.width
+                    text: QuickLook.count > 1 ? (QuickLook.index + 1) + " of " + QuickLook.count : QuickLook.detail
+                    textFormat: Text.PlainText
+                    font: Theme.font("caption")
+                    color: Theme.secondaryInk
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+            ToolButton {
+                id: closeButton
+                objectName: "quickLookClose"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                focusPolicy: Qt.NoFocus
+                onClicked: QuickLook.close()
+                contentItem: SymbolImage { name: "xmark"; tint: Theme.ink; symbolSize: 14 }
+            }
+        }
+
+        Loader {
+            id: preview
+            objectName: "quickLookPreview"
+            anchors.top: bar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            sourceComponent: {
+                switch (QuickLook.previewKind) {
+                case "image": return pictureView
+                case "pdf": return pdfView
+                case "text": return textView
+                case "media": return mediaView
+                case "loading": return null
+                }
+                return fileView
+            }
+        }
+    }
+
+    Component {
+        id: pictureView
+        Image {
+            objectName: "quickLookPicture"
+            source: QuickLook.pictureSource()
+            sourceSize.width: Math.max(1, Math.ceil(width * Screen.devicePixelRatio))
+            sourceSize.height: Math.max(1, Math.ceil(height * Screen.devicePixelRatio))
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            cache: false
+        }
+    }
+
+    Component {
+        id: pdfView
+        ListView {
+            id: pages
+            objectName: "quickLookPages"
+            clip: true
+            spacing: 16
+            topMargin: 16
+            bottomMargin: 16
+            model: QuickLook.pageCount
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: Rectangle {
+                id: page
+                required property int index
+                x: 24
+                width: ListView.view.width - 48
+                height: pageImage.status === Image.Ready && pageImage.implicitWidth > 0
+                        ? width * pageImage.implicitHeight / pageImage.implicitWidth : width * 1.294
+                color: "white"
+                border.width: 1
+                border.color: Theme.border
+
+                Image {
+                    id: pageImage
+                    anchors.fill: parent
+                    source: QuickLook.pageSource(page.index)
+                    sourceSize.width: Math.max(1, Math.ceil(page.width * Screen.devicePixelRatio))
+                    fillMode: Image.PreserveAspectFit
+                    asynchronous: true
+                    cache: false
+                }
+            }
+        }
+    }
+
+    Component {
+        id: textView
+        ScrollView {
+            clip: true
+            TextArea {
+                objectName: "quickLookText"
+                readOnly: true
+                selectByMouse: true
+                // The arrow keys page through the files, not through the text.
+                activeFocusOnPress: false
+                text: QuickLook.text + (QuickLook.textCut ? "\n\u2026" : "")
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.Wrap
+                font.family: "monospace"
+                font.pixelSize: 13
+                color: Theme.ink
+                padding: 20
+                background: null
+            }
+        }
+    }
+
+    Component {
+        id: mediaView
+        Loader {
+            source: "QuickLookMedia.qml"
+        }
+    }
+
+    Component {
+        id: fileView
+        MessageView {
+            id: fileMessage
+            objectName: "quickLookFile"
+            readonly property bool gone: QuickLook.previewKind === "missing"
+            symbol: gone ? "exclamationmark.triangle.fill" : Views.kindSymbol(QuickLook.fileKind)
+            title: QuickLook.name
+            message: gone ? "This file is no longer where the library found it." : QuickLook.detail
+        }
+    }
+
+    onClosing: QuickLook.close()
+}

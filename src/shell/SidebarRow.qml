@@ -1,0 +1,144 @@
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+import Ondrel.Shell
+
+// One row of the sidebar: the destination's symbol in its tint and its
+// title, a count badge at the trailing edge when there is a count, the
+// recorder's dot while it records when the row shows it. Choosing the row
+// selects its destination; a pinned folder's row has a context menu.
+Item {
+    id: row
+
+    required property string itemID
+    required property string title
+    required property string symbol
+    required property color tint
+    // The count badge's text; none when empty.
+    property string badgeText
+    // A pinned folder's path; a row with one has a context menu.
+    property string folderPath
+    property bool showsRecording: false
+    // Read for the recording dot.
+    property var recorder: App.recorder
+
+    readonly property bool recording: showsRecording && !!recorder && recorder.isRecording
+    readonly property bool pinned: folderPath.length > 0
+    readonly property bool selected: App.selectionID === itemID
+    property Menu folderMenu: null
+
+    objectName: "sidebarRow:" + itemID
+    implicitHeight: 30
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 7
+        color: row.selected ? Qt.rgba(Theme.systemAccent.r, Theme.systemAccent.g, Theme.systemAccent.b, Theme.dark ? 0.32 : 0.2)
+                            : hover.hovered ? Theme.subtleFill : "transparent"
+    }
+
+    SymbolImage {
+        id: icon
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        name: row.symbol
+        tint: row.tint
+        symbolSize: 16
+    }
+
+    Text {
+        id: label
+        anchors.left: icon.right
+        anchors.leftMargin: 8
+        anchors.right: trailing.left
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.title
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
+        font: Theme.font("body", row.selected ? Font.DemiBold : Font.Normal)
+        color: Theme.ink
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+
+    Row {
+        id: trailing
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+
+        PulsingDot {
+            objectName: "recordingDot"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.recording
+            color: Theme.recording
+        }
+
+        Rectangle {
+            objectName: "badge"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.badgeText.length > 0
+            width: badgeLabel.implicitWidth + 12
+            height: 18
+            radius: height / 2
+            color: Theme.subtleFill
+
+            Text {
+                id: badgeLabel
+                anchors.centerIn: parent
+                text: row.badgeText
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+                font: Theme.font("caption", Font.DemiBold)
+                color: Theme.secondaryInk
+            }
+        }
+    }
+
+    HoverHandler {
+        id: hover
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onTapped: {
+            App.selectionID = row.itemID
+            // The sidebar takes the keyboard: Up and Down reach it from its row.
+            row.forceActiveFocus()
+        }
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        enabled: row.pinned
+        onTapped: {
+            if (!row.folderMenu)
+                row.folderMenu = folderMenuComponent.createObject(row, { path: row.folderPath })
+            row.folderMenu.popup()
+        }
+    }
+
+    // The context menu of a pinned folder's row, made when first asked for.
+    Component {
+        id: folderMenuComponent
+
+        Menu {
+            id: menu
+            objectName: "folderMenu"
+
+            property string path
+
+            MenuItem {
+                text: "Show in Files"
+                onTriggered: Commands.revealFolder(menu.path)
+            }
+            MenuItem {
+                text: "Unpin"
+                onTriggered: Commands.unpinFolder(menu.path)
+            }
+        }
+    }
+}

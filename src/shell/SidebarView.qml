@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+import Ondrel.Shell
+
+// The sidebar: its model's rows (every destination of the application in
+// sections, each its title, symbol and, for a file kind, its count; the
+// recording dot on the Notes row; the pinned folders last) over the indexing
+// footer fixed below the list. Up and Down move through the rows while the
+// sidebar has the keyboard.
+FocusScope {
+    id: sidebar
+
+    function move(step) {
+        App.selectionID = App.sidebar.step(App.selectionID, step)
+    }
+
+    implicitWidth: 236
+    activeFocusOnTab: true
+    Keys.onUpPressed: move(-1)
+    Keys.onDownPressed: move(1)
+
+    // The sidebar's own tone: the window's background under a faint wash.
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.subtleFill
+        }
+    }
+
+    Flickable {
+        id: list
+        objectName: "sidebarList"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: footer.top
+        anchors.bottomMargin: 6
+        clip: true
+        contentHeight: column.height + 16
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Column {
+            id: column
+            x: 10
+            y: 10
+            width: list.width - 20
+            spacing: 2
+
+            Repeater {
+                model: App.sidebar
+
+                Column {
+                    id: entry
+                    required property string itemID
+                    required property string title
+                    required property string symbol
+                    required property color lightTint
+                    required property color darkTint
+                    required property string header
+                    required property string badge
+                    required property string folderPath
+                    required property bool showsRecording
+                    width: parent ? parent.width : 0
+                    spacing: 2
+
+                    Text {
+                        objectName: "sidebarHeader:" + entry.header
+                        visible: entry.header.length > 0
+                        width: parent.width
+                        leftPadding: 8
+                        topPadding: 14
+                        bottomPadding: 4
+                        text: entry.header
+                        textFormat: Text.PlainText
+                        font: Theme.font("caption", Font.DemiBold)
+                        color: Theme.secondaryInk
+                    }
+
+                    SidebarRow {
+                        width: parent.width
+                        itemID: entry.itemID
+                        title: entry.title
+                        symbol: entry.symbol
+                        tint: Theme.dark ? entry.darkTint : entry.lightTint
+                        badgeText: entry.badge
+                        folderPath: entry.folderPath
+                        showsRecording: entry.showsRecording
+                    }
+                }
+            }
+        }
+    }
+
+    IndexingFooter {
+        id: footer
+        objectName: "indexingFooter"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+}

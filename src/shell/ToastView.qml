@@ -1,0 +1,88 @@
+import QtQuick
+import Ondrel.Views
+import Ondrel.Shell
+
+// The one-line result of a user action, floating at the bottom of the
+// window. It clears the root model's toast `duration` ms after its text was
+// shown; a different text replaces it at once with a wait of its own, the
+// same text again changes nothing. While the window is hidden it waits for
+// nothing: shown again, the toast gets its full time.
+Item {
+    id: toast
+
+    property int duration: 3000
+    property bool shown: true
+    property real maximumWidth: 600
+
+    readonly property string text: App.toast
+    readonly property bool active: text.length > 0
+    // The text drawn, kept while the capsule leaves.
+    property string drawnText: text
+
+    implicitWidth: capsule.width
+    implicitHeight: capsule.height
+    width: capsule.width
+    height: capsule.height
+    visible: opacity > 0
+    opacity: active ? 1 : 0
+
+    Behavior on opacity {
+        NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+    }
+
+    transform: Translate {
+        y: toast.active ? 0 : toast.height + 24
+        Behavior on y {
+            NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+        }
+    }
+
+    // Reads the root model itself: this runs before the bindings above have caught up.
+    function restartWait() {
+        if (App.toast.length > 0 && shown)
+            clearTimer.restart()
+        else
+            clearTimer.stop()
+    }
+
+    Connections {
+        target: App
+        function onToastChanged() {
+            if (App.toast.length > 0)
+                toast.drawnText = App.toast
+            toast.restartWait()
+        }
+    }
+    onShownChanged: restartWait()
+    Component.onCompleted: restartWait()
+
+    Timer {
+        id: clearTimer
+        objectName: "toastTimer"
+        interval: toast.duration
+        onTriggered: Commands.clearToast()
+    }
+
+    Rectangle {
+        id: capsule
+        width: Math.min(label.implicitWidth + 32, toast.maximumWidth)
+        height: label.implicitHeight + 20
+        radius: height / 2
+        color: Qt.rgba(Theme.surfaceRaised.r, Theme.surfaceRaised.g, Theme.surfaceRaised.b, 0.94)
+        border.width: 1
+        border.color: Theme.border
+
+        Text {
+            id: label
+            objectName: "toastText"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, capsule.width - 32)
+            text: toast.drawnText
+            textFormat: Text.PlainText
+            font: Theme.font("callout", Font.Medium)
+            color: Theme.ink
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+        }
+    }
+}

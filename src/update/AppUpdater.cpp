@@ -1,0 +1,62 @@
+#include "AppUpdater.h"
+
+#include "UpdateController.h"
+#include "platform/TestHost.h"
+#include "views/QmlSingleton.h"
+
+#include <QCoreApplication>
+
+AppUpdater::AppUpdater(std::shared_ptr<PreferencesStore> defaults, QString currentVersion, QObject* parent)
+    : QObject(parent)
+{
+    if (TestHost::isActive())
+        return;
+    if (currentVersion.isEmpty())
+        currentVersion = QCoreApplication::applicationVersion();
+    controller_ = std::make_unique<UpdateController>(std::move(defaults), currentVersion, true);
+    automaticallyChecks_ = controller_->automaticallyChecksForUpdates();
+    // The connection dies with this wrapper, so the controller never calls into a gone one.
+    observation_ = connect(controller_.get(), &UpdateController::canCheckForUpdatesChanged, this,
+                           [this] { setCanCheckForUpdates(controller_->canCheckForUpdates()); });
+    setCanCheckForUpdates(controller_->canCheckForUpdates());
+}
+
+AppUpdater::~AppUpdater()
+{
+    disconnect(observation_);
+}
+
+void AppUpdater::installInto(QQmlEngine& engine)
+{
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Update);
+    QmlSingleton::provide(engine, *this);
+}
+
+AppUpdater* AppUpdater::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingleton::take<AppUpdater>(engine);
+}
+
+void AppUpdater::setAutomaticallyChecks(bool value)
+{
+    const bool changed = value != automaticallyChecks_;
+    automaticallyChecks_ = value;
+    if (changed)
+        emit automaticallyChecksChanged();
+    if (controller_)
+        controller_->setAutomaticallyChecksForUpdates(value);
+}
+
+void AppUpdater::checkForUpdates()
+{
+    if (controller_)
+        controller_->checkForUpdates();
+}
+
+void AppUpdater::setCanCheckForUpdates(bool value)
+{
+    if (canCheckForUpdates_ == value)
+        return;
+    canCheckForUpdates_ = value;
+    emit canCheckForUpdatesChanged();
+}

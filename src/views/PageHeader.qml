@@ -1,0 +1,54 @@
+import QtQuick
+import Ondrel.Views
+
+// A screen's title with an optional subtitle and content at the trailing end,
+// their bottom edges aligned.
+Item {
+    id: header
+
+    property string title
+    property string subtitle
+    property bool hasSubtitle: subtitle.length > 0
+    default property alias trailing: trailingHolder.data
+
+    readonly property real trailingSpace: trailingHolder.width > 0 ? trailingHolder.width + 8 : 0
+
+    implicitWidth: Math.max(titleText.implicitWidth, hasSubtitle ? subtitleText.implicitWidth : 0) + trailingSpace
+    implicitHeight: Math.max(column.height, trailingHolder.height)
+
+    Column {
+        id: column
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        width: Math.max(0, header.width - header.trailingSpace)
+        spacing: 4
+
+        Text {
+            id: titleText
+            width: column.width
+            text: header.title
+            textFormat: Text.PlainText
+            font: Theme.pageTitleFont
+            color: Theme.ink
+            elide: Text.ElideRight
+        }
+        Text {
+            id: subtitleText
+            width: column.width
+            visible: header.hasSubtitle
+            text: header.subtitle
+            textFormat: Text.PlainText
+            font: Theme.font("callout")
+            color: Theme.secondaryInk
+            wrapMode: Text.Wrap
+        }
+    }
+
+    Item {
+        id: trailingHolder
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        width: childrenRect.width
+        height: childrenRect.height
+    }
+}

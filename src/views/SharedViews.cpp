@@ -1,0 +1,248 @@
+#include "SharedViews.h"
+
+#include "FileActions.h"
+#include "FileContextMenu.h"
+#include "FileItem.h"
+#include "FileResultRow.h"
+#include "LevelBars.h"
+#include "QmlSingleton.h"
+#include "ShadowPainter.h"
+#include "Symbols.h"
+#include "Theme.h"
+#include "ViewImageProvider.h"
+#include "index/DownloadSource.h"
+
+#include <QFontMetricsF>
+#include <QQmlEngine>
+#include <QTextLayout>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Actions that do nothing, for a menu made without a root model.
+class NoFileActions : public FileActions {
+public:
+    void preview(const FileRecord&, const QList<FileRecord>&) override {}
+    void revealInFinder(const QList<FileRecord>&) override {}
+    void copyFiles(const QList<FileRecord>&) override {}
+    void copyPaths(const QList<FileRecord>&) override {}
+    void copyText(const FileRecord&) override {}
+    int moveToTrash(const QList<FileRecord>&) override { return 0; }
+    void pinFolder(const QString&) override {}
+};
+
+NoFileActions& noFileActions()
+{
+    static NoFileActions actions;
+    return actions;
+}
+
+struct LineFit {
+    bool fits = true;
+    // Characters laid out on the lines allowed.
+    qsizetype charactersThatFit = 0;
+};
+
+// Lays `text` out in lines of `width`, as a wrapping Text does.
+LineFit fitLines(const QString& text, const QFont& font, double width, int maxLines)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    LineFit fit;
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (++lines > maxLines) {
+            fit.fits = false;
+            break;
+        }
+        fit.charactersThatFit = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    return fit;
+}
+
+// A cut position that splits no surrogate pair.
+qsizetype safeCut(const QString& text, qsizetype at)
+{
+    if (at > 0 && at < text.size() && text.at(at).isLowSurrogate())
+        --at;
+    return at;
+}
+// The text with its middle replaced by "…" so that it fits: as many
+// characters kept as the lines hold, half from each end.
+QString cutInTheMiddle(const QString& text, const QFont& font, double width, int maxLines, qsizetype capacity)
+{
+    const QString ellipsis(QChar(0x2026));
+    auto candidate = [&](qsizetype kept) {
+        const qsizetype head = safeCut(text, (kept + 1) / 2);
+        const qsizetype tail = text.size() - safeCut(text, text.size() - kept / 2);
+        return text.left(head) + ellipsis + text.right(tail);
+    };
+    // Start from what the lines held and give back a little until it fits:
+    // word wrapping can leave a line short.
+    qsizetype kept = std::min<qsizetype>(capacity, text.size() - 1) - 1;
+    while (kept > 0) {
+        const QString cut = candidate(kept);
+        if (fitLines(cut, font, width, maxLines).fits)
+            return cut;
+        kept -= std::max<qsizetype>(1, kept / 12);
+    }
+    return ellipsis;
+}
+} // namespace
+
+SharedViews::SharedViews(FileActions* actions, QObject* parent) : QObject(parent), actions_(actions) {}
+
+SharedViews* SharedViews::install(QQmlEngine& engine, Theme& theme, FileActions* actions)
+{
+    static const bool registered = [] {
+        qRegisterMetaType<FileItem>();
+        qRegisterMetaType<FileHitItem>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Views);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto* views = new SharedViews(actions, &engine);
+    engine.addImageProvider(QStringLiteral("views"), new ViewImageProvider(&views->thumbnails()));
+    if (!engine.imageProvider(QStringLiteral("symbol")))
+        engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+    QmlSingleton::provide(engine, theme);
+    QmlSingleton::provide(engine, *views);
+    return views;
+}
+
+SharedViews* SharedViews::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingleton::take<SharedViews>(engine);
+}
+
+QString SharedViews::kindSymbol(FileKind kind) { return Theme::kindSymbol(kind); }
+
+QString SharedViews::kindSymbol(const QString& kind) const
+{
+    return kindSymbol(FileKinds::fromString(kind).value_or(FileKind::Other));
+}
+
+QString SharedViews::sourceTitle(const QString& sourceID) const
+{
+    return DownloadSource{sourceID}.title();
+}
+
+QString SharedViews::sourceSymbol(const QString& sourceID) const
+{
+    return DownloadSource{sourceID}.symbol();
+}
+
+int SharedViews::litBars(double level) const
+{
+    return LevelBars::litBars(float(level));
+}
+
+double SharedViews::barHeight(int index) const
+{
+    return LevelBars::barHeight(index);
+}
+
+QString SharedViews::snippetText(const QString& snippet, const QColor& primary) const
+{
+    return FileResultRow::snippetText(snippet, primary);
+}
+
+QString SharedViews::elideMiddle(const QString& text, const QFont& font, double width, int maxLines) const
+{
+    if (text.isEmpty() || !(width > 0) || !std::isfinite(width) || maxLines < 1)
+        return text;
+    // Tiles ask again for every name that scrolls back into view.
+    const QString key = text + QChar(0) + font.key() + QChar(0) + QString::number(width) + QChar(0) +
+                        QString::number(maxLines);
+    if (const auto found = elided_.constFind(key); found != elided_.constEnd())
+        return *found;
+    if (elided_.size() > 4096)
+        elided_.clear();
+    QString result = text;
+    if (QFontMetricsF(font).horizontalAdvance(text) > width) {
+        const LineFit fit = fitLines(text, font, width, maxLines);
+        if (!fit.fits)
+            result = cutInTheMiddle(text, font, width, maxLines, fit.charactersThatFit);
+    }
+    elided_.insert(key, result);
+    return result;
+}
+
+QString SharedViews::kindIconSource(const QString& kind, double size, bool dark, double scale) const
+{
+    const FileKind parsed = FileKinds::fromString(kind).value_or(FileKind::Other);
+    return QStringLiteral("image://views/kind/%1/%2/%3/%4")
+        .arg(FileKinds::toString(parsed), QString::number(std::isfinite(size) ? size : 0, 'g', 6),
+             dark ? QStringLiteral("dark") : QStringLiteral("light"),
+             QString::number(std::isfinite(scale) ? scale : 1, 'g', 4));
+}
+
+double SharedViews::kindIconMargin(double size) const
+{
+    return ViewImageProvider::kindIconMargin(std::isfinite(size) && size > 0 ? size : 0);
+}
+
+QString SharedViews::cardShadowSource(double cornerRadius, double blurRadius, double opacity) const
+{
+    return QStringLiteral("image://views/cardshadow/%1/%2/%3")
+        .arg(QString::number(cornerRadius, 'g', 6), QString::number(blurRadius, 'g', 6),
+             QString::number(opacity, 'g', 6));
+}
+
+int SharedViews::cardShadowBorder(double cornerRadius, double blurRadius) const
+{
+    return ViewImageProvider::cardShadowBorder(cornerRadius, blurRadius);
+}
+
+double SharedViews::cardShadowReach(double blurRadius) const
+{
+    return std::ceil(ShadowPainter::reach(std::clamp(blurRadius, 0.0, 200.0)));
+}
+
+QString SharedViews::dragImageSource(const QString& kind, double tileSize, bool dark,
+                                     const QString& path) const
+{
+    return QStringLiteral("image://views/drag/%1/%2/%3/")
+               .arg(FileKinds::toString(FileKinds::fromString(kind).value_or(FileKind::Other)),
+                    QString::number(std::isfinite(tileSize) ? tileSize : 0, 'g', 6),
+                    dark ? QStringLiteral("dark") : QStringLiteral("light")) +
+           QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+QColor SharedViews::textOn(const QColor& background) const
+{
+    // Relative luminance and contrast ratios as WCAG defines them.
+    auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    auto luminance = [&](const QColor& color) {
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+               0.0722 * channel(color.blueF());
+    };
+    const QColor dark = Theme::ink().resolved(false);
+    const double fill = luminance(background);
+    const double againstWhite = 1.05 / (fill + 0.05);
+    const double againstDark = (fill + 0.05) / (luminance(dark) + 0.05);
+    return againstWhite >= againstDark ? QColor(Qt::white) : dark;
+}
+
+QString SharedViews::uriList(const QString& path) const
+{
+    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()) + QStringLiteral("\r\n");
+}
+
+FileContextMenu* SharedViews::contextMenu(const QVariantList& files, const QVariantList& context)
+{
+    FileActions& actions = actions_ ? *actions_ : noFileActions();
+    auto* menu = new FileContextMenu(actions, FileItem::records(files), FileItem::records(context));
+    QQmlEngine::setObjectOwnership(menu, QQmlEngine::JavaScriptOwnership);
+    return menu;
+}

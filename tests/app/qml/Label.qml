@@ -1,8 +1,0 @@
-import QtQuick
-
-// A caption naming the state shown below it.
-Text {
-    textFormat: Text.PlainText
-    font: Theme.font("caption", Font.DemiBold)
-    color: Theme.secondaryInk
-}

@@ -1,0 +1,189 @@
+// Searches for a word in more passages than the store scores: the best title
+// and text matches still come first, with the scores every search gives them,
+// and rare words are found in full.
+#include "index/FTSQuery.h"
+#include "index/IndexStore.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <memory>
+
+namespace {
+const QString kRoot = QStringLiteral("/r");
+// More passages than the store scores for one word.
+constexpr int kFillerFiles = 1100;
+constexpr int kFillerPassages = 10;
+
+QString filler(int i, int n)
+{
+    static const char* const words[] = {"amber", "basil", "cedar", "delta", "ember", "fjord", "grove", "harbor"};
+    QStringList text;
+    for (int k = 0; k < n; ++k)
+        text << QLatin1String(words[(i * 7 + k * 3) % 8]);
+    return text.join(QLatin1Char(' '));
+}
+
+// One library for the whole suite: writing eleven thousand passages is the slow part.
+class CommonWordSearchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new TempDir;
+        store = new IndexStore(dir->file(QStringLiteral("Library.sqlite")));
+        // The oldest rows: past the newest passages that a common word is scored in.
+        add(QStringLiteral("Plans/ledger report.txt"), {filler(1, 40)});
+        add(QStringLiteral("Plans/old notes.txt"), {QStringLiteral("ledger ledger ledger ledger ledger")});
+        add(QStringLiteral("Taxes/return.txt"), {filler(2, 30) + QStringLiteral(" ledger ") + filler(3, 30)});
+        add(QStringLiteral("Archive/zephyr old.txt"), {QStringLiteral("the zephyr blew")});
+        QList<FileRecord> records;
+        for (int i = 0; i < kFillerFiles; ++i)
+            records << record(QStringLiteral("Filler/file%1.txt").arg(i));
+        store->upsert(records, kRoot, 1);
+        store->db().transaction([&] {
+            for (int i = 0; i < kFillerFiles; ++i) {
+                QStringList bodies;
+                // Lengths differ within each file, so the best passages are spread over many files.
+                for (int p = 0; p < kFillerPassages; ++p)
+                    bodies << filler(i + p, 4 + (i * 13 + p * 7) % 29) + QStringLiteral(" ledger ") + filler(i + p + 1, 8);
+                store->replacePassages(QStringLiteral("file"), QString::number(idOf(records[i].path)),
+                                       IndexStore::searchableTitle(records[i]), bodies);
+            }
+        });
+        // A meeting's many passages, newer than every file's.
+        QStringList notes;
+        for (int p = 0; p < 400; ++p)
+            notes << QStringLiteral("ledger ledger ledger review");
+        store->replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Ledger review"), notes);
+        // The newest rows.
+        add(QStringLiteral("Recent/weak.txt"), {filler(4, 60) + QStringLiteral(" ledger ") + filler(5, 60)});
+        add(QStringLiteral("Recent/strong.txt"), {QStringLiteral("ledger ledger ledger totals")});
+        add(QStringLiteral("Recent/zephyr new.txt"), {QStringLiteral("a zephyr came")});
+    }
+    static void TearDownTestSuite()
+    {
+        delete store;
+        delete dir;
+    }
+
+    static FileRecord record(const QString& relative)
+    {
+        FileRecord r;
+        r.path = kRoot + QLatin1Char('/') + relative;
+        r.name = relative.section(QLatin1Char('/'), -1);
+        r.ext = QStringLiteral("txt");
+        r.kind = FileKind::Document;
+        r.size = 100;
+        return r;
+    }
+    static int64_t idOf(const QString& path)
+    {
+        return *store->db()
+                    .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(path)})
+                    .first()
+                    .integer(QStringLiteral("id"));
+    }
+    static void add(const QString& relative, const QStringList& bodies)
+    {
+        const FileRecord r = record(relative);
+        store->upsert({r}, kRoot, 1);
+        store->replacePassages(QStringLiteral("file"), QString::number(idOf(r.path)), IndexStore::searchableTitle(r),
+                               bodies);
+    }
+
+    static QStringList names(const QList<FileHit>& hits)
+    {
+        QStringList list;
+        for (const FileHit& hit : hits)
+            list << hit.file.name;
+        return list;
+    }
+
+    // Every file's score when every passage is scored (an alternative with a
+    // word no passage holds is never bounded).
+    static QHash<QString, double> exactScores(const QString& word)
+    {
+        const QString match = QStringLiteral("(\"%1\" OR \"qqqqnothing\")").arg(word);
+        QHash<QString, double> scores;
+        for (const FileHit& hit : store->searchFiles(match, FileFilter(), 100000))
+            scores.insert(hit.file.name, hit.score);
+        return scores;
+    }
+
+    static inline TempDir* dir = nullptr;
+    static inline IndexStore* store = nullptr;
+};
+} // namespace
+
+TEST_F(CommonWordSearchTest, TitleMatchesComeFirstAndThenTheBestTextMatches)
+{
+    const QList<FileHit> hits = store->searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 80);
+    ASSERT_EQ(hits.size(), 80);
+    const QStringList found = names(hits);
+    // The old file named for the word is first, though thousands of newer passages hold it.
+    EXPECT_EQ(found.first(), QStringLiteral("ledger report.txt"));
+    // Then the best text match among the newest passages, with its snippet.
+    ASSERT_EQ(found[1], QStringLiteral("strong.txt"));
+    ASSERT_TRUE(hits[1].snippet.has_value());
+    EXPECT_TRUE(hits[1].snippet->contains(QStringLiteral("⟦ledger⟧"))) << hits[1].snippet->toStdString();
+
+    // Each with the score it has when every passage is scored, best first.
+    const QHash<QString, double> exact = exactScores(QStringLiteral("ledger"));
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        EXPECT_DOUBLE_EQ(hits[i].score, exact.value(hits[i].file.name, -1)) << hits[i].file.name.toStdString();
+        if (i > 0) {
+            EXPECT_GE(hits[i - 1].score, hits[i].score) << i;
+        }
+    }
+    // A weak match is left out for its score; what the bound leaves out is
+    // the body matches of the oldest files, however good.
+    EXPECT_FALSE(found.contains(QStringLiteral("weak.txt")));
+    EXPECT_LT(exact.value(QStringLiteral("weak.txt")), hits.last().score);
+    EXPECT_FALSE(found.contains(QStringLiteral("old notes.txt")));
+    EXPECT_GT(exact.value(QStringLiteral("old notes.txt")), hits[1].score);
+}
+
+TEST_F(CommonWordSearchTest, PrefixOfACommonWordRanksTheSameWay)
+{
+    const QList<FileHit> whole = store->searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 20);
+    const QList<FileHit> prefix =
+        store->searchFiles(*FTSQuery::allTerms({QStringLiteral("ledg")}, true), FileFilter(), 20);
+    ASSERT_EQ(prefix.size(), whole.size());
+    EXPECT_EQ(names(prefix).mid(0, 2), names(whole).mid(0, 2));
+    for (qsizetype i = 0; i < whole.size(); ++i)
+        EXPECT_DOUBLE_EQ(prefix[i].score, whole[i].score) << i;
+}
+
+TEST_F(CommonWordSearchTest, ANarrowFilterStillFindsOldFiles)
+{
+    FileFilter taxes;
+    taxes.folder = kRoot + QStringLiteral("/Taxes");
+    const QList<FileHit> hits = store->searchFiles(QStringLiteral("\"ledger\""), taxes, 80);
+    EXPECT_EQ(names(hits), QStringList{QStringLiteral("return.txt")});
+}
+
+TEST_F(CommonWordSearchTest, RareWordsAndAlternativesAreFoundInFull)
+{
+    const QStringList rare = names(store->searchFiles(QStringLiteral("\"zephyr\""), FileFilter(), 80));
+    EXPECT_EQ(QSet<QString>(rare.begin(), rare.end()),
+              (QSet<QString>{QStringLiteral("zephyr old.txt"), QStringLiteral("zephyr new.txt")}));
+    // The rare phrase of an alternative beats the common one, old as it is.
+    const QList<FileHit> hits = store->searchFiles(QStringLiteral("(\"ledger\" OR \"blew\")"), FileFilter(), 80);
+    ASSERT_EQ(hits.size(), 80);
+    EXPECT_EQ(hits.first().file.name, QStringLiteral("zephyr old.txt"));
+}
+
+TEST_F(CommonWordSearchTest, OnlyFilesAndAFullPageThoughTheNewestPassagesAreAMeeting)
+{
+    // The meeting's passages hold the word three times each: they score better than most files.
+    const QList<FileHit> hits = store->searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 300);
+    ASSERT_EQ(hits.size(), 300);
+    QSet<int64_t> files;
+    for (const FileHit& hit : hits) {
+        EXPECT_TRUE(hit.file.path.startsWith(kRoot)) << hit.file.path.toStdString();
+        files.insert(hit.file.id);
+    }
+    EXPECT_EQ(files.size(), 300);
+}

@@ -1,0 +1,120 @@
+#include "index/ExtractionLoop.h"
+
+#include "IndexLogCapture.h"
+#include "index/IndexStore.h"
+#include "index/IndexingStatus.h"
+#include "index/ScanJob.h"
+#include "platform/UtilityThreadPool.h"
+#include "support/TempDir.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+namespace {
+class ExtractionLoopTest : public ::testing::Test {
+protected:
+    ExtractionLoopTest()
+        : root(dir.mkdir(QStringLiteral("root"))), store(dir.file(QStringLiteral("Library.sqlite")))
+    {}
+    // The real extraction, counted per file; `throwsFor` names a file whose reading throws.
+    ExtractionLoop::Extract counted(const QString& throwsFor = {})
+    {
+        return [this, throwsFor, extract = IndexerSources::standard().extract](const FileRecord& file) {
+            {
+                std::lock_guard guard(mutex);
+                ++calls[file.name];
+            }
+            if (file.name == throwsFor)
+                throw std::runtime_error("the reader broke down");
+            return extract(file);
+        };
+    }
+    void scanRoot()
+    {
+        const IndexerSources sources = IndexerSources::standard();
+        ASSERT_TRUE(ScanJob(store, sources, status).scanRoot(root, CancellationToken()));
+    }
+    int callsOf(const QString& name)
+    {
+        std::lock_guard guard(mutex);
+        return calls[name];
+    }
+    std::optional<int64_t> stateOf(const QString& name) const
+    {
+        const SQLValue state = store.db().scalar(
+            QStringLiteral("SELECT text_state FROM files WHERE name = ?"), {SQLValue::text(name)});
+        return state.isInteger() ? std::optional(std::get<int64_t>(state.storage())) : std::nullopt;
+    }
+    bool settled() const
+    {
+        return store.pendingTextCount() == 0 && std::holds_alternative<IndexingStatus::Ready>(status.phase());
+    }
+
+    TempDir dir;
+    QString root;
+    IndexStore store;
+    IndexingStatus status;
+    UtilityThreadPool pool{4};
+    std::mutex mutex;
+    std::map<QString, int> calls;
+};
+} // namespace
+
+TEST_F(ExtractionLoopTest, EveryFileEndsWithTextWithoutTextOrFailedAndFailuresAreLogged)
+{
+    dir.write(QStringLiteral("root/words.txt"), "several words of text");
+    dir.write(QStringLiteral("root/empty.txt"), "");
+    dir.write(QStringLiteral("root/broken.txt"), "the reader throws on this one");
+    dir.write(QStringLiteral("root/locked.txt"), "text that cannot be stored");
+    scanRoot();
+    store.db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF text_state ON files "
+                                   "WHEN NEW.text_state = 1 AND NEW.name = 'locked.txt' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    IndexLogCapture log;
+    ExtractionLoop loop(store, status, counted(QStringLiteral("broken.txt")), pool);
+    loop.request(CancellationToken());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 60000));
+    EXPECT_EQ(stateOf(QStringLiteral("words.txt")), int64_t(TextState::Stored));
+    EXPECT_EQ(stateOf(QStringLiteral("empty.txt")), int64_t(TextState::None));
+    EXPECT_EQ(stateOf(QStringLiteral("broken.txt")), int64_t(TextState::Failed));
+    EXPECT_EQ(stateOf(QStringLiteral("locked.txt")), int64_t(TextState::Failed));
+    EXPECT_TRUE(log.contains(QStringLiteral("the reader broke down")));
+    EXPECT_TRUE(log.contains(QStringLiteral("refused")));
+    pool.waitForDone();
+}
+
+TEST_F(ExtractionLoopTest, UnwritableFilesAreReadOnceUntilForgotten)
+{
+    for (int i = 0; i < 3; ++i)
+        dir.write(QStringLiteral("root/doc%1.txt").arg(i), "text");
+    scanRoot();
+    store.db().exec(
+        QStringLiteral("CREATE TRIGGER broken BEFORE UPDATE OF text_state ON files "
+                       "WHEN NEW.text_state > 0 BEGIN SELECT RAISE(ABORT, 'disk is failing'); END"));
+    ExtractionLoop loop(store, status, counted(), pool);
+    const auto readOnceEach = [&](int times) {
+        return QTest::qWaitFor(
+            [&] {
+                return callsOf("doc0.txt") == times && callsOf("doc1.txt") == times &&
+                       callsOf("doc2.txt") == times &&
+                       std::holds_alternative<IndexingStatus::Ready>(status.phase());
+            },
+            60000);
+    };
+    loop.request(CancellationToken());
+    ASSERT_TRUE(readOnceEach(1));
+    for (int i = 0; i < 3; ++i)
+        loop.request(CancellationToken());
+    pool.waitForDone();
+    EXPECT_TRUE(readOnceEach(1));
+
+    loop.forgetUnwritable();
+    loop.request(CancellationToken());
+    EXPECT_TRUE(readOnceEach(2));
+    EXPECT_EQ(store.pendingTextCount(), 3);
+    pool.waitForDone();
+}

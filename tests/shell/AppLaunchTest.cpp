@@ -1,0 +1,130 @@
+// The real program, started as a person would start it, on the offscreen
+// platform with its own preference, data and runtime folders.
+#include "index/SQLiteDatabase.h"
+#include "support/TempDir.h"
+#include "support/Waiting.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+bool ended(const QProcess& process)
+{
+    return process.state() == QProcess::NotRunning;
+}
+
+class AppLaunchTest : public ::testing::Test {
+protected:
+    AppLaunchTest()
+    {
+        root = dir.mkdir(QStringLiteral("files"));
+        database = dir.file(QStringLiteral("out/lib.sqlite"));
+        QFile::setPermissions(dir.mkdir(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), dir.file(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.file(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.file(QStringLiteral("runtime")));
+        environment.remove(QStringLiteral("XCTestConfigurationFilePath"));
+        // Leaks at a killed exit are not the program's.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    }
+
+    ~AppLaunchTest() override
+    {
+        for (QProcess* process : {&first, &second}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                waitUntil([process] { return ended(*process); });
+            }
+        }
+    }
+
+    void launch(QProcess& process)
+    {
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(ONDREL_APP_BINARY),
+                      {QStringLiteral("-OndrelIndexRoots"), root, QStringLiteral("-OndrelDatabase"), database,
+                       QStringLiteral("-automaticallyChecksForUpdates"), QStringLiteral("false")});
+        ASSERT_TRUE(waitUntil([&] { return process.state() != QProcess::Starting; }));
+        ASSERT_EQ(process.state(), QProcess::Running);
+    }
+
+    // What the program has written to its library so far.
+    qint64 libraryBytes() const
+    {
+        return QFileInfo(database).size() + QFileInfo(database + QStringLiteral("-wal")).size();
+    }
+
+    // Whether the library file lists `path`, read through a connection of our own.
+    bool lists(const QString& path) const
+    {
+        if (!QFile::exists(database))
+            return false;
+        try {
+            SQLiteDatabase db(database);
+            return !db.query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(path)}).isEmpty();
+        } catch (const UserError&) {
+            return false;
+        }
+    }
+
+    TempDir dir;
+    QString root;
+    QString database;
+    QProcessEnvironment environment;
+    QProcess first;
+    QProcess second;
+};
+
+TEST_F(AppLaunchTest, IndexesTheGivenFolderFollowsItAndStaysAlone)
+{
+    const QString early = dir.write(QStringLiteral("files/early.txt"), "written before launch");
+    launch(first);
+    ASSERT_TRUE(waitUntil([&] { return lists(early); }, [&] { return libraryBytes(); }))
+        << "the folder was never indexed";
+
+    // A second launch while the first one runs hands over and ends.
+    launch(second);
+    ASSERT_TRUE(waitUntil([&] { return ended(second); }));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // The watcher starts after the first full scan: write again until a change is seen.
+    const QString late = dir.file(QStringLiteral("files/late.txt"));
+    int writes = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (lists(late))
+                return true;
+            dir.write(QStringLiteral("files/late.txt"),
+                      QByteArray("written while running ") + QByteArray::number(++writes));
+            QThread::msleep(1000);
+            return false;
+        },
+        [&] { return libraryBytes(); }))
+        << "a new file was not followed";
+    // The preferences file holds none of the launch arguments.
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("config/Ondrel/Ondrel.json"))));
+}
+
+TEST_F(AppLaunchTest, TestHostModeUsesMemoryAndStartsNothing)
+{
+    dir.write(QStringLiteral("files/early.txt"), "x");
+    environment.insert(QStringLiteral("XCTestConfigurationFilePath"), QString());
+    launch(first);
+    // It keeps running on an in-memory library and never makes the file.
+    QThread::msleep(1500);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_FALSE(QFile::exists(database));
+}
+} // namespace

@@ -1,0 +1,440 @@
+// The main window over a seeded library, offscreen: the sidebar's sections,
+// counts, pinned folders and recording dot, the indexing footer in each
+// phase, the toast, the detail routing, the keyboard and the onboarding sheet.
+#include "ShellFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+class MainWindowTest : public ShellTest {
+protected:
+    QObject* row(QQuickWindow* window, const QString& id)
+    {
+        return find<QObject>(window, "sidebarRow:" + id);
+    }
+    QString badge(QQuickWindow* window, const QString& id)
+    {
+        QObject* r = row(window, id);
+        return r ? r->property("badgeText").toString() : QStringLiteral("<no row>");
+    }
+    QObject* screen(QQuickWindow* window)
+    {
+        auto* loader = find<QObject>(window, QStringLiteral("screenLoader"));
+        return loader ? loader->property("item").value<QObject*>() : nullptr;
+    }
+    void press(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QTest::keyClick(window, key, modifiers);
+        settle(20);
+    }
+};
+
+TEST_F(MainWindowTest, SidebarShowsItsSectionsCountsAndPinnedFolders)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < 3; ++i)
+        records.append(record(QStringLiteral("/seed/p%1.png").arg(i), FileKind::Image));
+    records.append(record(QStringLiteral("/seed/clip.mov"), FileKind::Video, 5'000'000));
+    records.append(record(QStringLiteral("/seed/thing.bin"), FileKind::Other));
+    seed(records);
+    seedMany(1234);
+    app().settings().setPinnedFolders({QStringLiteral("/a/Projects"), QStringLiteral("/b/Projects")});
+
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), QStringLiteral("Corvath Ondrel"));
+    EXPECT_EQ(window->minimumSize(), QSize(1000, 640));
+
+    for (const char* header : {"Library", "Smart Folders", "Tidy Up", "Notes", "Pinned"})
+        EXPECT_NE(find<QObject>(window, QStringLiteral("sidebarHeader:") + header), nullptr) << header;
+    for (const char* id : {"home", "search", "ask", "recents", "kind:image", "kind:video", "kind:audio",
+                           "kind:document", "kind:archive", "kind:app", "largeFiles", "screenshots",
+                           "sources", "duplicates", "cleanup", "meetings"})
+        EXPECT_NE(row(window, QString::fromLatin1(id)), nullptr) << id;
+    EXPECT_EQ(row(window, QStringLiteral("kind:other")), nullptr);
+
+    EXPECT_EQ(badge(window, QStringLiteral("kind:image")), QStringLiteral("3"));
+    EXPECT_EQ(badge(window, QStringLiteral("kind:video")), QStringLiteral("1"));
+    EXPECT_EQ(badge(window, QStringLiteral("kind:document")), QStringLiteral("1.2K"));
+    EXPECT_EQ(badge(window, QStringLiteral("kind:audio")), QString());
+    EXPECT_EQ(badge(window, QStringLiteral("recents")), QString());
+
+    // Two folders of one name are two rows, each choosing its own path.
+    QObject* first = row(window, QStringLiteral("folder:/a/Projects"));
+    QObject* second = row(window, QStringLiteral("folder:/b/Projects"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->property("title").toString(), QStringLiteral("Projects"));
+    EXPECT_EQ(second->property("title").toString(), QStringLiteral("Projects"));
+    auto* item = qobject_cast<QQuickItem*>(second);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(40, item->height() / 2)).toPoint());
+    settle();
+    EXPECT_EQ(app().selectionID(), QStringLiteral("folder:/b/Projects"));
+    EXPECT_TRUE(second->property("selected").toBool());
+    EXPECT_FALSE(first->property("selected").toBool());
+
+    // Unpinning the selected folder leaves the selection as it was.
+    app().unpinFolder(QStringLiteral("/b/Projects"));
+    app().unpinFolder(QStringLiteral("/a/Projects"));
+    settle();
+    EXPECT_EQ(find<QObject>(window, QStringLiteral("sidebarHeader:Pinned")), nullptr);
+    EXPECT_EQ(app().selectionID(), QStringLiteral("folder:/b/Projects"));
+    EXPECT_EQ(screen(window)->objectName(), QStringLiteral("screen:library"));
+
+    // The kind without a row highlights none.
+    app().setSelectionID(QStringLiteral("kind:other"));
+    settle();
+    for (QObject* r : findAll(window, QStringLiteral("sidebarRow:")))
+        EXPECT_FALSE(r->property("selected").toBool()) << r->objectName().toStdString();
+
+    // Up and Down move through the rows while the sidebar has the keyboard.
+    app().setSelectionID(QStringLiteral("home"));
+    find<QQuickItem>(window, QStringLiteral("sidebar"))->forceActiveFocus();
+    press(window, Qt::Key_Down, Qt::NoModifier);
+    press(window, Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(app().selectionID(), QStringLiteral("ask"));
+    press(window, Qt::Key_Up, Qt::NoModifier);
+    EXPECT_EQ(app().selectionID(), QStringLiteral("search"));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, BadgesAppearWithTheFirstStatisticsAndFollowReloads)
+{
+    seed({record(QStringLiteral("/seed/a.png"), FileKind::Image)});
+    // Before the window loads anything no row has a count.
+    QQuickWindow* window = ondrel->newMainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(badge(window, QStringLiteral("kind:image")), QString());
+    ASSERT_TRUE(waitFor([&] { return badge(window, QStringLiteral("kind:image")) == QLatin1String("1"); }));
+
+    // An index change reloads once its run of changes is over.
+    seedMany(2, QStringLiteral("image"));
+    app().indexing().increaseRevision();
+    EXPECT_TRUE(app().library().refreshPending());
+    ASSERT_TRUE(waitFor([&] { return badge(window, QStringLiteral("kind:image")) == QLatin1String("3"); }));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, RecordingDotFollowsTheRecorder)
+{
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    RecorderStub recorder;
+    QObject* notes = row(window, QStringLiteral("meetings"));
+    ASSERT_NE(notes, nullptr);
+    notes->setProperty("recorder", QVariant::fromValue<QObject*>(&recorder));
+    auto* dot = find<QQuickItem>(notes, QStringLiteral("recordingDot"));
+    ASSERT_NE(dot, nullptr);
+    EXPECT_FALSE(dot->isVisible());
+    for (const char* state : {"preparing", "recording", "stopping", "recording", "idle"}) {
+        recorder.setState(QString::fromLatin1(state));
+        settle(20);
+        EXPECT_EQ(dot->isVisible(), QLatin1String(state) == QLatin1String("recording")) << state;
+    }
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, FooterTellsHowIndexingGoes)
+{
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* footer = find<QObject>(window, QStringLiteral("indexingFooter"));
+    ASSERT_NE(footer, nullptr);
+    auto visible = [&](const char* name) {
+        return find<QQuickItem>(footer, QString::fromLatin1(name))->isVisible();
+    };
+
+    // Idle before the first run, with an empty library: the check mark and no size line.
+    EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Getting ready"));
+    EXPECT_TRUE(visible("checkmark"));
+    EXPECT_FALSE(visible("spinner"));
+    EXPECT_FALSE(visible("sizeLine"));
+
+    app().indexing().setPhase(IndexingStatus::Scanning{QStringLiteral("Documents"), 1200});
+    settle();
+    EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")),
+              QStringLiteral("Scanning Documents \u00b7 1,200 items"));
+    EXPECT_TRUE(visible("spinner"));
+    EXPECT_FALSE(visible("checkmark"));
+
+    seed({record(QStringLiteral("/seed/a.pdf"), FileKind::Document, 1'500'000)});
+    seedMany(1233);
+    app().indexing().setPhase(IndexingStatus::Reading{5});
+    app().library().load();
+    ASSERT_TRUE(waitFor([&] { return visible("sizeLine"); }));
+    EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Reading contents \u00b7 5 left"));
+    EXPECT_EQ(textOf(footer, QStringLiteral("sizeLine")), QStringLiteral("1,234 items \u00b7 2.7 MB"));
+
+    app().indexing().setPhase(IndexingStatus::Ready{});
+    settle();
+    EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Up to date"));
+    EXPECT_TRUE(visible("checkmark"));
+    EXPECT_FALSE(visible("spinner"));
+
+    // A status longer than the sidebar stays on one line.
+    app().indexing().setPhase(IndexingStatus::Scanning{QString(300, QLatin1Char('x')), 1});
+    settle();
+    auto* status = find<QQuickItem>(footer, QStringLiteral("statusLine"));
+    EXPECT_EQ(status->property("lineCount").toInt(), 1);
+    EXPECT_TRUE(status->property("truncated").toBool());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, LibraryHooksFollowRevisionsAndReadiness)
+{
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    QSignalSpy cleaned(&app().library(), &LibraryModel::cleanupFinished);
+
+    app().indexing().setPhase(IndexingStatus::Scanning{QStringLiteral("A"), 1});
+    app().indexing().setPhase(IndexingStatus::Scanning{QStringLiteral("B"), 1});
+    app().indexing().setPhase(IndexingStatus::Reading{1});
+    settle(200);
+    EXPECT_EQ(cleaned.count(), 0);
+    app().indexing().setPhase(IndexingStatus::Ready{});
+    ASSERT_TRUE(waitFor([&] { return cleaned.count() == 1; }));
+    app().indexing().setPhase(IndexingStatus::Scanning{QStringLiteral("A"), 1});
+    settle(200);
+    EXPECT_EQ(cleaned.count(), 1);
+
+    // A hidden window's hooks rest; shown again, it loads the statistics anew.
+    window->close();
+    settle();
+    app().indexing().increaseRevision();
+    EXPECT_FALSE(app().library().refreshPending());
+    QSignalSpy loads(&app().library(), &LibraryModel::loadFinished);
+    EXPECT_EQ(ondrel->showMainWindow(), window);
+    ASSERT_TRUE(waitFor([&] { return loads.count() == 1; }));
+    app().indexing().increaseRevision();
+    EXPECT_TRUE(app().library().refreshPending());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, ToastShowsPlainTextAndClearsItself)
+{
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* toast = find<QQuickItem>(window, QStringLiteral("toast"));
+    auto* timer = find<QObject>(window, QStringLiteral("toastTimer"));
+    ASSERT_NE(toast, nullptr);
+    ASSERT_NE(timer, nullptr);
+    toast->setProperty("duration", 300);
+    EXPECT_FALSE(toast->isVisible());
+
+    const QString markup =
+        QStringLiteral("Copied text from <img src=\"http://127.0.0.1:9/x.png\"> \u202Ereport.txt");
+    app().setToast(markup);
+    settle();
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(textOf(toast, QStringLiteral("toastText")), markup);
+    EXPECT_EQ(find<QObject>(toast, QStringLiteral("toastText"))->property("textFormat").toInt(),
+              0); // Text.PlainText
+    EXPECT_TRUE(timer->property("running").toBool());
+
+    // The same text again is no change: its wait goes on.
+    QSignalSpy changes(&app(), &AppModel::toastChanged);
+    app().setToast(markup);
+    EXPECT_EQ(changes.count(), 0);
+    // A different text replaces it at once and waits on its own.
+    app().setToast(QStringLiteral("Moved 2 files to the Trash"));
+    settle(20);
+    EXPECT_EQ(textOf(toast, QStringLiteral("toastText")), QStringLiteral("Moved 2 files to the Trash"));
+    ASSERT_TRUE(waitFor([&] { return app().toast() == std::nullopt; }));
+    ASSERT_TRUE(waitFor([&] { return !toast->isVisible(); }));
+
+    // A toast set while the window is hidden waits for the window.
+    window->close();
+    settle();
+    app().setToast(QStringLiteral("Later"));
+    settle();
+    EXPECT_FALSE(timer->property("running").toBool());
+    EXPECT_EQ(app().toast(), QStringLiteral("Later"));
+    ondrel->showMainWindow();
+    settle();
+    EXPECT_TRUE(timer->property("running").toBool());
+    ASSERT_TRUE(waitFor([&] { return app().toast() == std::nullopt; }));
+
+    // Set to none directly, it goes at once.
+    app().setToast(QStringLiteral("Gone"));
+    settle();
+    app().setToast(std::nullopt);
+    settle();
+    EXPECT_FALSE(timer->property("running").toBool());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, DetailAreaShowsTheSelectedScreen)
+{
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    const QList<std::pair<QString, QString>> routes{
+        {QString(), QStringLiteral("screen:home")},
+        {QStringLiteral("home"), QStringLiteral("screen:home")},
+        {QStringLiteral("search"), QStringLiteral("screen:search")},
+        {QStringLiteral("ask"), QStringLiteral("screen:ask")},
+        {QStringLiteral("sources"), QStringLiteral("screen:sources")},
+        {QStringLiteral("duplicates"), QStringLiteral("screen:duplicates")},
+        {QStringLiteral("cleanup"), QStringLiteral("screen:cleanup")},
+        {QStringLiteral("meetings"), QStringLiteral("screen:meetings")},
+        {QStringLiteral("recents"), QStringLiteral("screen:library")},
+        {QStringLiteral("largeFiles"), QStringLiteral("screen:library")},
+        {QStringLiteral("screenshots"), QStringLiteral("screen:library")},
+        {QStringLiteral("kind:other"), QStringLiteral("screen:library")},
+        {QStringLiteral("folder:/no/longer/pinned"), QStringLiteral("screen:library")},
+    };
+    for (const auto& [id, name] : routes) {
+        app().setSelectionID(id);
+        settle(20);
+        ASSERT_NE(screen(window), nullptr) << id.toStdString();
+        EXPECT_EQ(screen(window)->objectName(), name) << id.toStdString();
+    }
+
+    app().setSelectionID(QStringLiteral("ask"));
+    settle(20);
+    EXPECT_EQ(screen(window)->property("suggestions").toStringList(),
+              (QStringList{QStringLiteral("What's the usage rate on my electricity plan?"),
+                           QStringLiteral("What did we decide in my last meeting?"),
+                           QStringLiteral("When does my lease end?"),
+                           QStringLiteral("What did I download from Gmail this week?")}));
+
+    // A library destination keeps its browser while it stays selected, and
+    // any other destination gets a new one.
+    app().setSelectionID(QStringLiteral("kind:image"));
+    settle(20);
+    QPointer<QObject> images = screen(window);
+    EXPECT_EQ(images->property("itemID").toString(), QStringLiteral("kind:image"));
+    app().setSelectionID(QStringLiteral("kind:image"));
+    settle(20);
+    EXPECT_EQ(screen(window), images.data());
+    app().setSelectionID(QStringLiteral("kind:video"));
+    settle(20);
+    EXPECT_EQ(screen(window)->property("itemID").toString(), QStringLiteral("kind:video"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(images.isNull());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, ShortcutsDriveTheWindow)
+{
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    const QList<std::tuple<Qt::Key, Qt::KeyboardModifiers, QString>> moves{
+        {Qt::Key_K, Qt::ControlModifier, QStringLiteral("ask")},
+        {Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("cleanup")},
+        {Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("sources")},
+        {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("duplicates")},
+        {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("meetings")},
+        {Qt::Key_F, Qt::ControlModifier, QStringLiteral("search")},
+    };
+    for (const auto& [key, modifiers, id] : moves) {
+        app().setSelectionID(QStringLiteral("home"));
+        press(window, key, modifiers);
+        EXPECT_EQ(app().selectionID(), id) << id.toStdString();
+        EXPECT_EQ(screen(window)->objectName(), QStringLiteral("screen:") + id);
+    }
+    EXPECT_TRUE(app().focusSearchField());
+
+    // Record Meeting reads the recorder when its task runs: idle, so a new meeting.
+    app().setSelectionID(QStringLiteral("home"));
+    press(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return app().selectionID() == QLatin1String("meetings"); }));
+
+    auto* inspector = find<QQuickItem>(window, QStringLiteral("inspector"));
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_FALSE(inspector->isVisible());
+    press(window, Qt::Key_I);
+    EXPECT_TRUE(app().showInspector());
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_GE(inspector->width(), 270);
+    EXPECT_LE(inspector->width(), 380);
+    press(window, Qt::Key_I);
+    EXPECT_FALSE(app().showInspector());
+    EXPECT_FALSE(inspector->isVisible());
+    // The pane's own control writes the flag back.
+    app().setShowInspector(true);
+    settle();
+    auto* close = find<QQuickItem>(inspector, QStringLiteral("inspectorClose"));
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+    settle();
+    EXPECT_FALSE(app().showInspector());
+
+    press(window, Qt::Key_2);
+    EXPECT_EQ(app().settings().viewMode(), QStringLiteral("list"));
+    press(window, Qt::Key_1);
+    EXPECT_EQ(app().settings().viewMode(), QStringLiteral("grid"));
+
+    // Copy Text from Image is off without an inspected file with text.
+    QSignalSpy toasts(&app(), &AppModel::toastChanged);
+    press(window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(toasts.count(), 0);
+
+    press(window, Qt::Key_Comma);
+    ASSERT_NE(ondrel->settingsWindow(), nullptr);
+    EXPECT_TRUE(ondrel->settingsWindow()->isVisible());
+    window->requestActivate();
+    EXPECT_TRUE(waitForActive(window));
+    press(window, Qt::Key_N);
+    EXPECT_EQ(ondrel->mainWindows().size(), 2);
+    QQuickWindow* second = ondrel->mainWindows().last();
+    second->requestActivate();
+    EXPECT_TRUE(waitForActive(second));
+    press(second, Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, PanesKeepTheirWidthsWhenDragged)
+{
+    app().setShowInspector(true);
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* sidebar = find<QQuickItem>(window, QStringLiteral("sidebar"));
+    auto* inspector = find<QQuickItem>(window, QStringLiteral("inspector"));
+    EXPECT_EQ(sidebar->width(), 236);
+    EXPECT_EQ(inspector->width(), 300);
+    // Drags the handle at the trailing edge of `pane`, or at its leading edge.
+    auto drag = [&](QQuickItem* pane, bool trailing, int dx) {
+        const QPointF edge = pane->mapToScene(QPointF(trailing ? pane->width() : -1, pane->height() / 2));
+        const QPoint from(int(edge.x()), int(edge.y()));
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(window, from + QPoint(dx * step / 10, 0));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(dx, 0));
+        settle();
+    };
+    drag(sidebar, true, 400);
+    EXPECT_EQ(sidebar->width(), 300);
+    drag(sidebar, true, -400);
+    EXPECT_EQ(sidebar->width(), 210);
+    drag(inspector, false, -400);
+    EXPECT_EQ(inspector->width(), 380);
+    drag(inspector, false, 300);
+    EXPECT_EQ(inspector->width(), 270);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, OnboardingSheetCannotBeDismissed)
+{
+    app().setShowOnboarding(true);
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* sheet = find<QObject>(window, QStringLiteral("onboarding"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    press(window, Qt::Key_Escape, Qt::NoModifier);
+    settle(100);
+    EXPECT_TRUE(sheet->property("visible").toBool());
+    EXPECT_TRUE(app().showOnboarding());
+    // A click outside it does nothing either.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 300));
+    settle(100);
+    EXPECT_TRUE(sheet->property("visible").toBool());
+    // Finishing the flow closes it.
+    app().setShowOnboarding(false);
+    ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+} // namespace

@@ -1,0 +1,171 @@
+// The Quick Look panel over real files: what each kind of file shows,
+// paging with the arrow keys, and closing with Space, Escape or the window.
+#include "ShellFixture.h"
+#include "shell/QuickLookModel.h"
+#include "index/IsolatedExtractor.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTest>
+
+namespace {
+class QuickLookTest : public ShellTest {
+protected:
+    QuickLookTest()
+    {
+        QByteArray text = "Lease ends on 31 May.\n";
+        textFile = dir.write(QStringLiteral("files/notes.txt"), text);
+        picture = dir.file(QStringLiteral("files/garden.png"));
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(QColor(0x4C, 0xAF, 0x50));
+        image.save(picture);
+        pdf = dir.file(QStringLiteral("files/report.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            QPainter painter(&writer);
+            painter.drawText(200, 200, QStringLiteral("Page one"));
+            writer.newPage();
+            painter.drawText(200, 200, QStringLiteral("Page two"));
+        }
+        binary = dir.write(QStringLiteral("files/<img src=x>.bin"), QByteArray("\x00\x01\x02\x03", 4));
+        missing = dir.file(QStringLiteral("files/gone.txt"));
+    }
+
+    QList<FileRecord> list() const
+    {
+        return {record(textFile, FileKind::Document), record(picture, FileKind::Image),
+                record(pdf, FileKind::Document), record(binary, FileKind::Other),
+                record(missing, FileKind::Document)};
+    }
+    bool showing(const QString& kind)
+    {
+        return waitFor([&] { return ondrel->quickLook().previewKind() == kind; });
+    }
+    void press(Qt::Key key)
+    {
+        QTest::keyClick(ondrel->quickLookWindow(), key);
+        settle(20);
+    }
+
+    QString textFile, picture, pdf, binary, missing;
+};
+
+TEST_F(QuickLookTest, PreviewsEachKindAndPagesWithTheArrowKeys)
+{
+    ondrel->showMainWindow();
+    const QList<FileRecord> files = list();
+    app().preview(files[0], files);
+    ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
+    QQuickWindow* panel = ondrel->quickLookWindow();
+    panel->requestActivate();
+    EXPECT_TRUE(waitForActive(panel));
+    QuickLookModel& look = ondrel->quickLook();
+
+    ASSERT_TRUE(showing(QStringLiteral("text")));
+    EXPECT_EQ(look.text(), QStringLiteral("Lease ends on 31 May.\n"));
+    EXPECT_EQ(look.index(), 0);
+    EXPECT_EQ(look.count(), 5);
+    EXPECT_FALSE(look.canGoBack());
+    EXPECT_EQ(textOf(panel, QStringLiteral("quickLookName")), QStringLiteral("notes.txt"));
+
+    press(Qt::Key_Right);
+    ASSERT_TRUE(showing(QStringLiteral("image")));
+    EXPECT_EQ(app().previewURL(), QUrl::fromLocalFile(picture));
+    auto* image = find<QQuickItem>(panel, QStringLiteral("quickLookPicture"));
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(waitFor([&] { return image->property("status").toInt() == 1; })); // Image.Ready
+
+    press(Qt::Key_Right);
+    ASSERT_TRUE(showing(QStringLiteral("pdf")));
+    EXPECT_EQ(look.pageCount(), 2);
+    EXPECT_NE(find<QQuickItem>(panel, QStringLiteral("quickLookPages")), nullptr);
+
+    press(Qt::Key_Right);
+    ASSERT_TRUE(showing(QStringLiteral("other")));
+    EXPECT_EQ(textOf(panel, QStringLiteral("quickLookName")), QStringLiteral("<img src=x>.bin"));
+    press(Qt::Key_Right);
+    ASSERT_TRUE(showing(QStringLiteral("missing")));
+    EXPECT_FALSE(look.canGoForward());
+    press(Qt::Key_Right);
+    EXPECT_EQ(look.index(), 4);
+    press(Qt::Key_Left);
+    ASSERT_TRUE(showing(QStringLiteral("other")));
+
+    // Escape closes; a new preview opens it again; Space closes too.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(app().previewURL(), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !panel->isVisible(); }));
+    app().preview(files[1], {});
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+    EXPECT_EQ(look.count(), 1);
+    panel->requestActivate();
+    EXPECT_TRUE(waitForActive(panel));
+    press(Qt::Key_Space);
+    EXPECT_EQ(app().previewURL(), std::nullopt);
+
+    // Closing the window ends the preview as well.
+    app().preview(files[0], {});
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+    panel->close();
+    settle();
+    EXPECT_EQ(app().previewURL(), std::nullopt);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(QuickLookTest, APdfThatHangsOrCrashesItsParserShowsItsIconAndCostsTheAppNothing)
+{
+    IsolatedExtractor::Options options;
+    options.helperPath = QStringLiteral(ONDREL_FAULTY_EXTRACT_HELPER);
+    options.previewTimeout = std::chrono::milliseconds(500);
+    IsolatedExtractor faulty(options);
+    QuickLookImageProvider pages(faulty);
+    for (const QString& name : {QStringLiteral("hang.pdf"), QStringLiteral("crash.pdf")}) {
+        const QString path = dir.file(QStringLiteral("files/") + name);
+        ASSERT_TRUE(QFile::copy(pdf, path));
+        EXPECT_EQ(QuickLookModel::read(path, faulty).previewKind, QStringLiteral("other"))
+            << qPrintable(name);
+        QSize size;
+        const QImage page =
+            pages.requestImage(QStringLiteral("pdf/0/") + QString::fromLatin1(QUrl::toPercentEncoding(path)),
+                               &size, QSize(300, 0));
+        EXPECT_TRUE(page.isNull()) << qPrintable(name);
+        EXPECT_EQ(size, QSize(0, 0));
+    }
+
+    // The same helper program serves a sound PDF as the real one does.
+    IsolatedExtractor::Options patient = options;
+    patient.previewTimeout = IsolatedExtractor::Options().previewTimeout;
+    IsolatedExtractor sound(patient);
+    const QuickLookModel::Content content = QuickLookModel::read(pdf, sound);
+    EXPECT_EQ(content.previewKind, QStringLiteral("pdf"));
+    EXPECT_EQ(content.pageCount, 2);
+    QSize size;
+    const QImage page = QuickLookImageProvider(sound).requestImage(
+        QStringLiteral("pdf/1/") + QString::fromLatin1(QUrl::toPercentEncoding(pdf)), &size, QSize(300, 0));
+    EXPECT_EQ(std::max(page.width(), page.height()), 300);
+    EXPECT_EQ(size, page.size());
+}
+
+TEST_F(QuickLookTest, ReadsOnlyTheBeginningOfALongTextWholeCharactersOnly)
+{
+    // Three-byte characters, so the cut falls inside one.
+    QByteArray text;
+    while (text.size() < QuickLookModel::textLimit + 3000)
+        text += "\xE2\x82\xAC";
+    const QString path = dir.write(QStringLiteral("files/euros.txt"), text);
+    const QuickLookModel::Content content = QuickLookModel::read(path);
+    EXPECT_EQ(content.previewKind, QStringLiteral("text"));
+    EXPECT_TRUE(content.textCut);
+    EXPECT_FALSE(content.text.isEmpty());
+    EXPECT_FALSE(content.text.contains(QChar::ReplacementCharacter));
+    EXPECT_LE(content.text.toUtf8().size(), QuickLookModel::textLimit);
+
+    EXPECT_EQ(QuickLookModel::read(missing).previewKind, QStringLiteral("missing"));
+    EXPECT_EQ(QuickLookModel::read(dir.path()).previewKind, QStringLiteral("other"));
+    // A file that only claims to be a PDF gets its icon.
+    EXPECT_EQ(
+        QuickLookModel::read(dir.write(QStringLiteral("files/fake.pdf"), "%PDF-1.4 nothing")).previewKind,
+        QStringLiteral("other"));
+}
+} // namespace

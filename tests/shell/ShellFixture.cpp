@@ -1,0 +1,143 @@
+#include "ShellFixture.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <QTest>
+
+ShellTest::ShellTest()
+{
+    APIKeyStore::Options options;
+    options.service = QStringLiteral("com.corvath.ondrel.shelltests");
+    options.collection = QStringLiteral("session");
+    options.environmentVariable = QStringLiteral("ONDREL_SHELLTESTS_NO_SUCH_KEY");
+    keys = std::make_unique<APIKeyStore>(options);
+    OndrelApp::Options appOptions;
+    appOptions.menuBarExtra = false;
+    appOptions.watchDesktopAppearance = false;
+    appOptions.quit = [this] { ++quits; };
+    appOptions.openURL = [this](const QUrl& url) { opened.append(url); };
+    ondrel = std::make_unique<OndrelApp>(
+        std::make_shared<PreferencesStore>(dir.file(QStringLiteral("config/Ondrel.json"))), *keys,
+        appOptions);
+    ondrel->app();
+}
+
+ShellTest::~ShellTest()
+{
+    // The windows go while test-host mode still holds.
+    ondrel.reset();
+}
+
+FileRecord ShellTest::record(const QString& path, FileKind kind, int64_t size)
+{
+    FileRecord r;
+    r.path = path;
+    r.name = path.section(QLatin1Char('/'), -1);
+    r.ext = r.name.contains(QLatin1Char('.')) ? r.name.section(QLatin1Char('.'), -1).toLower() : QString();
+    r.kind = kind;
+    r.size = size;
+    r.modified = QDateTime::currentDateTimeUtc().addDays(-1);
+    return r;
+}
+
+void ShellTest::seed(const QList<FileRecord>& records)
+{
+    app().store().upsert(records, QStringLiteral("/seed"), 1);
+}
+
+void ShellTest::seedMany(int64_t count, const QString& kind)
+{
+    app().store().db().run(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)\n"
+            "INSERT INTO files(path, root, name, ext, kind, size, modified)\n"
+            "SELECT '/many/' || ? || i || '.txt', '/many', ? || i || '.txt', 'txt', ?, 1000, 1700000000 + i "
+            "FROM n"),
+        {SQLValue::integer(count), SQLValue::text(kind), SQLValue::text(kind), SQLValue::text(kind)});
+}
+
+QQuickWindow* ShellTest::openMainWindow()
+{
+    QQuickWindow* window = ondrel->showMainWindow();
+    if (!window)
+        return nullptr;
+    window->requestActivate();
+    EXPECT_TRUE(waitForActive(window));
+    waitFor([&] { return app().library().loaded(); });
+    settle();
+    return window;
+}
+
+QString ShellTest::textOf(QObject* root, const QString& name)
+{
+    QObject* object = find<QObject>(root, name);
+    return object ? object->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+}
+
+bool ShellTest::waitFor(const std::function<bool()>& done)
+{
+    return waitUntil(done, [this] {
+        return std::tuple(app().indexing().revision(), app().indexing().text(), app().library().loaded());
+    });
+}
+
+bool ShellTest::waitForActive(QWindow* window)
+{
+    return window && waitFor([window] { return window->isActive(); });
+}
+
+namespace {
+void collect(QObject* object, const std::function<bool(QObject*)>& visit, QSet<QObject*>& seen)
+{
+    if (!object || seen.contains(object))
+        return;
+    seen.insert(object);
+    if (!visit(object))
+        return;
+    if (auto* window = qobject_cast<QQuickWindow*>(object))
+        collect(window->contentItem(), visit, seen);
+    if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        for (QQuickItem* child : item->childItems())
+            collect(child, visit, seen);
+    }
+    for (QObject* child : object->children())
+        collect(child, visit, seen);
+}
+} // namespace
+
+QObject* ShellTest::findObject(QObject* root, const QString& name)
+{
+    QObject* found = nullptr;
+    QSet<QObject*> seen;
+    collect(
+        root,
+        [&](QObject* object) {
+            if (!found && object->objectName() == name)
+                found = object;
+            return !found;
+        },
+        seen);
+    return found;
+}
+
+QList<QObject*> ShellTest::findAll(QObject* root, const QString& prefix)
+{
+    QList<QObject*> found;
+    QSet<QObject*> seen;
+    collect(
+        root,
+        [&](QObject* object) {
+            if (object->objectName().startsWith(prefix))
+                found.append(object);
+            return true;
+        },
+        seen);
+    return found;
+}
+
+QStringList ShellTest::warnings() const
+{
+    QStringList list = loader.warnings();
+    list.removeAll(QStringLiteral("This plugin does not support raise()"));
+    return list;
+}

@@ -1,0 +1,109 @@
+#include "support/QtPrinters.h"
+#include "views/Appearance.h"
+#include "views/Theme.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+QString shortTime(const QDateTime& date) { return QLocale().toString(date.toLocalTime().time(), QLocale::ShortFormat); }
+
+TEST(ThemeTest, RelativeDateOfLists)
+{
+    // A Wednesday afternoon.
+    const QDateTime now(QDate(2025, 3, 12), QTime(15, 0), Qt::LocalTime);
+    EXPECT_EQ(Theme::relativeDate(std::nullopt, now), QStringLiteral("\u2014"));
+
+    const QDateTime tenMinutes = now.addSecs(-600);
+    EXPECT_EQ(Theme::relativeDate(tenMinutes, now), QStringLiteral("Today, ") + shortTime(tenMinutes));
+    EXPECT_EQ(shortTime(tenMinutes).remove(QChar(0x202F)).remove(QLatin1Char(' ')), QStringLiteral("2:50PM"));
+
+    const QDateTime hours36 = now.addSecs(-36 * 3600);
+    EXPECT_EQ(Theme::relativeDate(hours36, now), QStringLiteral("Yesterday, ") + shortTime(hours36));
+
+    const QDateTime sixDays = now.addSecs(-(6 * 86400 + 20 * 3600));
+    EXPECT_EQ(Theme::relativeDate(sixDays, now), QStringLiteral("Wednesday ") + shortTime(sixDays));
+
+    EXPECT_EQ(Theme::relativeDate(now.addDays(-7), now), QStringLiteral("Mar 5, 2025"));
+    EXPECT_EQ(Theme::relativeDate(now.addDays(3), now), QStringLiteral("Saturday ") + shortTime(now));
+    EXPECT_EQ(Theme::relativeDate(now.addDays(1), now), QStringLiteral("Thursday ") + shortTime(now));
+    EXPECT_EQ(Theme::relativeDate(now.addYears(-1), now), QStringLiteral("Mar 12, 2024"));
+}
+
+TEST(ThemeTest, DurationText)
+{
+    const std::vector<std::pair<double, const char*>> cases = {
+        {59.4, "0:59"}, {59.5, "1:00"}, {3599.6, "1:00:00"}, {0, "0:00"},      {3725, "1:02:05"},
+        {5, "0:05"},    {247, "4:07"},  {3599, "59:59"},     {43389, "12:03:09"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(Theme::durationText(seconds), QString::fromUtf8(text)) << seconds;
+    EXPECT_EQ(Theme::durationText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("\u2014"));
+    EXPECT_EQ(Theme::durationText(1e300), QStringLiteral("\u2014"));
+}
+
+TEST(ThemeTest, KindAndSourceColours)
+{
+    EXPECT_EQ(Theme::sourceColor(QStringLiteral("slack")).light, QColor(0x61, 0x1F, 0x69));
+    EXPECT_EQ(Theme::sourceColor(QStringLiteral("slack")).dark, QColor(0xC2, 0x7B, 0xCB));
+    EXPECT_EQ(Theme::sourceColor(QStringLiteral("Slack")), Theme::gray());
+    EXPECT_EQ(Theme::sourceColor(QStringLiteral("web:example.com")), Theme::gray());
+    EXPECT_EQ(Theme::kindColor(FileKind::Other), Theme::sourceColor(QStringLiteral("nobody")));
+    EXPECT_EQ(Theme::sourceColor(QStringLiteral("claude")), Theme::speakerMe());
+    EXPECT_EQ(Theme::sourceColor(QStringLiteral("airdrop")), Theme::sourceColor(QStringLiteral("icloud")));
+    EXPECT_EQ(Theme::kindColor(FileKind::Image), Theme::coral());
+    EXPECT_EQ(Theme::kindColor(FileKind::App), Theme::teal());
+}
+
+TEST(ThemeTest, BorderFollowsTheAppearance)
+{
+    const QColor dark = Theme::border().resolved(true);
+    EXPECT_EQ(dark.rgb() & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_NEAR(dark.alphaF(), 0.08, 0.003);
+    const QColor light = Theme::border().resolved(false);
+    EXPECT_EQ(light.rgb() & 0xFFFFFF, 0x000000u);
+    EXPECT_NEAR(light.alphaF(), 0.07, 0.003);
+}
+
+TEST(ThemeTest, QmlColoursFollowThePortalColourScheme)
+{
+    qunsetenv("ONDREL_APPEARANCE");
+    Appearance appearance(nullptr, false);
+    Theme theme(appearance);
+    QSignalSpy changed(&theme, &Theme::darkChanged);
+    appearance.applyColorScheme(1);
+    EXPECT_TRUE(theme.dark());
+    EXPECT_EQ(theme.property("background").value<QColor>(), QColor(0x1A, 0x18, 0x16));
+    appearance.applyColorScheme(1);
+    appearance.applyColorScheme(2);
+    EXPECT_FALSE(theme.dark());
+    EXPECT_EQ(theme.property("background").value<QColor>(), QColor(0xFA, 0xF7, 0xF3));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(appearance.source(), Appearance::Source::Portal);
+}
+
+TEST(ThemeTest, EnvironmentOverrideWins)
+{
+    qputenv("ONDREL_APPEARANCE", "dark");
+    Appearance appearance(nullptr, false);
+    qunsetenv("ONDREL_APPEARANCE");
+    EXPECT_TRUE(appearance.dark());
+    appearance.applyColorScheme(2);
+    EXPECT_TRUE(appearance.dark());
+    EXPECT_EQ(appearance.source(), Appearance::Source::Override);
+}
+
+TEST(ThemeTest, QmlHelpersFormat)
+{
+    Appearance appearance(nullptr, false);
+    Theme theme(appearance);
+    EXPECT_EQ(theme.fileSize(1'200'000), QStringLiteral("1.2 MB"));
+    EXPECT_EQ(theme.compactCount(1234), QStringLiteral("1.2K"));
+    EXPECT_EQ(theme.kindColor(QStringLiteral("image"), true), QColor(0xFF, 0x8A, 0x66));
+    EXPECT_EQ(theme.relativeDateText(QVariant()), QStringLiteral("\u2014"));
+    EXPECT_TRUE(theme.symbol(QStringLiteral("house.fill"), Qt::red).startsWith(QStringLiteral("image://symbol/house.fill/")));
+}
+} // namespace
