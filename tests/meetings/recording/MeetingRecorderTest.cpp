@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,24 +55,11 @@ protected:
             QObject::connect(recorder.get(), signal, [this] { ++progress; });
     }
 
-    // Waits for `done` while the recorder keeps publishing something; fails
-    // only when it has been quiet for half a minute.
+    // Waits for `done` while the recorder keeps publishing something (levels,
+    // partial text, states, lines): a recording that still moves is only slow.
     bool waitWhileMoving(const std::function<bool()>& done)
     {
-        qint64 seen = -1;
-        QElapsedTimer quiet;
-        quiet.start();
-        while (!done()) {
-            QTest::qWait(20);
-            const qint64 now = progress + delivered.size();
-            if (now != seen) {
-                seen = now;
-                quiet.restart();
-            } else if (quiet.elapsed() > 30000) {
-                return false;
-            }
-        }
-        return true;
+        return waitUntil(done, [this] { return progress + delivered.size(); });
     }
 
     bool start(const QString& meetingID = QStringLiteral("m1"),
