@@ -1,6 +1,153 @@
 #include "MeetingRecorder.h"
 
-MeetingRecorder::MeetingRecorder(MeetingStore& meetings, QObject* parent) : QObject(parent), meetings_(meetings) {}
+#include "AudioCaptureError.h"
+#include "LevelMeter.h"
+#include "MeetingStore.h"
+#include "MicrophoneCapture.h"
+#include "StreamTranscriber.h"
+#include "SystemAudioCapture.h"
+#include "TranscriptHeuristics.h"
+
+#include "platform/SpeechDecoder.h"
+
+#include <QMetaObject>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kLevelTick = 80ms;
+// How long a microphone line waits for the call audio that it may echo, and
+// the timer that releases what has waited long enough.
+constexpr auto kHoldMine = 2500ms;
+constexpr auto kReleaseDelay = 2600ms;
+constexpr double kRecentThemSeconds = 30.0;
+constexpr double kEchoTolerance = 4.0;
+constexpr auto kWatchdogDelay = 4000ms;
+
+// Runs on a capture thread for every buffer: one loudness reading, one short
+// locked update of the side's meter, one append that never waits.
+void captureCallback(AudioBuffer&& buffer, LevelMeter& meter, StreamTranscriber& transcriber)
+{
+    meter.push(LevelMeter::rmsLevel(buffer));
+    transcriber.append(std::move(buffer));
+}
+
+// The recorder's own threads for the slow steps, so that they never wait
+// behind other work of the application.
+QThreadPool& recordingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        made->setObjectName(QStringLiteral("Ondrel recording"));
+        return made;
+    }();
+    return *pool;
+}
+
+QString describe(const std::exception& error)
+{
+    if (const auto* userError = dynamic_cast<const UserError*>(&error))
+        return userError->errorDescription();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+// The way back to the recorder from other threads. The recorder clears it as
+// it goes, so work posted later is dropped; work posted before runs only
+// while the recorder still exists (queued calls die with their receiver).
+struct MeetingRecorder::Relay : std::enable_shared_from_this<Relay> {
+    std::mutex mutex;
+    MeetingRecorder* recorder = nullptr;
+
+    void post(std::function<void(MeetingRecorder&)> work)
+    {
+        std::lock_guard lock(mutex);
+        if (!recorder)
+            return;
+        QMetaObject::invokeMethod(
+            recorder,
+            [self = shared_from_this(), work = std::move(work)] {
+                if (self->recorder)
+                    work(*self->recorder);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+// What a start made off the main thread. Dropped unused, it stops the
+// captures first and then the transcribers, which join their threads.
+struct MeetingRecorder::Prepared {
+    std::shared_ptr<StreamTranscriber> me;
+    std::shared_ptr<StreamTranscriber> them;
+    std::shared_ptr<MicrophoneCapture> mic;
+    std::shared_ptr<SystemAudioCapture> system;
+
+    ~Prepared()
+    {
+        if (mic)
+            mic->stop();
+        if (system)
+            system->stop();
+    }
+};
+
+MeetingRecorder::Options::Options() : modelFolder(SpeechModel::defaultFolder()) {}
+
+QString MeetingRecorder::microphoneOnlyWarning()
+{
+    return QStringLiteral(
+        "Recording your microphone only. To capture the other side of calls, Ondrel needs the "
+        "monitor of your sound output (PulseAudio or PipeWire).");
+}
+
+QString MeetingRecorder::silentOutputWarning()
+{
+    return QStringLiteral(
+        "Couldn't read call audio from this output device, so only your microphone is being "
+        "transcribed. Switching output (for example to the computer's speakers) and recording "
+        "again usually fixes it.");
+}
+
+MeetingRecorder::MeetingRecorder(MeetingStore& meetings, QObject* parent)
+    : MeetingRecorder(meetings, Options(), parent)
+{}
+
+MeetingRecorder::MeetingRecorder(MeetingStore& meetings, Options options, QObject* parent)
+    : QObject(parent), meetings_(meetings), options_(std::move(options)), relay_(std::make_shared<Relay>()),
+      micMeter_(std::make_shared<LevelMeter>()), systemMeter_(std::make_shared<LevelMeter>())
+{
+    relay_->recorder = this;
+    meterTimer_.setInterval(kLevelTick);
+    meterTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&meterTimer_, &QTimer::timeout, this,
+            [this] { setLevels(micMeter_->takeAndDecay(), systemMeter_->takeAndDecay()); });
+    releaseTimer_.setSingleShot(true);
+    releaseTimer_.setInterval(kReleaseDelay);
+    connect(&releaseTimer_, &QTimer::timeout, this, [this] { releaseHeld(false); });
+}
+
+MeetingRecorder::~MeetingRecorder()
+{
+    {
+        std::lock_guard lock(relay_->mutex);
+        relay_->recorder = nullptr;
+    }
+    // Nothing feeds the transcribers once the captures stop; dropping the
+    // transcribers then stops and joins their threads.
+    if (mic_)
+        mic_->stop();
+    if (system_)
+        system_->stop();
+    micTranscriber_.reset();
+    systemTranscriber_.reset();
+}
 
 QString MeetingRecorder::stateName() const
 {
@@ -15,4 +162,315 @@ QString MeetingRecorder::stateName() const
         return QStringLiteral("stopping");
     }
     return {};
+}
+
+void MeetingRecorder::setState(State state, const QString& message)
+{
+    if (state == state_ && message == message_)
+        return;
+    state_ = state;
+    message_ = message;
+    emit stateChanged();
+}
+
+void MeetingRecorder::setWarning(const std::optional<QString>& warning)
+{
+    if (warning == warning_)
+        return;
+    warning_ = warning;
+    emit warningChanged();
+}
+
+void MeetingRecorder::setCapturingSystemAudio(bool capturing)
+{
+    if (capturing == capturingSystemAudio_)
+        return;
+    capturingSystemAudio_ = capturing;
+    emit capturingSystemAudioChanged();
+}
+
+void MeetingRecorder::setLevels(float mic, float system)
+{
+    if (mic != micLevel_) {
+        micLevel_ = mic;
+        emit micLevelChanged();
+    }
+    if (system != systemLevel_) {
+        systemLevel_ = system;
+        emit systemLevelChanged();
+    }
+}
+
+void MeetingRecorder::start(const QString& meetingID, const QString& locale, std::function<void()> done)
+{
+    if (state_ != State::Idle) {
+        if (done)
+            done();
+        return;
+    }
+    setWarning(std::nullopt);
+    if (meetingID_ != meetingID) {
+        meetingID_ = meetingID;
+        emit meetingIDChanged();
+    }
+    setState(State::Preparing, checkingMicrophoneMessage());
+
+    // Opening the sound server and loading the recognisers take a while; the
+    // recognisers are made one after the other.
+    recordingPool().start([relay = relay_, locale, folder = options_.modelFolder, micMeter = micMeter_,
+                           systemMeter = systemMeter_, done = std::move(done)]() mutable {
+        if (!MicrophoneCapture::accessAllowed()) {
+            relay->post([done](MeetingRecorder& recorder) {
+                recorder.setWarning(AudioCaptureError::microphoneDenied().errorDescription());
+                recorder.setState(State::Idle);
+                if (done)
+                    done();
+            });
+            return;
+        }
+        relay->post([](MeetingRecorder& recorder) {
+            recorder.setState(State::Preparing, preparingTranscriptionMessage());
+        });
+
+        auto prepared = std::make_shared<Prepared>();
+        QString failure;
+        try {
+            const QString transcribed = StreamTranscriber::prepareModel(locale, folder);
+            const auto updates = [relay](const TranscriptUpdate& update) {
+                relay->post([update](MeetingRecorder& recorder) { recorder.handle(update); });
+            };
+            const auto losses = [relay](const void* capture) {
+                return [relay, capture](const AudioCaptureError& error) {
+                    relay->post([capture, text = error.errorDescription()](MeetingRecorder& recorder) {
+                        recorder.captureLost(capture, text);
+                    });
+                };
+            };
+            prepared->me = std::make_shared<StreamTranscriber>(Speaker::Me, folder);
+            prepared->me->start(transcribed, updates);
+            prepared->them = std::make_shared<StreamTranscriber>(Speaker::Them, folder);
+            prepared->them->start(transcribed, updates);
+
+            auto mic = std::make_shared<MicrophoneCapture>();
+            mic->start(
+                [meter = micMeter, transcriber = prepared->me](AudioBuffer&& buffer) {
+                    captureCallback(std::move(buffer), *meter, *transcriber);
+                },
+                losses(mic.get()));
+            prepared->mic = mic;
+
+            auto system = std::make_shared<SystemAudioCapture>();
+            try {
+                system->start(
+                    [meter = systemMeter, transcriber = prepared->them](AudioBuffer&& buffer) {
+                        captureCallback(std::move(buffer), *meter, *transcriber);
+                    },
+                    losses(system.get()));
+                prepared->system = system;
+            } catch (const std::exception&) {
+                // The recording goes on with the microphone alone.
+            }
+        } catch (const std::exception& error) {
+            failure = describe(error);
+            // Dropped here, off the main thread: captures stop, transcribers join.
+            prepared.reset();
+        }
+        relay->post([prepared, failure, done](MeetingRecorder& recorder) {
+            recorder.preparationEnded(prepared, failure, done);
+        });
+    });
+}
+
+void MeetingRecorder::preparationEnded(std::shared_ptr<Prepared> prepared, const QString& failure,
+                                       std::function<void()> done)
+{
+    if (!prepared) {
+        setWarning(failure);
+        reset();
+        setState(State::Idle);
+        if (done)
+            done();
+        return;
+    }
+    micTranscriber_ = prepared->me;
+    systemTranscriber_ = prepared->them;
+    mic_ = prepared->mic;
+    system_ = prepared->system;
+    // The captures now belong to the recorder, which stops them itself.
+    prepared->mic.reset();
+    prepared->system.reset();
+    if (system_) {
+        setCapturingSystemAudio(true);
+    } else {
+        setCapturingSystemAudio(false);
+        setWarning(microphoneOnlyWarning());
+    }
+    startedAt_ = QDateTime::currentDateTimeUtc();
+    emit startedAtChanged();
+    setState(State::Recording);
+    meterTimer_.start();
+    startSystemAudioWatchdog();
+    if (done)
+        done();
+
+    // A capture lost while the start was still on its way was not ours yet.
+    if (system_ && system_->lost())
+        captureLost(system_.get(), microphoneOnlyWarning());
+    if (mic_ && mic_->lost())
+        captureLost(mic_.get(), AudioCaptureError::recordingLost(0).errorDescription());
+}
+
+void MeetingRecorder::handle(const TranscriptUpdate& update)
+{
+    if (!meetingID_)
+        return;
+    if (!update.isFinal) {
+        const auto found = volatileText_.constFind(update.speaker);
+        if (found == volatileText_.cend() || *found != update.text) {
+            volatileText_.insert(update.speaker, update.text);
+            emit volatileTextChanged();
+        }
+        return;
+    }
+    if (volatileText_.remove(update.speaker) > 0)
+        emit volatileTextChanged();
+    if (update.text.isEmpty())
+        return;
+
+    TranscriptSegment line;
+    line.meetingID = *meetingID_;
+    line.speaker = update.speaker;
+    line.start = update.start;
+    line.end = std::max(update.end, update.start);
+    line.text = update.text;
+
+    if (update.speaker == Speaker::Me) {
+        if (capturingSystemAudio_) {
+            heldMine_.append(Held{line, std::chrono::steady_clock::now() + kHoldMine});
+            scheduleRelease();
+        } else {
+            emitLine(line);
+        }
+        return;
+    }
+    recentThem_.append(line);
+    recentThem_.removeIf(
+        [&](const TranscriptSegment& earlier) { return earlier.end < line.start - kRecentThemSeconds; });
+    emitLine(line);
+    releaseHeld(false);
+}
+
+void MeetingRecorder::emitLine(TranscriptSegment line)
+{
+    try {
+        line.id = meetings_.insertSegment(line);
+    } catch (const std::exception&) {
+        line.id = 0;
+    }
+    if (onSegment_)
+        onSegment_(line);
+}
+
+void MeetingRecorder::releaseHeld(bool force)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const QList<Held> held = heldMine_;
+    QList<Held> keep;
+    for (const Held& pair : held) {
+        if (TranscriptHeuristics::isEcho(pair.segment, recentThem_, kEchoTolerance))
+            continue;
+        if (force || pair.until <= now)
+            emitLine(pair.segment);
+        else
+            keep.append(pair);
+    }
+    heldMine_ = keep;
+    if (!heldMine_.isEmpty())
+        scheduleRelease();
+}
+
+void MeetingRecorder::scheduleRelease()
+{
+    releaseTimer_.start();
+}
+
+void MeetingRecorder::startSystemAudioWatchdog()
+{
+    if (!capturingSystemAudio_ || !system_)
+        return;
+    QTimer::singleShot(kWatchdogDelay, this, [this, capture = system_] {
+        if (state_ == State::Recording && system_ == capture && capture->delivered() == 0) {
+            setCapturingSystemAudio(false);
+            setWarning(silentOutputWarning());
+        }
+    });
+}
+
+void MeetingRecorder::captureLost(const void* capture, const QString& description)
+{
+    if (state_ != State::Recording || !capture)
+        return;
+    if (mic_ && mic_.get() == capture) {
+        setWarning(description);
+        finishRecording([this, meetingID = meetingIDText()] { emit recordingInterrupted(meetingID); });
+        return;
+    }
+    if (system_ && system_.get() == capture) {
+        setCapturingSystemAudio(false);
+        setWarning(microphoneOnlyWarning());
+    }
+}
+
+void MeetingRecorder::stop(std::function<void()> done)
+{
+    if (state_ != State::Recording) {
+        if (done)
+            done();
+        return;
+    }
+    finishRecording(std::move(done));
+}
+
+void MeetingRecorder::finishRecording(std::function<void()> done)
+{
+    setState(State::Stopping);
+    // Results the transcribers report while they drain are queued before the
+    // end of this job, so they are all handled before the lines held back are
+    // stored and the recorder goes idle.
+    recordingPool().start([relay = relay_, mic = mic_, system = system_, me = micTranscriber_,
+                           them = systemTranscriber_, done = std::move(done)]() mutable {
+        if (mic)
+            mic->stop();
+        if (system)
+            system->stop();
+        if (me)
+            me->finish();
+        if (them)
+            them->finish();
+        relay->post([done](MeetingRecorder& recorder) {
+            recorder.releaseHeld(true);
+            recorder.reset();
+            recorder.setState(State::Idle);
+            if (done)
+                done();
+        });
+    });
+}
+
+void MeetingRecorder::reset()
+{
+    meterTimer_.stop();
+    releaseTimer_.stop();
+    mic_.reset();
+    system_.reset();
+    micTranscriber_.reset();
+    systemTranscriber_.reset();
+    if (!volatileText_.isEmpty()) {
+        volatileText_.clear();
+        emit volatileTextChanged();
+    }
+    setLevels(0, 0);
+    recentThem_.clear();
+    heldMine_.clear();
+    setCapturingSystemAudio(false);
 }

@@ -1,0 +1,131 @@
+#include "StreamTranscriber.h"
+
+#include "platform/SpeechDecoder.h"
+
+#include <cmath>
+
+namespace {
+
+double finiteOrZero(double seconds)
+{
+    return std::isfinite(seconds) ? seconds : 0;
+}
+
+} // namespace
+
+QString StreamTranscriber::prepareModel(const QString& wanted, const QString& modelFolder)
+{
+    const QString locale =
+        SpeechModel::supportedLocale(wanted, modelFolder).value_or(QStringLiteral("en-US"));
+    if (!SpeechModel::installed(locale, modelFolder))
+        throw SpeechModelError(QStringLiteral("The English speech model isn't installed. Install the "
+                                              "pocketsphinx-en-us package to transcribe meetings."));
+    return locale;
+}
+
+StreamTranscriber::StreamTranscriber(Speaker speaker, QString modelFolder)
+    : speaker_(speaker), modelFolder_(std::move(modelFolder))
+{}
+
+StreamTranscriber::~StreamTranscriber()
+{
+    {
+        std::lock_guard guard(lock_);
+        accepting_ = false;
+        abandoned_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void StreamTranscriber::start(const QString& locale, UpdateHandler onUpdate)
+{
+    if (decoder_ || worker_.joinable())
+        return;
+    const std::optional<SpeechModel> model = SpeechModel::installed(locale, modelFolder_);
+    if (!model)
+        throw SpeechModelError(QStringLiteral("The speech model for %1 isn't installed.").arg(locale));
+    decoder_ = std::make_unique<SpeechDecoder>(*model);
+    onUpdate_ = std::move(onUpdate);
+    {
+        std::lock_guard guard(lock_);
+        analyzerFormat_ = AudioFormat{SpeechDecoder::kSampleRate, 1};
+        accepting_ = true;
+    }
+    worker_ = std::thread([this] { run(); });
+}
+
+void StreamTranscriber::append(AudioBuffer buffer)
+{
+    std::optional<AudioFormat> target;
+    {
+        std::lock_guard guard(lock_);
+        if (accepting_)
+            target = analyzerFormat_;
+    }
+    if (!target || buffer.frames() == 0)
+        return;
+    // Converted outside the lock: a slow conversion never holds up finish.
+    AudioBuffer converted;
+    try {
+        converted = converter_.convert(std::move(buffer), *target);
+    } catch (...) {
+        return;
+    }
+    if (converted.samples.empty())
+        return;
+    {
+        std::lock_guard guard(lock_);
+        if (!accepting_)
+            return;
+        queue_.push_back(std::move(converted.samples));
+    }
+    wake_.notify_one();
+}
+
+void StreamTranscriber::finish()
+{
+    {
+        std::lock_guard guard(lock_);
+        accepting_ = false;
+        ending_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+    decoder_.reset();
+}
+
+size_t StreamTranscriber::pending() const
+{
+    std::lock_guard guard(lock_);
+    return queue_.size();
+}
+
+void StreamTranscriber::run()
+{
+    const auto report = [this](const RecognizedSpeech& result) {
+        if (onUpdate_)
+            onUpdate_(TranscriptUpdate{speaker_, result.text.trimmed(), result.isFinal,
+                                       finiteOrZero(result.start), finiteOrZero(result.end)});
+    };
+    for (;;) {
+        std::vector<float> samples;
+        {
+            std::unique_lock guard(lock_);
+            wake_.wait(guard, [this] { return abandoned_ || ending_ || !queue_.empty(); });
+            if (abandoned_)
+                return;
+            if (queue_.empty()) {
+                // Ending, and everything before it was decoded.
+                guard.unlock();
+                decoder_->finish(report);
+                return;
+            }
+            samples = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        decoder_->process(samples.data(), samples.size(), report);
+    }
+}

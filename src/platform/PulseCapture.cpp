@@ -1,0 +1,419 @@
+#include "PulseCapture.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+namespace {
+
+struct MainloopFree {
+    void operator()(pa_threaded_mainloop* mainloop) const { pa_threaded_mainloop_free(mainloop); }
+};
+struct ContextUnref {
+    void operator()(pa_context* context) const { pa_context_unref(context); }
+};
+struct StreamUnref {
+    void operator()(pa_stream* stream) const { pa_stream_unref(stream); }
+};
+struct OperationUnref {
+    void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
+};
+using Operation = std::unique_ptr<pa_operation, OperationUnref>;
+
+// Holds the loop's lock for a scope; callbacks run with it held already.
+class LoopLock {
+public:
+    explicit LoopLock(pa_threaded_mainloop* mainloop) : mainloop_(mainloop)
+    {
+        pa_threaded_mainloop_lock(mainloop_);
+    }
+    ~LoopLock() { pa_threaded_mainloop_unlock(mainloop_); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* mainloop_;
+};
+
+const QString kConnectStep = QStringLiteral("connect to the sound server");
+const QString kMicrophoneStep = QStringLiteral("find the microphone");
+const QString kOutputStep = QStringLiteral("find the output device");
+const QString kOutputInfoStep = QStringLiteral("read the output device");
+const QString kSeparateStep = QStringLiteral("tell the output device from the microphone");
+const QString kCreateStep = QStringLiteral("create the capture stream");
+const QString kAttachStep = QStringLiteral("attach to the capture device");
+const QString kStartStep = QStringLiteral("start the capture device");
+const QString kKeepStep = QStringLiteral("keep recording");
+
+} // namespace
+
+PulseAudioError::PulseAudioError(QString step, int code, bool missingDevice)
+    : UserError(QStringLiteral("Couldn't %1 (PulseAudio error %2).").arg(step).arg(code)),
+      step_(std::move(step)), code_(code), missingDevice_(missingDevice)
+{}
+
+struct PulseCapture::Loop {
+    // Declared first, so that it is released last.
+    std::unique_ptr<pa_threaded_mainloop, MainloopFree> mainloop;
+    std::unique_ptr<pa_context, ContextUnref> context;
+    std::unique_ptr<pa_stream, StreamUnref> stream;
+
+    // Guarded by the loop's lock once its thread runs.
+    bool threadRunning = false;
+    bool recording = false;
+    bool stopping = false;
+    bool failureReported = false;
+    bool timedOut = false;
+    // When the stream began to record, and whether its first audio has come.
+    pa_usec_t readyAt = 0;
+    bool heard = false;
+    std::chrono::milliseconds fragment{100};
+    AudioFormat format;
+    BufferHandler onBuffer;
+    FailureHandler onFailure;
+
+    ~Loop() { shutDown(); }
+
+    int contextError() const
+    {
+        return context ? pa_context_errno(context.get()) : PA_ERR_CONNECTIONTERMINATED;
+    }
+
+    void signal() { pa_threaded_mainloop_signal(mainloop.get(), 0); }
+
+    // Waits with the lock held until `done` holds or `timeout` passes; the
+    // loop's thread runs callbacks meanwhile. Whether `done` held.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+    {
+        timedOut = false;
+        const pa_usec_t at = pa_rtclock_now() + pa_usec_t(timeout.count()) * PA_USEC_PER_MSEC;
+        pa_time_event* timer = pa_context_rttime_new(context.get(), at, &Loop::onTimer, this);
+        while (!done() && !timedOut)
+            pa_threaded_mainloop_wait(mainloop.get());
+        if (timer)
+            pa_threaded_mainloop_get_api(mainloop.get())->time_free(timer);
+        return done();
+    }
+
+    // Runs a server request and waits for its answer; on a time-out the
+    // request is cancelled, so its callback never sees `answered` again.
+    bool await(pa_operation* raw, const bool& answered, std::chrono::milliseconds timeout,
+               const QString& step)
+    {
+        Operation operation(raw);
+        if (!operation)
+            throw PulseAudioError(step, contextError());
+        if (!waitUntil([&] { return answered; }, timeout)) {
+            pa_operation_cancel(operation.get());
+            throw PulseAudioError(step, timedOut ? int(PA_ERR_TIMEOUT) : contextError());
+        }
+        return true;
+    }
+
+    void open(std::chrono::milliseconds timeout)
+    {
+        mainloop.reset(pa_threaded_mainloop_new());
+        if (!mainloop)
+            throw PulseAudioError(kConnectStep, PA_ERR_INTERNAL);
+        context.reset(pa_context_new(pa_threaded_mainloop_get_api(mainloop.get()), "Ondrel"));
+        if (!context)
+            throw PulseAudioError(kConnectStep, PA_ERR_INTERNAL);
+        pa_context_set_state_callback(context.get(), &Loop::onContextState, this);
+        // Never start a server of our own: only the session's counts.
+        if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            throw PulseAudioError(kConnectStep, contextError());
+        if (pa_threaded_mainloop_start(mainloop.get()) < 0)
+            throw PulseAudioError(kConnectStep, PA_ERR_INTERNAL);
+        threadRunning = true;
+
+        LoopLock lock(mainloop.get());
+        const bool ready = waitUntil(
+            [&] {
+                const pa_context_state_t state = pa_context_get_state(context.get());
+                return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+            },
+            timeout);
+        if (!ready || pa_context_get_state(context.get()) != PA_CONTEXT_READY)
+            throw PulseAudioError(kConnectStep, ready ? contextError() : int(PA_ERR_TIMEOUT));
+    }
+
+    struct ServerNames {
+        explicit ServerNames(Loop* owner) : loop(owner) {}
+        Loop* loop;
+        bool answered = false;
+        std::string defaultSource;
+        std::string defaultSink;
+    };
+
+    struct DeviceLookup {
+        explicit DeviceLookup(Loop* owner) : loop(owner) {}
+        Loop* loop;
+        bool answered = false;
+        bool found = false;
+        std::string monitor;
+    };
+
+    QString resolve(Source source, std::chrono::milliseconds timeout)
+    {
+        LoopLock lock(mainloop.get());
+        ServerNames names(this);
+        await(pa_context_get_server_info(context.get(), &Loop::onServerInfo, &names), names.answered, timeout,
+              kConnectStep);
+
+        if (source == Source::DefaultSource) {
+            if (names.defaultSource.empty())
+                throw PulseAudioError(kMicrophoneStep, PA_ERR_NOENTITY, true);
+            DeviceLookup lookup(this);
+            await(pa_context_get_source_info_by_name(context.get(), names.defaultSource.c_str(),
+                                                     &Loop::onSourceInfo, &lookup),
+                  lookup.answered, timeout, kMicrophoneStep);
+            if (!lookup.found)
+                throw PulseAudioError(kMicrophoneStep, PA_ERR_NOENTITY, true);
+            return QString::fromStdString(names.defaultSource);
+        }
+
+        if (names.defaultSink.empty())
+            throw PulseAudioError(kOutputStep, PA_ERR_NOENTITY, true);
+        DeviceLookup lookup(this);
+        await(pa_context_get_sink_info_by_name(context.get(), names.defaultSink.c_str(), &Loop::onSinkInfo,
+                                               &lookup),
+              lookup.answered, timeout, kOutputInfoStep);
+        if (!lookup.found || lookup.monitor.empty())
+            throw PulseAudioError(kOutputInfoStep, PA_ERR_NOENTITY, true);
+        if (lookup.monitor == names.defaultSource)
+            throw PulseAudioError(kSeparateStep, 0, true);
+        return QString::fromStdString(lookup.monitor);
+    }
+
+    void record(const Options& options, const QString& source, BufferHandler buffers, FailureHandler failures)
+    {
+        LoopLock lock(mainloop.get());
+        format = options.format;
+        fragment = options.fragment;
+        onBuffer = std::move(buffers);
+        onFailure = std::move(failures);
+
+        pa_sample_spec spec;
+        spec.format = PA_SAMPLE_FLOAT32NE;
+        spec.rate = uint32_t(std::max(options.format.sampleRate, 0));
+        spec.channels = uint8_t(std::clamp(options.format.channels, 0, int(PA_CHANNELS_MAX)));
+        if (!options.format.isValid() || options.format.channels > int(PA_CHANNELS_MAX) ||
+            !pa_sample_spec_valid(&spec))
+            throw PulseAudioError(kCreateStep, PA_ERR_INVALID);
+        pa_channel_map map;
+        if (!pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT))
+            throw PulseAudioError(kCreateStep, PA_ERR_INVALID);
+
+        stream.reset(pa_stream_new(context.get(), options.streamName.toUtf8().constData(), &spec, &map));
+        if (!stream)
+            throw PulseAudioError(kCreateStep, contextError());
+        pa_stream_set_state_callback(stream.get(), &Loop::onStreamState, this);
+        pa_stream_set_read_callback(stream.get(), &Loop::onRead, this);
+
+        pa_buffer_attr attributes;
+        attributes.maxlength = uint32_t(-1);
+        attributes.tlength = uint32_t(-1);
+        attributes.prebuf = uint32_t(-1);
+        attributes.minreq = uint32_t(-1);
+        attributes.fragsize =
+            uint32_t(pa_usec_to_bytes(pa_usec_t(options.fragment.count()) * PA_USEC_PER_MSEC, &spec));
+        // A stream that may not move dies with its device, instead of quietly
+        // recording some other source.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        if (pa_stream_connect_record(stream.get(), source.toUtf8().constData(), &attributes, flags) < 0)
+            throw PulseAudioError(kAttachStep, contextError());
+
+        const bool settled = waitUntil(
+            [&] {
+                const pa_stream_state_t state = pa_stream_get_state(stream.get());
+                return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+            },
+            options.timeout);
+        if (!settled || pa_stream_get_state(stream.get()) != PA_STREAM_READY)
+            throw PulseAudioError(kStartStep, settled ? contextError() : int(PA_ERR_TIMEOUT));
+        recording = true;
+    }
+
+    void shutDown()
+    {
+        if (!mainloop)
+            return;
+        if (threadRunning) {
+            {
+                LoopLock lock(mainloop.get());
+                stopping = true;
+                if (stream) {
+                    pa_stream_set_read_callback(stream.get(), nullptr, nullptr);
+                    pa_stream_set_state_callback(stream.get(), nullptr, nullptr);
+                    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream.get())))
+                        pa_stream_disconnect(stream.get());
+                }
+                if (context) {
+                    pa_context_set_state_callback(context.get(), nullptr, nullptr);
+                    pa_context_disconnect(context.get());
+                }
+            }
+            pa_threaded_mainloop_stop(mainloop.get());
+            threadRunning = false;
+        } else if (context) {
+            pa_context_set_state_callback(context.get(), nullptr, nullptr);
+            pa_context_disconnect(context.get());
+        }
+        stream.reset();
+        context.reset();
+        mainloop.reset();
+    }
+
+    void reportFailure(int code)
+    {
+        if (!recording || stopping || failureReported)
+            return;
+        failureReported = true;
+        if (onFailure)
+            onFailure(PulseAudioError(kKeepStep, code));
+    }
+
+    static void onTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
+    {
+        auto* loop = static_cast<Loop*>(userdata);
+        loop->timedOut = true;
+        loop->signal();
+    }
+
+    static void onContextState(pa_context* context, void* userdata)
+    {
+        auto* loop = static_cast<Loop*>(userdata);
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+            loop->reportFailure(pa_context_errno(context));
+        loop->signal();
+    }
+
+    static void onStreamState(pa_stream* stream, void* userdata)
+    {
+        auto* loop = static_cast<Loop*>(userdata);
+        if (pa_stream_get_state(stream) == PA_STREAM_READY && loop->readyAt == 0)
+            loop->readyAt = pa_rtclock_now();
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+            loop->reportFailure(loop->contextError());
+        loop->signal();
+    }
+
+    static void onServerInfo(pa_context*, const pa_server_info* info, void* userdata)
+    {
+        auto* names = static_cast<ServerNames*>(userdata);
+        if (info) {
+            names->defaultSource = info->default_source_name ? info->default_source_name : "";
+            names->defaultSink = info->default_sink_name ? info->default_sink_name : "";
+        }
+        names->answered = true;
+        names->loop->signal();
+    }
+
+    static void onSourceInfo(pa_context*, const pa_source_info* info, int last, void* userdata)
+    {
+        auto* lookup = static_cast<DeviceLookup*>(userdata);
+        if (last == 0 && info)
+            lookup->found = true;
+        if (last != 0) {
+            lookup->answered = true;
+            lookup->loop->signal();
+        }
+    }
+
+    static void onSinkInfo(pa_context*, const pa_sink_info* info, int last, void* userdata)
+    {
+        auto* lookup = static_cast<DeviceLookup*>(userdata);
+        if (last == 0 && info) {
+            lookup->found = true;
+            lookup->monitor = info->monitor_source_name ? info->monitor_source_name : "";
+        }
+        if (last != 0) {
+            lookup->answered = true;
+            lookup->loop->signal();
+        }
+    }
+
+    // The monitor of an output that had nothing to play may start to deliver
+    // well after the stream began (an idle sink renders ahead in long
+    // blocks); that time arrives as silence first, so that the buffers keep
+    // the time line of the stream, as a microphone's do.
+    void alignStart(pa_stream* stream)
+    {
+        heard = true;
+        const size_t pending = pa_stream_readable_size(stream);
+        if (pending == size_t(-1) || readyAt == 0 || !format.isValid())
+            return;
+        const double bytesPerSecond = double(format.sampleRate) * format.channels * sizeof(float);
+        const double elapsed = double(pa_rtclock_now() - readyAt) / PA_USEC_PER_SEC;
+        const double missing = elapsed - double(pending) / bytesPerSecond - double(fragment.count()) / 1000.0;
+        // Less is the ordinary delay of a busy machine, not a gap.
+        if (missing < 0.5 || stopping || !onBuffer)
+            return;
+        AudioBuffer silence;
+        silence.format = format;
+        silence.samples.assign(size_t(missing * format.sampleRate) * size_t(format.channels), 0.0f);
+        onBuffer(std::move(silence));
+    }
+
+    static void onRead(pa_stream* stream, size_t, void* userdata)
+    {
+        auto* loop = static_cast<Loop*>(userdata);
+        const size_t frameBytes = sizeof(float) * size_t(std::max(loop->format.channels, 1));
+        if (!loop->heard)
+            loop->alignStart(stream);
+        for (;;) {
+            const void* data = nullptr;
+            size_t bytes = 0;
+            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+                return;
+            AudioBuffer buffer;
+            buffer.format = loop->format;
+            const size_t count = bytes / frameBytes * frameBytes / sizeof(float);
+            // The peeked memory is the server's until the drop: copy it first.
+            // A hole (no data) is audio the server lost; silence keeps the
+            // stream's time line.
+            if (data) {
+                const auto* samples = static_cast<const float*>(data);
+                buffer.samples.assign(samples, samples + count);
+            } else {
+                buffer.samples.assign(count, 0.0f);
+            }
+            pa_stream_drop(stream);
+            if (!buffer.samples.empty() && !loop->stopping && loop->onBuffer)
+                loop->onBuffer(std::move(buffer));
+        }
+    }
+};
+
+PulseCapture::PulseCapture() = default;
+
+PulseCapture::~PulseCapture()
+{
+    stop();
+}
+
+void PulseCapture::start(const Options& options, BufferHandler onBuffer, FailureHandler onFailure)
+{
+    if (loop_)
+        throw PulseAudioError(kStartStep, PA_ERR_BADSTATE);
+    auto loop = std::make_unique<Loop>();
+    loop->open(options.timeout);
+    const QString source = loop->resolve(options.source, options.timeout);
+    loop->record(options, source, std::move(onBuffer), std::move(onFailure));
+    loop_ = std::move(loop);
+    sourceName_ = source;
+}
+
+void PulseCapture::stop()
+{
+    loop_.reset();
+}
+
+QString PulseCapture::findSource(Source source, std::chrono::milliseconds timeout)
+{
+    Loop loop;
+    loop.open(timeout);
+    return loop.resolve(source, timeout);
+}

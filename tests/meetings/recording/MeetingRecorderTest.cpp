@@ -1,0 +1,384 @@
+#include "meetings/recording/MeetingRecorder.h"
+#include "meetings/recording/AudioCaptureError.h"
+#include "meetings/recording/MeetingStore.h"
+
+#include "index/IndexStore.h"
+#include "platform/SpeechDecoder.h"
+#include "support/PrivatePulseServer.h"
+#include "support/SpeechAudio.h"
+#include "support/TempDir.h"
+#include "support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+SpeechAudio::Clip clip(int index)
+{
+    const QList<SpeechAudio::Clip> clips = SpeechAudio::librivoxClips();
+    if (clips.size() <= index)
+        throw std::runtime_error("pocketsphinx-testdata is not installed");
+    return clips[index];
+}
+
+// Seconds from the recording's start to `at`.
+double secondsSince(const QDateTime& start, const QDateTime& at)
+{
+    return double(start.msecsTo(at)) / 1000.0;
+}
+
+class MeetingRecorderTest : public ::testing::Test {
+protected:
+    MeetingRecorderTest() : index(dir.file(QStringLiteral("Library.sqlite"))), store(index) {}
+
+    void SetUp() override
+    {
+        server = &PrivatePulseServer::ready();
+        ASSERT_TRUE(server->error().isEmpty()) << server->error().toStdString();
+        for (const char* id : {"m1", "m2"}) {
+            Meeting meeting = Meeting::create(QDateTime::currentDateTimeUtc(), QStringLiteral("en_US"));
+            meeting.id = QString::fromLatin1(id);
+            store.insert(meeting);
+        }
+        recorder = std::make_unique<MeetingRecorder>(store);
+        recorder->setOnSegment([this](const TranscriptSegment& segment) { delivered.append(segment); });
+        // Anything the recorder publishes counts as the recording moving on.
+        for (auto signal : {&MeetingRecorder::stateChanged, &MeetingRecorder::micLevelChanged,
+                            &MeetingRecorder::systemLevelChanged, &MeetingRecorder::volatileTextChanged,
+                            &MeetingRecorder::warningChanged, &MeetingRecorder::capturingSystemAudioChanged})
+            QObject::connect(recorder.get(), signal, [this] { ++progress; });
+    }
+
+    // Waits for `done` while the recorder keeps publishing something (levels,
+    // partial text, states, lines): a recording that still moves is only slow.
+    bool waitWhileMoving(const std::function<bool()>& done)
+    {
+        return waitUntil(done, [this] { return progress + delivered.size(); });
+    }
+
+    bool start(const QString& meetingID = QStringLiteral("m1"),
+               const QString& locale = QStringLiteral("en_US"))
+    {
+        bool done = false;
+        recorder->start(meetingID, locale, [&] { done = true; });
+        return waitWhileMoving([&] { return done; });
+    }
+    bool stop()
+    {
+        bool done = false;
+        recorder->stop([&] { done = true; });
+        return waitWhileMoving([&] { return done; }) && recorder->state() == MeetingRecorder::State::Idle;
+    }
+    // Keeps the test's event loop running for `ms`.
+    void idle(int ms) { QTest::qWait(ms); }
+
+    QList<TranscriptSegment> stored(Speaker speaker, const QString& meetingID = QStringLiteral("m1"))
+    {
+        QList<TranscriptSegment> lines;
+        for (const TranscriptSegment& line : store.segments(meetingID)) {
+            if (line.speaker == speaker)
+                lines.append(line);
+        }
+        return lines;
+    }
+
+    // Checks that `lines` lie where the speech is: the first starts and the
+    // last ends within half a second of it, and none lies outside.
+    static void expectWhereTheSpeechIs(const QList<TranscriptSegment>& lines, SpeechAudio::Span speech)
+    {
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_NEAR(lines.first().start, speech.start, 0.5);
+        EXPECT_NEAR(lines.last().end, speech.end, 0.5);
+        for (const TranscriptSegment& line : lines) {
+            EXPECT_GE(line.start, speech.start - 0.5) << line.text.toStdString();
+            EXPECT_LE(line.end, speech.end + 0.5) << line.text.toStdString();
+            EXPECT_LE(line.start, line.end);
+            EXPECT_FALSE(line.text.isEmpty());
+        }
+    }
+
+    PrivatePulseServer* server = nullptr;
+    TempDir dir;
+    IndexStore index;
+    MeetingStore store;
+    std::unique_ptr<MeetingRecorder> recorder;
+    QList<TranscriptSegment> delivered;
+    qint64 progress = 0;
+};
+
+} // namespace
+
+TEST_F(MeetingRecorderTest, StoresTheCallAsThemAndTheMicrophoneAsYouWhereTheSpeechIs)
+{
+    ASSERT_TRUE(start());
+    ASSERT_EQ(recorder->state(), MeetingRecorder::State::Recording);
+    EXPECT_TRUE(recorder->capturingSystemAudio());
+    EXPECT_FALSE(recorder->warning());
+    const QDateTime startedAt = recorder->startedAt().value();
+
+    float loudestCall = 0;
+    float loudestMicDuringCall = 0;
+    bool heardThemPartially = false;
+    bool callPlaying = true;
+    QObject::connect(recorder.get(), &MeetingRecorder::systemLevelChanged, [&] {
+        if (!callPlaying)
+            return;
+        loudestCall = std::max(loudestCall, recorder->systemLevel());
+        loudestMicDuringCall = std::max(loudestMicDuringCall, recorder->micLevel());
+    });
+    QObject::connect(recorder.get(), &MeetingRecorder::volatileTextChanged, [&] {
+        heardThemPartially = heardThemPartially || !recorder->theirVolatileText().isEmpty();
+    });
+
+    const AudioBuffer call =
+        SpeechAudio::spoken(QStringLiteral("The quarterly budget review moves to Thursday afternoon."));
+    SinkPlayer callPlayer;
+    callPlayer.play(QLatin1String(PrivatePulseServer::kCallSink), call);
+    ASSERT_TRUE(waitWhileMoving([&] { return callPlayer.finished(); }));
+    ASSERT_TRUE(callPlayer.wait());
+    callPlaying = false;
+    const double callAt = secondsSince(startedAt, callPlayer.startedAt());
+    ASSERT_TRUE(waitWhileMoving([&] { return !stored(Speaker::Them).isEmpty(); }));
+
+    float loudestMic = 0;
+    QObject::connect(recorder.get(), &MeetingRecorder::micLevelChanged,
+                     [&] { loudestMic = std::max(loudestMic, recorder->micLevel()); });
+    const AudioBuffer mine = SpeechAudio::read(clip(4));
+    SinkPlayer micPlayer;
+    micPlayer.play(QLatin1String(PrivatePulseServer::kMicSink), mine);
+    ASSERT_TRUE(waitWhileMoving([&] { return micPlayer.finished(); }));
+    ASSERT_TRUE(micPlayer.wait());
+    const double micAt = secondsSince(startedAt, micPlayer.startedAt());
+    // A microphone line is held for the echo test before it is stored.
+    ASSERT_TRUE(waitWhileMoving([&] { return !stored(Speaker::Me).isEmpty(); }));
+    ASSERT_TRUE(
+        waitWhileMoving([&] { return recorder->micLevel() < 0.01f && recorder->systemLevel() < 0.01f; }));
+    ASSERT_TRUE(stop());
+
+    const SpeechAudio::Span callSpeech = SpeechAudio::speechSpan(call);
+    const SpeechAudio::Span micSpeech = SpeechAudio::speechSpan(mine);
+    expectWhereTheSpeechIs(stored(Speaker::Them), {callAt + callSpeech.start, callAt + callSpeech.end});
+    expectWhereTheSpeechIs(stored(Speaker::Me), {micAt + micSpeech.start, micAt + micSpeech.end});
+    EXPECT_TRUE(heardThemPartially);
+    EXPECT_GT(loudestCall, 0.1f) << "the call's level bars move with its audio";
+    EXPECT_LT(loudestMicDuringCall, 0.01f);
+    EXPECT_GT(loudestMic, 0.1f);
+
+    // Every stored line went to the callback with its row id.
+    EXPECT_EQ(delivered.size(), store.segments(QStringLiteral("m1")).size());
+    for (const TranscriptSegment& line : delivered)
+        EXPECT_GT(line.id, 0);
+
+    EXPECT_EQ(recorder->meetingID(), QStringLiteral("m1"));
+    EXPECT_EQ(recorder->startedAt(), startedAt);
+    EXPECT_EQ(recorder->micLevel(), 0.0f);
+    EXPECT_EQ(recorder->systemLevel(), 0.0f);
+    EXPECT_TRUE(recorder->volatileText().isEmpty());
+    EXPECT_FALSE(recorder->capturingSystemAudio());
+}
+
+TEST_F(MeetingRecorderTest, TheSameAudioOnBothSidesStoresNoMicrophoneEcho)
+{
+    ASSERT_TRUE(start(QStringLiteral("m1"), QStringLiteral("de_DE")));
+    bool micHeardSpeech = false;
+    QObject::connect(recorder.get(), &MeetingRecorder::volatileTextChanged,
+                     [&] { micHeardSpeech = micHeardSpeech || !recorder->myVolatileText().isEmpty(); });
+    // A long first sentence: the start of a stream is where the recogniser is
+    // least sure, and both sides must agree on most of what they heard.
+    const AudioBuffer speech = SpeechAudio::read(clip(0));
+    SinkPlayer call;
+    SinkPlayer mic;
+    call.play(QLatin1String(PrivatePulseServer::kCallSink), speech);
+    mic.play(QLatin1String(PrivatePulseServer::kMicSink), speech);
+    ASSERT_TRUE(waitWhileMoving([&] { return call.finished() && mic.finished(); }));
+    ASSERT_TRUE(call.wait() && mic.wait());
+    // Both sides have said their last: a stop judges what is still held.
+    ASSERT_TRUE(waitWhileMoving(
+        [&] { return recorder->volatileText().isEmpty() && stored(Speaker::Them).size() > 0; }));
+    ASSERT_TRUE(stop());
+
+    EXPECT_TRUE(micHeardSpeech) << "the microphone side transcribed the speech too";
+    EXPECT_FALSE(stored(Speaker::Them).isEmpty());
+    for (const TranscriptSegment& line : stored(Speaker::Me))
+        ADD_FAILURE() << "echo stored: " << line.text.toStdString() << " at " << line.start;
+}
+
+TEST_F(MeetingRecorderTest, WithoutTheCallOutputItRecordsTheMicrophoneOnly)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(recorder->capturingSystemAudio());
+    // The call's output goes away in the middle of a recording...
+    ASSERT_TRUE(server->unloadCallSink());
+    ASSERT_TRUE(waitWhileMoving([&] { return !recorder->capturingSystemAudio(); }));
+    EXPECT_EQ(recorder->warning(), MeetingRecorder::microphoneOnlyWarning());
+    EXPECT_EQ(recorder->state(), MeetingRecorder::State::Recording);
+    ASSERT_TRUE(stop());
+    EXPECT_EQ(recorder->warning(), MeetingRecorder::microphoneOnlyWarning()) << "a stop keeps the warning";
+
+    // ...and is still gone at the next start, where the microphone's own
+    // output would be the only one left.
+    ASSERT_TRUE(start(QStringLiteral("m2")));
+    EXPECT_EQ(recorder->state(), MeetingRecorder::State::Recording);
+    EXPECT_FALSE(recorder->capturingSystemAudio());
+    EXPECT_EQ(recorder->warning(), MeetingRecorder::microphoneOnlyWarning());
+    ASSERT_TRUE(stop());
+}
+
+TEST_F(MeetingRecorderTest, AnOutputThatDeliversNothingLeavesTheMicrophoneAlone)
+{
+    ASSERT_TRUE(server->suspendCallSink(true));
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(recorder->capturingSystemAudio());
+    EXPECT_FALSE(recorder->warning());
+    ASSERT_TRUE(waitWhileMoving([&] { return recorder->warning().has_value(); }));
+    EXPECT_EQ(recorder->warning(), MeetingRecorder::silentOutputWarning());
+    EXPECT_FALSE(recorder->capturingSystemAudio());
+    EXPECT_EQ(recorder->state(), MeetingRecorder::State::Recording);
+    ASSERT_TRUE(stop());
+}
+
+TEST_F(MeetingRecorderTest, AStopWhilePreparingIsLostAndAQuickRestartKeepsItsOwnWatchdog)
+{
+    // The first recording's output delivers nothing: its watchdog would warn.
+    ASSERT_TRUE(server->suspendCallSink(true));
+    bool started = false;
+    recorder->start(QStringLiteral("m1"), QStringLiteral("C"), [&] { started = true; });
+    ASSERT_EQ(recorder->state(), MeetingRecorder::State::Preparing);
+    EXPECT_EQ(recorder->preparingMessage(), MeetingRecorder::checkingMicrophoneMessage());
+    bool stopped = false;
+    recorder->stop([&] { stopped = true; });
+    EXPECT_TRUE(stopped) << "a stop while preparing returns at once";
+    bool again = false;
+    recorder->start(QStringLiteral("m2"), QStringLiteral("C"), [&] { again = true; });
+    EXPECT_TRUE(again) << "a start while preparing does nothing";
+    EXPECT_EQ(recorder->meetingID(), QStringLiteral("m1"));
+    ASSERT_TRUE(waitWhileMoving([&] { return started; }));
+    ASSERT_EQ(recorder->state(), MeetingRecorder::State::Recording) << "the lost stop did not stop it";
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+
+    ASSERT_TRUE(stop());
+    ASSERT_TRUE(server->suspendCallSink(false));
+    ASSERT_TRUE(start(QStringLiteral("m2"), QStringLiteral("C")));
+    ASSERT_EQ(recorder->state(), MeetingRecorder::State::Recording);
+    // Past the first recording's watchdog (which finds another capture in
+    // place), and past the second's own.
+    idle(int(std::max<qint64>(0, 4500 - sinceFirst.elapsed())));
+    idle(1000);
+    EXPECT_FALSE(recorder->warning()) << recorder->warningText().toStdString();
+    EXPECT_TRUE(recorder->capturingSystemAudio());
+    ASSERT_TRUE(stop());
+}
+
+TEST_F(MeetingRecorderTest, HoldsMicrophoneLinesForTheEchoTestAndStoresEveryFinalLine)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(recorder->capturingSystemAudio());
+    const auto update = [&](Speaker speaker, const char* text, bool isFinal, double start, double end) {
+        recorder->handle(TranscriptUpdate{speaker, QString::fromUtf8(text), isFinal, start, end});
+    };
+
+    // Partial text replaces the side's partial text; the final one clears it.
+    update(Speaker::Me, "the budget", false, 1, 2);
+    update(Speaker::Me, "the budget is approved", false, 1, 2.5);
+    EXPECT_EQ(recorder->myVolatileText(), QStringLiteral("the budget is approved"));
+    update(Speaker::Them, "", true, 0, 0);
+    EXPECT_TRUE(recorder->theirVolatileText().isEmpty());
+
+    // A microphone line waits about 2.5 s before it is stored.
+    QElapsedTimer held;
+    held.start();
+    update(Speaker::Me, "the budget is approved for march", true, 1, 3);
+    EXPECT_TRUE(recorder->myVolatileText().isEmpty());
+    EXPECT_TRUE(delivered.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !delivered.isEmpty(); }));
+    EXPECT_GE(held.elapsed(), 2400);
+    EXPECT_EQ(delivered.last().speaker, Speaker::Me);
+
+    // The call saying the same in the same moments makes it an echo; a line
+    // without a word of two letters is never kept while the call is heard.
+    update(Speaker::Them, "alpha bravo charlie delta", true, 8, 10);
+    update(Speaker::Me, "alpha bravo charlie delta", true, 9, 10);
+    update(Speaker::Me, "i", true, 11, 11.5);
+    update(Speaker::Them, "an unrelated remark", true, 40.0, 41);
+    // The call's line that ended at 10 s is kept for one starting at 40 s,
+    // and let go for one starting at 40.5 s: the echo test no longer sees it.
+    update(Speaker::Me, "alpha bravo charlie delta", true, 9, 10);
+    update(Speaker::Them, "another remark entirely", true, 40.6, 42);
+    // Lines whose end comes before their start, or that cannot be stored.
+    update(Speaker::Them, "backwards line", true, 50, 49);
+    update(Speaker::Them, "not a time", true, std::numeric_limits<double>::quiet_NaN(), 51);
+    // A stop stores what is still held, at once.
+    update(Speaker::Me, "flushed by the stop", true, 60, 61);
+    ASSERT_TRUE(stop());
+
+    QStringList mine;
+    for (const TranscriptSegment& line : delivered) {
+        if (line.speaker == Speaker::Me)
+            mine.append(line.text);
+    }
+    EXPECT_EQ(mine, (QStringList{QStringLiteral("the budget is approved for march"),
+                                 QStringLiteral("alpha bravo charlie delta"),
+                                 QStringLiteral("flushed by the stop")}));
+    const auto find = [&](const char* text) {
+        for (const TranscriptSegment& line : delivered) {
+            if (line.text == QLatin1String(text))
+                return line;
+        }
+        return TranscriptSegment{};
+    };
+    EXPECT_EQ(find("backwards line").end, 50);
+    EXPECT_EQ(find("not a time").id, 0) << "a line that could not be stored still reaches the callback";
+    EXPECT_EQ(find("not a time").text, QStringLiteral("not a time"));
+    EXPECT_GT(find("backwards line").id, 0);
+    EXPECT_EQ(store.segments(QStringLiteral("m1")).size(), delivered.size() - 1);
+}
+
+TEST_F(MeetingRecorderTest, AKilledSoundServerEndsTheRecordingAndKeepsWhatWasStored)
+{
+    ASSERT_TRUE(start());
+    QSignalSpy interrupted(recorder.get(), &MeetingRecorder::recordingInterrupted);
+    SinkPlayer player;
+    player.play(QLatin1String(PrivatePulseServer::kCallSink), SpeechAudio::read(clip(4)));
+    ASSERT_TRUE(waitWhileMoving([&] { return !stored(Speaker::Them).isEmpty(); }));
+    player.wait();
+    const QList<TranscriptSegment> before = store.segments(QStringLiteral("m1"));
+
+    server->kill();
+    ASSERT_TRUE(waitWhileMoving([&] { return recorder->state() == MeetingRecorder::State::Idle; }));
+    ASSERT_EQ(interrupted.count(), 1);
+    EXPECT_EQ(interrupted.first().first().toString(), QStringLiteral("m1"));
+    EXPECT_TRUE(recorder->warningText().startsWith(
+        QStringLiteral("Recording stopped because the microphone or the sound server went away")))
+        << recorder->warningText().toStdString();
+    EXPECT_EQ(store.segments(QStringLiteral("m1")), before);
+
+    // Without a server, the next start finds no microphone to open.
+    ASSERT_TRUE(start(QStringLiteral("m2")));
+    EXPECT_EQ(recorder->state(), MeetingRecorder::State::Idle);
+    EXPECT_EQ(recorder->warning(), AudioCaptureError::microphoneDenied().errorDescription());
+    EXPECT_EQ(recorder->meetingID(), QStringLiteral("m2"));
+}
+
+TEST_F(MeetingRecorderTest, WithoutASpeechModelItStaysIdleAndSaysWhy)
+{
+    TempDir empty;
+    MeetingRecorder::Options options;
+    options.modelFolder = empty.path();
+    recorder = std::make_unique<MeetingRecorder>(store, options);
+    QSignalSpy states(recorder.get(), &MeetingRecorder::stateChanged);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(recorder->state(), MeetingRecorder::State::Idle);
+    EXPECT_TRUE(recorder->warningText().contains(QStringLiteral("isn't installed")))
+        << recorder->warningText().toStdString();
+    EXPECT_FALSE(recorder->startedAt());
+    EXPECT_EQ(recorder->meetingID(), QStringLiteral("m1"));
+    // Checking the microphone, preparing the transcription, idle again.
+    EXPECT_EQ(states.count(), 3);
+}
