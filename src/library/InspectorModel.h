@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqml.h>
 
 #include <functional>
 #include <optional>
@@ -21,6 +22,8 @@
 // publishes, and until it does the previous file's rows stay.
 class InspectorModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Library.inspector")
     Q_PROPERTY(bool hasFile READ hasFile NOTIFY fileChanged)
     Q_PROPERTY(QVariant file READ fileItem NOTIFY fileChanged)
     Q_PROPERTY(QString name READ name NOTIFY fileChanged)

@@ -5,6 +5,7 @@
 #include "views/FileActions.h"
 #include "views/FileItem.h"
 #include "views/Formatters.h"
+#include "views/Theme.h"
 
 #include <QPointer>
 
@@ -87,8 +88,8 @@ QVariant LibraryBrowserModel::data(const QModelIndex& index, int role) const
         return file.ext.isEmpty() ? kindLabel(file.kind) : file.ext.toUpper();
     case SizeTextRole:
         return Formatters::fileSize(file.size);
-    case ModifiedRole:
-        return file.modified ? double(file.modified->toSecsSinceEpoch()) : 0.0;
+    case ModifiedTextRole:
+        return Theme::relativeDate(file.modified);
     default:
         return {};
     }
@@ -96,9 +97,9 @@ QVariant LibraryBrowserModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> LibraryBrowserModel::roleNames() const
 {
-    return {{Qt::DisplayRole, "name"},     {FileRole, "file"},         {IDRole, "fileID"},
-            {SelectedRole, "selected"},    {KindTextRole, "kindText"}, {SizeTextRole, "sizeText"},
-            {ModifiedRole, "modifiedTime"}};
+    return {{Qt::DisplayRole, "name"},         {FileRole, "file"},         {IDRole, "fileID"},
+            {SelectedRole, "selected"},        {KindTextRole, "kindText"}, {SizeTextRole, "sizeText"},
+            {ModifiedTextRole, "modifiedText"}};
 }
 
 void LibraryBrowserModel::setSort(FileSort sort)
@@ -151,6 +152,11 @@ void LibraryBrowserModel::setSelection(const QSet<int64_t>& ids)
     const QSet<int64_t> before = std::exchange(selection_, ids);
     emitSelectedRows(before);
     emit selectionChanged();
+    if (!selection_.isEmpty()) {
+        const int row = rowOf(*selection_.constBegin());
+        if (row >= 0)
+            emit inspect(files_.at(row));
+    }
 }
 
 QList<FileRecord> LibraryBrowserModel::selectedFiles() const
@@ -167,6 +173,20 @@ QList<FileRecord> LibraryBrowserModel::selectedFiles() const
 QVariantList LibraryBrowserModel::selectedItems() const
 {
     return FileItem::items(selectedFiles());
+}
+
+QVariantList LibraryBrowserModel::allItems() const
+{
+    return FileItem::items(files_);
+}
+
+QVariantList LibraryBrowserModel::menuItems(int row) const
+{
+    if (row < 0 || row >= files_.size())
+        return {};
+    if (isSelected(row))
+        return selectedItems();
+    return {QVariant::fromValue(FileItem(files_.at(row)))};
 }
 
 bool LibraryBrowserModel::isSelected(int row) const

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtQml/qqml.h>
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,8 @@ class IndexingStatus;
 // list the Sort menu asks for.
 class LibraryBrowserModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by Library.browser")
     Q_PROPERTY(QString sort READ sortName WRITE setSortName NOTIFY sortChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY filesChanged)
@@ -40,7 +43,14 @@ class LibraryBrowserModel : public QAbstractListModel {
     Q_PROPERTY(QString trashTitle READ trashTitle NOTIFY selectionChanged)
 
 public:
-    enum Role { FileRole = Qt::UserRole + 1, IDRole, SelectedRole, KindTextRole, SizeTextRole, ModifiedRole };
+    enum Role {
+        FileRole = Qt::UserRole + 1,
+        IDRole,
+        SelectedRole,
+        KindTextRole,
+        SizeTextRole,
+        ModifiedTextRole
+    };
     Q_ENUM(Role)
 
     static constexpr int64_t fileLimit = 3000;
@@ -86,6 +96,11 @@ public:
     // The loaded files whose ids are selected, in list order.
     QList<FileRecord> selectedFiles() const;
     Q_INVOKABLE QVariantList selectedItems() const;
+    Q_INVOKABLE QVariantList allItems() const;
+    // The files of `row` a context menu acts on: the selection when the row is in it, else the row alone.
+    Q_INVOKABLE QVariantList menuItems(int row) const;
+    // Opens these rows' files in their default applications, in list order.
+    Q_INVOKABLE QVariantList openItems(int row) const { return menuItems(row); }
     Q_INVOKABLE bool isSelected(int row) const;
     Q_INVOKABLE void clearSelection() { setSelection({}); }
     // The file of a row (an invalid FileItem outside the list).
@@ -111,6 +126,15 @@ public:
     // list follows when the index revision moves.
     int trashSelection(FileActions& actions);
 
+    // The file actions the screen's keys and buttons go through (none: they do nothing).
+    void setActions(FileActions* actions) { actions_ = actions; }
+    Q_INVOKABLE bool previewSelected() const { return actions_ && previewSelection(*actions_); }
+    Q_INVOKABLE void moveSelectionToTrash()
+    {
+        if (actions_)
+            trashSelection(*actions_);
+    }
+
     // Reads the files and figures in the background and publishes them on
     // the main thread; returns at once. `loadFinished` tells when it ended.
     void load(IndexStore& store);
@@ -132,6 +156,9 @@ signals:
     void summaryChanged();
     void selectionChanged();
     void confirmTrashChanged();
+    // The selection changed to a set whose first id is a loaded file: the
+    // inspector shows that file. An emptied selection leaves it be.
+    void inspect(const FileRecord& file);
     // A load has ended; `published` is false when a later load had started.
     void loadFinished(quint64 generation, bool published);
 
@@ -155,6 +182,7 @@ private:
     bool loading_ = true;
     QSet<int64_t> selection_;
     bool confirmTrash_ = false;
+    FileActions* actions_ = nullptr;
     uint64_t loadGeneration_ = 0;
     QTimer reloadTimer_;
     // Declared last: destroyed first, so the reads end before the fields they publish to go.
