@@ -84,12 +84,15 @@ int main(int argc, char** argv)
         QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)\n"
             "INSERT INTO files(path, root, name, ext, kind, size, modified, source, is_screenshot)\n"
-            "SELECT CASE WHEN i % 10 = 0 THEN '/home/me/Downloads/f' ELSE '/home/me/Documents/f' END || i || '.dat',\n"
+            "SELECT CASE WHEN i % 10 = 0 THEN '/home/me/Downloads/f' ELSE '/home/me/Documents/f' END || i || "
+            "'.dat',\n"
             "       '/home/me', 'File ' || ((i * 7919) % 1000003) || '.dat', 'dat',\n"
-            "       CASE i % 7 WHEN 0 THEN 'image' WHEN 1 THEN 'video' WHEN 2 THEN 'audio' WHEN 3 THEN 'document'\n"
+            "       CASE i % 7 WHEN 0 THEN 'image' WHEN 1 THEN 'video' WHEN 2 THEN 'audio' WHEN 3 THEN "
+            "'document'\n"
             "                  WHEN 4 THEN 'archive' WHEN 5 THEN 'app' ELSE 'other' END,\n"
             "       (i * 7919) % 400000000, 1600000000 + (i * 104729) % 100000000,\n"
-            "       CASE WHEN i % 13 = 0 THEN 'gmail' WHEN i % 17 = 0 THEN 'web:example.com' END, i % 50 = 0\n"
+            "       CASE WHEN i % 13 = 0 THEN 'gmail' WHEN i % 17 = 0 THEN 'web:example.com' END, i % 50 = "
+            "0\n"
             "FROM n"),
         {SQLValue::integer(files)});
 
@@ -102,8 +105,8 @@ int main(int argc, char** argv)
         FileFilter images;
         images.kinds = {FileKind::Image};
         FileFilter recents;
-        recents.kinds = {FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Document, FileKind::Archive,
-                         FileKind::Other};
+        recents.kinds = {FileKind::Image,    FileKind::Video,   FileKind::Audio,
+                         FileKind::Document, FileKind::Archive, FileKind::Other};
         FileFilter large;
         large.minSize = 100'000'000;
         FileFilter screenshots;
@@ -127,8 +130,8 @@ int main(int argc, char** argv)
                 times.push_back(timedLoad(store, destination.filter, sort, &rows));
             const double p95 = percentile(times, 0.95);
             worst = std::max(worst, p95);
-            std::printf("%-18s %-6s %8d %9.1f %9.1f\n", destination.name, qPrintable(FileSorts::toString(sort)), rows,
-                        percentile(times, 0.5), p95);
+            std::printf("%-18s %-6s %8d %9.1f %9.1f\n", destination.name,
+                        qPrintable(FileSorts::toString(sort)), rows, percentile(times, 0.5), p95);
         }
     }
     std::printf("worst p95 %.1f ms (target under 100 ms)\n", worst);
@@ -139,10 +142,11 @@ int main(int argc, char** argv)
     IndexingStatus indexing;
     LibraryModel library(store);
     NoActions actions;
-    LibraryScreens screens(LibraryScreens::Host{
-        store, indexing, settings, library, actions, [](const QString&) { return std::optional<FileFilter>{}; },
-        [] { return false; }, [](bool) {}, [] { return std::optional<QString>{}; },
-        [](const std::optional<QString>&) {}, [](const FileRecord&) {}});
+    LibraryScreens screens(
+        LibraryScreens::Host{store, indexing, settings, library, actions,
+                             [](const QString&) { return std::optional<FileFilter>{}; }, [] { return false; },
+                             [](bool) {}, [] { return std::optional<QString>{}; },
+                             [](const std::optional<QString>&) {}, [](const FileRecord&) {}});
     Appearance appearance(nullptr, false);
     Theme theme(appearance);
     QQmlEngine engine;

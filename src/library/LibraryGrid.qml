@@ -27,9 +27,10 @@ GridView {
     focus: true
     reuseItems: true
     cellWidth: itemWidth + itemSpacing
-    cellHeight: thumbnailSize + 16 + 64 + 16
-    leftMargin: 20 + Math.max(0, (available - columns * cellWidth + itemSpacing) / 2)
-    rightMargin: 20
+    cellHeight: thumbnailSize + 16 + 48 + 16
+    // Equal margins that leave exactly the columns' width, so the grid sits centred.
+    leftMargin: Math.max(0, Math.floor((width - columns * cellWidth) / 2))
+    rightMargin: leftMargin
     bottomMargin: 24
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
