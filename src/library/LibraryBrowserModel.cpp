@@ -363,7 +363,8 @@ void LibraryBrowserModel::publish(Listing listing)
 
 void LibraryBrowserModel::follow(const IndexingStatus& indexing)
 {
-    connect(&indexing, &IndexingStatus::revisionChanged, this, [this] {
+    disconnect(following_);
+    following_ = connect(&indexing, &IndexingStatus::revisionChanged, this, [this] {
         if (loading_) {
             reloadTimer_.stop();
             reload();
@@ -371,4 +372,10 @@ void LibraryBrowserModel::follow(const IndexingStatus& indexing)
         }
         reloadTimer_.start(reloadDelay);
     });
+}
+
+void LibraryBrowserModel::stopFollowing()
+{
+    disconnect(following_);
+    reloadTimer_.stop();
 }

@@ -146,6 +146,8 @@ public:
     // of a burst. Call once; `indexing` outlives the model.
     void follow(const IndexingStatus& indexing);
     bool reloadPending() const { return reloadTimer_.isActive(); }
+    // The screen that showed the model has gone: no more reloads (QML frees the model in its own time).
+    Q_INVOKABLE void stopFollowing();
 
 signals:
     void sortChanged();
@@ -185,6 +187,7 @@ private:
     FileActions* actions_ = nullptr;
     uint64_t loadGeneration_ = 0;
     QTimer reloadTimer_;
+    QMetaObject::Connection following_;
     // Declared last: destroyed first, so the reads end before the fields they publish to go.
     QThreadPool pool_;
 };

@@ -20,6 +20,8 @@ Item {
     readonly property bool listMode: Library.viewMode === "list"
     readonly property var sortValues: ["recent", "name", "size", "kind"]
 
+    Component.onDestruction: screen.browser.stopFollowing()
+
     function askToTrash() {
         if (screen.browser.deleteKeyPressed(Qt.ControlModifier))
             confirmDialog.open()

@@ -323,6 +323,10 @@ TEST_F(LibraryBrowserModelTest, ReloadsAtOnceFirstThenAfterAPauseInTheRevisions)
     waitForLatest(*model);
     EXPECT_EQ(model->total(), 2);
     EXPECT_EQ(model->loadGeneration(), 2u); // a burst reloads once
+
+    model->stopFollowing();
+    indexing.setRevision(4);
+    EXPECT_FALSE(model->reloadPending());
 }
 
 TEST_F(LibraryBrowserModelTest, AnUnchangedReloadRedrawsNothing)
