@@ -89,10 +89,14 @@ protected:
     static void waitForLatest(LibraryBrowserModel& model)
     {
         const uint64_t latest = model.loadGeneration();
-        bool done = false;
-        QObject::connect(&model, &LibraryBrowserModel::loadFinished, &model,
-                         [&](quint64 generation, bool) { done = done || generation == latest; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
+        // A shared flag: the connection may still fire after a failed wait has returned.
+        auto done = std::make_shared<bool>(false);
+        const QMetaObject::Connection connection = QObject::connect(
+            &model, &LibraryBrowserModel::loadFinished, &model,
+            [done, latest](quint64 generation, bool) { *done = *done || generation == latest; });
+        const bool ended = waitUntil([&] { return *done; });
+        QObject::disconnect(connection);
+        ASSERT_TRUE(ended);
     }
 
     void add(const QList<FileRecord>& records) { store.upsert(records, QStringLiteral("/r"), 1); }
