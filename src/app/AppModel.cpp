@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "AppModelFileActions.h"
 
 #include "meetings/recording/Citation.h"
 #include "platform/FileManager.h"
@@ -69,7 +70,34 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
     ask_ = std::make_unique<AskModel>(std::move(agent));
     duplicates_ = std::make_unique<DuplicatesModel>(*store_);
     sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
+    makeLibraryScreens();
     showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();
+}
+
+void AppModel::makeLibraryScreens()
+{
+    libraryActions_ = std::make_unique<AppModelFileActions>(*this);
+    libraryScreens_ = std::make_unique<LibraryScreens>(LibraryScreens::Host{
+        *store_,
+        *indexing_,
+        settings_,
+        *library_,
+        *libraryActions_,
+        [](const QString& itemID) {
+            const std::optional<SidebarItem> item = SidebarItem::fromID(itemID);
+            return item ? item->filter() : std::nullopt;
+        },
+        [this] { return showInspector_; },
+        [this](bool value) { setShowInspector(value); },
+        [this] { return selectedSource_; },
+        [this](const std::optional<QString>& id) { setSelectedSource(id); },
+        [this](const FileRecord& file) { setInspectedFile(file); },
+    });
+    LibraryScreens* screens = libraryScreens_.get();
+    connect(this, &AppModel::showInspectorChanged, screens, &LibraryScreens::notifyShowInspector);
+    connect(this, &AppModel::selectedSourceChanged, screens, &LibraryScreens::notifySelectedSource);
+    connect(this, &AppModel::inspectedFileChanged, screens,
+            [this, screens] { screens->inspector()->setFile(inspectedFile_); });
 }
 
 AppModel::~AppModel()

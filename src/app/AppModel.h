@@ -10,6 +10,7 @@
 #include "index/Indexer.h"
 #include "index/IndexingStatus.h"
 #include "library/LibraryModel.h"
+#include "library/LibraryScreens.h"
 #include "meetings/notes/MeetingsModel.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
@@ -98,6 +99,8 @@ public:
     DuplicatesModel& duplicates() const { return *duplicates_; }
     AppUpdater& updater() const { return *updater_; }
     SidebarModel& sidebar() const { return *sidebar_; }
+    // What the library screens read, the QML singleton `Library`.
+    LibraryScreens& libraryScreens() const { return *libraryScreens_; }
 
     // MARK: Start-up
     // Outside test-host mode: starts indexing when onboarding is complete or
@@ -219,6 +222,7 @@ private:
     SidebarModel* sidebarObject() const { return sidebar_.get(); }
 
     void openStore();
+    void makeLibraryScreens();
     void setHasAPIKey(bool value);
     QList<FileRecord> filesByIDs(const QList<qint64>& ids) const;
 
@@ -240,6 +244,8 @@ private:
     std::unique_ptr<AskModel> ask_;
     std::unique_ptr<DuplicatesModel> duplicates_;
     std::unique_ptr<SidebarModel> sidebar_;
+    std::unique_ptr<FileActions> libraryActions_;
+    std::unique_ptr<LibraryScreens> libraryScreens_;
 
     std::optional<SidebarItem> selection_ = SidebarItem::home();
     std::optional<QString> selectedSource_;

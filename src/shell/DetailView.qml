@@ -1,5 +1,6 @@
 import QtQuick
 import Ondrel.Shell
+import Ondrel.Library
 
 // The detail area: the screen of the destination selected in the sidebar.
 // A library destination gets a file browser of its own, kept while the
@@ -69,9 +70,8 @@ Item {
     }
     Component {
         id: sourcesScreen
-        ScreenPlaceholder {
+        SourcesView {
             objectName: "screen:sources"
-            itemID: "sources"
         }
     }
     Component {
@@ -97,10 +97,13 @@ Item {
     }
     Component {
         id: libraryScreen
-        ScreenPlaceholder {
+        LibraryBrowserView {
             objectName: "screen:library"
             // A browser is made anew for every other library destination.
             itemID: App.selectionID
+            browser: Library.browser(App.selectionID)
+            title: App.selectedItem ? App.selectedItem.title : ""
+            symbol: App.selectedItem ? App.selectedItem.symbol : ""
         }
     }
 }

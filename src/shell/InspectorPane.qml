@@ -2,15 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
 import Ondrel.Shell
+import Ondrel.Library
 
 // The inspector pane at the detail area's trailing side: a close control
 // that writes the root model's `showInspector` back, over the inspector of
-// the inspected file (a stand-in until the library browsing part draws it).
+// the inspected file.
 Rectangle {
     id: pane
-
-    readonly property string inspectedName: App.inspectedPath.length > 0
-                                            ? App.inspectedPath.slice(App.inspectedPath.lastIndexOf("/") + 1) : ""
 
     color: Theme.background
     implicitWidth: 300
@@ -62,13 +60,11 @@ Rectangle {
         }
     }
 
-    MessageView {
+    InspectorView {
+        objectName: "inspectorView"
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        symbol: pane.inspectedName.length > 0 ? "doc.text" : "sidebar.trailing"
-        title: pane.inspectedName.length > 0 ? pane.inspectedName : "No Selection"
-        message: pane.inspectedName.length > 0 ? "" : "Select a file to see its details."
     }
 }

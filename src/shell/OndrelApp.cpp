@@ -111,7 +111,9 @@ void OndrelApp::prepareEngine()
     SharedViews::install(engine_, theme_, fileActions_.get());
     model.updater().installInto(engine_);
     ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Shell);
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Library);
     QmlSingleton::provide(engine_, model);
+    QmlSingleton::provide(engine_, model.libraryScreens());
     QmlSingleton::provide(engine_, commands());
     QmlSingleton::provide(engine_, quickLook());
 

@@ -1,5 +1,6 @@
 // Pictures of the main window in the states a person meets (a library
-// destination with the inspector and a toast, the onboarding sheet, Quick
+// destination with the inspector and a toast, as grid and table, the
+// Downloaded From overview and a source's files, the onboarding sheet, Quick
 // Look on a text and on a PDF), light and dark, written beside the test
 // binary in shell-gallery/ for review. Each must draw without a warning.
 #include "ShellFixture.h"
@@ -43,6 +44,10 @@ TEST_P(ShellGalleryTest, DrawsTheWindowInItsStates)
     QList<FileRecord> records;
     for (int i = 0; i < 14; ++i)
         records.append(record(QStringLiteral("/seed/photo %1.png").arg(i), FileKind::Image, 2'400'000));
+    for (int i = 0; i < 3; ++i) {
+        records[i].sourceID = i == 0 ? QStringLiteral("gmail") : QStringLiteral("web:example.org");
+        records[i].sourceURL = QStringLiteral("https://example.org/photos/%1.png").arg(i);
+    }
     records.append(
         record(QStringLiteral("/seed/<img src=x onerror=alert(1)>.pdf"), FileKind::Document, 80'000));
     seed(records);
@@ -60,6 +65,16 @@ TEST_P(ShellGalleryTest, DrawsTheWindowInItsStates)
     app().setToast(QStringLiteral("Moved 3 files to the Trash \u00b7 7.2 MB freed"));
     find<QObject>(window, QStringLiteral("toast"))->setProperty("duration", 60'000);
     save(window, QStringLiteral("library"));
+    app().settings().setViewMode(QStringLiteral("list"));
+    save(window, QStringLiteral("library-table"));
+    app().settings().setViewMode(QStringLiteral("grid"));
+    app().setToast(std::nullopt);
+    app().library().load();
+    app().setSelectionID(QStringLiteral("sources"));
+    save(window, QStringLiteral("sources"));
+    app().setSelectedSource(QStringLiteral("web:example.org"));
+    save(window, QStringLiteral("sources-list"));
+    app().setSelectedSource(std::nullopt);
 
     // The menus with their shortcuts.
     for (const char* name : {"fileMenu", "libraryMenu"}) {

@@ -1,0 +1,381 @@
+#include "LibraryBrowserModel.h"
+
+#include "index/IndexStore.h"
+#include "index/IndexingStatus.h"
+#include "views/FileActions.h"
+#include "views/FileItem.h"
+#include "views/Formatters.h"
+#include "views/Theme.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+QString kindLabel(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Image:
+        return QStringLiteral("Image");
+    case FileKind::Video:
+        return QStringLiteral("Video");
+    case FileKind::Audio:
+        return QStringLiteral("Audio");
+    case FileKind::Document:
+        return QStringLiteral("Document");
+    case FileKind::Archive:
+        return QStringLiteral("Archive");
+    case FileKind::App:
+        return QStringLiteral("App");
+    case FileKind::Other:
+        break;
+    }
+    return QStringLiteral("File");
+}
+
+QString itemsText(int64_t n)
+{
+    return Formatters::count(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+}
+} // namespace
+
+LibraryBrowserModel::LibraryBrowserModel(std::optional<FileFilter> filter, FileSort initialSort,
+                                         IndexStore* store, QObject* parent)
+    : QAbstractListModel(parent), filter_(std::move(filter)), store_(store), sort_(initialSort)
+{
+    reloadTimer_.setSingleShot(true);
+    connect(&reloadTimer_, &QTimer::timeout, this, &LibraryBrowserModel::reload);
+    pool_.setMaxThreadCount(2);
+}
+
+LibraryBrowserModel::~LibraryBrowserModel()
+{
+    reloadTimer_.stop();
+    pool_.waitForDone();
+}
+
+FileSort LibraryBrowserModel::initialSort(const std::optional<FileFilter>& filter)
+{
+    if (!filter)
+        return FileSort::Recent;
+    if (filter->minSize)
+        return FileSort::Size;
+    if (filter->kinds == QSet<FileKind>{FileKind::App})
+        return FileSort::Name;
+    return FileSort::Recent;
+}
+
+int LibraryBrowserModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(files_.size());
+}
+
+QVariant LibraryBrowserModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= files_.size())
+        return {};
+    const FileRecord& file = files_.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return file.name;
+    case FileRole:
+        return QVariant::fromValue(FileItem(file));
+    case IDRole:
+        return double(file.id);
+    case SelectedRole:
+        return selection_.contains(file.id);
+    case KindTextRole:
+        return file.ext.isEmpty() ? kindLabel(file.kind) : file.ext.toUpper();
+    case SizeTextRole:
+        return Formatters::fileSize(file.size);
+    case ModifiedTextRole:
+        return Theme::relativeDate(file.modified);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> LibraryBrowserModel::roleNames() const
+{
+    return {{Qt::DisplayRole, "name"},         {FileRole, "file"},         {IDRole, "fileID"},
+            {SelectedRole, "selected"},        {KindTextRole, "kindText"}, {SizeTextRole, "sizeText"},
+            {ModifiedTextRole, "modifiedText"}};
+}
+
+void LibraryBrowserModel::setSort(FileSort sort)
+{
+    if (sort == sort_)
+        return;
+    sort_ = sort;
+    emit sortChanged();
+}
+
+void LibraryBrowserModel::setSortName(const QString& name)
+{
+    const std::optional<FileSort> sort = FileSorts::fromString(name);
+    if (!sort || *sort == sort_)
+        return;
+    setSort(*sort);
+    reload();
+}
+
+QString LibraryBrowserModel::summary() const
+{
+    if (loading_)
+        return QStringLiteral("Loading\u2026");
+    QString text = itemsText(total_) + QStringLiteral(" \u00b7 ") + Formatters::fileSize(bytes_);
+    if (files_.size() < total_)
+        text += QStringLiteral(" \u00b7 showing ") + Formatters::count(files_.size());
+    return text;
+}
+
+void LibraryBrowserModel::emitSelectedRows(const QSet<int64_t>& before)
+{
+    // Only the rows whose mark changed redraw.
+    const auto mark = [this](int64_t id) {
+        const auto row = rows_.constFind(id);
+        if (row != rows_.constEnd())
+            emit dataChanged(index(*row), index(*row), {SelectedRole});
+    };
+    for (int64_t id : before)
+        if (!selection_.contains(id))
+            mark(id);
+    for (int64_t id : std::as_const(selection_))
+        if (!before.contains(id))
+            mark(id);
+}
+
+void LibraryBrowserModel::setSelection(const QSet<int64_t>& ids)
+{
+    if (ids == selection_)
+        return;
+    const QSet<int64_t> before = std::exchange(selection_, ids);
+    emitSelectedRows(before);
+    emit selectionChanged();
+    if (!selection_.isEmpty()) {
+        const int row = rowOf(*selection_.constBegin());
+        if (row >= 0)
+            emit inspect(files_.at(row));
+    }
+}
+
+QList<FileRecord> LibraryBrowserModel::selectedFiles() const
+{
+    QList<FileRecord> chosen;
+    if (selection_.isEmpty())
+        return chosen;
+    for (const FileRecord& file : files_)
+        if (selection_.contains(file.id))
+            chosen.append(file);
+    return chosen;
+}
+
+QVariantList LibraryBrowserModel::selectedItems() const
+{
+    return FileItem::items(selectedFiles());
+}
+
+QVariantList LibraryBrowserModel::allItems() const
+{
+    return FileItem::items(files_);
+}
+
+QVariantList LibraryBrowserModel::menuItems(int row) const
+{
+    if (row < 0 || row >= files_.size())
+        return {};
+    if (isSelected(row))
+        return selectedItems();
+    return {QVariant::fromValue(FileItem(files_.at(row)))};
+}
+
+bool LibraryBrowserModel::isSelected(int row) const
+{
+    return row >= 0 && row < files_.size() && selection_.contains(files_.at(row).id);
+}
+
+QVariant LibraryBrowserModel::fileAt(int row) const
+{
+    if (row < 0 || row >= files_.size())
+        return QVariant::fromValue(FileItem());
+    return QVariant::fromValue(FileItem(files_.at(row)));
+}
+
+int LibraryBrowserModel::rowOf(qint64 id) const
+{
+    return rows_.value(id, -1);
+}
+
+void LibraryBrowserModel::click(int row, int modifiers)
+{
+    if (row < 0 || row >= files_.size())
+        return;
+    const int64_t id = files_.at(row).id;
+    const auto held = Qt::KeyboardModifiers(modifiers);
+    if (held & Qt::ControlModifier) {
+        QSet<int64_t> toggled = selection_;
+        if (!toggled.remove(id))
+            toggled.insert(id);
+        setSelection(toggled);
+        return;
+    }
+    if ((held & Qt::ShiftModifier) && !selection_.isEmpty()) {
+        // The anchor is whichever id the set yields first, as the selection keeps no order.
+        const int anchor = rowOf(*selection_.constBegin());
+        if (anchor >= 0) {
+            QSet<int64_t> range;
+            for (int i = std::min(anchor, row); i <= std::max(anchor, row); ++i)
+                range.insert(files_.at(i).id);
+            setSelection(range);
+            return;
+        }
+    }
+    setSelection({id});
+}
+
+bool LibraryBrowserModel::previewSelection(FileActions& actions) const
+{
+    const QList<FileRecord> chosen = selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    actions.preview(chosen.first(), files_);
+    return true;
+}
+
+bool LibraryBrowserModel::deleteKeyPressed(int modifiers)
+{
+    if (!(Qt::KeyboardModifiers(modifiers) & Qt::ControlModifier) || selection_.isEmpty())
+        return false;
+    setConfirmTrash(true);
+    return true;
+}
+
+void LibraryBrowserModel::setConfirmTrash(bool value)
+{
+    if (value == confirmTrash_)
+        return;
+    confirmTrash_ = value;
+    emit confirmTrashChanged();
+}
+
+QString LibraryBrowserModel::trashTitle() const
+{
+    return QStringLiteral("Move ") + itemsText(selectedFiles().size()) + QStringLiteral(" to the Trash?");
+}
+
+int LibraryBrowserModel::trashSelection(FileActions& actions)
+{
+    setConfirmTrash(false);
+    const QList<FileRecord> chosen = selectedFiles();
+    const int moved = chosen.isEmpty() ? 0 : actions.moveToTrash(chosen);
+    setSelection({});
+    return moved;
+}
+
+LibraryBrowserModel::Listing LibraryBrowserModel::read(const IndexStore& store, const FileFilter& filter,
+                                                       FileSort sort)
+{
+    Listing listing;
+    // The list and the figures stand alone: one that fails leaves the other.
+    try {
+        listing.files = store.files(filter, sort, fileLimit, 0);
+    } catch (const std::exception&) {
+        listing.files.clear();
+    }
+    try {
+        const IndexStore::Count count = store.count(filter);
+        listing.total = count.files;
+        listing.bytes = count.bytes;
+    } catch (const std::exception&) {
+        listing.total = 0;
+        listing.bytes = 0;
+    }
+    return listing;
+}
+
+void LibraryBrowserModel::load(IndexStore& store)
+{
+    if (!filter_)
+        return;
+    const uint64_t generation = ++loadGeneration_;
+    const IndexStore* source = &store;
+    const FileFilter filter = *filter_;
+    const FileSort sort = sort_;
+    QPointer<LibraryBrowserModel> guard(this);
+    pool_.start([source, filter, sort, guard, generation] {
+        Listing listing = read(*source, filter, sort);
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, generation, listing = std::move(listing)]() mutable {
+                if (!guard)
+                    return;
+                const bool latest = generation == guard->loadGeneration_;
+                if (latest)
+                    guard->publish(std::move(listing));
+                emit guard->loadFinished(generation, latest);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryBrowserModel::reload()
+{
+    if (store_)
+        load(*store_);
+}
+
+void LibraryBrowserModel::publish(Listing listing)
+{
+    const QString summaryBefore = summary();
+    const bool filesDiffer = listing.files != files_;
+    if (filesDiffer) {
+        beginResetModel();
+        files_ = std::move(listing.files);
+        rows_.clear();
+        rows_.reserve(files_.size());
+        for (int row = 0; row < files_.size(); ++row)
+            rows_.insert(files_.at(row).id, row);
+        endResetModel();
+        emit filesChanged();
+    }
+    if (listing.total != total_) {
+        total_ = listing.total;
+        emit totalChanged();
+    }
+    if (listing.bytes != bytes_) {
+        bytes_ = listing.bytes;
+        emit bytesChanged();
+    }
+    QSet<int64_t> kept;
+    for (int64_t id : std::as_const(selection_))
+        if (rows_.contains(id))
+            kept.insert(id);
+    setSelection(kept);
+    if (loading_) {
+        loading_ = false;
+        emit loadingChanged();
+    }
+    if (summary() != summaryBefore)
+        emit summaryChanged();
+}
+
+void LibraryBrowserModel::follow(const IndexingStatus& indexing)
+{
+    disconnect(following_);
+    following_ = connect(&indexing, &IndexingStatus::revisionChanged, this, [this] {
+        if (loading_) {
+            reloadTimer_.stop();
+            reload();
+            return;
+        }
+        reloadTimer_.start(reloadDelay);
+    });
+}
+
+void LibraryBrowserModel::stopFollowing()
+{
+    disconnect(following_);
+    reloadTimer_.stop();
+}

@@ -1,0 +1,185 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+import Ondrel.Library
+
+// The screen of a library destination: its title, a one-line summary and
+// the Sort menu over its files as a grid of tiles or as a table, with the
+// layout, thumbnail size and inspector controls, and the confirmation
+// before the selected files go to the Trash.
+Item {
+    id: screen
+
+    required property LibraryBrowserModel browser
+    // The sidebar destination shown.
+    property string itemID
+    property string title
+    property string symbol
+
+    readonly property bool listMode: Library.viewMode === "list"
+    readonly property var sortValues: ["recent", "name", "size", "kind"]
+
+    Component.onDestruction: screen.browser.stopFollowing()
+
+    function askToTrash() {
+        if (screen.browser.deleteKeyPressed(Qt.ControlModifier))
+            confirmDialog.open()
+    }
+
+    PageHeader {
+        id: header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 28
+        anchors.rightMargin: 28
+        anchors.topMargin: 22
+        title: screen.title
+        subtitle: screen.browser.summary
+
+        Row {
+            spacing: 10
+
+            Slider {
+                id: sizeSlider
+                objectName: "thumbnailSlider"
+                visible: !screen.listMode
+                width: 130
+                anchors.verticalCenter: parent.verticalCenter
+                from: 72
+                to: 220
+                value: Library.thumbnailSize
+                onMoved: Library.thumbnailSize = value
+                ToolTip.visible: hovered
+                ToolTip.text: "Thumbnail size"
+            }
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                Repeater {
+                    model: [{
+                            value: "grid",
+                            label: "Grid",
+                            symbol: "square.grid.2x2"
+                        }, {
+                            value: "list",
+                            label: "List",
+                            symbol: "list.bullet"
+                        }]
+                    ToolButton {
+                        id: modeButton
+                        required property var modelData
+                        objectName: "viewMode:" + modelData.value
+                        checkable: true
+                        checked: modelData.value === "list" ? screen.listMode : !screen.listMode
+                        onClicked: Library.viewMode = modelData.value
+                        Accessible.name: modelData.label
+                        ToolTip.visible: hovered
+                        ToolTip.text: "View as grid or list"
+                        contentItem: SymbolImage {
+                            name: modeButton.modelData.symbol
+                            symbolSize: 14
+                            tint: modeButton.checked ? Theme.systemAccent : Theme.secondaryInk
+                        }
+                    }
+                }
+            }
+            ToolButton {
+                id: inspectorButton
+                objectName: "inspectorToggle"
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: Library.showInspector = !Library.showInspector
+                Accessible.name: "Inspector"
+                ToolTip.visible: hovered
+                ToolTip.text: Library.showInspector ? "Hide inspector" : "Show inspector"
+                contentItem: SymbolImage {
+                    name: "sidebar.trailing"
+                    symbolSize: 14
+                    tint: Theme.secondaryInk
+                }
+            }
+            ComboBox {
+                id: sortMenu
+                objectName: "sortMenu"
+                anchors.verticalCenter: parent.verticalCenter
+                model: ["Date", "Name", "Size", "Kind"]
+                currentIndex: screen.sortValues.indexOf(screen.browser.sort)
+                onActivated: (index) => screen.browser.sort = screen.sortValues[index]
+                Accessible.name: "Sort"
+            }
+        }
+    }
+
+    Item {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        anchors.topMargin: 14
+        anchors.bottom: parent.bottom
+
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: screen.browser.loading && screen.browser.count === 0
+            running: visible
+        }
+
+        // Both layouts stay built; the hidden one holds no rows.
+        LibraryGrid {
+            anchors.fill: parent
+            visible: !screen.listMode && screen.browser.count > 0
+            browser: screen.browser
+            model: visible ? screen.browser : null
+            onTrashRequested: screen.askToTrash()
+        }
+        LibraryTable {
+            anchors.fill: parent
+            visible: screen.listMode && screen.browser.count > 0
+            browser: screen.browser
+            model: visible ? screen.browser : null
+        }
+
+        EmptyStateView {
+            objectName: "browserEmpty"
+            anchors.fill: parent
+            visible: !screen.browser.loading && screen.browser.count === 0
+            symbol: screen.symbol
+            title: "Nothing here yet"
+            message: Library.scanning ? "Ondrel is still scanning your Mac. Files will appear as they're found."
+                                      : "No files match " + screen.title.toLowerCase() + "."
+        }
+    }
+
+    Dialog {
+        id: confirmDialog
+        objectName: "trashConfirmation"
+        anchors.centerIn: parent
+        width: 380
+        modal: true
+        title: screen.browser.trashTitle
+        onClosed: screen.browser.confirmTrash = false
+        contentItem: Text {
+            text: "You can restore them from the Trash."
+            textFormat: Text.PlainText
+            font: Theme.font("body")
+            color: Theme.ink
+        }
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            padding: 12
+            spacing: 8
+            Button {
+                objectName: "confirmTrash"
+                text: "Move to Trash"
+                onClicked: {
+                    screen.browser.moveSelectionToTrash()
+                    confirmDialog.close()
+                }
+            }
+            Button {
+                text: "Cancel"
+                onClicked: confirmDialog.close()
+            }
+        }
+    }
+}

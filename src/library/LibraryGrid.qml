@@ -1,0 +1,99 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+import Ondrel.Library
+
+// The loaded files as tiles, as many columns as fit between the smallest and
+// largest tile width for the thumbnail size. A click follows the browser's
+// selection rule; Space previews and Control-Delete asks to move the
+// selection to the Trash. Delegates are reused as they scroll.
+GridView {
+    id: grid
+
+    required property LibraryBrowserModel browser
+    signal trashRequested()
+
+    readonly property real thumbnailSize: Math.max(72, Math.min(220, Library.thumbnailSize))
+    readonly property real minItem: thumbnailSize + 28
+    readonly property real maxItem: thumbnailSize + 70
+    readonly property real itemSpacing: 6
+    readonly property real available: Math.max(0, width - 40)
+    readonly property int columns: Math.max(1, Math.floor((available + itemSpacing) / (minItem + itemSpacing)))
+    readonly property real itemWidth: Math.min(maxItem, (available + itemSpacing) / columns - itemSpacing)
+
+    objectName: "libraryGrid"
+    clip: true
+    focus: true
+    reuseItems: true
+    cellWidth: itemWidth + itemSpacing
+    cellHeight: thumbnailSize + 16 + 48 + 16
+    // Equal margins that leave exactly the columns' width, so the grid sits centred.
+    leftMargin: Math.max(0, Math.floor((width - columns * cellWidth) / 2))
+    rightMargin: leftMargin
+    bottomMargin: 24
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space) {
+            event.accepted = grid.browser.previewSelected()
+        } else if ((event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete) && !event.isAutoRepeat) {
+            event.accepted = (event.modifiers & Qt.ControlModifier) && grid.browser.selectionCount > 0
+            if (event.accepted)
+                grid.trashRequested()
+        }
+    }
+
+    FileContextMenu {
+        id: menu
+    }
+
+    // A click between or below the tiles clears the selection.
+    MouseArea {
+        parent: grid.contentItem
+        z: -1
+        x: -grid.leftMargin
+        width: grid.width
+        height: Math.max(grid.contentHeight + grid.bottomMargin, grid.height)
+        onClicked: {
+            grid.forceActiveFocus()
+            grid.browser.clearSelection()
+        }
+    }
+
+    delegate: Item {
+        id: cell
+
+        required property int index
+        required property var file
+        required property bool selected
+
+        width: grid.cellWidth
+        height: grid.cellHeight
+
+        FileTile {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 0
+            file: cell.file
+            size: grid.thumbnailSize
+            isSelected: cell.selected
+        }
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: (mouse) => {
+                if (mouse.button === Qt.RightButton) {
+                    menu.openFor(Views.contextMenu(grid.browser.menuItems(cell.index), grid.browser.allItems()))
+                    return
+                }
+                grid.forceActiveFocus()
+                grid.browser.click(cell.index, mouse.modifiers)
+            }
+            onDoubleClicked: (mouse) => {
+                if (mouse.button === Qt.LeftButton && cell.file.valid)
+                    Qt.openUrlExternally(cell.file.url)
+            }
+        }
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import Ondrel.Views
+
+// One download source on the Downloaded From overview: its icon, title and
+// how many files of what size came from it. Hovering tints the border with
+// the source's colour.
+Item {
+    id: tile
+
+    property string sourceID
+    property string title
+    property string countLine
+    signal clicked()
+
+    implicitWidth: 200
+    implicitHeight: 46 + 32
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 20
+        color: Theme.surface
+        border.width: 1
+        readonly property color sourceColor: Theme.sourceColor(tile.sourceID, Theme.dark)
+        border.color: hover.hovered ? Qt.rgba(sourceColor.r, sourceColor.g, sourceColor.b, 0.45) : Theme.border
+    }
+
+    Row {
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 14
+
+        SourceIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            sourceID: tile.sourceID
+            size: 46
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 3
+            Text {
+                width: tile.width - 46 - 14 - 32
+                text: tile.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: Theme.font("headline")
+                color: Theme.ink
+            }
+            Text {
+                text: tile.countLine
+                textFormat: Text.PlainText
+                font: Theme.font("callout")
+                color: Theme.secondaryInk
+            }
+        }
+    }
+
+    HoverHandler {
+        id: hover
+    }
+    TapHandler {
+        onTapped: tile.clicked()
+    }
+}

@@ -1,0 +1,175 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+import Ondrel.Library
+
+// The Downloaded From screen: a tile per download source, or, once one is
+// chosen, that source's files newest first under a header with a way back.
+Item {
+    id: screen
+
+    readonly property string source: Library.selectedSource
+    readonly property SourceFilesModel files: Library.sourceFiles
+    // The listing follows the chosen source and every change of the index.
+    readonly property string listKey: source.length > 0 ? source + "-" + Library.revision : ""
+
+    onListKeyChanged: {
+        if (listKey.length > 0)
+            Library.loadSourceFiles()
+    }
+    Component.onCompleted: {
+        if (listKey.length > 0)
+            Library.loadSourceFiles()
+    }
+
+    Flickable {
+        id: overview
+        objectName: "sourcesOverview"
+        anchors.fill: parent
+        visible: screen.source.length === 0
+        clip: true
+        contentWidth: width
+        contentHeight: overviewColumn.implicitHeight + 56
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: overviewColumn
+            x: 28
+            y: 28
+            width: overview.width - 56
+            spacing: 20
+
+            PageHeader {
+                width: parent.width
+                title: "Downloaded From"
+                subtitle: "Every download remembers where it came from."
+            }
+
+            EmptyStateView {
+                objectName: "sourcesEmpty"
+                width: parent.width
+                height: 320
+                visible: Library.sourceTiles.length === 0
+                symbol: "arrow.down.circle"
+                title: "No download history yet"
+                message: "Files saved from your browser, Slack, WhatsApp and other apps will be grouped here by where they came from."
+            }
+
+            Flow {
+                id: tiles
+                readonly property int columns: Math.max(1, Math.floor((width + 14) / (200 + 14)))
+                readonly property real tileWidth: (width + 14) / columns - 14
+                width: parent.width
+                spacing: 14
+                visible: Library.sourceTiles.length > 0
+
+                Repeater {
+                    model: Library.sourceTiles
+                    SourceTile {
+                        required property var modelData
+                        objectName: "sourceTile:" + modelData.sourceID
+                        width: tiles.tileWidth
+                        sourceID: modelData.sourceID
+                        title: modelData.title
+                        countLine: modelData.countLine
+                        onClicked: Library.selectedSource = modelData.sourceID
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        id: listFace
+        objectName: "sourceFiles"
+        anchors.fill: parent
+        visible: screen.source.length > 0
+
+        Row {
+            id: listHeader
+            x: 28
+            y: 20
+            spacing: 14
+
+            ToolButton {
+                objectName: "sourcesBack"
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: Library.selectedSource = ""
+                Accessible.name: "Back"
+                contentItem: SymbolImage {
+                    name: "chevron.left"
+                    symbolSize: 18
+                    tint: Theme.ink
+                }
+            }
+            SourceIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                sourceID: screen.source
+                size: 40
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Text {
+                    objectName: "sourceTitle"
+                    text: Library.sourceTitle(screen.source)
+                    textFormat: Text.PlainText
+                    font: Theme.pageTitleFont
+                    color: Theme.ink
+                }
+                Text {
+                    objectName: "sourceCountLine"
+                    text: screen.files.countLine
+                    textFormat: Text.PlainText
+                    font: Theme.font("callout")
+                    color: Theme.secondaryInk
+                }
+            }
+        }
+
+        ListView {
+            id: fileList
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: listHeader.bottom
+            anchors.topMargin: 20
+            anchors.bottom: parent.bottom
+            leftMargin: 28
+            rightMargin: 28
+            bottomMargin: 28
+            spacing: 8
+            clip: true
+            reuseItems: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: screen.files
+            ScrollBar.vertical: ScrollBar {}
+
+            FileContextMenu {
+                id: menu
+            }
+
+            delegate: FileResultRow {
+                id: resultRow
+                required property int index
+                required hit
+                required property bool selected
+                width: fileList.width - 56
+                isSelected: selected
+
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    onClicked: (mouse) => {
+                        if (mouse.button === Qt.RightButton)
+                            menu.openFor(Views.contextMenu([resultRow.hit.file], screen.files.allFiles()))
+                        else
+                            Library.selectSourceFile(resultRow.index)
+                    }
+                    onDoubleClicked: Qt.openUrlExternally(resultRow.hit.file.url)
+                }
+            }
+        }
+    }
+}

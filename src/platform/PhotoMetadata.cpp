@@ -1,0 +1,147 @@
+#include "PhotoMetadata.h"
+
+#include "RegularFile.h"
+
+#include <QFile>
+
+#include <libexif/exif-data.h>
+#include <libheif/heif.h>
+
+#include <memory>
+
+namespace {
+using ExifPtr = std::unique_ptr<ExifData, decltype(&exif_data_unref)>;
+
+// The HEIF Exif item begins with the offset of the TIFF header after it.
+constexpr qsizetype kHeifOffsetBytes = 4;
+// No photo's Exif item is larger than this; a bigger one is not read.
+constexpr size_t kMaxExifBytes = 4 * 1024 * 1024;
+
+std::optional<QString> text(ExifData* data, ExifTag tag)
+{
+    ExifEntry* entry = exif_data_get_entry(data, tag);
+    if (!entry || entry->format != EXIF_FORMAT_ASCII || !entry->data || entry->size == 0)
+        return std::nullopt;
+    QByteArray bytes(reinterpret_cast<const char*>(entry->data), qsizetype(entry->size));
+    const qsizetype end = bytes.indexOf('\0');
+    if (end >= 0)
+        bytes.truncate(end);
+    const QString value = QString::fromUtf8(bytes).trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> number(ExifData* data, ExifTag tag)
+{
+    ExifEntry* entry = exif_data_get_entry(data, tag);
+    if (!entry || !entry->data || entry->components == 0)
+        return std::nullopt;
+    const ExifByteOrder order = exif_data_get_byte_order(data);
+    const unsigned size = exif_format_get_size(entry->format);
+    if (size == 0 || entry->size < size)
+        return std::nullopt;
+    switch (entry->format) {
+    case EXIF_FORMAT_RATIONAL: {
+        const ExifRational r = exif_get_rational(entry->data, order);
+        if (r.denominator == 0)
+            return std::nullopt;
+        return double(r.numerator) / double(r.denominator);
+    }
+    case EXIF_FORMAT_SRATIONAL: {
+        const ExifSRational r = exif_get_srational(entry->data, order);
+        if (r.denominator == 0)
+            return std::nullopt;
+        return double(r.numerator) / double(r.denominator);
+    }
+    case EXIF_FORMAT_SHORT:
+        return double(exif_get_short(entry->data, order));
+    case EXIF_FORMAT_SSHORT:
+        return double(exif_get_sshort(entry->data, order));
+    case EXIF_FORMAT_LONG:
+        return double(exif_get_long(entry->data, order));
+    case EXIF_FORMAT_SLONG:
+        return double(exif_get_slong(entry->data, order));
+    default:
+        return std::nullopt;
+    }
+}
+
+CameraAttributes attributes(ExifData* data)
+{
+    CameraAttributes a;
+    if (!data)
+        return a;
+    a.make = text(data, EXIF_TAG_MAKE);
+    a.model = text(data, EXIF_TAG_MODEL);
+    a.lensModel = text(data, EXIF_TAG_LENS_MODEL);
+    a.focalLength = number(data, EXIF_TAG_FOCAL_LENGTH);
+    a.fNumber = number(data, EXIF_TAG_FNUMBER);
+    a.exposureTime = number(data, EXIF_TAG_EXPOSURE_TIME);
+    a.isoSpeed = number(data, EXIF_TAG_ISO_SPEED_RATINGS);
+    return a;
+}
+
+bool isHeif(const RegularFile& file)
+{
+    const std::optional<QByteArray> head = file.read(0, 64);
+    return head && head->size() >= 12 &&
+           heif_check_filetype(reinterpret_cast<const uint8_t*>(head->constData()), int(head->size())) ==
+               heif_filetype_yes_supported;
+}
+
+// The Exif item of a HEIF image as libexif reads it: "Exif\0\0" and the TIFF structure.
+std::optional<QByteArray> heifExif(const RegularFile& file)
+{
+    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                              heif_context_free);
+    if (!context ||
+        heif_context_read_from_file(context.get(), QFile::encodeName(file.procPath()).constData(), nullptr)
+                .code != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
+        return std::nullopt;
+    const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
+        rawHandle, heif_image_handle_release);
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) < 1)
+        return std::nullopt;
+    const size_t size = heif_image_handle_get_metadata_size(handle.get(), id);
+    if (size <= size_t(kHeifOffsetBytes) || size > kMaxExifBytes)
+        return std::nullopt;
+    QByteArray block(qsizetype(size), Qt::Uninitialized);
+    if (heif_image_handle_get_metadata(handle.get(), id, block.data()).code != heif_error_Ok)
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
+    const uint32_t offset = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
+                            (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+    if (offset >= size - kHeifOffsetBytes)
+        return std::nullopt;
+    return QByteArray("Exif\0\0", 6) + block.mid(kHeifOffsetBytes + qsizetype(offset));
+}
+} // namespace
+
+CameraAttributes PhotoMetadata::parse(const QByteArray& exif)
+{
+    if (exif.isEmpty())
+        return {};
+    const ExifPtr data(exif_data_new_from_data(reinterpret_cast<const unsigned char*>(exif.constData()),
+                                               unsigned(exif.size())),
+                       exif_data_unref);
+    return attributes(data.get());
+}
+
+CameraAttributes PhotoMetadata::read(const QString& path)
+{
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
+        return {};
+    if (isHeif(*file)) {
+        const std::optional<QByteArray> exif = heifExif(*file);
+        return exif ? parse(*exif) : CameraAttributes{};
+    }
+    const ExifPtr data(exif_data_new_from_file(QFile::encodeName(file->procPath()).constData()),
+                       exif_data_unref);
+    return attributes(data.get());
+}

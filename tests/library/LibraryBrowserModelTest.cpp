@@ -1,0 +1,403 @@
+// The library browser model over a real library file: each destination and
+// sort order, the summary, selection clicks, keys, reloads after index
+// changes, overlapping loads, and Move to Trash through the root model.
+#include "library/LibraryBrowserModel.h"
+#include "app/AppModel.h"
+#include "app/AppModelFileActions.h"
+#include "app/SidebarItem.h"
+#include "index/IndexStore.h"
+#include "index/IndexingStatus.h"
+#include "support/TempDir.h"
+#include "support/TestEnvironment.h"
+#include "support/Waiting.h"
+#include "views/FileActions.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
+
+FileRecord record(const QString& path, FileKind kind, int64_t size, int daysAgo)
+{
+    FileRecord r;
+    r.path = path;
+    r.name = path.section(QLatin1Char('/'), -1);
+    r.ext = r.name.contains(QLatin1Char('.')) ? r.name.section(QLatin1Char('.'), -1).toLower() : QString();
+    r.kind = kind;
+    r.size = size;
+    if (daysAgo >= 0)
+        r.modified = kNow.addDays(-daysAgo);
+    return r;
+}
+
+QStringList names(const QList<FileRecord>& files)
+{
+    QStringList list;
+    for (const FileRecord& file : files)
+        list.append(file.name);
+    return list;
+}
+
+// Records what the browser asks of the root model's file actions.
+class RecordingActions : public FileActions {
+public:
+    void preview(const FileRecord& file, const QList<FileRecord>& list) override
+    {
+        previewed = file;
+        pagedThrough = list;
+    }
+    void revealInFinder(const QList<FileRecord>&) override {}
+    void copyFiles(const QList<FileRecord>&) override {}
+    void copyPaths(const QList<FileRecord>&) override {}
+    void copyText(const FileRecord&) override {}
+    int moveToTrash(const QList<FileRecord>& files) override
+    {
+        trashed = files;
+        return int(files.size());
+    }
+    void pinFolder(const QString&) override {}
+
+    std::optional<FileRecord> previewed;
+    QList<FileRecord> pagedThrough;
+    QList<FileRecord> trashed;
+};
+
+void loadAndWait(LibraryBrowserModel& model, IndexStore& source)
+{
+    QSignalSpy finished(&model, &LibraryBrowserModel::loadFinished);
+    model.load(source);
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+}
+
+class LibraryBrowserModelTest : public ::testing::Test {
+protected:
+    LibraryBrowserModelTest() : store(dir.file(QStringLiteral("Ondrel/Library.sqlite"))) {}
+
+    std::unique_ptr<LibraryBrowserModel> browser(const SidebarItem& item)
+    {
+        return std::make_unique<LibraryBrowserModel>(item.filter(),
+                                                     LibraryBrowserModel::initialSort(item.filter()), &store);
+    }
+
+    // Waits until the load started last has ended.
+    static void waitForLatest(LibraryBrowserModel& model)
+    {
+        const uint64_t latest = model.loadGeneration();
+        // A shared flag: the connection may still fire after a failed wait has returned.
+        auto done = std::make_shared<bool>(false);
+        const QMetaObject::Connection connection = QObject::connect(
+            &model, &LibraryBrowserModel::loadFinished, &model,
+            [done, latest](quint64 generation, bool) { *done = *done || generation == latest; });
+        const bool ended = waitUntil([&] { return *done; });
+        QObject::disconnect(connection);
+        ASSERT_TRUE(ended);
+    }
+
+    void add(const QList<FileRecord>& records) { store.upsert(records, QStringLiteral("/r"), 1); }
+
+    TempDir dir;
+    IndexStore store;
+};
+
+TEST_F(LibraryBrowserModelTest, EachDestinationStartsInItsOwnOrder)
+{
+    EXPECT_EQ(LibraryBrowserModel::initialSort(SidebarItem::largeFiles().filter()), FileSort::Size);
+    EXPECT_EQ(LibraryBrowserModel::initialSort(SidebarItem::ofKind(FileKind::App).filter()), FileSort::Name);
+    EXPECT_EQ(LibraryBrowserModel::initialSort(SidebarItem::ofKind(FileKind::Image).filter()),
+              FileSort::Recent);
+    EXPECT_EQ(LibraryBrowserModel::initialSort(SidebarItem::recents().filter()), FileSort::Recent);
+    EXPECT_EQ(LibraryBrowserModel::initialSort(SidebarItem::screenshots().filter()), FileSort::Recent);
+}
+
+TEST_F(LibraryBrowserModelTest, ListsADestinationInEverySortOrder)
+{
+    add({record(QStringLiteral("/r/b.png"), FileKind::Image, 300, 1),
+         record(QStringLiteral("/r/A.pdf"), FileKind::Document, 100, 5),
+         record(QStringLiteral("/r/c.zip"), FileKind::Archive, 200, 3),
+         record(QStringLiteral("/r/undated"), FileKind::Other, 50, -1),
+         record(QStringLiteral("/r/tool.desktop"), FileKind::App, 999, 0)});
+    auto model = browser(SidebarItem::recents());
+    struct Case {
+        FileSort sort;
+        QStringList order;
+    };
+    const QList<Case> cases = {
+        {FileSort::Recent, {"b.png", "c.zip", "A.pdf", "undated"}},
+        {FileSort::Name, {"A.pdf", "b.png", "c.zip", "undated"}},
+        {FileSort::Size, {"b.png", "c.zip", "A.pdf", "undated"}},
+        {FileSort::Kind, {"c.zip", "A.pdf", "b.png", "undated"}},
+    };
+    for (const Case& c : cases) {
+        model->setSort(c.sort);
+        loadAndWait(*model, store);
+        EXPECT_EQ(names(model->files()), c.order) << FileSorts::toString(c.sort).toStdString();
+        EXPECT_EQ(model->rowCount(), 4);
+        EXPECT_EQ(model->total(), 4);
+        EXPECT_EQ(model->bytes(), 650);
+        EXPECT_EQ(model->summary(), QStringLiteral("4 items \u00b7 650 bytes"));
+    }
+    EXPECT_EQ(model->data(model->index(3), LibraryBrowserModel::KindTextRole).toString(),
+              QStringLiteral("File"));
+    EXPECT_EQ(model->data(model->index(0), LibraryBrowserModel::KindTextRole).toString(),
+              QStringLiteral("ZIP"));
+}
+
+TEST_F(LibraryBrowserModelTest, SummarySaysHowManyAreShownWhenMoreMatch)
+{
+    QList<FileRecord> many;
+    for (int i = 0; i < 3001; ++i)
+        many.append(record(QStringLiteral("/r/big/f%1.bin").arg(i), FileKind::Other, 1000, i % 400));
+    add(many);
+    auto model = browser(SidebarItem::folder(QStringLiteral("/r/big")));
+    EXPECT_EQ(model->summary(), QStringLiteral("Loading\u2026"));
+    EXPECT_TRUE(model->loading());
+    loadAndWait(*model, store);
+    EXPECT_FALSE(model->loading());
+    EXPECT_EQ(model->files().size(), 3000);
+    EXPECT_EQ(model->total(), 3001);
+    EXPECT_EQ(model->bytes(), 3'001'000);
+    EXPECT_EQ(model->summary(), QStringLiteral("3,001 items \u00b7 3 MB \u00b7 showing 3,000"));
+}
+
+TEST_F(LibraryBrowserModelTest, AnEmptyDestinationAndOneWithoutAListBehaveApart)
+{
+    auto empty = browser(SidebarItem::screenshots());
+    loadAndWait(*empty, store);
+    EXPECT_FALSE(empty->loading());
+    EXPECT_EQ(empty->summary(), QStringLiteral("0 items \u00b7 Zero KB"));
+
+    add({record(QStringLiteral("/r/one.txt"), FileKind::Document, 4000, 1)});
+    auto one = browser(SidebarItem::ofKind(FileKind::Document));
+    loadAndWait(*one, store);
+    EXPECT_EQ(one->summary(), QStringLiteral("1 item \u00b7 4 KB"));
+
+    LibraryBrowserModel home(SidebarItem::home().filter(), FileSort::Recent, &store);
+    home.load(store);
+    EXPECT_EQ(home.loadGeneration(), 0u);
+    EXPECT_TRUE(home.loading());
+    EXPECT_EQ(home.rowCount(), 0);
+}
+
+TEST_F(LibraryBrowserModelTest, ClicksFollowTheAnchorRule)
+{
+    QList<FileRecord> files;
+    for (int i = 0; i < 6; ++i)
+        files.append(record(QStringLiteral("/r/f%1.txt").arg(i), FileKind::Document, 10, i));
+    add(files);
+    auto model = browser(SidebarItem::recents());
+    loadAndWait(*model, store);
+    const auto id = [&](int row) { return model->files().at(row).id; };
+    const int command = Qt::ControlModifier;
+    const int shift = Qt::ShiftModifier;
+
+    model->click(1, 0);
+    model->click(3, 0);
+    EXPECT_EQ(model->selection(), QSet<int64_t>({id(3)})); // a plain click selects that file alone
+    model->click(1, command);
+    EXPECT_EQ(model->selection(), QSet<int64_t>({id(1), id(3)}));
+    model->click(3, command | shift); // Command wins over Shift
+    EXPECT_EQ(model->selection(), QSet<int64_t>({id(1)}));
+    model->click(4, shift);
+    EXPECT_EQ(model->selection(), QSet<int64_t>({id(1), id(2), id(3), id(4)}));
+    model->click(2, 0);
+    model->click(0, shift); // the range runs either way
+    EXPECT_EQ(model->selection(), QSet<int64_t>({id(0), id(1), id(2)}));
+    model->click(5, 0);
+    model->click(5, shift);
+    EXPECT_EQ(model->selection(), QSet<int64_t>({id(5)}));
+    model->clearSelection();
+    model->click(2, shift); // nothing to anchor on
+    EXPECT_EQ(model->selection(), QSet<int64_t>({id(2)}));
+    model->setSelection({987654});
+    model->click(4, shift); // an anchor that is not loaded
+    EXPECT_EQ(model->selection(), QSet<int64_t>({id(4)}));
+
+    model->setSelection({id(4), id(0), id(2)});
+    EXPECT_EQ(names(model->selectedFiles()), QStringList({"f0.txt", "f2.txt", "f4.txt"}));
+    EXPECT_TRUE(model->data(model->index(2), LibraryBrowserModel::SelectedRole).toBool());
+    EXPECT_FALSE(model->data(model->index(1), LibraryBrowserModel::SelectedRole).toBool());
+}
+
+TEST_F(LibraryBrowserModelTest, SpaceAndDeleteActOnlyOnASelection)
+{
+    add({record(QStringLiteral("/r/a.txt"), FileKind::Document, 10, 1),
+         record(QStringLiteral("/r/b.txt"), FileKind::Document, 10, 2),
+         record(QStringLiteral("/r/c.txt"), FileKind::Document, 10, 3)});
+    auto model = browser(SidebarItem::recents());
+    loadAndWait(*model, store);
+    RecordingActions actions;
+
+    EXPECT_FALSE(model->previewSelection(actions));
+    EXPECT_FALSE(model->deleteKeyPressed(Qt::ControlModifier));
+    EXPECT_FALSE(model->confirmTrash());
+
+    model->setSelection({model->files().at(2).id, model->files().at(1).id});
+    EXPECT_TRUE(model->previewSelection(actions));
+    EXPECT_EQ(actions.previewed->name, QStringLiteral("b.txt"));
+    EXPECT_EQ(actions.pagedThrough.size(), 3);
+
+    EXPECT_FALSE(model->deleteKeyPressed(0));
+    EXPECT_FALSE(model->confirmTrash());
+    EXPECT_TRUE(model->deleteKeyPressed(Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(model->confirmTrash());
+    EXPECT_EQ(model->trashTitle(), QStringLiteral("Move 2 items to the Trash?"));
+    model->setSelection({model->files().at(0).id});
+    EXPECT_EQ(model->trashTitle(), QStringLiteral("Move 1 item to the Trash?"));
+
+    EXPECT_EQ(model->trashSelection(actions), 1);
+    EXPECT_EQ(names(actions.trashed), QStringList({"a.txt"}));
+    EXPECT_TRUE(model->selection().isEmpty());
+    EXPECT_FALSE(model->confirmTrash());
+}
+
+TEST_F(LibraryBrowserModelTest, AReloadDropsWhatLeftTheListFromTheSelection)
+{
+    QList<FileRecord> files{record(QStringLiteral("/r/p/a.bin"), FileKind::Other, 5, 1)};
+    for (int i = 0; i < 3001; ++i)
+        files.append(
+            record(QStringLiteral("/r/p/f%1.bin").arg(i, 4, 10, QLatin1Char('0')), FileKind::Other, 100, 1));
+    add(files);
+    auto model = browser(SidebarItem::folder(QStringLiteral("/r/p")));
+    model->setSort(FileSort::Name);
+    loadAndWait(*model, store);
+    const FileRecord small = model->files().at(0);
+    const FileRecord deleted = model->files().at(1);
+    const FileRecord kept = model->files().at(2);
+    ASSERT_EQ(small.size, 5);
+    model->setSelection({small.id, deleted.id, kept.id});
+
+    store.removeFiles({deleted.path});
+    loadAndWait(*model, store);
+    EXPECT_EQ(model->selection(), QSet<int64_t>({small.id, kept.id}));
+
+    // Largest first, the small file falls beyond the first 3000.
+    model->setSort(FileSort::Size);
+    loadAndWait(*model, store);
+    EXPECT_EQ(model->total(), 3001);
+    EXPECT_EQ(model->selection(), QSet<int64_t>({kept.id}));
+}
+
+TEST_F(LibraryBrowserModelTest, TheLoadStartedLastWinsWhenSortsChangeQuickly)
+{
+    QList<FileRecord> files;
+    for (int i = 0; i < 2000; ++i)
+        files.append(
+            record(QStringLiteral("/r/q/n%1.bin").arg(i), FileKind::Other, (i * 7919) % 5000, i % 300));
+    add(files);
+    auto model = browser(SidebarItem::folder(QStringLiteral("/r/q")));
+    QList<bool> published;
+    QObject::connect(model.get(), &LibraryBrowserModel::loadFinished, model.get(),
+                     [&](quint64, bool latest) { published.append(latest); });
+    model->setSortName(QStringLiteral("name"));
+    model->setSortName(QStringLiteral("kind"));
+    model->setSortName(QStringLiteral("size"));
+    waitForLatest(*model);
+    ASSERT_TRUE(waitUntil([&] { return published.size() == 3; }));
+    EXPECT_EQ(published.count(true), 1);
+    EXPECT_EQ(model->sortName(), QStringLiteral("size"));
+    EXPECT_EQ(model->files(),
+              store.files(*SidebarItem::folder(QStringLiteral("/r/q")).filter(), FileSort::Size, 3000));
+}
+
+TEST_F(LibraryBrowserModelTest, ReloadsAtOnceFirstThenAfterAPauseInTheRevisions)
+{
+    IndexingStatus indexing;
+    auto model = browser(SidebarItem::recents());
+    model->follow(indexing);
+    add({record(QStringLiteral("/r/first.txt"), FileKind::Document, 10, 1)});
+
+    indexing.setRevision(1);
+    EXPECT_EQ(model->loadGeneration(), 1u); // the first load does not wait
+    waitForLatest(*model);
+    EXPECT_EQ(model->total(), 1);
+
+    add({record(QStringLiteral("/r/second.txt"), FileKind::Document, 10, 1)});
+    indexing.setRevision(2);
+    indexing.setRevision(3);
+    EXPECT_TRUE(model->reloadPending());
+    EXPECT_EQ(model->loadGeneration(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return model->loadGeneration() == 2u; }));
+    EXPECT_FALSE(model->reloadPending());
+    waitForLatest(*model);
+    EXPECT_EQ(model->total(), 2);
+    EXPECT_EQ(model->loadGeneration(), 2u); // a burst reloads once
+
+    model->stopFollowing();
+    indexing.setRevision(4);
+    EXPECT_FALSE(model->reloadPending());
+}
+
+TEST_F(LibraryBrowserModelTest, AnUnchangedReloadRedrawsNothing)
+{
+    add({record(QStringLiteral("/r/same.txt"), FileKind::Document, 10, 1)});
+    auto model = browser(SidebarItem::recents());
+    loadAndWait(*model, store);
+    QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy summary(model.get(), &LibraryBrowserModel::summaryChanged);
+    loadAndWait(*model, store);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(summary.count(), 0);
+}
+
+APIKeyStore& testKeys()
+{
+    static APIKeyStore keys([] {
+        APIKeyStore::Options options;
+        options.service = QStringLiteral("com.corvath.ondrel.browsertests");
+        options.collection = QStringLiteral("session");
+        options.environmentVariable = QStringLiteral("ONDREL_BROWSERTESTS_NO_SUCH_KEY");
+        return options;
+    }());
+    return keys;
+}
+
+TEST(LibraryBrowserTrashTest, MovesTheSelectionToATemporaryTrashEvenWhenOneFileIsGone)
+{
+    TempDir dir;
+    ScopedEnvironment dataHome("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8());
+    const QJsonObject preferences{
+        {QStringLiteral("automaticallyChecksForUpdates"), false},
+        {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
+        {QStringLiteral("OndrelDatabase"), dir.file(QStringLiteral("db/Library.sqlite"))}};
+    auto defaults = std::make_shared<PreferencesStore>(
+        dir.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(preferences).toJson()));
+    AppSettings settings(defaults);
+    AppModel app(settings, testKeys());
+    AppModelFileActions actions(app);
+
+    const QString folder = dir.mkdir(QStringLiteral("library"));
+    FileRecord kept = record(dir.write(QStringLiteral("library/kept.txt"), "kept"), FileKind::Document, 4, 1);
+    FileRecord moved =
+        record(dir.write(QStringLiteral("library/moved.txt"), "moved"), FileKind::Document, 5, 2);
+    FileRecord gone = record(dir.file(QStringLiteral("library/gone.txt")), FileKind::Document, 6, 3);
+    app.store().upsert({kept, moved, gone}, folder, 1);
+
+    LibraryBrowserModel model(SidebarItem::folder(folder).filter(), FileSort::Name, &app.store());
+    model.follow(app.indexing());
+    loadAndWait(model, app.store());
+    ASSERT_EQ(model.rowCount(), 3);
+    model.click(model.rowOf(model.files().at(0).id), 0); // gone.txt
+    model.click(1, Qt::ControlModifier);                 // kept.txt
+    model.click(2, Qt::ControlModifier);                 // moved.txt
+    model.click(1, Qt::ControlModifier);
+    ASSERT_TRUE(model.deleteKeyPressed(Qt::ControlModifier));
+    EXPECT_EQ(model.trashTitle(), QStringLiteral("Move 2 items to the Trash?"));
+
+    EXPECT_EQ(model.trashSelection(actions), 1);
+    EXPECT_TRUE(model.selection().isEmpty());
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("data/Trash/files/moved.txt"))));
+    EXPECT_TRUE(QFile::exists(kept.path));
+    EXPECT_EQ(app.toast(),
+              std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 5 bytes freed")));
+    // The revision the move made reloads the list a moment later.
+    EXPECT_TRUE(model.reloadPending());
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 2; }));
+    EXPECT_EQ(names(model.files()), QStringList({"gone.txt", "kept.txt"}));
+}
+} // namespace
