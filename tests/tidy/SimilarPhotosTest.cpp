@@ -153,6 +153,17 @@ TEST(SimilarPhotosTest, NearCopiesOfOnePhotoFormOneGroupThatKeepsTheLargest)
     EXPECT_EQ(group.keeper.name, QStringLiteral("photo.jpg"));
     EXPECT_EQ(progress, (QList<double>{0.0, 1.0}));
 
+    // The same groups whatever the number of threads making prints, and none from a stopped pass.
+    for (int threads : {1, 6}) {
+        folder.store().adoptFeaturePrintVersion(FeaturePrint::version + 1); // every print made again
+        EXPECT_EQ(similarPass(folder.store(), {}, nullptr, threads), groups) << threads << " threads";
+    }
+    DuplicateScanner::Options stopped;
+    stopped.token.cancel();
+    EXPECT_TRUE(DuplicateScanner::similarPhotoGroups({}, folder.store(), DuplicateScanner::imageLimit,
+                                                     DuplicateScanner::similarityThreshold, {}, stopped)
+                    .isEmpty());
+
     // A file of an identical group is never a candidate.
     const QList<DuplicateGroup> without =
         similarPass(folder.store(), {folder.record(QStringLiteral("camera/photo.jpg")).id});
