@@ -406,39 +406,42 @@ TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const Cancellat
     TrashCheck check;
     for (const TrashRequest& request : requests) {
         token.throwIfCancelled();
-        if (!RegularFile::open(request.keeper.path)) {
+        const std::optional<RegularFile> keeper = RegularFile::open(request.keeper.path);
+        if (!keeper) {
             check.missingKeepers.append(request.keeper.path);
             check.leftInPlace += request.files;
             continue;
         }
+        // The keeper's own file under another name (a hard link, or one
+        // folder indexed by two paths) is no copy: moving it frees nothing,
+        // and may take the keeper with it.
+        auto isKeeperItself = [&](const FileStatus& status) {
+            return status.device == keeper->status().device && status.inode == keeper->status().inode;
+        };
+        QString keeperDigest;
         if (request.kind == DuplicateGroup::Kind::Identical) {
-            QString keeperDigest;
             try {
                 keeperDigest = SHA256::ofFile(request.keeper.path, &token);
             } catch (const FileSystemError&) {
                 check.leftInPlace += request.files;
                 continue;
             }
-            for (const FileRecord& file : request.files) {
-                bool same = false;
-                try {
-                    same = SHA256::ofFile(file.path, &token) == keeperDigest;
-                } catch (const FileSystemError&) {
-                    same = false;
-                }
-                (same ? check.safe : check.leftInPlace).append(file);
-            }
-            continue;
         }
         for (const FileRecord& file : request.files) {
             token.throwIfCancelled();
             const std::optional<FileStatus> status = FileStatus::of(file.path);
-            bool unchanged = status && status->type == FileType::Regular && status->size == file.size;
-            if (unchanged && file.modified) {
-                const qint64 apart = status->modified.toDateTime().msecsTo(*file.modified);
-                unchanged = std::abs(apart) <= 1;
+            bool safe = status && status->type == FileType::Regular && !isKeeperItself(*status);
+            if (safe && request.kind == DuplicateGroup::Kind::Identical) {
+                try {
+                    safe = SHA256::ofFile(file.path, &token) == keeperDigest;
+                } catch (const FileSystemError&) {
+                    safe = false;
+                }
+            } else if (safe) {
+                safe = status->size == file.size &&
+                       (!file.modified || std::abs(status->modified.toDateTime().msecsTo(*file.modified)) <= 1);
             }
-            (unchanged ? check.safe : check.leftInPlace).append(file);
+            (safe ? check.safe : check.leftInPlace).append(file);
         }
     }
     return check;

@@ -106,10 +106,11 @@ struct TrashCheck {
     QStringList missingKeepers;
 };
 // Checks each request against the disk as it is now: a group whose keeper is
-// gone moves nothing, so the last copy is never trashed; an identical file
-// moves only while its content has the keeper's digest (a stored digest can be
-// stale after a rewrite that kept the size and the time); a similar photo only
-// while it has the size and modification time it was scanned with. Throws
+// gone moves nothing, so the last copy is never trashed; a file that is the
+// keeper's own file under another name stays; an identical file moves only
+// while its content has the keeper's digest (a stored digest can be stale
+// after a rewrite that kept the size and the time); a similar photo only while
+// it has the size and modification time it was scanned with. Throws
 // TaskCancelled when `token` is cancelled.
 TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const CancellationToken& token = {});
 

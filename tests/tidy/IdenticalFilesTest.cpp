@@ -264,3 +264,33 @@ TEST(IdenticalFilesTest, KeeperRule)
                                   dated(QStringLiteral("/z/a.pdf"), later)};
     EXPECT_EQ(DuplicateScanner::chooseKeeper(tilde, QStringLiteral("~/Downloads")).path, tilde[0].path);
 }
+
+TEST(IdenticalFilesTest, BeforeTheTrashOnlyTrueCopiesOfAnExistingKeeperPass)
+{
+    TempDir dir;
+    const QByteArray contents = noise(6000, 50);
+    auto record = [&](const QString& path) {
+        FileRecord r;
+        r.path = path;
+        r.name = path.section(QLatin1Char('/'), -1);
+        r.size = 6000;
+        return r;
+    };
+    const FileRecord keeper = record(dir.write(QStringLiteral("keep.bin"), contents));
+    const FileRecord copy = record(dir.write(QStringLiteral("copy.bin"), contents));
+    const FileRecord changed = record(dir.write(QStringLiteral("changed.bin"), noise(6000, 51)));
+    const FileRecord link = record(dir.file(QStringLiteral("link.bin")));
+    ASSERT_EQ(::link(QFile::encodeName(keeper.path).constData(), QFile::encodeName(link.path).constData()), 0);
+    const FileRecord gone = record(dir.file(QStringLiteral("gone.bin")));
+
+    DuplicateScanner::TrashRequest request;
+    request.keeper = keeper;
+    request.files = {copy, changed, link, gone};
+    DuplicateScanner::TrashRequest orphaned;
+    orphaned.keeper = gone;
+    orphaned.files = {copy};
+    const DuplicateScanner::TrashCheck check = DuplicateScanner::checkBeforeTrash({request, orphaned});
+    EXPECT_EQ(check.safe, (QList<FileRecord>{copy}));
+    EXPECT_EQ(check.leftInPlace, (QList<FileRecord>{changed, link, gone, copy}));
+    EXPECT_EQ(check.missingKeepers, (QStringList{gone.path}));
+}
