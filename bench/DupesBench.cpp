@@ -8,8 +8,11 @@
 //                               standard error: the finder alone, first scan
 //                               (every digest made) and repeated scan (every
 //                               digest stored)
-//   dupes_bench similar DIR     the same for similar photos (after the identical
-//                               pass, whose files the similar pass leaves out)
+//   dupes_bench similar DIR [LIMIT]
+//                               the same for similar photos (after the identical
+//                               pass, whose files the similar pass leaves out),
+//                               among the LIMIT most recent pictures (the app's
+//                               4000 unless given; "all" for every one)
 //   dupes_bench calibrate [N] [PHOTOS]
 //                               feature-print distances of N generated photos
 //                               (200) and their near-copies, and of a corpus made
@@ -170,7 +173,7 @@ int identical(const QString& root)
     return idsOf(again) == idsOf(groups) ? 0 : 1;
 }
 
-int similar(const QString& root)
+int similar(const QString& root, int limit)
 {
     Library library(root);
     auto scan = [&](double* similarSeconds) {
@@ -178,7 +181,7 @@ int similar(const QString& root)
         QElapsedTimer timer;
         timer.start();
         QList<DuplicateGroup> groups = DuplicateScanner::similarPhotoGroups(
-            filesOf(identicalGroups), library.store, DuplicateScanner::imageLimit,
+            filesOf(identicalGroups), library.store, limit,
             DuplicateScanner::similarityThreshold, {});
         *similarSeconds = seconds(timer);
         return groups;
@@ -195,11 +198,11 @@ int similar(const QString& root)
     printGroups(groups);
     std::fprintf(stderr,
                  "indexed %lld files in %.3f s\n"
-                 "similar: %lld groups%s\n"
+                 "similar: %lld groups among the %d most recent pictures%s\n"
                  "finder, first scan:    %.3f s (similar pass %.3f s)\n"
                  "finder, repeated scan: %.3f s (similar pass %.3f s)\n",
                  static_cast<long long>(library.files), library.indexSeconds,
-                 static_cast<long long>(groups.size()),
+                 static_cast<long long>(groups.size()), limit,
                  idsOf(again) == idsOf(groups) ? "" : " (the repeated scan found other groups!)", first,
                  firstSimilar, repeated, repeatedSimilar);
     return idsOf(again) == idsOf(groups) ? 0 : 1;
@@ -476,7 +479,7 @@ int calibrate(int count, const QString& corpus)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: dupes_bench identical DIR | similar DIR | calibrate [N] [PHOTOS] | hash [MB]\n");
+                 "usage: dupes_bench identical DIR | similar DIR [LIMIT|all] | calibrate [N] [PHOTOS] | hash [MB]\n");
     return 2;
 }
 } // namespace
@@ -490,8 +493,14 @@ int main(int argc, char** argv)
     const QString mode = arguments.value(1);
     if (mode == QLatin1String("identical") && arguments.size() == 3)
         return identical(QDir(arguments[2]).absolutePath());
-    if (mode == QLatin1String("similar") && arguments.size() == 3)
-        return similar(QDir(arguments[2]).absolutePath());
+    if (mode == QLatin1String("similar") && (arguments.size() == 3 || arguments.size() == 4)) {
+        int limit = DuplicateScanner::imageLimit;
+        if (arguments.size() == 4)
+            limit = arguments[3] == QLatin1String("all") ? std::numeric_limits<int>::max() : arguments[3].toInt();
+        if (limit <= 0)
+            return usage();
+        return similar(QDir(arguments[2]).absolutePath(), limit);
+    }
     if (mode == QLatin1String("calibrate")) {
         bool number = false;
         int count = arguments.value(2).toInt(&number);
