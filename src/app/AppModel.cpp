@@ -69,6 +69,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
                                             *engine_, *meetingStore_, 8);
     ask_ = std::make_unique<AskModel>(std::move(agent));
     duplicates_ = std::make_unique<DuplicatesModel>(*store_);
+    duplicates_->setMoveToTrash([this](const QList<FileRecord>& files) { return moveToTrash(files); });
     sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
     makeLibraryScreens();
     showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();

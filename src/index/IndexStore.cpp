@@ -1101,6 +1101,36 @@ QHash<int64_t, QByteArray> IndexStore::featurePrints(const QList<int64_t>& ids) 
     return prints;
 }
 
+void IndexStore::storeDigest(int64_t id, int64_t size, const QString& sha256)
+{
+    db_->run(QStringLiteral("UPDATE files SET sha256 = ? WHERE id = ? AND size = ?"),
+             {SQLValue::text(sha256), SQLValue::integer(id), SQLValue::integer(size)});
+}
+
+void IndexStore::storeFeaturePrint(int64_t id, const QByteArray& print)
+{
+    db_->run(QStringLiteral("UPDATE files SET feature_print = ? WHERE id = ?"),
+             {SQLValue::blob(print), SQLValue::integer(id)});
+}
+
+bool IndexStore::adoptFeaturePrintVersion(int version)
+{
+    static const QString key = QStringLiteral("feature_print_version");
+    return db_->transaction([&] {
+        // Made here rather than by the schema script: libraries made before
+        // prints carried a version get it on their first scan.
+        db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS library_facts(key TEXT PRIMARY KEY, value)"));
+        const SQLValue stored =
+            db_->scalar(QStringLiteral("SELECT value FROM library_facts WHERE key = ?"), {SQLValue::text(key)});
+        if (stored == SQLValue::integer(version))
+            return false;
+        db_->run(QStringLiteral("UPDATE files SET feature_print = NULL WHERE feature_print IS NOT NULL"));
+        db_->run(QStringLiteral("INSERT OR REPLACE INTO library_facts(key, value) VALUES(?, ?)"),
+                 {SQLValue::text(key), SQLValue::integer(version)});
+        return true;
+    });
+}
+
 QList<FileRecord> IndexStore::cleanupCandidates(const QString& downloadsPath) const
 {
     FileFilter below;

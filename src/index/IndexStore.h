@@ -82,6 +82,16 @@ public:
     QStringList filePassages(int64_t fileID) const;
     QList<QList<FileRecord>> sameSizeGroups(int64_t minSize) const;
     QHash<int64_t, QByteArray> featurePrints(const QList<int64_t>& ids) const;
+
+    // MARK: Duplicate scan
+    // Keeps a file's content digest; only while the row still has the size
+    // the digest was made for (a row rewritten meanwhile keeps no stale digest).
+    void storeDigest(int64_t id, int64_t size, const QString& sha256);
+    void storeFeaturePrint(int64_t id, const QByteArray& print);
+    // Makes `version` the descriptor version of the stored feature prints:
+    // when the library last held prints of another version, all of them are
+    // dropped, once, so that they are made again. Returns whether prints were dropped.
+    bool adoptFeaturePrintVersion(int version);
     QList<FileRecord> cleanupCandidates(const QString& downloadsPath) const;
 
 private:

@@ -1,8 +1,402 @@
 #include "DuplicatesModel.h"
 
-DuplicatesModel::DuplicatesModel(IndexStore& store, QObject* parent) : QObject(parent), store_(store) {}
+#include "index/IndexStore.h"
+#include "platform/UserError.h"
 
-QString DuplicatesModel::modeName() const
+#include <QMetaObject>
+
+#include <exception>
+
+const QString DuplicatesModel::comparingMessage = QStringLiteral("Comparing files with the same size…");
+const QString DuplicatesModel::lookingMessage = QStringLiteral("Looking for similar photos…");
+
+namespace {
+QString describe(const std::exception& error)
 {
-    return mode_ == Mode::Identical ? QStringLiteral("identical") : QStringLiteral("similar");
+    if (const auto* user = dynamic_cast<const UserError*>(&error))
+        return user->errorDescription();
+    return QString::fromUtf8(error.what());
+}
+
+QString failureText(const QString& description)
+{
+    return QStringLiteral("The scan couldn't read the library: ") + description;
+}
+
+int64_t sizeOf(const QList<FileRecord>& files)
+{
+    int64_t total = 0;
+    for (const FileRecord& file : files)
+        total += file.size;
+    return total;
+}
+} // namespace
+
+QString DuplicatesModel::label(Mode mode)
+{
+    return mode == Mode::Identical ? QStringLiteral("Identical files") : QStringLiteral("Similar photos");
+}
+
+std::optional<DuplicatesModel::Mode> DuplicatesModel::modeFromLabel(const QString& text)
+{
+    for (Mode mode : allModes()) {
+        if (label(mode) == text)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+const QList<DuplicatesModel::Mode>& DuplicatesModel::allModes()
+{
+    static const QList<Mode> modes{Mode::Identical, Mode::Similar};
+    return modes;
+}
+
+DuplicatesModel::DuplicatesModel(IndexStore& store, QObject* parent) : QObject(parent), store_(store)
+{
+    // A scan's passes run one after the other; a Move to Trash may be
+    // checked beside a scan.
+    pool_.setMaxThreadCount(2);
+}
+
+DuplicatesModel::~DuplicatesModel()
+{
+    lifetime_.cancel();
+    pool_.waitForDone();
+}
+
+// MARK: Fields
+
+void DuplicatesModel::setIdentical(QList<DuplicateGroup> groups)
+{
+    if (groups == identical_)
+        return;
+    identical_ = std::move(groups);
+    emit identicalChanged();
+    emit groupsChanged();
+    emit selectionChanged();
+}
+
+void DuplicatesModel::setSimilar(QList<DuplicateGroup> groups)
+{
+    if (groups == similar_)
+        return;
+    similar_ = std::move(groups);
+    emit similarChanged();
+    emit groupsChanged();
+    emit selectionChanged();
+}
+
+void DuplicatesModel::setMode(Mode mode)
+{
+    if (mode == mode_)
+        return;
+    mode_ = mode;
+    emit modeChanged();
+    emit selectionChanged();
+}
+
+void DuplicatesModel::setModeLabel(const QString& text)
+{
+    if (const std::optional<Mode> mode = modeFromLabel(text))
+        setMode(*mode);
+}
+
+QStringList DuplicatesModel::modeLabels() const
+{
+    QStringList labels;
+    for (Mode mode : allModes())
+        labels.append(label(mode));
+    return labels;
+}
+
+void DuplicatesModel::setKeepers(QHash<QString, int64_t> keepers)
+{
+    if (keepers == keepers_)
+        return;
+    keepers_ = std::move(keepers);
+    emit keepersChanged();
+    emit selectionChanged();
+}
+
+void DuplicatesModel::setKeeper(const QString& groupID, qint64 fileID)
+{
+    QHash<QString, int64_t> keepers = keepers_;
+    keepers.insert(groupID, fileID);
+    setKeepers(std::move(keepers));
+}
+
+void DuplicatesModel::setSkippedIDs(QSet<QString> ids)
+{
+    if (ids == skipped_)
+        return;
+    skipped_ = std::move(ids);
+    emit skippedChanged();
+    emit selectionChanged();
+}
+
+void DuplicatesModel::setSkipped(const QString& groupID, bool skip)
+{
+    QSet<QString> ids = skipped_;
+    if (skip)
+        ids.insert(groupID);
+    else
+        ids.remove(groupID);
+    setSkippedIDs(std::move(ids));
+}
+
+void DuplicatesModel::setPhase(Phase phase)
+{
+    if (phase == phase_)
+        return;
+    phase_ = std::move(phase);
+    emit phaseChanged();
+}
+
+void DuplicatesModel::setScanError(QString error)
+{
+    if (error == scanError_)
+        return;
+    scanError_ = std::move(error);
+    emit scanErrorChanged();
+}
+
+void DuplicatesModel::setTrashing(bool trashing)
+{
+    if (trashing == trashing_)
+        return;
+    trashing_ = trashing;
+    emit trashingChanged();
+}
+
+QString DuplicatesModel::phaseName() const
+{
+    switch (phase_.state) {
+    case Phase::State::Idle:
+        return QStringLiteral("idle");
+    case Phase::State::Scanning:
+        return QStringLiteral("scanning");
+    case Phase::State::Done:
+        return QStringLiteral("done");
+    }
+    return QStringLiteral("idle");
+}
+
+// MARK: Derived values
+
+const QList<DuplicateGroup>& DuplicatesModel::groups() const
+{
+    return mode_ == Mode::Identical ? identical_ : similar_;
+}
+
+int64_t DuplicatesModel::keeperID(const DuplicateGroup& group) const
+{
+    return keepers_.value(group.id(), group.keeper.id);
+}
+
+QList<FileRecord> DuplicatesModel::removable(const DuplicateGroup& group) const
+{
+    const int64_t keep = keeperID(group);
+    QList<FileRecord> files;
+    for (const FileRecord& file : group.files) {
+        if (file.id != keep)
+            files.append(file);
+    }
+    return files;
+}
+
+QList<FileRecord> DuplicatesModel::filesToTrash() const
+{
+    QList<FileRecord> files;
+    for (const DuplicateGroup& group : groups()) {
+        if (!skipped_.contains(group.id()))
+            files += removable(group);
+    }
+    return files;
+}
+
+qint64 DuplicatesModel::selectedBytes() const
+{
+    return sizeOf(filesToTrash());
+}
+
+qint64 DuplicatesModel::reclaimableBytes() const
+{
+    qint64 total = 0;
+    for (const DuplicateGroup& group : identical_)
+        total += group.wastedBytes();
+    for (const DuplicateGroup& group : similar_)
+        total += group.wastedBytes();
+    return total;
+}
+
+QList<DuplicateGroup> DuplicatesModel::pruned(const QList<DuplicateGroup>& groups, const QSet<QString>& paths)
+{
+    QList<DuplicateGroup> result;
+    for (const DuplicateGroup& group : groups) {
+        QList<FileRecord> files;
+        for (const FileRecord& file : group.files) {
+            if (!paths.contains(file.path))
+                files.append(file);
+        }
+        if (files.size() < 2)
+            continue;
+        DuplicateGroup kept;
+        kept.kind = group.kind;
+        kept.keeper = files.contains(group.keeper) ? group.keeper : DuplicateScanner::chooseKeeper(files);
+        kept.files = std::move(files);
+        result.append(std::move(kept));
+    }
+    return result;
+}
+
+// MARK: Scan
+
+DuplicateScanner::Options DuplicatesModel::passOptions() const
+{
+    DuplicateScanner::Options options;
+    options.threads = scanThreads_;
+    options.token = lifetime_;
+    return options;
+}
+
+void DuplicatesModel::postProgress(const QString& message, double fraction)
+{
+    // One queued call per report, in the order of the reports; dropped when
+    // the model is gone by then.
+    QMetaObject::invokeMethod(
+        this, [this, message, fraction] { setPhase(Phase::scanning(message, fraction)); },
+        Qt::QueuedConnection);
+}
+
+void DuplicatesModel::scan()
+{
+    if (phase_.state == Phase::State::Scanning)
+        return;
+    setPhase(Phase::scanning(comparingMessage, 0));
+    IndexStore* store = &store_;
+    const DuplicateScanner::Options options = passOptions();
+    pool_.start([this, store, options] {
+        PassOutcome outcome;
+        QList<QList<FileRecord>> buckets;
+        bool listed = false;
+        try {
+            buckets = store->sameSizeGroups(DuplicateScanner::minimumSize);
+            listed = true;
+        } catch (const std::exception& error) {
+            outcome.error = failureText(describe(error));
+        }
+        if (listed) {
+            int64_t total = 0;
+            for (const QList<FileRecord>& bucket : buckets)
+                total += bucket.size();
+            int64_t count = 0;
+            auto report = [this](double p) { postProgress(comparingMessage, 0.4 * p); };
+            outcome.groups = DuplicateScanner::identicalGroups(buckets, count, report,
+                                                               std::max<int64_t>(total, 1), *store, options);
+            report(1.0);
+        }
+        if (options.token.isCancelled())
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { identicalPassEnded(outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void DuplicatesModel::identicalPassEnded(const PassOutcome& outcome)
+{
+    if (lifetime_.isCancelled())
+        return;
+    setIdentical(outcome.groups);
+    identicalError_ = outcome.error;
+    setPhase(Phase::scanning(lookingMessage, 0.4));
+    QSet<int64_t> excluded;
+    for (const DuplicateGroup& group : identical_) {
+        for (const FileRecord& file : group.files)
+            excluded.insert(file.id);
+    }
+    IndexStore* store = &store_;
+    const DuplicateScanner::Options options = passOptions();
+    pool_.start([this, store, options, excluded] {
+        PassOutcome outcome;
+        try {
+            auto report = [this](double p) { postProgress(lookingMessage, 0.4 + 0.6 * p); };
+            outcome.groups =
+                DuplicateScanner::similarPhotoGroups(excluded, *store, DuplicateScanner::imageLimit,
+                                                     DuplicateScanner::similarityThreshold, report, options);
+        } catch (const std::exception& error) {
+            outcome.groups.clear();
+            outcome.error = failureText(describe(error));
+        }
+        if (options.token.isCancelled())
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { similarPassEnded(outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void DuplicatesModel::similarPassEnded(const PassOutcome& outcome)
+{
+    if (lifetime_.isCancelled())
+        return;
+    setSimilar(outcome.groups);
+    setKeepers({});
+    setSkippedIDs({});
+    lastScan_ = QDateTime::currentDateTimeUtc();
+    emit lastScanChanged();
+    setScanError(!identicalError_.isEmpty() ? identicalError_ : outcome.error);
+    setPhase(Phase::done());
+}
+
+// MARK: Move to Trash
+
+void DuplicatesModel::moveToTrash()
+{
+    if (trashing_)
+        return;
+    QList<DuplicateScanner::TrashRequest> requests;
+    QSet<QString> requested;
+    for (const DuplicateGroup& group : groups()) {
+        if (skipped_.contains(group.id()))
+            continue;
+        const int64_t keep = keeperID(group);
+        DuplicateScanner::TrashRequest request;
+        request.kind = group.kind;
+        for (const FileRecord& file : group.files) {
+            if (file.id == keep)
+                request.keeper = file;
+            else
+                request.files.append(file);
+        }
+        if (request.files.isEmpty())
+            continue;
+        for (const FileRecord& file : request.files)
+            requested.insert(file.path);
+        requests.append(std::move(request));
+    }
+    setTrashing(true);
+    const CancellationToken token = lifetime_;
+    pool_.start([this, requests, requested, token] {
+        DuplicateScanner::TrashCheck check;
+        try {
+            check = DuplicateScanner::checkBeforeTrash(requests, token);
+        } catch (const TaskCancelled&) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, check, requested] {
+                if (lifetime_.isCancelled())
+                    return;
+                const int moved = check.safe.isEmpty() || !moveToTrash_ ? 0 : moveToTrash_(check.safe);
+                QSet<QString> removed = requested;
+                for (const QString& path : check.missingKeepers)
+                    removed.insert(path);
+                setIdentical(pruned(identical_, removed));
+                setSimilar(pruned(similar_, removed));
+                setTrashing(false);
+                emit trashFinished(moved, int(check.leftInPlace.size()));
+            },
+            Qt::QueuedConnection);
+    });
 }

@@ -1,40 +1,195 @@
 #pragma once
 
-#include <QDateTime>
-#include <QObject>
-#include <QString>
+#include "DuplicateGroup.h"
+#include "DuplicateScanner.h"
 
+#include "index/FileRecord.h"
+#include "platform/Cancellation.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class IndexStore;
 
-// The duplicate groups and similar photos, their scan and the copies to keep.
+// The result of the last duplicate scan and the user's choices about it: the
+// groups of identical files and of similar photos, the scan's phase, which
+// copy to keep in each group and which groups to leave alone. A scan runs its
+// two passes one after the other in the background; the identical groups are
+// published as soon as the first pass ends, the similar groups, the end date
+// and the done phase when the second ends. The model moves no file itself:
+// `moveToTrash` checks the chosen files again and hands those still safe to
+// move to the root model's Trash action.
+//
+// Main thread. Every property notifies only when it gets a different value.
 class DuplicatesModel : public QObject {
     Q_OBJECT
+    // "idle", "scanning" or "done".
     Q_PROPERTY(QString phase READ phaseName NOTIFY phaseChanged)
-    Q_PROPERTY(QString mode READ modeName NOTIFY modeChanged)
+    Q_PROPERTY(QString phaseMessage READ phaseMessage NOTIFY phaseChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY phaseChanged)
+    // The label of the shown kind of group: "Identical files" or "Similar photos".
+    Q_PROPERTY(QString mode READ modeLabel WRITE setModeLabel NOTIFY modeChanged)
+    Q_PROPERTY(QStringList modes READ modeLabels CONSTANT)
+    // When the last scan ended; invalid until one has.
+    Q_PROPERTY(QDateTime lastScan READ lastScanValue NOTIFY lastScanChanged)
+    Q_PROPERTY(int groupCount READ groupCount NOTIFY selectionChanged)
+    Q_PROPERTY(qint64 reclaimableBytes READ reclaimableBytes NOTIFY groupsChanged)
+    Q_PROPERTY(qint64 selectedBytes READ selectedBytes NOTIFY selectionChanged)
+    Q_PROPERTY(int filesToTrashCount READ filesToTrashCount NOTIFY selectionChanged)
+    // Why the last scan found nothing of a kind, when it failed; empty otherwise.
+    // A failed scan is never shown as one that found no duplicates.
+    Q_PROPERTY(QString scanError READ scanError NOTIFY scanErrorChanged)
+    Q_PROPERTY(bool trashing READ trashing NOTIFY trashingChanged)
 
 public:
-    enum class Phase { Idle };
+    struct Phase {
+        enum class State { Idle, Scanning, Done };
+        State state = State::Idle;
+        QString message;
+        double fraction = 0;
+
+        static Phase idle() { return {}; }
+        static Phase scanning(QString message, double fraction)
+        {
+            return {State::Scanning, std::move(message), fraction};
+        }
+        static Phase done() { return {State::Done, {}, 0}; }
+        bool operator==(const Phase&) const = default;
+    };
     enum class Mode { Identical, Similar };
+    static QString label(Mode mode);
+    static std::optional<Mode> modeFromLabel(const QString& label);
+    static const QList<Mode>& allModes();
 
-    // No groups, idle, never scanned, identical mode; scans nothing until asked.
+    static const QString comparingMessage; // "Comparing files with the same size…"
+    static const QString lookingMessage;   // "Looking for similar photos…"
+
+    // Moves files to the Trash and returns how many moved (the root model's action).
+    using MoveToTrash = std::function<int(const QList<FileRecord>&)>;
+
+    // No groups, idle, never scanned, identical files shown; starts nothing.
     explicit DuplicatesModel(IndexStore& store, QObject* parent = nullptr);
+    // Stops the running passes and waits for them: they use the store.
+    ~DuplicatesModel() override;
 
-    Phase phase() const { return phase_; }
-    QString phaseName() const { return QStringLiteral("idle"); }
-    Mode mode() const { return mode_; }
-    QString modeName() const;
-    const std::optional<QDateTime>& lastScan() const { return lastScan_; }
     IndexStore& store() const { return store_; }
+    const QList<DuplicateGroup>& identical() const { return identical_; }
+    void setIdentical(QList<DuplicateGroup> groups);
+    const QList<DuplicateGroup>& similar() const { return similar_; }
+    void setSimilar(QList<DuplicateGroup> groups);
+    const Phase& phase() const { return phase_; }
+    const std::optional<QDateTime>& lastScan() const { return lastScan_; }
+    Mode mode() const { return mode_; }
+    void setMode(Mode mode);
+    // Group id → id of the file the user chose to keep.
+    const QHash<QString, int64_t>& keepers() const { return keepers_; }
+    void setKeepers(QHash<QString, int64_t> keepers);
+    Q_INVOKABLE void setKeeper(const QString& groupID, qint64 fileID);
+    // Ids of the groups the user left out of trashing.
+    const QSet<QString>& skipped() const { return skipped_; }
+    void setSkippedIDs(QSet<QString> ids);
+    Q_INVOKABLE void setSkipped(const QString& groupID, bool skipped);
+    const QString& scanError() const { return scanError_; }
+
+    // Starts a scan unless one runs; returns at once. The groups, keeper
+    // choices and skipped groups of the previous scan stay until it ends.
+    Q_INVOKABLE void scan();
+
+    // The groups of the shown mode.
+    const QList<DuplicateGroup>& groups() const;
+    // The file to keep: the user's choice for the group, else the scanner's.
+    int64_t keeperID(const DuplicateGroup& group) const;
+    // The group's files other than the one to keep, in the group's order.
+    QList<FileRecord> removable(const DuplicateGroup& group) const;
+    // What a Move to Trash takes: the removable files of every group of the
+    // shown mode that is not skipped, group by group.
+    QList<FileRecord> filesToTrash() const;
+    qint64 selectedBytes() const;
+    // The waste of every group of both kinds, as the scanner chose the keepers.
+    qint64 reclaimableBytes() const;
+    // `groups` without the files at `paths`: a group left with fewer than two
+    // files goes; one that lost its keeper gets a new one by the keeper rule.
+    static QList<DuplicateGroup> pruned(const QList<DuplicateGroup>& groups, const QSet<QString>& paths);
+
+    void setMoveToTrash(MoveToTrash move) { moveToTrash_ = std::move(move); }
+    // Moves the files of `filesToTrash` to the Trash, in the background first
+    // making sure each is still a copy: a group whose keeper is gone moves
+    // nothing; an identical file is moved only while its content equals the
+    // keeper's, and a similar photo only while it is unchanged since the scan.
+    // Then every requested path leaves the groups. Ends with `trashFinished`.
+    // Does nothing while a move is being checked.
+    Q_INVOKABLE void moveToTrash();
+    bool trashing() const { return trashing_; }
+
+    // The threads each pass reads files with (tests pin it to see the same
+    // outcome at any count).
+    void setScanThreads(int threads) { scanThreads_ = std::max(1, threads); }
+
+    QString phaseName() const;
+    QString phaseMessage() const { return phase_.message; }
+    double progress() const { return phase_.fraction; }
+    QString modeLabel() const { return label(mode_); }
+    void setModeLabel(const QString& label);
+    QStringList modeLabels() const;
+    QDateTime lastScanValue() const { return lastScan_.value_or(QDateTime()); }
+    int groupCount() const { return int(groups().size()); }
+    int filesToTrashCount() const { return int(filesToTrash().size()); }
 
 signals:
+    void identicalChanged();
+    void similarChanged();
     void phaseChanged();
+    void lastScanChanged();
     void modeChanged();
+    void keepersChanged();
+    void skippedChanged();
+    void scanErrorChanged();
+    void trashingChanged();
+    // The groups of either kind changed.
+    void groupsChanged();
+    // What a Move to Trash would take may have changed.
+    void selectionChanged();
+    // A Move to Trash ended: `moved` files went, `leftInPlace` were no longer copies.
+    void trashFinished(int moved, int leftInPlace);
 
 private:
+    struct PassOutcome {
+        QList<DuplicateGroup> groups;
+        QString error;
+    };
+    void setPhase(Phase phase);
+    void setScanError(QString error);
+    void setTrashing(bool trashing);
+    void postProgress(const QString& message, double fraction);
+    void identicalPassEnded(const PassOutcome& outcome);
+    void similarPassEnded(const PassOutcome& outcome);
+    DuplicateScanner::Options passOptions() const;
+
     IndexStore& store_;
-    Phase phase_ = Phase::Idle;
-    Mode mode_ = Mode::Identical;
+    QList<DuplicateGroup> identical_;
+    QList<DuplicateGroup> similar_;
+    Phase phase_;
     std::optional<QDateTime> lastScan_;
+    Mode mode_ = Mode::Identical;
+    QHash<QString, int64_t> keepers_;
+    QSet<QString> skipped_;
+    QString scanError_;
+    QString identicalError_;
+    bool trashing_ = false;
+    MoveToTrash moveToTrash_;
+    int scanThreads_ = DuplicateScanner::Options::defaultThreads();
+    // Cancelled only when the model goes.
+    CancellationToken lifetime_;
+    // Declared last: destroyed first.
+    QThreadPool pool_;
 };

@@ -113,7 +113,7 @@ TEST_F(AppModelTest, BuildsTheWholeGraphOverTheDatabaseFile)
     EXPECT_TRUE(model->meetings().meetings().isEmpty());
     EXPECT_EQ(model->recorder().state(), MeetingRecorder::State::Idle);
     EXPECT_TRUE(static_cast<bool>(model->recorder().onSegment()));
-    EXPECT_EQ(model->duplicates().phase(), DuplicatesModel::Phase::Idle);
+    EXPECT_EQ(model->duplicates().phase().state, DuplicatesModel::Phase::State::Idle);
     EXPECT_FALSE(model->library().loaded());
 }
 

@@ -1,0 +1,515 @@
+// The duplicate finders on a folder, as duplicate finders are run, and the
+// calibration of the feature prints.
+//
+//   dupes_bench identical DIR   index DIR into a temporary library, then find
+//                               the identical files; the groups go to standard
+//                               output as jdupes prints them (one path a line,
+//                               a blank line between groups), the figures to
+//                               standard error: the finder alone, first scan
+//                               (every digest made) and repeated scan (every
+//                               digest stored)
+//   dupes_bench similar DIR [LIMIT]
+//                               the same for similar photos (after the identical
+//                               pass, whose files the similar pass leaves out),
+//                               among the LIMIT most recent pictures (the app's
+//                               4000 unless given; "all" for every one)
+//   dupes_bench calibrate [N] [PHOTOS]
+//                               feature-print distances of N generated photos
+//                               (200) and their near-copies, and of a corpus made
+//                               by gen-photos.sh when given (PHOTOS.expected);
+//                               prints the scale that centres the threshold
+//                               between near-copies and different photos, and
+//                               fails when the two overlap or the built-in scale
+//                               does not separate them
+//   dupes_bench hash [MB]       SHA-256 of a file of MB megabytes (512) in the
+//                               page cache, one thread
+#include "BenchTiming.h"
+#include "GeneratedPhotos.h"
+#include "index/FileScanner.h"
+#include "index/IndexStore.h"
+#include "index/IsolatedExtractor.h"
+#include "platform/FeaturePrint.h"
+#include "platform/OrderedWork.h"
+#include "platform/SHA256.h"
+#include "tidy/DuplicateScanner.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace {
+using Print = FeaturePrint::Print;
+
+double seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void printGroups(const QList<DuplicateGroup>& groups)
+{
+    QByteArray out;
+    bool first = true;
+    for (const DuplicateGroup& group : groups) {
+        if (!first)
+            out += '\n';
+        first = false;
+        for (const FileRecord& file : group.files)
+            out += QFile::encodeName(file.path) + '\n';
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fflush(stdout);
+}
+
+// A temporary library holding the index of one folder.
+struct Library {
+    QTemporaryDir folder;
+    IndexStore store;
+    int64_t files = 0;
+    double indexSeconds = 0;
+
+    explicit Library(const QString& root) : store(folder.filePath(QStringLiteral("Library.sqlite")))
+    {
+        QElapsedTimer timer;
+        timer.start();
+        IsolatedExtractor extractor;
+        RecentlyUsedCache recentlyUsed;
+        FileScanner scanner(extractor, recentlyUsed);
+        const double seenAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        files =
+            scanner
+                .walk(root, 500, [&](const QList<FileRecord>& batch) { store.upsert(batch, root, seenAt); })
+                .count;
+        indexSeconds = seconds(timer);
+    }
+};
+
+int64_t bytesOf(const QList<QList<FileRecord>>& buckets, bool unhashedOnly)
+{
+    int64_t bytes = 0;
+    for (const QList<FileRecord>& bucket : buckets) {
+        if (bucket.size() < 2)
+            continue;
+        for (const FileRecord& file : bucket) {
+            if (!unhashedOnly || !file.sha256)
+                bytes += file.size;
+        }
+    }
+    return bytes;
+}
+
+QList<DuplicateGroup> identicalPass(IndexStore& store, int64_t* hashedBytes)
+{
+    const QList<QList<FileRecord>> buckets = store.sameSizeGroups(DuplicateScanner::minimumSize);
+    int64_t total = 0;
+    for (const QList<FileRecord>& bucket : buckets)
+        total += bucket.size();
+    if (hashedBytes)
+        *hashedBytes = bytesOf(buckets, true);
+    int64_t count = 0;
+    return DuplicateScanner::identicalGroups(buckets, count, {}, std::max<int64_t>(total, 1), store);
+}
+
+// The groups as sets of files: a repeated scan reads records that now carry
+// their digests, so the values differ while the groups are the same.
+QStringList idsOf(const QList<DuplicateGroup>& groups)
+{
+    QStringList ids;
+    for (const DuplicateGroup& group : groups)
+        ids.append(group.id());
+    ids.sort();
+    return ids;
+}
+
+QSet<int64_t> filesOf(const QList<DuplicateGroup>& groups)
+{
+    QSet<int64_t> ids;
+    for (const DuplicateGroup& group : groups)
+        for (const FileRecord& file : group.files)
+            ids.insert(file.id);
+    return ids;
+}
+
+int identical(const QString& root)
+{
+    Library library(root);
+    QElapsedTimer timer;
+    timer.start();
+    int64_t hashed = 0;
+    const QList<DuplicateGroup> groups = identicalPass(library.store, &hashed);
+    const double first = seconds(timer);
+    timer.restart();
+    int64_t rehashed = 0;
+    const QList<DuplicateGroup> again = identicalPass(library.store, &rehashed);
+    const double repeated = seconds(timer);
+    printGroups(groups);
+    int64_t waste = 0;
+    for (const DuplicateGroup& group : groups)
+        waste += group.wastedBytes();
+    std::fprintf(stderr,
+                 "indexed %lld files in %.3f s\n"
+                 "identical: %lld groups, %.1f MB reclaimable%s\n"
+                 "finder, first scan:    %.3f s (%.1f MB hashed, %.2f GB/s on %d threads)\n"
+                 "finder, repeated scan: %.3f s (%.1f MB hashed) = %.3f x first scan\n",
+                 static_cast<long long>(library.files), library.indexSeconds,
+                 static_cast<long long>(groups.size()), double(waste) / 1e6,
+                 idsOf(again) == idsOf(groups) ? "" : " (the repeated scan found other groups!)", first,
+                 double(hashed) / 1e6, double(hashed) / 1e9 / std::max(first, 1e-9),
+                 DuplicateScanner::Options::defaultThreads(), repeated, double(rehashed) / 1e6,
+                 repeated / std::max(first, 1e-9));
+    return idsOf(again) == idsOf(groups) ? 0 : 1;
+}
+
+int similar(const QString& root, int limit)
+{
+    Library library(root);
+    auto scan = [&](double* similarSeconds) {
+        const QList<DuplicateGroup> identicalGroups = identicalPass(library.store, nullptr);
+        QElapsedTimer timer;
+        timer.start();
+        QList<DuplicateGroup> groups = DuplicateScanner::similarPhotoGroups(
+            filesOf(identicalGroups), library.store, limit,
+            DuplicateScanner::similarityThreshold, {});
+        *similarSeconds = seconds(timer);
+        return groups;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    double firstSimilar = 0;
+    const QList<DuplicateGroup> groups = scan(&firstSimilar);
+    const double first = seconds(timer);
+    timer.restart();
+    double repeatedSimilar = 0;
+    const QList<DuplicateGroup> again = scan(&repeatedSimilar);
+    const double repeated = seconds(timer);
+    printGroups(groups);
+    std::fprintf(stderr,
+                 "indexed %lld files in %.3f s\n"
+                 "similar: %lld groups among the %d most recent pictures%s\n"
+                 "finder, first scan:    %.3f s (similar pass %.3f s)\n"
+                 "finder, repeated scan: %.3f s (similar pass %.3f s)\n",
+                 static_cast<long long>(library.files), library.indexSeconds,
+                 static_cast<long long>(groups.size()), limit,
+                 idsOf(again) == idsOf(groups) ? "" : " (the repeated scan found other groups!)", first,
+                 firstSimilar, repeated, repeatedSimilar);
+    return idsOf(again) == idsOf(groups) ? 0 : 1;
+}
+
+int hash(int megabytes)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("block.bin"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        random.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
+        for (int i = 0; i < megabytes; ++i)
+            file.write(chunk);
+    }
+    SHA256::ofFile(path); // into the page cache
+    const double ms = bestOf(3, [&] { SHA256::ofFile(path); });
+    const double rate = megabytes * 1048576.0 / 1e9 / (ms / 1000.0);
+    std::printf("SHA-256 of %d MB in the page cache, one thread: %.1f ms = %.2f GB/s (target 1.4 GB/s per "
+                "core: %s)\n",
+                megabytes, ms, rate, rate >= 1.4 ? "met" : "NOT met");
+    return 0;
+}
+
+// MARK: Calibration
+
+struct Sample {
+    int set;      // photos of one set are near-copies of each other
+    QString edit; // "" for the original
+    Print unit;   // unscaled print
+};
+
+std::optional<Print> unitPrintOf(const QString& path)
+{
+    std::optional<Print> print = FeaturePrint::ofFile(path);
+    if (print) {
+        for (float& v : *print)
+            v /= FeaturePrint::scale;
+    }
+    return print;
+}
+
+float unitDistance(const Print& a, const Print& b)
+{
+    return DuplicateScanner::distance(a, b);
+}
+
+struct Separation {
+    // The largest distance of a near-copy to the nearest other member of its set.
+    float nearMax = 0;
+    QString nearWorst;
+    std::map<QString, float> nearMaxByEdit;
+    float differentMin = std::numeric_limits<float>::infinity();
+    QString differentClosest;
+    int64_t differentPairs = 0;
+    int missing = 0;
+};
+
+Separation separation(const std::vector<Sample>& samples, const QStringList& names)
+{
+    Separation s;
+    const size_t n = samples.size();
+    std::vector<float> nearest(n, std::numeric_limits<float>::infinity());
+    std::vector<int> setSizes;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            const float d = unitDistance(samples[i].unit, samples[j].unit);
+            if (samples[i].set == samples[j].set) {
+                nearest[i] = std::min(nearest[i], d);
+                nearest[j] = std::min(nearest[j], d);
+            } else {
+                ++s.differentPairs;
+                if (d < s.differentMin) {
+                    s.differentMin = d;
+                    s.differentClosest = names[qsizetype(i)] + QStringLiteral(" ~ ") + names[qsizetype(j)];
+                }
+            }
+        }
+    }
+    QHash<int, int> members;
+    for (const Sample& sample : samples)
+        members[sample.set] += 1;
+    for (size_t i = 0; i < n; ++i) {
+        if (members.value(samples[i].set) < 2 || samples[i].edit.isEmpty())
+            continue;
+        float& byEdit = s.nearMaxByEdit[samples[i].edit];
+        byEdit = std::max(byEdit, nearest[i]);
+        if (nearest[i] > s.nearMax) {
+            s.nearMax = nearest[i];
+            s.nearWorst = names[qsizetype(i)];
+        }
+    }
+    return s;
+}
+
+bool report(const char* title, const Separation& s)
+{
+    std::printf("%s\n", title);
+    for (const auto& [edit, d] : s.nearMaxByEdit)
+        std::printf("  near-copies %-8s farthest %.4f\n", qPrintable(edit), d);
+    std::printf("  near-copies farthest  %.4f (%s)\n", s.nearMax, qPrintable(s.nearWorst));
+    std::printf("  different closest     %.4f over %lld pairs (%s)\n", s.differentMin,
+                static_cast<long long>(s.differentPairs), qPrintable(s.differentClosest));
+    if (s.missing > 0)
+        std::printf("  %d pictures gave no print\n", s.missing);
+    const bool apart = s.nearMax < s.differentMin;
+    std::printf("  %s; margin %.4f (ratio %.2f)\n", apart ? "separated" : "OVERLAP",
+                s.differentMin - s.nearMax, s.differentMin / std::max(s.nearMax, 1e-9f));
+    return apart;
+}
+
+std::vector<Sample> generatedSamples(int count, const QString& folder, QStringList& names, int& missing)
+{
+    const auto& edits = GeneratedPhotos::nearCopyEdits();
+    struct Made {
+        std::vector<Sample> samples;
+        QStringList names;
+        int missing = 0;
+    };
+    std::vector<Sample> samples;
+    OrderedWork::forEach<Made>(
+        size_t(count), DuplicateScanner::Options::defaultThreads(),
+        [&](size_t i) {
+            Made made;
+            const int seed = int(i);
+            const QByteArray original = GeneratedPhotos::jpeg(GeneratedPhotos::photo(seed), 90);
+            const QImage decoded = QImage::fromData(original, "jpeg");
+            // A third of the photos get near-copies, as in a library.
+            QList<QPair<QString, QByteArray>> files{{QString(), original}};
+            if (i % 3 == 0) {
+                for (const GeneratedPhotos::Edit& edit : edits)
+                    files.append({edit.name, edit.apply(decoded)});
+            }
+            for (const auto& [edit, bytes] : files) {
+                const QString path = QStringLiteral("%1/%2%3.jpg").arg(folder).arg(seed).arg(edit);
+                QFile file(path);
+                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                    continue;
+                file.close();
+                std::optional<Print> unit = unitPrintOf(path);
+                if (!unit) {
+                    ++made.missing;
+                    continue;
+                }
+                made.samples.push_back({seed, edit, std::move(*unit)});
+                made.names.append(QFileInfo(path).fileName());
+            }
+            return made;
+        },
+        [&](size_t, Made made) {
+            for (Sample& sample : made.samples)
+                samples.push_back(std::move(sample));
+            names += made.names;
+            missing += made.missing;
+            return true;
+        });
+    return samples;
+}
+
+std::vector<Sample> corpusSamples(const QString& root, QStringList& names, int& missing)
+{
+    // Planted sets from DIR.expected, their edits from DIR.transforms; every other picture stands alone.
+    QHash<QString, int> setOf;
+    QHash<QString, QString> editOf;
+    int sets = 0;
+    QFile expected(root + QStringLiteral(".expected"));
+    if (expected.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : expected.readAll().split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            for (const QByteArray& path : line.split('\t'))
+                setOf.insert(QString::fromUtf8(path), sets);
+            ++sets;
+        }
+    }
+    QFile transforms(root + QStringLiteral(".transforms"));
+    if (transforms.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : transforms.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() == 2)
+                editOf.insert(QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]));
+        }
+    }
+    QStringList relative;
+    QDir base(root);
+    std::function<void(const QString&)> walk = [&](const QString& folder) {
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            if (entry.isDir())
+                walk(entry.filePath());
+            else if (entry.suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0)
+                relative.append(base.relativeFilePath(entry.filePath()));
+        }
+    };
+    walk(root);
+    std::vector<Sample> samples;
+    int next = sets;
+    OrderedWork::forEach<std::optional<Print>>(
+        size_t(relative.size()), DuplicateScanner::Options::defaultThreads(),
+        [&](size_t i) { return unitPrintOf(base.filePath(relative[qsizetype(i)])); },
+        [&](size_t i, std::optional<Print> unit) {
+            const QString& path = relative[qsizetype(i)];
+            if (!unit) {
+                ++missing;
+                return true;
+            }
+            const int set = setOf.contains(path) ? setOf.value(path) : next++;
+            samples.push_back({set, editOf.value(path), std::move(*unit)});
+            names.append(path);
+            return true;
+        });
+    return samples;
+}
+
+int calibrate(int count, const QString& corpus)
+{
+    QTemporaryDir folder;
+    QElapsedTimer timer;
+    timer.start();
+    QStringList names;
+    int missing = 0;
+    const std::vector<Sample> generated = generatedSamples(count, folder.path(), names, missing);
+    Separation all = separation(generated, names);
+    all.missing = missing;
+    std::printf("%zu generated pictures (%d photos, near-copies of every third) in %.1f s\n",
+                generated.size(), count, seconds(timer));
+    bool apart = report("generated photos (unit prints)", all);
+    if (!corpus.isEmpty()) {
+        timer.restart();
+        QStringList corpusNames;
+        int corpusMissing = 0;
+        const std::vector<Sample> samples = corpusSamples(corpus, corpusNames, corpusMissing);
+        Separation s = separation(samples, corpusNames);
+        s.missing = corpusMissing;
+        std::printf("%zu pictures of %s in %.1f s\n", samples.size(), qPrintable(corpus), seconds(timer));
+        apart = report("corpus (unit prints)", s) && apart;
+        if (s.nearMax > all.nearMax) {
+            all.nearMax = s.nearMax;
+            all.nearWorst = s.nearWorst;
+        }
+        if (s.differentMin < all.differentMin) {
+            all.differentMin = s.differentMin;
+            all.differentClosest = s.differentClosest;
+        }
+    }
+    // The threshold goes where the two sides are equally far from it in ratio.
+    const double cut = std::sqrt(double(all.nearMax) * double(all.differentMin));
+    const double suggested = double(DuplicateScanner::similarityThreshold) / cut;
+    const double nearScaled = all.nearMax * FeaturePrint::scale;
+    const double differentScaled = all.differentMin * FeaturePrint::scale;
+    const bool builtInSeparates = nearScaled < DuplicateScanner::similarityThreshold &&
+                                  differentScaled > DuplicateScanner::similarityThreshold;
+    std::printf("scale: built in %.4f, suggested %.4f (threshold %.2f at unit distance %.4f)\n",
+                double(FeaturePrint::scale), suggested, double(DuplicateScanner::similarityThreshold), cut);
+    std::printf("with the built-in scale: near-copies up to %.4f, different photos from %.4f: %s\n",
+                nearScaled, differentScaled,
+                builtInSeparates ? "the threshold separates them" : "the threshold does NOT separate them");
+    if (!apart) {
+        std::printf("FAILED: near-copies and different photos overlap\n");
+        return 1;
+    }
+    if (!builtInSeparates) {
+        std::printf("FAILED: set FeaturePrint::scale to %.4f\n", suggested);
+        return 1;
+    }
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: dupes_bench identical DIR | similar DIR [LIMIT|all] | calibrate [N] [PHOTOS] | hash [MB]\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const QString mode = arguments.value(1);
+    if (mode == QLatin1String("identical") && arguments.size() == 3)
+        return identical(QDir(arguments[2]).absolutePath());
+    if (mode == QLatin1String("similar") && (arguments.size() == 3 || arguments.size() == 4)) {
+        int limit = DuplicateScanner::imageLimit;
+        if (arguments.size() == 4)
+            limit = arguments[3] == QLatin1String("all") ? std::numeric_limits<int>::max() : arguments[3].toInt();
+        if (limit <= 0)
+            return usage();
+        return similar(QDir(arguments[2]).absolutePath(), limit);
+    }
+    if (mode == QLatin1String("calibrate")) {
+        bool number = false;
+        int count = arguments.value(2).toInt(&number);
+        QString corpus = arguments.value(number ? 3 : 2);
+        if (!number)
+            count = 200;
+        return calibrate(std::max(count, 2), corpus.isEmpty() ? QString() : QDir(corpus).absolutePath());
+    }
+    if (mode == QLatin1String("hash"))
+        return hash(arguments.size() > 2 ? std::max(1, arguments[2].toInt()) : 512);
+    return usage();
+}

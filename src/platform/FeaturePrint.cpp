@@ -1,0 +1,244 @@
+#include "FeaturePrint.h"
+
+#include "ThumbnailReaders.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace {
+constexpr int kGrid = 32;
+constexpr int kBand = 8;
+
+// Below this length of the low-frequency detail (grey from 0 to 1) a picture
+// counts as flat: the root mean square of that detail over the grid is then
+// under a quarter of one step of an 8-bit channel.
+constexpr double kFlatLength = kGrid * 0.25 / 255.0;
+
+// Weights of an area average from `from` samples to kGrid: for each target,
+// the source samples it covers with the share of each.
+struct AreaWeights {
+    struct Span {
+        int first = 0;
+        std::vector<double> weights;
+    };
+    std::array<Span, kGrid> spans;
+
+    explicit AreaWeights(int from)
+    {
+        const double step = double(from) / kGrid;
+        for (int t = 0; t < kGrid; ++t) {
+            const double start = t * step;
+            const double end = (t + 1) * step;
+            Span& span = spans[size_t(t)];
+            span.first = int(std::floor(start));
+            const int last = std::min(from - 1, int(std::ceil(end)) - 1);
+            for (int s = span.first; s <= last; ++s) {
+                const double overlap = std::min(end, double(s + 1)) - std::max(start, double(s));
+                span.weights.push_back(std::max(0.0, overlap) / step);
+            }
+        }
+    }
+};
+
+// Grey as greyscale conversions make it. Editors and tools disagree: some
+// weigh the encoded channel values (Rec. 709 luma), others the light they
+// stand for (Rec. 709 luminance, encoded again as sRGB), which turns a
+// saturated blue far lighter. Halfway between the two, a greyscale copy made
+// either way stays close to its colour original.
+class GreyScale {
+public:
+    GreyScale()
+    {
+        for (int v = 0; v < 256; ++v) {
+            const double c = v / 255.0;
+            linear_[size_t(v)] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        for (size_t i = 0; i < encoded_.size(); ++i) {
+            const double y = double(i) / double(encoded_.size() - 1);
+            encoded_[i] = y <= 0.0031308 ? 12.92 * y : 1.055 * std::pow(y, 1 / 2.4) - 0.055;
+        }
+    }
+
+    double operator()(int red, int green, int blue) const
+    {
+        const double luma = (0.2126 * red + 0.7152 * green + 0.0722 * blue) / 255.0;
+        const double light =
+            0.2126 * linear_[size_t(red)] + 0.7152 * linear_[size_t(green)] + 0.0722 * linear_[size_t(blue)];
+        return 0.5 * luma + 0.5 * encode(light);
+    }
+
+private:
+    double encode(double light) const
+    {
+        const double at = std::clamp(light, 0.0, 1.0) * double(encoded_.size() - 1);
+        const size_t below = std::min(size_t(at), encoded_.size() - 2);
+        const double t = at - double(below);
+        return encoded_[below] * (1 - t) + encoded_[below + 1] * t;
+    }
+
+    std::array<double, 256> linear_{};
+    std::array<double, 4097> encoded_{};
+};
+
+// Grey from 0 to 1, transparent parts over white.
+std::vector<double> greyOf(const QImage& source)
+{
+    static const GreyScale grey;
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    std::vector<double> values(size_t(image.width()) * size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        double* out = values.data() + size_t(y) * size_t(image.width());
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            const double alpha = qAlpha(pixel) / 255.0;
+            out[x] = alpha * grey(qRed(pixel), qGreen(pixel), qBlue(pixel)) + (1.0 - alpha);
+        }
+    }
+    return values;
+}
+
+// The picture's grey reduced to kGrid × kGrid by area averaging, row-major.
+std::array<double, kGrid * kGrid> gridOf(const QImage& image)
+{
+    const int width = image.width();
+    const int height = image.height();
+    const std::vector<double> grey = greyOf(image);
+    const AreaWeights across(width);
+    const AreaWeights down(height);
+    std::vector<double> rows(size_t(height) * kGrid);
+    for (int y = 0; y < height; ++y) {
+        const double* in = grey.data() + size_t(y) * size_t(width);
+        for (int t = 0; t < kGrid; ++t) {
+            const AreaWeights::Span& span = across.spans[size_t(t)];
+            double sum = 0;
+            for (size_t k = 0; k < span.weights.size(); ++k)
+                sum += span.weights[k] * in[span.first + int(k)];
+            rows[size_t(y) * kGrid + size_t(t)] = sum;
+        }
+    }
+    std::array<double, kGrid * kGrid> grid{};
+    for (int t = 0; t < kGrid; ++t) {
+        const AreaWeights::Span& span = down.spans[size_t(t)];
+        for (int x = 0; x < kGrid; ++x) {
+            double sum = 0;
+            for (size_t k = 0; k < span.weights.size(); ++k)
+                sum += span.weights[k] * rows[size_t(span.first + int(k)) * kGrid + size_t(x)];
+            grid[size_t(t) * kGrid + size_t(x)] = sum;
+        }
+    }
+    return grid;
+}
+
+// The first kBand basis vectors of the orthonormal DCT-II of length kGrid.
+const std::array<double, kBand * kGrid>& basis()
+{
+    static const std::array<double, kBand* kGrid> table = [] {
+        std::array<double, kBand * kGrid> b{};
+        for (int u = 0; u < kBand; ++u) {
+            const double norm = u == 0 ? std::sqrt(1.0 / kGrid) : std::sqrt(2.0 / kGrid);
+            for (int x = 0; x < kGrid; ++x)
+                b[size_t(u * kGrid + x)] =
+                    norm * std::cos(std::numbers::pi * (2 * x + 1) * u / (2.0 * kGrid));
+        }
+        return b;
+    }();
+    return table;
+}
+} // namespace
+
+namespace FeaturePrint {
+
+std::optional<Print> unitOfImage(const QImage& image)
+{
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        return std::nullopt;
+    const std::array<double, kGrid* kGrid> grid = gridOf(image);
+    const std::array<double, kBand* kGrid>& b = basis();
+    // Rows first: partial[v][x] = sum over y of b[v][y] grid[y][x].
+    std::array<double, kBand * kGrid> partial{};
+    for (int v = 0; v < kBand; ++v) {
+        for (int y = 0; y < kGrid; ++y) {
+            const double weight = b[size_t(v * kGrid + y)];
+            for (int x = 0; x < kGrid; ++x)
+                partial[size_t(v * kGrid + x)] += weight * grid[size_t(y * kGrid + x)];
+        }
+    }
+    std::vector<double> coefficients;
+    coefficients.reserve(length);
+    double detail = 0;
+    for (int v = 0; v < kBand; ++v) {
+        for (int u = 0; u < kBand; ++u) {
+            if (u == 0 && v == 0)
+                continue;
+            double sum = 0;
+            for (int x = 0; x < kGrid; ++x)
+                sum += b[size_t(u * kGrid + x)] * partial[size_t(v * kGrid + x)];
+            detail += sum * sum;
+            // Pictures hold most of their energy in the lowest frequencies;
+            // weighing each coefficient by the square root of its frequency
+            // spreads a print over more of its numbers, which sets different
+            // photos farther apart than it moves near-copies.
+            coefficients.push_back(sum * std::sqrt(std::hypot(double(u), double(v))));
+        }
+    }
+    if (!std::isfinite(detail) || std::sqrt(detail) < kFlatLength)
+        return std::nullopt;
+    double squares = 0;
+    for (double c : coefficients)
+        squares += c * c;
+    const double norm = std::sqrt(squares);
+    Print print;
+    print.reserve(coefficients.size());
+    for (double c : coefficients)
+        print.push_back(float(c / norm));
+    return print;
+}
+
+std::optional<Print> ofImage(const QImage& image)
+{
+    std::optional<Print> print = unitOfImage(image);
+    if (print) {
+        for (float& value : *print)
+            value *= scale;
+    }
+    return print;
+}
+
+std::optional<Print> ofFile(const QString& path)
+{
+    std::optional<QImage> image = ThumbnailReaders::picture(path, thumbnailEdge);
+    if (!image && ThumbnailReaders::isHeif(path))
+        image = ThumbnailReaders::heif(path, thumbnailEdge);
+    if (!image)
+        return std::nullopt;
+    return ofImage(*image);
+}
+
+float squaredDistance(const float* a, const float* b, size_t count)
+{
+    // Eight running sums that do not wait for each other: the compiler turns
+    // them into one vector register, which a single sum would forbid (float
+    // addition may not be reordered).
+    constexpr size_t kLanes = 8;
+    std::array<float, kLanes> sums{};
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        for (size_t lane = 0; lane < kLanes; ++lane) {
+            const float d = a[i + lane] - b[i + lane];
+            sums[lane] += d * d;
+        }
+    }
+    float sum = 0;
+    for (; i < count; ++i) {
+        const float d = a[i] - b[i];
+        sum += d * d;
+    }
+    for (float lane : sums)
+        sum += lane;
+    return sum;
+}
+
+} // namespace FeaturePrint

@@ -1,0 +1,60 @@
+#include "DuplicateGroup.h"
+
+#include <QHashFunctions>
+#include <QStringList>
+
+#include <algorithm>
+
+QString DuplicateGroup::kindName(Kind kind)
+{
+    return kind == Kind::Identical ? QStringLiteral("identical") : QStringLiteral("similar");
+}
+
+std::optional<DuplicateGroup::Kind> DuplicateGroup::kindFromName(const QString& name)
+{
+    if (name == QLatin1String("identical"))
+        return Kind::Identical;
+    if (name == QLatin1String("similar"))
+        return Kind::Similar;
+    return std::nullopt;
+}
+
+QString DuplicateGroup::id() const
+{
+    QStringList ids;
+    ids.reserve(files.size());
+    for (const FileRecord& file : files)
+        ids.append(QString::number(file.id));
+    // As text, so "10" sorts before "9": the id is a name, not a number list.
+    std::sort(ids.begin(), ids.end());
+    return kindName(kind) + QLatin1Char(':') + ids.join(QLatin1Char(','));
+}
+
+QList<FileRecord> DuplicateGroup::duplicates() const
+{
+    QList<FileRecord> result;
+    for (const FileRecord& file : files) {
+        if (file.id != keeper.id)
+            result.append(file);
+    }
+    return result;
+}
+
+int64_t DuplicateGroup::wastedBytes() const
+{
+    int64_t total = 0;
+    for (const FileRecord& file : files) {
+        if (file.id != keeper.id)
+            total += file.size;
+    }
+    return total;
+}
+
+size_t qHash(const DuplicateGroup& group, size_t seed)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, int(group.kind));
+    for (const FileRecord& file : group.files)
+        seed = combine(seed, qHash(file));
+    return combine(seed, qHash(group.keeper));
+}

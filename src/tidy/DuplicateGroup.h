@@ -1,0 +1,39 @@
+#pragma once
+
+#include "index/FileRecord.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// One group of identical files or of similar photos, with the member the
+// scanner chose to keep. Plain value.
+struct DuplicateGroup {
+    enum class Kind { Identical, Similar };
+
+    Kind kind = Kind::Identical;
+    // Every member, the keeper included, in the group's order: by path for
+    // identical files, most recent first for similar photos. At least two.
+    QList<FileRecord> files;
+    // One of `files`.
+    FileRecord keeper;
+
+    static QString kindName(Kind kind);
+    static std::optional<Kind> kindFromName(const QString& name);
+
+    // The kind's name, a colon and the ids of the files in decimal, sorted
+    // as text and joined by commas ("identical:10,9"). It names the set of
+    // files: reordering them or choosing another keeper keeps it, losing a
+    // file changes it.
+    QString id() const;
+    // The files other than the keeper, in the group's order.
+    QList<FileRecord> duplicates() const;
+    // The bytes freed by keeping only the keeper.
+    int64_t wastedBytes() const;
+
+    bool operator==(const DuplicateGroup& other) const = default;
+};
+
+size_t qHash(const DuplicateGroup& group, size_t seed = 0);

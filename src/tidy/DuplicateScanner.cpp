@@ -1,0 +1,471 @@
+#include "DuplicateScanner.h"
+
+#include "index/FileFilter.h"
+#include "index/IndexStore.h"
+#include "platform/FileStatus.h"
+#include "platform/OrderedWork.h"
+#include "platform/RegularFile.h"
+#include "platform/SHA256.h"
+#include "platform/StandardLocations.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QThread>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// MARK: Keeper rule
+
+QString stemOf(const QString& name)
+{
+    // The last extension goes, as a path's extension is removed: a leading
+    // dot starts a name, not an extension.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+QString nameOf(const FileRecord& file)
+{
+    return file.name.isEmpty() ? file.path.section(QLatin1Char('/'), -1) : file.name;
+}
+
+// User-perceived characters, not bytes or code units.
+qsizetype characterCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+// The date a file is judged by; none counts as the distant future.
+std::optional<QDateTime> keeperDate(const FileRecord& file)
+{
+    if (file.created && file.created->isValid())
+        return file.created;
+    if (file.modified && file.modified->isValid())
+        return file.modified;
+    return std::nullopt;
+}
+
+// Whether `candidate` should replace `current` as the keeper: the first test
+// that tells them apart decides.
+bool winsKeep(const FileRecord& candidate, const FileRecord& current, const QString& downloadsPrefix)
+{
+    const bool candidateCopy = DuplicateScanner::isCopyLikeName(nameOf(candidate));
+    const bool currentCopy = DuplicateScanner::isCopyLikeName(nameOf(current));
+    if (candidateCopy != currentCopy)
+        return !candidateCopy;
+    const bool candidateDownloaded = candidate.path.startsWith(downloadsPrefix);
+    const bool currentDownloaded = current.path.startsWith(downloadsPrefix);
+    if (candidateDownloaded != currentDownloaded)
+        return !candidateDownloaded;
+    const std::optional<QDateTime> candidateDate = keeperDate(candidate);
+    const std::optional<QDateTime> currentDate = keeperDate(current);
+    if (candidateDate != currentDate) {
+        if (!candidateDate || !currentDate)
+            return bool(candidateDate);
+        return *candidateDate < *currentDate;
+    }
+    const qsizetype candidateLength = characterCount(candidate.path);
+    const qsizetype currentLength = characterCount(current.path);
+    return candidateLength < currentLength;
+}
+
+// MARK: Similar photos
+
+int64_t pixelCount(const FileRecord& file)
+{
+    if (!file.width || !file.height)
+        return 0;
+    return *file.width * *file.height;
+}
+
+FileRecord largestPicture(const QList<FileRecord>& files)
+{
+    FileRecord keeper = files.first();
+    for (qsizetype i = 1; i < files.size(); ++i) {
+        const FileRecord& file = files[i];
+        const int64_t pixels = pixelCount(file);
+        const int64_t keeperPixels = pixelCount(keeper);
+        if (pixels > keeperPixels || (pixels == keeperPixels && file.size > keeper.size))
+            keeper = file;
+    }
+    return keeper;
+}
+
+void sortByWaste(QList<DuplicateGroup>& groups)
+{
+    std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+        return a.wastedBytes() > b.wastedBytes();
+    });
+}
+
+bool isLeftOutPicture(const FileRecord& file)
+{
+    static const QSet<QString> extensions{QStringLiteral("svg"), QStringLiteral("gif"), QStringLiteral("ico"),
+                                          QStringLiteral("icns")};
+    return extensions.contains(file.ext) || file.isScreenshot;
+}
+
+} // namespace
+
+namespace DuplicateScanner {
+
+int Options::defaultThreads()
+{
+    // Reading and decoding several files at once pays on every disk but the
+    // slowest; beyond four the disk is the limit and decoded pictures fill memory.
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
+
+// MARK: Identical files
+
+QString sha256(const QString& path)
+{
+    return SHA256::ofFile(path);
+}
+
+QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBuckets, int64_t& count,
+                                      const Progress& progress, int64_t total, IndexStore& store,
+                                      const Options& options)
+{
+    struct Item {
+        qsizetype bucket;
+        const FileRecord* file;
+    };
+    std::vector<Item> items;
+    for (qsizetype b = 0; b < sizeBuckets.size(); ++b) {
+        if (sizeBuckets[b].size() < 2)
+            continue; // its files are not counted either
+        for (const FileRecord& file : sizeBuckets[b])
+            items.push_back({b, &file});
+    }
+    const double denominator = double(std::max<int64_t>(total, 1));
+
+    // Per bucket, the files of each digest in the order the digests first came.
+    struct Bucket {
+        QList<QString> digests;
+        QHash<QString, QList<FileRecord>> files;
+    };
+    std::vector<Bucket> buckets(size_t(sizeBuckets.size()));
+
+    struct Digest {
+        QString hex;
+        bool stored = false;
+    };
+    const CancellationToken& token = options.token;
+    bool stopped = false;
+    OrderedWork::forEach<std::optional<Digest>>(
+        items.size(), options.threads,
+        [&](size_t i) -> std::optional<Digest> {
+            const FileRecord& file = *items[i].file;
+            if (file.sha256)
+                return Digest{*file.sha256, true};
+            if (token.isCancelled())
+                return std::nullopt;
+            try {
+                // A file whose size moved since it was listed is not the file of the bucket.
+                return Digest{SHA256::ofFile(file.path, file.size, &token), false};
+            } catch (const std::exception&) {
+                return std::nullopt; // unreadable: left out, tried again next time
+            }
+        },
+        [&](size_t i, std::optional<Digest> digest) {
+            if (token.isCancelled()) {
+                stopped = true;
+                return false;
+            }
+            const FileRecord& file = *items[i].file;
+            ++count;
+            if (count % 20 == 0 && progress)
+                progress(double(count) / denominator);
+            if (!digest)
+                return true;
+            if (!digest->stored) {
+                try {
+                    store.storeDigest(file.id, file.size, digest->hex);
+                } catch (const std::exception&) {
+                    // The digest still serves this pass.
+                }
+            }
+            Bucket& bucket = buckets[size_t(items[i].bucket)];
+            auto it = bucket.files.find(digest->hex);
+            if (it == bucket.files.end()) {
+                bucket.digests.append(digest->hex);
+                it = bucket.files.insert(digest->hex, {});
+            }
+            it->append(file);
+            return true;
+        });
+    if (stopped)
+        return {};
+
+    const QString downloads = downloadsFolder();
+    QList<DuplicateGroup> groups;
+    for (const Bucket& bucket : buckets) {
+        for (const QString& digest : bucket.digests) {
+            QList<FileRecord> files = bucket.files.value(digest);
+            if (files.size() < 2)
+                continue;
+            std::sort(files.begin(), files.end(),
+                      [](const FileRecord& a, const FileRecord& b) { return a.path < b.path; });
+            DuplicateGroup group;
+            group.kind = DuplicateGroup::Kind::Identical;
+            group.keeper = chooseKeeper(files, downloads);
+            group.files = std::move(files);
+            groups.append(std::move(group));
+        }
+    }
+    sortByWaste(groups);
+    return groups;
+}
+
+FileRecord chooseKeeper(const QList<FileRecord>& among)
+{
+    return chooseKeeper(among, downloadsFolder());
+}
+
+FileRecord chooseKeeper(const QList<FileRecord>& among, const QString& downloadsFolder)
+{
+    Q_ASSERT(!among.isEmpty());
+    const QString prefix = downloadsFolder + QLatin1Char('/');
+    FileRecord keeper = among.first();
+    for (qsizetype i = 1; i < among.size(); ++i) {
+        if (winsKeep(among[i], keeper, prefix))
+            keeper = among[i];
+    }
+    return keeper;
+}
+
+bool isCopyLikeName(const QString& name)
+{
+    static const QRegularExpression copyLike(QStringLiteral("( copy( \\d+)?| \\(\\d+\\)|-copy|_copy)$"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    return copyLike.match(stemOf(name).toLower()).hasMatch();
+}
+
+QString downloadsFolder()
+{
+    const QString path = StandardLocations::downloads();
+    return path.isEmpty() ? QStringLiteral("~/Downloads") : path;
+}
+
+// MARK: Similar photos
+
+QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexStore& store, int limit,
+                                         float threshold, const Progress& progress, const Options& options)
+{
+    FileFilter pictures;
+    pictures.kinds = {FileKind::Image};
+    const QList<FileRecord> listed = store.files(pictures, FileSort::Recent, limit, 0);
+    QList<FileRecord> remaining;
+    for (const FileRecord& file : listed) {
+        if (!excluding.contains(file.id) && !isLeftOutPicture(file))
+            remaining.append(file);
+    }
+    try {
+        store.adoptFeaturePrintVersion(FeaturePrint::version);
+    } catch (const std::exception&) {
+        // A library that cannot be written keeps what it has; the prints
+        // made now are not stored either.
+    }
+    QList<int64_t> ids;
+    ids.reserve(remaining.size());
+    for (const FileRecord& file : remaining)
+        ids.append(file.id);
+    const QHash<int64_t, QByteArray> cached = store.featurePrints(ids);
+
+    const qsizetype n = remaining.size();
+    const double denominator = double(std::max<qsizetype>(n, 1));
+    struct Made {
+        Print print;
+        bool fresh = false;
+    };
+    QList<FileRecord> candidates;
+    std::vector<Print> prints;
+    const CancellationToken& token = options.token;
+    bool stopped = false;
+    OrderedWork::forEach<std::optional<Made>>(
+        size_t(n), options.threads,
+        [&](size_t i) -> std::optional<Made> {
+            const FileRecord& file = remaining[qsizetype(i)];
+            const auto stored = cached.constFind(file.id);
+            if (stored != cached.constEnd())
+                return Made{decodePrint(*stored), false};
+            if (token.isCancelled())
+                return std::nullopt;
+            std::optional<Print> print = featurePrint(file.path);
+            if (!print)
+                return std::nullopt;
+            return Made{std::move(*print), true};
+        },
+        [&](size_t i, std::optional<Made> made) {
+            if (token.isCancelled()) {
+                stopped = true;
+                return false;
+            }
+            if (i % 25 == 0 && progress)
+                progress(double(i) * 0.9 / denominator);
+            if (!made)
+                return true;
+            const FileRecord& file = remaining[qsizetype(i)];
+            if (made->fresh) {
+                try {
+                    store.storeFeaturePrint(file.id, encodePrint(made->print));
+                } catch (const std::exception&) {
+                    // The print still serves this pass.
+                }
+            }
+            candidates.append(file);
+            prints.push_back(std::move(made->print));
+            return true;
+        });
+    if (stopped)
+        return {};
+
+    const QList<QList<int>> found = clusters(
+        int(candidates.size()), [&](int i, int j) { return distance(prints[size_t(i)], prints[size_t(j)]); },
+        threshold);
+    if (progress)
+        progress(1.0);
+
+    QList<DuplicateGroup> groups;
+    for (const QList<int>& cluster : found) {
+        DuplicateGroup group;
+        group.kind = DuplicateGroup::Kind::Similar;
+        for (int position : cluster)
+            group.files.append(candidates[position]);
+        group.keeper = largestPicture(group.files);
+        groups.append(std::move(group));
+    }
+    sortByWaste(groups);
+    return groups;
+}
+
+std::optional<Print> featurePrint(const QString& path)
+{
+    return FeaturePrint::ofFile(path);
+}
+
+float distance(const Print& a, const Print& b)
+{
+    if (a.empty() || a.size() != b.size())
+        return std::numeric_limits<float>::infinity();
+    return std::sqrt(FeaturePrint::squaredDistance(a.data(), b.data(), a.size()));
+}
+
+QList<QList<int>> clusters(int count, const std::function<float(int, int)>& distance, float threshold)
+{
+    if (count <= 1)
+        return {};
+    std::vector<int> parent(static_cast<size_t>(count));
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&](int k) {
+        while (parent[size_t(k)] != k) {
+            parent[size_t(k)] = parent[size_t(parent[size_t(k)])];
+            k = parent[size_t(k)];
+        }
+        return k;
+    };
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            if (!(distance(i, j) < threshold))
+                continue; // NaN never links
+            const int ri = find(i);
+            const int rj = find(j);
+            if (ri != rj)
+                parent[size_t(rj)] = ri;
+        }
+    }
+    std::vector<QList<int>> members(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k)
+        members[size_t(find(k))].append(k);
+    QList<QList<int>> result;
+    for (QList<int>& list : members) {
+        if (list.size() >= 2)
+            result.append(std::move(list));
+    }
+    std::sort(result.begin(), result.end(),
+              [](const QList<int>& a, const QList<int>& b) { return a.first() < b.first(); });
+    return result;
+}
+
+TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const CancellationToken& token)
+{
+    TrashCheck check;
+    for (const TrashRequest& request : requests) {
+        token.throwIfCancelled();
+        const std::optional<RegularFile> keeper = RegularFile::open(request.keeper.path);
+        if (!keeper) {
+            check.missingKeepers.append(request.keeper.path);
+            check.leftInPlace += request.files;
+            continue;
+        }
+        // The keeper's own file under another name (a hard link, or one
+        // folder indexed by two paths) is no copy: moving it frees nothing,
+        // and may take the keeper with it.
+        auto isKeeperItself = [&](const FileStatus& status) {
+            return status.device == keeper->status().device && status.inode == keeper->status().inode;
+        };
+        QString keeperDigest;
+        if (request.kind == DuplicateGroup::Kind::Identical) {
+            try {
+                keeperDigest = SHA256::ofFile(request.keeper.path, &token);
+            } catch (const FileSystemError&) {
+                check.leftInPlace += request.files;
+                continue;
+            }
+        }
+        for (const FileRecord& file : request.files) {
+            token.throwIfCancelled();
+            const std::optional<FileStatus> status = FileStatus::of(file.path);
+            bool safe = status && status->type == FileType::Regular && !isKeeperItself(*status);
+            if (safe && request.kind == DuplicateGroup::Kind::Identical) {
+                try {
+                    safe = SHA256::ofFile(file.path, &token) == keeperDigest;
+                } catch (const FileSystemError&) {
+                    safe = false;
+                }
+            } else if (safe) {
+                safe = status->size == file.size &&
+                       (!file.modified || std::abs(status->modified.toDateTime().msecsTo(*file.modified)) <= 1);
+            }
+            (safe ? check.safe : check.leftInPlace).append(file);
+        }
+    }
+    return check;
+}
+
+QByteArray encodePrint(const Print& print)
+{
+    QByteArray blob(qsizetype(print.size() * 4), Qt::Uninitialized);
+    for (size_t i = 0; i < print.size(); ++i) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &print[i], 4);
+        qToLittleEndian(bits, blob.data() + i * 4);
+    }
+    return blob;
+}
+
+Print decodePrint(const QByteArray& blob)
+{
+    Print print(size_t(blob.size() / 4));
+    for (size_t i = 0; i < print.size(); ++i) {
+        const uint32_t bits = qFromLittleEndian<uint32_t>(blob.constData() + i * 4);
+        std::memcpy(&print[i], &bits, 4);
+    }
+    return print;
+}
+
+} // namespace DuplicateScanner

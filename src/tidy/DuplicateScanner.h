@@ -1,0 +1,122 @@
+#pragma once
+
+#include "DuplicateGroup.h"
+
+#include "index/FileRecord.h"
+#include "platform/Cancellation.h"
+#include "platform/FeaturePrint.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class IndexStore;
+
+// Finds groups of identical files and of similar photos in the library and
+// chooses the copy of each group to keep. Stateless: every function may run
+// on any thread. The passes read the library through the store and write only
+// the digests and feature prints they make, so that a later scan need not
+// read those files again.
+namespace DuplicateScanner {
+
+// Files smaller than this are never compared.
+inline constexpr int64_t minimumSize = 4096;
+// The most recent pictures the similar pass looks at.
+inline constexpr int imageLimit = 4000;
+// Two prints closer than this link their photos.
+inline constexpr float similarityThreshold = 0.45f;
+
+// Takes a fraction from 0 to 1; called on the scanning thread.
+using Progress = std::function<void(double)>;
+using Print = FeaturePrint::Print;
+
+// How a pass runs, beyond what it finds: the threads that read files at once
+// (results are still taken in order, so the outcome does not depend on it),
+// and a token that stops it early (a stopped pass returns no groups).
+struct Options {
+    int threads = defaultThreads();
+    CancellationToken token;
+    static int defaultThreads();
+};
+
+// MARK: Identical files
+
+// The SHA-256 digest of the file's contents in lower-case hexadecimal. Throws
+// FileSystemError when it cannot be opened or read.
+QString sha256(const QString& path);
+
+// The identical groups of the same-size buckets, largest waste first.
+// `count` is the number of files handled so far, updated in place; every 20th
+// file reports progress(count ÷ total). A stored digest is used as it is;
+// others are computed and stored. A file that cannot be read joins no group.
+// Never throws.
+QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBuckets, int64_t& count,
+                                      const Progress& progress, int64_t total, IndexStore& store,
+                                      const Options& options = {});
+
+// The member to keep: a name that is not copy-like, then outside the
+// Downloads folder, then the earlier date (created, else modified), then the
+// shorter path; else the earlier in the list. `among` must not be empty.
+FileRecord chooseKeeper(const QList<FileRecord>& among);
+FileRecord chooseKeeper(const QList<FileRecord>& among, const QString& downloadsFolder);
+// Whether the name's stem ends like a copy: " copy", " copy 2", " (1)", "-copy", "_copy".
+bool isCopyLikeName(const QString& name);
+// The user's Downloads folder as the system reports it, else "~/Downloads".
+QString downloadsFolder();
+
+// MARK: Similar photos
+
+// The similar groups among the `limit` most recent pictures not in
+// `excluding`, largest waste first; none when the pass was stopped. Progress
+// every 25th picture and a final 1. Throws the database error when the
+// listing or the stored prints cannot be read.
+QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexStore& store, int limit,
+                                         float threshold, const Progress& progress,
+                                         const Options& options = {});
+
+// The picture's print, or none when it cannot be read as a picture or gives none.
+std::optional<Print> featurePrint(const QString& path);
+// Euclidean distance; infinity when the first print is empty or the lengths differ.
+float distance(const Print& a, const Print& b);
+// Single-link clusters of n items: each a list of 2 or more positions in
+// ascending order, the lists ordered by their first position. Two items are
+// linked when their distance is below the threshold (NaN never links).
+QList<QList<int>> clusters(int count, const std::function<float(int, int)>& distance, float threshold);
+
+// MARK: Before a Move to Trash
+
+// The files of one group the user chose to move, with the copy to keep.
+struct TrashRequest {
+    DuplicateGroup::Kind kind = DuplicateGroup::Kind::Identical;
+    FileRecord keeper;
+    QList<FileRecord> files;
+};
+struct TrashCheck {
+    // Still copies of their keeper: safe to move.
+    QList<FileRecord> safe;
+    // Changed since the scan, or their keeper is gone or unreadable.
+    QList<FileRecord> leftInPlace;
+    // Keepers no longer there (as regular files).
+    QStringList missingKeepers;
+};
+// Checks each request against the disk as it is now: a group whose keeper is
+// gone moves nothing, so the last copy is never trashed; a file that is the
+// keeper's own file under another name stays; an identical file moves only
+// while its content has the keeper's digest (a stored digest can be stale
+// after a rewrite that kept the size and the time); a similar photo only while
+// it has the size and modification time it was scanned with. Throws
+// TaskCancelled when `token` is cancelled.
+TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const CancellationToken& token = {});
+
+// A print as stored: 32-bit little-endian floats back to back.
+QByteArray encodePrint(const Print& print);
+// A stored print: its length ÷ 4 floats (rounded down).
+Print decodePrint(const QByteArray& blob);
+
+} // namespace DuplicateScanner

@@ -1,0 +1,302 @@
+// The duplicates model: its scan and progress, its derived values, pruning,
+// and the checks before files go to the Trash.
+#include "tidy/DuplicatesModel.h"
+
+#include "IndexedFolder.h"
+#include "platform/Photos.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+using Phase = DuplicatesModel::Phase;
+
+// Runs the event loop until `done` holds; fails only when the model has not
+// moved on (no phase change) for a long time.
+bool waitWhileMoving(DuplicatesModel& model, const std::function<bool()>& done)
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    const QMetaObject::Connection moved =
+        QObject::connect(&model, &DuplicatesModel::phaseChanged, [&] { quiet.restart(); });
+    while (!done() && quiet.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    QObject::disconnect(moved);
+    return done();
+}
+
+bool scanToEnd(DuplicatesModel& model)
+{
+    model.scan();
+    return waitWhileMoving(model, [&] { return model.phase().state == Phase::State::Done; });
+}
+
+FileRecord file(int64_t id, const QString& path, int64_t size)
+{
+    FileRecord r;
+    r.id = id;
+    r.path = path;
+    r.name = path.section(QLatin1Char('/'), -1);
+    r.size = size;
+    return r;
+}
+
+DuplicateGroup group(DuplicateGroup::Kind kind, const QList<FileRecord>& files, qsizetype keeper = 0)
+{
+    DuplicateGroup g;
+    g.kind = kind;
+    g.files = files;
+    g.keeper = files[keeper];
+    return g;
+}
+
+QList<int64_t> idsOf(const QList<FileRecord>& files)
+{
+    QList<int64_t> ids;
+    for (const FileRecord& f : files)
+        ids.append(f.id);
+    return ids;
+}
+} // namespace
+
+TEST(DuplicatesModelTest, ProgressOfAScanOverSixtyPictures)
+{
+    IndexedFolder folder;
+    // Sixty pictures of different sizes (no identical pass work) with stored prints far apart.
+    for (int i = 0; i < 60; ++i)
+        folder.write(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), noise(5000 + i, quint32(i)));
+    folder.index();
+    folder.store().adoptFeaturePrintVersion(FeaturePrint::version);
+    FileFilter pictures;
+    pictures.kinds = {FileKind::Image};
+    const QList<FileRecord> files = folder.store().files(pictures, FileSort::Name, 100);
+    ASSERT_EQ(files.size(), 60);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        DuplicateScanner::Print print(63, 0.0f);
+        print[size_t(i)] = 1.0f;
+        folder.store().storeFeaturePrint(files[i].id, DuplicateScanner::encodePrint(print));
+    }
+
+    DuplicatesModel model(folder.store());
+    QList<Phase> phases;
+    QObject::connect(&model, &DuplicatesModel::phaseChanged, [&] { phases.append(model.phase()); });
+    ASSERT_TRUE(scanToEnd(model));
+    const QString comparing = QStringLiteral("Comparing files with the same size…");
+    const QString looking = QStringLiteral("Looking for similar photos…");
+    EXPECT_EQ(phases, (QList<Phase>{
+                          Phase::scanning(comparing, 0),
+                          Phase::scanning(comparing, 0.4),
+                          Phase::scanning(looking, 0.4),
+                          // The report at picture 0 gives 0.4 again, which changes nothing.
+                          Phase::scanning(looking, 0.4 + 0.6 * (25 * 0.9 / 60)),
+                          Phase::scanning(looking, 0.4 + 0.6 * (50 * 0.9 / 60)),
+                          Phase::scanning(looking, 0.4 + 0.6 * 1.0),
+                          Phase::done(),
+                      }));
+}
+
+TEST(DuplicatesModelTest, AScanThatFindsNothingEndsDoneAndASecondCallDuringItDoesNothing)
+{
+    IndexedFolder folder;
+    folder.write(QStringLiteral("notes.txt"), noise(5000, 1));
+    folder.index();
+    DuplicatesModel model(folder.store());
+    EXPECT_EQ(model.phase(), Phase::idle());
+    EXPECT_FALSE(model.lastScan());
+    QSignalSpy ended(&model, &DuplicatesModel::lastScanChanged);
+    int scanningStarts = 0;
+    Phase previous = model.phase();
+    QObject::connect(&model, &DuplicatesModel::phaseChanged, [&] {
+        if (model.phase().state == Phase::State::Scanning && previous.state != Phase::State::Scanning)
+            ++scanningStarts;
+        previous = model.phase();
+    });
+    model.scan();
+    model.scan();
+    ASSERT_TRUE(waitWhileMoving(model, [&] { return model.phase().state == Phase::State::Done; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scanningStarts, 1);
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_TRUE(model.lastScan());
+    EXPECT_TRUE(model.identical().isEmpty());
+    EXPECT_TRUE(model.similar().isEmpty());
+    EXPECT_EQ(model.reclaimableBytes(), 0);
+    EXPECT_TRUE(model.scanError().isEmpty());
+}
+
+TEST(DuplicatesModelTest, AFailedScanSaysSoRatherThanFindingNothing)
+{
+    IndexedFolder folder;
+    folder.index();
+    folder.store().db().exec(QStringLiteral("DROP TABLE files"));
+    DuplicatesModel model(folder.store());
+    ASSERT_TRUE(scanToEnd(model));
+    EXPECT_TRUE(model.lastScan());
+    EXPECT_TRUE(model.identical().isEmpty());
+    EXPECT_FALSE(model.scanError().isEmpty());
+    EXPECT_TRUE(model.scanError().contains(QStringLiteral("files"))) << model.scanError().toStdString();
+}
+
+TEST(DuplicatesModelTest, AScanFindsBothKindsAndNoFileIsInBoth)
+{
+    IndexedFolder folder;
+    const QImage first = Photos::photo(31);
+    const QImage second = Photos::photo(32);
+    const QByteArray firstJpeg = Photos::jpeg(first);
+    folder.write(QStringLiteral("a/first.jpg"), firstJpeg);
+    folder.write(QStringLiteral("b/first.jpg"), firstJpeg);
+    folder.write(QStringLiteral("b/first small.jpg"), Photos::jpeg(Photos::half(first)));
+    folder.write(QStringLiteral("c/second.jpg"), Photos::jpeg(second));
+    folder.write(QStringLiteral("c/second q40.jpg"), Photos::jpeg(second, 40));
+    folder.index();
+
+    DuplicatesModel model(folder.store());
+    model.setKeeper(QStringLiteral("identical:1,2"), 2);
+    model.setSkipped(QStringLiteral("similar:3,4"), true);
+    ASSERT_TRUE(scanToEnd(model));
+    ASSERT_EQ(model.identical().size(), 1);
+    EXPECT_EQ(model.identical().first().files.size(), 2);
+    // The half-size copy of the identical pair is alone once the pair is left out.
+    ASSERT_EQ(model.similar().size(), 1);
+    QStringList similarNames;
+    for (const FileRecord& f : model.similar().first().files)
+        similarNames.append(f.name);
+    similarNames.sort();
+    EXPECT_EQ(similarNames, (QStringList{QStringLiteral("second q40.jpg"), QStringLiteral("second.jpg")}));
+    EXPECT_EQ(model.reclaimableBytes(),
+              model.identical().first().wastedBytes() + model.similar().first().wastedBytes());
+    // Choices of the previous scan end with it.
+    EXPECT_TRUE(model.keepers().isEmpty());
+    EXPECT_TRUE(model.skipped().isEmpty());
+}
+
+TEST(DuplicatesModelTest, WhatAMoveWouldTakeFollowsModeKeepersAndSkips)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("lib.sqlite")));
+    DuplicatesModel model(store);
+    const DuplicateGroup g1 = group(DuplicateGroup::Kind::Identical, {file(1, QStringLiteral("/x/1"), 100),
+                                                                      file(2, QStringLiteral("/x/2"), 100),
+                                                                      file(3, QStringLiteral("/x/3"), 100)});
+    const DuplicateGroup g2 = group(DuplicateGroup::Kind::Identical, {file(4, QStringLiteral("/x/4"), 50),
+                                                                      file(5, QStringLiteral("/x/5"), 50)});
+    const DuplicateGroup s1 =
+        group(DuplicateGroup::Kind::Similar,
+              {file(6, QStringLiteral("/x/6"), 70), file(7, QStringLiteral("/x/7"), 90)}, 1);
+    QSignalSpy selection(&model, &DuplicatesModel::selectionChanged);
+    model.setIdentical({g1, g2});
+    model.setSimilar({s1});
+    EXPECT_EQ(idsOf(model.filesToTrash()), (QList<int64_t>{2, 3, 5}));
+    EXPECT_EQ(model.selectedBytes(), 250);
+    EXPECT_EQ(model.reclaimableBytes(), 250 + 70);
+
+    // Another keeper: other files, as many.
+    model.setKeeper(g1.id(), 3);
+    EXPECT_EQ(model.keeperID(g1), 3);
+    EXPECT_EQ(idsOf(model.filesToTrash()), (QList<int64_t>{1, 2, 5}));
+    EXPECT_EQ(model.reclaimableBytes(), 250 + 70); // the scanner's keepers only
+
+    model.setSkipped(g2.id(), true);
+    EXPECT_EQ(idsOf(model.filesToTrash()), (QList<int64_t>{1, 2}));
+    EXPECT_EQ(model.selectedBytes(), 200);
+
+    model.setMode(DuplicatesModel::Mode::Similar);
+    EXPECT_EQ(model.modeLabel(), QStringLiteral("Similar photos"));
+    EXPECT_EQ(idsOf(model.filesToTrash()), (QList<int64_t>{6}));
+    model.setSkipped(s1.id(), true);
+    EXPECT_TRUE(model.filesToTrash().isEmpty());
+    EXPECT_EQ(model.selectedBytes(), 0);
+
+    const qsizetype before = selection.size();
+    model.setMode(DuplicatesModel::Mode::Similar);
+    model.setSkipped(s1.id(), true);
+    model.setKeeper(g1.id(), 3);
+    EXPECT_EQ(selection.size(), before); // equal values are silent
+}
+
+TEST(DuplicatesModelTest, PruningDropsSmallGroupsAndChoosesANewKeeperWhenTheOldOneWent)
+{
+    const DuplicateGroup g1 =
+        group(DuplicateGroup::Kind::Identical,
+              {file(1, QStringLiteral("/x/a.pdf"), 10), file(2, QStringLiteral("/x/a copy.pdf"), 10),
+               file(3, QStringLiteral("/x/b/a.pdf"), 10)});
+    const DuplicateGroup g2 = group(DuplicateGroup::Kind::Identical,
+                                    {file(4, QStringLiteral("/y/1"), 5), file(5, QStringLiteral("/y/2"), 5)});
+    const DuplicateGroup s1 = group(DuplicateGroup::Kind::Similar,
+                                    {file(6, QStringLiteral("/z/1"), 7), file(7, QStringLiteral("/z/2"), 9),
+                                     file(8, QStringLiteral("/z/3"), 8)},
+                                    1);
+
+    const QList<DuplicateGroup> pruned = DuplicatesModel::pruned(
+        {g1, g2, s1}, {QStringLiteral("/x/a.pdf"), QStringLiteral("/y/2"), QStringLiteral("/z/1")});
+    ASSERT_EQ(pruned.size(), 2);
+    // The keeper went: the rule picks among the rest (not the copy-like name).
+    EXPECT_EQ(idsOf(pruned[0].files), (QList<int64_t>{2, 3}));
+    EXPECT_EQ(pruned[0].keeper.id, 3);
+    EXPECT_NE(pruned[0].id(), g1.id());
+    // The keeper stayed.
+    EXPECT_EQ(pruned[1].kind, DuplicateGroup::Kind::Similar);
+    EXPECT_EQ(idsOf(pruned[1].files), (QList<int64_t>{7, 8}));
+    EXPECT_EQ(pruned[1].keeper.id, 7);
+    EXPECT_EQ(DuplicatesModel::pruned({g1, g2, s1}, {}), (QList<DuplicateGroup>{g1, g2, s1}));
+}
+
+TEST(DuplicatesModelTest, AMoveToTheTrashTakesOnlyFilesThatAreStillCopies)
+{
+    IndexedFolder folder;
+    const QByteArray contents = noise(9000, 40);
+    folder.write(QStringLiteral("one/keep.bin"), contents);
+    folder.write(QStringLiteral("one/keep copy.bin"), contents);
+    folder.write(QStringLiteral("one/keep copy 2.bin"), contents);
+    const QByteArray other = noise(7000, 41);
+    folder.write(QStringLiteral("two/gone.bin"), other);
+    folder.write(QStringLiteral("two/gone copy.bin"), other);
+    const QImage photo = Photos::photo(42);
+    folder.write(QStringLiteral("three/photo.jpg"), Photos::jpeg(photo, 95));
+    folder.write(QStringLiteral("three/photo q40.jpg"), Photos::jpeg(photo, 40));
+    folder.index();
+
+    DuplicatesModel model(folder.store());
+    QList<QList<FileRecord>> moves;
+    model.setMoveToTrash([&](const QList<FileRecord>& files) {
+        moves.append(files);
+        return int(files.size());
+    });
+    ASSERT_TRUE(scanToEnd(model));
+    ASSERT_EQ(model.identical().size(), 2);
+    ASSERT_EQ(model.similar().size(), 1);
+
+    // After the scan: one copy rewritten with the same size, one keeper deleted.
+    folder.write(QStringLiteral("one/keep copy 2.bin"), noise(9000, 43));
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("two/gone.bin"))));
+    QSignalSpy finished(&model, &DuplicatesModel::trashFinished);
+    model.moveToTrash();
+    EXPECT_TRUE(model.trashing());
+    ASSERT_TRUE(waitWhileMoving(model, [&] { return !finished.isEmpty(); }));
+    ASSERT_EQ(moves.size(), 1);
+    ASSERT_EQ(moves.first().size(), 1);
+    EXPECT_EQ(moves.first().first().name, QStringLiteral("keep copy.bin"));
+    EXPECT_EQ(finished.first().at(0).toInt(), 1);
+    EXPECT_EQ(finished.first().at(1).toInt(), 2); // the rewritten copy, and the copy whose keeper went
+    EXPECT_FALSE(model.trashing());
+    // Every requested path left the groups: both identical groups are down to one file.
+    EXPECT_TRUE(model.identical().isEmpty());
+    EXPECT_EQ(model.similar().size(), 1);
+
+    // A similar photo touched since the scan stays.
+    model.setMode(DuplicatesModel::Mode::Similar);
+    const FileRecord removable = model.removable(model.similar().first()).first();
+    setModified(removable.path, 1600000000);
+    finished.clear();
+    model.moveToTrash();
+    ASSERT_TRUE(waitWhileMoving(model, [&] { return !finished.isEmpty(); }));
+    EXPECT_EQ(moves.size(), 1);
+    EXPECT_EQ(finished.first().at(1).toInt(), 1);
+    EXPECT_TRUE(model.similar().isEmpty());
+}

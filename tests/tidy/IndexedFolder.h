@@ -1,0 +1,41 @@
+#pragma once
+
+#include "index/FileRecord.h"
+#include "index/IndexStore.h"
+#include "support/TempDir.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// A fresh folder of test files and a library file beside it that indexes the
+// folder with the real scanner, as the app's indexer would.
+class IndexedFolder {
+public:
+    IndexedFolder();
+
+    const TempDir& dir() const { return dir_; }
+    const QString& root() const { return root_; }
+    IndexStore& store() { return *store_; }
+
+    // Writes `contents` at `relative` inside the indexed folder.
+    QString write(const QString& relative, const QByteArray& contents) const;
+    QString path(const QString& relative) const { return root_ + QLatin1Char('/') + relative; }
+    // Scans the folder and records what it holds; a file whose size and time
+    // are unchanged keeps its row (and its stored digest and print).
+    void index();
+    // The record of `relative`; a test failure when there is none.
+    FileRecord record(const QString& relative) const;
+
+private:
+    TempDir dir_;
+    QString root_;
+    std::unique_ptr<IndexStore> store_;
+};
+
+// Bytes that differ for each seed.
+QByteArray noise(qsizetype size, quint32 seed);
+// Sets a file's modification time (seconds since 1970).
+void setModified(const QString& path, double seconds);

@@ -1,0 +1,274 @@
+// The similar-photo pass: prints, their distance, single-link clusters and
+// the groups of an indexed folder of pictures.
+#include "tidy/DuplicateScanner.h"
+
+#include "IndexedFolder.h"
+#include "platform/Fixtures.h"
+#include "platform/Photos.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sys/stat.h>
+
+namespace {
+using Print = DuplicateScanner::Print;
+
+QList<DuplicateGroup> similarPass(IndexStore& store, const QSet<int64_t>& excluding = {},
+                                  QList<double>* progress = nullptr, int threads = 3)
+{
+    DuplicateScanner::Options options;
+    options.threads = threads;
+    return DuplicateScanner::similarPhotoGroups(
+        excluding, store, DuplicateScanner::imageLimit, DuplicateScanner::similarityThreshold,
+        [&](double p) {
+            if (progress)
+                progress->append(p);
+        },
+        options);
+}
+
+QStringList namesOf(const DuplicateGroup& group)
+{
+    QStringList names;
+    for (const FileRecord& file : group.files)
+        names.append(file.name);
+    return names;
+}
+
+// A table of distances between n items; missing pairs are far apart.
+std::function<float(int, int)> table(const QHash<QPair<int, int>, float>& distances)
+{
+    return [distances](int i, int j) { return distances.value({i, j}, 10.0f); };
+}
+
+void writeAll(IndexedFolder& folder, const QList<QPair<QString, QByteArray>>& files)
+{
+    for (const auto& [name, bytes] : files)
+        folder.write(name, bytes);
+}
+} // namespace
+
+TEST(SimilarPhotosTest, ClustersJoinChainsAndLinkOnlyBelowTheThreshold)
+{
+    const float t = DuplicateScanner::similarityThreshold;
+    // A–B and B–C close, A–C far: one group of three.
+    EXPECT_EQ(DuplicateScanner::clusters(3, table({{{0, 1}, 0.3f}, {{1, 2}, 0.3f}, {{0, 2}, 0.6f}}), t),
+              (QList<QList<int>>{{0, 1, 2}}));
+    // Exactly the threshold, or not a number, never links.
+    EXPECT_TRUE(DuplicateScanner::clusters(2, table({{{0, 1}, t}}), t).isEmpty());
+    EXPECT_TRUE(DuplicateScanner::clusters(2, table({{{0, 1}, std::numeric_limits<float>::quiet_NaN()}}), t)
+                    .isEmpty());
+    EXPECT_EQ(DuplicateScanner::clusters(2, table({{{0, 1}, std::nextafter(t, 0.0f)}}), t),
+              (QList<QList<int>>{{0, 1}}));
+    // Lists in ascending order, ordered by their first item.
+    EXPECT_EQ(DuplicateScanner::clusters(
+                  7, table({{{1, 4}, 0.1f}, {{0, 3}, 0.1f}, {{2, 6}, 0.1f}, {{3, 5}, 0.1f}}), t),
+              (QList<QList<int>>{{0, 3, 5}, {1, 4}, {2, 6}}));
+    EXPECT_TRUE(DuplicateScanner::clusters(0, table({}), t).isEmpty());
+    EXPECT_TRUE(DuplicateScanner::clusters(1, table({}), t).isEmpty());
+}
+
+TEST(SimilarPhotosTest, DistanceOfPrints)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        Print a;
+        Print b;
+        float distance;
+    };
+    const QList<Case> cases{
+        {{3, 4}, {0, 0}, 5},
+        {{1, 2, 3}, {1, 2, 3}, 0},
+        {{}, {}, inf},
+        {{}, {1}, inf},
+        {{1}, {}, inf},
+        {{1, 2}, {1, 2, 3}, inf},
+        // Long enough for the vector lanes and a tail.
+        {Print(63, 1.0f), Print(63, 0.0f), std::sqrt(63.0f)},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(DuplicateScanner::distance(c.a, c.b), c.distance);
+}
+
+TEST(SimilarPhotosTest, StoredPrintsAreLittleEndianFloatsBackToBack)
+{
+    const QByteArray blob = DuplicateScanner::encodePrint({1.0f, -2.0f});
+    EXPECT_EQ(blob.toHex(), QByteArrayLiteral("0000803f000000c0"));
+    EXPECT_EQ(DuplicateScanner::decodePrint(blob), (Print{1.0f, -2.0f}));
+    EXPECT_TRUE(DuplicateScanner::decodePrint(QByteArray::fromHex("0000803f")).size() == 1);
+    EXPECT_TRUE(DuplicateScanner::decodePrint(QByteArray::fromHex("000080")).empty());
+    EXPECT_EQ(DuplicateScanner::decodePrint(blob + QByteArray(1, 'x')).size(), 2u);
+}
+
+TEST(SimilarPhotosTest, NearCopiesOfOnePhotoFormOneGroupThatKeepsTheLargest)
+{
+    IndexedFolder folder;
+    const QImage photo = Photos::photo(1);
+    writeAll(folder, {
+                         {QStringLiteral("edited/brighter.jpg"), Photos::jpeg(Photos::brighter(photo))},
+                         {QStringLiteral("web/small.png"), Photos::png(Photos::half(photo))},
+                         {QStringLiteral("camera/photo.jpg"), Photos::jpeg(photo, 95)},
+                         {QStringLiteral("other/different.jpg"), Photos::jpeg(Photos::photo(2))},
+                         {QStringLiteral("shared/q40.jpg"), Photos::jpeg(photo, 40)},
+                         {QStringLiteral("shared/grey.jpg"), Photos::jpeg(Photos::grey(photo))},
+                         {QStringLiteral("shared/crop.jpg"), Photos::jpeg(Photos::cropped(photo, 3))},
+                         {QStringLiteral("other/another.png"), Photos::png(Photos::photo(3))},
+                         // Never looked at: kinds of picture that are not photos, and screenshots.
+                         {QStringLiteral("web/photo.gif"),
+                          [&] {
+                              QByteArray bytes;
+                              QBuffer buffer(&bytes);
+                              buffer.open(QIODevice::WriteOnly);
+                              photo.save(&buffer, "gif");
+                              return bytes;
+                          }()},
+                         {QStringLiteral("Screenshot 2024-05-01 at 10.00.00.png"), Photos::png(photo)},
+                     });
+    folder.index();
+
+    QList<double> progress;
+    const QList<DuplicateGroup> groups = similarPass(folder.store(), {}, &progress);
+    ASSERT_EQ(groups.size(), 1);
+    const DuplicateGroup& group = groups.first();
+    EXPECT_EQ(group.kind, DuplicateGroup::Kind::Similar);
+    // Most recent first, as the library lists pictures.
+    FileFilter pictures;
+    pictures.kinds = {FileKind::Image};
+    QStringList recentFirst;
+    for (const FileRecord& file : folder.store().files(pictures, FileSort::Recent, 100)) {
+        if (namesOf(group).contains(file.name))
+            recentFirst.append(file.name);
+    }
+    EXPECT_EQ(namesOf(group), recentFirst);
+    QStringList members = namesOf(group);
+    members.sort();
+    EXPECT_EQ(members, (QStringList{QStringLiteral("brighter.jpg"), QStringLiteral("crop.jpg"),
+                                    QStringLiteral("grey.jpg"), QStringLiteral("photo.jpg"),
+                                    QStringLiteral("q40.jpg"), QStringLiteral("small.png")}));
+    // The most pixels; of equal pixels the larger file (quality 95 over the others).
+    EXPECT_EQ(group.keeper.name, QStringLiteral("photo.jpg"));
+    EXPECT_EQ(progress, (QList<double>{0.0, 1.0}));
+
+    // The same groups whatever the number of threads making prints, and none from a stopped pass.
+    for (int threads : {1, 6}) {
+        folder.store().adoptFeaturePrintVersion(FeaturePrint::version + 1); // every print made again
+        EXPECT_EQ(similarPass(folder.store(), {}, nullptr, threads), groups) << threads << " threads";
+    }
+    DuplicateScanner::Options stopped;
+    stopped.token.cancel();
+    EXPECT_TRUE(DuplicateScanner::similarPhotoGroups({}, folder.store(), DuplicateScanner::imageLimit,
+                                                     DuplicateScanner::similarityThreshold, {}, stopped)
+                    .isEmpty());
+
+    // A file of an identical group is never a candidate.
+    const QList<DuplicateGroup> without =
+        similarPass(folder.store(), {folder.record(QStringLiteral("camera/photo.jpg")).id});
+    ASSERT_EQ(without.size(), 1);
+    EXPECT_FALSE(namesOf(without.first()).contains(QStringLiteral("photo.jpg")));
+    EXPECT_EQ(without.first().keeper.name,
+              QStringLiteral("brighter.jpg")); // 640 × 480, and larger than the others
+}
+
+TEST(SimilarPhotosTest, PrintsAreMadeOnceAndAgainWhenTheDescriptorChanges)
+{
+    IndexedFolder folder;
+    const QImage photo = Photos::photo(4);
+    writeAll(folder, {{QStringLiteral("a.jpg"), Photos::jpeg(photo)},
+                      {QStringLiteral("b.jpg"), Photos::jpeg(photo, 50)},
+                      {QStringLiteral("c.jpg"), Photos::jpeg(Photos::photo(5))}});
+    folder.index();
+    ASSERT_EQ(similarPass(folder.store()).size(), 1);
+    const QList<int64_t> ids{folder.record(QStringLiteral("a.jpg")).id,
+                             folder.record(QStringLiteral("b.jpg")).id,
+                             folder.record(QStringLiteral("c.jpg")).id};
+    const QHash<int64_t, QByteArray> stored = folder.store().featurePrints(ids);
+    ASSERT_EQ(stored.size(), 3);
+    for (const QByteArray& blob : stored)
+        EXPECT_EQ(blob.size(), FeaturePrint::length * 4);
+
+    // Gone from the disk, yet still grouped by its stored print: it was not read again.
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("b.jpg"))));
+    ASSERT_EQ(similarPass(folder.store()).size(), 1);
+
+    // Prints of another descriptor version are all made again, once.
+    EXPECT_TRUE(folder.store().adoptFeaturePrintVersion(FeaturePrint::version + 1));
+    EXPECT_TRUE(similarPass(folder.store()).isEmpty());
+    EXPECT_EQ(folder.store().featurePrints(ids).size(), 2);
+    EXPECT_FALSE(folder.store().adoptFeaturePrintVersion(FeaturePrint::version));
+}
+
+TEST(SimilarPhotosTest, StoredPrintsDecideEvenWhenOddShaped)
+{
+    IndexedFolder folder;
+    QList<QPair<QString, QByteArray>> files;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "short.jpg", "long.jpg", "tiny.jpg"})
+        files.append({QString::fromLatin1(name), Photos::jpeg(Photos::photo(int(files.size()) + 10))});
+    writeAll(folder, files);
+    folder.index();
+    folder.store().adoptFeaturePrintVersion(FeaturePrint::version);
+    auto id = [&](const char* name) { return folder.record(QString::fromLatin1(name)).id; };
+    auto at = [](float x) {
+        Print print(63, 0.0f);
+        print[0] = x;
+        return print;
+    };
+    // A–B and B–C closer than the threshold, A–C farther: one chain.
+    folder.store().storeFeaturePrint(id("a.jpg"), DuplicateScanner::encodePrint(at(0.0f)));
+    folder.store().storeFeaturePrint(id("b.jpg"), DuplicateScanner::encodePrint(at(0.3f)));
+    folder.store().storeFeaturePrint(id("c.jpg"), DuplicateScanner::encodePrint(at(0.6f)));
+    // Prints of other lengths never link, and a print of 3 bytes is empty.
+    Print shorter(10, 0.0f);
+    folder.store().storeFeaturePrint(id("short.jpg"), DuplicateScanner::encodePrint(shorter));
+    folder.store().storeFeaturePrint(id("long.jpg"), DuplicateScanner::encodePrint(Print(200, 0.0f)));
+    folder.store().storeFeaturePrint(id("tiny.jpg"), QByteArray("abc"));
+
+    const QList<DuplicateGroup> groups = similarPass(folder.store());
+    ASSERT_EQ(groups.size(), 1);
+    QStringList names = namesOf(groups.first());
+    names.sort();
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
+    // Cached, so not made again.
+    EXPECT_EQ(folder.store().featurePrints({id("tiny.jpg")}).value(id("tiny.jpg")), QByteArray("abc"));
+}
+
+TEST(SimilarPhotosTest, BadPicturesAreLeftOutQuietly)
+{
+    IndexedFolder folder;
+    const QImage photo = Photos::photo(20);
+    const QByteArray jpeg = Photos::jpeg(photo);
+    folder.write(QStringLiteral("photo.jpg"), jpeg);
+    folder.write(QStringLiteral("truncated.jpg"), jpeg.left(jpeg.size() / 3));
+    QImage grey(400, 300, QImage::Format_RGB32);
+    grey.fill(QColor(128, 128, 128));
+    folder.write(QStringLiteral("grey.png"), Photos::png(grey));
+    folder.write(QStringLiteral("huge.png"), Fixtures::pngClaiming(20000, 20000));
+    folder.write(QStringLiteral("text.jpg"), QByteArray("not a picture at all"));
+    folder.write(QStringLiteral("empty.jpg"), QByteArray());
+    folder.write(QStringLiteral("pipe.jpg"), jpeg);
+    const bool heic = Photos::writeHeic(folder.path(QStringLiteral("phone.heic")), Photos::cropped(photo, 2));
+    if (!heic)
+        ADD_FAILURE() << "libheif has no HEVC encoder here: HEIC pictures went untested";
+    folder.index();
+    const QString pipe = folder.path(QStringLiteral("pipe.jpg"));
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+
+    const QList<DuplicateGroup> groups = similarPass(folder.store());
+    // A truncated picture decodes as far as it goes, and may or may not look like the photo.
+    if (heic) {
+        ASSERT_FALSE(groups.isEmpty());
+        QStringList names = namesOf(groups.first());
+        names.removeAll(QStringLiteral("truncated.jpg"));
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("phone.heic"), QStringLiteral("photo.jpg")}));
+    }
+    for (const char* name : {"grey.png", "huge.png", "text.jpg", "empty.jpg", "pipe.jpg"}) {
+        const int64_t id = folder.record(QString::fromLatin1(name)).id;
+        EXPECT_FALSE(folder.store().featurePrints({id}).contains(id)) << name;
+    }
+}
