@@ -1,7 +1,7 @@
 // A launch outside test-host mode puts its main window on screen before it
 // opens the library: the library file, the statistics, the indexing start,
-// the update controller and a failure to open the library all come after the
-// window's first frame.
+// the update controller, a failure to open the library and the entries of the
+// closed menus all come after the window's first frame.
 #include "ShellFixture.h"
 
 #include <QFile>
@@ -59,7 +59,15 @@ protected:
         EXPECT_FALSE(app.app().updater().canCheckForUpdates());
         EXPECT_TRUE(app.app().indexer().roots().isEmpty());
         EXPECT_FALSE(app.app().toast().has_value());
+        EXPECT_EQ(menuEntries(), 0);
         return waitFor([&] { return !finished.isEmpty(); }, 30000);
+    }
+
+    // The entries of the window's File menu.
+    int menuEntries() const
+    {
+        QObject* menu = findObject(window, QStringLiteral("fileMenu"));
+        return menu ? menu->property("count").toInt() : -1;
     }
 
     // Test-host mode stays off for this test only; the fixture's own application is made already.
@@ -83,6 +91,8 @@ TEST_F(FirstFrameTest, TheLibraryOpensAndLoadsAfterTheFirstFrame)
     EXPECT_TRUE(model.updater().canCheckForUpdates());
     EXPECT_EQ(model.indexer().roots(), QStringList{root});
     EXPECT_FALSE(model.toast().has_value());
+    // The closed menus get their entries after the first frame too.
+    EXPECT_TRUE(waitFor([&] { return menuEntries() == 8; }));
     ASSERT_TRUE(waitFor([&] { return model.library().loaded() && model.library().totalCount() == 1; }, 30000))
         << "the statistics never counted " << early.toStdString();
     model.indexer().stop();
