@@ -75,6 +75,17 @@ std::optional<Options> parse(const QStringList& arguments)
 
 const char* const kExtensions[] = {"txt", "md", "csv", "json", "log", "html", "xml", "py"};
 
+QString libraryPath(const Options& options, int64_t files)
+{
+    return options.work + QStringLiteral("/library-%1.sqlite").arg(files);
+}
+
+void removeLibrary(const QString& path)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+}
+
 // A folder of `files` small text files, 500 to a folder, made unless a complete one is there.
 QString tree(const Options& options, int64_t files)
 {
@@ -83,6 +94,8 @@ QString tree(const Options& options, int64_t files)
     if (QFile::exists(done))
         return root;
     QDir(root).removeRecursively();
+    // A library of the files made before would not match these.
+    removeLibrary(libraryPath(options, files));
     std::printf("making %lld files in %s ...\n", (long long)files, qPrintable(root));
     std::fflush(stdout);
     for (int64_t i = 0; i < files; ++i) {
@@ -118,7 +131,7 @@ FileRecord record(const QFileInfo& info)
 // (no walk and no reading of the files), unless a complete one is there.
 QString library(const Options& options, const QString& root, int64_t files)
 {
-    const QString path = options.work + QStringLiteral("/library-%1.sqlite").arg(files);
+    const QString path = libraryPath(options, files);
     if (QFile::exists(path)) {
         try {
             IndexStore store(path);
@@ -127,8 +140,7 @@ QString library(const Options& options, const QString& root, int64_t files)
         } catch (const UserError&) {
         }
     }
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(path + suffix);
+    removeLibrary(path);
     std::printf("making a library of %lld files in %s ...\n", (long long)files, qPrintable(path));
     std::fflush(stdout);
     IndexStore store(path);
@@ -146,9 +158,11 @@ QString library(const Options& options, const QString& root, int64_t files)
         store.upsert(batch, root, 1'700'000'000);
         for (QList<FileRecord> waiting = store.pendingText(kBatch); !waiting.isEmpty();
              waiting = store.pendingText(kBatch)) {
-            for (const FileRecord& file : waiting)
-                store.storeText(file.id, file, QStringLiteral("Notes on the topic of ") + file.name,
-                                std::nullopt);
+            for (const FileRecord& file : waiting) {
+                if (!store.storeText(file.id, file, QStringLiteral("Notes on the topic of ") + file.name,
+                                     std::nullopt))
+                    store.setTextState(file.id, TextState::None);
+            }
         }
     }
     store.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
