@@ -60,7 +60,7 @@ protected:
         EXPECT_TRUE(app.app().indexer().roots().isEmpty());
         EXPECT_FALSE(app.app().toast().has_value());
         EXPECT_EQ(menuEntries(), 0);
-        return waitFor([&] { return !finished.isEmpty(); }, 30000);
+        return waitFor([&] { return !finished.isEmpty(); });
     }
 
     // The entries of the window's File menu.
@@ -93,7 +93,7 @@ TEST_F(FirstFrameTest, TheLibraryOpensAndLoadsAfterTheFirstFrame)
     EXPECT_FALSE(model.toast().has_value());
     // The closed menus get their entries after the first frame too.
     EXPECT_TRUE(waitFor([&] { return menuEntries() == 8; }));
-    ASSERT_TRUE(waitFor([&] { return model.library().loaded() && model.library().totalCount() == 1; }, 30000))
+    ASSERT_TRUE(waitFor([&] { return model.library().loaded() && model.library().totalCount() == 1; }))
         << "the statistics never counted " << early.toStdString();
     model.indexer().stop();
     EXPECT_NO_SHELL_WARNINGS();
