@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <utility>
+
 namespace {
 const QString kSmartModel = QStringLiteral("smartModel");
 const QString kIndexRoots = QStringLiteral("OndrelIndexRoots");
@@ -41,11 +43,19 @@ void putOnClipboard(std::unique_ptr<QMimeData> data)
 } // namespace
 
 AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
-    : QObject(parent), settings_(settings), keys_(keys)
+    : AppModel(settings, keys, StartUp::Immediate, parent)
+{}
+
+AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QObject* parent)
+    : QObject(parent), settings_(settings), keys_(keys), startUpFinished_(startUp == StartUp::Immediate)
 {
     indexing_ = std::make_unique<IndexingStatus>();
-    updater_ = std::make_unique<AppUpdater>(settings_.sharedDefaults());
-    openStore();
+    updater_ = std::make_unique<AppUpdater>(settings_.sharedDefaults(), QString(), startUpFinished_);
+    // Test-host mode seeds its library in memory before any window: it is the one.
+    if (startUpFinished_ || isRunningTests())
+        openStore();
+    else
+        store_ = openInMemory();
     meetingStore_ = std::make_unique<MeetingStore>(*store_);
     engine_ = std::make_unique<SearchEngine>(*store_);
     indexer_ = std::make_unique<Indexer>(*store_, *indexing_);
@@ -55,9 +65,11 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
     options.maxRetries = 2;
     claude_ = std::make_unique<ClaudeClient>(apiKeyProvider(), options);
     recorder_ = std::make_unique<MeetingRecorder>(*meetingStore_);
-    hasAPIKey_ = keyPresent(keys_.key());
+    if (startUpFinished_)
+        hasAPIKey_ = keyPresent(keys_.key());
     library_ = std::make_unique<LibraryModel>(*store_);
     library_->follow(*indexing_);
+    library_->setStoreReady(startUpFinished_);
     search_ = std::make_unique<SearchModel>(*engine_, *claude_, settings_);
     meetings_ = std::make_unique<MeetingsModel>(*meetingStore_, *store_, *recorder_, *claude_, settings_);
     QPointer<MeetingsModel> meetings(meetings_.get());
@@ -135,6 +147,41 @@ QString AppModel::damagedLibraryToast(const QString& copy)
         .arg(QFileInfo(copy).fileName());
 }
 
+void AppModel::openLibrary()
+{
+    // The stores and models hold the store by reference: the library takes the stand-in's place.
+    std::unique_ptr<IndexStore> standIn = std::move(store_);
+    const std::optional<QString> toast = toast_;
+    try {
+        openStore();
+        *standIn = std::move(*store_);
+    } catch (const UserError&) {
+        // Not even a library in memory could be made: the stand-in is one already.
+    }
+    store_ = std::move(standIn);
+    if (toast_ != toast)
+        emit toastChanged();
+}
+
+void AppModel::finishStartUp()
+{
+    if (startUpFinished_)
+        return;
+    startUpFinished_ = true;
+    updater_->startUpdater();
+    if (!isRunningTests())
+        openLibrary();
+    keyTask_ = runInBackground(
+        this, [keys = &keys_](const CancellationToken&) { return keyPresent(keys->key()); },
+        [this](TaskOutcome<bool>& outcome) {
+            if (outcome.ok())
+                setHasAPIKey(outcome.get());
+        });
+    library_->setStoreReady(true);
+    if (std::exchange(startWaiting_, false))
+        start();
+}
+
 bool AppModel::isRunningTests() { return TestHost::isActive(); }
 
 ClaudeClient::KeyProvider AppModel::apiKeyProvider() const
@@ -153,6 +200,10 @@ void AppModel::start()
 {
     if (isRunningTests())
         return;
+    if (!startUpFinished_) {
+        startWaiting_ = true;
+        return;
+    }
     // The request parser's patterns compile now, off the GUI thread, rather
     // than on the first keystroke in the search field.
     QThreadPool::globalInstance()->start([] { LocalQueryParser::warmUp(); });
@@ -174,6 +225,8 @@ void AppModel::startIndexing()
 
 void AppModel::setAPIKey(const std::optional<QString>& key)
 {
+    // A read still running would bring back the key this replaces.
+    keyTask_.cancel();
     // The store keeps (or forgets) the key for this run whatever the keyring
     // did; the user learns that the keyring did not follow.
     if (const std::optional<KeyringError> failure = keys_.setKey(key))

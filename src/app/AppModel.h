@@ -41,7 +41,9 @@ struct Citation;
 // the search-field focus request, whether a Claude key is present and the
 // one-line toast. It also offers the file actions every screen uses.
 // Construction starts no work but the update controller; `start` begins
-// indexing and loads the meetings. Main thread only.
+// indexing and loads the meetings. Built for a window that should be on
+// screen first, it leaves opening the library, starting the update controller
+// and reading the key to `finishStartUp`. Main thread only.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(AppSettings* settings READ settingsObject CONSTANT)
@@ -74,10 +76,18 @@ public:
     // The toast when the library was found damaged and `copy` is where it was kept.
     static QString damagedLibraryToast(const QString& copy);
 
+    // What construction leaves for `finishStartUp`: nothing, or the library,
+    // the update controller and the key, until the first window is on screen.
+    enum class StartUp { Immediate, AfterFirstFrame };
+
     // Builds the whole object graph. A library that cannot be opened is
     // replaced by an in-memory one and named in the toast; only when that
     // fails too does it throw (UserError): there is nothing to run on then.
     AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent = nullptr);
+    // With `AfterFirstFrame` the models first stand on an empty library in
+    // memory (outside test-host mode), which the library file replaces in
+    // `finishStartUp`; until then the statistics and `start` wait.
+    AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QObject* parent = nullptr);
     ~AppModel() override;
 
     // Whether the process runs under a test harness; read at every call.
@@ -103,6 +113,12 @@ public:
     LibraryScreens& libraryScreens() const { return *libraryScreens_; }
 
     // MARK: Start-up
+    // The start-up left for after the first frame, once: starts the update
+    // controller, opens the library (a failure goes to the toast), reads in
+    // the background whether a key is present, lets the statistics load and
+    // runs `start` when a window asked for it meanwhile.
+    void finishStartUp();
+    bool isStartUpFinished() const { return startUpFinished_; }
     // Outside test-host mode: starts indexing when onboarding is complete or
     // "OndrelIndexRoots" holds any text, then reloads the meeting list. Runs
     // again for every main window shown.
@@ -223,6 +239,7 @@ private:
 
     void openStore();
     void makeLibraryScreens();
+    void openLibrary();
     void setHasAPIKey(bool value);
     QList<FileRecord> filesByIDs(const QList<qint64>& ids) const;
 
@@ -257,5 +274,8 @@ private:
     bool focusSearchField_ = false;
     bool hasAPIKey_ = false;
     std::optional<QString> toast_;
+    bool startUpFinished_ = true;
+    bool startWaiting_ = false;
+    TaskHandle keyTask_;
     TaskHandle copyTextTask_;
 };

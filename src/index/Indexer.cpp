@@ -24,6 +24,11 @@ Indexer::Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sourc
 {
     // The delay runs on this thread; the flush itself on the pool.
     connect(&changes_, &ChangeQueue::ready, this, [this] { pool_.start([this] { flushPendingEvents(); }); });
+    watchFaults();
+}
+
+void Indexer::watchFaults()
+{
     // The steps of a run go on after a failed write, and so would a library
     // whose every write fails: its failures reach the status, by whichever
     // thread met them.
@@ -46,6 +51,9 @@ Indexer::~Indexer()
 void Indexer::start(const QStringList& roots)
 {
     stop();
+    // The store may stand on another connection by now: the library opened
+    // after the window's first frame takes the place of the one made at start.
+    watchFaults();
     QStringList cleaned;
     for (const QString& root : roots) {
         const QString clean = cleanRoot(root);

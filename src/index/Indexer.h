@@ -79,6 +79,7 @@ public:
     bool isInSkippedFolder(const QString& path) const;
 
 private:
+    void watchFaults();
     void fullScan(uint64_t generation, const CancellationToken& token, const QStringList& roots);
     void startWatching(uint64_t generation, const QStringList& roots);
     // On the watcher's thread.

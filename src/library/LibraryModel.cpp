@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 LibraryModel::LibraryModel(IndexStore& store, QObject* parent)
     : LibraryModel(store, &CleanupRules::current, parent)
 {}
@@ -89,6 +91,10 @@ LibraryModel::Snapshot LibraryModel::read(const IndexStore& store)
 
 void LibraryModel::load()
 {
+    if (!storeReady_) {
+        loadWaiting_ = true;
+        return;
+    }
     const uint64_t generation = ++loadGeneration_;
     const IndexStore* store = &store_;
     QPointer<LibraryModel> guard(this);
@@ -164,6 +170,10 @@ void LibraryModel::refresh(std::chrono::milliseconds delay)
 
 void LibraryModel::refreshCleanup()
 {
+    if (!storeReady_) {
+        cleanupWaiting_ = true;
+        return;
+    }
     cleanupTask_.cancel();
     CancellationToken token;
     cleanupTask_ = TaskHandle(token);
@@ -195,6 +205,17 @@ void LibraryModel::refreshCleanup()
             },
             Qt::QueuedConnection);
     });
+}
+
+void LibraryModel::setStoreReady(bool ready)
+{
+    storeReady_ = ready;
+    if (!ready)
+        return;
+    if (std::exchange(loadWaiting_, false))
+        load();
+    if (std::exchange(cleanupWaiting_, false))
+        refreshCleanup();
 }
 
 void LibraryModel::follow(const IndexingStatus& indexing)

@@ -117,6 +117,13 @@ public:
     // Whether any view shows the statistics.
     bool isShown() const { return !shownViews_.isEmpty(); }
 
+    // Whether the store may be read (true unless set otherwise). While it may
+    // not, as before a library that opens after the window's first frame is
+    // open, loads and clean-up computations asked for wait: one of each runs
+    // when it may.
+    void setStoreReady(bool ready);
+    bool isStoreReady() const { return storeReady_; }
+
     // How many loads have started; the generation of the latest.
     uint64_t loadGeneration() const { return loadGeneration_; }
 
@@ -151,6 +158,9 @@ private:
     QList<FileRecord> recents_;
     QList<CleanupCategory> cleanup_;
     bool loaded_ = false;
+    bool storeReady_ = true;
+    bool loadWaiting_ = false;
+    bool cleanupWaiting_ = false;
 
     uint64_t loadGeneration_ = 0;
     QTimer refreshTimer_;

@@ -5,8 +5,9 @@ import Ondrel.Shell
 
 // The content of a main window: the sidebar beside the detail area, the
 // inspector pane at the detail area's trailing side, the toast over it all
-// and the first-run onboarding sheet. It tells the library model when it is
-// shown, which then keeps the statistics in step with indexing.
+// and the first-run onboarding sheet (the pane and the sheet are made when
+// first shown). It tells the library model when it is shown, which then
+// keeps the statistics in step with indexing.
 Item {
     id: content
 
@@ -54,13 +55,18 @@ Item {
                 }
             }
 
-            InspectorPane {
+            // Made when first shown, then kept.
+            Loader {
                 id: inspector
                 objectName: "inspector"
                 visible: App.showInspector
+                active: false
+                onVisibleChanged: if (visible) active = true
+                Component.onCompleted: if (visible) active = true
                 SplitView.minimumWidth: 270
                 SplitView.preferredWidth: 300
                 SplitView.maximumWidth: 380
+                sourceComponent: InspectorPane {}
             }
         }
     }
@@ -75,9 +81,17 @@ Item {
         shown: content.shown
     }
 
-    OnboardingSheet {
+    // Made when first asked for (most launches never show it), then kept
+    // while it closes.
+    Loader {
         id: onboarding
-        objectName: "onboarding"
+        readonly property bool wanted: App.showOnboarding
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        sourceComponent: OnboardingSheet {
+            objectName: "onboarding"
+        }
     }
 
     onShownChanged: App.library.setShown(content, shown)

@@ -1,38 +1,66 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Ondrel.Shell
 
 // The main window's menus, laid out as Linux applications lay theirs out:
 // File, Edit, View, Library and Help, with About and Check for Updates under
-// Help. Every item runs a command of `Commands`.
+// Help. Every item runs a command of `Commands`. A closed menu is no part of
+// the window's first frame: the entries are made after it.
 MenuBar {
     id: bar
 
     required property var window
     readonly property var keys: window.keys
 
+    function makeEntries() {
+        for (const menu of [fileMenu, editMenu, viewMenu, libraryMenu, helpMenu])
+            menu.makeEntries()
+    }
+
+    Connections {
+        id: firstFrame
+        target: bar.window
+        function onFrameSwapped() {
+            firstFrame.enabled = false
+            afterFirstFrame.start()
+        }
+    }
+    // Not inside the swap: a render loop on this thread is still drawing then.
+    Timer {
+        id: afterFirstFrame
+        interval: 0
+        onTriggered: bar.makeEntries()
+    }
+
     CommandMenu {
+        id: fileMenu
         objectName: "fileMenu"
         title: "File"
 
-        CommandMenuItem { text: "New Window"; shortcutText: bar.keys.newWindow; onTriggered: Commands.newWindow() }
-        CommandMenuItem {
-            objectName: "newMeetingItem"
-            text: "New Meeting"
-            shortcutText: bar.keys.newMeeting
-            onTriggered: Commands.newMeeting()
+        entries: Component {
+            CommandMenuEntries {
+                CommandMenuItem { text: "New Window"; shortcutText: bar.keys.newWindow; onTriggered: Commands.newWindow() }
+                CommandMenuItem {
+                    objectName: "newMeetingItem"
+                    text: "New Meeting"
+                    shortcutText: bar.keys.newMeeting
+                    onTriggered: Commands.newMeeting()
+                }
+                CommandMenuItem {
+                    objectName: "recordMeetingItem"
+                    text: Commands.recordTitle
+                    shortcutText: bar.keys.recordMeeting
+                    onTriggered: Commands.recordMeeting()
+                }
+                MenuSeparator {}
+                CommandMenuItem { text: "Settings\u2026"; shortcutText: bar.keys.settings; onTriggered: Commands.settings() }
+                MenuSeparator {}
+                CommandMenuItem { text: "Close Window"; shortcutText: bar.keys.closeWindow; onTriggered: bar.window.close() }
+                CommandMenuItem { text: "Quit"; shortcutText: bar.keys.quit; onTriggered: Commands.quit() }
+            }
         }
-        CommandMenuItem {
-            objectName: "recordMeetingItem"
-            text: Commands.recordTitle
-            shortcutText: bar.keys.recordMeeting
-            onTriggered: Commands.recordMeeting()
-        }
-        MenuSeparator {}
-        CommandMenuItem { text: "Settings\u2026"; shortcutText: bar.keys.settings; onTriggered: Commands.settings() }
-        MenuSeparator {}
-        CommandMenuItem { text: "Close Window"; shortcutText: bar.keys.closeWindow; onTriggered: bar.window.close() }
-        CommandMenuItem { text: "Quit"; shortcutText: bar.keys.quit; onTriggered: Commands.quit() }
     }
 
     CommandMenu {
@@ -47,70 +75,89 @@ MenuBar {
 
         onAboutToShow: target = bar.window.activeFocusItem
 
-        CommandMenuItem { text: "Undo"; shortcutText: "Ctrl+Z"; enabled: editMenu.can("undo"); onTriggered: editMenu.run("undo") }
-        CommandMenuItem { text: "Redo"; shortcutText: "Ctrl+Shift+Z"; enabled: editMenu.can("redo"); onTriggered: editMenu.run("redo") }
-        MenuSeparator {}
-        CommandMenuItem { text: "Cut"; shortcutText: "Ctrl+X"; enabled: editMenu.can("cut"); onTriggered: editMenu.run("cut") }
-        CommandMenuItem { text: "Copy"; shortcutText: "Ctrl+C"; enabled: editMenu.can("copy"); onTriggered: editMenu.run("copy") }
-        CommandMenuItem { text: "Paste"; shortcutText: "Ctrl+V"; enabled: editMenu.can("paste"); onTriggered: editMenu.run("paste") }
-        CommandMenuItem { text: "Select All"; shortcutText: "Ctrl+A"; enabled: editMenu.can("selectAll"); onTriggered: editMenu.run("selectAll") }
-        MenuSeparator {}
-        CommandMenuItem { text: "Search"; shortcutText: bar.keys.search; onTriggered: Commands.search() }
+        entries: Component {
+            CommandMenuEntries {
+                CommandMenuItem { text: "Undo"; shortcutText: "Ctrl+Z"; enabled: editMenu.can("undo"); onTriggered: editMenu.run("undo") }
+                CommandMenuItem { text: "Redo"; shortcutText: "Ctrl+Shift+Z"; enabled: editMenu.can("redo"); onTriggered: editMenu.run("redo") }
+                MenuSeparator {}
+                CommandMenuItem { text: "Cut"; shortcutText: "Ctrl+X"; enabled: editMenu.can("cut"); onTriggered: editMenu.run("cut") }
+                CommandMenuItem { text: "Copy"; shortcutText: "Ctrl+C"; enabled: editMenu.can("copy"); onTriggered: editMenu.run("copy") }
+                CommandMenuItem { text: "Paste"; shortcutText: "Ctrl+V"; enabled: editMenu.can("paste"); onTriggered: editMenu.run("paste") }
+                CommandMenuItem { text: "Select All"; shortcutText: "Ctrl+A"; enabled: editMenu.can("selectAll"); onTriggered: editMenu.run("selectAll") }
+                MenuSeparator {}
+                CommandMenuItem { text: "Search"; shortcutText: bar.keys.search; onTriggered: Commands.search() }
+            }
+        }
     }
 
     CommandMenu {
+        id: viewMenu
         objectName: "viewMenu"
         title: "View"
 
-        CommandMenuItem { text: "Grid"; shortcutText: bar.keys.grid; onTriggered: Commands.grid() }
-        CommandMenuItem { text: "List"; shortcutText: bar.keys.list; onTriggered: Commands.list() }
-        CommandMenuItem {
-            objectName: "inspectorItem"
-            text: Commands.inspectorTitle
-            shortcutText: bar.keys.inspector
-            onTriggered: Commands.toggleInspector()
+        entries: Component {
+            CommandMenuEntries {
+                CommandMenuItem { text: "Grid"; shortcutText: bar.keys.grid; onTriggered: Commands.grid() }
+                CommandMenuItem { text: "List"; shortcutText: bar.keys.list; onTriggered: Commands.list() }
+                CommandMenuItem {
+                    objectName: "inspectorItem"
+                    text: Commands.inspectorTitle
+                    shortcutText: bar.keys.inspector
+                    onTriggered: Commands.toggleInspector()
+                }
+            }
         }
     }
 
     CommandMenu {
+        id: libraryMenu
         objectName: "libraryMenu"
         title: "Library"
 
-        CommandMenuItem { text: "Ask Ondrel"; shortcutText: bar.keys.ask; onTriggered: Commands.ask() }
-        MenuSeparator {}
-        CommandMenuItem { text: "Downloaded From"; shortcutText: bar.keys.downloadedFrom; onTriggered: Commands.downloadedFrom() }
-        CommandMenuItem { text: "Duplicates"; shortcutText: bar.keys.duplicates; onTriggered: Commands.duplicates() }
-        CommandMenuItem { text: "Clean Up"; shortcutText: bar.keys.cleanUp; onTriggered: Commands.cleanUp() }
-        MenuSeparator {}
-        CommandMenuItem {
-            objectName: "copyTextItem"
-            text: "Copy Text from Image"
-            shortcutText: bar.keys.copyText
-            enabled: Commands.canCopyText
-            onTriggered: Commands.copyTextFromImage()
+        entries: Component {
+            CommandMenuEntries {
+                CommandMenuItem { text: "Ask Ondrel"; shortcutText: bar.keys.ask; onTriggered: Commands.ask() }
+                MenuSeparator {}
+                CommandMenuItem { text: "Downloaded From"; shortcutText: bar.keys.downloadedFrom; onTriggered: Commands.downloadedFrom() }
+                CommandMenuItem { text: "Duplicates"; shortcutText: bar.keys.duplicates; onTriggered: Commands.duplicates() }
+                CommandMenuItem { text: "Clean Up"; shortcutText: bar.keys.cleanUp; onTriggered: Commands.cleanUp() }
+                MenuSeparator {}
+                CommandMenuItem {
+                    objectName: "copyTextItem"
+                    text: "Copy Text from Image"
+                    shortcutText: bar.keys.copyText
+                    enabled: Commands.canCopyText
+                    onTriggered: Commands.copyTextFromImage()
+                }
+            }
         }
     }
 
     CommandMenu {
+        id: helpMenu
         objectName: "helpMenu"
         title: "Help"
 
-        CommandMenuItem { text: "Corvath Ondrel Help"; onTriggered: Commands.openLink("help") }
-        CommandMenuItem { text: "Contact Support"; onTriggered: Commands.openLink("support") }
-        CommandMenuItem { text: "Send Feedback\u2026"; onTriggered: Commands.openLink("feedback") }
-        MenuSeparator {}
-        CommandMenuItem { text: "Privacy Policy"; onTriggered: Commands.openLink("privacy") }
-        CommandMenuItem { text: "Terms of Use"; onTriggered: Commands.openLink("terms") }
-        MenuSeparator {}
-        CommandMenuItem { text: "More from Corvath Suite"; onTriggered: Commands.openLink("more") }
-        MenuSeparator {}
-        CommandMenuItem {
-            objectName: "checkForUpdatesItem"
-            text: "Check for Updates\u2026"
-            visible: Commands.showsCheckForUpdates
-            enabled: Commands.canCheckForUpdates
-            onTriggered: Commands.checkForUpdates()
+        entries: Component {
+            CommandMenuEntries {
+                CommandMenuItem { text: "Corvath Ondrel Help"; onTriggered: Commands.openLink("help") }
+                CommandMenuItem { text: "Contact Support"; onTriggered: Commands.openLink("support") }
+                CommandMenuItem { text: "Send Feedback\u2026"; onTriggered: Commands.openLink("feedback") }
+                MenuSeparator {}
+                CommandMenuItem { text: "Privacy Policy"; onTriggered: Commands.openLink("privacy") }
+                CommandMenuItem { text: "Terms of Use"; onTriggered: Commands.openLink("terms") }
+                MenuSeparator {}
+                CommandMenuItem { text: "More from Corvath Suite"; onTriggered: Commands.openLink("more") }
+                MenuSeparator {}
+                CommandMenuItem {
+                    objectName: "checkForUpdatesItem"
+                    text: "Check for Updates\u2026"
+                    visible: Commands.showsCheckForUpdates
+                    enabled: Commands.canCheckForUpdates
+                    onTriggered: Commands.checkForUpdates()
+                }
+                CommandMenuItem { text: "About Corvath Ondrel"; onTriggered: Commands.about() }
+            }
         }
-        CommandMenuItem { text: "About Corvath Ondrel"; onTriggered: Commands.about() }
     }
 }

@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QTimer>
 
 OndrelApp::OndrelApp(std::shared_ptr<PreferencesStore> defaults, APIKeyStore& keys, Options options)
     : defaults_(std::move(defaults)), keys_(keys), options_(std::move(options)),
@@ -35,7 +36,7 @@ AppModel& OndrelApp::app()
 {
     if (!app_) {
         settings_ = std::make_unique<AppSettings>(defaults_);
-        app_ = std::make_unique<AppModel>(*settings_, keys_);
+        app_ = std::make_unique<AppModel>(*settings_, keys_, AppModel::StartUp::AfterFirstFrame);
     }
     return *app_;
 }
@@ -137,10 +138,30 @@ bool OndrelApp::launch()
     QQuickWindow* window = newMainWindow();
     if (!window)
         return false;
-    extra_ = options_.menuBarExtra ? std::make_unique<MenuBarExtra>(menuBar(), theme_) : nullptr;
+    launched_ = true;
+    if (app().isStartUpFinished())
+        addMenuBarExtra();
+    else
+        QGuiApplication::setQuitOnLastWindowClosed(!hasMenuBarExtra());
+    return true;
+}
+
+void OndrelApp::finishStartUp()
+{
+    if (app().isStartUpFinished())
+        return;
+    app().finishStartUp();
+    if (launched_)
+        addMenuBarExtra();
+    emit startUpFinished();
+}
+
+void OndrelApp::addMenuBarExtra()
+{
+    if (!extra_ && options_.menuBarExtra)
+        extra_ = std::make_unique<MenuBarExtra>(menuBar(), theme_);
     // With a tray the process stays when its windows close, and the extra brings them back.
     QGuiApplication::setQuitOnLastWindowClosed(!hasMenuBarExtra());
-    return true;
 }
 
 bool OndrelApp::hasMenuBarExtra() const
@@ -154,6 +175,13 @@ QQuickWindow* OndrelApp::newMainWindow()
     if (!window)
         return nullptr;
     mainWindows_.append(window);
+    if (!app().isStartUpFinished()) {
+        // A window that never draws (shown and hidden at once, or a platform that draws nothing) holds it up
+        // for a while only.
+        connect(window, &QQuickWindow::frameSwapped, this, &OndrelApp::finishStartUp,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        QTimer::singleShot(firstFrameWait, this, &OndrelApp::finishStartUp);
+    }
     connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
         if (!visible)
             mainWindowHidden(window);

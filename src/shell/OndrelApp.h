@@ -32,7 +32,10 @@ class MenuBarExtra;
 // desktop has a tray). Closing a main window hides it; the menu-bar extra and
 // a second launch bring the same window back rather than making a new one,
 // which would run the start-up and its full scan again. Without a tray,
-// closing the last window quits. Main thread.
+// closing the last window quits. What the first frame of the first main
+// window does not need waits for it: the root model's library, update
+// controller and key (`AppModel::finishStartUp`) and the menu-bar extra.
+// Main thread.
 class OndrelApp : public QObject {
     Q_OBJECT
 
@@ -63,9 +66,14 @@ public:
     QuickLookModel& quickLook();
     QQmlApplicationEngine& engine() { return engine_; }
 
-    // Opens the first main window and the menu-bar extra. False when the
-    // main window could not be made.
+    // Opens the first main window, and the menu-bar extra once the start-up
+    // has finished. False when the main window could not be made.
     bool launch();
+    // The start-up left for after the first frame (see the class comment);
+    // runs once, at the first frame of the first main window or at the
+    // latest `firstFrameWait` after it was made.
+    void finishStartUp();
+    static constexpr int firstFrameWait = 3000;
 
     // Adds a main window; it runs the start-up when its content is made.
     QQuickWindow* newMainWindow();
@@ -84,6 +92,10 @@ public:
     static QUrl shellURL(const QString& file);
     static QUrl updateWindowURL();
 
+signals:
+    // `finishStartUp` has run.
+    void startUpFinished();
+
 private:
     void prepareEngine();
     QQuickWindow* load(const QUrl& url);
@@ -91,6 +103,7 @@ private:
     void followPreview();
     void mainWindowHidden(QQuickWindow* window);
     void showUpdateResult();
+    void addMenuBarExtra();
     AppCommands::Hooks hooks();
 
     std::shared_ptr<PreferencesStore> defaults_;
@@ -105,6 +118,7 @@ private:
     std::unique_ptr<QuickLookModel> quickLook_;
     std::unique_ptr<AppModelFileActions> fileActions_;
     bool enginePrepared_ = false;
+    bool launched_ = false;
     // After the models it shows: it goes first.
     QQmlApplicationEngine engine_;
     QList<QPointer<QQuickWindow>> mainWindows_;

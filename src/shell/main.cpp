@@ -9,9 +9,32 @@
 
 #include <QApplication>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+
+namespace {
+// For start-up measurements (bench/StartupBench.cpp): when ONDREL_REPORT_FIRST_FRAME
+// is set, the moment the main window's first frame reaches the screen goes to
+// standard output, in nanoseconds of the system's monotonic clock.
+void reportFirstFrame(QQuickWindow* window)
+{
+    if (!window || !qEnvironmentVariableIsSet("ONDREL_REPORT_FIRST_FRAME"))
+        return;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::printf("first-frame %lld\n",
+                        (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+            std::fflush(stdout);
+        },
+        // From the render thread, as soon as the frame is swapped.
+        Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -50,6 +73,7 @@ int main(int argc, char** argv)
     }
     if (!ondrel.launch())
         return 1;
+    reportFirstFrame(ondrel.mainWindows().value(0));
     if (instance)
         QObject::connect(instance.get(), &SingleInstance::messageReceived, &ondrel,
                          [&ondrel] { ondrel.showMainWindow(); });

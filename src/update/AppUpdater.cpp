@@ -6,14 +6,15 @@
 
 #include <QCoreApplication>
 
-AppUpdater::AppUpdater(std::shared_ptr<PreferencesStore> defaults, QString currentVersion, QObject* parent)
+AppUpdater::AppUpdater(std::shared_ptr<PreferencesStore> defaults, QString currentVersion, bool startingUpdater,
+                       QObject* parent)
     : QObject(parent)
 {
     if (TestHost::isActive())
         return;
     if (currentVersion.isEmpty())
         currentVersion = QCoreApplication::applicationVersion();
-    controller_ = std::make_unique<UpdateController>(std::move(defaults), currentVersion, true);
+    controller_ = std::make_unique<UpdateController>(std::move(defaults), currentVersion, startingUpdater);
     automaticallyChecks_ = controller_->automaticallyChecksForUpdates();
     // The connection dies with this wrapper, so the controller never calls into a gone one.
     observation_ = connect(controller_.get(), &UpdateController::canCheckForUpdatesChanged, this,
@@ -35,6 +36,12 @@ void AppUpdater::installInto(QQmlEngine& engine)
 AppUpdater* AppUpdater::create(QQmlEngine* engine, QJSEngine*)
 {
     return QmlSingleton::take<AppUpdater>(engine);
+}
+
+void AppUpdater::startUpdater()
+{
+    if (controller_)
+        controller_->startUpdater();
 }
 
 void AppUpdater::setAutomaticallyChecks(bool value)

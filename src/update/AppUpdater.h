@@ -13,8 +13,8 @@ class QJSEngine;
 class QQmlEngine;
 
 // The thin observable wrapper through which the rest of the application
-// reaches the update framework: it starts the controller at construction
-// (outside test-host mode), mirrors whether a check can start now, and
+// reaches the update framework: it makes the controller at construction
+// (outside test-host mode) and starts it then or when asked, mirrors whether a check can start now, and
 // forwards the automatic-check setting. QML reads it as `Updater` (the
 // update window, module Ondrel.Update). Main thread.
 class AppUpdater : public QObject {
@@ -27,9 +27,10 @@ class AppUpdater : public QObject {
     Q_PROPERTY(UpdateController* controller READ controller CONSTANT)
 
 public:
-    // `currentVersion` empty takes the application's version.
+    // `currentVersion` empty takes the application's version. Without
+    // `startingUpdater` the controller waits for `startUpdater`.
     explicit AppUpdater(std::shared_ptr<PreferencesStore> defaults, QString currentVersion = {},
-                        QObject* parent = nullptr);
+                        bool startingUpdater = true, QObject* parent = nullptr);
     ~AppUpdater() override;
 
     // Makes `engine` ready for the update window: `Updater` is this one.
@@ -42,6 +43,8 @@ public:
     // controller on every assignment.
     void setAutomaticallyChecks(bool value);
 
+    // Starts the controller's schedule; once is enough.
+    void startUpdater();
     // Absent in test-host mode.
     UpdateController* controller() const { return controller_.get(); }
     // The check action of the menu and the settings: the controller's

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,11 +63,12 @@ protected:
         dir.write(QStringLiteral("config%1/Ondrel.json").arg(generation), QJsonDocument(all).toJson());
     }
 
-    std::unique_ptr<AppModel> makeModel(APIKeyStore& keys = testKeys())
+    std::unique_ptr<AppModel> makeModel(APIKeyStore& keys = testKeys(),
+                                        AppModel::StartUp startUp = AppModel::StartUp::Immediate)
     {
         defaults = std::make_shared<PreferencesStore>(dir.file(QStringLiteral("config%1/Ondrel.json").arg(generation)));
         settings = std::make_unique<AppSettings>(defaults);
-        return std::make_unique<AppModel>(*settings, keys);
+        return std::make_unique<AppModel>(*settings, keys, startUp);
     }
 
     FileRecord indexed(AppModel& model, const QString& path)
@@ -186,6 +188,64 @@ TEST_F(AppModelTest, TestHostModeRunsInMemoryAndStartsNothing)
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->indexing().busy());
     EXPECT_EQ(model->indexing().revision(), 0);
+    EXPECT_EQ(fileCount(*model), 0);
+}
+
+TEST_F(AppModelTest, AStartUpAfterTheFirstFrameLeavesTheLibraryUntilItFinishes)
+{
+    const QString first = dir.write(QStringLiteral("library/first.txt"), "alpha beta");
+    preferences({{QStringLiteral("OndrelIndexRoots"), library}});
+    auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
+    QSignalSpy toasts(model.get(), &AppModel::toastChanged);
+
+    // Built, and asked for what a window asks for: nothing opens, loads, indexes or checks.
+    QObject view;
+    model->library().setShown(&view, true);
+    model->start();
+    QTest::qWait(300);
+    EXPECT_FALSE(model->isStartUpFinished());
+    EXPECT_FALSE(QFile::exists(database));
+    EXPECT_EQ(model->store().path(), QStringLiteral(":memory:"));
+    EXPECT_TRUE(model->indexer().roots().isEmpty());
+    EXPECT_FALSE(model->library().loaded());
+    ASSERT_NE(model->updater().controller(), nullptr);
+    EXPECT_FALSE(model->updater().canCheckForUpdates());
+    EXPECT_FALSE(model->toast().has_value());
+
+    // Finished, the library file takes the place of the stand-in under every store and model,
+    // and what waited runs.
+    model->finishStartUp();
+    EXPECT_TRUE(model->isStartUpFinished());
+    EXPECT_TRUE(QFile::exists(database));
+    EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
+    EXPECT_EQ(&model->engine().store(), &model->store());
+    EXPECT_EQ(&model->meetingStore().store(), &model->store());
+    EXPECT_TRUE(model->updater().canCheckForUpdates());
+    EXPECT_EQ(model->indexer().roots(), QStringList{library});
+    ASSERT_TRUE(waitUntil([&] { return indexed(*model, first).path == first; }));
+    ASSERT_TRUE(waitUntil([&] { return model->library().loaded(); }));
+    EXPECT_EQ(toasts.count(), 0);
+
+    // Once only.
+    const uint64_t loads = model->library().loadGeneration();
+    model->finishStartUp();
+    QTest::qWait(50);
+    EXPECT_EQ(model->library().loadGeneration(), loads);
+}
+
+TEST_F(AppModelTest, ALibraryThatFailsToOpenAfterTheFirstFrameIsToldThen)
+{
+    database = dir.mkdir(QStringLiteral("a-folder"));
+    preferences({});
+    auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
+    EXPECT_FALSE(model->toast().has_value());
+    QSignalSpy toasts(model.get(), &AppModel::toastChanged);
+    model->finishStartUp();
+    EXPECT_EQ(toasts.count(), 1);
+    ASSERT_TRUE(model->toast().has_value());
+    EXPECT_TRUE(model->toast()->startsWith(AppModel::databaseErrorPrefix)) << model->toast()->toStdString();
+    EXPECT_GT(model->toast()->size(), AppModel::databaseErrorPrefix.size());
+    // The library in memory works like the real one.
     EXPECT_EQ(fileCount(*model), 0);
 }
 

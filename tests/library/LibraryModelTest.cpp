@@ -333,6 +333,40 @@ TEST_F(LibraryModelTest, ARemovedModelLeavesItsWaitingWorkUndone)
     SUCCEED();
 }
 
+TEST_F(LibraryModelTest, AStoreNotReadyHoldsEveryReadUntilItIs)
+{
+    store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)}, QStringLiteral("/r"), 1);
+    auto model = makeModel();
+    IndexingStatus indexing;
+    model->follow(indexing);
+    QSignalSpy loads(model.get(), &LibraryModel::loadFinished);
+    QSignalSpy cleaned(model.get(), &LibraryModel::cleanupFinished);
+    model->setStoreReady(false);
+
+    // A view shown, a load, a refresh and a clean-up asked for, and indexing moving on: nothing reads.
+    QObject window;
+    model->setShown(&window, true);
+    model->load();
+    model->refresh(std::chrono::milliseconds(10));
+    model->refreshCleanup();
+    indexing.increaseRevision();
+    indexing.setPhase(IndexingStatus::Ready{});
+    pump(1500);
+    EXPECT_EQ(loads.count(), 0);
+    EXPECT_EQ(cleaned.count(), 0);
+    EXPECT_EQ(model->loadGeneration(), 0u);
+    EXPECT_FALSE(model->loaded());
+
+    // Ready, one load and one clean-up make up for all of it.
+    model->setStoreReady(true);
+    ASSERT_TRUE(waitFor([&] { return loads.count() == 1 && cleaned.count() == 1; }));
+    EXPECT_EQ(model->totalCount(), 1);
+    pump(100);
+    EXPECT_EQ(loads.count(), 1);
+    EXPECT_EQ(cleaned.count(), 1);
+    EXPECT_EQ(model->loadGeneration(), 1u);
+}
+
 TEST_F(LibraryModelTest, FollowsTheIndexOnlyWhileAViewShowsIt)
 {
     auto model = makeModel();

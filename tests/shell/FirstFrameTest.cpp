@@ -1,0 +1,118 @@
+// A launch outside test-host mode puts its main window on screen before it
+// opens the library: the library file, the statistics, the indexing start,
+// the update controller, a failure to open the library and the entries of the
+// closed menus all come after the window's first frame.
+#include "ShellFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <atomic>
+
+namespace {
+class FirstFrameTest : public ShellTest {
+protected:
+    FirstFrameTest() { qunsetenv("XCTestConfigurationFilePath"); }
+
+    // An application over the library at `database`, indexing the folder "files".
+    std::unique_ptr<OndrelApp> makeApp(const QString& database)
+    {
+        root = dir.mkdir(QStringLiteral("files"));
+        const QJsonObject preferences{
+            {QStringLiteral("OndrelDatabase"), database},
+            {QStringLiteral("OndrelIndexRoots"), root},
+            {QStringLiteral("onboardingComplete"), true},
+            {QStringLiteral("automaticallyChecksForUpdates"), false},
+            {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")}};
+        const QString path =
+            dir.write(QStringLiteral("launch/Ondrel.json"), QJsonDocument(preferences).toJson());
+        OndrelApp::Options options;
+        options.menuBarExtra = false;
+        options.watchDesktopAppearance = false;
+        options.quit = [] {};
+        auto app = std::make_unique<OndrelApp>(std::make_shared<PreferencesStore>(path), *keys, options);
+        app->app();
+        return app;
+    }
+
+    // Launches `app` and waits for the rest of its start-up; false when it never came.
+    bool launchAndFinish(OndrelApp& app)
+    {
+        QSignalSpy finished(&app, &OndrelApp::startUpFinished);
+        // Counted on the render thread as each frame is swapped, and read when the start-up finishes.
+        auto frames = std::make_shared<std::atomic_int>(0);
+        QObject::connect(&app, &OndrelApp::startUpFinished, &app,
+                         [this, frames] { framesBeforeFinish = frames->load(); });
+        if (!app.launch())
+            return false;
+        window = app.mainWindows().value(0);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; }, Qt::DirectConnection);
+
+        // Launched, and nothing of the library yet.
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(app.app().isStartUpFinished());
+        EXPECT_EQ(app.app().store().path(), QStringLiteral(":memory:"));
+        EXPECT_FALSE(app.app().updater().canCheckForUpdates());
+        EXPECT_TRUE(app.app().indexer().roots().isEmpty());
+        EXPECT_FALSE(app.app().toast().has_value());
+        EXPECT_EQ(menuEntries(), 0);
+        return waitFor([&] { return !finished.isEmpty(); });
+    }
+
+    // The entries of the window's File menu.
+    int menuEntries() const
+    {
+        QObject* menu = findObject(window, QStringLiteral("fileMenu"));
+        return menu ? menu->property("count").toInt() : -1;
+    }
+
+    // Test-host mode stays off for this test only; the fixture's own application is made already.
+    ScopedEnvironment notTestHost{"XCTestConfigurationFilePath", QByteArray()};
+    QString root;
+    QQuickWindow* window = nullptr;
+    int framesBeforeFinish = -1;
+};
+
+TEST_F(FirstFrameTest, TheLibraryOpensAndLoadsAfterTheFirstFrame)
+{
+    const QString database = dir.file(QStringLiteral("data/Library.sqlite"));
+    auto launched = makeApp(database);
+    const QString early = dir.write(QStringLiteral("files/early.txt"), "written before launch");
+    ASSERT_TRUE(launchAndFinish(*launched));
+    EXPECT_GT(framesBeforeFinish, 0);
+
+    AppModel& model = launched->app();
+    EXPECT_TRUE(QFile::exists(database));
+    EXPECT_EQ(model.store().path(), QFileInfo(database).absoluteFilePath());
+    EXPECT_TRUE(model.updater().canCheckForUpdates());
+    EXPECT_EQ(model.indexer().roots(), QStringList{root});
+    EXPECT_FALSE(model.toast().has_value());
+    // The closed menus get their entries after the first frame too.
+    EXPECT_TRUE(waitFor([&] { return menuEntries() == 8; }));
+    ASSERT_TRUE(waitFor([&] { return model.library().loaded() && model.library().totalCount() == 1; }))
+        << "the statistics never counted " << early.toStdString();
+    model.indexer().stop();
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(FirstFrameTest, ALibraryThatCannotBeOpenedIsToldAfterTheFirstFrame)
+{
+    auto launched = makeApp(dir.mkdir(QStringLiteral("a-folder")));
+    ASSERT_TRUE(launchAndFinish(*launched));
+    EXPECT_GT(framesBeforeFinish, 0);
+
+    AppModel& model = launched->app();
+    ASSERT_TRUE(model.toast().has_value());
+    EXPECT_TRUE(model.toast()->startsWith(AppModel::databaseErrorPrefix)) << model.toast()->toStdString();
+    settle();
+    EXPECT_EQ(textOf(window, QStringLiteral("toastText")), *model.toast());
+    // The window runs on a library in memory.
+    EXPECT_EQ(model.store().path(), QStringLiteral(":memory:"));
+    model.indexer().stop();
+    EXPECT_NO_SHELL_WARNINGS();
+}
+} // namespace
