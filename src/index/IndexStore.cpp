@@ -110,9 +110,12 @@ IndexStore::IndexStore(const QString& path)
         throw FileSystemError(QStringLiteral("Couldn't create the folder “%1”.").arg(folder));
     db_ = SQLiteDatabase::open(path);
     db_->migrate();
+    ownFiles_ = std::make_shared<const LibraryFiles>(db_->path());
 }
 
-IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db) : db_(std::move(db)) {}
+IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db)
+    : db_(std::move(db)), ownFiles_(std::make_shared<const LibraryFiles>(db_->path()))
+{}
 
 // MARK: Writing
 
@@ -160,6 +163,8 @@ void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, d
 
     db_->transaction([&] {
         for (const FileRecord& record : records) {
+            if (ownFiles_->contains(record.path, root))
+                continue;
             const QList<SQLRow> rows = db_->query(lookup, {SQLValue::text(record.path)});
             std::optional<int64_t> id;
             if (!rows.isEmpty())

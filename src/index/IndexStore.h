@@ -2,6 +2,7 @@
 
 #include "FileFilter.h"
 #include "FileRecord.h"
+#include "LibraryFiles.h"
 #include "QueryTypes.h"
 #include "SQLiteDatabase.h"
 #include "TextState.h"
@@ -32,6 +33,8 @@ public:
     const QString& path() const { return db_->path(); }
 
     // MARK: Writing
+    // Records the items of `root`, seen at `seenAt`. The library's own files
+    // (LibraryFiles) are left out: they are never rows.
     void upsert(const QList<FileRecord>& records, const QString& root, double seenAt);
     // Deletes one owner's passages (no transaction of its own).
     void deletePassages(const QString& ownerType, const QString& ownerID);
@@ -87,4 +90,5 @@ private:
     int64_t removeBelow(const QString& folder);
 
     std::shared_ptr<SQLiteDatabase> db_;
+    std::shared_ptr<const LibraryFiles> ownFiles_;
 };

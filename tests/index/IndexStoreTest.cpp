@@ -501,3 +501,30 @@ TEST_F(IndexStoreTest, HostileNamesSurvive)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 4);
     EXPECT_EQ(store.searchFiles(QStringLiteral("\"cafe\""), FileFilter(), 10).size(), 2);
 }
+
+TEST_F(IndexStoreTest, TheLibrarysOwnFilesAreNeverRows)
+{
+    const QString folder = dir.file(QStringLiteral("Ondrel"));
+    const QString link = dir.file(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(dir.path(), link));
+    QList<FileRecord> records;
+    for (const QString& top : {folder, link + QStringLiteral("/Ondrel")})
+        for (const char* name :
+             {"Library.sqlite", "Library.sqlite-wal", "Library.sqlite-shm", "Library.sqlite-journal",
+              "Library.sqlite.damaged-20250101-120000", "Library.sqlite.damaged-20250101-120000-shm"})
+            records.append(record(top + QLatin1Char('/') + QLatin1String(name)));
+    const QStringList kept = {
+        folder + QStringLiteral("/Library.sqlite.txt"), folder + QStringLiteral("/Library.sqlite2"),
+        folder + QStringLiteral("/sub/Library.sqlite"), dir.file(QStringLiteral("Library.sqlite"))};
+    for (const QString& path : kept)
+        records.append(record(path));
+    // Each under the root it was met in.
+    store.upsert(records.mid(0, 6) + records.mid(12), dir.path(), 10);
+    store.upsert(records.mid(6, 6), link, 10);
+    QStringList stored;
+    for (const SQLRow& row : store.db().query(QStringLiteral("SELECT path FROM files ORDER BY path")))
+        stored.append(*row.string(QStringLiteral("path")));
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(stored, expected);
+}

@@ -190,10 +190,11 @@ protected:
         return paths;
     }
     // Writes a file at the root and waits until a flush has stored it: every
-    // change made before it has been through a flush too.
-    void fence(const QString& name = "fence.bin")
+    // change made before it has been through a flush too. `top` is the root as
+    // the indexer was given it.
+    void fence(const QString& name = "fence.bin", const QString& top = QString())
     {
-        const QString path = root + "/" + name;
+        const QString path = (top.isEmpty() ? root : top) + "/" + name;
         write(path, QByteArray::number(++fences_));
         ASSERT_TRUE(waitFor([&] {
             auto r = row(path);
@@ -547,21 +548,34 @@ TEST_F(IndexerTest, RunningOutOfWatchesReadsTheRootAgain)
     EXPECT_EQ(indexedUnder(root), onDisk(root));
 }
 
-TEST_F(IndexerTest, DatabaseInsideARootIsNotFedBackIntoIt)
+TEST_F(IndexerTest, LibraryInsideARootIsNeverRecordedNorFedBackIntoIt)
 {
     openStore(root + "/Library.sqlite");
-    makeIndexer();
-    startAndSettle({root});
-    const auto seenAt = [&](const QString& path) {
-        return store->db().scalar("SELECT seen_at FROM files WHERE path = ?", {SQLValue::text(path)});
-    };
-    const SQLValue walSeen = seenAt(root + "/Library.sqlite-wal");
-    ASSERT_FALSE(walSeen.isNull());
-    // Each flush commits to the database; were its files reported, every commit would bring another flush.
-    fence("one.bin");
-    fence("two.bin");
-    fence("three.bin");
-    EXPECT_EQ(seenAt(root + "/Library.sqlite-wal"), walSeen);
+    write(root + "/Library.sqlite.damaged-20250101-120000", "a damaged library set aside");
+    write(root + "/Library.sqlite.damaged-20250101-120000-wal", "its log");
+    write(root + "/Library.sqlite notes.txt", "the user's own file");
+    const QString link = dir.file("link");
+    ASSERT_TRUE(QFile::link(root, link));
+    const QStringList own = {"Library.sqlite",
+                             "Library.sqlite-wal",
+                             "Library.sqlite-shm",
+                             "Library.sqlite.damaged-20250101-120000",
+                             "Library.sqlite.damaged-20250101-120000-wal",
+                             "Library.sqlite.damaged-later"};
+    // The root as the library names it, and through a link to it.
+    for (const QString& top : {root, link}) {
+        SCOPED_TRACE(top.toStdString());
+        makeIndexer();
+        startAndSettle({top});
+        EXPECT_TRUE(row(top + "/Library.sqlite notes.txt"));
+        // Each flush commits to the library: were its files recorded, each commit would bring a flush.
+        fence(QString("first-%1.bin").arg(fences_), top);
+        write(root + "/Library.sqlite.damaged-later", "set aside while watched");
+        fence(QString("second-%1.bin").arg(fences_), top);
+        for (const QString& name : own)
+            EXPECT_FALSE(row(top + "/" + name)) << name.toStdString();
+        indexer.reset();
+    }
 }
 
 TEST_F(IndexerTest, UnreadableRootKeepsItsRowsAndTheOthersGoOn)
