@@ -313,11 +313,28 @@ int64_t IndexStore::removePaths(const QStringList& paths)
     });
 }
 
-int64_t IndexStore::removeUnseen(const QString& root, double before)
+int64_t IndexStore::removeUnseen(const QString& root, double before, const QStringList& kept)
 {
-    static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE root = ? AND seen_at < ?"));
-    return db_->transaction(
-        [&] { return removeIDs(db_->query(lookup, {SQLValue::text(root), SQLValue::real(before)})); });
+    static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ? AND seen_at < ?"));
+    QSet<QString> keptPaths;
+    for (const QString& path : kept)
+        keptPaths.insert(path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path);
+    // Whether the path or a folder above it is kept: a walk up its few folders.
+    const auto isKept = [&](const QString& path) {
+        if (keptPaths.isEmpty())
+            return false;
+        for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(QLatin1Char('/'), end - 1))
+            if (keptPaths.contains(path.left(end)))
+                return true;
+        return false;
+    };
+    return db_->transaction([&] {
+        QList<SQLRow> gone = db_->query(lookup, {SQLValue::text(root), SQLValue::real(before)});
+        gone.removeIf([&](const SQLRow& row) {
+            return isKept(row.string(QStringLiteral("path")).value_or(QString()));
+        });
+        return removeIDs(gone);
+    });
 }
 
 void IndexStore::removeFolder(const QString& path)

@@ -53,7 +53,9 @@ public:
     // Paths that are gone, whether they were files or folders: the row of each
     // and every row below it, all in one transaction. Returns the rows removed.
     int64_t removePaths(const QStringList& paths);
-    int64_t removeUnseen(const QString& root, double before);
+    // The rows of `root` last seen before `before`, save those at or below any
+    // of `kept` (paths a walk could not read). Returns the rows removed.
+    int64_t removeUnseen(const QString& root, double before, const QStringList& kept = {});
     // Every row below the folder, not the folder's own.
     void removeFolder(const QString& path);
     void removeRoot(const QString& root);

@@ -25,7 +25,7 @@ IndexerSources IndexerSources::standard()
     IndexerSources sources;
     sources.walk = [readers](const QString& root, int batchSize, const Batch& onBatch,
                              const CancellationToken& token) {
-        return readers->scanner.walk(root, batchSize, onBatch, token).complete;
+        return readers->scanner.walk(root, batchSize, onBatch, token);
     };
     sources.record = [readers](const QString& path) { return readers->scanner.record(path); };
     sources.isPackage = [](const QString& path) {

@@ -211,6 +211,25 @@ TEST_F(IndexStoreTest, Removals)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 1);
 }
 
+TEST_F(IndexStoreTest, UnseenRowsGoSaveThoseAtOrBelowAnUnreadPath)
+{
+    const QStringList paths = {"/r/a.txt",   "/r/closed/in.txt", "/r/closed/deep/x.txt", "/r/closed2/y.txt",
+                               "/r/odd.txt", "/r/oddity.txt",    "/r/sub/gone.txt",      "/r/closed"};
+    QList<FileRecord> records;
+    for (const QString& path : paths)
+        records.append(record(path));
+    store.upsert(records, QStringLiteral("/r"), 1);
+    store.upsert({record(QStringLiteral("/elsewhere/kept.txt"))}, QStringLiteral("/elsewhere"), 1);
+    EXPECT_EQ(store.removeUnseen(QStringLiteral("/r"), 2,
+                                 {QStringLiteral("/r/closed/"), QStringLiteral("/r/odd.txt")}),
+              4);
+    QStringList left;
+    for (const SQLRow& row : store.db().query(QStringLiteral("SELECT path FROM files ORDER BY path")))
+        left.append(*row.string(QStringLiteral("path")));
+    EXPECT_EQ(left, QStringList({"/elsewhere/kept.txt", "/r/closed", "/r/closed/deep/x.txt",
+                                 "/r/closed/in.txt", "/r/odd.txt"}));
+}
+
 TEST_F(IndexStoreTest, ReplacePassagesWithNoBodiesLeavesTitleRow)
 {
     store.replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Title"),

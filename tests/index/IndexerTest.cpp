@@ -578,6 +578,29 @@ TEST_F(IndexerTest, LibraryInsideARootIsNeverRecordedNorFedBackIntoIt)
     }
 }
 
+TEST_F(IndexerTest, ClosedFolderKeepsOnlyItsOwnRowsAndTheRestOfItsRootIsCleaned)
+{
+    if (!runsUnprivileged())
+        return;
+    for (const char* name :
+         {"a.txt", "sub/b.txt", "closed/inner.txt", "closed/deep/more.txt", "closedness.txt"})
+        write(root + "/" + name, "words");
+    makeIndexer();
+    startAndSettle({root});
+    ASSERT_EQ(rowCount(), 5);
+    // Removed while the app was not running, and one folder closed.
+    indexer.reset();
+    for (const char* name : {"a.txt", "sub/b.txt", "closedness.txt"})
+        ASSERT_TRUE(QFile::remove(root + "/" + name));
+    const QByteArray closed = QFile::encodeName(root + "/closed");
+    ASSERT_EQ(::chmod(closed.constData(), 0), 0);
+    makeIndexer();
+    startAndSettle({root});
+    EXPECT_EQ(indexedUnder(root),
+              QSet<QString>({root + "/closed/inner.txt", root + "/closed/deep/more.txt"}));
+    ::chmod(closed.constData(), 0755);
+}
+
 TEST_F(IndexerTest, UnreadableRootKeepsItsRowsAndTheOthersGoOn)
 {
     if (!runsUnprivileged())
