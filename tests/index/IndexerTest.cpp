@@ -578,6 +578,31 @@ TEST_F(IndexerTest, LibraryInsideARootIsNeverRecordedNorFedBackIntoIt)
     }
 }
 
+TEST_F(IndexerTest, FileReplacedInPlaceByALinkAFifoOrAFolderLosesItsRowAndText)
+{
+    write(dir.file("outside/secret.txt"), "outside words never indexed");
+    for (const char* name : {"link.txt", "fifo.txt", "folder.txt"})
+        write(root + "/" + name, "zephyrine text of " + QByteArray(name));
+    makeIndexer();
+    startAndSettle({root});
+    const auto hits = [&] { return store->searchPassages("zephyrine", {"file"}, std::nullopt, 10).size(); };
+    ASSERT_EQ(hits(), 3);
+
+    ASSERT_TRUE(QFile::remove(root + "/link.txt"));
+    ASSERT_TRUE(QFile::link(dir.file("outside/secret.txt"), root + "/link.txt"));
+    const QByteArray fifo = QFile::encodeName(dir.file("outside/fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
+    move(dir.file("outside/fifo"), root + "/fifo.txt");
+    ASSERT_TRUE(QFile::remove(root + "/folder.txt"));
+    write(root + "/folder.txt/inside.txt", "inside");
+    fence();
+    ASSERT_TRUE(waitFor([&] { return row(root + "/folder.txt/inside.txt").has_value() && settled(); }));
+    for (const char* name : {"link.txt", "fifo.txt", "folder.txt"})
+        EXPECT_FALSE(row(root + "/" + name)) << name;
+    EXPECT_EQ(hits(), 0);
+    EXPECT_EQ(indexedUnder(root), onDisk(root));
+}
+
 TEST_F(IndexerTest, ClosedFolderKeepsOnlyItsOwnRowsAndTheRestOfItsRootIsCleaned)
 {
     if (!runsUnprivileged())
