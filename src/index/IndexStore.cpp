@@ -261,6 +261,12 @@ bool IndexStore::setTextState(int64_t fileID, TextState state)
     return db_->run(update, {stateValue(state), SQLValue::integer(fileID)}) > 0;
 }
 
+int64_t IndexStore::retryFailedText()
+{
+    static const Cached update(QStringLiteral("UPDATE files SET text_state = ? WHERE text_state = ?"));
+    return db_->run(update, {stateValue(TextState::Waiting), stateValue(TextState::Failed)});
+}
+
 void IndexStore::removeFileRow(int64_t id)
 {
     static const Cached remove(QStringLiteral("DELETE FROM files WHERE id = ?"));

@@ -48,6 +48,8 @@ public:
     bool storeText(int64_t fileID, const FileRecord& record, const QString& text, std::optional<int64_t> pages);
     // False when the file has no row.
     bool setTextState(int64_t fileID, TextState state);
+    // Files whose reading or storing failed wait for their text again. Returns how many.
+    int64_t retryFailedText();
     // The rows of exactly these paths.
     void removeFiles(const QStringList& paths);
     // Paths that are gone, whether they were files or folders: the row of each

@@ -35,7 +35,9 @@ struct IndexerSources {
     std::function<std::optional<FileRecord>(const QString& path)> record;
     // Whether the folder at `path` is a package (recorded whole, never walked).
     std::function<bool(const QString& path)> isPackage;
-    // The text of one file, or none when it has none. Never throws for a file it cannot read.
+    // The text of one file, or none when it has none. Throws ExtractionFailed
+    // when its reader failed on it (crashed, ran out of time or memory): that
+    // says nothing of the file for certain, so it is tried again later.
     std::function<std::optional<Text>(const FileRecord&)> extract;
     // Folder names that scans never descend into.
     QSet<QString> skippedFolderNames;

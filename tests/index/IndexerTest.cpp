@@ -335,7 +335,7 @@ TEST_F(IndexerTest, PersistentWriteFailureDoesNotExtractTheSameFilesForever)
 {
     for (int i = 0; i < 5; ++i)
         write(root + QString("/doc%1.txt").arg(i), "text");
-    store->db().exec("CREATE TRIGGER broken BEFORE UPDATE OF text_state ON files WHEN NEW.text_state > 0 "
+    store->db().exec("CREATE TRIGGER broken BEFORE UPDATE OF text_state ON files "
                      "BEGIN SELECT RAISE(ABORT, 'disk is failing'); END");
     ExtractionProbe probe;
     makeIndexer(probe.wrap(indexerTestSources()));
@@ -350,6 +350,57 @@ TEST_F(IndexerTest, PersistentWriteFailureDoesNotExtractTheSameFilesForever)
     fence("two.bin");
     EXPECT_EQ(probe.totalCalls(), 5);
     EXPECT_EQ(store->pendingTextCount(), 5);
+}
+
+TEST_F(IndexerTest, TextWaitingWhileTheDiskWasFullIsTakenAgainOnceWritesWork)
+{
+    for (int i = 0; i < 3; ++i)
+        write(root + QString("/doc%1.txt").arg(i), "words to keep");
+    store->db().exec("CREATE TRIGGER full BEFORE UPDATE OF text_state ON files "
+                     "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
+    ExtractionProbe probe;
+    makeIndexer(probe.wrap(indexerTestSources()));
+    const qint64 before = status.revision();
+    indexer->start({root});
+    ASSERT_TRUE(waitFor([&] {
+        return status.revision() > before && indexer->isWatching() && probe.totalCalls() == 3 &&
+               std::holds_alternative<IndexingStatus::Ready>(status.phase());
+    }));
+    EXPECT_EQ(store->pendingTextCount(), 3);
+    // Room again: the next change that brings a pass has them read again,
+    // though it brings no text of its own.
+    store->db().exec("DROP TRIGGER full");
+    fence();
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(textState(root + QString("/doc%1.txt").arg(i)), 1);
+}
+
+TEST_F(IndexerTest, FailedReadingIsTriedOnceMoreAtEachStart)
+{
+    write(root + "/words.txt", "words the reader never got to");
+    const QString path = root + "/words.txt";
+    {
+        // A reader that dies at once, as one killed mid-file does.
+        const QByteArray previous = qgetenv("ONDREL_EXTRACT_HELPER");
+        qputenv("ONDREL_EXTRACT_HELPER", "/bin/false");
+        ExtractionProbe probe;
+        makeIndexer(probe.wrap(indexerTestSources()));
+        previous.isEmpty() ? qunsetenv("ONDREL_EXTRACT_HELPER") : qputenv("ONDREL_EXTRACT_HELPER", previous);
+        startAndSettle({root});
+        EXPECT_EQ(textState(path), 3);
+        fence();
+        ASSERT_TRUE(waitFor([&] { return settled(); }));
+        EXPECT_EQ(probe.calls()[path], 1);
+        // Each start tries it once, and no more.
+        startAndSettle({root});
+        EXPECT_EQ(textState(path), 3);
+        EXPECT_EQ(probe.calls()[path], 2);
+        indexer.reset();
+    }
+    makeIndexer();
+    startAndSettle({root});
+    EXPECT_EQ(textState(path), 1);
 }
 
 TEST_F(IndexerTest, StopAndStartDuringExtractionNeverDoublesIt)
