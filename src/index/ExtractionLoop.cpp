@@ -39,6 +39,12 @@ void ExtractionLoop::forgetUnwritable()
     unwritable_.clear();
 }
 
+void ExtractionLoop::writesWork()
+{
+    std::lock_guard guard(mutex_);
+    unwritable_.clear();
+}
+
 void ExtractionLoop::loop()
 {
     for (;;) {
@@ -56,25 +62,38 @@ void ExtractionLoop::loop()
     }
 }
 
-std::pair<QList<FileRecord>, int64_t> ExtractionLoop::nextBatch()
+std::pair<QList<FileRecord>, int64_t> ExtractionLoop::nextBatch(bool& mayProbe)
 {
-    QSet<int64_t> unwritable;
-    {
-        std::lock_guard guard(mutex_);
-        unwritable = unwritable_;
+    for (;;) {
+        QSet<int64_t> unwritable;
+        {
+            std::lock_guard guard(mutex_);
+            unwritable = unwritable_;
+        }
+        // Files whose state could not be written at all are left out, or every
+        // pass would take them again.
+        QList<FileRecord> files;
+        for (const FileRecord& file : store_.pendingText(batchSize + unwritable.size()))
+            if (!unwritable.contains(file.id) && files.size() < batchSize)
+                files.append(file);
+        const int64_t remaining = std::max<int64_t>(0, store_.pendingTextCount() - unwritable.size());
+        if (!files.isEmpty() || unwritable.isEmpty() || !mayProbe)
+            return {files, remaining};
+        mayProbe = false;
+        // The state a left-out file has already: a write that changes nothing
+        // but fails as long as the disk is full.
+        try {
+            store_.setTextState(*unwritable.cbegin(), TextState::Waiting);
+        } catch (...) {
+            return {files, remaining};
+        }
+        writesWork();
     }
-    // Files whose state could not be written at all are left out, or every
-    // pass would take them again.
-    QList<FileRecord> files;
-    for (const FileRecord& file : store_.pendingText(batchSize + unwritable.size()))
-        if (!unwritable.contains(file.id) && files.size() < batchSize)
-            files.append(file);
-    const int64_t remaining = std::max<int64_t>(0, store_.pendingTextCount() - unwritable.size());
-    return {files, remaining};
 }
 
 void ExtractionLoop::runPass(const CancellationToken& token)
 {
+    bool mayProbe = true;
     for (;;) {
         if (token.isCancelled()) {
             status_.postPhase(IndexingStatus::Ready{});
@@ -83,7 +102,7 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         QList<FileRecord> files;
         int64_t remaining = 0;
         try {
-            std::tie(files, remaining) = nextBatch();
+            std::tie(files, remaining) = nextBatch(mayProbe);
         } catch (...) {
             qCWarning(indexLog) << "Text extraction paused: the waiting files could not be read:"
                                 << currentFailure();
@@ -145,6 +164,7 @@ void ExtractionLoop::extractText(const FileRecord& file)
             store_.storeText(file.id, file, extracted->text, extracted->pages);
         else
             store_.setTextState(file.id, TextState::None);
+        writesWork();
         return;
     } catch (...) {
         qCWarning(indexLog) << "Storing the text of" << file.path << "failed:" << currentFailure();
@@ -156,6 +176,7 @@ void ExtractionLoop::markFailed(const FileRecord& file)
 {
     try {
         store_.setTextState(file.id, TextState::Failed);
+        writesWork();
     } catch (...) {
         qCWarning(indexLog) << "Marking" << file.path << "as failed failed as well:" << currentFailure();
         std::lock_guard guard(mutex_);

@@ -14,7 +14,8 @@ class UtilityThreadPool;
 // Reads the text of the files waiting for it, a batch at a time, until none
 // waits: documents before pictures, two files at a time within a batch, and
 // the whole batch finished before the next is chosen. Before each batch the
-// status shows how many files wait; after it the revision goes up.
+// status shows how many files wait; after it the revision goes up. A file
+// whose reader failed, or whose text could not be stored, is marked failed.
 //
 // There is never more than one loop: a request made while it runs makes it
 // run one more pass, with the token of that request. The loop runs on the
@@ -32,19 +33,25 @@ public:
     void request(const CancellationToken& token);
     // Forgets a request the loop has not taken yet.
     void dropRequest();
-    // Files whose state could not be written at all are left out of later
-    // passes; this has them taken again.
+    // Files whose state could not be written at all (a full disk) are left out
+    // of later passes until a write succeeds again; this has them taken again
+    // at once.
     void forgetUnwritable();
 
 private:
     void loop();
     void runPass(const CancellationToken& token);
-    // The next batch and how many files wait in all, leaving out the unwritable.
-    std::pair<QList<FileRecord>, int64_t> nextBatch();
+    // The next batch and how many files wait in all, leaving out the
+    // unwritable. When only those wait, one write tells whether writing works
+    // again (`mayProbe`, once per pass, so a write that works while storing
+    // still fails is no loop); then they are taken again.
+    std::pair<QList<FileRecord>, int64_t> nextBatch(bool& mayProbe);
     // Leaves the file stored, without text or failed; never throws.
     void extractText(const FileRecord& file);
-    // A file whose state cannot be written either is left out from then on.
+    // A file whose state cannot be written either is left out until a write succeeds.
     void markFailed(const FileRecord& file);
+    // A write succeeded: the files left out are taken again.
+    void writesWork();
 
     IndexStore& store_;
     IndexingStatus& status_;

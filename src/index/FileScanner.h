@@ -2,6 +2,7 @@
 
 #include "FileRecord.h"
 #include "HeaderFacts.h"
+#include "ScanResult.h"
 
 #include "platform/Cancellation.h"
 #include "platform/FileStatus.h"
@@ -17,19 +18,6 @@
 #include <optional>
 
 class IsolatedExtractor;
-
-// How a walk ended. `complete` is false when the walk was cancelled or could
-// not read some folders (listed in `unreadPaths`): rows it did not meet are
-// then not known to be gone, and at least those under the unread paths must
-// stay.
-struct ScanResult {
-    int64_t count = 0;
-    bool complete = true;
-    bool cancelled = false;
-    QStringList unreadPaths;
-
-    bool operator==(const ScanResult&) const = default;
-};
 
 // What the scanner reads about a file besides its status: the date it was
 // last used and what its headers say.

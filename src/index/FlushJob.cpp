@@ -171,7 +171,13 @@ void FlushJob::apply(const ChangeQueue::Batch& batch, const QStringList& roots,
                 writes.record(*root, std::move(*record));
             } else if (isFolder(path) && !sources_.isPackage(path)) {
                 writes.removeGone();
+                // A plain folder is never a row: one put where a file was takes its row away.
+                store_.removeFiles({path});
                 scan_.addFolder(path, *root, token);
+            } else {
+                // A link, a FIFO, a socket or a device put in a file's place, or
+                // an item the walk leaves out: no row, as after a walk, and no text.
+                writes.remove(path);
             }
         }
         writes.finish();

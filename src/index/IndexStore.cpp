@@ -367,9 +367,11 @@ IndexStore::IndexStore(const QString& path)
     }
     db_->createFullTextFunction("title_match", titleMatch);
     db_->createFullTextFunction("bm25_counted", bm25Counted);
+    ownFiles_ = std::make_shared<const LibraryFiles>(db_->path());
 }
 
-IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db) : db_(std::move(db))
+IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db)
+    : db_(std::move(db)), ownFiles_(std::make_shared<const LibraryFiles>(db_->path()))
 {
     db_->createFullTextFunction("title_match", titleMatch);
     db_->createFullTextFunction("bm25_counted", bm25Counted);
@@ -421,6 +423,8 @@ void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, d
 
     db_->transaction([&] {
         for (const FileRecord& record : records) {
+            if (ownFiles_->contains(record.path, root))
+                continue;
             const QList<SQLRow> rows = db_->query(lookup, {SQLValue::text(record.path)});
             std::optional<int64_t> id;
             if (!rows.isEmpty())
@@ -517,6 +521,12 @@ bool IndexStore::setTextState(int64_t fileID, TextState state)
     return db_->run(update, {stateValue(state), SQLValue::integer(fileID)}) > 0;
 }
 
+int64_t IndexStore::retryFailedText()
+{
+    static const Cached update(QStringLiteral("UPDATE files SET text_state = ? WHERE text_state = ?"));
+    return db_->run(update, {stateValue(TextState::Waiting), stateValue(TextState::Failed)});
+}
+
 void IndexStore::removeFileRow(int64_t id)
 {
     static const Cached remove(QStringLiteral("DELETE FROM files WHERE id = ?"));
@@ -569,11 +579,28 @@ int64_t IndexStore::removePaths(const QStringList& paths)
     });
 }
 
-int64_t IndexStore::removeUnseen(const QString& root, double before)
+int64_t IndexStore::removeUnseen(const QString& root, double before, const QStringList& kept)
 {
-    static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE root = ? AND seen_at < ?"));
-    return db_->transaction(
-        [&] { return removeIDs(db_->query(lookup, {SQLValue::text(root), SQLValue::real(before)})); });
+    static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ? AND seen_at < ?"));
+    QSet<QString> keptPaths;
+    for (const QString& path : kept)
+        keptPaths.insert(path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path);
+    // Whether the path or a folder above it is kept: a walk up its few folders.
+    const auto isKept = [&](const QString& path) {
+        if (keptPaths.isEmpty())
+            return false;
+        for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(QLatin1Char('/'), end - 1))
+            if (keptPaths.contains(path.left(end)))
+                return true;
+        return false;
+    };
+    return db_->transaction([&] {
+        QList<SQLRow> gone = db_->query(lookup, {SQLValue::text(root), SQLValue::real(before)});
+        gone.removeIf([&](const SQLRow& row) {
+            return isKept(row.string(QStringLiteral("path")).value_or(QString()));
+        });
+        return removeIDs(gone);
+    });
 }
 
 void IndexStore::removeFolder(const QString& path)

@@ -2,6 +2,7 @@
 
 #include "FileFilter.h"
 #include "FileRecord.h"
+#include "LibraryFiles.h"
 #include "QueryTypes.h"
 #include "SQLiteDatabase.h"
 #include "TextState.h"
@@ -36,6 +37,8 @@ public:
     const QString& path() const { return db_->path(); }
 
     // MARK: Writing
+    // Records the items of `root`, seen at `seenAt`. The library's own files
+    // (LibraryFiles) are left out: they are never rows.
     void upsert(const QList<FileRecord>& records, const QString& root, double seenAt);
     // Deletes one owner's passages (no transaction of its own).
     void deletePassages(const QString& ownerType, const QString& ownerID);
@@ -49,12 +52,16 @@ public:
     bool storeText(int64_t fileID, const FileRecord& record, const QString& text, std::optional<int64_t> pages);
     // False when the file has no row.
     bool setTextState(int64_t fileID, TextState state);
+    // Files whose reading or storing failed wait for their text again. Returns how many.
+    int64_t retryFailedText();
     // The rows of exactly these paths.
     void removeFiles(const QStringList& paths);
     // Paths that are gone, whether they were files or folders: the row of each
     // and every row below it, all in one transaction. Returns the rows removed.
     int64_t removePaths(const QStringList& paths);
-    int64_t removeUnseen(const QString& root, double before);
+    // The rows of `root` last seen before `before`, save those at or below any
+    // of `kept` (paths a walk could not read). Returns the rows removed.
+    int64_t removeUnseen(const QString& root, double before, const QStringList& kept = {});
     // Every row below the folder, not the folder's own.
     void removeFolder(const QString& path);
     void removeRoot(const QString& root);
@@ -132,4 +139,5 @@ private:
 
     std::shared_ptr<SQLiteDatabase> db_;
     std::optional<QString> damagedCopy_;
+    std::shared_ptr<const LibraryFiles> ownFiles_;
 };

@@ -1,5 +1,6 @@
 #include "Indexer.h"
 
+#include "IndexLog.h"
 #include "IndexStore.h"
 #include "IndexingStatus.h"
 
@@ -114,6 +115,14 @@ int64_t Indexer::rescanCount() const
 
 void Indexer::fullScan(uint64_t generation, const CancellationToken& token, const QStringList& roots)
 {
+    // A reader that crashed or ran out of time, or a write that failed, may
+    // not fail again: each start tries those files once more, and only once.
+    try {
+        if (!token.isCancelled())
+            store_.retryFailedText();
+    } catch (...) {
+        qCWarning(indexLog) << "The files whose text failed could not be queued again:" << currentFailure();
+    }
     for (const QString& root : roots) {
         if (token.isCancelled())
             return;

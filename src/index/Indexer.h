@@ -42,6 +42,9 @@ struct IndexerOptions {
 // roots and folders in full, the change queue gathers the watcher's changes
 // until a flush job applies them, and the extraction loop reads the text.
 //
+// Each start() also has the files whose text failed (a reader that crashed or
+// ran out of time, a write that failed) read once more.
+//
 // Every start() begins a new run with its own generation: a step of an older
 // run (a scan still winding down, its watcher, its extraction) never changes the
 // newer one, and there is never more than one extraction loop nor more than two

@@ -25,7 +25,7 @@ IndexerSources IndexerSources::standard()
     IndexerSources sources;
     sources.walk = [readers](const QString& root, int batchSize, const Batch& onBatch,
                              const CancellationToken& token) {
-        return readers->scanner.walk(root, batchSize, onBatch, token).complete;
+        return readers->scanner.walk(root, batchSize, onBatch, token);
     };
     sources.record = [readers](const QString& path) { return readers->scanner.record(path); };
     sources.isPackage = [](const QString& path) {
@@ -34,9 +34,9 @@ IndexerSources IndexerSources::standard()
                FileScanner::isPackageName(path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty));
     };
     sources.extract = [readers](const FileRecord& record) -> std::optional<Text> {
-        // A file its reader failed on (crashed, ran out of time or memory)
-        // has no text for the index either.
         const ExtractionOutcome outcome = readers->extractor.extract(record);
+        if (outcome.status == ExtractionOutcome::Status::Failed)
+            throw ExtractionFailed(QStringLiteral("The reader of “%1” failed.").arg(record.path));
         if (outcome.status != ExtractionOutcome::Status::Text)
             return std::nullopt;
         return Text{outcome.text, outcome.pages};

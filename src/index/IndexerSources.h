@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileRecord.h"
+#include "ScanResult.h"
 #include "platform/Cancellation.h"
 
 #include <QList>
@@ -23,18 +24,20 @@ struct IndexerSources {
         bool operator==(const Text& other) const = default;
     };
     // Walks a folder and hands its records over in batches of `batchSize`.
-    // Returns whether it read the whole tree: false when it was cancelled or
-    // could not read some folder, and then rows it did not meet are not known to
-    // be gone. A folder that does not exist walks empty and complete; one that
-    // exists but cannot be read throws, as does `onBatch`.
-    std::function<bool(const QString& root, int batchSize, const Batch& onBatch,
-                       const CancellationToken& token)>
+    // Says whether it was cancelled and which paths it could not read: rows it
+    // did not meet are gone, except after a cancelled walk and at or below the
+    // unread paths. A folder that does not exist walks empty and complete; one
+    // that exists but cannot be read throws, as does `onBatch`.
+    std::function<ScanResult(const QString& root, int batchSize, const Batch& onBatch,
+                             const CancellationToken& token)>
         walk;
     // The record of one item, or none (a plain folder, an item left out, an unreadable one).
     std::function<std::optional<FileRecord>(const QString& path)> record;
     // Whether the folder at `path` is a package (recorded whole, never walked).
     std::function<bool(const QString& path)> isPackage;
-    // The text of one file, or none when it has none. Never throws for a file it cannot read.
+    // The text of one file, or none when it has none. Throws ExtractionFailed
+    // when its reader failed on it (crashed, ran out of time or memory): that
+    // says nothing of the file for certain, so it is tried again later.
     std::function<std::optional<Text>(const FileRecord&)> extract;
     // Folder names that scans never descend into.
     QSet<QString> skippedFolderNames;

@@ -6,6 +6,7 @@
 #include "HeaderFacts.h"
 
 #include "platform/Cancellation.h"
+#include "platform/UserError.h"
 #include "platform/WorkerProcess.h"
 
 #include <QImage>
@@ -29,6 +30,13 @@ struct ExtractionOutcome {
     std::optional<int64_t> pages;
 
     bool operator==(const ExtractionOutcome&) const = default;
+};
+
+// A reader failed on a file: it crashed, ran out of time or memory, or could
+// not be started.
+class ExtractionFailed : public UserError {
+public:
+    using UserError::UserError;
 };
 
 // Reads file contents in "ondrel-extract" helper processes, so that a parser

@@ -44,7 +44,7 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
     const QString folder = displayName(root);
     int64_t found = 0;
     try {
-        const bool complete = sources_.walk(
+        const ScanResult result = sources_.walk(
             root, batchSize,
             [&](const QList<FileRecord>& batch) {
                 store_.upsert(batch, root, scanStart);
@@ -53,10 +53,9 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
                 status_.postRevisionIncrease();
             },
             token);
-        // Rows the walk did not meet are gone only when it read everything; a
-        // root that cannot be listed keeps its rows until it can be read again.
-        if (complete && !token.isCancelled() && !isUnreadableFolder(root))
-            store_.removeUnseen(root, scanStart);
+        // A root that cannot be listed keeps its rows until it can be read again.
+        if (!result.cancelled && !token.isCancelled() && !isUnreadableFolder(root))
+            store_.removeUnseen(root, scanStart, result.unreadPaths);
         return true;
     } catch (...) {
         qCWarning(indexLog) << "Scan of" << root << "ended after" << found << "items:" << currentFailure();

@@ -16,10 +16,11 @@ public:
     ScanJob(IndexStore& store, const IndexerSources& sources, IndexingStatus& status);
 
     // Walks a root in full and stores its records in batches, publishing the
-    // count found after each one. When the walk read the whole tree and was
-    // not cancelled, the root's rows it did not meet are removed: those files
-    // are gone. A failure of the walk or of the store ends the root, keeps its
-    // unseen rows and is logged; the result is then false.
+    // count found after each one. Unless the walk was cancelled, the root's rows
+    // it did not meet are removed, those files are gone, save the rows at or
+    // below a path it could not read: one closed folder keeps its own rows only.
+    // A failure of the walk or of the store ends the root, keeps its unseen
+    // rows and is logged; the result is then false.
     bool scanRoot(const QString& root, const CancellationToken& token);
 
     // Walks a folder that appeared inside `root` and stores what it finds,

@@ -3,6 +3,9 @@
 #include "app/AppModel.h"
 #include "index/FileKind.h"
 #include "index/IsolatedExtractor.h"
+#include "platform/FileStatus.h"
+#include "platform/PdfDocument.h"
+#include "platform/RegularFile.h"
 #include "platform/ThumbnailReaders.h"
 #include "views/Formatters.h"
 #include "views/QmlSingleton.h"
@@ -26,29 +29,40 @@ bool isText(const QMimeType& type)
     return type.inherits(QStringLiteral("text/plain")) || type.name().startsWith(QLatin1String("text/"));
 }
 
+// Contents are read through RegularFile: a link put in the file's place is not
+// followed, and a FIFO is never opened (reading one would block, and quitting
+// would wait for it).
 bool isReadablePicture(const QString& path, const QMimeType& type)
 {
     if (!type.name().startsWith(QLatin1String("image/")))
         return false;
     if (ThumbnailReaders::isHeif(path))
         return true;
-    return !QImageReader::imageFormat(path).isEmpty();
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    QFile device;
+    if (!file || !device.open(file->fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return false;
+    return !QImageReader::imageFormat(&device).isEmpty();
 }
 
-// The beginning of a text file as text, cut at a character boundary.
-std::pair<QString, bool> readText(const QString& path)
+// The beginning of a text file as text, cut at a character boundary; none
+// when it is no regular file that can be read.
+std::optional<std::pair<QString, bool>> readText(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {QString(), false};
-    const QByteArray bytes = file.read(QuickLookModel::textLimit + 1);
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
+        return std::nullopt;
+    const std::optional<QByteArray> read = file->read(0, QuickLookModel::textLimit + 1);
+    if (!read)
+        return std::nullopt;
+    const QByteArray& bytes = *read;
     const bool cut = bytes.size() > QuickLookModel::textLimit;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(cut ? bytes.left(QuickLookModel::textLimit) : bytes);
     // A cut in the middle of a character leaves a replacement mark at the end.
     if (cut && text.endsWith(QChar::ReplacementCharacter))
         text.chop(1);
-    return {text, cut};
+    return std::pair{text, cut};
 }
 } // namespace
 
@@ -132,8 +146,16 @@ QuickLookModel::Content QuickLookModel::read(const QString& path, IsolatedExtrac
 {
     Content content;
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
+    const std::optional<FileStatus> status = path.isEmpty() ? std::nullopt : FileStatus::of(path);
+    if (!status) {
         content.previewKind = QStringLiteral("missing");
+        content.fileKind = QStringLiteral("other");
+        return content;
+    }
+    // A link, a FIFO, a socket or a device: nothing of it, nor of what a link
+    // points to, is read.
+    if (status->type == FileType::SymbolicLink || status->type == FileType::Other) {
+        content.previewKind = QStringLiteral("other");
         content.fileKind = QStringLiteral("other");
         return content;
     }
@@ -155,10 +177,13 @@ QuickLookModel::Content QuickLookModel::read(const QString& path, IsolatedExtrac
     } else if (isReadablePicture(path, type)) {
         content.previewKind = QStringLiteral("image");
     } else if (isText(type)) {
-        content.previewKind = QStringLiteral("text");
-        auto [text, cut] = readText(path);
-        content.text = std::move(text);
-        content.textCut = cut;
+        if (std::optional<std::pair<QString, bool>> text = readText(path)) {
+            content.previewKind = QStringLiteral("text");
+            content.text = std::move(text->first);
+            content.textCut = text->second;
+        } else {
+            content.previewKind = QStringLiteral("other");
+        }
     } else if (type.name().startsWith(QLatin1String("audio/")) ||
                type.name().startsWith(QLatin1String("video/"))) {
         content.previewKind = QStringLiteral("media");

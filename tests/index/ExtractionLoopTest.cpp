@@ -87,14 +87,13 @@ TEST_F(ExtractionLoopTest, EveryFileEndsWithTextWithoutTextOrFailedAndFailuresAr
     pool.waitForDone();
 }
 
-TEST_F(ExtractionLoopTest, UnwritableFilesAreReadOnceUntilForgotten)
+TEST_F(ExtractionLoopTest, UnwritableFilesAreReadOnceUntilForgottenOrWritesWork)
 {
     for (int i = 0; i < 3; ++i)
         dir.write(QStringLiteral("root/doc%1.txt").arg(i), "text");
     scanRoot();
-    store.db().exec(
-        QStringLiteral("CREATE TRIGGER broken BEFORE UPDATE OF text_state ON files "
-                       "WHEN NEW.text_state > 0 BEGIN SELECT RAISE(ABORT, 'disk is failing'); END"));
+    store.db().exec(QStringLiteral("CREATE TRIGGER broken BEFORE UPDATE OF text_state ON files "
+                                   "BEGIN SELECT RAISE(ABORT, 'disk is failing'); END"));
     ExtractionLoop loop(store, status, counted(), pool);
     const auto readOnceEach = [&](int times) {
         return QTest::qWaitFor(
@@ -117,4 +116,11 @@ TEST_F(ExtractionLoopTest, UnwritableFilesAreReadOnceUntilForgotten)
     EXPECT_TRUE(readOnceEach(2));
     EXPECT_EQ(store.pendingTextCount(), 3);
     pool.waitForDone();
+
+    // Writes work again: the next pass finds out and reads them once more.
+    store.db().exec(QStringLiteral("DROP TRIGGER broken"));
+    loop.request(CancellationToken());
+    EXPECT_TRUE(readOnceEach(3));
+    pool.waitForDone();
+    EXPECT_EQ(store.pendingTextCount(), 0);
 }

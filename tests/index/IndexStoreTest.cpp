@@ -211,6 +211,25 @@ TEST_F(IndexStoreTest, Removals)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 1);
 }
 
+TEST_F(IndexStoreTest, UnseenRowsGoSaveThoseAtOrBelowAnUnreadPath)
+{
+    const QStringList paths = {"/r/a.txt",   "/r/closed/in.txt", "/r/closed/deep/x.txt", "/r/closed2/y.txt",
+                               "/r/odd.txt", "/r/oddity.txt",    "/r/sub/gone.txt",      "/r/closed"};
+    QList<FileRecord> records;
+    for (const QString& path : paths)
+        records.append(record(path));
+    store.upsert(records, QStringLiteral("/r"), 1);
+    store.upsert({record(QStringLiteral("/elsewhere/kept.txt"))}, QStringLiteral("/elsewhere"), 1);
+    EXPECT_EQ(store.removeUnseen(QStringLiteral("/r"), 2,
+                                 {QStringLiteral("/r/closed/"), QStringLiteral("/r/odd.txt")}),
+              4);
+    QStringList left;
+    for (const SQLRow& row : store.db().query(QStringLiteral("SELECT path FROM files ORDER BY path")))
+        left.append(*row.string(QStringLiteral("path")));
+    EXPECT_EQ(left, QStringList({"/elsewhere/kept.txt", "/r/closed", "/r/closed/deep/x.txt",
+                                 "/r/closed/in.txt", "/r/odd.txt"}));
+}
+
 TEST_F(IndexStoreTest, ReplacePassagesWithNoBodiesLeavesTitleRow)
 {
     store.replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Title"),
@@ -500,4 +519,31 @@ TEST_F(IndexStoreTest, HostileNamesSurvive)
     store.upsert({r, composed, decomposed, invalid}, QStringLiteral("/r"), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 4);
     EXPECT_EQ(store.searchFiles(QStringLiteral("\"cafe\""), FileFilter(), 10).size(), 2);
+}
+
+TEST_F(IndexStoreTest, TheLibrarysOwnFilesAreNeverRows)
+{
+    const QString folder = dir.file(QStringLiteral("Ondrel"));
+    const QString link = dir.file(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(dir.path(), link));
+    QList<FileRecord> records;
+    for (const QString& top : {folder, link + QStringLiteral("/Ondrel")})
+        for (const char* name :
+             {"Library.sqlite", "Library.sqlite-wal", "Library.sqlite-shm", "Library.sqlite-journal",
+              "Library.sqlite.damaged-20250101-120000", "Library.sqlite.damaged-20250101-120000-shm"})
+            records.append(record(top + QLatin1Char('/') + QLatin1String(name)));
+    const QStringList kept = {
+        folder + QStringLiteral("/Library.sqlite.txt"), folder + QStringLiteral("/Library.sqlite2"),
+        folder + QStringLiteral("/sub/Library.sqlite"), dir.file(QStringLiteral("Library.sqlite"))};
+    for (const QString& path : kept)
+        records.append(record(path));
+    // Each under the root it was met in.
+    store.upsert(records.mid(0, 6) + records.mid(12), dir.path(), 10);
+    store.upsert(records.mid(6, 6), link, 10);
+    QStringList stored;
+    for (const SQLRow& row : store.db().query(QStringLiteral("SELECT path FROM files ORDER BY path")))
+        stored.append(*row.string(QStringLiteral("path")));
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(stored, expected);
 }

@@ -209,10 +209,11 @@ protected:
         return paths;
     }
     // Writes a file at the root and waits until a flush has stored it: every
-    // change made before it has been through a flush too.
-    void fence(const QString& name = "fence.bin")
+    // change made before it has been through a flush too. `top` is the root as
+    // the indexer was given it.
+    void fence(const QString& name = "fence.bin", const QString& top = QString())
     {
-        const QString path = root + "/" + name;
+        const QString path = (top.isEmpty() ? root : top) + "/" + name;
         write(path, QByteArray::number(++fences_));
         ASSERT_TRUE(waitFor([&] {
             auto r = row(path);
@@ -353,7 +354,7 @@ TEST_F(IndexerTest, PersistentWriteFailureDoesNotExtractTheSameFilesForever)
 {
     for (int i = 0; i < 5; ++i)
         write(root + QString("/doc%1.txt").arg(i), "text");
-    store->db().exec("CREATE TRIGGER broken BEFORE UPDATE OF text_state ON files WHEN NEW.text_state > 0 "
+    store->db().exec("CREATE TRIGGER broken BEFORE UPDATE OF text_state ON files "
                      "BEGIN SELECT RAISE(ABORT, 'disk is failing'); END");
     ExtractionProbe probe;
     makeIndexer(probe.wrap(indexerTestSources()));
@@ -368,6 +369,57 @@ TEST_F(IndexerTest, PersistentWriteFailureDoesNotExtractTheSameFilesForever)
     fence("two.bin");
     EXPECT_EQ(probe.totalCalls(), 5);
     EXPECT_EQ(store->pendingTextCount(), 5);
+}
+
+TEST_F(IndexerTest, TextWaitingWhileTheDiskWasFullIsTakenAgainOnceWritesWork)
+{
+    for (int i = 0; i < 3; ++i)
+        write(root + QString("/doc%1.txt").arg(i), "words to keep");
+    store->db().exec("CREATE TRIGGER full BEFORE UPDATE OF text_state ON files "
+                     "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
+    ExtractionProbe probe;
+    makeIndexer(probe.wrap(indexerTestSources()));
+    const qint64 before = status.revision();
+    indexer->start({root});
+    ASSERT_TRUE(waitFor([&] {
+        return status.revision() > before && indexer->isWatching() && probe.totalCalls() == 3 &&
+               std::holds_alternative<IndexingStatus::Ready>(status.phase());
+    }));
+    EXPECT_EQ(store->pendingTextCount(), 3);
+    // Room again: the next change that brings a pass has them read again,
+    // though it brings no text of its own.
+    store->db().exec("DROP TRIGGER full");
+    fence();
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(textState(root + QString("/doc%1.txt").arg(i)), 1);
+}
+
+TEST_F(IndexerTest, FailedReadingIsTriedOnceMoreAtEachStart)
+{
+    write(root + "/words.txt", "words the reader never got to");
+    const QString path = root + "/words.txt";
+    {
+        // A reader that dies at once, as one killed mid-file does.
+        const QByteArray previous = qgetenv("ONDREL_EXTRACT_HELPER");
+        qputenv("ONDREL_EXTRACT_HELPER", "/bin/false");
+        ExtractionProbe probe;
+        makeIndexer(probe.wrap(indexerTestSources()));
+        previous.isEmpty() ? qunsetenv("ONDREL_EXTRACT_HELPER") : qputenv("ONDREL_EXTRACT_HELPER", previous);
+        startAndSettle({root});
+        EXPECT_EQ(textState(path), 3);
+        fence();
+        ASSERT_TRUE(waitFor([&] { return settled(); }));
+        EXPECT_EQ(probe.calls()[path], 1);
+        // Each start tries it once, and no more.
+        startAndSettle({root});
+        EXPECT_EQ(textState(path), 3);
+        EXPECT_EQ(probe.calls()[path], 2);
+        indexer.reset();
+    }
+    makeIndexer();
+    startAndSettle({root});
+    EXPECT_EQ(textState(path), 1);
 }
 
 TEST_F(IndexerTest, StopAndStartDuringExtractionNeverDoublesIt)
@@ -588,21 +640,84 @@ TEST_F(IndexerTest, ALibraryCutShortWhileIndexingIsReportedOnce)
     EXPECT_TRUE(status.libraryError().startsWith("SQLite error ")) << status.libraryError().toStdString();
 }
 
-TEST_F(IndexerTest, DatabaseInsideARootIsNotFedBackIntoIt)
+TEST_F(IndexerTest, LibraryInsideARootIsNeverRecordedNorFedBackIntoIt)
 {
     openStore(root + "/Library.sqlite");
+    write(root + "/Library.sqlite.damaged-20250101-120000", "a damaged library set aside");
+    write(root + "/Library.sqlite.damaged-20250101-120000-wal", "its log");
+    write(root + "/Library.sqlite-damaged", "");
+    write(root + "/Library.sqlite notes.txt", "the user's own file");
+    const QString link = dir.file("link");
+    ASSERT_TRUE(QFile::link(root, link));
+    const QStringList own = {"Library.sqlite",
+                             "Library.sqlite-wal",
+                             "Library.sqlite-shm",
+                             "Library.sqlite-damaged",
+                             "Library.sqlite.damaged-20250101-120000",
+                             "Library.sqlite.damaged-20250101-120000-wal",
+                             "Library.sqlite.damaged-later"};
+    // The root as the library names it, and through a link to it.
+    for (const QString& top : {root, link}) {
+        SCOPED_TRACE(top.toStdString());
+        makeIndexer();
+        startAndSettle({top});
+        EXPECT_TRUE(row(top + "/Library.sqlite notes.txt"));
+        // Each flush commits to the library: were its files recorded, each commit would bring a flush.
+        fence(QString("first-%1.bin").arg(fences_), top);
+        write(root + "/Library.sqlite.damaged-later", "set aside while watched");
+        fence(QString("second-%1.bin").arg(fences_), top);
+        for (const QString& name : own)
+            EXPECT_FALSE(row(top + "/" + name)) << name.toStdString();
+        indexer.reset();
+    }
+}
+
+TEST_F(IndexerTest, FileReplacedInPlaceByALinkAFifoOrAFolderLosesItsRowAndText)
+{
+    write(dir.file("outside/secret.txt"), "outside words never indexed");
+    for (const char* name : {"link.txt", "fifo.txt", "folder.txt"})
+        write(root + "/" + name, "zephyrine text of " + QByteArray(name));
     makeIndexer();
     startAndSettle({root});
-    const auto seenAt = [&](const QString& path) {
-        return store->db().scalar("SELECT seen_at FROM files WHERE path = ?", {SQLValue::text(path)});
-    };
-    const SQLValue walSeen = seenAt(root + "/Library.sqlite-wal");
-    ASSERT_FALSE(walSeen.isNull());
-    // Each flush commits to the database; were its files reported, every commit would bring another flush.
-    fence("one.bin");
-    fence("two.bin");
-    fence("three.bin");
-    EXPECT_EQ(seenAt(root + "/Library.sqlite-wal"), walSeen);
+    const auto hits = [&] { return store->searchPassages("zephyrine", {"file"}, std::nullopt, 10).size(); };
+    ASSERT_EQ(hits(), 3);
+
+    ASSERT_TRUE(QFile::remove(root + "/link.txt"));
+    ASSERT_TRUE(QFile::link(dir.file("outside/secret.txt"), root + "/link.txt"));
+    const QByteArray fifo = QFile::encodeName(dir.file("outside/fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
+    move(dir.file("outside/fifo"), root + "/fifo.txt");
+    ASSERT_TRUE(QFile::remove(root + "/folder.txt"));
+    write(root + "/folder.txt/inside.txt", "inside");
+    fence();
+    ASSERT_TRUE(waitFor([&] { return row(root + "/folder.txt/inside.txt").has_value() && settled(); }));
+    for (const char* name : {"link.txt", "fifo.txt", "folder.txt"})
+        EXPECT_FALSE(row(root + "/" + name)) << name;
+    EXPECT_EQ(hits(), 0);
+    EXPECT_EQ(indexedUnder(root), onDisk(root));
+}
+
+TEST_F(IndexerTest, ClosedFolderKeepsOnlyItsOwnRowsAndTheRestOfItsRootIsCleaned)
+{
+    if (!runsUnprivileged())
+        return;
+    for (const char* name :
+         {"a.txt", "sub/b.txt", "closed/inner.txt", "closed/deep/more.txt", "closedness.txt"})
+        write(root + "/" + name, "words");
+    makeIndexer();
+    startAndSettle({root});
+    ASSERT_EQ(rowCount(), 5);
+    // Removed while the app was not running, and one folder closed.
+    indexer.reset();
+    for (const char* name : {"a.txt", "sub/b.txt", "closedness.txt"})
+        ASSERT_TRUE(QFile::remove(root + "/" + name));
+    const QByteArray closed = QFile::encodeName(root + "/closed");
+    ASSERT_EQ(::chmod(closed.constData(), 0), 0);
+    makeIndexer();
+    startAndSettle({root});
+    EXPECT_EQ(indexedUnder(root),
+              QSet<QString>({root + "/closed/inner.txt", root + "/closed/deep/more.txt"}));
+    ::chmod(closed.constData(), 0755);
 }
 
 TEST_F(IndexerTest, UnreadableRootKeepsItsRowsAndTheOthersGoOn)

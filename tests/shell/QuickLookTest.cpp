@@ -9,6 +9,13 @@
 #include <QPdfWriter>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 class QuickLookTest : public ShellTest {
 protected:
@@ -167,5 +174,34 @@ TEST_F(QuickLookTest, ReadsOnlyTheBeginningOfALongTextWholeCharactersOnly)
     EXPECT_EQ(
         QuickLookModel::read(dir.write(QStringLiteral("files/fake.pdf"), "%PDF-1.4 nothing")).previewKind,
         QStringLiteral("other"));
+}
+TEST_F(QuickLookTest, ReadsNothingThroughALinkAndNeverOpensAFifo)
+{
+    const QString secret = dir.write(QStringLiteral("elsewhere/secret.txt"), "not for this preview");
+    const QString link = dir.file(QStringLiteral("files/link.txt"));
+    ASSERT_TRUE(QFile::link(secret, link));
+    const QString fifo = dir.file(QStringLiteral("files/fifo.txt"));
+    const QByteArray fifoName = QFile::encodeName(fifo);
+    ASSERT_EQ(::mkfifo(fifoName.constData(), 0644), 0);
+    const QString linkToFifo = dir.file(QStringLiteral("files/to-fifo.txt"));
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    // A read that blocked on the FIFO would hang the test: a writer that comes
+    // and goes lets it end, and fail.
+    std::atomic_bool done = false;
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = ::open(fifoName.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (const QString& path : {link, fifo, linkToFifo}) {
+        const QuickLookModel::Content content = QuickLookModel::read(path);
+        EXPECT_EQ(content.previewKind, QStringLiteral("other")) << path.toStdString();
+        EXPECT_TRUE(content.text.isEmpty()) << path.toStdString();
+    }
+    done = true;
+    writer.join();
 }
 } // namespace
