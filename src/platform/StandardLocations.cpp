@@ -34,3 +34,17 @@ QString StandardLocations::downloads()
     const QString path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     return path.isEmpty() ? QDir::homePath() + QStringLiteral("/Downloads") : path;
 }
+
+QString StandardLocations::abbreviatingHome(const QString& path, const QString& home)
+{
+    QString root = home;
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    if (root.isEmpty() || root == QLatin1String("/"))
+        return path;
+    if (path == root)
+        return QStringLiteral("~");
+    if (path.startsWith(root) && path.at(root.size()) == QLatin1Char('/'))
+        return QLatin1Char('~') + path.mid(root.size());
+    return path;
+}

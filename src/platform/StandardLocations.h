@@ -12,4 +12,7 @@ QString configHome();
 QString cacheHome();
 // The user's Downloads folder (XDG user directory), else ~/Downloads.
 QString downloads();
+// `path` with the folder `home` written as "~", only where `home` ends at a
+// path boundary ("/home/ann" never shortens "/home/annabel").
+QString abbreviatingHome(const QString& path, const QString& home);
 } // namespace StandardLocations

@@ -4,6 +4,7 @@
 #include "index/DownloadSource.h"
 #include "platform/DisplayLocale.h"
 #include "platform/Graphemes.h"
+#include "platform/StandardLocations.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,13 +20,20 @@ JSONValue typed(const char* type)
 QString kindWord(FileKind kind)
 {
     switch (kind) {
-    case FileKind::Image: return QStringLiteral("Image");
-    case FileKind::Video: return QStringLiteral("Video");
-    case FileKind::Audio: return QStringLiteral("Audio");
-    case FileKind::Document: return QStringLiteral("Document");
-    case FileKind::Archive: return QStringLiteral("Archive");
-    case FileKind::App: return QStringLiteral("App");
-    case FileKind::Other: break;
+    case FileKind::Image:
+        return QStringLiteral("Image");
+    case FileKind::Video:
+        return QStringLiteral("Video");
+    case FileKind::Audio:
+        return QStringLiteral("Audio");
+    case FileKind::Document:
+        return QStringLiteral("Document");
+    case FileKind::Archive:
+        return QStringLiteral("Archive");
+    case FileKind::App:
+        return QStringLiteral("App");
+    case FileKind::Other:
+        break;
     }
     return QStringLiteral("File");
 }
@@ -49,8 +57,8 @@ SearchReranker::Response SearchReranker::Response::fromJSON(const JSONReader& js
 
 const QString& SearchReranker::systemPrompt()
 {
-    static const QString prompt =
-QStringLiteral(R"TEXT(You rank files from someone's Mac by how well each matches what they're looking for. For each candidate you see its name, type, size, dates, where it was downloaded from, its folder, and a short excerpt of its text.
+    static const QString prompt = QStringLiteral(
+        R"TEXT(You rank files from someone's Mac by how well each matches what they're looking for. For each candidate you see its name, type, size, dates, where it was downloaded from, its folder, and a short excerpt of its text.
 
 Return only candidates that plausibly match, best first. relevance is 0 to 1. reason is at most 12 words and cites concrete evidence from the name or excerpt, for example "AGL residential electricity plan listing 29.7c/kWh". Prefer the document itself over files that only mention the topic in passing.)TEXT");
     return prompt;
@@ -73,23 +81,15 @@ JSONValue SearchReranker::schema()
         {QStringLiteral("additionalProperties"), false},
         {QStringLiteral("required"), JSONValue::array({"matches"})},
         {QStringLiteral("properties"),
-         JSONValue::object({{QStringLiteral("matches"),
-                             JSONValue::object({{QStringLiteral("type"), "array"}, {QStringLiteral("items"), item}})}})},
+         JSONValue::object(
+             {{QStringLiteral("matches"),
+               JSONValue::object({{QStringLiteral("type"), "array"}, {QStringLiteral("items"), item}})}})},
     });
 }
 
 QString SearchReranker::abbreviatingHome(const QString& path, const QString& homeFolder)
 {
-    QString home = homeFolder;
-    while (home.size() > 1 && home.endsWith(QLatin1Char('/')))
-        home.chop(1);
-    if (home.isEmpty() || home == QStringLiteral("/"))
-        return path;
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home) && path.at(home.size()) == QLatin1Char('/'))
-        return QLatin1Char('~') + path.mid(home.size());
-    return path;
+    return StandardLocations::abbreviatingHome(path, homeFolder);
 }
 
 QString SearchReranker::candidateLine(const FileHit& hit, const QString& homeFolder)
@@ -108,9 +108,12 @@ QString SearchReranker::candidateLine(const FileHit& hit, const QString& homeFol
     fields.append(abbreviatingHome(QFileInfo(file.path).path(), homeFolder));
 
     QString excerpt = hit.snippet ? *hit.snippet : file.textExcerpt.value_or(QString());
-    excerpt.remove(QStringLiteral("\u27E6")).remove(QStringLiteral("\u27E7")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    excerpt.remove(QStringLiteral("\u27E6"))
+        .remove(QStringLiteral("\u27E7"))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (!excerpt.isEmpty())
-        fields.append(QStringLiteral("excerpt: \"") + Graphemes::leading(excerpt, excerptLimit) + QLatin1Char('"'));
+        fields.append(QStringLiteral("excerpt: \"") + Graphemes::leading(excerpt, excerptLimit) +
+                      QLatin1Char('"'));
     return fields.join(QStringLiteral(" | "));
 }
 
@@ -141,7 +144,8 @@ MessageRequest SearchReranker::request(const QString& text, const std::optional<
 }
 
 QList<RankedMatch> SearchReranker::rerank(const QString& text, const std::optional<QString>& interpretation,
-                                          const QList<FileHit>& candidates, const CancellationToken& token) const
+                                          const QList<FileHit>& candidates,
+                                          const CancellationToken& token) const
 {
     if (candidates.isEmpty())
         return {};

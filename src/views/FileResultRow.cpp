@@ -2,6 +2,7 @@
 
 #include "Formatters.h"
 #include "Theme.h"
+#include "platform/StandardLocations.h"
 
 namespace {
 const QChar kOpen(0x27E6);
@@ -52,16 +53,7 @@ QString FileResultRow::snippetText(const QString& snippet, const QColor& primary
 
 QString FileResultRow::abbreviatingWithTilde(const QString& path, const QString& home)
 {
-    QString root = home;
-    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-        root.chop(1);
-    if (root.isEmpty() || root == QLatin1String("/"))
-        return path;
-    if (path == root)
-        return QStringLiteral("~");
-    if (path.startsWith(root) && path.at(root.size()) == QLatin1Char('/'))
-        return QLatin1Char('~') + path.mid(root.size());
-    return path;
+    return StandardLocations::abbreviatingHome(path, home);
 }
 
 QString FileResultRow::folderOf(const QString& path)

@@ -7,6 +7,7 @@
 #include "meetings/recording/MeetingStore.h"
 #include "meetings/recording/TranscriptHeuristics.h"
 #include "platform/Graphemes.h"
+#include "platform/StandardLocations.h"
 
 #include <QDir>
 #include <QHashFunctions>
@@ -33,16 +34,7 @@ QString folderOf(const QString& path)
 // `path` with the home folder written as "~".
 QString withTilde(const QString& path)
 {
-    QString home = QDir::homePath();
-    while (home.size() > 1 && home.endsWith(QLatin1Char('/')))
-        home.chop(1);
-    if (home.isEmpty() || home == QLatin1String("/"))
-        return path;
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home) && path.at(home.size()) == QLatin1Char('/'))
-        return QLatin1Char('~') + path.mid(home.size());
-    return path;
+    return StandardLocations::abbreviatingHome(path, QDir::homePath());
 }
 
 QString withoutMatchMarks(QString snippet)
@@ -58,16 +50,17 @@ const QString kSeparator = QStringLiteral(" \u00B7 ");
 size_t qHash(const RetrievedPassage& passage, size_t seed)
 {
     return qHashMulti(seed, CitationKinds::toString(passage.citation.kind), passage.citation.ownerID,
-                      passage.citation.title, passage.citation.detail, passage.citation.excerpt, passage.text);
+                      passage.citation.title, passage.citation.detail, passage.citation.excerpt,
+                      passage.text);
 }
 
 const QSet<QString>& LibraryRetriever::questionStopWords()
 {
     static const QSet<QString> words = [] {
         QSet<QString> set;
-        for (const char* word : {"what", "whats", "when", "where", "who", "whom", "whose", "why", "how", "which",
-                                 "does", "did", "can", "could", "would", "will", "should", "tell", "know", "think",
-                                 "remember"})
+        for (const char* word : {"what",  "whats", "when",   "where", "who",  "whom",  "whose",
+                                 "why",   "how",   "which",  "does",  "did",  "can",   "could",
+                                 "would", "will",  "should", "tell",  "know", "think", "remember"})
             set.insert(QString::fromLatin1(word));
         return set;
     }();
@@ -86,7 +79,8 @@ std::optional<QString> LibraryRetriever::matchText(const QString& question)
 }
 
 QList<RetrievedPassage> LibraryRetriever::retrieve(const QString& question, const QSet<Citation::Kind>& kinds,
-                                                   const std::optional<QString>& excluding, int64_t limit) const
+                                                   const std::optional<QString>& excluding,
+                                                   int64_t limit) const
 {
     const std::optional<QString> match = matchText(question);
     if (!match)
@@ -146,9 +140,9 @@ std::optional<RetrievedPassage> LibraryRetriever::passage(const PassageHit& hit,
             return std::nullopt;
         cached = meetings.insert(hit.ownerID, std::move(*meeting));
     }
-    return RetrievedPassage{{*kind, hit.ownerID, MeetingStore::passageTitle(*cached), meetingDetail(*kind, *cached),
-                             excerpt},
-                            text};
+    return RetrievedPassage{
+        {*kind, hit.ownerID, MeetingStore::passageTitle(*cached), meetingDetail(*kind, *cached), excerpt},
+        text};
 }
 
 QString LibraryRetriever::fileDetail(const FileRecord& file)
@@ -161,7 +155,8 @@ QString LibraryRetriever::fileDetail(const FileRecord& file)
 
 QString LibraryRetriever::meetingDetail(Citation::Kind kind, const Meeting& meeting)
 {
-    QString detail = kind == Citation::Kind::Note ? QStringLiteral("Meeting notes") : QStringLiteral("Transcript");
+    QString detail =
+        kind == Citation::Kind::Note ? QStringLiteral("Meeting notes") : QStringLiteral("Transcript");
     if (meeting.started.isValid())
         detail += kSeparator + DateTexts::abbreviatedDate(meeting.started);
     return detail;
