@@ -90,6 +90,20 @@ qsizetype positionAfterCharacters(const QString& text, qsizetype count)
     }
     return position;
 }
+// Whether page `index` may be read, given what the pages read before it drew
+// from (`contentLeft`, which this lowers). A page whose content cannot be
+// measured is read: poppler alone then bounds it, under the helper's time limit.
+bool withinContentBounds(const PdfDocument& document, int index, int64_t& contentLeft)
+{
+    const int64_t limit = std::min(ContentExtractor::kLargestPageContent, contentLeft);
+    const std::optional<int64_t> content = document.pageContentSize(index, std::max<int64_t>(limit, 0));
+    if (!content)
+        return true;
+    if (*content > limit)
+        return false;
+    contentLeft -= *content;
+    return true;
+}
 } // namespace
 
 QString ContentExtractor::firstCharacters(const QString& text, qsizetype count)
@@ -105,6 +119,10 @@ bool ContentExtractor::hasMoreCharactersThan(const QString& text, qsizetype coun
 
 std::optional<ExtractedText> ContentExtractor::extract(const FileRecord& record)
 {
+    // Gigabytes of nothing: whatever could be read would cost its whole size.
+    if (const std::optional<FileStatus> status = FileStatus::of(record.path);
+        status && status->isMostlyHoles())
+        return std::nullopt;
     std::optional<QString> contentType;
     if (record.uti && ContentTypes::isKnown(*record.uti))
         contentType = record.uti;
@@ -198,7 +216,10 @@ std::optional<ExtractedText> ContentExtractor::pdfText(const QString& path)
 
     QString text;
     const int last = std::min(count.value_or(0), kPDFPagesRead);
+    int64_t contentLeft = kLargestDocumentContent;
     for (int index = 0; index < last; ++index) {
+        if (!withinContentBounds(*document, index, contentLeft))
+            continue;
         const std::optional<QString> page = document->pageText(index);
         if (page && !page->isEmpty()) {
             text += *page;
@@ -224,7 +245,10 @@ QString ContentExtractor::pdfOCR(const QString& path, int maxPages)
         return {};
     QString text;
     const int last = std::max(std::min(document->pageCount().value_or(0), maxPages), 1);
+    int64_t contentLeft = kLargestDocumentContent;
     for (int number = 1; number <= last; ++number) {
+        if (!withinContentBounds(*document, number - 1, contentLeft))
+            continue;
         const std::optional<QSizeF> box = document->pageSize(number - 1);
         if (!box || !(box->width() > 0) || !(box->height() > 0))
             continue;

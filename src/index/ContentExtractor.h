@@ -27,6 +27,10 @@ struct ExtractedText {
 // by text recognition the words in pictures and in the previews of Pages,
 // Keynote and Numbers documents.
 //
+// What one file can cost is bounded: a file that is mostly holes (FileStatus)
+// is refused unread, readers stop at the text the index keeps, and a PDF page
+// that would inflate past a bound is passed over.
+//
 // Stateless and synchronous; never throws. It runs parsers of untrusted files
 // in this very process, so the app calls it only inside the helper process
 // (see IsolatedExtractor), where a crash or a hang costs one file.
@@ -44,6 +48,12 @@ public:
     static constexpr qsizetype kTextCap = 80'000;
     static constexpr int64_t kTextHeadBytes = 400'000;
     static constexpr int kBinaryWindow = 4096;
+    // A PDF page that draws from more than this (its content streams,
+    // inflated) is neither read nor recognised: a few kilobytes can inflate
+    // to gigabytes, read whole before the page's first word. Nor is any page
+    // once the pages read so far drew from kLargestDocumentContent.
+    static constexpr int64_t kLargestPageContent = 32LL * 1024 * 1024;
+    static constexpr int64_t kLargestDocumentContent = 96LL * 1024 * 1024;
     // How long one recognition pass may take before it counts as failed.
     static constexpr std::chrono::milliseconds kRecognitionDeadline{20000};
 

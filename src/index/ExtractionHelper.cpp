@@ -1,5 +1,6 @@
 #include "ExtractionHelper.h"
 
+#include "platform/FileStatus.h"
 #include "platform/ImageReading.h"
 #include "platform/MediaProbe.h"
 #include "platform/PdfDocument.h"
@@ -104,6 +105,9 @@ QCborMap ExtractionHelper::pdfPageRequest(const QString& path, int page, int max
 HeaderFacts ExtractionHelper::readHeaders(const QString& path, FileKind kind, bool isPDF)
 {
     HeaderFacts facts;
+    // Gigabytes of nothing hold no headers worth their reading.
+    if (const std::optional<FileStatus> status = FileStatus::of(path); !status || status->isMostlyHoles())
+        return facts;
     switch (kind) {
     case FileKind::Image:
         if (const std::optional<QSize> size = ImageReading::pixelSize(path)) {
@@ -122,11 +126,10 @@ HeaderFacts ExtractionHelper::readHeaders(const QString& path, FileKind kind, bo
         }
         break;
     case FileKind::Document:
-        if (isPDF) {
-            if (const std::optional<PdfDocument> document = PdfDocument::open(path))
-                if (const std::optional<int> pages = document->pageCount())
-                    facts.pages = *pages;
-        }
+        // The page tree's root tells the count; the document is not parsed.
+        if (isPDF)
+            if (const std::optional<int> pages = PdfDocument::pageCountOf(path))
+                facts.pages = *pages;
         break;
     case FileKind::Archive:
     case FileKind::App:

@@ -33,6 +33,12 @@ struct FileStatus {
     // Birth time, where the file system keeps one.
     std::optional<FileTime> born;
 
+    // Mostly holes: a sparse file that claims far more bytes than the disk
+    // holds for it (a few written blocks in gigabytes of nothing). Readers
+    // refuse it at no cost; reading it would cost as much as its size says.
+    bool isMostlyHoles() const { return size >= kSparseFloor && allocated * 32 < size; }
+    static constexpr int64_t kSparseFloor = 1024 * 1024;
+
     // The item `name` in the folder open as `folderFd`. On failure `error`
     // (when given) receives the errno value.
     static std::optional<FileStatus> at(int folderFd, const char* name, int* error = nullptr);

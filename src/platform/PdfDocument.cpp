@@ -1,5 +1,6 @@
 #include "PdfDocument.h"
 
+#include "PdfStructure.h"
 #include "RegularFile.h"
 
 #include <poppler/cpp/poppler-document.h>
@@ -22,82 +23,6 @@ void silencePoppler()
     std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
 }
 
-// The dictionary text of the last definition of object `number`, bounded.
-QByteArray objectText(const QByteArray& bytes, const QByteArray& number)
-{
-    qsizetype start = -1;
-    for (qsizetype at = bytes.lastIndexOf(" obj"); at > 0 && start < 0;
-         at = bytes.lastIndexOf(" obj", at - 1)) {
-        // Walk back over "<number> <generation>".
-        qsizetype i = at;
-        while (i > 0 && bytes[i - 1] >= '0' && bytes[i - 1] <= '9')
-            --i;
-        if (i == at || i < 2 || bytes[i - 1] != ' ')
-            continue;
-        qsizetype j = i - 1;
-        while (j > 0 && bytes[j - 1] >= '0' && bytes[j - 1] <= '9')
-            --j;
-        if (j == i - 1 || (j > 0 && bytes[j - 1] > ' '))
-            continue;
-        if (bytes.mid(j, i - 1 - j) == number)
-            start = at + 4;
-    }
-    if (start < 0)
-        return {};
-    const qsizetype end = bytes.indexOf("endobj", start);
-    return bytes.mid(start, std::min<qsizetype>(end < 0 ? 4096 : end - start, 4096));
-}
-
-// The number after `key` ("/Count 12", "/Pages 3 0 R" gives 3), or none.
-std::optional<qint64> numberAfter(const QByteArray& text, const char* key)
-{
-    qsizetype at = text.indexOf(key);
-    while (at >= 0) {
-        qsizetype i = at + qsizetype(std::strlen(key));
-        // "/Pages" must not match "/PagesX".
-        if (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) != 0)) {
-            at = text.indexOf(key, i);
-            continue;
-        }
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0)
-            ++i;
-        qsizetype j = i;
-        while (j < text.size() && j - i < 10 && text[j] >= '0' && text[j] <= '9')
-            ++j;
-        if (j == i)
-            return std::nullopt;
-        return text.mid(i, j - i).toLongLong();
-    }
-    return std::nullopt;
-}
-
-// Catalog, then page tree root, then its count: all plain dictionaries that
-// encryption does not touch (it encrypts only strings and streams).
-std::optional<int> pageCountOfLocked(const RegularFile& file)
-{
-    constexpr int64_t kHalf = 32 * 1024 * 1024;
-    QByteArray bytes;
-    if (file.size() <= 2 * kHalf) {
-        bytes = file.read(0, 2 * kHalf).value_or(QByteArray());
-    } else {
-        bytes = file.read(0, kHalf).value_or(QByteArray()) + '\n' +
-                file.read(file.size() - kHalf, kHalf).value_or(QByteArray());
-    }
-    const qsizetype rootAt = bytes.lastIndexOf("/Root");
-    if (rootAt < 0)
-        return std::nullopt;
-    const std::optional<qint64> root = numberAfter(bytes.mid(rootAt, 40), "/Root");
-    if (!root)
-        return std::nullopt;
-    const std::optional<qint64> pages = numberAfter(objectText(bytes, QByteArray::number(*root)), "/Pages");
-    if (!pages)
-        return std::nullopt;
-    const std::optional<qint64> count = numberAfter(objectText(bytes, QByteArray::number(*pages)), "/Count");
-    if (!count || *count < 0 || *count > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(*count);
-}
-
 QString fromUString(const poppler::ustring& text)
 {
     const poppler::byte_array utf8 = text.to_utf8();
@@ -105,9 +30,13 @@ QString fromUString(const poppler::ustring& text)
 }
 } // namespace
 
-PdfDocument::PdfDocument(std::unique_ptr<poppler::document> document, bool locked,
-                         std::optional<int> lockedPageCount)
-    : document_(std::move(document)), locked_(locked), lockedPageCount_(lockedPageCount)
+// Files this small are read whole by poppler in no time, whatever they hold.
+constexpr int64_t kSmallFile = 1024 * 1024;
+
+PdfDocument::PdfDocument(std::unique_ptr<poppler::document> document, std::unique_ptr<RegularFile> file,
+                         bool locked, std::optional<int> lockedPageCount)
+    : document_(std::move(document)), file_(std::move(file)), locked_(locked),
+      lockedPageCount_(lockedPageCount)
 {}
 PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
 PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
@@ -116,9 +45,10 @@ PdfDocument::~PdfDocument() = default;
 std::optional<PdfDocument> PdfDocument::open(const QString& path)
 {
     silencePoppler();
-    const std::optional<RegularFile> file = RegularFile::open(path);
-    if (!file)
+    std::optional<RegularFile> opened = RegularFile::open(path);
+    if (!opened)
         return std::nullopt;
+    auto file = std::make_unique<RegularFile>(std::move(*opened));
     // Poppler opens by name: hand it the descriptor's own path, so it reads
     // the file that was checked and nothing swapped in since.
     std::unique_ptr<poppler::document> document(
@@ -126,10 +56,34 @@ std::optional<PdfDocument> PdfDocument::open(const QString& path)
     if (!document)
         return std::nullopt;
     // Poppler keeps no catalog for a locked document: nothing else of it may
-    // be asked.
-    if (document->is_locked())
-        return PdfDocument(std::move(document), true, pageCountOfLocked(*file));
-    return PdfDocument(std::move(document), false, std::nullopt);
+    // be asked. Encryption leaves the page tree's dictionaries readable.
+    if (document->is_locked()) {
+        const std::optional<int> pages = PdfStructure(*file).pageCount();
+        return PdfDocument(std::move(document), std::move(file), true, pages);
+    }
+    return PdfDocument(std::move(document), std::move(file), false, std::nullopt);
+}
+
+std::optional<int> PdfDocument::pageCountOf(const QString& path)
+{
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file || file->status().isMostlyHoles())
+        return std::nullopt;
+    if (const std::optional<int> pages = PdfStructure(*file).pageCount())
+        return pages;
+    if (file->size() > kSmallFile)
+        return std::nullopt;
+    const std::optional<PdfDocument> document = open(path);
+    return document ? document->pageCount() : std::nullopt;
+}
+
+std::optional<int64_t> PdfDocument::pageContentSize(int index, int64_t limit) const
+{
+    if (!file_)
+        return std::nullopt;
+    if (!structure_)
+        structure_ = std::make_unique<PdfStructure>(*file_);
+    return structure_->contentSize(index, limit);
 }
 
 std::optional<int> PdfDocument::pageCount() const

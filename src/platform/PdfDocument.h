@@ -10,6 +10,8 @@
 namespace poppler {
 class document;
 }
+class PdfStructure;
+class RegularFile;
 
 // A PDF read through poppler: page count, locked state, page text, and pages
 // rendered to bitmaps for text recognition. Poppler cannot be stopped once it
@@ -18,6 +20,12 @@ class PdfDocument {
 public:
     // The document at `path`, or none when it is no readable PDF.
     static std::optional<PdfDocument> open(const QString& path);
+    // The page count of the PDF at `path` from its page tree's root, read
+    // without poppler and without the rest of the file: a file that claims
+    // to be huge, or is mostly holes, costs a few small reads. Poppler is
+    // asked only about a small file this cannot read (one whose structure is
+    // damaged, say).
+    static std::optional<int> pageCountOf(const QString& path);
 
     PdfDocument(PdfDocument&&) noexcept;
     PdfDocument& operator=(PdfDocument&&) noexcept;
@@ -35,10 +43,18 @@ public:
     // The page drawn on white with its longest side `longestEdge` pixels;
     // a null image when it cannot be drawn.
     QImage renderPage(int index, int longestEdge) const;
+    // What the page draws from (its content streams, inflated), counted up
+    // to `limit`: more gives limit + 1, unknown gives none. A few bytes can
+    // inflate to gigabytes, which poppler would read whole before the page's
+    // first word.
+    std::optional<int64_t> pageContentSize(int index, int64_t limit) const;
 
 private:
-    PdfDocument(std::unique_ptr<poppler::document> document, bool locked, std::optional<int> lockedPageCount);
+    PdfDocument(std::unique_ptr<poppler::document> document, std::unique_ptr<RegularFile> file, bool locked,
+                std::optional<int> lockedPageCount);
     std::unique_ptr<poppler::document> document_;
+    std::unique_ptr<RegularFile> file_;
+    mutable std::unique_ptr<PdfStructure> structure_;
     bool locked_ = false;
     std::optional<int> lockedPageCount_;
 };

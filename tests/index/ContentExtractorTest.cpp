@@ -7,6 +7,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +79,59 @@ TEST(ContentExtractor, StopsAfterThePageThatFillsTheCap)
     EXPECT_TRUE(result->text.startsWith(QStringLiteral("word0 lorem")));
     EXPECT_FALSE(result->text.contains(QStringLiteral("LASTPAGE")));
     EXPECT_EQ(result->pages, 3);
+}
+
+TEST(ContentExtractor, APageThatWouldInflatePastItsBoundIsPassedOver)
+{
+    TempDir dir;
+    // The first page's words inflate to 40 MB; the second's are few.
+    const QByteArray flood =
+        Fixtures::deflated("BT /F1 12 Tf 20 700 Td (flooding words) Tj ET\n", 40LL * 1024 * 1024);
+    const QByteArray kept = "BT /F1 12 Tf 20 700 Td (the page that is kept and read whole) Tj ET";
+    const QByteArray page =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
+        ">> >> /Contents ";
+    const QString path = dir.write(
+        QStringLiteral("flood.pdf"),
+        Fixtures::pdfOfObjects({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            page + "6 0 R >>",
+            page + "7 0 R >>",
+            "<< /Length " + QByteArray::number(flood.size()) + " /Filter /FlateDecode >>\nstream\n" + flood +
+                "\nendstream",
+            "<< /Length " + QByteArray::number(kept.size()) + " >>\nstream\n" + kept + "\nendstream",
+        }));
+    ASSERT_GT(40LL * 1024 * 1024, ContentExtractor::kLargestPageContent);
+    const std::optional<ExtractedText> result =
+        ContentExtractor::extract(recordFor(path, FileKind::Document));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->text.contains(QStringLiteral("the page that is kept and read whole")))
+        << result->text.left(200).toStdString();
+    EXPECT_FALSE(result->text.contains(QStringLiteral("flooding")));
+    EXPECT_EQ(result->pages, 2);
+}
+
+TEST(ContentExtractor, AFileThatIsMostlyHolesIsRefusedUnread)
+{
+    TempDir dir;
+    // Text enough to pass for text, then gigabytes of nothing.
+    QByteArray head;
+    while (head.size() < 8192)
+        head += "a line of notes that would be read ";
+    for (const QString& name :
+         {QStringLiteral("notes.txt"), QStringLiteral("scan.pdf"), QStringLiteral("photo.png")}) {
+        const QString path = dir.write(name, name.endsWith(QStringLiteral(".pdf"))
+                                                 ? Fixtures::simplePdf({QStringLiteral("words")})
+                                                 : head);
+        ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 2LL * 1024 * 1024 * 1024), 0);
+        const FileKind kind = name.endsWith(QStringLiteral(".png")) ? FileKind::Image : FileKind::Document;
+        EXPECT_FALSE(ContentExtractor::extract(recordFor(path, kind))) << name.toStdString();
+    }
+    // The same text written out is read.
+    const QString written = dir.write(QStringLiteral("written.txt"), head);
+    EXPECT_TRUE(ContentExtractor::extract(recordFor(written, FileKind::Document)));
 }
 
 TEST(ContentExtractor, RecognisesScannedPdfPages)
@@ -303,7 +357,11 @@ TEST(ContentExtractor, RecognisesPicturesWithinTheirLimits)
     const QByteArray bytes = source.readAll();
     for (const int64_t size : {ContentExtractor::kLargestImage, ContentExtractor::kLargestImage + 1}) {
         const QString padded = dir.write(QStringLiteral("padded-%1.png").arg(size), bytes);
-        ASSERT_EQ(::truncate(padded.toUtf8().constData(), size), 0);
+        // Written out, not holes: a file that is mostly holes is refused whatever its size.
+        const int fd = ::open(padded.toUtf8().constData(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::posix_fallocate(fd, 0, size), 0);
+        ::close(fd);
         const std::optional<ExtractedText> result =
             ContentExtractor::extract(recordFor(padded, FileKind::Image));
         if (size == ContentExtractor::kLargestImage)

@@ -22,6 +22,8 @@ extern "C" {
 #include <cstring>
 #include <stdexcept>
 
+#include <zlib.h>
+
 namespace {
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -255,6 +257,49 @@ QByteArray Fixtures::simplePdf(const QStringList& pages)
     file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
             QByteArray::number(xref) + "\n%%EOF\n";
     return file;
+}
+
+QByteArray Fixtures::pdfOfObjects(const QList<QByteArray>& objects)
+{
+    QByteArray file = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(file.size());
+        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = file.size();
+    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            QByteArray::number(xref) + "\n%%EOF\n";
+    return file;
+}
+
+QByteArray Fixtures::deflated(const QByteArray& pattern, qint64 size)
+{
+    z_stream stream{};
+    deflateInit(&stream, 6);
+    QByteArray piece;
+    while (piece.size() < 1024 * 1024)
+        piece += pattern;
+    QByteArray out;
+    char buffer[64 * 1024];
+    for (qint64 done = 0; done < size;) {
+        const qint64 take = std::min<qint64>(piece.size(), size - done);
+        done += take;
+        stream.next_in = reinterpret_cast<Bytef*>(piece.data());
+        stream.avail_in = uInt(take);
+        const int flush = done == size ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
 }
 
 QByteArray Fixtures::pdfClaimingPages(qint64 claimedPages)
