@@ -33,6 +33,9 @@ public:
     static QString displayName(const QString& root);
 
 private:
+    // What the store recorded of files' headers.
+    HeaderLookup recordedHeaders() const;
+
     IndexStore& store_;
     const IndexerSources& sources_;
     IndexingStatus& status_;

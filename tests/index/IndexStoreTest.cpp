@@ -230,6 +230,25 @@ TEST_F(IndexStoreTest, UnseenRowsGoSaveThoseAtOrBelowAnUnreadPath)
                                  "/r/closed/in.txt", "/r/odd.txt"}));
 }
 
+TEST_F(IndexStoreTest, AScanThatFindsNothingChangedWritesNothingYetKeepsWhatItSaw)
+{
+    const QList<FileRecord> records = {record(QStringLiteral("/r/a.txt")), record(QStringLiteral("/r/b.txt")),
+                                       record(QStringLiteral("/r/gone.txt"))};
+    store.upsert(records, QStringLiteral("/r"), 1);
+    QSet<int64_t> untouched;
+    store.upsert(records.mid(0, 2), QStringLiteral("/r"), 5, &untouched);
+    EXPECT_EQ(rowOf(QStringLiteral("/r/a.txt")).real(QStringLiteral("seen_at")), 1.0);
+    EXPECT_EQ(untouched, QSet<int64_t>({idOf(QStringLiteral("/r/a.txt")), idOf(QStringLiteral("/r/b.txt"))}));
+    // A file that changed is written, seen time and all.
+    FileRecord changed = record(QStringLiteral("/r/c.txt"));
+    store.upsert({changed}, QStringLiteral("/r"), 1);
+    changed.size = 99;
+    store.upsert({changed}, QStringLiteral("/r"), 5, &untouched);
+    EXPECT_EQ(rowOf(changed.path).real(QStringLiteral("seen_at")), 5.0);
+    EXPECT_EQ(store.removeUnseen(QStringLiteral("/r"), 5, {}, untouched), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 3);
+}
+
 TEST_F(IndexStoreTest, ReplacePassagesWithNoBodiesLeavesTitleRow)
 {
     store.replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Title"),

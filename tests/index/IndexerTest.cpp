@@ -463,13 +463,13 @@ TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
     IndexerSources sources = probe.wrap(indexerTestSources());
     auto walk = sources.walk;
     sources.walk = [&, walk](const QString& folder, int size, const IndexerSources::Batch& onBatch,
-                             const CancellationToken& token) {
+                             const CancellationToken& token, const HeaderLookup& recorded) {
         std::unique_lock lock(mutex);
         walking = true;
         changed.notify_all();
         changed.wait(lock, [&] { return released; });
         lock.unlock();
-        return walk(folder, size, onBatch, token);
+        return walk(folder, size, onBatch, token, recorded);
     };
     makeIndexer(sources);
     indexer->start({root});
