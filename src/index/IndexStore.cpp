@@ -391,28 +391,48 @@ int64_t IndexStore::removePaths(const QStringList& paths)
     });
 }
 
-int64_t IndexStore::removeUnseen(const QString& root, double before, const QStringList& kept,
-                                 const QSet<int64_t>& untouched)
+namespace {
+// Leaves out of `rows` those in `untouched` and those at or below any of
+// `kept`: a walk up each path's few folders.
+void dropKept(QList<SQLRow>& rows, const QStringList& kept, const QSet<int64_t>& untouched)
 {
-    static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ? AND seen_at < ?"));
     QSet<QString> keptPaths;
     for (const QString& path : kept)
         keptPaths.insert(path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path);
-    // Whether the path or a folder above it is kept: a walk up its few folders.
-    const auto isKept = [&](const QString& path) {
+    rows.removeIf([&](const SQLRow& row) {
+        if (untouched.contains(row.integer(QStringLiteral("id")).value_or(0)))
+            return true;
         if (keptPaths.isEmpty())
             return false;
+        const QString path = row.string(QStringLiteral("path")).value_or(QString());
         for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(QLatin1Char('/'), end - 1))
             if (keptPaths.contains(path.left(end)))
                 return true;
         return false;
-    };
+    });
+}
+} // namespace
+
+int64_t IndexStore::removeUnseen(const QString& root, double before, const QStringList& kept,
+                                 const QSet<int64_t>& untouched)
+{
+    static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ? AND seen_at < ?"));
     return db_->transaction([&] {
         QList<SQLRow> gone = db_->query(lookup, {SQLValue::text(root), SQLValue::real(before)});
-        gone.removeIf([&](const SQLRow& row) {
-            return untouched.contains(row.integer(QStringLiteral("id")).value_or(0)) ||
-                   isKept(row.string(QStringLiteral("path")).value_or(QString()));
-        });
+        dropKept(gone, kept, untouched);
+        return removeIDs(gone);
+    });
+}
+
+int64_t IndexStore::removeUnseenBelow(const QString& folder, double before, const QStringList& kept,
+                                      const QSet<int64_t>& untouched)
+{
+    static const Cached lookup(
+        QStringLiteral("SELECT id, path FROM files WHERE path >= ? AND path < ? AND seen_at < ?"));
+    const auto [lower, upper] = pathsBelow(folder);
+    return db_->transaction([&] {
+        QList<SQLRow> gone = db_->query(lookup, {lower, upper, SQLValue::real(before)});
+        dropKept(gone, kept, untouched);
         return removeIDs(gone);
     });
 }

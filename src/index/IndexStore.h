@@ -65,6 +65,9 @@ public:
     // see upsert()). Returns the rows removed.
     int64_t removeUnseen(const QString& root, double before, const QStringList& kept = {},
                          const QSet<int64_t>& untouched = {});
+    // The same for the rows below `folder`, whatever their root.
+    int64_t removeUnseenBelow(const QString& folder, double before, const QStringList& kept = {},
+                              const QSet<int64_t>& untouched = {});
     // Every row below the folder, not the folder's own.
     void removeFolder(const QString& path);
     void removeRoot(const QString& root);

@@ -14,6 +14,7 @@ class IndexingStatus : public QObject {
     Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY phaseChanged)
     Q_PROPERTY(qint64 revision READ revision WRITE setRevision NOTIFY revisionChanged)
+    Q_PROPERTY(bool changesMayBeLate READ changesMayBeLate NOTIFY phaseChanged)
 
 public:
     // A full scan is walking a root: its display name and the records stored so far.
@@ -48,13 +49,21 @@ public:
     // What writers do after every change of indexed data.
     Q_INVOKABLE void increaseRevision();
 
+    // Some folders could not be watched (the system's watches ran out): their
+    // changes are seen only when they are read again, every few minutes. The
+    // status line says so.
+    bool changesMayBeLate() const { return changesMayBeLate_; }
+    void setChangesMayBeLate(bool late);
+
     // From any thread, without waiting: the change is made on the status's
     // thread, after every change posted before it.
     void postPhase(const Phase& phase);
     void postRevisionIncrease();
+    void postChangesMayBeLate(bool late);
 
     // The one-line status, e.g. "Scanning Documents · 1,200 items"; digits are
-    // grouped the way the current locale groups them.
+    // grouped the way the current locale groups them. While changes may be
+    // late it ends in " · Changes may show late".
     QString text() const;
     // "scanning", "reading", "idle" or "ready".
     QString phaseName() const;
@@ -71,4 +80,5 @@ signals:
 private:
     Phase phase_ = Idle{};
     qint64 revision_ = 0;
+    bool changesMayBeLate_ = false;
 };

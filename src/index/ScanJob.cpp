@@ -32,6 +32,18 @@ ScanJob::ScanJob(IndexStore& store, const IndexerSources& sources, IndexingStatu
     : store_(store), sources_(sources), status_(status)
 {}
 
+void ScanJob::rescanFolder(const QString& folder, const QString& root, const CancellationToken& token)
+{
+    const double start = now();
+    QSet<int64_t> untouched;
+    const ScanResult result = sources_.walk(
+        folder, batchSize,
+        [&](const QList<FileRecord>& batch) { store_.upsert(batch, root, now(), &untouched); }, token,
+        recordedHeaders());
+    if (!result.cancelled && !token.isCancelled() && !isUnreadableFolder(folder))
+        store_.removeUnseenBelow(folder, start, result.unreadPaths, untouched);
+}
+
 HeaderLookup ScanJob::recordedHeaders() const
 {
     return [this](const QStringList& paths) { return store_.recordedHeaders(paths); };
