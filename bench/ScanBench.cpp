@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -152,12 +154,20 @@ QByteArray inflatingPdf(int64_t inflated)
     return file;
 }
 
+void setModified(const QString& path, qint64 modified)
+{
+    const struct timespec times[2] = {{modified, 0}, {modified, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
 void writeFile(const QString& path, const QByteArray& bytes, qint64 modified)
 {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-    file.setFileTime(QDateTime::fromSecsSinceEpoch(modified), QFileDevice::FileModificationTime);
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    setModified(path, modified);
 }
 
 // Hostile PDFs, each first in a batch of twelve documents (eleven small notes
@@ -179,7 +189,7 @@ int hostile(const QString& kind, const QString& work)
             writeFile(path, pdf, at);
             if (!bombs) {
                 ::truncate(QFile::encodeName(path).constData(), 2LL * 1024 * 1024 * 1024);
-                QFile(path).setFileTime(QDateTime::fromSecsSinceEpoch(at), QFileDevice::FileModificationTime);
+                setModified(path, at);
             }
             for (int j = 1; j < 12; ++j)
                 writeFile(folder + QStringLiteral("/small-%1-%2.txt").arg(i).arg(j),

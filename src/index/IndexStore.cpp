@@ -308,23 +308,36 @@ QString IndexStore::searchableTitle(const FileRecord& record)
 bool IndexStore::storeText(int64_t fileID, const FileRecord& record, const QString& text,
                            std::optional<int64_t> pages)
 {
-    const QStringList passages = TextChunker::chunks(text);
+    const FileText item{fileID, record, TextChunker::chunks(text), pages};
+    return db_->transaction([&] { return storeTextUnit(item); });
+}
+
+void IndexStore::storeTexts(const QList<FileText>& texts)
+{
+    if (texts.isEmpty())
+        return;
+    db_->transaction([&] {
+        for (const FileText& text : texts)
+            storeTextUnit(text);
+    });
+}
+
+bool IndexStore::storeTextUnit(const FileText& text)
+{
     const std::optional<QString> excerpt =
-        passages.isEmpty() ? std::nullopt : std::optional(leadingCharacters(passages.first(), 600));
+        text.passages.isEmpty() ? std::nullopt : std::optional(leadingCharacters(text.passages.first(), 600));
     static const Cached update(
         QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?"));
-    return db_->transaction([&] {
-        const int64_t changed =
-            db_->run(update, {stateValue(passages.isEmpty() ? TextState::None : TextState::Stored),
-                              SQLValue::optionalText(excerpt), SQLValue::optionalInteger(pages),
-                              SQLValue::integer(fileID)});
-        // The row went away while the text was being read: passages without a
-        // file would be found by searches and never removed.
-        if (changed == 0)
-            return false;
-        replacePassages(kFileOwner, QString::number(fileID), searchableTitle(record), passages);
-        return true;
-    });
+    const int64_t changed =
+        db_->run(update, {stateValue(text.passages.isEmpty() ? TextState::None : TextState::Stored),
+                          SQLValue::optionalText(excerpt), SQLValue::optionalInteger(text.pages),
+                          SQLValue::integer(text.fileID)});
+    // The row went away while the text was being read: passages without a
+    // file would be found by searches and never removed.
+    if (changed == 0)
+        return false;
+    replacePassages(kFileOwner, QString::number(text.fileID), searchableTitle(text.record), text.passages);
+    return true;
 }
 
 bool IndexStore::setTextState(int64_t fileID, TextState state)

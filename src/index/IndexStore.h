@@ -51,6 +51,17 @@ public:
     // False when the file's row is gone (removed while its text was extracted):
     // nothing is stored then.
     bool storeText(int64_t fileID, const FileRecord& record, const QString& text, std::optional<int64_t> pages);
+    // A file's text cut into passages (TextChunker), ready to store.
+    struct FileText {
+        int64_t fileID = 0;
+        FileRecord record;
+        QStringList passages;
+        std::optional<int64_t> pages;
+    };
+    // The texts of several files in one transaction, all or none, each as
+    // storeText() stores it. The full-text index takes a few files at once
+    // in much less time than each alone.
+    void storeTexts(const QList<FileText>& texts);
     // False when the file has no row.
     bool setTextState(int64_t fileID, TextState state);
     // Files whose reading or storing failed wait for their text again. Returns how many.
@@ -104,6 +115,8 @@ private:
     // The stored rows of the records' paths, by path.
     QHash<QString, SQLRow> storedRows(const QList<FileRecord>& records) const;
     void markSeen(const QList<int64_t>& ids, double seenAt);
+    // storeText() inside the caller's transaction.
+    bool storeTextUnit(const FileText& text);
     void removeFileRow(int64_t id);
     int64_t removeIDs(const QList<SQLRow>& rows);
     int64_t removeExactPath(const QString& path);

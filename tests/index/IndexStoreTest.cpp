@@ -178,6 +178,28 @@ TEST_F(IndexStoreTest, StoreTextPassagesExcerptAndEmptyText)
     EXPECT_EQ(passagesOf(id).size(), 1);
 }
 
+TEST_F(IndexStoreTest, SeveralTextsGoInOneTransactionAllOrNone)
+{
+    QList<FileRecord> records;
+    for (const char* name : {"/r/a.txt", "/r/b.txt", "/r/c.txt"})
+        records.append(record(QString::fromLatin1(name)));
+    store.upsert(records, QStringLiteral("/r"), 1);
+    QList<IndexStore::FileText> texts;
+    for (FileRecord& r : records) {
+        r.id = idOf(r.path);
+        texts.append({r.id, r, {QStringLiteral("words of ") + r.name}, std::nullopt});
+    }
+    store.db().exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF text_state ON files WHEN NEW.name = 'c.txt' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_THROW(store.storeTexts(texts), SQLiteError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE text_state = 1")), 0);
+    store.storeTexts(texts.mid(0, 2));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE text_state = 1")), 2);
+    EXPECT_EQ(passagesOf(records[1].id).first().string(QStringLiteral("body")),
+              QStringLiteral("words of b.txt"));
+}
+
 TEST_F(IndexStoreTest, StoreTextForRemovedFileStoresNothing)
 {
     const FileRecord r = record(QStringLiteral("/r/gone.txt"));
