@@ -1,8 +1,23 @@
 // Times the folder scanner on a generated tree of 100,000 files against
 // `find -printf '%s %T@ %p\n'` on the same tree (warm cache, best of five).
 // Usage: scan_bench [folder]   (a given folder is walked as it is)
-#include "index/FileScanner.h"
+//
+// One run of one thing, for a peer runner that times whole processes:
+//   scan_bench walk FOLDER         one walk with records, nothing stored
+//   scan_bench index FOLDER WORK   a full index with text of FOLDER into a new
+//                                  library under WORK; returns when it is complete
+//   scan_bench rescan FOLDER WORK  the same over the library already there: the
+//                                  scan of a start with nothing changed, then the
+//                                  text of whatever waits
+//   scan_bench hostile KIND WORK   how long a one-line text file waits for its text
+//                                  behind hostile PDFs, one in each extraction batch:
+//                                  KIND "bombs" (6 PDFs whose page inflates to 1.5 GB)
+//                                  or "sparse" (10 PDFs of 2 GB that are mostly holes)
 #include "BenchTiming.h"
+#include "index/FileScanner.h"
+#include "index/IndexStore.h"
+#include "index/Indexer.h"
+#include "index/IndexingStatus.h"
 #include "index/IsolatedExtractor.h"
 #include "platform/DirectoryWalker.h"
 
@@ -12,6 +27,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,13 +63,186 @@ void generate(const QString& root)
     }
 }
 
+int walkOnce(const QString& root)
+{
+    IsolatedExtractor extractor;
+    RecentlyUsedCache recentlyUsed;
+    FileScanner scanner(extractor, recentlyUsed);
+    QElapsedTimer timer;
+    timer.start();
+    const ScanResult result = scanner.walk(root, 400, [](const QList<FileRecord>&) {});
+    std::printf("walk with records     %lld records in %.1f ms\n", static_cast<long long>(result.count),
+                double(timer.nsecsElapsed()) / 1e6);
+    return 0;
+}
+
+// Runs the indexer over `root` until its scan is stored, it watches and no
+// text waits.
+int index(const QString& root, const QString& work, bool fresh)
+{
+    const QString library = work + QStringLiteral("/ondrel/Library.sqlite");
+    if (fresh)
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(library + suffix);
+    QElapsedTimer timer;
+    timer.start();
+    IndexStore store(library);
+    IndexingStatus status;
+    Indexer indexer(store, status);
+    const qint64 before = status.revision();
+    indexer.start({root});
+    qint64 scanned = -1;
+    // Looks every 5 ms, and sleeps between looks: the indexer's threads have the CPUs.
+    for (;; QThread::msleep(5)) {
+        QCoreApplication::processEvents();
+        if (status.revision() == before || !indexer.isWatching())
+            continue;
+        if (scanned < 0)
+            scanned = timer.elapsed();
+        if (std::holds_alternative<IndexingStatus::Ready>(status.phase()) && store.pendingTextCount() == 0)
+            break;
+    }
+    const double total = double(timer.elapsed());
+    indexer.stop();
+    const IndexStore::Count count = store.count(FileFilter{});
+    std::printf("%s %lld files: scanned and watching after %.0f ms, complete after %.0f ms\n",
+                fresh ? "index" : "rescan", static_cast<long long>(count.files), double(scanned), total);
+    return 0;
+}
+// A PDF of one page that draws from `inflated` bytes of lines, deflated.
+QByteArray inflatingPdf(int64_t inflated)
+{
+    z_stream stream{};
+    deflateInit(&stream, 6);
+    QByteArray piece;
+    while (piece.size() < 1024 * 1024)
+        piece += "0 0 m 100 100 l S\n";
+    QByteArray content;
+    char buffer[256 * 1024];
+    for (int64_t done = 0; done < inflated;) {
+        const int64_t take = std::min<int64_t>(piece.size(), inflated - done);
+        done += take;
+        stream.next_in = reinterpret_cast<Bytef*>(piece.data());
+        stream.avail_in = uInt(take);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, done == inflated ? Z_FINISH : Z_NO_FLUSH);
+            content.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " /Filter /FlateDecode >>\nstream\n" + content +
+            "\nendstream",
+    };
+    QByteArray file = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(file.size());
+        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = file.size();
+    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            QByteArray::number(xref) + "\n%%EOF\n";
+    return file;
+}
+
+void setModified(const QString& path, qint64 modified)
+{
+    const struct timespec times[2] = {{modified, 0}, {modified, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, qint64 modified)
+{
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    setModified(path, modified);
+}
+
+// Hostile PDFs, each first in a batch of twelve documents (eleven small notes
+// after it), and a one-line note older than all of them, so read last.
+int hostile(const QString& kind, const QString& work)
+{
+    const bool bombs = kind == QLatin1String("bombs");
+    if (!bombs && kind != QLatin1String("sparse"))
+        return 2;
+    const QString folder = work + QStringLiteral("/hostile-") + kind;
+    const int count = bombs ? 6 : 10;
+    const qint64 start = 1700000000;
+    if (!QFileInfo::exists(folder + QStringLiteral("/note.txt"))) {
+        QDir().mkpath(folder);
+        const QByteArray pdf = bombs ? inflatingPdf(1536LL * 1024 * 1024) : inflatingPdf(1000);
+        for (int i = 0; i < count; ++i) {
+            const qint64 at = start - i * 100;
+            const QString path = folder + QStringLiteral("/hostile-%1.pdf").arg(i);
+            writeFile(path, pdf, at);
+            if (!bombs) {
+                ::truncate(QFile::encodeName(path).constData(), 2LL * 1024 * 1024 * 1024);
+                setModified(path, at);
+            }
+            for (int j = 1; j < 12; ++j)
+                writeFile(folder + QStringLiteral("/small-%1-%2.txt").arg(i).arg(j),
+                          "a few words of a small note\n", at - j);
+        }
+        writeFile(folder + QStringLiteral("/note.txt"), "the one line that waits\n", start - 100000);
+    }
+    const QString library =
+        work + QStringLiteral("/hostile-") + kind + QStringLiteral("-library/Library.sqlite");
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(library + suffix);
+    IndexStore store(library);
+    IndexingStatus status;
+    QElapsedTimer timer;
+    timer.start();
+    Indexer indexer(store, status);
+    indexer.start({folder});
+    const QString note = folder + QStringLiteral("/note.txt");
+    qint64 scanned = -1;
+    for (;; QThread::msleep(20)) {
+        QCoreApplication::processEvents();
+        if (scanned < 0 && indexer.isWatching())
+            scanned = timer.elapsed();
+        const QList<FileRecord> rows = store.files(FileFilter{}, FileSort::Recent, 1000);
+        const auto found =
+            std::find_if(rows.begin(), rows.end(), [&](const FileRecord& r) { return r.path == note; });
+        if (found != rows.end() && found->textExcerpt)
+            break;
+        if (timer.elapsed() > 30 * 60 * 1000) {
+            std::printf("gave up after 30 minutes\n");
+            return 1;
+        }
+    }
+    std::printf("%s: scan %.1f s; the one-line note had its text after %.1f s\n", qPrintable(kind),
+                double(scanned) / 1000.0, double(timer.elapsed()) / 1000.0);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const QString mode = arguments.value(1);
+    if (mode == QLatin1String("hostile") && arguments.size() == 4)
+        return hostile(arguments[2], arguments[3]);
+    if (mode == QLatin1String("walk") && arguments.size() == 3)
+        return walkOnce(arguments[2]);
+    if ((mode == QLatin1String("index") || mode == QLatin1String("rescan")) && arguments.size() == 4)
+        return index(QDir::cleanPath(QDir(arguments[2]).absolutePath()), arguments[3],
+                     mode == QLatin1String("index"));
     QTemporaryDir temporary;
-    QString root = app.arguments().value(1);
+    QString root = arguments.value(1);
     if (root.isEmpty()) {
         root = temporary.path();
         std::printf("generating %d files in %s ...\n", kTop * kSub * kFilesPerFolder, qPrintable(root));

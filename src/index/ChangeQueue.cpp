@@ -5,9 +5,10 @@
 
 ChangeQueue::ChangeQueue(std::chrono::milliseconds delay, QObject* parent) : QObject(parent), delay_(delay) {}
 
-void ChangeQueue::add(const QStringList& paths, const QStringList& rescanRoots)
+void ChangeQueue::add(const QStringList& paths, const QStringList& rescanRoots,
+                      const QStringList& rescanFolders)
 {
-    if (paths.isEmpty() && rescanRoots.isEmpty())
+    if (paths.isEmpty() && rescanRoots.isEmpty() && rescanFolders.isEmpty())
         return;
     {
         std::lock_guard guard(mutex_);
@@ -15,6 +16,8 @@ void ChangeQueue::add(const QStringList& paths, const QStringList& rescanRoots)
             waiting_.paths.insert(path);
         for (const QString& root : rescanRoots)
             waiting_.rescanRoots.insert(root);
+        for (const QString& folder : rescanFolders)
+            waiting_.rescanFolders.insert(folder);
         if (scheduled_)
             return;
         scheduled_ = true;

@@ -24,13 +24,16 @@ public:
         QSet<QString> paths;
         // Roots whose changes were lost, to be read again in full.
         QSet<QString> rescanRoots;
-        bool isEmpty() const { return paths.isEmpty() && rescanRoots.isEmpty(); }
+        // Folders without a watch, to be read again in full.
+        QSet<QString> rescanFolders;
+        bool isEmpty() const { return paths.isEmpty() && rescanRoots.isEmpty() && rescanFolders.isEmpty(); }
     };
 
     explicit ChangeQueue(std::chrono::milliseconds delay, QObject* parent = nullptr);
 
     // Adds changes to the waiting batch. Adding nothing starts no wait.
-    void add(const QStringList& paths, const QStringList& rescanRoots = {});
+    void add(const QStringList& paths, const QStringList& rescanRoots = {},
+             const QStringList& rescanFolders = {});
     // Takes the waiting batch, possibly empty. What is added after it makes
     // the next batch, with a wait of its own.
     Batch take();

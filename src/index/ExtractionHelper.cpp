@@ -8,6 +8,7 @@
 #include "platform/ThumbnailReaders.h"
 #include "platform/WorkerServer.h"
 
+#include <QCborArray>
 #include <QCborValue>
 #include <QCoreApplication>
 
@@ -34,6 +35,7 @@ const QString kError = QStringLiteral("error");
 const QString kPage = QStringLiteral("page");
 const QString kEdge = QStringLiteral("edge");
 const QString kPixels = QStringLiteral("pixels");
+const QString kItems = QStringLiteral("items");
 
 void putIfPresent(QCborMap& map, const QString& key, const std::optional<int64_t>& value)
 {
@@ -102,6 +104,15 @@ QCborMap ExtractionHelper::pdfPageRequest(const QString& path, int page, int max
     return QCborMap{{kOp, QStringLiteral("pdfPage")}, {kPath, path}, {kPage, page}, {kEdge, maxEdge}};
 }
 
+QCborMap ExtractionHelper::headersRequest(const QList<HeaderRequest>& files)
+{
+    QCborArray items;
+    for (const HeaderRequest& file : files)
+        items.append(
+            QCborMap{{kPath, file.path}, {kKind, FileKinds::toString(file.kind)}, {kPDF, file.isPDF}});
+    return QCborMap{{kOp, QStringLiteral("headersMany")}, {kItems, items}};
+}
+
 HeaderFacts ExtractionHelper::readHeaders(const QString& path, FileKind kind, bool isPDF)
 {
     HeaderFacts facts;
@@ -160,17 +171,23 @@ QCborMap ExtractionHelper::handle(const QCborMap& request)
         }
         return reply;
     }
-    if (op == QLatin1String("headers")) {
-        const FileKind kind =
-            FileKinds::fromString(request.value(kKind).toString()).value_or(FileKind::Other);
-        const HeaderFacts facts =
-            readHeaders(request.value(kPath).toString(), kind, request.value(kPDF).toBool());
+    const auto headers = [](const QCborMap& item) {
+        const FileKind kind = FileKinds::fromString(item.value(kKind).toString()).value_or(FileKind::Other);
+        const HeaderFacts facts = readHeaders(item.value(kPath).toString(), kind, item.value(kPDF).toBool());
         QCborMap reply;
         putIfPresent(reply, kWidth, facts.width);
         putIfPresent(reply, kHeight, facts.height);
         putIfPresent(reply, kDuration, facts.duration);
         putIfPresent(reply, kPages, facts.pages);
         return reply;
+    };
+    if (op == QLatin1String("headers"))
+        return headers(request);
+    if (op == QLatin1String("headersMany")) {
+        QCborArray replies;
+        for (const QCborValue& item : request.value(kItems).toArray())
+            replies.append(headers(item.toMap()));
+        return QCborMap{{kItems, replies}};
     }
     if (op == QLatin1String("pdfPages")) {
         QCborMap reply;
@@ -209,6 +226,21 @@ std::optional<std::optional<ExtractedText>> ExtractionHelper::extractReply(const
         return std::nullopt;
     return std::optional<ExtractedText>(
         ExtractedText{reply.value(kText).toString(), integerAt(reply, kPages)});
+}
+
+std::optional<QList<HeaderFacts>> ExtractionHelper::headersReply(const QCborMap& reply, qsizetype count)
+{
+    const QCborArray items = reply.value(kItems).toArray();
+    if (reply.contains(kError) || items.size() != count)
+        return std::nullopt;
+    QList<HeaderFacts> facts;
+    facts.reserve(count);
+    for (const QCborValue& item : items) {
+        if (!item.isMap())
+            return std::nullopt;
+        facts.append(*headersReply(item.toMap()));
+    }
+    return facts;
 }
 
 std::optional<HeaderFacts> ExtractionHelper::headersReply(const QCborMap& reply)

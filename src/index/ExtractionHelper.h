@@ -11,10 +11,11 @@
 
 #include <optional>
 
-// The "ondrel-extract" helper program: it serves two kinds of request sent by
+// The "ondrel-extract" helper program: it serves the requests sent by
 // IsolatedExtractor, running the parsers of file contents away from the app.
 //   {"op": "extract", record fields}  ->  {"found": bool, "text", "pages"}
 //   {"op": "headers", "path", "kind", "pdf"}  ->  {"width", "height", "duration", "pages"}
+//   {"op": "headersMany", "items": [{"path", "kind", "pdf"}, …]}  ->  {"items": [{"width", …}, …]}
 //   {"op": "pdfPages", "path"}  ->  {"pages"}  (an unlocked PDF's page count)
 //   {"op": "pdfPage", "path", "page", "edge"}  ->  {"width", "height", "pixels"}
 // A field that has no value is left out. A page's pixels are ARGB32 rows of
@@ -22,6 +23,7 @@
 namespace ExtractionHelper {
 QCborMap extractRequest(const FileRecord& record);
 QCborMap headersRequest(const QString& path, FileKind kind, bool isPDF);
+QCborMap headersRequest(const QList<HeaderRequest>& files);
 QCborMap pdfPagesRequest(const QString& path);
 QCborMap pdfPageRequest(const QString& path, int page, int maxEdge);
 
@@ -34,6 +36,8 @@ std::optional<HeaderFacts> headersReply(const QCborMap& reply);
 // None also for a PDF that has no pages to show and a page that could not be drawn.
 std::optional<int> pdfPagesReply(const QCborMap& reply);
 std::optional<QImage> pdfPageReply(const QCborMap& reply);
+// The headers of each of `count` files, in the order asked.
+std::optional<QList<HeaderFacts>> headersReply(const QCborMap& reply, qsizetype count);
 
 // What the helper does for a "headers" request, in this process.
 HeaderFacts readHeaders(const QString& path, FileKind kind, bool isPDF);

@@ -3,6 +3,7 @@
 #include "IndexLog.h"
 #include "IndexStore.h"
 #include "IndexingStatus.h"
+#include "TextChunker.h"
 #include "platform/UtilityThreadPool.h"
 
 #include <algorithm>
@@ -119,6 +120,7 @@ void ExtractionLoop::runPass(const CancellationToken& token)
 
         // This thread and one helper take the files in order.
         std::atomic<qsizetype> next = 0;
+        QList<std::optional<IndexStore::FileText>> texts(files.size());
         auto work = [&] {
             for (;;) {
                 if (token.isCancelled())
@@ -126,7 +128,7 @@ void ExtractionLoop::runPass(const CancellationToken& token)
                 const qsizetype index = next++;
                 if (index >= files.size())
                     return;
-                extractText(files[index]);
+                texts[index] = readText(files[index]);
             }
         };
         std::mutex helperMutex;
@@ -145,11 +147,16 @@ void ExtractionLoop::runPass(const CancellationToken& token)
             std::unique_lock guard(helperMutex);
             helperDone.wait(guard, [&] { return helperFinished; });
         }
+        QList<IndexStore::FileText> read;
+        for (std::optional<IndexStore::FileText>& text : texts)
+            if (text)
+                read.append(std::move(*text));
+        storeTexts(read);
         status_.postRevisionIncrease();
     }
 }
 
-void ExtractionLoop::extractText(const FileRecord& file)
+std::optional<IndexStore::FileText> ExtractionLoop::readText(const FileRecord& file)
 {
     std::optional<IndexerSources::Text> extracted;
     try {
@@ -157,19 +164,36 @@ void ExtractionLoop::extractText(const FileRecord& file)
     } catch (...) {
         qCWarning(indexLog) << "Reading the text of" << file.path << "failed:" << currentFailure();
         markFailed(file);
-        return;
+        return std::nullopt;
     }
+    IndexStore::FileText text{file.id, file, {}, std::nullopt};
+    if (extracted && !extracted->text.isEmpty()) {
+        text.passages = TextChunker::chunks(extracted->text);
+        text.pages = extracted->pages;
+    }
+    return text;
+}
+
+void ExtractionLoop::storeTexts(const QList<IndexStore::FileText>& texts)
+{
+    if (texts.isEmpty())
+        return;
     try {
-        if (extracted && !extracted->text.isEmpty())
-            store_.storeText(file.id, file, extracted->text, extracted->pages);
-        else
-            store_.setTextState(file.id, TextState::None);
+        store_.storeTexts(texts);
         writesWork();
         return;
     } catch (...) {
-        qCWarning(indexLog) << "Storing the text of" << file.path << "failed:" << currentFailure();
+        // One of them could not be stored: each alone, so the others are kept.
     }
-    markFailed(file);
+    for (const IndexStore::FileText& text : texts) {
+        try {
+            store_.storeTexts({text});
+            writesWork();
+        } catch (...) {
+            qCWarning(indexLog) << "Storing the text of" << text.record.path << "failed:" << currentFailure();
+            markFailed(text.record);
+        }
+    }
 }
 
 void ExtractionLoop::markFailed(const FileRecord& file)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IndexStore.h"
 #include "IndexerSources.h"
 
 #include <QSet>
@@ -14,8 +15,10 @@ class UtilityThreadPool;
 // Reads the text of the files waiting for it, a batch at a time, until none
 // waits: documents before pictures, two files at a time within a batch, and
 // the whole batch finished before the next is chosen. Before each batch the
-// status shows how many files wait; after it the revision goes up. A file
-// whose reader failed, or whose text could not be stored, is marked failed.
+// status shows how many files wait; after it the revision goes up. The
+// batch's texts are stored together once it is read, in one transaction. A
+// file whose reader failed, or whose text could not be stored, is marked
+// failed.
 //
 // There is never more than one loop: a request made while it runs makes it
 // run one more pass, with the token of that request. The loop runs on the
@@ -46,8 +49,12 @@ private:
     // again (`mayProbe`, once per pass, so a write that works while storing
     // still fails is no loop); then they are taken again.
     std::pair<QList<FileRecord>, int64_t> nextBatch(bool& mayProbe);
-    // Leaves the file stored, without text or failed; never throws.
-    void extractText(const FileRecord& file);
+    // The text of the file cut into passages, ready to store; none when its
+    // reader failed (the file is then marked failed). Never throws.
+    std::optional<IndexStore::FileText> readText(const FileRecord& file);
+    // Stores a batch's texts in one transaction; when that fails, each alone,
+    // and a file whose text cannot be stored is marked failed.
+    void storeTexts(const QList<IndexStore::FileText>& texts);
     // A file whose state cannot be written either is left out until a write succeeds.
     void markFailed(const FileRecord& file);
     // A write succeeded: the files left out are taken again.

@@ -15,7 +15,14 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace {
 QString extensionOf(const QString& name)
@@ -111,6 +118,149 @@ private:
     BoundedCache<QString, Answer> answers_{20000};
 };
 
+// What the metadata index would hold by kind: picture size, movie size and
+// length, sound length, a PDF's pages.
+std::optional<HeaderRequest> headerRequest(const QString& path, FileKind kind,
+                                           const std::optional<QString>& contentType)
+{
+    const bool isPDF = kind == FileKind::Document && contentType && ContentTypes::isPDF(*contentType);
+    if (kind != FileKind::Image && kind != FileKind::Video && kind != FileKind::Audio && !isPDF)
+        return std::nullopt;
+    return HeaderRequest{path, kind, isPDF};
+}
+
+void applyHeaders(FileRecord& record, const HeaderFacts& headers)
+{
+    record.width = headers.width;
+    record.height = headers.height;
+    record.duration = headers.duration;
+    record.pages = headers.pages;
+}
+
+bool sameSeconds(const std::optional<double>& recorded, const std::optional<QDateTime>& date)
+{
+    if (!date || !date->isValid())
+        return !recorded;
+    return recorded && std::fabs(*recorded - double(date->toMSecsSinceEpoch()) / 1000.0) < 0.001;
+}
+
+// Whether the file is still the one whose headers were recorded.
+bool isSameVersion(const RecordedHeaders& recorded, const FileRecord& record)
+{
+    return recorded.size == record.size && recorded.changed &&
+           sameSeconds(recorded.modified, record.modified) && sameSeconds(recorded.changed, record.added);
+}
+
+// Builds a walk's records and reads their headers on several threads at
+// once, while the walk goes on through the folders. Each batch of items the
+// walk met is one job: its records are built, the headers already recorded
+// are taken, and the rest are read in a few requests to one helper. A request
+// that fails (a file that crashed its helper or ran it out of time) is made
+// again one file at a time, so the others keep their headers. Lanes start
+// with the first job and end with the object.
+class RecordLanes {
+public:
+    struct Item {
+        QString path;
+        QString name;
+        FileStatus status;
+    };
+    struct Job {
+        QList<Item> items;
+        QList<FileRecord> records;
+        std::exception_ptr failure;
+        // Stopped before its headers were all read.
+        bool cutShort = false;
+        bool done = false;
+    };
+    using Build = std::function<void(Job&, const CancellationToken& stop)>;
+
+    RecordLanes(int lanes, Build build) : lanes_(std::max(1, lanes)), build_(std::move(build)) {}
+    ~RecordLanes()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            queue_.clear();
+        }
+        stop_.cancel();
+        work_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    RecordLanes(const RecordLanes&) = delete;
+    RecordLanes& operator=(const RecordLanes&) = delete;
+
+    std::shared_ptr<Job> submit(QList<Item> items)
+    {
+        auto job = std::make_shared<Job>();
+        job->items = std::move(items);
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(job);
+            if (int(threads_.size()) < lanes_ && idle_ == 0)
+                threads_.emplace_back([this] { run(); });
+        }
+        work_.notify_one();
+        return job;
+    }
+    bool isDone(const Job& job)
+    {
+        std::lock_guard lock(mutex_);
+        return job.done;
+    }
+    // Waits for the job: false when `token` is cancelled first.
+    bool wait(const Job& job, const CancellationToken& token)
+    {
+        std::unique_lock lock(mutex_);
+        while (!job.done) {
+            if (token.isCancelled())
+                return false;
+            done_.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    // Header reads in flight end at once.
+    void cancel() { stop_.cancel(); }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex_);
+                ++idle_;
+                work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                --idle_;
+                if (stopping_)
+                    return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            try {
+                build_(*job, stop_);
+            } catch (...) {
+                job->failure = std::current_exception();
+            }
+            std::lock_guard lock(mutex_);
+            job->done = true;
+            done_.notify_all();
+        }
+    }
+
+    const int lanes_;
+    const Build build_;
+    CancellationToken stop_;
+    std::mutex mutex_; // guards the fields below and each job's `done`
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::deque<std::shared_ptr<Job>> queue_;
+    std::vector<std::thread> threads_;
+    int idle_ = 0;
+    bool stopping_ = false;
+};
+
 QStringList applicationFolders()
 {
     QStringList folders{StandardLocations::dataHome() + QStringLiteral("/applications")};
@@ -158,13 +308,101 @@ bool FileScanner::isPackageName(const QString& name)
 }
 
 ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHandler& onBatch,
-                             const CancellationToken& token) const
+                             const CancellationToken& token, const HeaderLookup& recorded) const
 {
     const std::shared_ptr<const RecentlyUsedList> recent = recentlyUsed_.current();
     const qsizetype size = std::max(1, batchSize);
-    QList<FileRecord> batch;
-    batch.reserve(size);
     ScanResult result;
+
+    const auto build = [&](RecordLanes::Job& job, const CancellationToken& stop) {
+        QList<qsizetype> read;
+        QList<HeaderRequest> requests;
+        job.records.reserve(job.items.size());
+        for (const RecordLanes::Item& item : job.items) {
+            std::optional<HeaderRequest> headers;
+            if (std::optional<FileRecord> record =
+                    recordWithoutHeaders(item.path, item.name, item.status, *recent, headers)) {
+                if (headers) {
+                    read.append(job.records.size());
+                    requests.append(*headers);
+                }
+                job.records.append(std::move(*record));
+            }
+        }
+        if (recorded && !read.isEmpty()) {
+            QStringList paths;
+            paths.reserve(read.size());
+            for (const qsizetype at : read)
+                paths.append(job.records[at].path);
+            const QHash<QString, RecordedHeaders> known = recorded(paths);
+            QList<qsizetype> unknown;
+            QList<HeaderRequest> asked;
+            for (qsizetype i = 0; i < read.size(); ++i) {
+                FileRecord& record = job.records[read[i]];
+                const auto found = known.constFind(record.path);
+                if (found != known.constEnd() && isSameVersion(*found, record)) {
+                    applyHeaders(record, found->headers);
+                } else {
+                    unknown.append(read[i]);
+                    asked.append(requests[i]);
+                }
+            }
+            read = std::move(unknown);
+            requests = std::move(asked);
+        }
+        for (qsizetype first = 0; first < requests.size(); first += kHeadersPerRead) {
+            const QList<HeaderRequest> part = requests.mid(first, kHeadersPerRead);
+            const std::optional<QList<HeaderFacts>> facts = readHeaders(part, stop);
+            if (!facts) {
+                job.cutShort = true;
+                return;
+            }
+            for (qsizetype i = 0; i < part.size(); ++i)
+                applyHeaders(job.records[read[first + i]], (*facts)[i]);
+        }
+    };
+
+    // Records go out in batches of `size`, in the order the walk met them.
+    QList<FileRecord> out;
+    out.reserve(size);
+    const auto pass = [&](QList<FileRecord>& records) {
+        for (FileRecord& record : records) {
+            out.append(std::move(record));
+            if (out.size() >= size) {
+                result.count += out.size();
+                onBatch(out);
+                out.clear();
+            }
+        }
+    };
+    std::optional<RecordLanes> lanes;
+    std::deque<std::shared_ptr<RecordLanes::Job>> jobs;
+    // Hands over the jobs done at the front, waiting while more than `ahead` are left.
+    const auto handOver = [&](std::size_t ahead) {
+        while (!jobs.empty() && !token.isCancelled()) {
+            RecordLanes::Job& job = *jobs.front();
+            if (!lanes->isDone(job) && (jobs.size() <= ahead || !lanes->wait(job, token)))
+                return;
+            if (job.failure)
+                std::rethrow_exception(job.failure);
+            if (job.cutShort)
+                return;
+            pass(job.records);
+            jobs.pop_front();
+        }
+    };
+    QList<RecordLanes::Item> items;
+    const auto submit = [&] {
+        if (items.isEmpty())
+            return;
+        if (!lanes)
+            lanes.emplace(kLanes, build);
+        jobs.push_back(lanes->submit(std::move(items)));
+        items = QList<RecordLanes::Item>();
+        items.reserve(size);
+        handOver(std::size_t(kLanes) * 2);
+    };
+    items.reserve(size);
 
     DirectoryWalker::Options options;
     options.skipHidden = true;
@@ -175,42 +413,53 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
         case FileType::Other:
             return WalkStep::Continue;
         case FileType::Directory:
-            if (isPackageName(entry.name)) {
-                // One item: recorded (when its kind is known) and never entered.
-                if (std::optional<FileRecord> record =
-                        makeRecord(entry.path, entry.name, entry.status, *recent, &token))
-                    batch.append(std::move(*record));
-            } else if (skippedFolderNames().contains(entry.name)) {
-                return WalkStep::SkipDescendants;
-            } else {
-                return WalkStep::Continue;
-            }
+            // A package is one item: recorded (when its kind is known) and never entered.
+            if (!isPackageName(entry.name))
+                return skippedFolderNames().contains(entry.name) ? WalkStep::SkipDescendants
+                                                                 : WalkStep::Continue;
             break;
         case FileType::Regular:
-            if (std::optional<FileRecord> record =
-                    makeRecord(entry.path, entry.name, entry.status, *recent, &token))
-                batch.append(std::move(*record));
             break;
         }
-        // Cancelled while this record was built: it may lack what the
-        // cancelled read would have told, so it is not handed over.
-        if (token.isCancelled() && !batch.isEmpty() && batch.constLast().path == entry.path)
-            batch.removeLast();
-        if (batch.size() >= size) {
-            result.count += batch.size();
-            onBatch(batch);
-            batch.clear();
-        }
+        items.append(RecordLanes::Item{entry.path, entry.name, entry.status});
+        if (items.size() >= size)
+            submit();
         return entry.status.type == FileType::Directory ? WalkStep::SkipDescendants : WalkStep::Continue;
     });
-    if (!batch.isEmpty()) {
-        result.count += batch.size();
-        onBatch(batch);
+    submit();
+    handOver(0);
+    // Cancelled: what was built before goes, nothing after it.
+    if (lanes && token.isCancelled())
+        lanes->cancel();
+    if (!out.isEmpty()) {
+        result.count += out.size();
+        onBatch(out);
     }
-    result.cancelled = summary.cancelled;
+    result.cancelled = summary.cancelled || token.isCancelled();
     result.unreadPaths = summary.unreadPaths;
-    result.complete = summary.complete();
+    result.complete = !result.cancelled && summary.unreadPaths.isEmpty();
     return result;
+}
+
+std::optional<QList<HeaderFacts>> FileScanner::readHeaders(const QList<HeaderRequest>& files,
+                                                           const CancellationToken& stop) const
+{
+    try {
+        if (std::optional<QList<HeaderFacts>> facts = extractor_.readHeaders(files, &stop))
+            return facts;
+        // One of them failed its helper: each alone, so the others keep theirs.
+        QList<HeaderFacts> facts;
+        for (const HeaderRequest& file : files) {
+            if (files.size() == 1)
+                facts.append(HeaderFacts{});
+            else
+                facts.append(
+                    extractor_.readHeaders(file.path, file.kind, file.isPDF, &stop).value_or(HeaderFacts{}));
+        }
+        return facts;
+    } catch (const TaskCancelled&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<FileRecord> FileScanner::record(const QString& path) const
@@ -234,6 +483,19 @@ std::optional<FileRecord> FileScanner::makeRecord(const QString& path, const QSt
                                                   const RecentlyUsedList& recentlyUsed,
                                                   const CancellationToken* token) const
 {
+    std::optional<HeaderRequest> headers;
+    std::optional<FileRecord> record = recordWithoutHeaders(path, name, status, recentlyUsed, headers);
+    if (record && headers)
+        applyHeaders(*record, headersOf(path, record->kind, record->uti, token));
+    return record;
+}
+
+std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path, const QString& name,
+                                                            const FileStatus& status,
+                                                            const RecentlyUsedList& recentlyUsed,
+                                                            std::optional<HeaderRequest>& headers) const
+{
+    headers.reset();
     const bool package = status.type == FileType::Directory;
     if (!package && status.type != FileType::Regular)
         return std::nullopt;
@@ -266,11 +528,9 @@ std::optional<FileRecord> FileScanner::makeRecord(const QString& path, const QSt
     }
 
     record.opened = recentlyUsed.lastUsed(path);
-    const HeaderFacts headers = headersOf(path, kind, contentType, token);
-    record.width = headers.width;
-    record.height = headers.height;
-    record.duration = headers.duration;
-    record.pages = headers.pages;
+    // A file that is mostly holes has no headers worth a read.
+    if (!status.isMostlyHoles())
+        headers = headerRequest(path, kind, contentType);
 
     // No screen-capture attribute on Linux: the name alone decides.
     if (kind == FileKind::Image)
@@ -293,13 +553,11 @@ HeaderFacts FileScanner::headersOf(const QString& path, FileKind kind,
                                    const std::optional<QString>& contentType,
                                    const CancellationToken* token) const
 {
-    // What the metadata index would hold by kind: picture size, movie size
-    // and length, sound length, a PDF's pages.
-    const bool isPDF = kind == FileKind::Document && contentType && ContentTypes::isPDF(*contentType);
-    if (kind != FileKind::Image && kind != FileKind::Video && kind != FileKind::Audio && !isPDF)
+    const std::optional<HeaderRequest> request = headerRequest(path, kind, contentType);
+    if (!request)
         return {};
     try {
-        return extractor_.readHeaders(path, kind, isPDF, token).value_or(HeaderFacts{});
+        return extractor_.readHeaders(path, kind, request->isPDF, token).value_or(HeaderFacts{});
     } catch (const TaskCancelled&) {
         // A cancelled walk is no failure; it drops this record and stops.
         return {};

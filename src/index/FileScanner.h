@@ -36,7 +36,10 @@ struct FileMetadata {
 //
 // Headers of pictures, movies, sound and PDFs are read in the helper
 // processes of `extractor`; the last-used dates come from the desktop's
-// recently-used list, read once per walk.
+// recently-used list, read once per walk. A walk reads headers in batches on
+// several helpers at once while it goes on through the folders, and takes
+// those of a file still as it was recorded (same size, modification time
+// and inode change time) from the record instead.
 class FileScanner {
 public:
     using BatchHandler = std::function<void(const QList<FileRecord>&)>;
@@ -53,9 +56,17 @@ public:
     // records and at the end with the last partial one. A root that does not
     // exist walks empty; one that exists but cannot be read throws
     // FileSystemError. An error thrown by `onBatch` ends the walk and is
-    // rethrown. Cancelling returns what was handed over so far, incomplete.
+    // rethrown. Cancelling returns what was handed over so far, incomplete:
+    // batches whose headers were still being read are not handed over.
+    // `recorded`, when given, tells the headers already recorded.
     ScanResult walk(const QString& root, int batchSize, const BatchHandler& onBatch,
-                    const CancellationToken& token = CancellationToken()) const;
+                    const CancellationToken& token = CancellationToken(),
+                    const HeaderLookup& recorded = {}) const;
+
+    // Threads that build a walk's records and read their headers beside it,
+    // each with a helper of its own, and the most files in one read.
+    static constexpr int kLanes = 4;
+    static constexpr int kHeadersPerRead = 32;
 
     // The record of the item at `path`; none for a plain folder, a link, an
     // item left out or one that cannot be looked at.
@@ -81,6 +92,15 @@ public:
 private:
     HeaderFacts headersOf(const QString& path, FileKind kind, const std::optional<QString>& contentType,
                           const CancellationToken* token) const;
+    // The headers of `files` in one request, or each alone when that request
+    // failed; none when `stop` was cancelled meanwhile.
+    std::optional<QList<HeaderFacts>> readHeaders(const QList<HeaderRequest>& files,
+                                                  const CancellationToken& stop) const;
+    // The record without its headers, and what to read of those.
+    std::optional<FileRecord> recordWithoutHeaders(const QString& path, const QString& name,
+                                                   const FileStatus& status,
+                                                   const RecentlyUsedList& recentlyUsed,
+                                                   std::optional<HeaderRequest>& headers) const;
 
     IsolatedExtractor& extractor_;
     RecentlyUsedCache& recentlyUsed_;

@@ -72,6 +72,7 @@ void FileSystemWatcher::start()
         options.ignoredPaths = ignoredPaths();
         options.skipFolder = options_.skipFolder;
         options.watchLimit = options_.watchLimit;
+        options.unwatchedRetry = options_.unwatchedRetry;
         const auto latency = std::chrono::milliseconds(std::llround(std::max(0.0, latency_) * 1000.0));
         stream = std::make_shared<InotifyWatcher>(paths_, latency, handler_, std::move(options));
         stream_ = stream;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -20,11 +22,14 @@ struct FileSystemWatcherOptions {
     std::function<bool(const QString& folderName)> skipFolder;
     // The most folder watches to hold; 0 leaves only the kernel's limit.
     std::size_t watchLimit = 0;
+    // How often folders left without a watch are read again (see InotifyWatcher).
+    std::chrono::milliseconds unwatchedRetry{std::chrono::minutes(3)};
 };
 
 // Reports changes inside the indexed folders. It knows nothing about the index:
-// it hands lists of changed paths, and the roots whose changes were lost and
-// must be read again in full, to a handler on a thread of its own. Changes are
+// it hands lists of changed paths, the roots whose changes were lost and the
+// folders it could not watch, all to be read again in full, to a handler on a
+// thread of its own. Changes are
 // coalesced over `latency` seconds from the first one; every changed file or
 // folder is reported, whether it was created, changed, moved or removed, and
 // whether or not it still exists.

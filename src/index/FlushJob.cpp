@@ -144,6 +144,29 @@ void FlushJob::apply(const ChangeQueue::Batch& batch, const QStringList& roots,
             rescanned.append(root);
     }
 
+    // Folders that have no watch are read again in full, as their root would be.
+    for (const QString& folder : batch.rescanFolders) {
+        const std::optional<QString> root = rootOf(folder, roots);
+        if (token.isCancelled())
+            break;
+        if (roots.contains(folder)) {
+            if (!rescanned.contains(folder) && scan_.scanRoot(folder, token))
+                rescanned.append(folder);
+            continue;
+        }
+        if (!root || std::any_of(rescanned.begin(), rescanned.end(),
+                                 [&](const QString& done) { return isWithin(folder, done); }))
+            continue;
+        try {
+            if (isFolder(folder))
+                scan_.rescanFolder(folder, *root, token);
+            else
+                store_.removePaths({folder});
+        } catch (...) {
+            qCWarning(indexLog) << "Reading" << folder << "again ended:" << currentFailure();
+        }
+    }
+
     QSet<QString> paths;
     for (const QString& path : batch.paths)
         paths.insert(packagePath(path));

@@ -15,12 +15,13 @@ class IndexStore;
 class ScanJob;
 
 // Applies one batch of the change queue to the store: roots whose changes were
-// lost are read again in full, paths that are gone lose their rows (and every
-// row below them), changed items get new records, items a walk would leave out
-// (a link or a FIFO put in a file's place) lose theirs, and folders that
-// appeared are walked. Writes go in batches, one transaction each, so a burst
-// of thousands of changes is not thousands of transactions. Batches are
-// applied one at a time, never two at once.
+// lost, and folders the watcher could not watch, are read again in full, paths
+// that are gone lose their rows (and every row below them), changed items get
+// new records, items a walk would leave out (a link or a FIFO put in a file's
+// place) lose theirs, and folders that appeared are walked. Writes go in
+// batches, one transaction each, so a burst of thousands of changes is not
+// thousands of transactions. Batches are applied one at a time, never two at
+// once.
 class FlushJob {
 public:
     FlushJob(IndexStore& store, const IndexerSources& sources, ScanJob& scan);

@@ -48,6 +48,27 @@ double secondsOrMinusOne(const std::optional<QDateTime>& date)
     return date && date->isValid() ? double(date->toMSecsSinceEpoch()) / 1000.0 : -1.0;
 }
 
+// Whether a stored time is the record's, as the store keeps times (seconds, to the millisecond).
+bool sameSeconds(const std::optional<double>& stored, const std::optional<QDateTime>& date)
+{
+    return std::fabs(stored.value_or(-1.0) - secondsOrMinusOne(date)) < 0.001;
+}
+
+// Whether the columns a rescan updates on an unchanged file already hold
+// what the record says: then only its seen time moves.
+bool touchChangesNothing(const SQLRow& row, const FileRecord& record, const QString& root)
+{
+    const auto sameText = [&](const char* column, const std::optional<QString>& value) {
+        // A rescan that finds no source keeps the stored one.
+        return !value || row.string(QLatin1String(column)) == value;
+    };
+    return sameSeconds(row.real(QStringLiteral("opened")), record.opened) &&
+           sameSeconds(row.real(QStringLiteral("added")), record.added) &&
+           sameText("source", record.sourceID) && sameText("source_url", record.sourceURL) &&
+           row.integer(QStringLiteral("is_screenshot")).value_or(0) == (record.isScreenshot ? 1 : 0) &&
+           row.string(QStringLiteral("root")) == root;
+}
+
 // The first `count` user-perceived characters of a text.
 QString leadingCharacters(const QString& text, int count)
 {
@@ -402,9 +423,9 @@ QList<SQLValue> IndexStore::metadataBinds(const FileRecord& r)
     };
 }
 
-void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, double seenAt)
+void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, double seenAt,
+                        QSet<int64_t>* untouched)
 {
-    static const Cached lookup(QStringLiteral("SELECT id, size, modified FROM files WHERE path = ?"));
     static const Cached touch(QStringLiteral(
         "UPDATE files SET opened = ?, added = ?, source = COALESCE(?, source), source_url = COALESCE(?, source_url),\n"
         "    is_screenshot = ?, seen_at = ?, root = ? WHERE id = ?"));
@@ -422,24 +443,37 @@ void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, d
         "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
 
     db_->transaction([&] {
+        // What is stored of the batch, read in one statement per chunk: a
+        // rescan of files that did not change is mostly these reads.
+        const QHash<QString, SQLRow> stored = storedRows(records);
+        // Rows that only need to be marked seen: one statement for all of them.
+        QList<int64_t> seen;
         for (const FileRecord& record : records) {
             if (ownFiles_->contains(record.path, root))
                 continue;
-            const QList<SQLRow> rows = db_->query(lookup, {SQLValue::text(record.path)});
+            const auto found = stored.constFind(record.path);
             std::optional<int64_t> id;
-            if (!rows.isEmpty())
-                id = rows.first().integer(QStringLiteral("id"));
+            if (found != stored.constEnd())
+                id = found->integer(QStringLiteral("id"));
             if (id) {
-                const SQLRow& row = rows.first();
+                const SQLRow& row = *found;
                 const std::optional<int64_t> size = row.integer(QStringLiteral("size"));
-                const double storedModified = row.real(QStringLiteral("modified")).value_or(-1.0);
                 const bool unchanged = size && *size == record.size &&
-                                       std::fabs(storedModified - secondsOrMinusOne(record.modified)) < 0.001;
+                                       sameSeconds(row.real(QStringLiteral("modified")), record.modified);
                 if (unchanged) {
-                    db_->run(touch, {SQLValue::date(record.opened), SQLValue::date(record.added),
-                                     SQLValue::optionalText(record.sourceID), SQLValue::optionalText(record.sourceURL),
-                                     SQLValue::integer(record.isScreenshot ? 1 : 0), SQLValue::real(seenAt),
-                                     SQLValue::text(root), SQLValue::integer(*id)});
+                    if (touchChangesNothing(row, record, root)) {
+                        if (untouched)
+                            untouched->insert(*id);
+                        else
+                            seen.append(*id);
+                    } else {
+                        db_->run(touch,
+                                 {SQLValue::date(record.opened), SQLValue::date(record.added),
+                                  SQLValue::optionalText(record.sourceID),
+                                  SQLValue::optionalText(record.sourceURL),
+                                  SQLValue::integer(record.isScreenshot ? 1 : 0), SQLValue::real(seenAt),
+                                  SQLValue::text(root), SQLValue::integer(*id)});
+                    }
                     continue;
                 }
                 QList<SQLValue> binds = metadataBinds(record);
@@ -455,7 +489,45 @@ void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, d
             }
             replacePassages(kFileOwner, QString::number(*id), searchableTitle(record), {});
         }
+        markSeen(seen, seenAt);
     });
+}
+
+QHash<QString, SQLRow> IndexStore::storedRows(const QList<FileRecord>& records) const
+{
+    QHash<QString, SQLRow> rows;
+    constexpr qsizetype kChunk = 250;
+    for (qsizetype start = 0; start < records.size(); start += kChunk) {
+        const qsizetype count = std::min(kChunk, records.size() - start);
+        QList<SQLValue> binds;
+        binds.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            binds.append(SQLValue::text(records[start + i].path));
+        const QList<SQLRow> found = db_->query(
+            QStringLiteral(
+                "SELECT id, path, size, modified, opened, added, source, source_url, is_screenshot, root "
+                "FROM files WHERE path IN (") +
+                placeholders(count) + QLatin1Char(')'),
+            binds);
+        for (const SQLRow& row : found)
+            rows.insert(row.string(QStringLiteral("path")).value_or(QString()), row);
+    }
+    return rows;
+}
+
+void IndexStore::markSeen(const QList<int64_t>& ids, double seenAt)
+{
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype start = 0; start < ids.size(); start += kChunk) {
+        const qsizetype count = std::min(kChunk, ids.size() - start);
+        QList<SQLValue> binds{SQLValue::real(seenAt)};
+        binds.reserve(count + 1);
+        for (qsizetype i = 0; i < count; ++i)
+            binds.append(SQLValue::integer(ids[start + i]));
+        db_->run(QStringLiteral("UPDATE files SET seen_at = ? WHERE id IN (") + placeholders(count) +
+                     QLatin1Char(')'),
+                 binds);
+    }
 }
 
 void IndexStore::deletePassages(const QString& ownerType, const QString& ownerID)
@@ -496,23 +568,36 @@ QString IndexStore::searchableTitle(const FileRecord& record)
 bool IndexStore::storeText(int64_t fileID, const FileRecord& record, const QString& text,
                            std::optional<int64_t> pages)
 {
-    const QStringList passages = TextChunker::chunks(text);
+    const FileText item{fileID, record, TextChunker::chunks(text), pages};
+    return db_->transaction([&] { return storeTextUnit(item); });
+}
+
+void IndexStore::storeTexts(const QList<FileText>& texts)
+{
+    if (texts.isEmpty())
+        return;
+    db_->transaction([&] {
+        for (const FileText& text : texts)
+            storeTextUnit(text);
+    });
+}
+
+bool IndexStore::storeTextUnit(const FileText& text)
+{
     const std::optional<QString> excerpt =
-        passages.isEmpty() ? std::nullopt : std::optional(leadingCharacters(passages.first(), 600));
+        text.passages.isEmpty() ? std::nullopt : std::optional(leadingCharacters(text.passages.first(), 600));
     static const Cached update(
         QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?"));
-    return db_->transaction([&] {
-        const int64_t changed =
-            db_->run(update, {stateValue(passages.isEmpty() ? TextState::None : TextState::Stored),
-                              SQLValue::optionalText(excerpt), SQLValue::optionalInteger(pages),
-                              SQLValue::integer(fileID)});
-        // The row went away while the text was being read: passages without a
-        // file would be found by searches and never removed.
-        if (changed == 0)
-            return false;
-        replacePassages(kFileOwner, QString::number(fileID), searchableTitle(record), passages);
-        return true;
-    });
+    const int64_t changed =
+        db_->run(update, {stateValue(text.passages.isEmpty() ? TextState::None : TextState::Stored),
+                          SQLValue::optionalText(excerpt), SQLValue::optionalInteger(text.pages),
+                          SQLValue::integer(text.fileID)});
+    // The row went away while the text was being read: passages without a
+    // file would be found by searches and never removed.
+    if (changed == 0)
+        return false;
+    replacePassages(kFileOwner, QString::number(text.fileID), searchableTitle(text.record), text.passages);
+    return true;
 }
 
 bool IndexStore::setTextState(int64_t fileID, TextState state)
@@ -579,26 +664,48 @@ int64_t IndexStore::removePaths(const QStringList& paths)
     });
 }
 
-int64_t IndexStore::removeUnseen(const QString& root, double before, const QStringList& kept)
+namespace {
+// Leaves out of `rows` those in `untouched` and those at or below any of
+// `kept`: a walk up each path's few folders.
+void dropKept(QList<SQLRow>& rows, const QStringList& kept, const QSet<int64_t>& untouched)
 {
-    static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ? AND seen_at < ?"));
     QSet<QString> keptPaths;
     for (const QString& path : kept)
         keptPaths.insert(path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path);
-    // Whether the path or a folder above it is kept: a walk up its few folders.
-    const auto isKept = [&](const QString& path) {
+    rows.removeIf([&](const SQLRow& row) {
+        if (untouched.contains(row.integer(QStringLiteral("id")).value_or(0)))
+            return true;
         if (keptPaths.isEmpty())
             return false;
+        const QString path = row.string(QStringLiteral("path")).value_or(QString());
         for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(QLatin1Char('/'), end - 1))
             if (keptPaths.contains(path.left(end)))
                 return true;
         return false;
-    };
+    });
+}
+} // namespace
+
+int64_t IndexStore::removeUnseen(const QString& root, double before, const QStringList& kept,
+                                 const QSet<int64_t>& untouched)
+{
+    static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ? AND seen_at < ?"));
     return db_->transaction([&] {
         QList<SQLRow> gone = db_->query(lookup, {SQLValue::text(root), SQLValue::real(before)});
-        gone.removeIf([&](const SQLRow& row) {
-            return isKept(row.string(QStringLiteral("path")).value_or(QString()));
-        });
+        dropKept(gone, kept, untouched);
+        return removeIDs(gone);
+    });
+}
+
+int64_t IndexStore::removeUnseenBelow(const QString& folder, double before, const QStringList& kept,
+                                      const QSet<int64_t>& untouched)
+{
+    static const Cached lookup(
+        QStringLiteral("SELECT id, path FROM files WHERE path >= ? AND path < ? AND seen_at < ?"));
+    const auto [lower, upper] = pathsBelow(folder);
+    return db_->transaction([&] {
+        QList<SQLRow> gone = db_->query(lookup, {lower, upper, SQLValue::real(before)});
+        dropKept(gone, kept, untouched);
         return removeIDs(gone);
     });
 }
@@ -1070,6 +1177,37 @@ QList<FileRecord> IndexStore::pendingText(int64_t limit) const
             records.append(FileRecord::fromRow(row));
     }
     return records;
+}
+
+QHash<QString, RecordedHeaders> IndexStore::recordedHeaders(const QStringList& paths) const
+{
+    QHash<QString, RecordedHeaders> recorded;
+    // Bound parameters in chunks: one statement per chunk instead of one per path.
+    constexpr qsizetype kChunk = 250;
+    for (qsizetype start = 0; start < paths.size(); start += kChunk) {
+        const qsizetype count = std::min(kChunk, paths.size() - start);
+        QList<SQLValue> binds;
+        binds.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            binds.append(SQLValue::text(paths[start + i]));
+        const QList<SQLRow> rows = db_->query(
+            QStringLiteral("SELECT path, size, modified, added, width, height, duration, pages FROM files "
+                           "WHERE path IN (") +
+                placeholders(count) + QLatin1Char(')'),
+            binds);
+        for (const SQLRow& row : rows) {
+            RecordedHeaders facts;
+            facts.size = row.integer(QStringLiteral("size")).value_or(-1);
+            facts.modified = row.real(QStringLiteral("modified"));
+            facts.changed = row.real(QStringLiteral("added"));
+            facts.headers.width = row.integer(QStringLiteral("width"));
+            facts.headers.height = row.integer(QStringLiteral("height"));
+            facts.headers.duration = row.real(QStringLiteral("duration"));
+            facts.headers.pages = row.integer(QStringLiteral("pages"));
+            recorded.insert(row.string(QStringLiteral("path")).value_or(QString()), facts);
+        }
+    }
+    return recorded;
 }
 
 int64_t IndexStore::pendingTextCount() const

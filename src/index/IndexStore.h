@@ -2,6 +2,7 @@
 
 #include "FileFilter.h"
 #include "FileRecord.h"
+#include "HeaderFacts.h"
 #include "LibraryFiles.h"
 #include "QueryTypes.h"
 #include "SQLiteDatabase.h"
@@ -38,8 +39,12 @@ public:
 
     // MARK: Writing
     // Records the items of `root`, seen at `seenAt`. The library's own files
-    // (LibraryFiles) are left out: they are never rows.
-    void upsert(const QList<FileRecord>& records, const QString& root, double seenAt);
+    // (LibraryFiles) are left out: they are never rows. With `untouched`
+    // given, a row that holds its record already is not written at all, not
+    // even its seen time: its id goes into `untouched` instead, for
+    // removeUnseen() (a rescan that finds nothing changed writes nothing).
+    void upsert(const QList<FileRecord>& records, const QString& root, double seenAt,
+                QSet<int64_t>* untouched = nullptr);
     // Deletes one owner's passages (no transaction of its own).
     void deletePassages(const QString& ownerType, const QString& ownerID);
     // Replaces them as one unit: inside the caller's transaction, or in one of its own.
@@ -50,6 +55,17 @@ public:
     // False when the file's row is gone (removed while its text was extracted):
     // nothing is stored then.
     bool storeText(int64_t fileID, const FileRecord& record, const QString& text, std::optional<int64_t> pages);
+    // A file's text cut into passages (TextChunker), ready to store.
+    struct FileText {
+        int64_t fileID = 0;
+        FileRecord record;
+        QStringList passages;
+        std::optional<int64_t> pages;
+    };
+    // The texts of several files in one transaction, all or none, each as
+    // storeText() stores it. The full-text index takes a few files at once
+    // in much less time than each alone.
+    void storeTexts(const QList<FileText>& texts);
     // False when the file has no row.
     bool setTextState(int64_t fileID, TextState state);
     // Files whose reading or storing failed wait for their text again. Returns how many.
@@ -60,8 +76,13 @@ public:
     // and every row below it, all in one transaction. Returns the rows removed.
     int64_t removePaths(const QStringList& paths);
     // The rows of `root` last seen before `before`, save those at or below any
-    // of `kept` (paths a walk could not read). Returns the rows removed.
-    int64_t removeUnseen(const QString& root, double before, const QStringList& kept = {});
+    // of `kept` (paths a walk could not read) and those in `untouched` (seen,
+    // see upsert()). Returns the rows removed.
+    int64_t removeUnseen(const QString& root, double before, const QStringList& kept = {},
+                         const QSet<int64_t>& untouched = {});
+    // The same for the rows below `folder`, whatever their root.
+    int64_t removeUnseenBelow(const QString& folder, double before, const QStringList& kept = {},
+                              const QSet<int64_t>& untouched = {});
     // Every row below the folder, not the folder's own.
     void removeFolder(const QString& path);
     void removeRoot(const QString& root);
@@ -84,6 +105,9 @@ public:
     // The next files waiting for their text: documents before pictures,
     // screenshots first, then the most recently modified.
     QList<FileRecord> pendingText(int64_t limit) const;
+    // What was recorded of the headers of those of `paths` that have rows,
+    // with the size and dates that tell whether a file is still the one read.
+    QHash<QString, RecordedHeaders> recordedHeaders(const QStringList& paths) const;
     int64_t pendingTextCount() const;
     // The bodies of a file's passages in their order.
     QStringList filePassages(int64_t fileID) const;
@@ -132,6 +156,11 @@ private:
                                            int64_t limit) const;
     // Folds passage rows, best first, into one hit per passage.
     static QList<PassageHit> foldPassages(const QList<std::pair<double, SQLRow>>& rows, int64_t limit);
+    // The stored rows of the records' paths, by path.
+    QHash<QString, SQLRow> storedRows(const QList<FileRecord>& records) const;
+    void markSeen(const QList<int64_t>& ids, double seenAt);
+    // storeText() inside the caller's transaction.
+    bool storeTextUnit(const FileText& text);
     void removeFileRow(int64_t id);
     int64_t removeIDs(const QList<SQLRow>& rows);
     int64_t removeExactPath(const QString& path);

@@ -88,6 +88,8 @@ void Indexer::stop()
     }
     if (watcher)
         watcher->stop();
+    // Its folders without watches went with the watcher.
+    status_.postChangesMayBeLate(false);
 }
 
 QStringList Indexer::roots() const
@@ -150,6 +152,7 @@ void Indexer::startWatching(uint64_t generation, const QStringList& roots)
     FileSystemWatcher::Options options;
     options.databasePath = databasePath_;
     options.watchLimit = options_.watchLimit;
+    options.unwatchedRetry = options_.unwatchedRescanInterval;
     const QSet<QString> skipped = sources_.skippedFolderNames;
     options.skipFolder = [skipped](const QString& name) {
         return name.startsWith(QLatin1Char('.')) || skipped.contains(name);
@@ -197,7 +200,8 @@ void Indexer::handleEvents(const FileSystemWatcher::Changes& changes)
     for (const QString& path : changes.paths)
         if (!isInSkippedFolder(path))
             kept.append(path);
-    changes_.add(kept, changes.rescanRoots);
+    changes_.add(kept, changes.rescanRoots, changes.rescanFolders);
+    status_.postChangesMayBeLate(changes.incomplete);
 }
 
 void Indexer::flushPendingEvents()

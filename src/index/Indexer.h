@@ -29,6 +29,8 @@ struct IndexerOptions {
     std::chrono::milliseconds flushDelay{1000};
     // The most folder watches to hold; 0 leaves only the kernel's limit.
     std::size_t watchLimit = 0;
+    // Folders left without a watch (the watches ran out) are read again this often.
+    std::chrono::milliseconds unwatchedRescanInterval{std::chrono::minutes(3)};
 };
 
 // Keeps the library database in step with the indexed folders: a full scan of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileRecord.h"
+#include "HeaderFacts.h"
 #include "ScanResult.h"
 #include "platform/Cancellation.h"
 
@@ -27,9 +28,11 @@ struct IndexerSources {
     // Says whether it was cancelled and which paths it could not read: rows it
     // did not meet are gone, except after a cancelled walk and at or below the
     // unread paths. A folder that does not exist walks empty and complete; one
-    // that exists but cannot be read throws, as does `onBatch`.
+    // that exists but cannot be read throws, as does `onBatch`. `recorded`
+    // tells the headers already recorded, so files still as they were need
+    // no new read.
     std::function<ScanResult(const QString& root, int batchSize, const Batch& onBatch,
-                             const CancellationToken& token)>
+                             const CancellationToken& token, const HeaderLookup& recorded)>
         walk;
     // The record of one item, or none (a plain folder, an item left out, an unreadable one).
     std::function<std::optional<FileRecord>(const QString& path)> record;

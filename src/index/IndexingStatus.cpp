@@ -36,6 +36,20 @@ void IndexingStatus::increaseRevision()
     setRevision(revision_ + 1);
 }
 
+void IndexingStatus::setChangesMayBeLate(bool late)
+{
+    if (late == changesMayBeLate_)
+        return;
+    changesMayBeLate_ = late;
+    emit phaseChanged();
+}
+
+void IndexingStatus::postChangesMayBeLate(bool late)
+{
+    QMetaObject::invokeMethod(
+        this, [this, late] { setChangesMayBeLate(late); }, Qt::QueuedConnection);
+}
+
 void IndexingStatus::postPhase(const Phase& phase)
 {
     QMetaObject::invokeMethod(this, [this, phase] { setPhase(phase); }, Qt::QueuedConnection);
@@ -56,6 +70,8 @@ void IndexingStatus::reportLibraryError(const QString& description)
 
 QString IndexingStatus::text() const
 {
+    if (changesMayBeLate_)
+        return text(phase_) + kSeparator + QStringLiteral("Changes may show late");
     return text(phase_);
 }
 

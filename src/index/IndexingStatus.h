@@ -15,6 +15,7 @@ class IndexingStatus : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY phaseChanged)
     Q_PROPERTY(qint64 revision READ revision WRITE setRevision NOTIFY revisionChanged)
     Q_PROPERTY(QString libraryError READ libraryError NOTIFY libraryErrorChanged)
+    Q_PROPERTY(bool changesMayBeLate READ changesMayBeLate NOTIFY phaseChanged)
 
 public:
     // A full scan is walking a root: its display name and the records stored so far.
@@ -49,13 +50,21 @@ public:
     // What writers do after every change of indexed data.
     Q_INVOKABLE void increaseRevision();
 
+    // Some folders could not be watched (the system's watches ran out): their
+    // changes are seen only when they are read again, every few minutes. The
+    // status line says so.
+    bool changesMayBeLate() const { return changesMayBeLate_; }
+    void setChangesMayBeLate(bool late);
+
     // From any thread, without waiting: the change is made on the status's
     // thread, after every change posted before it.
     void postPhase(const Phase& phase);
     void postRevisionIncrease();
+    void postChangesMayBeLate(bool late);
 
     // The one-line status, e.g. "Scanning Documents · 1,200 items"; digits are
-    // grouped the way the current locale groups them.
+    // grouped the way the current locale groups them. While changes may be
+    // late it ends in " · Changes may show late".
     QString text() const;
     // "scanning", "reading", "idle" or "ready".
     QString phaseName() const;
@@ -81,4 +90,5 @@ private:
     Phase phase_ = Idle{};
     qint64 revision_ = 0;
     QString libraryError_;
+    bool changesMayBeLate_ = false;
 };

@@ -78,6 +78,7 @@ void IsolatedExtractor::giveBack(std::unique_ptr<WorkerProcess> helper)
 WorkerProcess::Reply IsolatedExtractor::call(const QCborMap& request, std::chrono::milliseconds timeout,
                                              const CancellationToken* token)
 {
+    ++requests_;
     std::unique_ptr<WorkerProcess> helper = take();
     WorkerProcess::Reply reply;
     try {
@@ -113,6 +114,18 @@ ExtractionOutcome IsolatedExtractor::extract(const FileRecord& record, const Can
     outcome.text = (*extracted)->text;
     outcome.pages = (*extracted)->pages;
     return outcome;
+}
+
+std::optional<QList<HeaderFacts>> IsolatedExtractor::readHeaders(const QList<HeaderRequest>& files,
+                                                                 const CancellationToken* token)
+{
+    if (files.isEmpty())
+        return QList<HeaderFacts>();
+    const WorkerProcess::Reply reply =
+        call(ExtractionHelper::headersRequest(files), options_.headersTimeout, token);
+    if (reply.status != WorkerProcess::Status::Ok)
+        return std::nullopt;
+    return ExtractionHelper::headersReply(reply.value, files.size());
 }
 
 std::optional<HeaderFacts> IsolatedExtractor::readHeaders(const QString& path, FileKind kind, bool isPDF,

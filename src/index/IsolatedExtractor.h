@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -51,12 +52,13 @@ public:
         QString helperPath = defaultHelperPath();
         // One file's text: recognition of three scanned pages included.
         std::chrono::milliseconds extractionTimeout{90000};
-        // One file's headers.
+        // One file's headers, or one request of several files' headers.
         std::chrono::milliseconds headersTimeout{15000};
         // A PDF's page count or one page drawn, for a preview.
         std::chrono::milliseconds previewTimeout{15000};
-        // Helpers kept waiting for work.
-        int idleHelpers = 2;
+        // Helpers kept waiting for work: enough for a scan's lanes of
+        // headers and the two extractions that may run beside them.
+        int idleHelpers = 6;
     };
 
     IsolatedExtractor();
@@ -80,6 +82,13 @@ public:
     // The headers of one file, in a helper; none when the helper failed on it.
     std::optional<HeaderFacts> readHeaders(const QString& path, FileKind kind, bool isPDF,
                                            const CancellationToken* token = nullptr);
+    // The headers of several files in one request to one helper, in their
+    // order; none when the helper failed on any (crashed, ran out of time).
+    std::optional<QList<HeaderFacts>> readHeaders(const QList<HeaderRequest>& files,
+                                                  const CancellationToken* token = nullptr);
+
+    // How many requests went to helpers so far (for tests and benchmarks).
+    int64_t requestCount() const { return requests_.load(); }
 
     // The page count of a PDF, in a helper; none for a locked or unreadable
     // one, or when the helper failed on it.
@@ -99,4 +108,5 @@ private:
     Options options_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<WorkerProcess>> idle_;
+    std::atomic<int64_t> requests_ = 0;
 };

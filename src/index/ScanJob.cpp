@@ -32,6 +32,23 @@ ScanJob::ScanJob(IndexStore& store, const IndexerSources& sources, IndexingStatu
     : store_(store), sources_(sources), status_(status)
 {}
 
+void ScanJob::rescanFolder(const QString& folder, const QString& root, const CancellationToken& token)
+{
+    const double start = now();
+    QSet<int64_t> untouched;
+    const ScanResult result = sources_.walk(
+        folder, batchSize,
+        [&](const QList<FileRecord>& batch) { store_.upsert(batch, root, now(), &untouched); }, token,
+        recordedHeaders());
+    if (!result.cancelled && !token.isCancelled() && !isUnreadableFolder(folder))
+        store_.removeUnseenBelow(folder, start, result.unreadPaths, untouched);
+}
+
+HeaderLookup ScanJob::recordedHeaders() const
+{
+    return [this](const QStringList& paths) { return store_.recordedHeaders(paths); };
+}
+
 QString ScanJob::displayName(const QString& root)
 {
     const QString name = QFileInfo(root).fileName();
@@ -43,19 +60,21 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
     const double scanStart = now();
     const QString folder = displayName(root);
     int64_t found = 0;
+    // Rows that held their records already: not written, but seen.
+    QSet<int64_t> untouched;
     try {
         const ScanResult result = sources_.walk(
             root, batchSize,
             [&](const QList<FileRecord>& batch) {
-                store_.upsert(batch, root, scanStart);
+                store_.upsert(batch, root, scanStart, &untouched);
                 found += batch.size();
                 status_.postPhase(IndexingStatus::Scanning{folder, found});
                 status_.postRevisionIncrease();
             },
-            token);
+            token, recordedHeaders());
         // A root that cannot be listed keeps its rows until it can be read again.
         if (!result.cancelled && !token.isCancelled() && !isUnreadableFolder(root))
-            store_.removeUnseen(root, scanStart, result.unreadPaths);
+            store_.removeUnseen(root, scanStart, result.unreadPaths, untouched);
         return true;
     } catch (...) {
         qCWarning(indexLog) << "Scan of" << root << "ended after" << found << "items:" << currentFailure();
@@ -66,5 +85,6 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
 void ScanJob::addFolder(const QString& folder, const QString& root, const CancellationToken& token)
 {
     sources_.walk(
-        folder, batchSize, [&](const QList<FileRecord>& batch) { store_.upsert(batch, root, now()); }, token);
+        folder, batchSize, [&](const QList<FileRecord>& batch) { store_.upsert(batch, root, now()); }, token,
+        recordedHeaders());
 }

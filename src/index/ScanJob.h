@@ -29,10 +29,19 @@ public:
     // these rows for older than itself. Throws the walk's or the store's failure.
     void addFolder(const QString& folder, const QString& root, const CancellationToken& token);
 
+    // Walks a folder of `root` again in full, as a full scan walks a root:
+    // what it finds is stored, and the rows below it it did not meet go
+    // (save those at or below a path it could not read; none when cancelled).
+    // Publishes nothing. Throws the walk's or the store's failure.
+    void rescanFolder(const QString& folder, const QString& root, const CancellationToken& token);
+
     // The name the status line shows for a root.
     static QString displayName(const QString& root);
 
 private:
+    // What the store recorded of files' headers.
+    HeaderLookup recordedHeaders() const;
+
     IndexStore& store_;
     const IndexerSources& sources_;
     IndexingStatus& status_;

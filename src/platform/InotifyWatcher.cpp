@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -95,11 +96,13 @@ struct InotifyWatcher::Reader {
     std::unordered_set<std::string> ignored;
     std::function<bool(const QString&)> skipFolder;
     std::size_t watchLimit = 0;
+    Clock::duration unwatchedRetry = std::chrono::minutes(3);
 
     UniqueFd inotify;
     UniqueFd wake;
     std::atomic_bool stopRequested{false};
     std::atomic<std::size_t> watchCount{0};
+    std::atomic<std::size_t> unwatchedCount{0};
     std::promise<void> ready;
     bool readySet = false;
 
@@ -113,6 +116,10 @@ struct InotifyWatcher::Reader {
     std::vector<std::string> paths;
     std::unordered_set<std::string> seen;
     std::set<std::size_t> rescan;
+    // Tops of the trees that have no watch, and when they are tried again.
+    std::set<std::string> unwatched;
+    std::optional<Clock::time_point> retryAt;
+    std::set<std::string> rescanFolders;
 
     void requestStop()
     {
@@ -151,9 +158,12 @@ struct InotifyWatcher::Reader {
         alignas(struct inotify_event) char buffer[64 * 1024];
         while (!stopRequested) {
             int timeout = -1;
-            if (deadline) {
-                auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-                timeout = int(std::max<decltype(left)>(0, left));
+            for (const auto& due : {deadline, retryAt}) {
+                if (!due)
+                    continue;
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+                const int wait = int(std::max<decltype(left)>(0, left));
+                timeout = timeout < 0 ? wait : std::min(timeout, wait);
             }
             pollfd fds[2] = {{inotify.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
             int ready = ::poll(fds, 2, timeout);
@@ -179,6 +189,8 @@ struct InotifyWatcher::Reader {
                         deliver();
                 }
             }
+            if (retryAt && Clock::now() >= *retryAt)
+                retryUnwatched();
             if (deadline && Clock::now() >= *deadline)
                 deliver();
         }
@@ -192,10 +204,14 @@ struct InotifyWatcher::Reader {
             report.paths.append(decode(path));
         for (std::size_t root : rescan)
             report.rescanRoots.append(rootNames[qsizetype(root)]);
+        for (const auto& folder : rescanFolders)
+            report.rescanFolders.append(decode(folder));
+        report.incomplete = !unwatched.empty();
         deadline.reset();
         paths.clear();
         seen.clear();
         rescan.clear();
+        rescanFolders.clear();
         if (stopRequested || !handler)
             return;
         try {
@@ -226,13 +242,46 @@ struct InotifyWatcher::Reader {
         openWindow();
     }
 
-    // A folder could not be watched: changes inside it would go unseen, so every
-    // root that holds it is read again.
-    void outOfWatches(const std::string& folder)
+    // Folders could not be watched: changes inside them would go unseen, so
+    // every root that holds one is read again now, and the folders again and
+    // again until they have their watches.
+    void outOfWatches(const std::vector<std::string>& folders)
     {
-        for (std::size_t i = 0; i < roots.size(); ++i)
-            if (isWithin(folder, roots[i]))
-                rescanRoot(i);
+        for (const std::string& folder : folders) {
+            for (std::size_t i = 0; i < roots.size(); ++i)
+                if (isWithin(folder, roots[i]))
+                    rescanRoot(i);
+            unwatched.insert(folder);
+        }
+        unwatchedCount.store(unwatched.size());
+        if (!retryAt)
+            retryAt = Clock::now() + unwatchedRetry;
+    }
+
+    // Tries the folders without a watch again. Each is reported for a rescan:
+    // one still without a watch, as every time; one that has it now, for the
+    // changes made before it did.
+    void retryUnwatched()
+    {
+        std::set<std::string> folders;
+        folders.swap(unwatched);
+        retryAt.reset();
+        for (const std::string& folder : folders) {
+            // A folder inside another that is tried anyway.
+            const auto above = std::find_if(folders.begin(), folders.end(), [&](const std::string& other) {
+                return other != folder && isWithin(folder, other);
+            });
+            if (above != folders.end())
+                continue;
+            std::unordered_set<int> visited;
+            const bool isRoot = std::find(roots.begin(), roots.end(), folder) != roots.end();
+            addTree(folder, isRoot, visited);
+            rescanFolders.insert(folder);
+        }
+        unwatchedCount.store(unwatched.size());
+        if (!unwatched.empty() && !retryAt)
+            retryAt = Clock::now() + unwatchedRetry;
+        openWindow();
     }
 
     bool skipped(const char* name) const { return skipFolder && skipFolder(QFile::decodeName(name)); }
@@ -298,8 +347,11 @@ struct InotifyWatcher::Reader {
             first = false;
             int wd = addWatch(folder, rootFolder);
             if (wd < 0) {
-                if (errno == ENOSPC)
-                    return outOfWatches(folder);
+                if (errno == ENOSPC) {
+                    // This folder and those still to be reached have no watch.
+                    stack.push_back(std::move(folder));
+                    return outOfWatches(stack);
+                }
                 continue; // gone, unreadable or not a folder: nothing to watch
             }
             if (rootFolder)
@@ -399,6 +451,9 @@ struct InotifyWatcher::Reader {
         for (std::size_t i = 0; i < roots.size(); ++i)
             rescanRoot(i);
         movedAway.clear();
+        // Walked again from the roots: what still has no watch is found anew.
+        unwatched.clear();
+        unwatchedCount.store(0);
         std::unordered_set<int> visited;
         for (std::size_t i = 0; i < roots.size() && !stopRequested; ++i) {
             rootWatch[i] = -1;
@@ -508,6 +563,7 @@ InotifyWatcher::InotifyWatcher(const QStringList& roots, std::chrono::millisecon
         reader_->ignored.insert(encode(cleanRoot(path)));
     reader_->skipFolder = std::move(options.skipFolder);
     reader_->watchLimit = options.watchLimit;
+    reader_->unwatchedRetry = std::max(options.unwatchedRetry, std::chrono::milliseconds(1));
     reader_->wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
 }
 
@@ -566,4 +622,9 @@ void InotifyWatcher::stop()
 std::size_t InotifyWatcher::watchCount() const
 {
     return reader_->watchCount.load();
+}
+
+std::size_t InotifyWatcher::unwatchedCount() const
+{
+    return reader_->unwatchedCount.load();
 }

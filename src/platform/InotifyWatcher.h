@@ -21,6 +21,13 @@ struct WatchReport {
     // overflowed, a folder could not be watched, or the root itself went away):
     // their contents must be read again in full.
     QStringList rescanRoots;
+    // Folders without a watch (the watches ran out): nothing inside them is
+    // reported, so each is to be read again in full, every so often until it
+    // can be watched, and once more when it is.
+    QStringList rescanFolders;
+    // Whether some folders have no watch as this goes out: changes there are
+    // seen only when they are read again.
+    bool incomplete = false;
 
     bool operator==(const WatchReport& other) const = default;
 };
@@ -38,6 +45,9 @@ struct InotifyWatchOptions {
     // the roots of the folder that could not be watched are reported for a
     // rescan. It also keeps one watcher from taking every watch of the user.
     std::size_t watchLimit = 0;
+    // How often folders that could not be watched are tried again and, while
+    // they cannot be, reported for a rescan.
+    std::chrono::milliseconds unwatchedRetry{std::chrono::minutes(3)};
 };
 
 // Recursive change watching of a set of folder trees with inotify, on one reader
@@ -46,6 +56,10 @@ struct InotifyWatchOptions {
 // itself, so files made inside it before its watches existed are found by
 // reading the reported folder. Folder moves inside the trees keep the watches
 // and rename them; folders moved out lose theirs.
+//
+// When the watches run out, the folders left without one are remembered: each
+// `unwatchedRetry` they are tried again, and reported for a rescan, until
+// they have their watches (other programs gave theirs back, folders went).
 //
 // Reports are coalesced over a fixed window: the first event opens it, and
 // everything seen until it closes `latency` later goes out in one call of the
@@ -81,6 +95,8 @@ public:
     const QStringList& roots() const { return roots_; }
     // How many folders are watched now.
     std::size_t watchCount() const;
+    // How many folder trees have no watch now.
+    std::size_t unwatchedCount() const;
 
     struct Reader;
 

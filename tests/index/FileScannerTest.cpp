@@ -250,6 +250,69 @@ TEST(FileScanner, ReadsPictureMovieSoundAndPdfHeaders)
     EXPECT_EQ(big.width, 60000);
 }
 
+TEST(FileScanner, AWalkReadsHeadersInFewRequestsAndKeepsThoseOfUnchangedFiles)
+{
+    TempDir dir;
+    const QImage picture = Fixtures::textPicture(QStringLiteral("x"), QSize(40, 30));
+    for (int i = 0; i < 60; ++i)
+        Fixtures::writePicture(dir.file(QStringLiteral("p%1.png").arg(i)), picture, "PNG");
+    // A scanner of its own, to count its requests.
+    IsolatedExtractor extractor;
+    RecentlyUsedCache recentlyUsed(dir.file(QStringLiteral("none.xbel")));
+    FileScanner scanner(extractor, recentlyUsed);
+    QMap<QString, FileRecord> first;
+    scanner.walk(dir.path(), 400, [&](const QList<FileRecord>& batch) {
+        for (const FileRecord& record : batch)
+            first.insert(record.name, record);
+    });
+    ASSERT_EQ(first.size(), 60);
+    for (const FileRecord& record : first)
+        EXPECT_EQ(record.width, 40) << record.name.toStdString();
+    EXPECT_LE(extractor.requestCount(), 60 / FileScanner::kHeadersPerRead + FileScanner::kLanes);
+
+    // Recorded with headers no reader would give, so a record that has them did not read them.
+    const auto seconds = [](const std::optional<QDateTime>& date) {
+        return double(date->toMSecsSinceEpoch()) / 1000.0;
+    };
+    QHash<QString, RecordedHeaders> recorded;
+    for (const FileRecord& record : first)
+        recorded.insert(record.path,
+                        RecordedHeaders{record.size, seconds(record.modified), seconds(record.added),
+                                        HeaderFacts{7, 7, std::nullopt, std::nullopt}});
+    // One file written anew, one whose inode changed (its mode), one that is mostly holes.
+    Fixtures::writePicture(dir.file(QStringLiteral("p1.png")),
+                           Fixtures::textPicture(QStringLiteral("x"), QSize(80, 60)), "PNG");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.file(QStringLiteral("p2.png"))).constData(), 0600), 0);
+    const QString sparse =
+        dir.write(QStringLiteral("holes.pdf"), Fixtures::simplePdf({QStringLiteral("words")}));
+    ASSERT_EQ(::truncate(QFile::encodeName(sparse).constData(), 1LL << 30), 0);
+    const int64_t before = extractor.requestCount();
+    QStringList asked;
+    QMap<QString, FileRecord> second;
+    scanner.walk(
+        dir.path(), 400,
+        [&](const QList<FileRecord>& batch) {
+            for (const FileRecord& record : batch)
+                second.insert(record.name, record);
+        },
+        CancellationToken(),
+        [&](const QStringList& paths) {
+            asked += paths;
+            QHash<QString, RecordedHeaders> found;
+            for (const QString& path : paths)
+                if (recorded.contains(path))
+                    found.insert(path, recorded[path]);
+            return found;
+        });
+    EXPECT_EQ(extractor.requestCount() - before, 1);
+    EXPECT_EQ(second[QStringLiteral("p1.png")].width, 80);
+    EXPECT_EQ(second[QStringLiteral("p2.png")].width, 40);
+    EXPECT_FALSE(second[QStringLiteral("holes.pdf")].pages);
+    EXPECT_FALSE(asked.contains(sparse));
+    for (int i = 3; i < 60; ++i)
+        EXPECT_EQ(second[QStringLiteral("p%1.png").arg(i)].width, 7) << i;
+}
+
 TEST(FileScanner, RecordsDesktopEntriesAsApplications)
 {
     TempDir dir;
@@ -395,8 +458,13 @@ TEST(FileScanner, LongNamesDeepTreesAndVanishingFiles)
     EXPECT_TRUE(result.complete);
     EXPECT_TRUE(seen.contains(longName));
     EXPECT_TRUE(seen.contains(deep + QStringLiteral("bottom.txt")));
+    // Records are built a few batches ahead of their hand-over, so some of the
+    // others may have been read before the folder went: vanishing is no
+    // failure, and what went is never made up (the walker's own tests show an
+    // item gone when looked at passed over).
     int vanished = 0;
     for (const QString& key : seen.keys())
         vanished += key.startsWith(QStringLiteral("vanish/"));
-    EXPECT_EQ(vanished, 1);
+    EXPECT_GE(vanished, 1);
+    EXPECT_LE(vanished, 30);
 }

@@ -30,7 +30,8 @@ protected:
     }
     void apply(const QStringList& paths, const QStringList& rescanRoots = {}, const QStringList& later = {})
     {
-        flush.apply({set(paths), set(rescanRoots)}, {root}, CancellationToken(), [&] { return set(later); });
+        flush.apply({set(paths), set(rescanRoots), {}}, {root}, CancellationToken(),
+                    [&] { return set(later); });
     }
     QSet<QString> indexed() const
     {

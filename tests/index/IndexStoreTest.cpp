@@ -178,6 +178,28 @@ TEST_F(IndexStoreTest, StoreTextPassagesExcerptAndEmptyText)
     EXPECT_EQ(passagesOf(id).size(), 1);
 }
 
+TEST_F(IndexStoreTest, SeveralTextsGoInOneTransactionAllOrNone)
+{
+    QList<FileRecord> records;
+    for (const char* name : {"/r/a.txt", "/r/b.txt", "/r/c.txt"})
+        records.append(record(QString::fromLatin1(name)));
+    store.upsert(records, QStringLiteral("/r"), 1);
+    QList<IndexStore::FileText> texts;
+    for (FileRecord& r : records) {
+        r.id = idOf(r.path);
+        texts.append({r.id, r, {QStringLiteral("words of ") + r.name}, std::nullopt});
+    }
+    store.db().exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF text_state ON files WHEN NEW.name = 'c.txt' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_THROW(store.storeTexts(texts), SQLiteError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE text_state = 1")), 0);
+    store.storeTexts(texts.mid(0, 2));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE text_state = 1")), 2);
+    EXPECT_EQ(passagesOf(records[1].id).first().string(QStringLiteral("body")),
+              QStringLiteral("words of b.txt"));
+}
+
 TEST_F(IndexStoreTest, StoreTextForRemovedFileStoresNothing)
 {
     const FileRecord r = record(QStringLiteral("/r/gone.txt"));
@@ -228,6 +250,25 @@ TEST_F(IndexStoreTest, UnseenRowsGoSaveThoseAtOrBelowAnUnreadPath)
         left.append(*row.string(QStringLiteral("path")));
     EXPECT_EQ(left, QStringList({"/elsewhere/kept.txt", "/r/closed", "/r/closed/deep/x.txt",
                                  "/r/closed/in.txt", "/r/odd.txt"}));
+}
+
+TEST_F(IndexStoreTest, AScanThatFindsNothingChangedWritesNothingYetKeepsWhatItSaw)
+{
+    const QList<FileRecord> records = {record(QStringLiteral("/r/a.txt")), record(QStringLiteral("/r/b.txt")),
+                                       record(QStringLiteral("/r/gone.txt"))};
+    store.upsert(records, QStringLiteral("/r"), 1);
+    QSet<int64_t> untouched;
+    store.upsert(records.mid(0, 2), QStringLiteral("/r"), 5, &untouched);
+    EXPECT_EQ(rowOf(QStringLiteral("/r/a.txt")).real(QStringLiteral("seen_at")), 1.0);
+    EXPECT_EQ(untouched, QSet<int64_t>({idOf(QStringLiteral("/r/a.txt")), idOf(QStringLiteral("/r/b.txt"))}));
+    // A file that changed is written, seen time and all.
+    FileRecord changed = record(QStringLiteral("/r/c.txt"));
+    store.upsert({changed}, QStringLiteral("/r"), 1);
+    changed.size = 99;
+    store.upsert({changed}, QStringLiteral("/r"), 5, &untouched);
+    EXPECT_EQ(rowOf(changed.path).real(QStringLiteral("seen_at")), 5.0);
+    EXPECT_EQ(store.removeUnseen(QStringLiteral("/r"), 5, {}, untouched), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 3);
 }
 
 TEST_F(IndexStoreTest, ReplacePassagesWithNoBodiesLeavesTitleRow)

@@ -482,13 +482,13 @@ TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
     IndexerSources sources = probe.wrap(indexerTestSources());
     auto walk = sources.walk;
     sources.walk = [&, walk](const QString& folder, int size, const IndexerSources::Batch& onBatch,
-                             const CancellationToken& token) {
+                             const CancellationToken& token, const HeaderLookup& recorded) {
         std::unique_lock lock(mutex);
         walking = true;
         changed.notify_all();
         changed.wait(lock, [&] { return released; });
         lock.unlock();
-        return walk(folder, size, onBatch, token);
+        return walk(folder, size, onBatch, token, recorded);
     };
     makeIndexer(sources);
     indexer->start({root});
@@ -638,6 +638,40 @@ TEST_F(IndexerTest, ALibraryCutShortWhileIndexingIsReportedOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(told.count(), 1);
     EXPECT_TRUE(status.libraryError().startsWith("SQLite error ")) << status.libraryError().toStdString();
+}
+
+TEST_F(IndexerTest, FoldersLeftWithoutWatchesAreReadAgainUntilTheyHaveThem)
+{
+    for (const char* folder : {"a", "b"})
+        write(root + "/" + folder + "/f.txt", "x");
+    options.watchLimit = 2; // the root and one of its folders
+    options.unwatchedRescanInterval = 100ms;
+    makeIndexer();
+    startAndSettle({root});
+    ASSERT_TRUE(waitFor([&] { return status.changesMayBeLate(); }));
+    EXPECT_TRUE(status.text().endsWith(" · Changes may show late")) << status.text().toStdString();
+
+    // Made, changed and removed in both, the one with no watch included.
+    for (const char* folder : {"a", "b"}) {
+        write(root + "/" + folder + "/new.txt", "new");
+        write(root + "/" + folder + "/f.txt", "changed");
+    }
+    ASSERT_TRUE(waitFor([&] {
+        return row(root + "/a/new.txt") && row(root + "/b/new.txt") && row(root + "/a/f.txt")->size == 7 &&
+               row(root + "/b/f.txt")->size == 7;
+    }));
+    ASSERT_TRUE(QFile::remove(root + "/a/new.txt"));
+    ASSERT_TRUE(QFile::remove(root + "/b/new.txt"));
+    ASSERT_TRUE(waitFor([&] { return !row(root + "/a/new.txt") && !row(root + "/b/new.txt"); }));
+
+    // Both go: no folder is left without a watch, and the status says so.
+    ASSERT_TRUE(QDir(root + "/a").removeRecursively());
+    ASSERT_TRUE(QDir(root + "/b").removeRecursively());
+    ASSERT_TRUE(waitFor([&] { return !status.changesMayBeLate() && indexedUnder(root).isEmpty(); }));
+    write(root + "/c/later.txt", "watched");
+    ASSERT_TRUE(waitFor([&] { return row(root + "/c/later.txt").has_value(); }));
+    EXPECT_FALSE(status.changesMayBeLate());
+    EXPECT_EQ(indexedUnder(root), onDisk(root));
 }
 
 TEST_F(IndexerTest, LibraryInsideARootIsNeverRecordedNorFedBackIntoIt)

@@ -320,6 +320,57 @@ TEST(InotifyWatcherTest, RunningOutOfWatchesAsksForRescanOfTheAffectedRoots)
     ASSERT_TRUE(w.collector.waitForRescan(small));
 }
 
+TEST(InotifyWatcherTest, FoldersLeftWithoutAWatchAreReadAgainUntilTheyHaveOne)
+{
+    TempDir dir;
+    const QString root = dir.file("root");
+    makeFolder(root + "/a");
+    makeFolder(root + "/b");
+    InotifyWatcher::Options options;
+    options.watchLimit = 2; // the root and one of its folders
+    options.unwatchedRetry = std::chrono::milliseconds(100);
+    Watched w({root}, options);
+    ASSERT_TRUE(w.watcher->start());
+    ASSERT_TRUE(w.collector.waitForRescan(root));
+    EXPECT_EQ(w.watcher->unwatchedCount(), 1u);
+
+    // Reported again and again while it has no watch, each time said incomplete.
+    QString unwatched;
+    ASSERT_TRUE(w.collector.waitUntil([&](const std::vector<WatchReport>& reports) {
+        int rounds = 0;
+        for (const WatchReport& report : reports) {
+            if (report.rescanFolders.size() == 1 && report.incomplete) {
+                unwatched = report.rescanFolders.first();
+                ++rounds;
+            }
+        }
+        return rounds >= 2;
+    }));
+    ASSERT_TRUE(unwatched == root + "/a" || unwatched == root + "/b") << unwatched.toStdString();
+    const QString watched = unwatched == root + "/a" ? root + "/b" : root + "/a";
+
+    // The watched folder goes and gives its watch back: the other has it at
+    // its next try, and is read once more for what changed before.
+    ASSERT_TRUE(QDir(watched).removeRecursively());
+    w.collector.clear();
+    ASSERT_TRUE(w.collector.waitUntil([&](const std::vector<WatchReport>& reports) {
+        return std::any_of(reports.begin(), reports.end(), [&](const WatchReport& report) {
+            return report.rescanFolders == QStringList{unwatched} && !report.incomplete;
+        });
+    }));
+    EXPECT_EQ(w.watcher->unwatchedCount(), 0u);
+    // Watched from now on: its changes come as they happen, and no more reads.
+    write(unwatched + "/late.txt");
+    ASSERT_TRUE(w.collector.waitForPath(unwatched + "/late.txt"));
+    w.collector.clear();
+    write(unwatched + "/later.txt");
+    ASSERT_TRUE(w.collector.waitForPath(unwatched + "/later.txt"));
+    for (const WatchReport& report : w.collector.reports()) {
+        EXPECT_TRUE(report.rescanFolders.isEmpty());
+        EXPECT_FALSE(report.incomplete);
+    }
+}
+
 TEST(InotifyWatcherTest, IgnoredPathsAndSkippedFoldersAreNeverReported)
 {
     TempDir dir;
