@@ -13,10 +13,11 @@
 //                               pass, whose files the similar pass leaves out),
 //                               among the LIMIT most recent pictures (the app's
 //                               4000 unless given; "all" for every one)
-//   dupes_bench calibrate [N] [PHOTOS]
+//   dupes_bench calibrate [N] [PHOTOS...]
 //                               feature-print distances of N generated photos
-//                               (200) and their near-copies, and of a corpus made
-//                               by gen-photos.sh when given (PHOTOS.expected);
+//                               (200) and their near-copies, and of the corpora
+//                               made by gen-photos.sh that are given (with their
+//                               PHOTOS.expected), all taken together;
 //                               prints the scale that centres the threshold
 //                               between near-copies and different photos, and
 //                               fails when the two overlap or the built-in scale
@@ -181,8 +182,7 @@ int similar(const QString& root, int limit)
         QElapsedTimer timer;
         timer.start();
         QList<DuplicateGroup> groups = DuplicateScanner::similarPhotoGroups(
-            filesOf(identicalGroups), library.store, limit,
-            DuplicateScanner::similarityThreshold, {});
+            filesOf(identicalGroups), library.store, limit, DuplicateScanner::similarityThreshold, {});
         *similarSeconds = seconds(timer);
         return groups;
     };
@@ -422,7 +422,7 @@ std::vector<Sample> corpusSamples(const QString& root, QStringList& names, int& 
     return samples;
 }
 
-int calibrate(int count, const QString& corpus)
+int calibrate(int count, const QStringList& corpora)
 {
     QTemporaryDir folder;
     QElapsedTimer timer;
@@ -435,7 +435,7 @@ int calibrate(int count, const QString& corpus)
     std::printf("%zu generated pictures (%d photos, near-copies of every third) in %.1f s\n",
                 generated.size(), count, seconds(timer));
     bool apart = report("generated photos (unit prints)", all);
-    if (!corpus.isEmpty()) {
+    for (const QString& corpus : corpora) {
         timer.restart();
         QStringList corpusNames;
         int corpusMissing = 0;
@@ -453,6 +453,11 @@ int calibrate(int count, const QString& corpus)
             all.differentClosest = s.differentClosest;
         }
     }
+    // Every collection together: the farthest near-copy of any of them must
+    // lie closer than the closest different photos of any of them.
+    apart = apart && all.nearMax < all.differentMin;
+    std::printf("all together: near-copies up to %.4f, different photos from %.4f\n", all.nearMax,
+                all.differentMin);
     // The threshold goes where the two sides are equally far from it in ratio.
     const double cut = std::sqrt(double(all.nearMax) * double(all.differentMin));
     const double suggested = double(DuplicateScanner::similarityThreshold) / cut;
@@ -478,8 +483,8 @@ int calibrate(int count, const QString& corpus)
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: dupes_bench identical DIR | similar DIR [LIMIT|all] | calibrate [N] [PHOTOS] | hash [MB]\n");
+    std::fprintf(stderr, "usage: dupes_bench identical DIR | similar DIR [LIMIT|all] | calibrate [N] "
+                         "[PHOTOS...] | hash [MB]\n");
     return 2;
 }
 } // namespace
@@ -496,7 +501,8 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("similar") && (arguments.size() == 3 || arguments.size() == 4)) {
         int limit = DuplicateScanner::imageLimit;
         if (arguments.size() == 4)
-            limit = arguments[3] == QLatin1String("all") ? std::numeric_limits<int>::max() : arguments[3].toInt();
+            limit =
+                arguments[3] == QLatin1String("all") ? std::numeric_limits<int>::max() : arguments[3].toInt();
         if (limit <= 0)
             return usage();
         return similar(QDir(arguments[2]).absolutePath(), limit);
@@ -504,10 +510,10 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("calibrate")) {
         bool number = false;
         int count = arguments.value(2).toInt(&number);
-        QString corpus = arguments.value(number ? 3 : 2);
-        if (!number)
-            count = 200;
-        return calibrate(std::max(count, 2), corpus.isEmpty() ? QString() : QDir(corpus).absolutePath());
+        QStringList corpora;
+        for (const QString& corpus : arguments.mid(number ? 3 : 2))
+            corpora.append(QDir(corpus).absolutePath());
+        return calibrate(number ? std::max(count, 2) : 200, corpora);
     }
     if (mode == QLatin1String("hash"))
         return hash(arguments.size() > 2 ? std::max(1, arguments[2].toInt()) : 512);

@@ -10,6 +10,10 @@
 namespace {
 constexpr int kGrid = 32;
 constexpr int kBand = 8;
+// Grey values of the grid, row by row.
+using Grid = std::array<double, size_t(kGrid) * kGrid>;
+// The first kBand basis vectors of the DCT, each of kGrid values.
+using Basis = std::array<double, size_t(kBand) * kGrid>;
 
 // Below this length of the low-frequency detail (grey from 0 to 1) a picture
 // counts as flat: the root mean square of that detail over the grid is then
@@ -101,7 +105,7 @@ std::vector<double> greyOf(const QImage& source)
 }
 
 // The picture's grey reduced to kGrid × kGrid by area averaging, row-major.
-std::array<double, kGrid * kGrid> gridOf(const QImage& image)
+Grid gridOf(const QImage& image)
 {
     const int width = image.width();
     const int height = image.height();
@@ -119,7 +123,7 @@ std::array<double, kGrid * kGrid> gridOf(const QImage& image)
             rows[size_t(y) * kGrid + size_t(t)] = sum;
         }
     }
-    std::array<double, kGrid * kGrid> grid{};
+    Grid grid{};
     for (int t = 0; t < kGrid; ++t) {
         const AreaWeights::Span& span = down.spans[size_t(t)];
         for (int x = 0; x < kGrid; ++x) {
@@ -133,10 +137,10 @@ std::array<double, kGrid * kGrid> gridOf(const QImage& image)
 }
 
 // The first kBand basis vectors of the orthonormal DCT-II of length kGrid.
-const std::array<double, kBand * kGrid>& basis()
+const Basis& basis()
 {
-    static const std::array<double, kBand* kGrid> table = [] {
-        std::array<double, kBand * kGrid> b{};
+    static const Basis table = [] {
+        Basis b{};
         for (int u = 0; u < kBand; ++u) {
             const double norm = u == 0 ? std::sqrt(1.0 / kGrid) : std::sqrt(2.0 / kGrid);
             for (int x = 0; x < kGrid; ++x)
@@ -155,10 +159,10 @@ std::optional<Print> unitOfImage(const QImage& image)
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return std::nullopt;
-    const std::array<double, kGrid* kGrid> grid = gridOf(image);
-    const std::array<double, kBand* kGrid>& b = basis();
+    const Grid grid = gridOf(image);
+    const Basis& b = basis();
     // Rows first: partial[v][x] = sum over y of b[v][y] grid[y][x].
-    std::array<double, kBand * kGrid> partial{};
+    Basis partial{};
     for (int v = 0; v < kBand; ++v) {
         for (int y = 0; y < kGrid; ++y) {
             const double weight = b[size_t(v * kGrid + y)];

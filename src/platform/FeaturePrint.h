@@ -28,7 +28,7 @@ using Print = std::vector<float>;
 inline constexpr int version = 1;
 inline constexpr int length = 63;
 inline constexpr int thumbnailEdge = 512;
-inline constexpr float scale = 0.984f;
+inline constexpr float scale = 0.880f;
 
 // The print of the picture at `path` (HEIF and AVIF through libheif); none
 // when it cannot be read as a picture or is near-flat. Any thread.
