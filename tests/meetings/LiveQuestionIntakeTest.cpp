@@ -119,6 +119,7 @@ TEST_F(LiveQuestionIntakeTest, ADrainOutlivesASelectionChangeAndTheAnswerReaches
     ASSERT_TRUE(session().isAnswering());
 
     model().setSelectedIDText(library.kestrelSync.id);
+    idle(50);
     EXPECT_FALSE(first.expired()) << "the drain keeps its session";
     model().setSelectedIDText(library.vendorCall.id);
     MeetingSession& reopened = session();
