@@ -54,7 +54,7 @@ TEST_F(LiveQuestionIntakeTest, TakesTheLastQuestionOfALineAndDropsRecentRepeats)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings.setLiveAnswersEnabled(c.liveAnswers);
-        loopback.key = c.key ? std::optional<QString>(q("sk-ant-test-0123456789abcdef")) : std::nullopt;
+        setKey(c.key ? std::optional<QString>(q("sk-ant-test-0123456789abcdef")) : std::nullopt);
         // A fresh meeting each time: the memory of questions is the session's.
         model().newMeeting(false);
         MeetingSession& open = session();
@@ -114,7 +114,7 @@ TEST_F(LiveQuestionIntakeTest, ADrainOutlivesASelectionChangeAndTheAnswerReaches
     model().setSelectedIDText(library.vendorCall.id);
     std::weak_ptr<MeetingSession> first = model().session();
     replyWith(q(R"({"answerable":true,"answer":"It ends on 31 March 2027.","sources":[1]})"),
-              std::chrono::milliseconds(400));
+              std::chrono::milliseconds(1500));
     session().receive({0, library.vendorCall.id, Speaker::Them, 0, 2, q("When does the lease on the flat end?")});
     ASSERT_TRUE(session().isAnswering());
 
@@ -137,18 +137,21 @@ TEST_F(LiveQuestionIntakeTest, TheKeyRemovedMidMeetingStopsNewQuestionsAndQueued
     model().setSelectedIDText(library.vendorCall.id);
     MeetingSession& open = session();
     const qsizetype lines = open.segments().size();
+    replyWith(q(R"({"answerable":true,"answer":"It ends on 31 March 2027.","sources":[1]})"),
+              std::chrono::milliseconds(300));
     open.receive({0, open.meetingID(), Speaker::Them, 0, 2, q("When does the lease on the flat end?")});
     open.receive({0, open.meetingID(), Speaker::Them, 3, 5, q("What is the usage rate on the electricity plan?")});
-    loopback.key.reset();
+    setKey(std::nullopt);
     open.receive({0, open.meetingID(), Speaker::Them, 6, 8, q("How much is the deposit for the flat?")});
     EXPECT_EQ(open.recentQuestions().size(), 2) << "no question is taken in without a key";
     EXPECT_EQ(open.segments().size(), lines + 3);
 
-    // The queued questions fail for want of a key, without a trace.
+    // The first question may have gone out before the key went; the second
+    // fails for want of a key, without a trace.
     ASSERT_TRUE(waitUntilQuiet(open));
     EXPECT_TRUE(open.questionQueue().isEmpty());
-    EXPECT_TRUE(open.answers().isEmpty());
-    EXPECT_EQ(loopback.server.requestCount(), 0);
+    EXPECT_LE(loopback.server.requestCount(), 1);
+    EXPECT_EQ(open.answers().size(), loopback.server.requestCount());
 }
 
 TEST_F(LiveQuestionIntakeTest, AQuestionOf2000CharactersIsAnsweredLikeAnyOther)

@@ -4,6 +4,7 @@
 #include "meetings/notes/DateTexts.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QSignalSpy>
 
 namespace {
@@ -18,12 +19,16 @@ TEST_F(MeetingSessionTest, ABurstOfEditsIsSavedOnceAfterThePauseAndSaveNowCancel
     QSignalSpy saves(&open, &MeetingSession::saved);
     QElapsedTimer sinceLastEdit;
     const QString title = q("Kestrel");
+    // Ten keystrokes within half a second; the event loop only runs after
+    // them, so a busy machine cannot stretch the pauses between them.
     for (int i = 1; i <= 10; ++i) {
         open.setTitle(title + QString(i, QLatin1Char('!')));
         sinceLastEdit.start();
-        idle(45);
+        if (i < 10)
+            QThread::msleep(45);
     }
-    EXPECT_EQ(saves.count(), 0) << "no save while the edits come";
+    idle(0);
+    EXPECT_EQ(saves.count(), 0) << "the first edits' saves were put off";
     EXPECT_EQ(stored(library.kestrelSync.id).title, library.kestrelSync.title);
 
     ASSERT_TRUE(waitFor([&] { return saves.count() > 0; }));

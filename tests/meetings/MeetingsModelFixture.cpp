@@ -5,8 +5,24 @@
 using Reply = FakeMessagesServer::Reply;
 using FMS = FakeMessagesServer;
 
+namespace {
+ClaudeClient::Options loopbackOptions(const FakeMessagesServer& server)
+{
+    ClaudeClient::Options options;
+    options.baseURL = server.baseURL();
+    options.retryDelay = [](int) { return std::chrono::milliseconds(1); };
+    return options;
+}
+} // namespace
+
 MeetingsModelTest::MeetingsModelTest()
-    : settings(std::make_shared<PreferencesStore>(library.dir.file(q("config/Ondrel.json"))))
+    : client(
+          [box = key_] {
+              std::lock_guard lock(box->mutex);
+              return box->key;
+          },
+          loopbackOptions(loopback.server)),
+      settings(std::make_shared<PreferencesStore>(library.dir.file(q("config/Ondrel.json"))))
 {
     settings.setTranscriptionLocale(q("en_US"));
     model_ = std::make_unique<MeetingsModel>(library.meetings, library.index, recorder, client, settings);
@@ -20,6 +36,12 @@ MeetingsModelTest::~MeetingsModelTest()
     model_.reset();
     // What the model's last jobs handed back lets go of their sessions.
     idle(0);
+}
+
+void MeetingsModelTest::setKey(const std::optional<QString>& key)
+{
+    std::lock_guard lock(key_->mutex);
+    key_->key = key;
 }
 
 MeetingSession& MeetingsModelTest::session()

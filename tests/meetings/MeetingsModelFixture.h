@@ -14,6 +14,8 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 // The meetings model over the seeded library, a Claude client on the
 // loopback fake, preferences in the test's folder and an idle recorder.
@@ -46,9 +48,18 @@ protected:
     // Waits until the open session answers nothing and its write-up is over.
     bool waitUntilQuiet(MeetingSession& session);
 
+    // The key the client sends from now on; safe while requests run.
+    void setKey(const std::optional<QString>& key);
+
+    struct KeyBox {
+        std::mutex mutex;
+        std::optional<QString> key = QStringLiteral("sk-ant-test-0123456789abcdef");
+    };
+    // First, so that the client can read it from its construction on.
+    std::shared_ptr<KeyBox> key_ = std::make_shared<KeyBox>();
     SeededLibrary library;
     ClaudeLoopback loopback;
-    ClaudeClient client = loopback.client();
+    ClaudeClient client;
     AppSettings settings;
     MeetingRecorder recorder{library.meetings};
 

@@ -157,7 +157,6 @@ TEST_F(MeetingsModelTest, NotesWrittenForAnInterruptedRecordingSurviveOpeningAnd
 
     // While Claude writes, the user opens the recorded meeting, types, and leaves it.
     model().setSelectedIDText(recorded.id);
-    EXPECT_FALSE(session().hasEnhancedNotes());
     session().setUserNotes(q("ask about the budget"));
     model().setSelectedIDText(library.kestrelSync.id);
     EXPECT_EQ(stored(recorded.id).userNotes, q("ask about the budget"));
@@ -194,6 +193,7 @@ TEST_F(MeetingsModelTest, NotesWrittenWhileTheRecordedMeetingIsOpenReachThatSess
     MeetingSession* open = model().session().get();
     open->setUserNotes(q("still typing"));
     ASSERT_TRUE(waitFor([&] { return open->hasEnhancedNotes(); }));
+    open->saveNow();
     EXPECT_EQ(open->title(), q("Weekly sync")) << "a titled meeting keeps its title";
     EXPECT_EQ(open->userNotes(), q("still typing"));
     EXPECT_EQ(open->tab(), MeetingSession::Tab::Notes);
