@@ -38,6 +38,7 @@ TEST_F(MeetingsModelTest, SelectionSavesTheOpenMeetingAndReadsTheNextFromTheData
     MeetingSession* first = model().session().get();
     QSignalSpy saves(first, &MeetingSession::saved);
     QSignalSpy sessions(&model(), &MeetingsModel::sessionChanged);
+    QSignalSpy replaced(&model(), &MeetingsModel::meetingReplaced);
 
     // The same meeting again: no save, no new session.
     first->setTitle(q("Kestrel launch sync, week 2"));
@@ -57,6 +58,8 @@ TEST_F(MeetingsModelTest, SelectionSavesTheOpenMeetingAndReadsTheNextFromTheData
     EXPECT_EQ(saves.count(), 1) << "the previous meeting is saved before it closes";
     EXPECT_EQ(stored(library.kestrelSync.id).title, q("Kestrel launch sync, week 2"));
     EXPECT_EQ(model().meetings()[model().indexOf(library.kestrelSync.id)].title, q("Kestrel launch sync, week 2"));
+    ASSERT_EQ(replaced.count(), 1);
+    EXPECT_EQ(replaced.first().first().toInt(), model().indexOf(library.kestrelSync.id));
     EXPECT_EQ(sessions.count(), 1);
     EXPECT_EQ(session().userNotes(), q("changed since the list was read"));
     EXPECT_NE(model().meetings()[model().indexOf(library.vendorCall.id)].userNotes, session().userNotes());

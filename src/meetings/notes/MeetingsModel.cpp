@@ -71,6 +71,7 @@ void MeetingsModel::replaceInList(const Meeting& meeting)
     if (row < 0 || meetings_[row] == meeting)
         return;
     meetings_[row] = meeting;
+    emit meetingReplaced(row);
     emit meetingsChanged();
 }
 
