@@ -19,7 +19,7 @@ Grid {
             required property var modelData
             objectName: "tile:" + modelData.kind
             width: grid.tileWidth
-            tile: modelData
+            info: modelData
         }
     }
 }

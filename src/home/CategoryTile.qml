@@ -8,16 +8,16 @@ import Ondrel.Home
 AbstractButton {
     id: tile
 
-    // kind, label, countLine, sizeLine, filled
-    property var tile: ({})
-    readonly property color kindColor: Theme.kindColor(tile.tile.kind || "other", Theme.dark)
+    // The tile's texts: kind, label, countLine, sizeLine, filled.
+    property var info: ({})
+    readonly property color kindColor: Theme.kindColor(tile.info.kind || "other", Theme.dark)
 
     hoverEnabled: true
     padding: 16
     scale: hovered ? 1.015 : 1.0
     Behavior on scale { SpringAnimation { spring: 5; damping: 1; epsilon: 0.0005 } }
-    Accessible.name: tile.label || ""
-    onClicked: Home.openKind(tile.kind)
+    Accessible.name: info.label || ""
+    onClicked: Home.openKind(info.kind)
 
     contentItem: Column {
         spacing: 14
@@ -25,7 +25,7 @@ AbstractButton {
             width: parent.width
             height: 40
             KindIcon {
-                kind: tile.tile.kind || "other"
+                kind: tile.info.kind || "other"
                 size: 40
             }
             SymbolImage {
@@ -42,7 +42,7 @@ AbstractButton {
             spacing: 3
             Text {
                 width: parent.width
-                text: tile.tile.label || ""
+                text: tile.info.label || ""
                 textFormat: Text.PlainText
                 font: Theme.sectionFont
                 color: Theme.ink
@@ -51,7 +51,7 @@ AbstractButton {
             Text {
                 objectName: "countLine"
                 width: parent.width
-                text: tile.tile.countLine || ""
+                text: tile.info.countLine || ""
                 textFormat: Text.PlainText
                 font: Theme.font("callout")
                 color: Theme.secondaryInk
@@ -61,10 +61,10 @@ AbstractButton {
         Text {
             objectName: "sizeLine"
             width: parent.width
-            text: tile.tile.sizeLine || ""
+            text: tile.info.sizeLine || ""
             textFormat: Text.PlainText
             font: Theme.statFont
-            color: tile.tile.filled ? tile.kindColor : Theme.tertiaryInk
+            color: tile.info.filled ? tile.kindColor : Theme.tertiaryInk
             elide: Text.ElideRight
         }
     }
@@ -93,7 +93,7 @@ AbstractButton {
                 id: wash
                 anchors.fill: parent
                 readonly property color tint: tile.kindColor
-                readonly property real strength: tile.tile.filled ? 0.13 : 0.04
+                readonly property real strength: tile.info.filled ? 0.13 : 0.04
                 onTintChanged: requestPaint()
                 onStrengthChanged: requestPaint()
                 onWidthChanged: requestPaint()
