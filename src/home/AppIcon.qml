@@ -9,9 +9,9 @@ Item {
     implicitHeight: size
 
     BorderImage {
-        readonly property real reach: Views.cardShadowReach(size * 0.12)
+        readonly property real reach: Views.cardShadowReach(icon.size * 0.12)
         x: -reach
-        y: -reach + size * 0.04
+        y: -reach + icon.size * 0.04
         width: icon.width + 2 * reach
         height: icon.height + 2 * reach
         source: Views.cardShadowSource(icon.size * 0.225, icon.size * 0.12, 0.18)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Ondrel.Views
 import Ondrel.Home
@@ -16,10 +17,11 @@ Grid {
     Repeater {
         model: Home.tiles
         CategoryTile {
+            id: cell
             required property var modelData
-            objectName: "tile:" + modelData.kind
+            objectName: "tile:" + cell.modelData.kind
             width: grid.tileWidth
-            info: modelData
+            info: cell.modelData
         }
     }
 }

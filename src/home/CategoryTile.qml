@@ -84,13 +84,11 @@ AbstractButton {
             border.bottom: border.left
         }
         Rectangle {
-            id: face
             anchors.fill: parent
             radius: 20
             color: Theme.surface
             // The wash of the kind's colour, centred on the top-trailing corner.
             Canvas {
-                id: wash
                 anchors.fill: parent
                 readonly property color tint: tile.kindColor
                 readonly property real strength: tile.info.filled ? 0.13 : 0.04

@@ -13,8 +13,10 @@
 #include "views/Formatters.h"
 #include "views/QmlSingleton.h"
 
+#include <QGuiApplication>
 #include <QJSEngine>
 #include <QQmlEngine>
+#include <QStyleHints>
 
 HomeScreen::HomeScreen(Host host, QObject* parent) : QObject(parent), host_(std::move(host))
 {
@@ -47,6 +49,8 @@ const QStringList& HomeScreen::exampleRequests()
         QStringLiteral("videos over 1 gb")};
     return requests;
 }
+
+int HomeScreen::doubleClickInterval() const { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
 
 QString HomeScreen::greeting() const
 {

@@ -47,6 +47,8 @@ class HomeScreen : public QObject {
     Q_PROPERTY(QString recentsEmptyText READ recentsEmptyText NOTIFY headerChanged)
     Q_PROPERTY(QVariantList sources READ sources NOTIFY sourcesChanged)
     Q_PROPERTY(QStringList suggestions READ suggestions CONSTANT)
+    // How long a click waits to be sure it is not the first of a double click.
+    Q_PROPERTY(int doubleClickInterval READ doubleClickInterval CONSTANT)
 
 public:
     // The parts of the root model the screens reach.
@@ -102,6 +104,7 @@ public:
     // The first download sources: id, title, countLine.
     QVariantList sources() const { return sources_; }
     QStringList suggestions() const { return exampleRequests(); }
+    int doubleClickInterval() const;
 
     // The dashboard came into view: the clean-up suggestions are computed anew.
     Q_INVOKABLE void appeared();

@@ -20,7 +20,6 @@ AbstractButton {
     contentItem: Row {
         spacing: 14
         Rectangle {
-            id: square
             anchors.verticalCenter: parent.verticalCenter
             width: 44
             height: 44
@@ -35,7 +34,8 @@ AbstractButton {
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - square.width - chevron.width - 28
+            // Beside the 44-point square and the chevron, 14 points from each.
+            width: parent.width - 44 - Theme.font("caption").pixelSize - 28
             spacing: 2
             Text {
                 width: parent.width
@@ -68,7 +68,6 @@ AbstractButton {
             }
         }
         SymbolImage {
-            id: chevron
             anchors.verticalCenter: parent.verticalCenter
             name: "chevron.right"
             tint: Theme.tertiaryInk

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
@@ -28,14 +29,12 @@ Rectangle {
     // One step's page: it comes in from the trailing edge while fading in, and fades out when left.
     component StepPage: Item {
         id: page
-        property int index
-        readonly property bool current: view.step === index
-        width: content.width
-        height: content.height
+        // Whether this page's step is the one shown.
+        property bool current: false
         opacity: current ? 1 : 0
         visible: opacity > 0
         onCurrentChanged: {
-            if (current) {
+            if (page.current) {
                 fadeOut.stop()
                 enter.restart()
             } else {
@@ -53,18 +52,18 @@ Rectangle {
     }
 
     component Feature: Row {
+        id: feature
         property string symbol
         property string title
         property string detail
         spacing: 0
-        width: parent.width
         Item {
             width: 26
             height: titleText.height
             SymbolImage {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                name: symbol
+                name: feature.symbol
                 tint: Theme.accent
                 textStyle: "title3"
             }
@@ -75,7 +74,7 @@ Rectangle {
             Text {
                 id: titleText
                 width: parent.width
-                text: title
+                text: feature.title
                 textFormat: Text.PlainText
                 font: Theme.font("callout", Font.DemiBold)
                 color: Theme.ink
@@ -83,7 +82,7 @@ Rectangle {
             }
             Text {
                 width: parent.width
-                text: detail
+                text: feature.detail
                 textFormat: Text.PlainText
                 font: Theme.font("callout")
                 color: Theme.secondaryInk
@@ -93,10 +92,10 @@ Rectangle {
     }
 
     component Instruction: Row {
+        id: instruction
         property int number
         property string text
         spacing: 10
-        width: parent.width
         Rectangle {
             width: 20
             height: 20
@@ -106,15 +105,15 @@ Rectangle {
             Text {
                 id: numberText
                 anchors.centerIn: parent
-                text: number
+                text: instruction.number
                 font: Theme.font("caption", Font.Bold)
                 color: "white"
             }
         }
         Text {
             id: line
-            width: parent.width - 30
-            text: parent.text
+            width: instruction.width - 30
+            text: instruction.text
             textFormat: Text.PlainText
             font: Theme.font("callout")
             color: Theme.ink
@@ -132,8 +131,10 @@ Rectangle {
 
         // Step 0: welcome.
         StepPage {
-            index: 0
             objectName: "onboardingWelcome"
+            width: content.width
+            height: content.height
+            current: view.step === 0
             Column {
                 anchors.centerIn: parent
                 width: parent.width - 56
@@ -193,21 +194,25 @@ Rectangle {
                     topPadding: 6
                     spacing: 8
                     Feature {
+                        width: parent.width
                         symbol: "sparkle.magnifyingglass"
                         title: "Search in plain English"
                         detail: "\u201cFind my home electricity plan\u201d works, even for scanned PDFs and screenshots."
                     }
                     Feature {
+                        width: parent.width
                         symbol: "arrow.down.circle.fill"
                         title: "Remember where files came from"
                         detail: "Gmail, Slack, ChatGPT, WhatsApp and more."
                     }
                     Feature {
+                        width: parent.width
                         symbol: "waveform"
                         title: "Meeting notes that write themselves"
                         detail: "Transcribed on your computer, answered from your files, written up by Claude."
                     }
                     Feature {
+                        width: parent.width
                         symbol: "wand.and.sparkles"
                         title: "Tidy up safely"
                         detail: "Duplicates, old installers and forgotten downloads, always to the Trash first."
@@ -218,8 +223,10 @@ Rectangle {
 
         // Step 1: the folders to be indexed.
         StepPage {
-            index: 1
             objectName: "onboardingLibrary"
+            width: content.width
+            height: content.height
+            current: view.step === 1
             Column {
                 x: 32
                 y: 32
@@ -256,6 +263,7 @@ Rectangle {
                         model: view.onboarding ? view.onboarding.folders : []
                         ScrollBar.vertical: ScrollBar {}
                         delegate: Row {
+                            id: folderRow
                             required property string modelData
                             width: folderList.width
                             spacing: 8
@@ -267,7 +275,7 @@ Rectangle {
                             }
                             Text {
                                 width: parent.width - 24
-                                text: modelData
+                                text: folderRow.modelData
                                 textFormat: Text.PlainText
                                 font: Theme.font("body")
                                 color: Theme.ink
@@ -301,8 +309,10 @@ Rectangle {
 
         // Step 2: connecting Claude.
         StepPage {
-            index: 2
             objectName: "onboardingClaude"
+            width: content.width
+            height: content.height
+            current: view.step === 2
             Column {
                 x: 32
                 y: 32
@@ -335,14 +345,17 @@ Rectangle {
                     width: parent.width
                     spacing: 8
                     Instruction {
+                        width: parent.width
                         number: 1
                         text: "In claude.ai, open Settings \u2192 Billing and link a Claude Console organization to claim your credits."
                     }
                     Instruction {
+                        width: parent.width
                         number: 2
                         text: "Create an API key in that organization's Console."
                     }
                     Instruction {
+                        width: parent.width
                         number: 3
                         text: "Paste it here. It's stored in your keyring."
                     }
@@ -439,11 +452,12 @@ Rectangle {
             Repeater {
                 model: view.onboarding ? view.onboarding.stepCount : 3
                 Rectangle {
+                    id: dot
                     required property int index
                     height: 7
                     radius: 3.5
-                    width: index === view.step ? 18 : 7
-                    color: index === view.step ? Theme.systemAccent : Theme.border
+                    width: dot.index === view.step ? 18 : 7
+                    color: dot.index === view.step ? Theme.systemAccent : Theme.border
                     Behavior on width { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
                 }
             }

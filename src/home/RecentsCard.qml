@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
@@ -120,7 +121,7 @@ Card {
                         }
                         Timer {
                             id: previewSoon
-                            interval: Qt.styleHints.mouseDoubleClickInterval
+                            interval: Home.doubleClickInterval
                             onTriggered: Home.previewRecent(item.index)
                         }
                         DragHandler {

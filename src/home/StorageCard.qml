@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Ondrel.Views
 import Ondrel.Home
@@ -22,6 +23,7 @@ Card {
 
         // Each segment's share of the width left after 3 points per segment; never below 6 points.
         Row {
+            id: bar
             objectName: "storageBar"
             width: parent.width
             height: 16
@@ -30,15 +32,16 @@ Card {
             Repeater {
                 model: Home.segments
                 Rectangle {
+                    id: segment
                     required property var modelData
-                    readonly property color tint: Theme.kindColor(modelData.kind, Theme.dark)
-                    objectName: "segment:" + modelData.kind
-                    width: Math.max(6, modelData.share * parent.shared)
+                    readonly property color tint: Theme.kindColor(segment.modelData.kind, Theme.dark)
+                    objectName: "segment:" + segment.modelData.kind
+                    width: Math.max(6, segment.modelData.share * bar.shared)
                     height: 16
                     radius: 5
                     gradient: Gradient {
-                        GradientStop { position: 0; color: Qt.rgba(tint.r, tint.g, tint.b, 0.85) }
-                        GradientStop { position: 1; color: tint }
+                        GradientStop { position: 0; color: Qt.rgba(segment.tint.r, segment.tint.g, segment.tint.b, 0.85) }
+                        GradientStop { position: 1; color: segment.tint }
                     }
                 }
             }
@@ -54,6 +57,7 @@ Card {
             Repeater {
                 model: Home.segments
                 Item {
+                    id: legendEntry
                     required property var modelData
                     width: legend.width / legend.columns
                     height: entry.height + 10
@@ -66,16 +70,16 @@ Card {
                             width: 8
                             height: 8
                             radius: 4
-                            color: Theme.kindColor(modelData.kind, Theme.dark)
+                            color: Theme.kindColor(legendEntry.modelData.kind, Theme.dark)
                         }
                         Text {
-                            text: modelData.label
+                            text: legendEntry.modelData.label
                             textFormat: Text.PlainText
                             font: Theme.font("callout")
                             color: Theme.ink
                         }
                         Text {
-                            text: modelData.bytesText
+                            text: legendEntry.modelData.bytesText
                             textFormat: Text.PlainText
                             font: Theme.font("callout")
                             color: Theme.secondaryInk

@@ -38,20 +38,29 @@ Popup {
         id: chooser
         title: "Add Folders"
         onChosen: (paths) => {
-            if (content.item)
-                content.item.onboarding.addFolders(paths)
+            const view = content.item as OnboardingView
+            if (view && view.onboarding)
+                view.onboarding.addFolders(paths)
         }
     }
 
-    contentItem: Loader {
+    Loader {
         id: content
+        anchors.fill: parent
         active: App.showOnboarding
+        focus: true
         sourceComponent: OnboardingView {
             onboarding: Home.newOnboarding()
             radius: 16
             focus: true
-            onAddFoldersRequested: chooser.open()
         }
-        onLoaded: item.forceActiveFocus()
+    }
+
+    // The sheet's own view asks; the chooser answers into its state.
+    Connections {
+        target: content.item as OnboardingView
+        function onAddFoldersRequested() {
+            chooser.open()
+        }
     }
 }
