@@ -11,6 +11,7 @@
 #include "views/FileActions.h"
 #include "views/FileItem.h"
 #include "views/Formatters.h"
+#include "views/Theme.h"
 #include "views/QmlSingleton.h"
 
 #include <QGuiApplication>
@@ -134,6 +135,12 @@ QString HomeScreen::meetingsDetail() const
 }
 
 QVariantList HomeScreen::recents() const { return FileItem::items(host_.library.recents()); }
+
+QString HomeScreen::recentDate(int index) const
+{
+    const std::optional<FileRecord> file = recentAt(index);
+    return Theme::relativeDate(file ? file->modified : std::nullopt);
+}
 
 QString HomeScreen::recentsEmptyText() const { return HomeTexts::recentsEmptyText(host_.indexing.busy()); }
 

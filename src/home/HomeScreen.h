@@ -101,6 +101,8 @@ public:
     // The recent files as FileItem values.
     QVariantList recents() const;
     QString recentsEmptyText() const;
+    // The modification date of a recent file as list rows show dates.
+    Q_INVOKABLE QString recentDate(int index) const;
     // The first download sources: id, title, countLine.
     QVariantList sources() const { return sources_; }
     QStringList suggestions() const { return exampleRequests(); }

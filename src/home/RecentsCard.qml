@@ -97,7 +97,8 @@ Card {
                             }
                             Text {
                                 width: 112
-                                text: Theme.relativeDateText(item.modelData.modified)
+                                objectName: "recentDate"
+                                text: Home.recentDate(item.index)
                                 textFormat: Text.PlainText
                                 font: Theme.font("caption2")
                                 color: Theme.secondaryInk

@@ -19,7 +19,7 @@ AbstractButton {
         text: button.text
         textFormat: Text.PlainText
         font: Theme.font("body", Font.DemiBold)
-        color: button.prominent ? "white" : Theme.ink
+        color: button.prominent ? Views.textOn(Theme.systemAccent) : Theme.ink
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

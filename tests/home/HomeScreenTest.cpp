@@ -215,7 +215,8 @@ TEST_P(HomeScreenTest, TheDashboardShowsTheSeededLibrary)
     EXPECT_NE(findObject(view, "source:gmail"), nullptr);
     EXPECT_EQ(app->homeScreen().sources().at(0).toMap().value("countLine"), QStringLiteral("2 files"));
     EXPECT_EQ(app->homeScreen().sources().at(1).toMap().value("title"), QStringLiteral("example.org"));
-    EXPECT_NE(findObject(view, "recent0"), nullptr);
+    EXPECT_TRUE(textOf(findObject(view, "recent0"), "recentDate").startsWith(QStringLiteral("Yesterday, ")))
+        << textOf(findObject(view, "recent0"), "recentDate").toStdString();
     EXPECT_EQ(textOf(findObject(view, "insight:duplicates"), "value"), QStringLiteral("Scan"));
     EXPECT_EQ(textOf(findObject(view, "insight:meetings"), "value"), QStringLiteral("Record"));
 
