@@ -18,6 +18,7 @@
 #include "views/SharedViews.h"
 #include "views/Theme.h"
 
+#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QGuiApplication>
@@ -34,6 +35,15 @@ static void keepHomeTypes()
 {
     ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Home);
 }
+
+// Catches the addresses the screens hand to the desktop.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 namespace {
 // Types ASCII text into the window's focused item, key by key.
@@ -279,6 +289,35 @@ TEST_P(HomeScreenTest, TheSearchFieldHandsItsRequestToTheSearchScreen)
     click(window.get(), qobject_cast<QQuickItem*>(findObject(view, "homeSuggestion4")));
     EXPECT_EQ(app->selectionID(), QStringLiteral("search"));
     EXPECT_EQ(app->search().text(), QStringLiteral("videos over 1 gb"));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_P(HomeScreenTest, AClickOnARecentFilePreviewsItAndADoubleClickOpensIt)
+{
+    seed({file("a.png", FileKind::Image, 2000), file("notes.txt", FileKind::Document, 500)});
+    QQuickItem* view = showHome();
+    ASSERT_NE(view, nullptr);
+    LinkCatcher links;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &links, "open");
+    auto* first = qobject_cast<QQuickItem*>(findObject(view, "recent0"));
+    click(window.get(), first);
+    ASSERT_TRUE(waitUntil([&] { return app->previewURL().has_value(); }));
+    const QUrl previewed = *app->previewURL();
+    EXPECT_EQ(previewed, QUrl::fromLocalFile(app->library().recents().at(0).path));
+    EXPECT_EQ(app->previewURLs().size(), 2);
+    EXPECT_TRUE(links.urls.isEmpty());
+
+    app->setPreviewURL(std::nullopt);
+    auto* second = qobject_cast<QQuickItem*>(findObject(view, "recent1"));
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    const QPoint centre = second->mapToScene(QPointF(second->width() / 2, second->height() / 2)).toPoint();
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(waitUntil([&] { return !links.urls.isEmpty(); }));
+    EXPECT_EQ(links.urls, QList<QUrl>({QUrl::fromLocalFile(app->library().recents().at(1).path)}));
+    // The double click only opens: no preview follows it.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+    EXPECT_FALSE(app->previewURL().has_value());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
@@ -546,3 +585,5 @@ TEST(FirstRunTest, TheSheetLeadsToAnIndexedDashboard)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 } // namespace
+
+#include "HomeScreenTest.moc"
