@@ -27,38 +27,57 @@ Column {
         width: hero.width
         height: fieldRow.height + 36
 
-        // The glow under the field: stronger while it has the keys.
-        BorderImage {
-            readonly property real blur: hero.focused ? 22 : 12
-            readonly property real reach: Views.cardShadowReach(blur)
-            x: -reach
-            y: -reach + 6
-            width: box.width + 2 * reach
-            height: box.height + 2 * reach
-            source: Views.glowSource(20, blur, hero.focused ? 0.22 : 0.07, Theme.amber)
-            border.left: Views.cardShadowBorder(20, blur)
+        // The glow under the field and its border: amber while the field has
+        // the keys, the hairline otherwise; the two looks cross-fade.
+        component Glow: BorderImage {
+            id: glow
+            property real blur
+            property real strength
+            readonly property real reach: Views.cardShadowReach(glow.blur)
+            x: -glow.reach
+            y: -glow.reach + 6
+            width: box.width + 2 * glow.reach
+            height: box.height + 2 * glow.reach
+            source: Views.glowSource(20, glow.blur, glow.strength, Theme.amber)
+            border.left: Views.cardShadowBorder(20, glow.blur)
             border.right: border.left
             border.top: border.left
             border.bottom: border.left
         }
-        // The border: an amber gradient while focused, else the hairline.
-        Rectangle {
-            anchors.fill: parent
-            radius: 20
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: hero.focused ? Theme.amber : Theme.border }
-                GradientStop {
-                    position: 1
-                    color: hero.focused ? Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.35) : Theme.border
-                }
-            }
+        Glow {
+            blur: 12
+            strength: 0.07
+            opacity: 1 - focusedLook.opacity
+        }
+        Glow {
+            blur: 22
+            strength: 0.22
+            opacity: focusedLook.opacity
         }
         Rectangle {
             anchors.fill: parent
-            anchors.margins: hero.focused ? 2 : 1
-            radius: 20 - anchors.margins
+            radius: 20
             color: Theme.surface
+            border.width: 1
+            border.color: Theme.border
+        }
+        Rectangle {
+            id: focusedLook
+            anchors.fill: parent
+            radius: 20
+            opacity: hero.focused ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: Theme.amber }
+                GradientStop { position: 1; color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.35) }
+            }
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 2
+                radius: 18
+                color: Theme.surface
+            }
         }
 
         Row {
