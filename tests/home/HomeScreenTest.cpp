@@ -279,7 +279,16 @@ TEST_P(HomeScreenTest, TheSearchFieldHandsItsRequestToTheSearchScreen)
     EXPECT_EQ(app->selectionID(), QStringLiteral("search"));
     EXPECT_EQ(app->search().text(), QStringLiteral("invoices from gmail"));
     EXPECT_EQ(field->property("text").toString(), QString());
+    // The return button submits as Return does.
+    app->setSelectionID(QStringLiteral("home"));
+    typeText(window.get(), QStringLiteral("videos"));
+    click(window.get(), qobject_cast<QQuickItem*>(findObject(view, "homeSearchReturn")));
+    EXPECT_EQ(app->selectionID(), QStringLiteral("search"));
+    EXPECT_EQ(app->search().text(), QStringLiteral("videos"));
+    EXPECT_EQ(field->property("text").toString(), QString());
     // The same request again still shows the Search screen.
+    app->setSelectionID(QStringLiteral("home"));
+    ASSERT_TRUE(app->homeScreen().submitSearch(QStringLiteral("invoices from gmail")));
     app->setSelectionID(QStringLiteral("home"));
     ASSERT_TRUE(app->homeScreen().submitSearch(QStringLiteral(" invoices from gmail")));
     EXPECT_EQ(app->selectionID(), QStringLiteral("search"));
@@ -468,6 +477,12 @@ TEST_F(OnboardingViewTest, AKeyOfOnlyALineEndSkipsWithoutCheckingOrTouchingTheSt
     ASSERT_NE(view, nullptr);
     onboarding->advance();
     onboarding->advance();
+    // The console link goes to the desktop.
+    LinkCatcher links;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
+    click(window.get(), qobject_cast<QQuickItem*>(findObject(view, "onboardingConsoleLink")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(links.urls, QList<QUrl>({QUrl(QStringLiteral("https://console.anthropic.com/settings/keys"))}));
     onboarding->setKey(QStringLiteral("\n"));
     loader.settle();
     EXPECT_EQ(textOf(view, "onboardingNext"), QStringLiteral("Finish"));
