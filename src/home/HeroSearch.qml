@@ -119,7 +119,7 @@ Column {
                 Accessible.name: "Search"
                 contentItem: SymbolImage {
                     name: "return"
-                    tint: "white"
+                    tint: Views.textOn(Theme.accent)
                     textStyle: "callout"
                 }
                 background: Rectangle {
