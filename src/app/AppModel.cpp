@@ -2,11 +2,13 @@
 #include "AppModelFileActions.h"
 
 #include "meetings/recording/Citation.h"
+#include "platform/AccountName.h"
 #include "platform/FileManager.h"
 #include "platform/TestHost.h"
 #include "views/Formatters.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -84,6 +86,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     duplicates_->setMoveToTrash([this](const QList<FileRecord>& files) { return moveToTrash(files); });
     sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
     makeLibraryScreens();
+    makeHomeScreen();
     showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();
 }
 
@@ -111,6 +114,31 @@ void AppModel::makeLibraryScreens()
     connect(this, &AppModel::selectedSourceChanged, screens, &LibraryScreens::notifySelectedSource);
     connect(this, &AppModel::inspectedFileChanged, screens,
             [this, screens] { screens->inspector()->setFile(inspectedFile_); });
+}
+
+void AppModel::makeHomeScreen()
+{
+    homeScreen_ = std::make_unique<HomeScreen>(HomeScreen::Host{
+        settings_,
+        *library_,
+        *indexing_,
+        *search_,
+        *duplicates_,
+        *meetings_,
+        *recorder_,
+        *libraryActions_,
+        [this](const QString& itemID) { setSelection(SidebarItem::fromID(itemID)); },
+        [this](const QString& sourceID) { setSelectedSourceText(sourceID); },
+        [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
+        &AccountName::fullName,
+        &QDateTime::currentDateTime,
+        [claude = claude_.get()](const QString& key, const CancellationToken& token) {
+            claude->validateKey(key, token);
+        },
+        [this](const QString& key) { setAPIKey(key); },
+        [this] { setShowOnboarding(false); },
+        [this] { startIndexing(); },
+    });
 }
 
 AppModel::~AppModel()

@@ -5,6 +5,7 @@
 #include "ask/AskModel.h"
 #include "claude/APIKeyStore.h"
 #include "claude/ClaudeClient.h"
+#include "home/HomeScreen.h"
 #include "index/FileRecord.h"
 #include "index/IndexStore.h"
 #include "index/Indexer.h"
@@ -111,6 +112,8 @@ public:
     SidebarModel& sidebar() const { return *sidebar_; }
     // What the library screens read, the QML singleton `Library`.
     LibraryScreens& libraryScreens() const { return *libraryScreens_; }
+    // What the home dashboard and the first-run sheet read, the QML singleton `Home`.
+    HomeScreen& homeScreen() const { return *homeScreen_; }
 
     // MARK: Start-up
     // The start-up left for after the first frame, once: starts the update
@@ -239,6 +242,7 @@ private:
 
     void openStore();
     void makeLibraryScreens();
+    void makeHomeScreen();
     void openLibrary();
     void setHasAPIKey(bool value);
     QList<FileRecord> filesByIDs(const QList<qint64>& ids) const;
@@ -263,6 +267,7 @@ private:
     std::unique_ptr<SidebarModel> sidebar_;
     std::unique_ptr<FileActions> libraryActions_;
     std::unique_ptr<LibraryScreens> libraryScreens_;
+    std::unique_ptr<HomeScreen> homeScreen_;
 
     std::optional<SidebarItem> selection_ = SidebarItem::home();
     std::optional<QString> selectedSource_;

@@ -1,6 +1,7 @@
 import QtQuick
 import Ondrel.Shell
 import Ondrel.Library
+import Ondrel.Home
 
 // The detail area: the screen of the destination selected in the sidebar.
 // A library destination gets a file browser of its own, kept while the
@@ -45,10 +46,7 @@ Item {
 
     Component {
         id: homeScreen
-        ScreenPlaceholder {
-            objectName: "screen:home"
-            itemID: "home"
-        }
+        HomeView {}
     }
     Component {
         id: searchScreen

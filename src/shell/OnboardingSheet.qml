@@ -2,23 +2,26 @@ import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
 import Ondrel.Shell
+import Ondrel.Home
 
 // The first-run sheet over the whole window, shown while the root model
 // asks for it. Escape and clicks outside it do nothing: only finishing the
-// flow closes it. Until the onboarding screens land, finishing is one button
-// that does what they do at their end.
+// flow closes it. Each time it opens its steps start again, with an empty
+// key field.
 Popup {
     id: sheet
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 520
-    height: 340
+    width: 640
+    height: 520
     modal: true
     dim: true
     closePolicy: Popup.NoAutoClose
     visible: App.showOnboarding
-    padding: 32
+    padding: 0
+    // The sheet takes the keys while it is up: Return presses its default button.
+    focus: true
 
     Overlay.modal: Rectangle {
         color: Qt.rgba(0, 0, 0, Theme.dark ? 0.5 : 0.25)
@@ -26,50 +29,38 @@ Popup {
 
     background: Rectangle {
         radius: 16
-        color: Theme.surfaceRaised
+        color: Theme.background
         border.width: 1
         border.color: Theme.border
     }
 
-    function finish() {
-        App.settings.onboardingComplete = true
-        App.startIndexing()
-        App.showOnboarding = false
+    FolderChooser {
+        id: chooser
+        title: "Add Folders"
+        onChosen: (paths) => {
+            const view = content.item as OnboardingView
+            if (view && view.onboarding)
+                view.onboarding.addFolders(paths)
+        }
     }
 
-    MessageView {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.bottom: start.top
-        symbol: "sparkle.magnifyingglass"
-        title: "Welcome to Ondrel"
-        message: "Ondrel indexes your Desktop, Documents, Downloads, Pictures, Videos and Music folders so you can find any file in plain English. Everything stays on this computer."
-    }
-    Button {
-        id: start
-        objectName: "getStarted"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        text: "Get Started"
-        font: Theme.font("body", Font.DemiBold)
-        leftPadding: 22
-        rightPadding: 22
-        topPadding: 8
-        bottomPadding: 8
-        onClicked: sheet.finish()
-        contentItem: Text {
-            text: start.text
-            textFormat: Text.PlainText
-            font: start.font
-            color: "white"
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
+    Loader {
+        id: content
+        anchors.fill: parent
+        active: App.showOnboarding
+        focus: true
+        sourceComponent: OnboardingView {
+            onboarding: Home.newOnboarding()
+            radius: 16
+            focus: true
         }
-        background: Rectangle {
-            implicitHeight: 34
-            radius: height / 2
-            color: start.down ? Qt.darker(Theme.systemAccent, 1.15) : Theme.systemAccent
+    }
+
+    // The sheet's own view asks; the chooser answers into its state.
+    Connections {
+        target: content.item as OnboardingView
+        function onAddFoldersRequested() {
+            chooser.open()
         }
     }
 }

@@ -197,6 +197,12 @@ QString SharedViews::cardShadowSource(double cornerRadius, double blurRadius, do
              QString::number(opacity, 'g', 6));
 }
 
+QString SharedViews::glowSource(double cornerRadius, double blurRadius, double opacity, const QColor& color) const
+{
+    return cardShadowSource(cornerRadius, blurRadius, opacity) + QLatin1Char('/') +
+           color.name(QColor::HexRgb).mid(1);
+}
+
 int SharedViews::cardShadowBorder(double cornerRadius, double blurRadius) const
 {
     return ViewImageProvider::cardShadowBorder(cornerRadius, blurRadius);

@@ -70,6 +70,8 @@ public:
     Q_INVOKABLE QString kindIconSource(const QString& kind, double size, bool dark, double scale) const;
     Q_INVOKABLE double kindIconMargin(double size) const;
     Q_INVOKABLE QString cardShadowSource(double cornerRadius, double blurRadius, double opacity) const;
+    // The same shadow in `color` (its opacity given apart): a glow.
+    Q_INVOKABLE QString glowSource(double cornerRadius, double blurRadius, double opacity, const QColor& color) const;
     Q_INVOKABLE int cardShadowBorder(double cornerRadius, double blurRadius) const;
     // Points a card's shadow reaches beyond its edge.
     Q_INVOKABLE double cardShadowReach(double blurRadius) const;

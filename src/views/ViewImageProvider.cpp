@@ -83,12 +83,12 @@ int ViewImageProvider::cardShadowBorder(double cornerRadius, double blurRadius)
                                       std::clamp(blurRadius, 0.0, 200.0));
 }
 
-QImage ViewImageProvider::cardShadow(double cornerRadius, double blurRadius, double opacity)
+QImage ViewImageProvider::cardShadow(double cornerRadius, double blurRadius, double opacity, const QColor& color)
 {
-    QColor color(Qt::black);
-    color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+    QColor shade = color.isValid() ? color : QColor(Qt::black);
+    shade.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
     return ShadowPainter::roundedRectPatch(std::clamp(cornerRadius, 0.0, 200.0),
-                                           std::clamp(blurRadius, 0.0, 200.0), color);
+                                           std::clamp(blurRadius, 0.0, 200.0), shade);
 }
 
 QImage ViewImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
@@ -101,7 +101,9 @@ QImage ViewImageProvider::requestImage(const QString& id, QSize* size, const QSi
         const FileKind kind = FileKinds::fromString(parts[1]).value_or(FileKind::Other);
         image = kindIcon(kind, number(parts[2], 40), parts[3] == QLatin1String("dark"), number(parts[4], 1));
     } else if (what == QLatin1String("cardshadow") && parts.size() >= 4) {
-        image = cardShadow(number(parts[1], 20), number(parts[2], 10), number(parts[3], 0.04));
+        // A fifth part, when there is one, tints the shadow: a glow ("f4a300").
+        const QColor color = parts.size() >= 5 ? QColor(QLatin1Char('#') + parts[4]) : QColor(Qt::black);
+        image = cardShadow(number(parts[1], 20), number(parts[2], 10), number(parts[3], 0.04), color);
     } else if (what == QLatin1String("drag") && parts.size() >= 5) {
         const FileKind kind = FileKinds::fromString(parts[1]).value_or(FileKind::Other);
         const double tileSize = number(parts[2], 128);

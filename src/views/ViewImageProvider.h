@@ -28,7 +28,8 @@ public:
     static QImage kindIcon(FileKind kind, double size, bool dark, double scale);
     // A rounded rectangle's shadow in a nine-patch: the corners and their
     // blur are kept, the middle stretches. Drawn at scale 1.
-    static QImage cardShadow(double cornerRadius, double blurRadius, double opacity);
+    static QImage cardShadow(double cornerRadius, double blurRadius, double opacity,
+                             const QColor& color = Qt::black);
     // The border widths of that nine-patch.
     static int cardShadowBorder(double cornerRadius, double blurRadius);
 

@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+
+// A button drawn as a link: accent text, underlined while hovered.
+AbstractButton {
+    id: link
+
+    hoverEnabled: true
+    padding: 0
+    Accessible.name: text
+
+    contentItem: Text {
+        text: link.text
+        textFormat: Text.PlainText
+        font.family: Theme.font("callout").family
+        font.pixelSize: Theme.font("callout").pixelSize
+        color: link.down ? Qt.darker(Theme.accent, 1.2) : Theme.accent
+        font.underline: link.hovered
+    }
+    background: Item {}
+}

@@ -1,0 +1,126 @@
+#include "Onboarding.h"
+
+#include "platform/StandardLocations.h"
+#include "platform/UserError.h"
+#include "settings/AppSettings.h"
+#include "settings/IndexedFolders.h"
+
+#include <QDir>
+
+Onboarding::Onboarding(Host host, QObject* parent) : QObject(parent), host_(std::move(host))
+{
+    connect(&host_.settings, &AppSettings::indexedFoldersChanged, this, &Onboarding::foldersChanged);
+}
+
+Onboarding::~Onboarding() { check_.cancel(); }
+
+void Onboarding::setKey(const QString& key)
+{
+    if (key == key_)
+        return;
+    key_ = key;
+    emit keyChanged();
+}
+
+QStringList Onboarding::folders() const
+{
+    QStringList shown;
+    const QString home = QDir::homePath();
+    for (const QString& folder : host_.settings.indexedFolders())
+        shown.append(StandardLocations::abbreviatingHome(folder, home));
+    return shown;
+}
+
+QString Onboarding::finishTitle() const
+{
+    return key_.isEmpty() ? QStringLiteral("Skip for Now") : QStringLiteral("Finish");
+}
+
+void Onboarding::setStep(int step)
+{
+    if (step == step_)
+        return;
+    step_ = step;
+    emit stepChanged();
+}
+
+void Onboarding::setChecking(bool value)
+{
+    if (value == checking_)
+        return;
+    checking_ = value;
+    emit checkingChanged();
+}
+
+void Onboarding::setKeyError(const std::optional<QString>& text)
+{
+    if (text == keyError_)
+        return;
+    keyError_ = text;
+    emit keyErrorChanged();
+}
+
+void Onboarding::advance()
+{
+    if (step_ < lastStep)
+        setStep(step_ + 1);
+}
+
+void Onboarding::back()
+{
+    if (step_ > 0)
+        setStep(step_ - 1);
+}
+
+void Onboarding::defaultAction()
+{
+    if (step_ < lastStep)
+        advance();
+    else
+        finish();
+}
+
+void Onboarding::complete()
+{
+    host_.settings.setOnboardingComplete(true);
+    host_.close();
+    host_.startIndexing();
+}
+
+void Onboarding::finish()
+{
+    if (checking_)
+        return;
+    const QString key = key_.trimmed();
+    if (key.isEmpty()) {
+        complete();
+        return;
+    }
+    setChecking(true);
+    check_ = runInBackground(
+        this, [validate = host_.validateKey, key](const CancellationToken& token) { validate(key, token); },
+        [this, key](TaskOutcome<std::monostate>& outcome) {
+            try {
+                outcome.get();
+            } catch (const UserError& error) {
+                setKeyError(error.errorDescription());
+                setChecking(false);
+                return;
+            } catch (const std::exception& error) {
+                setKeyError(QString::fromUtf8(error.what()));
+                setChecking(false);
+                return;
+            }
+            host_.storeKey(key);
+            setChecking(false);
+            complete();
+        });
+}
+
+void Onboarding::addFolders(const QStringList& paths)
+{
+    const QStringList current = host_.settings.indexedFolders();
+    const QStringList next = IndexedFolders::adding(current, paths);
+    if (next != current)
+        host_.settings.setIndexedFolders(next);
+}
