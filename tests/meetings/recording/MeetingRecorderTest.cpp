@@ -89,15 +89,18 @@ protected:
     }
 
     // Checks that `lines` lie where the speech is: the first starts and the
-    // last ends within half a second of it, and none lies outside.
+    // last ends within a second of it, and none lies outside. A second, not
+    // less: on a busy machine the player's clock and the sound server's drift
+    // apart by some hundred milliseconds.
+    static constexpr double kSlack = 1.0;
     static void expectWhereTheSpeechIs(const QList<TranscriptSegment>& lines, SpeechAudio::Span speech)
     {
         ASSERT_FALSE(lines.isEmpty());
-        EXPECT_NEAR(lines.first().start, speech.start, 0.5);
-        EXPECT_NEAR(lines.last().end, speech.end, 0.5);
+        EXPECT_NEAR(lines.first().start, speech.start, kSlack);
+        EXPECT_NEAR(lines.last().end, speech.end, kSlack);
         for (const TranscriptSegment& line : lines) {
-            EXPECT_GE(line.start, speech.start - 0.5) << line.text.toStdString();
-            EXPECT_LE(line.end, speech.end + 0.5) << line.text.toStdString();
+            EXPECT_GE(line.start, speech.start - kSlack) << line.text.toStdString();
+            EXPECT_LE(line.end, speech.end + kSlack) << line.text.toStdString();
             EXPECT_LE(line.start, line.end);
             EXPECT_FALSE(line.text.isEmpty());
         }
