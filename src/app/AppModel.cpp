@@ -84,6 +84,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     duplicates_->setMoveToTrash([this](const QList<FileRecord>& files) { return moveToTrash(files); });
     sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
     makeLibraryScreens();
+    makeTidyScreens();
     showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();
 }
 
@@ -111,6 +112,19 @@ void AppModel::makeLibraryScreens()
     connect(this, &AppModel::selectedSourceChanged, screens, &LibraryScreens::notifySelectedSource);
     connect(this, &AppModel::inspectedFileChanged, screens,
             [this, screens] { screens->inspector()->setFile(inspectedFile_); });
+}
+
+void AppModel::makeTidyScreens()
+{
+    tidyScreens_ = std::make_unique<TidyScreens>(TidyHost{
+        *store_,
+        *indexing_,
+        *library_,
+        *duplicates_,
+        *libraryActions_,
+        [this] { return toastText(); },
+        [this](const QString& text) { setToast(text); },
+    });
 }
 
 AppModel::~AppModel()

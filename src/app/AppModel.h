@@ -20,6 +20,7 @@
 #include "search/SearchModel.h"
 #include "settings/AppSettings.h"
 #include "tidy/DuplicatesModel.h"
+#include "tidy/TidyScreens.h"
 #include "update/AppUpdater.h"
 
 #include <QList>
@@ -111,6 +112,8 @@ public:
     SidebarModel& sidebar() const { return *sidebar_; }
     // What the library screens read, the QML singleton `Library`.
     LibraryScreens& libraryScreens() const { return *libraryScreens_; }
+    // What the Clean Up and Duplicates screens read, the QML singleton `Tidy`.
+    TidyScreens& tidyScreens() const { return *tidyScreens_; }
 
     // MARK: Start-up
     // The start-up left for after the first frame, once: starts the update
@@ -239,6 +242,7 @@ private:
 
     void openStore();
     void makeLibraryScreens();
+    void makeTidyScreens();
     void openLibrary();
     void setHasAPIKey(bool value);
     QList<FileRecord> filesByIDs(const QList<qint64>& ids) const;
@@ -263,6 +267,7 @@ private:
     std::unique_ptr<SidebarModel> sidebar_;
     std::unique_ptr<FileActions> libraryActions_;
     std::unique_ptr<LibraryScreens> libraryScreens_;
+    std::unique_ptr<TidyScreens> tidyScreens_;
 
     std::optional<SidebarItem> selection_ = SidebarItem::home();
     std::optional<QString> selectedSource_;

@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+
+// The confirmation before files go to the Trash: a title, a message, the
+// destructive "Move to Trash" (also Return) and Cancel (also Escape).
+Dialog {
+    id: dialog
+
+    property string message
+    signal confirmed()
+
+    function confirm() {
+        dialog.close()
+        dialog.confirmed()
+    }
+
+    anchors.centerIn: parent
+    width: 400
+    modal: true
+    focus: true
+    padding: 20
+    topPadding: 4
+    background: Rectangle {
+        radius: 12
+        color: Theme.surfaceRaised
+        border.width: 1
+        border.color: Theme.border
+    }
+    header: Text {
+        objectName: "trashConfirmationTitle"
+        leftPadding: 20
+        rightPadding: 20
+        topPadding: 20
+        text: dialog.title
+        textFormat: Text.PlainText
+        font: Theme.font("headline")
+        color: Theme.ink
+        wrapMode: Text.Wrap
+    }
+    contentItem: Text {
+        objectName: "trashConfirmationMessage"
+        text: dialog.message
+        textFormat: Text.PlainText
+        font: Theme.font("callout")
+        color: Theme.secondaryInk
+        wrapMode: Text.Wrap
+        Keys.onReturnPressed: dialog.confirm()
+        Keys.onEnterPressed: dialog.confirm()
+    }
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        padding: 16
+        topPadding: 0
+        spacing: 8
+        GlassButton {
+            objectName: "confirmTrash"
+            text: "Move to Trash"
+            prominent: true
+            tint: Theme.recording
+            onClicked: dialog.confirm()
+        }
+        GlassButton {
+            objectName: "cancelTrash"
+            text: "Cancel"
+            onClicked: dialog.close()
+        }
+    }
+    onOpened: contentItem.forceActiveFocus()
+}
