@@ -301,26 +301,23 @@ void CleanUpScreenModel::confirmTrash(const QList<FileRecord>& files)
 void CleanUpScreenModel::trashPending()
 {
     const QList<FileRecord> files = pending_;
+    // A file no longer there cannot go to the Trash; it leaves the library
+    // instead, so that it is not suggested again.
+    QStringList gone;
+    for (const FileRecord& file : files) {
+        int error = 0;
+        if (!FileStatus::of(file.path, &error) && (error == ENOENT || error == ENOTDIR) && !gone.contains(file.path))
+            gone.append(file.path);
+    }
     const int moved = host_.actions.moveToTrash(files);
-    if (moved < files.size()) {
-        // A file that is no longer there cannot go to the Trash; it leaves
-        // the library instead, so it is not suggested again.
-        QStringList gone;
-        for (const FileRecord& file : files) {
-            int error = 0;
-            if (!FileStatus::of(file.path, &error) && (error == ENOENT || error == ENOTDIR) &&
-                !gone.contains(file.path))
-                gone.append(file.path);
+    if (!gone.isEmpty()) {
+        try {
+            host_.store.removeFiles(gone);
+            host_.indexing.increaseRevision();
+        } catch (const UserError&) {
+            // The next scan drops them.
         }
-        if (!gone.isEmpty()) {
-            try {
-                host_.store.removeFiles(gone);
-                host_.indexing.increaseRevision();
-            } catch (const UserError&) {
-                // The next scan drops them.
-            }
-            host_.setToast(goneToast(moved, gone.size(), host_.toast()));
-        }
+        host_.setToast(goneToast(moved, gone.size(), host_.toast()));
     }
     refresh();
 }
