@@ -106,9 +106,11 @@ Item {
                 anchors.topMargin: 12
                 anchors.bottom: parent.bottom
                 visible: screen.duplicates.groups.count === 0
-                symbol: "checkmark.seal"
-                title: "No duplicates"
-                message: "Nice and tidy. Nothing to clear here."
+                // A scan that could not read the library found nothing, which is not "no duplicates".
+                readonly property bool failed: screen.model.scanError.length > 0
+                symbol: failed ? "exclamationmark.triangle.fill" : "checkmark.seal"
+                title: failed ? "The scan didn't finish" : "No duplicates"
+                message: failed ? screen.model.scanError : "Nice and tidy. Nothing to clear here."
             }
 
             ListView {
@@ -149,9 +151,24 @@ Item {
                 anchors.bottomMargin: 18
                 height: barRow.implicitHeight + 24
                 radius: 22
-                color: Qt.rgba(Theme.surfaceRaised.r, Theme.surfaceRaised.g, Theme.surfaceRaised.b, 0.92)
+                color: Qt.rgba(Theme.surfaceRaised.r, Theme.surfaceRaised.g, Theme.surfaceRaised.b, 0.95)
                 border.width: 1
                 border.color: Theme.border
+
+                // It floats over the cards: a soft shadow painted once, stretched.
+                BorderImage {
+                    readonly property real reach: Views.cardShadowReach(16)
+                    z: -1
+                    x: -reach
+                    y: -reach + 4
+                    width: trashBar.width + 2 * reach
+                    height: trashBar.height + 2 * reach
+                    source: Views.cardShadowSource(22, 16, 0.12)
+                    border.left: Views.cardShadowBorder(22, 16)
+                    border.right: border.left
+                    border.top: border.left
+                    border.bottom: border.left
+                }
 
                 Row {
                     id: barRow

@@ -192,6 +192,11 @@ TEST_F(TidyScreensTest, DuplicatesBeforeAndAfterAScan)
 
     DuplicatesModel& model = app->duplicates();
     model.scan();
+    // While it scans: the progress and its message, the button disabled, neither picker nor groups.
+    EXPECT_TRUE(findItem(root, QStringLiteral("duplicatesProgress"))->isVisible());
+    EXPECT_FALSE(findItem(root, QStringLiteral("duplicatesScan"))->isEnabled());
+    EXPECT_FALSE(findItem(root, QStringLiteral("duplicatesFirstRun"))->isVisible());
+    EXPECT_FALSE(findItem(root, QStringLiteral("duplicatesMode"))->isVisible());
     ASSERT_TRUE(waitUntil([&] { return model.lastScan().has_value(); }));
     loader.settle();
     EXPECT_EQ(findItem(root, QStringLiteral("duplicatesScan"))->property("text").toString(),
