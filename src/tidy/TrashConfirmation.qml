@@ -26,6 +26,25 @@ Dialog {
         color: Theme.surfaceRaised
         border.width: 1
         border.color: Theme.border
+
+        // It floats: a soft shadow painted once, stretched.
+        BorderImage {
+            readonly property real reach: Views.cardShadowReach(18)
+            z: -1
+            x: -reach
+            y: -reach + 6
+            width: parent.width + 2 * reach
+            height: parent.height + 2 * reach
+            source: Views.cardShadowSource(12, 18, 0.28)
+            border.left: Views.cardShadowBorder(12, 18)
+            border.right: border.left
+            border.top: border.left
+            border.bottom: border.left
+        }
+    }
+    // The screen behind dims, in either appearance.
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.2)
     }
     header: Text {
         objectName: "trashConfirmationTitle"

@@ -60,6 +60,8 @@ protected:
 
     void click(QQuickWindow* window, const QString& name)
     {
+        // Rows just added are placed at the next polish.
+        settle();
         auto* item = find<QQuickItem>(window, name);
         ASSERT_NE(item, nullptr) << name.toStdString();
         ASSERT_TRUE(item->isVisible()) << name.toStdString();
@@ -93,6 +95,7 @@ TEST_F(TidyFlowTest, CleanUpMovesTheTickedFilesListedOrNotAndForgetsVanishedOnes
     EXPECT_EQ(textOf(window, q("cleanUpCount:screenshots")), q("1 item"));
 
     click(window, q("cleanUpHeader:installers"));
+    EXPECT_TRUE(find<QQuickItem>(window, q("cleanUpCategory:installers"))->property("expanded").toBool());
     ASSERT_TRUE(waitFor([&] { return findAll(window, q("cleanUpRow:")).size() == 300; }));
     int64_t total = 0;
     for (int i = 0; i < 305; ++i)
