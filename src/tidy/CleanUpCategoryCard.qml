@@ -13,7 +13,7 @@ Card {
     required property CleanUpScreenModel cleanUp
     required property string kind
     required property string title
-    required property string symbol
+    required property string icon
     required property string description
     required property string sizeText
     required property string countText
@@ -57,7 +57,7 @@ Card {
                     color: Qt.rgba(Theme.teal.r, Theme.teal.g, Theme.teal.b, 0.14)
                     SymbolImage {
                         anchors.centerIn: parent
-                        name: card.symbol
+                        name: card.icon
                         tint: Theme.teal
                         symbolSize: 20
                     }

@@ -41,7 +41,7 @@ bool isIndexing(const IndexingStatus& status)
 
 CleanUpScreenModel::CleanUpScreenModel(const TidyHost& host, QObject* parent)
     : QObject(parent), host_(host),
-      categories_({"kind", "title", "symbol", "description", "sizeText", "countText", "expanded"}, "kind"),
+      categories_({"kind", "title", "icon", "description", "sizeText", "countText", "expanded"}, "kind"),
       files_({"fileID", "file", "name", "detail", "sizeText", "ticked"}, "fileID"), home_(QDir::homePath())
 {
     connect(&host_.library, &LibraryModel::cleanupChanged, this, [this] {
@@ -220,9 +220,10 @@ void CleanUpScreenModel::rebuildCategories()
 {
     QList<QVariantMap> rows;
     for (const CleanupCategory& category : host_.library.cleanup()) {
+        const QString icon = symbol(category.kind);
         rows.append({{QStringLiteral("kind"), CleanupKinds::toString(category.kind)},
                      {QStringLiteral("title"), title(category.kind)},
-                     {QStringLiteral("symbol"), symbol(category.kind)},
+                     {QStringLiteral("icon"), icon},
                      {QStringLiteral("description"), description(category.kind)},
                      {QStringLiteral("sizeText"), Formatters::fileSize(category.bytes())},
                      {QStringLiteral("countText"), itemCount(category.files.size())},

@@ -26,7 +26,7 @@ class CleanUpScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by Tidy.cleanUp")
-    // One row per category: kind, title, symbol, description, sizeText, countText, expanded.
+    // One row per category: kind, title, icon (a symbol name), description, sizeText, countText, expanded.
     Q_PROPERTY(KeyedListModel* categories READ categories CONSTANT)
     // The listed files of the open category: fileID, file, name, detail, sizeText, ticked.
     Q_PROPERTY(KeyedListModel* files READ files CONSTANT)
