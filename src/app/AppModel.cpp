@@ -87,6 +87,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
     makeLibraryScreens();
     makeHomeScreen();
+    makeTidyScreens();
     showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();
 }
 
@@ -138,6 +139,19 @@ void AppModel::makeHomeScreen()
         [this](const QString& key) { setAPIKey(key); },
         [this] { setShowOnboarding(false); },
         [this] { startIndexing(); },
+    });
+}
+
+void AppModel::makeTidyScreens()
+{
+    tidyScreens_ = std::make_unique<TidyScreens>(TidyHost{
+        *store_,
+        *indexing_,
+        *library_,
+        *duplicates_,
+        *libraryActions_,
+        [this] { return toastText(); },
+        [this](const QString& text) { setToast(text); },
     });
 }
 

@@ -21,6 +21,7 @@
 #include "search/SearchModel.h"
 #include "settings/AppSettings.h"
 #include "tidy/DuplicatesModel.h"
+#include "tidy/TidyScreens.h"
 #include "update/AppUpdater.h"
 
 #include <QList>
@@ -114,6 +115,8 @@ public:
     LibraryScreens& libraryScreens() const { return *libraryScreens_; }
     // What the home dashboard and the first-run sheet read, the QML singleton `Home`.
     HomeScreen& homeScreen() const { return *homeScreen_; }
+    // What the Clean Up and Duplicates screens read, the QML singleton `Tidy`.
+    TidyScreens& tidyScreens() const { return *tidyScreens_; }
 
     // MARK: Start-up
     // The start-up left for after the first frame, once: starts the update
@@ -243,6 +246,7 @@ private:
     void openStore();
     void makeLibraryScreens();
     void makeHomeScreen();
+    void makeTidyScreens();
     void openLibrary();
     void setHasAPIKey(bool value);
     QList<FileRecord> filesByIDs(const QList<qint64>& ids) const;
@@ -268,6 +272,7 @@ private:
     std::unique_ptr<FileActions> libraryActions_;
     std::unique_ptr<LibraryScreens> libraryScreens_;
     std::unique_ptr<HomeScreen> homeScreen_;
+    std::unique_ptr<TidyScreens> tidyScreens_;
 
     std::optional<SidebarItem> selection_ = SidebarItem::home();
     std::optional<QString> selectedSource_;

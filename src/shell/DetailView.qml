@@ -2,6 +2,7 @@ import QtQuick
 import Ondrel.Shell
 import Ondrel.Library
 import Ondrel.Home
+import Ondrel.Tidy
 
 // The detail area: the screen of the destination selected in the sidebar.
 // A library destination gets a file browser of its own, kept while the
@@ -74,16 +75,14 @@ Item {
     }
     Component {
         id: duplicatesScreen
-        ScreenPlaceholder {
+        DuplicatesView {
             objectName: "screen:duplicates"
-            itemID: "duplicates"
         }
     }
     Component {
         id: cleanupScreen
-        ScreenPlaceholder {
+        CleanUpView {
             objectName: "screen:cleanup"
-            itemID: "cleanup"
         }
     }
     Component {

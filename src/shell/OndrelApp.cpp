@@ -114,9 +114,11 @@ void OndrelApp::prepareEngine()
     ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Shell);
     ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Library);
     ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Home);
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Tidy);
     QmlSingleton::provide(engine_, model);
     QmlSingleton::provide(engine_, model.libraryScreens());
     QmlSingleton::provide(engine_, model.homeScreen());
+    QmlSingleton::provide(engine_, model.tidyScreens());
     QmlSingleton::provide(engine_, commands());
     QmlSingleton::provide(engine_, quickLook());
 

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,8 @@ class IndexStore;
 // Main thread. Every property notifies only when it gets a different value.
 class DuplicatesModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The root model's duplicates")
     // "idle", "scanning" or "done".
     Q_PROPERTY(QString phase READ phaseName NOTIFY phaseChanged)
     Q_PROPERTY(QString phaseMessage READ phaseMessage NOTIFY phaseChanged)

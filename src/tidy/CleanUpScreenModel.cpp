@@ -1,0 +1,338 @@
+#include "CleanUpScreenModel.h"
+
+#include "index/IndexStore.h"
+#include "index/IndexingStatus.h"
+#include "library/LibraryModel.h"
+#include "platform/FileStatus.h"
+#include "platform/UserError.h"
+#include "views/FileActions.h"
+#include "views/FileItem.h"
+#include "views/FileResultRow.h"
+#include "views/Formatters.h"
+#include "views/Theme.h"
+
+#include <QDir>
+
+#include <cerrno>
+
+namespace {
+const QString dot = QStringLiteral(" \u00b7 ");
+
+int64_t sizeOf(const QList<FileRecord>& files)
+{
+    int64_t total = 0;
+    for (const FileRecord& file : files)
+        total += std::max<int64_t>(0, file.size);
+    return total;
+}
+
+QString plural(int64_t count, const QString& one, const QString& many)
+{
+    return Formatters::count(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+bool isIndexing(const IndexingStatus& status)
+{
+    const IndexingStatus::Phase& phase = status.phase();
+    return std::holds_alternative<IndexingStatus::Scanning>(phase) ||
+           std::holds_alternative<IndexingStatus::Reading>(phase);
+}
+} // namespace
+
+CleanUpScreenModel::CleanUpScreenModel(const TidyHost& host, QObject* parent)
+    : QObject(parent), host_(host),
+      categories_({"kind", "title", "icon", "description", "sizeText", "countText", "expanded"}, "kind"),
+      files_({"fileID", "file", "name", "detail", "sizeText", "ticked"}, "fileID"), home_(QDir::homePath())
+{
+    connect(&host_.library, &LibraryModel::cleanupChanged, this, [this] {
+        rebuildCategories();
+        rebuildFiles();
+        emit categoriesChanged();
+        emit selectionChanged();
+    });
+    connect(&host_.indexing, &IndexingStatus::phaseChanged, this, &CleanUpScreenModel::emptyMessageChanged);
+    rebuildCategories();
+}
+
+// MARK: Texts
+
+QString CleanUpScreenModel::title(CleanupCategory::Kind kind)
+{
+    switch (kind) {
+    case CleanupCategory::Kind::Installers:
+        return QStringLiteral("Old installers");
+    case CleanupCategory::Kind::Downloads:
+        return QStringLiteral("Forgotten downloads");
+    case CleanupCategory::Kind::Screenshots:
+        return QStringLiteral("Old screenshots");
+    case CleanupCategory::Kind::Videos:
+        return QStringLiteral("Large old videos");
+    case CleanupCategory::Kind::Apps:
+        return QStringLiteral("Unused apps");
+    }
+    return {};
+}
+
+QString CleanUpScreenModel::symbol(CleanupCategory::Kind kind)
+{
+    switch (kind) {
+    case CleanupCategory::Kind::Installers:
+        return QStringLiteral("shippingbox");
+    case CleanupCategory::Kind::Downloads:
+        return QStringLiteral("arrow.down.circle");
+    case CleanupCategory::Kind::Screenshots:
+        return QStringLiteral("camera.viewfinder");
+    case CleanupCategory::Kind::Videos:
+        return QStringLiteral("film.stack");
+    case CleanupCategory::Kind::Apps:
+        return QStringLiteral("square.grid.3x3");
+    }
+    return {};
+}
+
+QString CleanUpScreenModel::description(CleanupCategory::Kind kind)
+{
+    switch (kind) {
+    case CleanupCategory::Kind::Installers:
+        return QStringLiteral("Disk images and packages you already installed from, older than a week.");
+    case CleanupCategory::Kind::Downloads:
+        return QStringLiteral("Downloads you haven't opened in three months.");
+    case CleanupCategory::Kind::Screenshots:
+        return QStringLiteral("Screenshots older than a month.");
+    case CleanupCategory::Kind::Videos:
+        return QStringLiteral("Videos over 500 MB you haven't touched in six months.");
+    case CleanupCategory::Kind::Apps:
+        return QStringLiteral("Apps you haven't opened in six months.");
+    }
+    return {};
+}
+
+QString CleanUpScreenModel::subtitle(int categories, int64_t bytes)
+{
+    if (categories == 0)
+        return QStringLiteral("Nothing obvious to remove.");
+    return Formatters::fileSize(bytes) + QStringLiteral(" you could probably free");
+}
+
+QString CleanUpScreenModel::emptyMessage(bool indexing)
+{
+    return indexing ? QStringLiteral("Ondrel is still scanning; suggestions will appear when it's done.")
+                    : QStringLiteral("No old installers, forgotten downloads or unused apps found.");
+}
+
+QString CleanUpScreenModel::itemCount(int64_t count)
+{
+    return plural(count, QStringLiteral("item"), QStringLiteral("items"));
+}
+
+QString CleanUpScreenModel::footer(int64_t count, int64_t bytes)
+{
+    return plural(count, QStringLiteral("item selected"), QStringLiteral("items selected")) + dot +
+           Formatters::fileSize(bytes);
+}
+
+QString CleanUpScreenModel::confirmTitle(int64_t count)
+{
+    return QStringLiteral("Move ") + itemCount(count) + QStringLiteral(" to the Trash?");
+}
+
+QString CleanUpScreenModel::confirmMessage(int64_t bytes)
+{
+    return Formatters::fileSize(bytes) + QStringLiteral(" will be freed when you empty the Trash.");
+}
+
+QString CleanUpScreenModel::rowDetail(const FileRecord& file, const QString& home, const QDateTime& now)
+{
+    const std::optional<QDateTime>& used = file.opened ? file.opened : file.added ? file.added : file.modified;
+    return FileResultRow::abbreviatingWithTilde(FileResultRow::folderOf(file.path), home) +
+           QStringLiteral(" \u00b7 last used ") + Theme::relativeDate(used, now);
+}
+
+QString CleanUpScreenModel::goneToast(int64_t moved, int64_t gone, const QString& toast)
+{
+    if (gone <= 0)
+        return toast;
+    if (moved > 0)
+        return toast + dot + Formatters::count(gone) + QStringLiteral(" already gone");
+    return gone == 1 ? QStringLiteral("That file was already gone.")
+                     : QStringLiteral("Those ") + Formatters::count(gone) + QStringLiteral(" files were already gone.");
+}
+
+// MARK: State
+
+QString CleanUpScreenModel::subtitle() const
+{
+    return subtitle(int(host_.library.cleanup().size()), host_.library.cleanupBytes());
+}
+
+bool CleanUpScreenModel::hasCategories() const { return !host_.library.cleanup().isEmpty(); }
+
+QString CleanUpScreenModel::emptyMessage() const { return emptyMessage(isIndexing(host_.indexing)); }
+
+QString CleanUpScreenModel::expandedName() const
+{
+    return expanded_ ? CleanupKinds::toString(*expanded_) : QString();
+}
+
+const CleanupCategory* CleanUpScreenModel::expandedCategory() const
+{
+    if (!expanded_)
+        return nullptr;
+    for (const CleanupCategory& category : host_.library.cleanup()) {
+        if (category.kind == *expanded_)
+            return &category;
+    }
+    return nullptr;
+}
+
+QList<FileRecord> CleanUpScreenModel::selectedFiles(const CleanupCategory& category) const
+{
+    QList<FileRecord> files;
+    for (const FileRecord& file : category.files) {
+        if (!deselected_.contains(file.id))
+            files.append(file);
+    }
+    return files;
+}
+
+QString CleanUpScreenModel::footerText() const
+{
+    const CleanupCategory* category = expandedCategory();
+    const QList<FileRecord> files = category ? selectedFiles(*category) : QList<FileRecord>();
+    return footer(files.size(), sizeOf(files));
+}
+
+bool CleanUpScreenModel::canTrash() const
+{
+    const CleanupCategory* category = expandedCategory();
+    if (!category)
+        return false;
+    for (const FileRecord& file : category->files) {
+        if (!deselected_.contains(file.id))
+            return true;
+    }
+    return false;
+}
+
+QString CleanUpScreenModel::confirmMessage() const { return confirmMessage(sizeOf(pending_)); }
+
+void CleanUpScreenModel::rebuildCategories()
+{
+    QList<QVariantMap> rows;
+    for (const CleanupCategory& category : host_.library.cleanup()) {
+        const QString icon = symbol(category.kind);
+        rows.append({{QStringLiteral("kind"), CleanupKinds::toString(category.kind)},
+                     {QStringLiteral("title"), title(category.kind)},
+                     {QStringLiteral("icon"), icon},
+                     {QStringLiteral("description"), description(category.kind)},
+                     {QStringLiteral("sizeText"), Formatters::fileSize(category.bytes())},
+                     {QStringLiteral("countText"), itemCount(category.files.size())},
+                     {QStringLiteral("expanded"), expanded_ == category.kind}});
+    }
+    categories_.setRows(rows);
+}
+
+void CleanUpScreenModel::rebuildFiles()
+{
+    QList<QVariantMap> rows;
+    if (const CleanupCategory* category = expandedCategory()) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const qsizetype shown = std::min<qsizetype>(category->files.size(), listedFiles);
+        rows.reserve(shown);
+        for (qsizetype i = 0; i < shown; ++i) {
+            const FileRecord& file = category->files.at(i);
+            rows.append({{QStringLiteral("fileID"), double(file.id)},
+                         {QStringLiteral("file"), QVariant::fromValue(FileItem(file))},
+                         {QStringLiteral("name"), file.name},
+                         {QStringLiteral("detail"), rowDetail(file, home_, now)},
+                         {QStringLiteral("sizeText"), Formatters::fileSize(file.size)},
+                         {QStringLiteral("ticked"), !deselected_.contains(file.id)}});
+        }
+    }
+    files_.setRows(rows);
+}
+
+// MARK: Actions
+
+void CleanUpScreenModel::refresh() { host_.library.refreshCleanup(); }
+
+void CleanUpScreenModel::toggleExpanded(const QString& kindName)
+{
+    const std::optional<CleanupCategory::Kind> kind = CleanupKinds::fromString(kindName);
+    if (!kind)
+        return;
+    expanded_ = expanded_ == kind ? std::nullopt : kind;
+    rebuildCategories();
+    rebuildFiles();
+    emit expandedChanged();
+    emit selectionChanged();
+}
+
+void CleanUpScreenModel::setTicked(double fileID, bool ticked)
+{
+    const auto id = int64_t(fileID);
+    if (ticked == !deselected_.contains(id))
+        return;
+    if (ticked)
+        deselected_.remove(id);
+    else
+        deselected_.insert(id);
+    rebuildFiles();
+    emit selectionChanged();
+}
+
+bool CleanUpScreenModel::confirmTrash()
+{
+    const CleanupCategory* category = expandedCategory();
+    if (!category)
+        return false;
+    const QList<FileRecord> files = selectedFiles(*category);
+    if (files.isEmpty())
+        return false;
+    confirmTrash(files);
+    return true;
+}
+
+void CleanUpScreenModel::confirmTrash(const QList<FileRecord>& files)
+{
+    pending_ = files;
+    emit pendingChanged();
+}
+
+void CleanUpScreenModel::trashPending()
+{
+    const QList<FileRecord> files = pending_;
+    // A file no longer there cannot go to the Trash; it leaves the library
+    // instead, so that it is not suggested again.
+    QStringList gone;
+    for (const FileRecord& file : files) {
+        int error = 0;
+        if (!FileStatus::of(file.path, &error) && (error == ENOENT || error == ENOTDIR) && !gone.contains(file.path))
+            gone.append(file.path);
+    }
+    const int moved = host_.actions.moveToTrash(files);
+    if (!gone.isEmpty()) {
+        try {
+            host_.store.removeFiles(gone);
+            host_.indexing.increaseRevision();
+        } catch (const UserError&) {
+            // The next scan drops them.
+        }
+        host_.setToast(goneToast(moved, gone.size(), host_.toast()));
+    }
+    refresh();
+}
+
+void CleanUpScreenModel::preview(int row)
+{
+    const CleanupCategory* category = expandedCategory();
+    if (!category || row < 0 || row >= std::min<qsizetype>(category->files.size(), listedFiles))
+        return;
+    host_.actions.preview(category->files.at(row), category->files);
+}
+
+QVariantList CleanUpScreenModel::categoryFiles() const
+{
+    const CleanupCategory* category = expandedCategory();
+    return category ? FileItem::items(category->files) : QVariantList();
+}

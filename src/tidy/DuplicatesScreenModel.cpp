@@ -1,0 +1,232 @@
+#include "DuplicatesScreenModel.h"
+
+#include "views/FileActions.h"
+#include "views/FileItem.h"
+#include "views/FileResultRow.h"
+#include "views/Formatters.h"
+#include "views/Theme.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace {
+const QString dot = QStringLiteral(" \u00b7 ");
+
+QString plural(int64_t count, const QString& one, const QString& many)
+{
+    return Formatters::count(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+} // namespace
+
+DuplicatesScreenModel::DuplicatesScreenModel(const TidyHost& host, QObject* parent)
+    : QObject(parent), host_(host),
+      groups_({"groupID", "kind", "title", "reclaimableText", "skipped", "keeperID", "files"}, "groupID"),
+      home_(QDir::homePath())
+{
+    DuplicatesModel& model = host_.duplicates;
+    connect(&model, &DuplicatesModel::phaseChanged, this, &DuplicatesScreenModel::phaseChanged);
+    connect(&model, &DuplicatesModel::lastScanChanged, this, [this] {
+        emit scannedChanged();
+        emit subtitleChanged();
+    });
+    connect(&model, &DuplicatesModel::groupsChanged, this, [this] {
+        emit subtitleChanged();
+        emit modeLabelsChanged();
+    });
+    connect(&model, &DuplicatesModel::modeChanged, this, &DuplicatesScreenModel::modeChanged);
+    connect(&model, &DuplicatesModel::selectionChanged, this, [this] {
+        rebuildGroups();
+        emit selectionChanged();
+    });
+    connect(&model, &DuplicatesModel::trashingChanged, this, &DuplicatesScreenModel::selectionChanged);
+    connect(&model, &DuplicatesModel::trashFinished, this, &DuplicatesScreenModel::trashFinished);
+    clock_.setInterval(60'000);
+    connect(&clock_, &QTimer::timeout, this, &DuplicatesScreenModel::subtitleChanged);
+    clock_.start();
+    rebuildGroups();
+}
+
+// MARK: Texts
+
+QString DuplicatesScreenModel::subtitle(const std::optional<QDateTime>& lastScan, int64_t reclaimable,
+                                        const QDateTime& now)
+{
+    if (!lastScan)
+        return QStringLiteral("Identical files and similar photos");
+    return Formatters::fileSize(reclaimable) + QStringLiteral(" in copies") + dot + QStringLiteral("scanned ") +
+           Formatters::relativeNamed(*lastScan, now);
+}
+
+QString DuplicatesScreenModel::scanTitle(bool scanned)
+{
+    return scanned ? QStringLiteral("Scan Again") : QStringLiteral("Scan Library");
+}
+
+QString DuplicatesScreenModel::modeLabel(DuplicatesModel::Mode mode, int64_t groups)
+{
+    return DuplicatesModel::label(mode) + QStringLiteral(" (") + Formatters::count(groups) + QLatin1Char(')');
+}
+
+QString DuplicatesScreenModel::selectedText(int64_t files)
+{
+    return plural(files, QStringLiteral("file selected"), QStringLiteral("files selected"));
+}
+
+QString DuplicatesScreenModel::freesText(int64_t bytes)
+{
+    return QStringLiteral("Frees ") + Formatters::fileSize(bytes);
+}
+
+QString DuplicatesScreenModel::confirmTitle(int64_t files)
+{
+    return QStringLiteral("Move ") + plural(files, QStringLiteral("file"), QStringLiteral("files")) +
+           QStringLiteral(" to the Trash?");
+}
+
+QString DuplicatesScreenModel::groupTitle(DuplicateGroup::Kind kind, int64_t files)
+{
+    return Formatters::count(files) +
+           (kind == DuplicateGroup::Kind::Identical ? QStringLiteral(" identical copies")
+                                                    : QStringLiteral(" similar photos"));
+}
+
+QString DuplicatesScreenModel::reclaimableText(int64_t bytes)
+{
+    return Formatters::fileSize(bytes) + QStringLiteral(" reclaimable");
+}
+
+QString DuplicatesScreenModel::tileDate(const FileRecord& file, const QDateTime& now)
+{
+    return Theme::relativeDate(file.created ? file.created : file.modified, now);
+}
+
+QString DuplicatesScreenModel::leftInPlaceToast(int64_t moved, int64_t left, const QString& toast)
+{
+    if (left <= 0)
+        return toast;
+    if (moved > 0)
+        return toast + dot + Formatters::count(left) + QStringLiteral(" left in place");
+    return left == 1 ? QStringLiteral("Left 1 file in place: it changed since the scan, or its kept copy is gone.")
+                     : QStringLiteral("Left ") + Formatters::count(left) +
+                           QStringLiteral(" files in place: they changed since the scan, or their kept copy is gone.");
+}
+
+// MARK: State
+
+bool DuplicatesScreenModel::scanning() const
+{
+    return host_.duplicates.phase().state == DuplicatesModel::Phase::State::Scanning;
+}
+
+QString DuplicatesScreenModel::subtitle() const
+{
+    return subtitle(host_.duplicates.lastScan(), host_.duplicates.reclaimableBytes());
+}
+
+QStringList DuplicatesScreenModel::modeLabels() const
+{
+    return {modeLabel(DuplicatesModel::Mode::Identical, host_.duplicates.identical().size()),
+            modeLabel(DuplicatesModel::Mode::Similar, host_.duplicates.similar().size())};
+}
+
+void DuplicatesScreenModel::setModeIndex(int index)
+{
+    const QList<DuplicatesModel::Mode>& modes = DuplicatesModel::allModes();
+    if (index >= 0 && index < modes.size())
+        host_.duplicates.setMode(modes.at(index));
+}
+
+const DuplicateGroup* DuplicatesScreenModel::group(const QString& id) const
+{
+    for (const DuplicateGroup& group : host_.duplicates.groups()) {
+        if (group.id() == id)
+            return &group;
+    }
+    return nullptr;
+}
+
+QVariantList DuplicatesScreenModel::tiles(const DuplicateGroup& group)
+{
+    const QString id = group.id();
+    const auto cached = tiles_.constFind(id);
+    if (cached != tiles_.constEnd())
+        return *cached;
+    const QDateTime now = QDateTime::currentDateTime();
+    QVariantList tiles;
+    for (const FileRecord& file : group.files) {
+        tiles.append(QVariantMap{
+            {QStringLiteral("fileID"), double(file.id)},
+            {QStringLiteral("file"), QVariant::fromValue(FileItem(file))},
+            {QStringLiteral("name"), file.name},
+            {QStringLiteral("folder"),
+             FileResultRow::abbreviatingWithTilde(FileResultRow::folderOf(file.path), home_)},
+            {QStringLiteral("date"), tileDate(file, now)},
+        });
+    }
+    tiles_.insert(id, tiles);
+    return tiles;
+}
+
+void DuplicatesScreenModel::rebuildGroups()
+{
+    const DuplicatesModel& model = host_.duplicates;
+    QList<QVariantMap> rows;
+    QSet<QString> shown;
+    for (const DuplicateGroup& group : model.groups()) {
+        const QString id = group.id();
+        shown.insert(id);
+        rows.append({{QStringLiteral("groupID"), id},
+                     {QStringLiteral("kind"), DuplicateGroup::kindName(group.kind)},
+                     {QStringLiteral("title"), groupTitle(group.kind, group.files.size())},
+                     {QStringLiteral("reclaimableText"), reclaimableText(group.wastedBytes())},
+                     {QStringLiteral("skipped"), model.skipped().contains(id)},
+                     {QStringLiteral("keeperID"), double(model.keeperID(group))},
+                     {QStringLiteral("files"), tiles(group)}});
+    }
+    for (auto it = tiles_.begin(); it != tiles_.end();) {
+        if (shown.contains(it.key()))
+            ++it;
+        else
+            it = tiles_.erase(it);
+    }
+    groups_.setRows(rows);
+}
+
+// MARK: Actions
+
+void DuplicatesScreenModel::setKeeper(const QString& groupID, double fileID)
+{
+    host_.duplicates.setKeeper(groupID, qint64(fileID));
+}
+
+void DuplicatesScreenModel::setSkipped(const QString& groupID, bool skipped)
+{
+    host_.duplicates.setSkipped(groupID, skipped);
+}
+
+void DuplicatesScreenModel::moveSelectionToTrash() { host_.duplicates.moveToTrash(); }
+
+void DuplicatesScreenModel::trashFinished(int moved, int leftInPlace)
+{
+    if (leftInPlace > 0)
+        host_.setToast(leftInPlaceToast(moved, leftInPlace, host_.toast()));
+}
+
+void DuplicatesScreenModel::preview(const QString& groupID, double fileID)
+{
+    const DuplicateGroup* found = group(groupID);
+    if (!found)
+        return;
+    for (const FileRecord& file : found->files) {
+        if (file.id == int64_t(fileID)) {
+            host_.actions.preview(file, found->files);
+            return;
+        }
+    }
+}
+
+QVariantList DuplicatesScreenModel::groupFiles(const QString& groupID) const
+{
+    const DuplicateGroup* found = group(groupID);
+    return found ? FileItem::items(found->files) : QVariantList();
+}

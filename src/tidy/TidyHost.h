@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class DuplicatesModel;
+class FileActions;
+class IndexStore;
+class IndexingStatus;
+class LibraryModel;
+
+// The parts of the root model the Clean Up and Duplicates screens reach.
+struct TidyHost {
+    IndexStore& store;
+    IndexingStatus& indexing;
+    LibraryModel& library;
+    DuplicatesModel& duplicates;
+    // The root model's file actions: Quick Look and the Trash among them.
+    FileActions& actions;
+    // The toast at the bottom of the main window: its text, and showing one.
+    std::function<QString()> toast;
+    std::function<void(const QString&)> setToast;
+};

@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+
+// The confirmation before files go to the Trash: a title, a message, the
+// destructive "Move to Trash" (also Return) and Cancel (also Escape).
+Dialog {
+    id: dialog
+
+    property string message
+    signal confirmed()
+
+    function confirm() {
+        dialog.close()
+        dialog.confirmed()
+    }
+
+    anchors.centerIn: parent
+    width: 400
+    modal: true
+    focus: true
+    padding: 20
+    topPadding: 4
+    background: Rectangle {
+        radius: 12
+        color: Theme.surfaceRaised
+        border.width: 1
+        border.color: Theme.border
+
+        // It floats: a soft shadow painted once, stretched.
+        BorderImage {
+            readonly property real reach: Views.cardShadowReach(18)
+            z: -1
+            x: -reach
+            y: -reach + 6
+            width: parent.width + 2 * reach
+            height: parent.height + 2 * reach
+            source: Views.cardShadowSource(12, 18, 0.28)
+            border.left: Views.cardShadowBorder(12, 18)
+            border.right: border.left
+            border.top: border.left
+            border.bottom: border.left
+        }
+    }
+    // The screen behind dims, in either appearance.
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.2)
+    }
+    header: Text {
+        objectName: "trashConfirmationTitle"
+        leftPadding: 20
+        rightPadding: 20
+        topPadding: 20
+        text: dialog.title
+        textFormat: Text.PlainText
+        font: Theme.font("headline")
+        color: Theme.ink
+        wrapMode: Text.Wrap
+    }
+    contentItem: Text {
+        objectName: "trashConfirmationMessage"
+        text: dialog.message
+        textFormat: Text.PlainText
+        font: Theme.font("callout")
+        color: Theme.secondaryInk
+        wrapMode: Text.Wrap
+        Keys.onReturnPressed: dialog.confirm()
+        Keys.onEnterPressed: dialog.confirm()
+    }
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        padding: 16
+        topPadding: 0
+        spacing: 8
+        GlassButton {
+            objectName: "confirmTrash"
+            text: "Move to Trash"
+            prominent: true
+            tint: Theme.recording
+            onClicked: dialog.confirm()
+        }
+        GlassButton {
+            objectName: "cancelTrash"
+            text: "Cancel"
+            onClicked: dialog.close()
+        }
+    }
+    onOpened: contentItem.forceActiveFocus()
+}
