@@ -3,6 +3,7 @@
 #include "SidebarItem.h"
 #include "SidebarModel.h"
 #include "ask/AskModel.h"
+#include "ask/AskScreens.h"
 #include "claude/APIKeyStore.h"
 #include "claude/ClaudeClient.h"
 #include "index/FileRecord.h"
@@ -111,6 +112,8 @@ public:
     SidebarModel& sidebar() const { return *sidebar_; }
     // What the library screens read, the QML singleton `Library`.
     LibraryScreens& libraryScreens() const { return *libraryScreens_; }
+    // What the Ask screen reads, the QML singleton `Ask`.
+    AskScreens& askScreens() const { return *askScreens_; }
 
     // MARK: Start-up
     // The start-up left for after the first frame, once: starts the update
@@ -263,6 +266,7 @@ private:
     std::unique_ptr<SidebarModel> sidebar_;
     std::unique_ptr<FileActions> libraryActions_;
     std::unique_ptr<LibraryScreens> libraryScreens_;
+    std::unique_ptr<AskScreens> askScreens_;
 
     std::optional<SidebarItem> selection_ = SidebarItem::home();
     std::optional<QString> selectedSource_;

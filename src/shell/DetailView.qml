@@ -1,6 +1,7 @@
 import QtQuick
 import Ondrel.Shell
 import Ondrel.Library
+import Ondrel.Ask
 
 // The detail area: the screen of the destination selected in the sidebar.
 // A library destination gets a file browser of its own, kept while the
@@ -56,16 +57,15 @@ Item {
     }
     Component {
         id: askScreen
-        ScreenPlaceholder {
-            objectName: "screen:ask"
-            itemID: "ask"
+        AskView {
             // The Ask screen's starter questions.
-            suggestions: [
+            starters: [
                 "What's the usage rate on my electricity plan?",
                 "What did we decide in my last meeting?",
                 "When does my lease end?",
                 "What did I download from Gmail this week?"
             ]
+            onSettingsRequested: Commands.settings()
         }
     }
     Component {
