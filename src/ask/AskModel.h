@@ -8,6 +8,7 @@
 #include "platform/BackgroundTask.h"
 
 #include <QObject>
+#include <QtQml/qqml.h>
 #include <QString>
 #include <QUuid>
 
@@ -21,6 +22,8 @@
 // question's turn here, on the GUI thread. Main thread only.
 class AskModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Ask.model")
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(int turnCount READ turnCount NOTIFY turnsChanged)

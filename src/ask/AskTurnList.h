@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <QVariant>
+#include <QtQml/qqml.h>
 
 #include <functional>
 #include <optional>
@@ -42,6 +43,8 @@ struct AskTurn {
 // Ask model changes it.
 class AskTurnList : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Ask.model.turns")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Ondrel.Views
 import Ondrel.Ask
 
@@ -21,7 +22,15 @@ Item {
     // The composer's text with blanks (not line breaks) trimmed from both ends.
     readonly property bool canSend: model.input.replace(/^[ \t]+|[ \t]+$/g, "").length > 0
 
-    Component.onCompleted: field.forceActiveFocus()
+    // Shown, the screen gives its composer the keys, unless the person is
+    // stepping through the sidebar with them.
+    Component.onCompleted: {
+        for (let item = Window.activeFocusItem; item; item = item.parent) {
+            if (item.objectName === "sidebar")
+                return
+        }
+        field.forceActiveFocus()
+    }
 
     Item {
         id: topBar
@@ -137,7 +146,9 @@ Item {
                         required property string modelData
                         required property int index
                         objectName: "starter:" + index
+                        // qmllint disable unqualified
                         width: starterGrid.cellWidth
+                        // qmllint enable unqualified
                         height: starterText.implicitHeight + 28
                         radius: 14
                         color: starterHover.hovered ? Theme.surfaceRaised : Theme.surface
@@ -168,7 +179,7 @@ Item {
                             cursorShape: Qt.PointingHandCursor
                         }
                         TapHandler {
-                            onTapped: screen.model.send(starter.modelData)
+                            onTapped: Ask.model.send(starter.modelData)
                         }
                     }
                 }
@@ -232,7 +243,13 @@ Item {
         property bool following: true
         function follow() {
             following = true
-            Qt.callLater(() => turnList.positionViewAtEnd())
+            settleTimer.restart()
+        }
+        // Once the rows have laid out the change, the list goes to its end.
+        Timer {
+            id: settleTimer
+            interval: 0
+            onTriggered: turnList.positionViewAtEnd()
         }
         onCountChanged: follow()
         onContentHeightChanged: if (following) positionViewAtEnd()
@@ -248,7 +265,7 @@ Item {
 
         delegate: TurnView {
             x: 32
-            width: turnList.width - 64
+            width: ListView.view.width - 64
         }
     }
 

@@ -62,7 +62,7 @@ Column {
             model: turn.steps
             TightLabel {
                 required property string modelData
-                width: Math.min(implicitWidth, turn.width)
+                width: Math.min(implicitWidth, parent.width)
                 symbol: "magnifyingglass"
                 text: modelData
                 font: Theme.font("caption")
