@@ -113,6 +113,7 @@ void OndrelApp::prepareEngine()
     model.updater().installInto(engine_);
     ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Shell);
     ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Library);
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Meetings);
     QmlSingleton::provide(engine_, model);
     QmlSingleton::provide(engine_, model.libraryScreens());
     QmlSingleton::provide(engine_, commands());
