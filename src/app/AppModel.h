@@ -11,6 +11,7 @@
 #include "index/IndexingStatus.h"
 #include "library/LibraryModel.h"
 #include "library/LibraryScreens.h"
+#include "meetings/notes/MeetingScreens.h"
 #include "meetings/notes/MeetingsModel.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
@@ -111,6 +112,8 @@ public:
     SidebarModel& sidebar() const { return *sidebar_; }
     // What the library screens read, the QML singleton `Library`.
     LibraryScreens& libraryScreens() const { return *libraryScreens_; }
+    // What the Meetings screens read, the QML singleton `Meetings`.
+    MeetingScreens& meetingScreens() const { return *meetingScreens_; }
 
     // MARK: Start-up
     // The start-up left for after the first frame, once: starts the update
@@ -263,6 +266,7 @@ private:
     std::unique_ptr<SidebarModel> sidebar_;
     std::unique_ptr<FileActions> libraryActions_;
     std::unique_ptr<LibraryScreens> libraryScreens_;
+    std::unique_ptr<MeetingScreens> meetingScreens_;
 
     std::optional<SidebarItem> selection_ = SidebarItem::home();
     std::optional<QString> selectedSource_;
