@@ -52,6 +52,7 @@ Item {
                 bottomPadding: 0
                 selectByMouse: true
                 background: null
+                horizontalAlignment: TextInput.AlignLeft
                 onTextEdited: Meetings.title = text
             }
             Text {
@@ -290,20 +291,53 @@ Item {
             border.width: 1
             border.color: Theme.border
 
-            TabBar {
+            // A segmented picker of the three tabs.
+            Rectangle {
                 id: tabs
                 objectName: "meetingTabs"
                 x: 16
                 y: 16
-                currentIndex: Meetings.tab
-                onCurrentIndexChanged: if (currentIndex !== Meetings.tab) Meetings.tab = currentIndex
-                Repeater {
-                    model: Meetings.tabTitles
-                    TabButton {
-                        required property string modelData
-                        text: modelData
-                        width: implicitWidth
-                        font: Theme.font("callout", Font.Medium)
+                width: segments.implicitWidth + 4
+                height: segments.implicitHeight + 4
+                radius: 8
+                color: Theme.subtleFill
+                border.width: 1
+                border.color: Theme.border
+
+                Row {
+                    id: segments
+                    x: 2
+                    y: 2
+                    Repeater {
+                        model: Meetings.tabTitles
+                        AbstractButton {
+                            id: segment
+                            required property string modelData
+                            required property int index
+                            objectName: "tab:" + index
+                            readonly property bool current: Meetings.tab === index
+                            implicitWidth: segmentLabel.implicitWidth + 24
+                            implicitHeight: segmentLabel.implicitHeight + 8
+                            focusPolicy: Qt.TabFocus
+                            Accessible.name: modelData
+                            Accessible.role: Accessible.PageTab
+                            Accessible.checked: current
+                            background: Rectangle {
+                                radius: 6
+                                color: segment.current ? Theme.surfaceRaised : "transparent"
+                                border.width: segment.current ? 1 : 0
+                                border.color: Theme.border
+                            }
+                            Text {
+                                id: segmentLabel
+                                anchors.centerIn: parent
+                                text: segment.modelData
+                                textFormat: Text.PlainText
+                                font: Theme.font("callout", Font.Medium)
+                                color: segment.current ? Theme.ink : Theme.secondaryInk
+                            }
+                            onClicked: Meetings.tab = segment.index
+                        }
                     }
                 }
             }

@@ -48,6 +48,7 @@ Item {
             width: parent.width
             text: row.title
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             font: Theme.font("callout", Font.Medium)
             color: Theme.ink
             maximumLineCount: 1
