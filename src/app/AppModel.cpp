@@ -92,6 +92,14 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     duplicates_->setMoveToTrash([this](const QList<FileRecord>& files) { return moveToTrash(files); });
     sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
     makeLibraryScreens();
+    meetingScreens_ = std::make_unique<MeetingScreens>(MeetingScreens::Host{
+        *meetings_,
+        settings_,
+        [this] { return hasAPIKey_; },
+        [this](const QString& text) { setToast(text); },
+        [this](const Citation& citation) { open(citation); },
+    });
+    connect(this, &AppModel::hasAPIKeyChanged, meetingScreens_.get(), &MeetingScreens::notifyHasAPIKey);
     showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();
 }
 

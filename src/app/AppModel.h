@@ -12,6 +12,7 @@
 #include "index/IndexingStatus.h"
 #include "library/LibraryModel.h"
 #include "library/LibraryScreens.h"
+#include "meetings/notes/MeetingScreens.h"
 #include "meetings/notes/MeetingsModel.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
@@ -114,6 +115,8 @@ public:
     LibraryScreens& libraryScreens() const { return *libraryScreens_; }
     // What the Ask screen reads, the QML singleton `Ask`.
     AskScreens& askScreens() const { return *askScreens_; }
+    // What the Meetings screens read, the QML singleton `Meetings`.
+    MeetingScreens& meetingScreens() const { return *meetingScreens_; }
 
     // MARK: Start-up
     // The start-up left for after the first frame, once: starts the update
@@ -267,6 +270,7 @@ private:
     std::unique_ptr<FileActions> libraryActions_;
     std::unique_ptr<LibraryScreens> libraryScreens_;
     std::unique_ptr<AskScreens> askScreens_;
+    std::unique_ptr<MeetingScreens> meetingScreens_;
 
     std::optional<SidebarItem> selection_ = SidebarItem::home();
     std::optional<QString> selectedSource_;

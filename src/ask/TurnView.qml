@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
 import Ondrel.Ask
+import Ondrel.Meetings
 
 // One turn of the Ask chat: the question as a bubble at the trailing side,
 // the progress notes, the answer (streaming, then final) with its citation

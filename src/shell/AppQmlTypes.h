@@ -46,6 +46,11 @@ struct MeetingsModelQmlType {
     QML_FOREIGN(MeetingsModel)
     QML_ANONYMOUS
 };
+struct MeetingSessionQmlType {
+    Q_GADGET
+    QML_FOREIGN(MeetingSession)
+    QML_ANONYMOUS
+};
 struct MeetingRecorderQmlType {
     Q_GADGET
     QML_FOREIGN(MeetingRecorder)

@@ -2,6 +2,7 @@ import QtQuick
 import Ondrel.Shell
 import Ondrel.Library
 import Ondrel.Ask
+import Ondrel.Meetings
 
 // The detail area: the screen of the destination selected in the sidebar.
 // A library destination gets a file browser of its own, kept while the
@@ -90,10 +91,7 @@ Item {
     }
     Component {
         id: meetingsScreen
-        ScreenPlaceholder {
-            objectName: "screen:meetings"
-            itemID: "meetings"
-        }
+        MeetingsView {}
     }
     Component {
         id: libraryScreen

@@ -117,6 +117,9 @@ void OndrelApp::prepareEngine()
     QmlSingleton::provide(engine_, model);
     QmlSingleton::provide(engine_, model.libraryScreens());
     QmlSingleton::provide(engine_, model.askScreens());
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Meetings);
+    QmlSingleton::provide(engine_, model.meetingScreens());
+    connect(&model.meetingScreens(), &MeetingScreens::settingsRequested, &commands(), &AppCommands::settings);
     QmlSingleton::provide(engine_, commands());
     QmlSingleton::provide(engine_, quickLook());
 

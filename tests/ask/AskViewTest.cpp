@@ -27,6 +27,7 @@ using namespace AskScripts;
 static void keepAskTypes()
 {
     ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Ask);
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Meetings);
 }
 
 namespace {

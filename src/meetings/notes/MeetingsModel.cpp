@@ -1,20 +1,52 @@
 #include "MeetingsModel.h"
 
+#include "LibraryRetriever.h"
+
+#include "claude/ClaudeClient.h"
+#include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
 #include "platform/UserError.h"
+#include "settings/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <utility>
+
+namespace {
+void finished(const std::function<void()>& done)
+{
+    if (done)
+        done();
+}
+} // namespace
 
 MeetingsModel::MeetingsModel(MeetingStore& store, IndexStore& index, MeetingRecorder& recorder, ClaudeClient& claude,
                              AppSettings& settings, QObject* parent)
     : QObject(parent), store_(store), index_(index), recorder_(recorder), claude_(claude), settings_(settings)
 {
+    // A drain and a write-up per session at most; a dropped session may still run its own.
+    jobs_.setMaxThreadCount(4);
+    connect(&recorder_, &MeetingRecorder::recordingInterrupted, this,
+            [this](const QString& meetingID) { finishRecorded(meetingID, {}); });
 }
 
-void MeetingsModel::setSelectedID(const std::optional<QString>& id)
+MeetingsModel::~MeetingsModel()
 {
-    if (id == selectedID_)
-        return;
-    selectedID_ = id;
-    emit selectedIDChanged();
+    // The jobs use the client and the stores, which go after this model.
+    jobsToken_.cancel();
+    jobs_.waitForDone();
+}
+
+int MeetingsModel::indexOf(const QString& id) const
+{
+    for (qsizetype i = 0; i < meetings_.size(); ++i) {
+        if (meetings_[i].id == id)
+            return int(i);
+    }
+    return -1;
 }
 
 void MeetingsModel::reload()
@@ -26,26 +58,183 @@ void MeetingsModel::reload()
         meetings.clear();
     }
     if (meetings != meetings_) {
-        meetings_ = meetings;
+        meetings_ = std::move(meetings);
         emit meetingsChanged();
     }
     if (!selectedID_ && !meetings_.isEmpty())
         setSelectedID(meetings_.first().id);
 }
 
+void MeetingsModel::replaceInList(const Meeting& meeting)
+{
+    const int row = indexOf(meeting.id);
+    if (row < 0 || meetings_[row] == meeting)
+        return;
+    meetings_[row] = meeting;
+    emit meetingsChanged();
+}
+
+void MeetingsModel::setSelectedID(const std::optional<QString>& id)
+{
+    if (id == selectedID_)
+        return;
+    selectedID_ = id;
+    openSelected();
+    emit selectedIDChanged();
+}
+
+void MeetingsModel::openSelected()
+{
+    if (session_)
+        session_->saveNow();
+    std::shared_ptr<MeetingSession> next;
+    if (selectedID_) {
+        try {
+            if (const std::optional<Meeting> meeting = store_.meeting(*selectedID_))
+                next = makeSession(*meeting);
+        } catch (const UserError&) {
+            next.reset();
+        }
+    }
+    // The previous session goes once the screens have let go of it, unless a
+    // write-up or a drain still holds it.
+    const std::shared_ptr<MeetingSession> previous = std::exchange(session_, std::move(next));
+    if (previous != session_)
+        emit sessionChanged();
+}
+
+MeetingSession* MeetingsModel::session(const QString& meetingID) const
+{
+    return session_ && session_->meetingID() == meetingID ? session_.get() : nullptr;
+}
+
+std::shared_ptr<MeetingSession> MeetingsModel::makeSession(const Meeting& meeting)
+{
+    const QString model = settings_.smartModel();
+    return MeetingSession::create(meeting, this, NoteEnhancer(claude_, model),
+                                  LiveAnswerer(claude_, model, LibraryRetriever(index_, store_)));
+}
+
+void MeetingsModel::newMeeting(bool startRecording, std::function<void()> done)
+{
+    const Meeting meeting = Meeting::create(QDateTime::currentDateTimeUtc(), settings_.transcriptionLocale());
+    try {
+        store_.insert(meeting);
+    } catch (const UserError&) {
+        finished(done);
+        return;
+    }
+    reload();
+    setSelectedID(meeting.id);
+    if (startRecording)
+        this->startRecording(std::move(done));
+    else
+        finished(done);
+}
+
+void MeetingsModel::startRecording(std::function<void()> done)
+{
+    if (!session_ || recorder_.state() != MeetingRecorder::State::Idle) {
+        finished(done);
+        return;
+    }
+    session_->setTab(MeetingSession::Tab::Transcript);
+    const std::shared_ptr<MeetingSession> session = session_;
+    QPointer<MeetingsModel> guard(this);
+    recorder_.start(session->meetingID(), settings_.transcriptionLocale(), [guard, session, done = std::move(done)] {
+        if (guard && guard->recorder_.isRecording() && guard->recorder_.meetingID() == session->meetingID())
+            session->recordingStarted(guard->recorder_.startedAt().value_or(QDateTime::currentDateTimeUtc()));
+        finished(done);
+    });
+}
+
+void MeetingsModel::stopRecording(std::function<void()> done)
+{
+    // A stop while nothing records would end the last meeting again and
+    // write its notes a second time.
+    if (!recorder_.isRecording()) {
+        finished(done);
+        return;
+    }
+    const std::optional<QString> meetingID = recorder_.meetingID();
+    QPointer<MeetingsModel> guard(this);
+    recorder_.stop([guard, meetingID, done = std::move(done)]() mutable {
+        if (!guard) {
+            finished(done);
+            return;
+        }
+        guard->finishRecorded(meetingID, std::move(done));
+    });
+}
+
+void MeetingsModel::finishRecorded(const std::optional<QString>& meetingID, std::function<void()> done)
+{
+    if (!meetingID) {
+        finished(done);
+        return;
+    }
+    std::shared_ptr<MeetingSession> session;
+    if (session_ && session_->meetingID() == *meetingID) {
+        session = session_;
+    } else {
+        try {
+            if (const std::optional<Meeting> meeting = store_.meeting(*meetingID))
+                session = makeSession(*meeting);
+        } catch (const UserError&) {
+            session.reset();
+        }
+    }
+    if (!session) {
+        finished(done);
+        return;
+    }
+    const bool enhance = settings_.autoEnhance() && claude_.hasAPIKey();
+    QPointer<MeetingsModel> guard(this);
+    session->finish(enhance, [guard, session, done = std::move(done)] {
+        if (guard)
+            guard->reload();
+        finished(done);
+    });
+}
+
+void MeetingsModel::deleteMeeting(const QString& id)
+{
+    if (recorder_.meetingID() == id && recorder_.state() != MeetingRecorder::State::Idle)
+        return;
+    try {
+        store_.deleteMeeting(id);
+    } catch (const UserError&) {
+        // The meeting stays, in the store and in the list.
+    }
+    if (selectedID_ == id)
+        setSelectedID(std::nullopt);
+    reload();
+}
+
 void MeetingsModel::onSegmentHandler(const TranscriptSegment& segment)
 {
-    // No meeting session is open before the meetings subsystem builds them.
-    Q_UNUSED(segment);
+    if (session_ && session_->meetingID() == segment.meetingID)
+        session_->receive(segment);
 }
 
-void MeetingsModel::newMeeting(bool startRecording)
+void MeetingsModel::runJob(std::function<void(const CancellationToken&)> work,
+                           std::function<void(std::exception_ptr)> done)
 {
-    // Meetings are created and recorded once the meetings subsystem builds them.
-    Q_UNUSED(startRecording);
-}
-
-void MeetingsModel::stopRecording()
-{
-    // Nothing records before the recorder is built.
+    const CancellationToken token = jobsToken_;
+    jobs_.start([token, work = std::move(work), done = std::move(done)]() mutable {
+        std::exception_ptr error;
+        try {
+            token.throwIfCancelled();
+            work(token);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // The application object outlives every model: the outcome always
+        // reaches its session, which lets go of what it holds then.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app, [done = std::move(done), error] { done(error); }, Qt::QueuedConnection);
+    });
 }

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "MeetingSession.h"
+
 #include "meetings/recording/Meeting.h"
 #include "meetings/recording/TranscriptSegment.h"
+#include "platform/Cancellation.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class AppSettings;
@@ -15,45 +21,104 @@ class IndexStore;
 class MeetingRecorder;
 class MeetingStore;
 
-// The meetings list and the selected meeting, also driven from the home screen.
+// The one model behind meetings: the list, the selected meeting and its open
+// session, creating meetings, starting and stopping the one recorder,
+// deleting, and routing each stored transcript line to the open meeting. The
+// screens, the home screen and the menus call it. Database errors of the
+// list, of creating, opening and deleting change nothing and say nothing.
+//
+// The asynchronous operations take an optional `done` run when they are
+// over; the rest of the main thread goes on meanwhile. The Claude requests
+// and retrieval of its sessions run on a pool of its own, which it cancels
+// and waits for when it goes. Main thread only.
 class MeetingsModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(int meetingCount READ meetingCount NOTIFY meetingsChanged)
-    Q_PROPERTY(QString selectedID READ selectedIDText NOTIFY selectedIDChanged)
+    Q_PROPERTY(QString selectedID READ selectedIDText WRITE setSelectedIDText NOTIFY selectedIDChanged)
+    Q_PROPERTY(MeetingSession* session READ sessionObject NOTIFY sessionChanged)
 
 public:
-    // Empty list, nothing selected; starts nothing.
-    MeetingsModel(MeetingStore& store, IndexStore& index, MeetingRecorder& recorder, ClaudeClient& claude,
-                  AppSettings& settings, QObject* parent = nullptr);
-
     static constexpr int64_t listLimit = 500;
 
+    // Empty list, nothing selected, no session; starts nothing. Follows the
+    // recorder's interrupted recordings, which are finished like stopped ones.
+    MeetingsModel(MeetingStore& store, IndexStore& index, MeetingRecorder& recorder, ClaudeClient& claude,
+                  AppSettings& settings, QObject* parent = nullptr);
+    // Cancels the sessions' running requests and waits for them.
+    ~MeetingsModel() override;
+
+    MeetingStore& store() const { return store_; }
+    IndexStore& index() const { return index_; }
+    MeetingRecorder& recorder() const { return recorder_; }
+    ClaudeClient& claude() const { return claude_; }
+    AppSettings& settings() const { return settings_; }
+
+    // MARK: The list
+    // Newest start first.
     const QList<Meeting>& meetings() const { return meetings_; }
     int meetingCount() const { return int(meetings_.size()); }
-
-    const std::optional<QString>& selectedID() const { return selectedID_; }
-    QString selectedIDText() const { return selectedID_.value_or(QString()); }
-    // Stores the id; only a different id opens that meeting.
-    void setSelectedID(const std::optional<QString>& id);
-
-    // Reloads the newest meetings (a store error gives an empty list) and
+    // The row of the meeting with this id, or -1.
+    Q_INVOKABLE int indexOf(const QString& id) const;
+    // Reads the newest meetings again (a failed read gives an empty list) and
     // selects the newest when nothing is selected.
     Q_INVOKABLE void reload();
+    // Puts a saved meeting in place of the listed one with its id, if any.
+    void replaceInList(const Meeting& meeting);
 
-    // Hands a stored segment to the open meeting's session when it belongs to it.
+    // MARK: Selection and session
+    const std::optional<QString>& selectedID() const { return selectedID_; }
+    QString selectedIDText() const { return selectedID_.value_or(QString()); }
+    // A different id saves and closes the open session, then opens that
+    // meeting as the store holds it; the same id does nothing at all.
+    void setSelectedID(const std::optional<QString>& id);
+    void setSelectedIDText(const QString& id)
+    {
+        setSelectedID(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+    }
+
+    const std::shared_ptr<MeetingSession>& session() const { return session_; }
+    // The open session when it is of this meeting.
+    MeetingSession* session(const QString& meetingID) const;
+    // A session of `meeting` owned by this model, writing and answering with
+    // the "smartModel" preference as it is now.
+    std::shared_ptr<MeetingSession> makeSession(const Meeting& meeting);
+
+    // MARK: Meetings and recordings
+    // A new empty meeting, stored, listed and selected, then recorded when
+    // asked. A failed insert does nothing.
+    Q_INVOKABLE void newMeeting(bool startRecording) { newMeeting(startRecording, {}); }
+    void newMeeting(bool startRecording, std::function<void()> done);
+    // Records the open meeting when the recorder is idle.
+    Q_INVOKABLE void startRecording() { startRecording({}); }
+    void startRecording(std::function<void()> done);
+    // Stops the recorder and finishes the meeting it recorded: end time,
+    // save, re-index and, when "autoEnhance" is on and a key is present,
+    // written notes; then reloads the list.
+    Q_INVOKABLE void stopRecording() { stopRecording({}); }
+    void stopRecording(std::function<void()> done);
+    // Deletes a meeting that is not being recorded.
+    Q_INVOKABLE void deleteMeeting(const QString& id);
+
+    // The recorder's segment callback: a line of the open meeting goes to its session.
     void onSegmentHandler(const TranscriptSegment& segment);
 
-    // A new meeting, listed and selected, then recorded when asked and the
-    // recorder is idle. The menus call it from a task of their own.
-    Q_INVOKABLE void newMeeting(bool startRecording);
-    // Stops the recorder and finishes the recorded meeting.
-    Q_INVOKABLE void stopRecording();
+    // Runs `work` on the model's pool; `done` gets its outcome on the main
+    // thread unless the model is gone by then. Sessions run their Claude
+    // requests and retrievals here.
+    void runJob(std::function<void(const CancellationToken&)> work,
+                std::function<void(std::exception_ptr)> done);
 
 signals:
     void meetingsChanged();
     void selectedIDChanged();
+    void sessionChanged();
 
 private:
+    MeetingSession* sessionObject() const { return session_.get(); }
+    void openSelected();
+    // Finishes the meeting the recorder last recorded, then reloads.
+    void finishRecorded(const std::optional<QString>& meetingID, std::function<void()> done);
+
     MeetingStore& store_;
     IndexStore& index_;
     MeetingRecorder& recorder_;
@@ -61,4 +126,7 @@ private:
     AppSettings& settings_;
     QList<Meeting> meetings_;
     std::optional<QString> selectedID_;
+    std::shared_ptr<MeetingSession> session_;
+    CancellationToken jobsToken_;
+    QThreadPool jobs_;
 };

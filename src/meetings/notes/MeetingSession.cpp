@@ -1,0 +1,439 @@
+#include "MeetingSession.h"
+
+#include "DateTexts.h"
+#include "MeetingsModel.h"
+
+#include "claude/ClaudeClient.h"
+#include "meetings/recording/MeetingRecorder.h"
+#include "meetings/recording/MeetingStore.h"
+#include "meetings/recording/TextTrimming.h"
+#include "meetings/recording/TranscriptHeuristics.h"
+#include "platform/UserError.h"
+#include "settings/AppSettings.h"
+
+#include <utility>
+
+namespace {
+void finished(const std::function<void()>& done)
+{
+    if (done)
+        done();
+}
+
+// The text of a write-up's failure; none for a cancellation, which is never shown.
+std::optional<QString> failureText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TaskCancelled&) {
+        return std::nullopt;
+    } catch (const UserError& failure) {
+        return failure.errorDescription();
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+} // namespace
+
+QString MeetingSession::tabTitle(Tab tab)
+{
+    switch (tab) {
+    case Tab::Notes:
+        return QStringLiteral("Notes");
+    case Tab::Transcript:
+        return QStringLiteral("Transcript");
+    case Tab::Answers:
+        return QStringLiteral("Live answers");
+    }
+    return {};
+}
+
+QStringList MeetingSession::tabTitles()
+{
+    return {tabTitle(Tab::Notes), tabTitle(Tab::Transcript), tabTitle(Tab::Answers)};
+}
+
+QString MeetingSession::saveErrorText(const QString& description)
+{
+    return QStringLiteral("Couldn't save this meeting: ") + description;
+}
+
+std::shared_ptr<MeetingSession> MeetingSession::create(const Meeting& meeting, MeetingsModel* owner,
+                                                       NoteEnhancer enhancer, LiveAnswerer answerer)
+{
+    return std::shared_ptr<MeetingSession>(
+        new MeetingSession(meeting, owner, std::move(enhancer), std::move(answerer)));
+}
+
+MeetingSession::MeetingSession(const Meeting& meeting, MeetingsModel* owner, NoteEnhancer enhancer,
+                               LiveAnswerer answerer)
+    : meeting_(meeting), owner_(owner), enhancer_(std::move(enhancer)), answerer_(std::move(answerer))
+{
+    saveTimer_.setSingleShot(true);
+    // A precise timer never fires early: a burst of edits is saved once, after the pause.
+    saveTimer_.setTimerType(Qt::PreciseTimer);
+    saveTimer_.setInterval(saveDelayMs);
+    connect(&saveTimer_, &QTimer::timeout, this, &MeetingSession::saveNow);
+
+    if (owner) {
+        try {
+            segments_ = owner->store().segments(meeting_.id);
+        } catch (const UserError&) {
+            segments_.clear();
+        }
+        try {
+            answers_ = owner->store().liveAnswers(meeting_.id);
+        } catch (const UserError&) {
+            answers_.clear();
+        }
+        MeetingRecorder* recorder = &owner->recorder();
+        connect(recorder, &MeetingRecorder::stateChanged, this, &MeetingSession::isRecordingChanged);
+        connect(recorder, &MeetingRecorder::meetingIDChanged, this, &MeetingSession::isRecordingChanged);
+    }
+    tab_ = meeting_.enhanced || segments_.isEmpty() ? Tab::Notes : Tab::Transcript;
+}
+
+MeetingSession::~MeetingSession() = default;
+
+void MeetingSession::setTitle(const QString& title)
+{
+    if (title == meeting_.title)
+        return;
+    meeting_.title = title;
+    notifyMeeting();
+    scheduleSave();
+}
+
+void MeetingSession::setUserNotes(const QString& notes)
+{
+    if (notes == meeting_.userNotes)
+        return;
+    meeting_.userNotes = notes;
+    notifyMeeting();
+    scheduleSave();
+}
+
+void MeetingSession::setTab(Tab tab)
+{
+    if (tab == tab_)
+        return;
+    tab_ = tab;
+    emit tabChanged();
+}
+
+bool MeetingSession::isRecording() const
+{
+    const MeetingsModel* owner = owner_.data();
+    return owner && owner->recorder().meetingID() == meeting_.id &&
+           owner->recorder().state() != MeetingRecorder::State::Idle;
+}
+
+void MeetingSession::setEnhancing(bool value)
+{
+    if (value == enhancing_)
+        return;
+    enhancing_ = value;
+    emit enhancingChanged();
+}
+
+void MeetingSession::setAnswering(const std::optional<QString>& question)
+{
+    if (question == answering_)
+        return;
+    answering_ = question;
+    emit answeringChanged();
+}
+
+void MeetingSession::setEnhanceError(const std::optional<QString>& error)
+{
+    if (error == enhanceError_)
+        return;
+    enhanceError_ = error;
+    emit enhanceErrorChanged();
+}
+
+void MeetingSession::setSaveError(const std::optional<QString>& error)
+{
+    if (error == saveError_)
+        return;
+    saveError_ = error;
+    emit saveErrorChanged();
+}
+
+void MeetingSession::notifyMeeting()
+{
+    emit meetingChanged();
+    emit markdownChanged();
+}
+
+// MARK: Saving
+
+void MeetingSession::scheduleSave()
+{
+    saveTimer_.start();
+}
+
+bool MeetingSession::write()
+{
+    MeetingsModel* owner = owner_.data();
+    if (!owner)
+        return false;
+    try {
+        owner->store().update(meeting_);
+    } catch (const UserError& error) {
+        // What the user typed stays here; the next save tries again.
+        setSaveError(saveErrorText(error.errorDescription()));
+        return false;
+    }
+    setSaveError(std::nullopt);
+    emit saved();
+    return true;
+}
+
+void MeetingSession::saveNow()
+{
+    saveTimer_.stop();
+    MeetingsModel* owner = owner_.data();
+    if (!owner)
+        return;
+    write();
+    owner->replaceInList(meeting_);
+}
+
+void MeetingSession::reindex()
+{
+    MeetingsModel* owner = owner_.data();
+    if (!owner)
+        return;
+    try {
+        owner->store().reindex(meeting_);
+    } catch (const UserError&) {
+        // The passages stay as they were; the meeting itself is saved.
+    }
+}
+
+// MARK: Recording
+
+void MeetingSession::recordingStarted(const QDateTime& at)
+{
+    if (segments_.isEmpty()) {
+        meeting_.started = at;
+        notifyMeeting();
+        if (MeetingsModel* owner = owner_.data()) {
+            write();
+            owner->replaceInList(meeting_);
+        }
+    }
+    setTab(Tab::Transcript);
+}
+
+void MeetingSession::finish(bool enhance, std::function<void()> done)
+{
+    meeting_.ended = QDateTime::currentDateTimeUtc();
+    notifyMeeting();
+    saveNow();
+    reindex();
+    // Notes of only spaces are still something to write from.
+    if (enhance && (!segments_.isEmpty() || !meeting_.userNotes.isEmpty()))
+        this->enhance(std::move(done));
+    else
+        finished(done);
+}
+
+// MARK: Written notes
+
+void MeetingSession::enhance(std::function<void()> done)
+{
+    if (enhancing_) {
+        finished(done);
+        return;
+    }
+    setEnhancing(true);
+    setEnhanceError(std::nullopt);
+    saveNow();
+    MeetingsModel* owner = owner_.data();
+    if (!owner) {
+        setEnhancing(false);
+        finished(done);
+        return;
+    }
+    auto notes = std::make_shared<std::optional<EnhancedNotes>>();
+    owner->runJob(
+        [enhancer = enhancer_, meeting = meeting_, segments = segments_, notes](const CancellationToken& token) {
+            *notes = enhancer.enhance(meeting, segments, token);
+        },
+        [self = shared_from_this(), notes, done = std::move(done)](std::exception_ptr error) {
+            if (error)
+                self->setEnhanceError(failureText(error));
+            else if (*notes)
+                self->deliverNotes(**notes);
+            self->setEnhancing(false);
+            finished(done);
+        });
+}
+
+void MeetingSession::applyNotes(const EnhancedNotes& notes, const QDateTime& at)
+{
+    meeting_.enhanced = notes;
+    meeting_.enhancedAt = at;
+    if (TextTrimming::trimmedSpaces(meeting_.title).isEmpty())
+        meeting_.title = notes.title;
+    notifyMeeting();
+    saveNow();
+    reindex();
+    setTab(Tab::Notes);
+}
+
+void MeetingSession::adoptNotes(const EnhancedNotes& notes, const QDateTime& at)
+{
+    applyNotes(notes, at);
+}
+
+void MeetingSession::deliverNotes(const EnhancedNotes& notes)
+{
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    MeetingsModel* owner = owner_.data();
+    MeetingSession* open = owner ? owner->session(meeting_.id) : nullptr;
+    if (!owner || open == this) {
+        applyNotes(notes, at);
+        return;
+    }
+    if (open) {
+        // The user has this meeting open in another session: that one holds
+        // the edits, and saving this one's copy would undo them.
+        open->adoptNotes(notes, at);
+        meeting_ = open->meeting();
+        notifyMeeting();
+        return;
+    }
+    // Nobody shows this meeting now, but it may have been opened and edited
+    // since this session read it: the notes go into the row as stored.
+    std::optional<Meeting> stored;
+    try {
+        stored = owner->store().meeting(meeting_.id);
+    } catch (const UserError& error) {
+        setEnhanceError(saveErrorText(error.errorDescription()));
+        return;
+    }
+    if (!stored)
+        return; // deleted meanwhile: nothing to write into, nothing to index
+    meeting_ = *stored;
+    applyNotes(notes, at);
+}
+
+QString MeetingSession::markdown() const
+{
+    if (meeting_.enhanced)
+        return meeting_.enhanced->markdown(meeting_.started);
+    QString text = QStringLiteral("# ") +
+                   (meeting_.title.isEmpty() ? QStringLiteral("Untitled meeting") : meeting_.title) +
+                   QStringLiteral("\n\n_") + DateTexts::completeDateShortTime(meeting_.started) +
+                   QStringLiteral("_\n\n");
+    if (!meeting_.userNotes.isEmpty())
+        text += meeting_.userNotes + QStringLiteral("\n\n");
+    if (!segments_.isEmpty())
+        text += QStringLiteral("## Transcript\n\n") + TranscriptSegment::transcriptText(segments_) +
+                QStringLiteral("\n");
+    return text;
+}
+
+// MARK: Live questions
+
+void MeetingSession::receive(const TranscriptSegment& segment)
+{
+    segments_.append(segment);
+    emit segmentAppended(int(segments_.size() - 1));
+    emit segmentsChanged();
+    emit markdownChanged();
+
+    MeetingsModel* owner = owner_.data();
+    if (!owner || !owner->settings().liveAnswersEnabled() || !owner->claude().hasAPIKey())
+        return;
+
+    const QStringList sentences = TranscriptHeuristics::sentences(segment.text);
+    std::optional<QString> question;
+    for (auto sentence = sentences.crbegin(); sentence != sentences.crend(); ++sentence) {
+        if (TranscriptHeuristics::looksLikeQuestion(*sentence)) {
+            question = *sentence;
+            break;
+        }
+    }
+    if (!question)
+        return;
+
+    const QString key = question->toLower();
+    const QSet<QString> words = TranscriptHeuristics::keywords(key);
+    for (const QString& recent : std::as_const(recentQuestions_)) {
+        QSet<QString> shared = TranscriptHeuristics::keywords(recent);
+        shared.intersect(words);
+        if (shared.size() > repeatKeywordLimit)
+            return;
+    }
+    recentQuestions_.append(key);
+    while (recentQuestions_.size() > recentQuestionLimit)
+        recentQuestions_.removeFirst();
+
+    questionQueue_.append(*question);
+    if (!answering_)
+        drainQuestions();
+}
+
+void MeetingSession::drainQuestions()
+{
+    answerNext();
+}
+
+void MeetingSession::answerNext()
+{
+    MeetingsModel* owner = owner_.data();
+    if (questionQueue_.isEmpty() || !owner) {
+        // Without the model there is nothing left to ask with.
+        questionQueue_.clear();
+        setAnswering(std::nullopt);
+        return;
+    }
+    const QString question = questionQueue_.takeFirst();
+    setAnswering(question);
+    auto answer = std::make_shared<std::optional<LiveAnswer>>();
+    owner->runJob(
+        [answerer = answerer_, question, meetingID = meeting_.id, answer](const CancellationToken& token) {
+            *answer = answerer.answer(question, meetingID, token);
+        },
+        [self = shared_from_this(), answer](std::exception_ptr error) {
+            // A question that failed or found nothing leaves no trace.
+            if (!error && *answer)
+                self->keepAnswer(**answer);
+            self->answerNext();
+        });
+}
+
+void MeetingSession::keepAnswer(const LiveAnswer& answer)
+{
+    answers_.append(answer);
+    emit answerAppended(int(answers_.size() - 1));
+    emit answersChanged();
+    MeetingsModel* owner = owner_.data();
+    if (!owner)
+        return;
+    try {
+        owner->store().saveLiveAnswer(answer);
+    } catch (const UserError&) {
+        // The answer stays on screen until the meeting is opened again.
+    }
+    // The meeting may have been left and opened again while this was answered.
+    if (MeetingSession* open = owner->session(meeting_.id); open && open != this)
+        open->adoptAnswer(answer);
+}
+
+void MeetingSession::adoptAnswer(const LiveAnswer& answer)
+{
+    for (const LiveAnswer& known : std::as_const(answers_)) {
+        if (known.id == answer.id)
+            return;
+    }
+    answers_.append(answer);
+    emit answerAppended(int(answers_.size() - 1));
+    emit answersChanged();
+}
