@@ -182,8 +182,10 @@ private:
         if (end == at + 2 || end >= text.size() || text[end] != QLatin1Char(']'))
             return at;
         const QString digits = text.mid(at + 2, end - at - 2).toString();
-        out += QStringLiteral("<a href=\"%1://%2\" style=\"color:%3; text-decoration:none\">"
-                              "<span style=\"color:%3; font-weight:700; font-size:%4px; vertical-align:super\">%2</span></a>")
+        // A hair space keeps neighbouring numbers ("[S2][S5]") apart.
+        out += QStringLiteral("&#8202;<a href=\"%1://%2\" style=\"color:%3; text-decoration:none\">"
+                              "<span style=\"color:%3; font-weight:700; font-size:%4px; vertical-align:super; "
+                              "text-decoration:none\">%2</span></a>")
                    .arg(kCiteScheme, digits, style_.citationColor)
                    .arg(style_.citationPixelSize);
         return end + 1;
@@ -234,7 +236,7 @@ private:
             target = target.mid(1, target.size() - 2);
         const QString label = write(text.mid(at + 1, close - at - 1), false);
         if (AnswerMarkdown::citationNumber(target) || AnswerMarkdown::isOpenableLink(target))
-            out += QLatin1String("<a href=\"") + escaped(target) + QLatin1String("\">") + label + QLatin1String("</a>");
+            out += webLink(target, label);
         else
             out += label;
         return end + 1;
@@ -249,9 +251,14 @@ private:
         if (target.contains(QLatin1Char(' ')) || target.contains(QLatin1Char('\n')) ||
             !AnswerMarkdown::isOpenableLink(target))
             return at;
-        out += QLatin1String("<a href=\"") + escaped(target) + QLatin1String("\">") + escaped(target) +
-               QLatin1String("</a>");
+        out += webLink(target, escaped(target));
         return close + 1;
+    }
+
+    QString webLink(const QString& target, const QString& label) const
+    {
+        return QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")
+            .arg(escaped(target), style_.linkColor, label);
     }
 
     // A run of "*", "_" or "~" that opens emphasis, when a closing run follows.

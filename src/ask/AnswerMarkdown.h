@@ -17,8 +17,10 @@ namespace AnswerMarkdown {
 struct Style {
     // A colour name Qt's rich text reads ("#a36500").
     QString citationColor = QStringLiteral("#a36500");
-    // The size of a citation's number, in pixels.
-    int citationPixelSize = 10;
+    // The colour of web and mail links.
+    QString linkColor = QStringLiteral("#3b6fd8");
+    // The size of a citation's number before it is raised (which shrinks it), in pixels.
+    int citationPixelSize = 14;
 };
 
 // The answer as rich text (an HTML fragment Qt's text items read).

@@ -14,10 +14,12 @@ AskScreens* AskScreens::create(QQmlEngine* engine, QJSEngine*)
     return QmlSingleton::take<AskScreens>(engine);
 }
 
-QString AskScreens::renderAnswer(const QString& answer, const QColor& citationColor, int pixelSize) const
+QString AskScreens::renderAnswer(const QString& answer, const QColor& citationColor, const QColor& linkColor,
+                                 int pixelSize) const
 {
     AnswerMarkdown::Style style;
     style.citationColor = citationColor.name(QColor::HexRgb);
+    style.linkColor = linkColor.name(QColor::HexRgb);
     style.citationPixelSize = pixelSize;
     return AnswerMarkdown::toRichText(answer, style);
 }

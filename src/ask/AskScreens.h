@@ -44,8 +44,10 @@ public:
     AskModel* model() const { return &host_.model; }
     bool hasAPIKey() const { return host_.hasAPIKey(); }
 
-    // The answer as rich text, its citation numbers in `citationColor`, `pixelSize` high.
-    Q_INVOKABLE QString renderAnswer(const QString& answer, const QColor& citationColor, int pixelSize) const;
+    // The answer as rich text: its citation numbers in `citationColor`,
+    // `pixelSize` high before they are raised, other links in `linkColor`.
+    Q_INVOKABLE QString renderAnswer(const QString& answer, const QColor& citationColor, const QColor& linkColor,
+                                     int pixelSize) const;
     // A link clicked in the answer of the turn at `row`: a citation link that
     // names one of that turn's sources opens the source; an http, https or
     // mailto address goes to the desktop; anything else does nothing. Returns

@@ -92,7 +92,7 @@ Column {
         objectName: "answer"
         visible: turn.shownText.length > 0
         width: turn.width
-        text: visible ? Ask.renderAnswer(turn.shownText, Theme.accent, 10) : ""
+        text: visible ? Ask.renderAnswer(turn.shownText, Theme.accent, Theme.blue, 14) : ""
         textFormat: TextEdit.RichText
         wrapMode: TextEdit.Wrap
         readOnly: true

@@ -12,9 +12,15 @@ const QString P = QStringLiteral("<p style=\"margin-top:0px; margin-bottom:8px\"
 
 QString cite(const QString& digits)
 {
-    return QStringLiteral("<a href=\"ondrel-cite://%1\" style=\"color:#a36500; text-decoration:none\"><span "
-                          "style=\"color:#a36500; font-weight:700; font-size:10px; vertical-align:super\">%1</span></a>")
+    return QStringLiteral("&#8202;<a href=\"ondrel-cite://%1\" style=\"color:#a36500; text-decoration:none\"><span "
+                          "style=\"color:#a36500; font-weight:700; font-size:14px; vertical-align:super; "
+                          "text-decoration:none\">%1</span></a>")
         .arg(digits);
+}
+
+QString web(const QString& target, const QString& label)
+{
+    return QStringLiteral("<a href=\"%1\" style=\"color:#3b6fd8\">%2</a>").arg(target, label);
 }
 
 struct Row {
@@ -62,14 +68,14 @@ TEST(AnswerMarkdownTest, WritesMarkdownAsEscapedRichText)
         {"[S] and [Sx] and [s1]", P + "[S] and [Sx] and [s1]</p>"},
         // Links: web and mail addresses only; anything else keeps its text alone.
         {"[site](https://example.com/a?b=1&c=2)",
-         P + "<a href=\"https://example.com/a?b=1&amp;c=2\">site</a></p>"},
-        {"[mail](mailto:ana@example.com)", P + "<a href=\"mailto:ana@example.com\">mail</a></p>"},
+         P + web("https://example.com/a?b=1&amp;c=2", "site") + "</p>"},
+        {"[mail](mailto:ana@example.com)", P + web("mailto:ana@example.com", "mail") + "</p>"},
         {"[lease](file:///home/tester/lease.pdf)", P + "lease</p>"},
         {"[click](javascript:alert(1))", P + "click</p>"},
         {"[x](\"><script>)", P + "x</p>"},
-        {"<https://example.com>", P + "<a href=\"https://example.com\">https://example.com</a></p>"},
+        {"<https://example.com>", P + web("https://example.com", "https://example.com") + "</p>"},
         {"<javascript:alert(1)>", P + "&lt;javascript:alert(1)&gt;</p>"},
-        {"[**bold** label](http://a.example)", P + "<a href=\"http://a.example\"><b>bold</b> label</a></p>"},
+        {"[**bold** label](http://a.example)", P + web("http://a.example", "<b>bold</b> label") + "</p>"},
         {"[unclosed](http://a.example", P + "[unclosed](http://a.example</p>"},
         {"", ""},
         {"\n\n", ""},
@@ -83,10 +89,12 @@ TEST(AnswerMarkdownTest, CitationStyleComesFromTheCaller)
 {
     AnswerMarkdown::Style style;
     style.citationColor = QStringLiteral("#f4a300");
+    style.linkColor = QStringLiteral("#7aa7ff");
     style.citationPixelSize = 11;
-    EXPECT_EQ(AnswerMarkdown::toRichText(QStringLiteral("[S3]"), style),
-              P + "<a href=\"ondrel-cite://3\" style=\"color:#f4a300; text-decoration:none\"><span style=\"color:#f4a300; "
-                  "font-weight:700; font-size:11px; vertical-align:super\">3</span></a></p>");
+    EXPECT_EQ(AnswerMarkdown::toRichText(QStringLiteral("[S3] [w](https://w.example)"), style),
+              P + "&#8202;<a href=\"ondrel-cite://3\" style=\"color:#f4a300; text-decoration:none\"><span "
+                  "style=\"color:#f4a300; font-weight:700; font-size:11px; vertical-align:super; "
+                  "text-decoration:none\">3</span></a> <a href=\"https://w.example\" style=\"color:#7aa7ff\">w</a></p>");
 }
 
 TEST(AnswerMarkdownTest, CitedNumbersInOrderOfFirstAppearance)

@@ -138,6 +138,7 @@ protected:
 TEST_F(AskViewTest, EmptyChatOffersTheStartersAndTheKeyLink)
 {
     open();
+    saveShot(QStringLiteral("ask-empty"));
     EXPECT_TRUE(item(QStringLiteral("askEmptyState")));
     EXPECT_FALSE(item(QStringLiteral("turnList")));
     EXPECT_FALSE(item(QStringLiteral("newChatButton"))->property("enabled").toBool());
