@@ -93,7 +93,7 @@ public:
     static const QList<JSONValue>& tools();
     // The one-line progress note of a tool call.
     static QString stepNote(const ToolUse& call);
-    // The words after "Listed …" and the kind names of files in tool results.
+    // A file's kind as the file lists of tool results name it ("Document", "File" …).
     static QString kindLabel(FileKind kind);
 
     // Runs one tool call; its failures become error results. Never throws.

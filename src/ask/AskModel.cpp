@@ -3,14 +3,6 @@
 #include <QMetaObject>
 #include <QPointer>
 
-namespace {
-QString trimmedQuestion(const QString& text)
-{
-    // QString::trimmed drops every white space, line breaks included.
-    return text.trimmed();
-}
-} // namespace
-
 AskModel::AskModel(std::unique_ptr<AskAgent> agent, QObject* parent) : QObject(parent), agent_(std::move(agent))
 {
     connect(&turns_, &AskTurnList::countChanged, this, &AskModel::turnsChanged);
@@ -49,7 +41,8 @@ void AskModel::send(const QString& text)
 
 void AskModel::ask(const QString& text)
 {
-    const QString question = trimmedQuestion(text);
+    // White space and line breaks alike.
+    const QString question = text.trimmed();
     if (question.isEmpty() || isBusy_)
         return;
     setInput(QString());
@@ -79,11 +72,8 @@ void AskModel::ask(const QString& text)
         QMetaObject::invokeMethod(
             model.data(),
             [model, turnID] {
-                if (!model)
-                    return;
-                if (!model->turns().isEmpty() && model->turns().last().id == turnID)
+                if (model && !model->turns().isEmpty() && model->turns().last().id == turnID)
                     model->setBusy(false);
-                emit model->taskEnded();
             },
             Qt::QueuedConnection);
     });

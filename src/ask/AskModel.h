@@ -67,8 +67,6 @@ signals:
     void inputChanged();
     void isBusyChanged();
     void turnsChanged();
-    // A question's task has ended (answered, failed, stopped or skipped).
-    void taskEnded();
 
 private:
     void setBusy(bool busy);

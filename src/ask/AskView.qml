@@ -149,7 +149,9 @@ Item {
                         // qmllint disable unqualified
                         width: starterGrid.cellWidth
                         // qmllint enable unqualified
-                        height: starterText.implicitHeight + 28
+                        // Two lines high at least, so the cards of a row line up.
+                        height: Math.max(starterText.implicitHeight,
+                                         2 * starterText.implicitHeight / Math.max(1, starterText.lineCount)) + 28
                         radius: 14
                         color: starterHover.hovered ? Theme.surfaceRaised : Theme.surface
                         border.width: 1
@@ -158,7 +160,7 @@ Item {
                         Text {
                             id: starterText
                             x: 14
-                            y: 14
+                            anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 28 - 22
                             text: starter.modelData
                             textFormat: Text.PlainText
