@@ -7,6 +7,8 @@ TaskChain::~TaskChain()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        if (running_)
+            current_.cancel();
         for (Entry& entry : queue_)
             entry.token.cancel();
     }
@@ -43,6 +45,7 @@ void TaskChain::loop()
         if (stopping_)
             entry.token.cancel();
         running_ = true;
+        current_ = entry.token;
         lock.unlock();
         try {
             entry.job(entry.token);

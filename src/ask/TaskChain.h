@@ -42,6 +42,8 @@ private:
     std::condition_variable wake_;
     std::deque<Entry> queue_;
     bool running_ = false;
+    // The running job's token.
+    CancellationToken current_;
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -157,6 +157,26 @@ TEST_F(AskAgentTest, SendsTheConversationWithTheToolsAndTheirResults)
                   R"({"role":"assistant","content":[{"type":"text","text":"Your lease ends on 31 March 2027 [S1]."}]})")));
 }
 
+TEST_F(AskAgentTest, ToolCallsClaudeGetsWrongComeBackAsErrors)
+{
+    claude.server.enqueue({toolReply({{QStringLiteral("search_library"), QStringLiteral("not json"), QStringLiteral("toolu_x")},
+                                      {QStringLiteral("find_files"), QStringLiteral("[1,2]"), QStringLiteral("toolu_y")},
+                                      {QStringLiteral("rm_rf"), R"({"path":"/"})", QStringLiteral("toolu_z")}}),
+                           textReply({QStringLiteral("Sorry.")})});
+    const QList<AskEvent> events = ask(QStringLiteral("break it"));
+    EXPECT_EQ(events.last(), AskEvent::done());
+    EXPECT_EQ(events[0], AskEvent::step(QStringLiteral("Searched for \u201C\u201D \u00B7 Listed files \u00B7 rm_rf")));
+    const JSONValue results =
+        bodyOf(claude.server.requests().last()).member(QStringLiteral("messages"))->arrayValue()->back();
+    const QString invalid = QStringLiteral("The tool input wasn't valid JSON. Call the tool again with a JSON object.");
+    QStringList texts;
+    for (const JSONValue& block : *results.member(QStringLiteral("content"))->arrayValue()) {
+        EXPECT_EQ(*block.member(QStringLiteral("is_error")), JSONValue(true));
+        texts.append(*block.stringMember(QStringLiteral("content")));
+    }
+    EXPECT_EQ(texts, (QStringList{invalid, invalid, QStringLiteral("Unknown tool rm_rf")}));
+}
+
 TEST_F(AskAgentTest, TheSystemTextAndModelStayForTheWholeChat)
 {
     EXPECT_EQ(AskAgent::systemPrompt(noonUTC(2026, 12, 13)),
