@@ -359,7 +359,9 @@ bool startsBlock(const QString& line)
            listItemPattern().match(line).hasMatch() || line.trimmed().startsWith(QLatin1Char('>'));
 }
 
-const QString kParagraph = QStringLiteral("<p style=\"margin-top:0px; margin-bottom:8px\">");
+// Lines of answer text stand a little apart (about three points at body size).
+const QString kParagraph = QStringLiteral("<p style=\"margin-top:0px; margin-bottom:8px; line-height:120%\">");
+const QString kListItem = QStringLiteral("<li style=\"line-height:120%\">");
 } // namespace
 
 QString AnswerMarkdown::toRichText(const QString& markdown, const Style& style)
@@ -456,7 +458,7 @@ QString AnswerMarkdown::toRichText(const QString& markdown, const Style& style)
                 } else {
                     out += QLatin1String("</li>");
                 }
-                out += QLatin1String("<li>") + writer.write(item.text, true);
+                out += kListItem + writer.write(item.text, true);
             }
             while (!open.isEmpty()) {
                 closeList(open.last().ordered);

@@ -8,7 +8,8 @@
 #include <QString>
 
 namespace {
-const QString P = QStringLiteral("<p style=\"margin-top:0px; margin-bottom:8px\">");
+const QString P = QStringLiteral("<p style=\"margin-top:0px; margin-bottom:8px; line-height:120%\">");
+const QString LI = QStringLiteral("<li style=\"line-height:120%\">");
 
 QString cite(const QString& digits)
 {
@@ -51,12 +52,12 @@ TEST(AnswerMarkdownTest, WritesMarkdownAsEscapedRichText)
         {"### Small *one*",
          "<p style=\"margin-top:4px; margin-bottom:6px; font-weight:600; font-size:medium\">Small <i>one</i></p>"},
         {"- one\n- **two**\n  more",
-         "<ul style=\"margin-top:0px; margin-bottom:8px\"><li>one</li><li><b>two</b><br>more</li></ul>"},
+         "<ul style=\"margin-top:0px; margin-bottom:8px\">" + LI + "one</li>" + LI + "<b>two</b><br>more</li></ul>"},
         {"3. three\n4. four",
-         "<ol start=\"3\" style=\"margin-top:0px; margin-bottom:8px\"><li>three</li><li>four</li></ol>"},
+         "<ol start=\"3\" style=\"margin-top:0px; margin-bottom:8px\">" + LI + "three</li>" + LI + "four</li></ol>"},
         {"- a\n  - b\n- c",
-         "<ul style=\"margin-top:0px; margin-bottom:8px\"><li>a<ul style=\"margin-top:0px; margin-bottom:8px\">"
-         "<li>b</li></ul></li><li>c</li></ul>"},
+         "<ul style=\"margin-top:0px; margin-bottom:8px\">" + LI + "a<ul style=\"margin-top:0px; margin-bottom:8px\">" +
+             LI + "b</li></ul></li>" + LI + "c</li></ul>"},
         {"```\n<tag> & **no**\n```", "<pre style=\"margin-top:0px; margin-bottom:8px\">&lt;tag&gt; &amp; **no**</pre>"},
         {"```\nnever closed", "<pre style=\"margin-top:0px; margin-bottom:8px\">never closed</pre>"},
         {"---", "<hr>"},
