@@ -82,12 +82,27 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     auto agent = std::make_unique<AskAgent>(*claude_, smartModelProvider(), LibraryRetriever{*store_, *meetingStore_},
                                             *engine_, *meetingStore_, 8);
     ask_ = std::make_unique<AskModel>(std::move(agent));
+    askScreens_ = std::make_unique<AskScreens>(AskScreens::Host{
+        *ask_,
+        [this] { return hasAPIKey_; },
+        [this](const Citation& citation) { open(citation); },
+        [](const QUrl& url) { QDesktopServices::openUrl(url); },
+    });
+    connect(this, &AppModel::hasAPIKeyChanged, askScreens_.get(), &AskScreens::notifyAPIKey);
     duplicates_ = std::make_unique<DuplicatesModel>(*store_);
     duplicates_->setMoveToTrash([this](const QList<FileRecord>& files) { return moveToTrash(files); });
     sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
     makeLibraryScreens();
     makeHomeScreen();
     makeTidyScreens();
+    meetingScreens_ = std::make_unique<MeetingScreens>(MeetingScreens::Host{
+        *meetings_,
+        settings_,
+        [this] { return hasAPIKey_; },
+        [this](const QString& text) { setToast(text); },
+        [this](const Citation& citation) { open(citation); },
+    });
+    connect(this, &AppModel::hasAPIKeyChanged, meetingScreens_.get(), &MeetingScreens::notifyHasAPIKey);
     showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();
 }
 

@@ -3,6 +3,7 @@
 #include "SidebarItem.h"
 #include "SidebarModel.h"
 #include "ask/AskModel.h"
+#include "ask/AskScreens.h"
 #include "claude/APIKeyStore.h"
 #include "claude/ClaudeClient.h"
 #include "home/HomeScreen.h"
@@ -12,6 +13,7 @@
 #include "index/IndexingStatus.h"
 #include "library/LibraryModel.h"
 #include "library/LibraryScreens.h"
+#include "meetings/notes/MeetingScreens.h"
 #include "meetings/notes/MeetingsModel.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
@@ -117,6 +119,10 @@ public:
     HomeScreen& homeScreen() const { return *homeScreen_; }
     // What the Clean Up and Duplicates screens read, the QML singleton `Tidy`.
     TidyScreens& tidyScreens() const { return *tidyScreens_; }
+    // What the Ask screen reads, the QML singleton `Ask`.
+    AskScreens& askScreens() const { return *askScreens_; }
+    // What the Meetings screens read, the QML singleton `Meetings`.
+    MeetingScreens& meetingScreens() const { return *meetingScreens_; }
 
     // MARK: Start-up
     // The start-up left for after the first frame, once: starts the update
@@ -273,6 +279,8 @@ private:
     std::unique_ptr<LibraryScreens> libraryScreens_;
     std::unique_ptr<HomeScreen> homeScreen_;
     std::unique_ptr<TidyScreens> tidyScreens_;
+    std::unique_ptr<AskScreens> askScreens_;
+    std::unique_ptr<MeetingScreens> meetingScreens_;
 
     std::optional<SidebarItem> selection_ = SidebarItem::home();
     std::optional<QString> selectedSource_;

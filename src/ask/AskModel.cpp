@@ -1,8 +1,17 @@
 #include "AskModel.h"
 
-AskModel::AskModel(std::unique_ptr<AskAgent> agent, QObject* parent) : QObject(parent), agent_(std::move(agent)) {}
+#include <QMetaObject>
+#include <QPointer>
 
-AskModel::~AskModel() = default;
+AskModel::AskModel(std::unique_ptr<AskAgent> agent, QObject* parent) : QObject(parent), agent_(std::move(agent))
+{
+    connect(&turns_, &AskTurnList::countChanged, this, &AskModel::turnsChanged);
+}
+
+AskModel::~AskModel()
+{
+    task_.cancel();
+}
 
 void AskModel::setInput(const QString& input)
 {
@@ -10,4 +19,113 @@ void AskModel::setInput(const QString& input)
         return;
     input_ = input;
     emit inputChanged();
+}
+
+void AskModel::setBusy(bool busy)
+{
+    if (busy == isBusy_)
+        return;
+    isBusy_ = busy;
+    emit isBusyChanged();
+}
+
+void AskModel::send()
+{
+    ask(input_);
+}
+
+void AskModel::send(const QString& text)
+{
+    ask(text);
+}
+
+void AskModel::ask(const QString& text)
+{
+    // White space and line breaks alike.
+    const QString question = text.trimmed();
+    if (question.isEmpty() || isBusy_)
+        return;
+    setInput(QString());
+    AskTurn turn;
+    turn.question = question;
+    const QUuid turnID = turn.id;
+    turns_.append(std::move(turn));
+    setBusy(true);
+
+    QPointer<AskModel> model(this);
+    AskAgent* agent = agent_.get();
+    task_ = chain_.append([model, agent, question, turnID](const CancellationToken& token) {
+        if (token.isCancelled())
+            return;
+        agent->run(
+            question,
+            [model, turnID](const AskEvent& event) {
+                QMetaObject::invokeMethod(
+                    model.data(),
+                    [model, event, turnID] {
+                        if (model)
+                            model->apply(event, turnID);
+                    },
+                    Qt::QueuedConnection);
+            },
+            token);
+        QMetaObject::invokeMethod(
+            model.data(),
+            [model, turnID] {
+                if (model && !model->turns().isEmpty() && model->turns().last().id == turnID)
+                    model->setBusy(false);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AskModel::apply(const AskEvent& event, const QUuid& turnID)
+{
+    const int row = turns_.rowOf(turnID);
+    if (row < 0)
+        return;
+    turns_.update(row, [&event](AskTurn& turn) {
+        switch (event.kind) {
+        case AskEvent::Kind::Draft:
+            turn.draft += event.text;
+            break;
+        case AskEvent::Kind::Step:
+            turn.steps.append(event.text);
+            turn.draft.clear();
+            break;
+        case AskEvent::Kind::Citation:
+            turn.citations.insert(event.number, event.citation);
+            break;
+        case AskEvent::Kind::Failed:
+            turn.answer = turn.draft;
+            turn.error = event.text;
+            turn.done = true;
+            break;
+        case AskEvent::Kind::Done:
+            turn.answer = turn.draft.trimmed();
+            turn.draft.clear();
+            turn.done = true;
+            break;
+        }
+    });
+}
+
+void AskModel::stop()
+{
+    task_.cancel();
+    setBusy(false);
+    if (!turns_.turns().isEmpty() && !turns_.turns().last().done) {
+        turns_.update(int(turns_.count()) - 1, [](AskTurn& turn) {
+            turn.answer = turn.draft;
+            turn.done = true;
+        });
+    }
+}
+
+void AskModel::newChat()
+{
+    stop();
+    turns_.clear();
+    AskAgent* agent = agent_.get();
+    task_ = chain_.append([agent](const CancellationToken&) { agent->resetConversation(); });
 }

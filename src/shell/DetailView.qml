@@ -3,6 +3,8 @@ import Ondrel.Shell
 import Ondrel.Library
 import Ondrel.Home
 import Ondrel.Tidy
+import Ondrel.Ask
+import Ondrel.Meetings
 
 // The detail area: the screen of the destination selected in the sidebar.
 // A library destination gets a file browser of its own, kept while the
@@ -55,16 +57,15 @@ Item {
     }
     Component {
         id: askScreen
-        ScreenPlaceholder {
-            objectName: "screen:ask"
-            itemID: "ask"
+        AskView {
             // The Ask screen's starter questions.
-            suggestions: [
+            starters: [
                 "What's the usage rate on my electricity plan?",
                 "What did we decide in my last meeting?",
                 "When does my lease end?",
                 "What did I download from Gmail this week?"
             ]
+            onSettingsRequested: Commands.settings()
         }
     }
     Component {
@@ -87,10 +88,7 @@ Item {
     }
     Component {
         id: meetingsScreen
-        ScreenPlaceholder {
-            objectName: "screen:meetings"
-            itemID: "meetings"
-        }
+        MeetingsView {}
     }
     Component {
         id: libraryScreen

@@ -119,6 +119,11 @@ void OndrelApp::prepareEngine()
     QmlSingleton::provide(engine_, model.libraryScreens());
     QmlSingleton::provide(engine_, model.homeScreen());
     QmlSingleton::provide(engine_, model.tidyScreens());
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Ask);
+    QmlSingleton::provide(engine_, model.askScreens());
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Meetings);
+    QmlSingleton::provide(engine_, model.meetingScreens());
+    connect(&model.meetingScreens(), &MeetingScreens::settingsRequested, &commands(), &AppCommands::settings);
     QmlSingleton::provide(engine_, commands());
     QmlSingleton::provide(engine_, quickLook());
 

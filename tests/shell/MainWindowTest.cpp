@@ -293,7 +293,7 @@ TEST_F(MainWindowTest, DetailAreaShowsTheSelectedScreen)
 
     app().setSelectionID(QStringLiteral("ask"));
     settle(20);
-    EXPECT_EQ(screen(window)->property("suggestions").toStringList(),
+    EXPECT_EQ(screen(window)->property("starters").toStringList(),
               (QStringList{QStringLiteral("What's the usage rate on my electricity plan?"),
                            QStringLiteral("What did we decide in my last meeting?"),
                            QStringLiteral("When does my lease end?"),

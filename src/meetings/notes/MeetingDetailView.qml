@@ -1,0 +1,370 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Ondrel.Views
+import Ondrel.Meetings
+
+// The open meeting: its title and date, the recording control, the notes
+// button and the more menu over the recorder's warning; below, the user's
+// notes beside (or above) the tabs of written notes, transcript and live
+// answers. Made anew for each meeting; going away, it saves the edits still
+// waiting for their debounced save.
+Item {
+    id: detail
+    objectName: "meetingDetail"
+
+    property bool confirmDelete: false
+    readonly property bool sideBySide: body.width >= 300 + 16 + 420
+
+    Component.onDestruction: Meetings.saveNow()
+
+    // MARK: Header
+    Item {
+        id: header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.topMargin: 20
+        height: Math.max(titleColumn.implicitHeight, buttons.implicitHeight)
+
+        Column {
+            id: titleColumn
+            anchors.left: parent.left
+            anchors.right: buttons.left
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+
+            TextField {
+                id: titleField
+                objectName: "meetingTitleField"
+                width: parent.width
+                text: Meetings.title
+                placeholderText: "Untitled meeting"
+                placeholderTextColor: Theme.tertiaryInk
+                font: Theme.pageTitleFont
+                color: Theme.ink
+                leftPadding: 0
+                rightPadding: 0
+                topPadding: 0
+                bottomPadding: 0
+                selectByMouse: true
+                background: null
+                horizontalAlignment: TextInput.AlignLeft
+                onTextEdited: Meetings.title = text
+            }
+            Text {
+                objectName: "meetingSubtitle"
+                width: parent.width
+                text: Meetings.subtitle
+                textFormat: Text.PlainText
+                font: Theme.font("callout")
+                color: Theme.secondaryInk
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+        }
+
+        Row {
+            id: buttons
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+
+            RecordingControl {
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            GlassButton {
+                objectName: "enhanceNotes"
+                anchors.verticalCenter: parent.verticalCenter
+                text: Meetings.notesButtonTitle
+                symbol: "sparkles"
+                prominent: true
+                tint: Theme.accent
+                active: Meetings.notesButtonEnabled
+                help: Meetings.notesButtonHelp
+                onActivated: Meetings.enhanceNotes()
+            }
+            GlassButton {
+                id: moreButton
+                objectName: "meetingMore"
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "ellipsis"
+                help: "More"
+                onActivated: moreMenu.popup(moreButton, 0, moreButton.height + 4)
+            }
+        }
+    }
+
+    Menu {
+        id: moreMenu
+        objectName: "meetingMoreMenu"
+        MenuItem {
+            objectName: "copyMarkdown"
+            text: "Copy as Markdown"
+            icon.source: Theme.symbol("doc.on.doc", Theme.ink)
+            onTriggered: Meetings.copyMarkdown()
+        }
+        MenuItem {
+            objectName: "saveMarkdown"
+            text: "Save as Markdown\u2026"
+            icon.source: Theme.symbol("square.and.arrow.down", Theme.ink)
+            onTriggered: {
+                saveDialog.currentFolder = Meetings.saveFolder
+                saveDialog.selectedFile = Meetings.saveFolder + "/" + encodeURIComponent(Meetings.suggestedFileName)
+                saveDialog.open()
+            }
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "deleteMeeting"
+            text: "Delete Meeting"
+            icon.source: Theme.symbol("trash", Theme.recording)
+            enabled: !Meetings.isRecording
+            onTriggered: detail.confirmDelete = true
+        }
+    }
+
+    FileDialog {
+        id: saveDialog
+        title: "Save as Markdown"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "md"
+        nameFilters: ["Markdown (*.md)", "Plain text (*.txt *.md)"]
+        onAccepted: Meetings.saveMarkdown(selectedFile)
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteConfirmation"
+        anchors.centerIn: parent
+        modal: true
+        visible: detail.confirmDelete
+        title: "Delete this meeting?"
+        onClosed: detail.confirmDelete = false
+        Text {
+            text: "Its notes, transcript and live answers will be removed."
+            textFormat: Text.PlainText
+            font: Theme.font("body")
+            color: Theme.ink
+            wrapMode: Text.Wrap
+        }
+        footer: Item {
+            implicitHeight: 56
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+                GlassButton {
+                    objectName: "cancelDelete"
+                    text: "Cancel"
+                    large: false
+                    onActivated: deleteDialog.close()
+                }
+                GlassButton {
+                    objectName: "confirmDelete"
+                    text: "Delete Meeting"
+                    large: false
+                    prominent: true
+                    tint: Theme.recording
+                    onActivated: {
+                        const id = Meetings.session ? Meetings.session.meetingID : ""
+                        deleteDialog.close()
+                        if (id.length > 0)
+                            Meetings.deleteMeeting(id)
+                    }
+                }
+            }
+        }
+    }
+
+    // MARK: Warning
+    Rectangle {
+        id: warningBanner
+        objectName: "recorderWarning"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.topMargin: 14
+        visible: Meetings.showsWarning
+        height: visible ? warningLabel.implicitHeight + 20 : 0
+        radius: 10
+        color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.1)
+
+        TightLabel {
+            id: warningLabel
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.margins: 10
+            symbol: "exclamationmark.triangle.fill"
+            text: Meetings.warning
+            color: Theme.amber
+        }
+    }
+
+    // MARK: Body
+    Item {
+        id: body
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: warningBanner.bottom
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.topMargin: warningBanner.visible ? 10 : 14
+        anchors.bottomMargin: 24
+
+        Rectangle {
+            id: notesPanel
+            objectName: "notesPanel"
+            x: 0
+            y: 0
+            width: detail.sideBySide ? 300 : body.width
+            height: detail.sideBySide ? body.height : 170
+            radius: 20
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.border
+
+            TightLabel {
+                id: notesHeading
+                x: 16
+                y: 16
+                text: "Your notes"
+                symbol: "pencil.line"
+                font: Theme.font("headline")
+            }
+            ScrollView {
+                id: notesScroll
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: notesHeading.bottom
+                anchors.bottom: parent.bottom
+                anchors.margins: 16
+                anchors.topMargin: 10
+
+                TextArea {
+                    id: notesEditor
+                    objectName: "userNotesEditor"
+                    text: Meetings.userNotes
+                    font: Theme.font("body")
+                    color: Theme.ink
+                    wrapMode: TextEdit.Wrap
+                    selectByMouse: true
+                    leftPadding: 0
+                    rightPadding: 0
+                    topPadding: 0
+                    background: null
+                    onTextChanged: if (text !== Meetings.userNotes) Meetings.userNotes = text
+
+                    Text {
+                        objectName: "userNotesPlaceholder"
+                        x: 0
+                        y: 0
+                        width: notesEditor.width
+                        visible: notesEditor.text.length === 0
+                        text: "Jot quick notes as you go. Single words are fine: Ondrel fills in the rest from the transcript."
+                        textFormat: Text.PlainText
+                        font: notesEditor.font
+                        color: Theme.tertiaryInk
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            id: tabsPanel
+            objectName: "tabsPanel"
+            x: detail.sideBySide ? notesPanel.width + 16 : 0
+            y: detail.sideBySide ? 0 : notesPanel.height + 14
+            width: body.width - x
+            height: body.height - y
+            radius: 20
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.border
+
+            // A segmented picker of the three tabs.
+            Rectangle {
+                id: tabs
+                objectName: "meetingTabs"
+                x: 16
+                y: 16
+                width: segments.implicitWidth + 4
+                height: segments.implicitHeight + 4
+                radius: 8
+                color: Theme.subtleFill
+                border.width: 1
+                border.color: Theme.border
+
+                Row {
+                    id: segments
+                    x: 2
+                    y: 2
+                    Repeater {
+                        model: Meetings.tabTitles
+                        AbstractButton {
+                            id: segment
+                            required property string modelData
+                            required property int index
+                            objectName: "tab:" + index
+                            readonly property bool current: Meetings.tab === index
+                            implicitWidth: segmentLabel.implicitWidth + 24
+                            implicitHeight: segmentLabel.implicitHeight + 8
+                            focusPolicy: Qt.TabFocus
+                            Accessible.name: modelData
+                            Accessible.role: Accessible.PageTab
+                            Accessible.checked: current
+                            background: Rectangle {
+                                radius: 6
+                                color: segment.current ? Theme.surfaceRaised : "transparent"
+                                border.width: segment.current ? 1 : 0
+                                border.color: Theme.border
+                            }
+                            Text {
+                                id: segmentLabel
+                                anchors.centerIn: parent
+                                text: segment.modelData
+                                textFormat: Text.PlainText
+                                font: Theme.font("callout", Font.Medium)
+                                color: segment.current ? Theme.ink : Theme.secondaryInk
+                            }
+                            onClicked: Meetings.tab = segment.index
+                        }
+                    }
+                }
+            }
+
+            Loader {
+                id: pane
+                objectName: "meetingPane"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: tabs.bottom
+                anchors.bottom: parent.bottom
+                anchors.margins: 16
+                anchors.topMargin: 12
+                sourceComponent: Meetings.tab === 1 ? transcriptPane : Meetings.tab === 2 ? answersPane : notesPane
+            }
+            Component {
+                id: notesPane
+                EnhancedNotesPane {}
+            }
+            Component {
+                id: transcriptPane
+                TranscriptPane {}
+            }
+            Component {
+                id: answersPane
+                LiveAnswersPane {}
+            }
+        }
+    }
+}

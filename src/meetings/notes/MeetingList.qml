@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+import Ondrel.Meetings
+
+// The meeting list: its header with the new-notes button, the record button
+// that follows the recorder, and the meetings by day, newest first.
+Item {
+    id: meetingList
+
+    Item {
+        id: header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 16
+        height: Math.max(heading.implicitHeight, newNotes.implicitHeight)
+
+        Text {
+            id: heading
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Meetings"
+            textFormat: Text.PlainText
+            font: Theme.font("headline")
+            color: Theme.ink
+        }
+        GlassButton {
+            id: newNotes
+            objectName: "newMeetingNotes"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: "square.and.pencil"
+            large: false
+            help: "New meeting notes"
+            onActivated: Meetings.newMeeting(false)
+        }
+    }
+
+    GlassButton {
+        id: recordButton
+        objectName: "recordMeeting"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 10
+        text: Meetings.recordLabel
+        symbol: Meetings.recordSymbol
+        active: Meetings.recordEnabled
+        prominent: true
+        tint: Theme.recording
+        onActivated: Meetings.recordOrStop()
+    }
+
+    ListView {
+        id: listView
+        objectName: "meetingListView"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: recordButton.bottom
+        anchors.bottom: parent.bottom
+        anchors.topMargin: 10
+        clip: true
+        model: Meetings.list
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        section.property: "day"
+        section.criteria: ViewSection.FullString
+        section.delegate: Text {
+            required property string section
+            width: ListView.view ? ListView.view.width : 0
+            leftPadding: 16
+            topPadding: 10
+            bottomPadding: 4
+            text: section
+            textFormat: Text.PlainText
+            font: Theme.font("caption", Font.DemiBold)
+            color: Theme.tertiaryInk
+            elide: Text.ElideRight
+        }
+
+        delegate: MeetingRow {
+            id: meetingRow
+            width: ListView.view ? ListView.view.width : 0
+            selected: meetingRow.meetingID === Meetings.selectedID
+            recording: meetingRow.meetingID === Meetings.recordingMeetingID
+            onActivated: Meetings.select(meetingRow.meetingID)
+            onDeleteRequested: Meetings.deleteMeeting(meetingRow.meetingID)
+        }
+    }
+}

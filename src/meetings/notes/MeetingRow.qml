@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import Ondrel.Views
+
+// One meeting of the list: its title and start (and length), and at the end
+// the pulsing dot while it is recorded, else the mark of written notes.
+// Its context menu deletes it at once.
+Item {
+    id: row
+
+    required property string meetingID
+    required property string title
+    required property string startTime
+    required property string duration
+    required property bool hasNotes
+    property bool selected: false
+    property bool recording: false
+
+    signal activated()
+    signal deleteRequested()
+
+    implicitHeight: column.implicitHeight + 6 + 12
+    Accessible.role: Accessible.ListItem
+    Accessible.name: title
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        anchors.topMargin: 1
+        anchors.bottomMargin: 1
+        radius: 8
+        color: row.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
+                            : mouse.containsMouse ? Theme.subtleFill : "transparent"
+    }
+
+    Column {
+        id: column
+        anchors.left: parent.left
+        anchors.right: mark.left
+        anchors.leftMargin: 16
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 3
+
+        Text {
+            objectName: "meetingRowTitle"
+            width: parent.width
+            text: row.title
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+            font: Theme.font("callout", Font.Medium)
+            color: Theme.ink
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+        Row {
+            spacing: 6
+
+            Text {
+                text: row.startTime
+                textFormat: Text.PlainText
+                font: Theme.font("caption")
+                color: Theme.secondaryInk
+            }
+            Text {
+                visible: row.duration.length > 0
+                text: row.duration
+                textFormat: Text.PlainText
+                font: Theme.font("caption")
+                color: Theme.secondaryInk
+            }
+        }
+    }
+
+    Item {
+        id: mark
+        anchors.right: parent.right
+        anchors.rightMargin: 18
+        anchors.verticalCenter: parent.verticalCenter
+        width: 10
+        height: 10
+
+        PulsingDot {
+            objectName: "meetingRowRecording"
+            anchors.centerIn: parent
+            visible: row.recording
+            color: Theme.recording
+        }
+        SymbolImage {
+            objectName: "meetingRowNotesMark"
+            anchors.centerIn: parent
+            visible: !row.recording && row.hasNotes
+            name: "sparkle"
+            tint: Theme.accent
+            textStyle: "caption"
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (event) => {
+            if (event.button === Qt.RightButton)
+                menu.popup()
+            else
+                row.activated()
+        }
+    }
+
+    Menu {
+        id: menu
+        MenuItem {
+            text: "Delete"
+            onTriggered: row.deleteRequested()
+        }
+    }
+}

@@ -1,0 +1,416 @@
+#include "MeetingScreens.h"
+
+#include "MeetingExport.h"
+#include "MeetingTexts.h"
+
+#include "settings/AppSettings.h"
+#include "views/QmlSingleton.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QGuiApplication>
+#include <QQmlEngine>
+
+namespace {
+constexpr int clockTickMs = 1000;
+// Often enough for "Written by Claude 5 minutes ago" and for the day titles.
+constexpr int idleTickMs = 30 * 1000;
+} // namespace
+
+MeetingScreens::MeetingScreens(Host host, QObject* parent) : QObject(parent), host_(std::move(host))
+{
+    MeetingsModel& meetings = host_.meetings;
+    MeetingRecorder& rec = meetings.recorder();
+    list_.setMeetings(meetings.meetings());
+    connect(&meetings, &MeetingsModel::meetingsChanged, this, [this] { list_.setMeetings(host_.meetings.meetings()); });
+    connect(&meetings, &MeetingsModel::selectedIDChanged, this, &MeetingScreens::selectedIDChanged);
+    connect(&meetings, &MeetingsModel::sessionChanged, this, &MeetingScreens::followSession);
+    connect(&host_.settings, &AppSettings::liveAnswersEnabledChanged, this, [this] {
+        emit liveAnswersEnabledChanged();
+        emit detailChanged();
+    });
+    for (auto signal : {&MeetingRecorder::stateChanged, &MeetingRecorder::meetingIDChanged,
+                        &MeetingRecorder::warningChanged})
+        connect(&rec, signal, this, &MeetingScreens::recorderStateChanged);
+    connect(&rec, &MeetingRecorder::startedAtChanged, this, &MeetingScreens::clockChanged);
+    connect(&rec, &MeetingRecorder::volatileTextChanged, this, &MeetingScreens::updatePartials);
+
+    clock_.setInterval(idleTickMs);
+    connect(&clock_, &QTimer::timeout, this, [this] {
+        list_.refreshDays();
+        emit clockChanged();
+    });
+    clock_.start();
+    followSession();
+}
+
+MeetingScreens::~MeetingScreens() = default;
+
+MeetingScreens* MeetingScreens::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingleton::take<MeetingScreens>(engine);
+}
+
+MeetingRecorder* MeetingScreens::recorder() const
+{
+    return &host_.meetings.recorder();
+}
+
+bool MeetingScreens::liveAnswersEnabled() const
+{
+    return host_.settings.liveAnswersEnabled();
+}
+
+void MeetingScreens::followSession()
+{
+    if (session_)
+        session_->disconnect(this);
+    session_ = host_.meetings.session().get();
+    if (MeetingSession* session = session_.data()) {
+        for (auto signal : {&MeetingSession::meetingChanged, &MeetingSession::enhancingChanged,
+                            &MeetingSession::answeringChanged, &MeetingSession::enhanceErrorChanged,
+                            &MeetingSession::tabChanged, &MeetingSession::isRecordingChanged})
+            connect(session, signal, this, &MeetingScreens::detailChanged);
+        connect(session, &MeetingSession::segmentsChanged, this,
+                [this] {
+                    if (session_)
+                        transcript_.update(session_->segments());
+                    updatePartials();
+                });
+        connect(session, &MeetingSession::answersChanged, this, &MeetingScreens::updateAnswers);
+        transcript_.reset(session->segments());
+    } else {
+        transcript_.reset({});
+    }
+    updatePartials();
+    updateAnswers();
+    emit sessionChanged();
+    emit detailChanged();
+    emit clockChanged();
+}
+
+void MeetingScreens::updateAnswers()
+{
+    QVariantList answers;
+    if (session_) {
+        const QList<LiveAnswer>& given = session_->answers();
+        answers.reserve(given.size());
+        // Newest first.
+        for (auto it = given.crbegin(); it != given.crend(); ++it) {
+            QVariantList citations;
+            for (const Citation& citation : it->citations)
+                citations.append(MeetingTexts::citationItem(citation));
+            answers.append(QVariantMap{{QStringLiteral("answerID"), it->id},
+                                       {QStringLiteral("question"), it->question},
+                                       {QStringLiteral("answer"), it->answer},
+                                       {QStringLiteral("citations"), citations},
+                                       {QStringLiteral("time"), MeetingTexts::answerTime(it->created)}});
+        }
+    }
+    answers_ = answers;
+    emit answersChanged();
+    emit detailChanged();
+}
+
+void MeetingScreens::updatePartials()
+{
+    if (!session_) {
+        transcript_.setPartials({});
+        return;
+    }
+    const MeetingRecorder& rec = host_.meetings.recorder();
+    transcript_.setPartials(MeetingTexts::partialLines(rec.meetingID(), session_->meetingID(), rec.volatileText()));
+}
+
+void MeetingScreens::recorderStateChanged()
+{
+    clock_.setInterval(host_.meetings.recorder().isRecording() ? clockTickMs : idleTickMs);
+    updatePartials();
+    emit recorderChanged();
+    emit detailChanged();
+    emit clockChanged();
+}
+
+QString MeetingScreens::recordLabel() const
+{
+    return MeetingTexts::recordButton(recorder()->state()).label;
+}
+
+QString MeetingScreens::recordSymbol() const
+{
+    return MeetingTexts::recordButton(recorder()->state()).symbol;
+}
+
+bool MeetingScreens::recordEnabled() const
+{
+    return MeetingTexts::recordButton(recorder()->state()).enabled;
+}
+
+QString MeetingScreens::recordingMeetingID() const
+{
+    return recorder()->state() == MeetingRecorder::State::Idle ? QString() : recorder()->meetingIDText();
+}
+
+QString MeetingScreens::subtitle() const
+{
+    return session_ ? MeetingTexts::subtitle(session_->meeting()) : QString();
+}
+
+QString MeetingScreens::controlMode() const
+{
+    if (!session_)
+        return MeetingTexts::controlModeName(MeetingTexts::ControlMode::Record);
+    return MeetingTexts::controlModeName(
+        MeetingTexts::controlMode(recorder()->state(), recorder()->meetingID(), session_->meetingID()));
+}
+
+QString MeetingScreens::recordHelp() const
+{
+    return MeetingTexts::recordHelp(recorder()->state());
+}
+
+bool MeetingScreens::isRecording() const
+{
+    return session_ && MeetingTexts::isRecording(recorder()->state(), recorder()->meetingID(), session_->meetingID());
+}
+
+QString MeetingScreens::clockText() const
+{
+    return MeetingTexts::clockText(recorder()->startedAt());
+}
+
+bool MeetingScreens::showsWarning() const
+{
+    return session_ && MeetingTexts::showsWarning(recorder()->warning(), recorder()->state(),
+                                                  recorder()->meetingID(), session_->meetingID());
+}
+
+QString MeetingScreens::warning() const
+{
+    return recorder()->warningText();
+}
+
+QString MeetingScreens::notesButtonTitle() const
+{
+    return MeetingTexts::notesButtonTitle(session_ && session_->hasEnhancedNotes());
+}
+
+QString MeetingScreens::notesButtonHelp() const
+{
+    return MeetingTexts::notesButtonHelp(hasAPIKey());
+}
+
+bool MeetingScreens::notesButtonEnabled() const
+{
+    return session_ && MeetingTexts::notesButtonEnabled(session_->enhancing(), isRecording(), hasAPIKey());
+}
+
+QStringList MeetingScreens::tabTitles() const
+{
+    return MeetingTexts::tabTitles(session_ ? session_->answerCount() : 0);
+}
+
+int MeetingScreens::tab() const
+{
+    return session_ ? int(session_->tab()) : 0;
+}
+
+void MeetingScreens::setTab(int tab)
+{
+    if (session_ && tab >= 0 && tab <= int(MeetingSession::Tab::Answers))
+        session_->setTab(MeetingSession::Tab(tab));
+}
+
+QString MeetingScreens::title() const
+{
+    return session_ ? session_->title() : QString();
+}
+
+void MeetingScreens::setTitle(const QString& title)
+{
+    if (session_ && title != session_->title())
+        session_->setTitle(title);
+}
+
+QString MeetingScreens::userNotes() const
+{
+    return session_ ? session_->userNotes() : QString();
+}
+
+void MeetingScreens::setUserNotes(const QString& notes)
+{
+    if (session_ && notes != session_->userNotes())
+        session_->setUserNotes(notes);
+}
+
+QString MeetingScreens::notesPaneState() const
+{
+    return MeetingTexts::notesPaneStateName(
+        MeetingTexts::notesPaneState(session_ && session_->hasEnhancedNotes(), session_ && session_->enhancing()));
+}
+
+QVariantMap MeetingScreens::notes() const
+{
+    if (!session_ || !session_->meeting().enhanced)
+        return {};
+    const EnhancedNotes& notes = *session_->meeting().enhanced;
+    QVariantList sections;
+    for (const EnhancedNotes::Section& section : notes.sections) {
+        QVariantList bullets;
+        for (const EnhancedNotes::Bullet& bullet : section.bullets)
+            bullets.append(QVariantMap{{QStringLiteral("text"), bullet.text},
+                                       {QStringLiteral("fromUser"), MeetingTexts::isUserBullet(bullet.origin)}});
+        sections.append(QVariantMap{{QStringLiteral("heading"), section.heading}, {QStringLiteral("bullets"), bullets}});
+    }
+    QVariantList items;
+    for (const EnhancedNotes::ActionItem& item : notes.actionItems)
+        items.append(QVariantMap{{QStringLiteral("task"), item.task},
+                                 {QStringLiteral("owner"), item.owner},
+                                 {QStringLiteral("due"), item.due}});
+    return {{QStringLiteral("summary"), notes.summary},
+            {QStringLiteral("sections"), sections},
+            {QStringLiteral("decisions"), QVariant(notes.decisions)},
+            {QStringLiteral("actionItems"), items}};
+}
+
+QString MeetingScreens::writtenByClaude() const
+{
+    return session_ ? MeetingTexts::writtenByClaude(session_->meeting().enhancedAt) : QString();
+}
+
+QString MeetingScreens::enhanceError() const
+{
+    return session_ ? session_->enhanceErrorText() : QString();
+}
+
+QString MeetingScreens::transcriptEmptyTitle() const
+{
+    return MeetingTexts::transcriptEmptyTitle(isRecording());
+}
+
+QString MeetingScreens::answeringText() const
+{
+    return session_ && session_->isAnswering() ? MeetingTexts::answeringText(session_->answeringText()) : QString();
+}
+
+QString MeetingScreens::liveAnswersEmptySubtitle() const
+{
+    return MeetingTexts::liveAnswersEmptySubtitle(hasAPIKey(), liveAnswersEnabled());
+}
+
+QString MeetingScreens::suggestedFileName() const
+{
+    return MeetingExport::suggestedFileName(session_ ? session_->title() : QString());
+}
+
+QUrl MeetingScreens::saveFolder() const
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(folder);
+}
+
+void MeetingScreens::select(const QString& meetingID)
+{
+    host_.meetings.setSelectedIDText(meetingID);
+}
+
+void MeetingScreens::reload()
+{
+    host_.meetings.reload();
+}
+
+void MeetingScreens::newMeeting(bool startRecording)
+{
+    host_.meetings.newMeeting(startRecording);
+}
+
+void MeetingScreens::recordOrStop()
+{
+    // The state is read when the click is handled, not when the button was drawn.
+    switch (recorder()->state()) {
+    case MeetingRecorder::State::Recording:
+        host_.meetings.stopRecording();
+        return;
+    case MeetingRecorder::State::Idle:
+        host_.meetings.newMeeting(true);
+        return;
+    case MeetingRecorder::State::Preparing:
+    case MeetingRecorder::State::Stopping:
+        return;
+    }
+}
+
+void MeetingScreens::startRecording()
+{
+    host_.meetings.startRecording();
+}
+
+void MeetingScreens::stopRecording()
+{
+    host_.meetings.stopRecording();
+}
+
+void MeetingScreens::deleteMeeting(const QString& meetingID)
+{
+    host_.meetings.deleteMeeting(meetingID);
+}
+
+void MeetingScreens::enhanceNotes()
+{
+    if (session_)
+        session_->enhance();
+}
+
+void MeetingScreens::saveNow()
+{
+    if (session_)
+        session_->saveNow();
+}
+
+void MeetingScreens::copyMarkdown()
+{
+    if (!session_)
+        return;
+    QGuiApplication::clipboard()->setText(session_->markdown());
+    host_.toast(QStringLiteral("Copied meeting notes"));
+}
+
+bool MeetingScreens::saveMarkdown(const QUrl& file)
+{
+    if (!session_ || !file.isLocalFile())
+        return false;
+    try {
+        MeetingExport::save(session_->markdown(), file.toLocalFile());
+        return true;
+    } catch (const UserError& error) {
+        host_.toast(error.errorDescription());
+        return false;
+    }
+}
+
+void MeetingScreens::openCitation(const QVariantMap& citation)
+{
+    if (const std::optional<Citation> cited = MeetingTexts::citationFromItem(citation))
+        host_.openCitation(*cited);
+}
+
+bool MeetingScreens::isRecordingMeeting(const QString& meetingID) const
+{
+    return MeetingTexts::isRecording(recorder()->state(), recorder()->meetingID(), meetingID);
+}
+
+bool MeetingScreens::isOpenableLink(const QUrl& link) const
+{
+    const QString scheme = link.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+void MeetingScreens::notifyHasAPIKey()
+{
+    emit hasAPIKeyChanged();
+    emit detailChanged();
+}

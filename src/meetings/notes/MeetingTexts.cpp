@@ -1,0 +1,280 @@
+#include "MeetingTexts.h"
+
+#include "views/Formatters.h"
+#include "views/Theme.h"
+
+#include <QRegularExpression>
+
+namespace {
+// The locale's long date format without its year: "dddd, MMMM d" in US
+// English, "dddd, d. MMMM" in German, "M月d日dddd" in Japanese.
+QString formatWithoutYear(const QLocale& locale)
+{
+    static const QRegularExpression year(QStringLiteral("[\\s,./\\-]*y+[.年]?"));
+    static const QRegularExpression edges(QStringLiteral("^[\\s,./\\-]+|[\\s,/\\-]+$"));
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(year);
+    format.remove(edges);
+    return format;
+}
+
+QString weekdayDayMonth(const QDate& date, const QLocale& locale)
+{
+    return locale.toString(date, formatWithoutYear(locale));
+}
+
+QString shortTime(const QDateTime& date, const QLocale& locale, const QTimeZone& zone)
+{
+    return locale.toString(date.toTimeZone(zone).time(), QLocale::ShortFormat);
+}
+} // namespace
+
+namespace MeetingTexts {
+
+QString dayTitle(const QDateTime& started, const QDateTime& now, const QLocale& locale, const QTimeZone& zone)
+{
+    const QDate day = started.toTimeZone(zone).date();
+    const QDate today = now.toTimeZone(zone).date();
+    if (day == today)
+        return QStringLiteral("Today");
+    if (day == today.addDays(-1))
+        return QStringLiteral("Yesterday");
+    return weekdayDayMonth(day, DisplayLocale::effective(locale));
+}
+
+QList<DayGroup> dayGroups(const QList<Meeting>& meetings, const QDateTime& now, const QLocale& locale,
+                          const QTimeZone& zone)
+{
+    QList<DayGroup> groups;
+    for (const Meeting& meeting : meetings) {
+        const QString title = dayTitle(meeting.started, now, locale, zone);
+        if (groups.isEmpty() || groups.last().title != title)
+            groups.append(DayGroup{title, {}});
+        groups.last().meetings.append(meeting);
+    }
+    return groups;
+}
+
+QString listTitle(const Meeting& meeting)
+{
+    return meeting.title.isEmpty() ? untitled : meeting.title;
+}
+
+QString startTime(const Meeting& meeting, const QLocale& locale, const QTimeZone& zone)
+{
+    return shortTime(meeting.started, DisplayLocale::effective(locale), zone);
+}
+
+QString durationSuffix(const Meeting& meeting)
+{
+    if (!meeting.ended)
+        return {};
+    return QStringLiteral("\u00b7 ") + Theme::durationText(double(meeting.started.msecsTo(*meeting.ended)) / 1000);
+}
+
+QString subtitle(const Meeting& meeting, const QLocale& locale, const QTimeZone& zone)
+{
+    const QLocale used = DisplayLocale::effective(locale);
+    // Qt has no joint date-and-time pattern; English joins the two with "at".
+    const QString joint = used.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(" ");
+    QString text = weekdayDayMonth(meeting.started.toTimeZone(zone).date(), used) + joint +
+                   shortTime(meeting.started, used, zone);
+    if (meeting.ended)
+        text += QStringLiteral(" ") + durationSuffix(meeting);
+    return text;
+}
+
+QString clockText(const std::optional<QDateTime>& startedAt, const QDateTime& now)
+{
+    if (!startedAt || !startedAt->isValid())
+        return Theme::durationText(0);
+    return Theme::durationText(std::max(0.0, double(startedAt->msecsTo(now)) / 1000));
+}
+
+RecordButton recordButton(MeetingRecorder::State state)
+{
+    if (state == MeetingRecorder::State::Recording)
+        return {QStringLiteral("Stop Recording"), QStringLiteral("stop.fill"), true, true};
+    return {QStringLiteral("Record Meeting"), QStringLiteral("record.circle"), state == MeetingRecorder::State::Idle,
+            false};
+}
+
+bool isRecording(MeetingRecorder::State state, const std::optional<QString>& recorderMeetingID,
+                 const QString& meetingID)
+{
+    return recorderMeetingID && *recorderMeetingID == meetingID && state != MeetingRecorder::State::Idle;
+}
+
+ControlMode controlMode(MeetingRecorder::State state, const std::optional<QString>& recorderMeetingID,
+                        const QString& meetingID)
+{
+    const bool mine = recorderMeetingID && *recorderMeetingID == meetingID;
+    if (mine && state == MeetingRecorder::State::Preparing)
+        return ControlMode::Preparing;
+    if (mine && state == MeetingRecorder::State::Recording)
+        return ControlMode::Recording;
+    if (mine && state == MeetingRecorder::State::Stopping)
+        return ControlMode::Finishing;
+    return ControlMode::Record;
+}
+
+QString controlModeName(ControlMode mode)
+{
+    switch (mode) {
+    case ControlMode::Preparing:
+        return QStringLiteral("preparing");
+    case ControlMode::Recording:
+        return QStringLiteral("recording");
+    case ControlMode::Finishing:
+        return QStringLiteral("finishing");
+    case ControlMode::Record:
+        break;
+    }
+    return QStringLiteral("record");
+}
+
+QString recordHelp(MeetingRecorder::State state)
+{
+    return state == MeetingRecorder::State::Idle ? QStringLiteral("Record and transcribe this meeting")
+                                                 : QStringLiteral("Another meeting is being recorded");
+}
+
+QString notesButtonTitle(bool hasWrittenNotes)
+{
+    return hasWrittenNotes ? QStringLiteral("Rewrite") : QStringLiteral("Enhance Notes");
+}
+
+QString notesButtonHelp(bool hasAPIKey)
+{
+    return hasAPIKey ? QStringLiteral("Claude writes up your notes using the transcript")
+                     : QStringLiteral("Add a Claude API key in Settings");
+}
+
+bool notesButtonEnabled(bool enhancing, bool recording, bool hasAPIKey)
+{
+    return !enhancing && !recording && hasAPIKey;
+}
+
+bool showsWarning(const std::optional<QString>& warning, MeetingRecorder::State state,
+                  const std::optional<QString>& recorderMeetingID, const QString& meetingID)
+{
+    if (!warning || warning->isEmpty())
+        return false;
+    return (recorderMeetingID && *recorderMeetingID == meetingID) || state == MeetingRecorder::State::Idle;
+}
+
+QStringList tabTitles(qsizetype answerCount, const QLocale& locale)
+{
+    QString answers = QStringLiteral("Live answers");
+    if (answerCount > 0)
+        answers += QStringLiteral(" (") + Formatters::count(answerCount, DisplayLocale::effective(locale)) +
+                   QLatin1Char(')');
+    return {QStringLiteral("Notes"), QStringLiteral("Transcript"), answers};
+}
+
+NotesPaneState notesPaneState(bool hasWrittenNotes, bool enhancing)
+{
+    if (enhancing)
+        return NotesPaneState::Writing;
+    return hasWrittenNotes ? NotesPaneState::Notes : NotesPaneState::Empty;
+}
+
+QString notesPaneStateName(NotesPaneState state)
+{
+    switch (state) {
+    case NotesPaneState::Notes:
+        return QStringLiteral("notes");
+    case NotesPaneState::Writing:
+        return QStringLiteral("writing");
+    case NotesPaneState::Empty:
+        break;
+    }
+    return QStringLiteral("empty");
+}
+
+bool isUserBullet(const QString& origin)
+{
+    return origin == QLatin1String("user");
+}
+
+QString writtenByClaude(const std::optional<QDateTime>& enhancedAt, const QDateTime& now)
+{
+    if (!enhancedAt || !enhancedAt->isValid())
+        return {};
+    return QStringLiteral("Written by Claude ") + Formatters::relativeNamed(*enhancedAt, now);
+}
+
+QString transcriptEmptyTitle(bool recording)
+{
+    return recording ? QStringLiteral("Listening\u2026") : QStringLiteral("No transcript yet");
+}
+
+QList<PartialLine> partialLines(const std::optional<QString>& recorderMeetingID, const QString& meetingID,
+                                const QHash<Speaker, QString>& volatileText)
+{
+    QList<PartialLine> lines;
+    if (!recorderMeetingID || *recorderMeetingID != meetingID)
+        return lines;
+    for (Speaker speaker : {Speaker::Them, Speaker::Me}) {
+        const QString text = volatileText.value(speaker);
+        if (!text.isEmpty())
+            lines.append(PartialLine{speaker, text});
+    }
+    return lines;
+}
+
+QString liveAnswersEmptySubtitle(bool hasAPIKey, bool liveAnswersEnabled)
+{
+    if (!hasAPIKey)
+        return QStringLiteral("Add a Claude API key in Settings to get answers from your files during meetings.");
+    if (liveAnswersEnabled)
+        return QStringLiteral("When someone asks a question that your files or past meetings can answer, like a "
+                              "price, a date or a decision, the answer appears here with its sources.");
+    return QStringLiteral("Live answers are turned off in Settings.");
+}
+
+QString answeringText(const QString& question)
+{
+    return QStringLiteral("Looking for an answer to \u201c") + question + QStringLiteral("\u201d");
+}
+
+QString answerTime(const QDateTime& created, const QLocale& locale, const QTimeZone& zone)
+{
+    return shortTime(created, DisplayLocale::effective(locale), zone);
+}
+
+QString citationSymbol(Citation::Kind kind)
+{
+    return kind == Citation::Kind::File ? QStringLiteral("doc.text") : QStringLiteral("waveform");
+}
+
+QString citationSymbol(const QString& kindName)
+{
+    return citationSymbol(CitationKinds::fromString(kindName).value_or(Citation::Kind::File));
+}
+
+QVariantMap citationItem(const Citation& citation)
+{
+    return {{QStringLiteral("kind"), CitationKinds::toString(citation.kind)},
+            {QStringLiteral("ownerID"), citation.ownerID},
+            {QStringLiteral("title"), citation.title},
+            {QStringLiteral("detail"), citation.detail},
+            {QStringLiteral("excerpt"), citation.excerpt}};
+}
+
+std::optional<Citation> citationFromItem(const QVariantMap& item)
+{
+    const std::optional<Citation::Kind> kind =
+        CitationKinds::fromString(item.value(QStringLiteral("kind")).toString());
+    if (!kind)
+        return std::nullopt;
+    Citation citation;
+    citation.kind = *kind;
+    citation.ownerID = item.value(QStringLiteral("ownerID")).toString();
+    citation.title = item.value(QStringLiteral("title")).toString();
+    citation.detail = item.value(QStringLiteral("detail")).toString();
+    citation.excerpt = item.value(QStringLiteral("excerpt")).toString();
+    return citation;
+}
+
+} // namespace MeetingTexts

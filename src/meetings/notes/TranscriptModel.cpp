@@ -1,0 +1,98 @@
+#include "TranscriptModel.h"
+
+TranscriptModel::TranscriptModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int TranscriptModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(segments_.size() + partials_.size());
+}
+
+QVariant TranscriptModel::data(const QModelIndex& index, int role) const
+{
+    const int row = index.row();
+    if (!index.isValid() || row < 0 || row >= rowCount())
+        return {};
+    const bool partial = row >= segments_.size();
+    const Speaker speaker = partial ? partials_.at(row - segments_.size()).speaker : segments_.at(row).speaker;
+    switch (role) {
+    case SpeakerRole:
+        return Speakers::toString(speaker);
+    case SpeakerLabelRole:
+        return Speakers::label(speaker);
+    case TimeRole:
+        return partial ? QString() : TranscriptSegment::timestampLabel(segments_.at(row).start);
+    case TextRole:
+    case Qt::DisplayRole:
+        return partial ? partials_.at(row - segments_.size()).text : segments_.at(row).text;
+    case VolatileRole:
+        return partial;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TranscriptModel::roleNames() const
+{
+    return {{SpeakerRole, "speaker"},
+            {SpeakerLabelRole, "speakerLabel"},
+            {TimeRole, "time"},
+            {TextRole, "text"},
+            {VolatileRole, "isVolatile"}};
+}
+
+void TranscriptModel::reset(const QList<TranscriptSegment>& segments)
+{
+    beginResetModel();
+    segments_ = segments;
+    partials_.clear();
+    endResetModel();
+    emit segmentCountChanged();
+    emit partialsChanged();
+}
+
+void TranscriptModel::update(const QList<TranscriptSegment>& segments)
+{
+    const qsizetype shown = segments_.size();
+    const bool grown = segments.size() > shown &&
+                       std::equal(segments_.cbegin(), segments_.cend(), segments.cbegin(),
+                                  [](const TranscriptSegment& a, const TranscriptSegment& b) { return a.id == b.id; });
+    if (!grown) {
+        if (segments != segments_) {
+            beginResetModel();
+            segments_ = segments;
+            endResetModel();
+            emit segmentCountChanged();
+        }
+        return;
+    }
+    // New final lines go in before the partial rows.
+    beginInsertRows({}, int(shown), int(segments.size() - 1));
+    segments_ = segments;
+    endInsertRows();
+    emit segmentCountChanged();
+}
+
+void TranscriptModel::setPartials(const QList<MeetingTexts::PartialLine>& partials)
+{
+    if (partials == partials_)
+        return;
+    const int first = int(segments_.size());
+    const int kept = int(std::min(partials.size(), partials_.size()));
+    if (partials_.size() > partials.size()) {
+        beginRemoveRows({}, first + kept, first + int(partials_.size()) - 1);
+        partials_.resize(kept);
+        endRemoveRows();
+    }
+    for (int i = 0; i < kept; ++i) {
+        if (partials_[i] == partials[i])
+            continue;
+        partials_[i] = partials[i];
+        emit dataChanged(index(first + i), index(first + i));
+    }
+    if (partials.size() > partials_.size()) {
+        beginInsertRows({}, first + int(partials_.size()), first + int(partials.size()) - 1);
+        partials_ = partials;
+        endInsertRows();
+    }
+    emit partialsChanged();
+}

@@ -1,0 +1,356 @@
+// The Meetings screens loaded offscreen over a real root model and a seeded
+// meeting store: the list by day, the detail with each of its panes, the
+// Markdown copied and saved, and the bad input they must survive, each
+// without a QML warning.
+#include "meetings/notes/MeetingScreens.h"
+#include "app/AppModel.h"
+#include "support/QmlTestLoader.h"
+#include "support/TempDir.h"
+#include "support/TestEnvironment.h"
+#include "support/Waiting.h"
+#include "views/Appearance.h"
+#include "views/QmlSingleton.h"
+#include "views/SharedViews.h"
+#include "views/Theme.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+static void keepMeetingTypes()
+{
+    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Meetings);
+}
+
+namespace {
+APIKeyStore& testKeys()
+{
+    static APIKeyStore keys([] {
+        APIKeyStore::Options options;
+        options.service = QStringLiteral("com.corvath.ondrel.meetingscreenstests");
+        options.collection = QStringLiteral("session");
+        options.environmentVariable = QStringLiteral("ONDREL_MEETINGSCREENSTESTS_NO_SUCH_KEY");
+        return options;
+    }());
+    return keys;
+}
+
+QQuickItem* findItem(QObject* root, const QString& name)
+{
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+int countItems(QObject* root, const QString& name)
+{
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item)
+        return 0;
+    int count = item->objectName() == name && item->isVisible() ? 1 : 0;
+    for (QQuickItem* child : item->childItems())
+        count += countItems(child, name);
+    return count;
+}
+
+const QUrl screenURL(QStringLiteral("qrc:/qt/qml/Ondrel/Meetings/MeetingsView.qml"));
+
+class MeetingScreensTest : public ::testing::Test {
+protected:
+    MeetingScreensTest()
+        : dataHome("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8()), appearance(nullptr, false),
+          theme(appearance)
+    {
+        const QJsonObject preferences{
+            {QStringLiteral("automaticallyChecksForUpdates"), false},
+            {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
+            {QStringLiteral("OndrelDatabase"), dir.file(QStringLiteral("db/Library.sqlite"))}};
+        defaults = std::make_shared<PreferencesStore>(
+            dir.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(preferences).toJson()));
+        settings = std::make_unique<AppSettings>(defaults);
+        app = std::make_unique<AppModel>(*settings, testKeys());
+        keepMeetingTypes();
+        SharedViews::install(loader.engine(), theme, nullptr);
+        QmlSingleton::provide(loader.engine(), app->meetingScreens());
+    }
+
+    MeetingScreens& screens() { return app->meetingScreens(); }
+
+    Meeting addMeeting(const QString& id, const QString& title, const QDateTime& started,
+                       std::optional<double> lasted = {}, int lines = 0)
+    {
+        Meeting meeting = Meeting::create(started, QStringLiteral("en_US"));
+        meeting.id = id;
+        meeting.title = title;
+        if (lasted)
+            meeting.ended = started.addMSecs(qint64(*lasted * 1000));
+        app->meetingStore().insert(meeting);
+        app->meetingStore().update(meeting);
+        for (int i = 0; i < lines; ++i)
+            app->meetingStore().insertSegment(
+                {0, id, i % 2 ? Speaker::Me : Speaker::Them, i * 5.0, i * 5.0 + 4,
+                 QStringLiteral("Line %1 of what was said, <b>not bold</b>").arg(i)});
+        return meeting;
+    }
+
+    QObject* loadScreen()
+    {
+        app->meetings().reload();
+        QObject* root = loader.load(screenURL, {{QStringLiteral("width"), 1180}, {QStringLiteral("height"), 760}});
+        loader.settle();
+        return root;
+    }
+
+    TempDir dir;
+    ScopedEnvironment dataHome;
+    std::shared_ptr<PreferencesStore> defaults;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<AppModel> app;
+    Appearance appearance;
+    Theme theme;
+    // Declared last: the engine goes before the models it shows.
+    QmlTestLoader loader;
+};
+
+TEST_F(MeetingScreensTest, NoMeetingsShowsTheInvitationToRecord)
+{
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    QQuickItem* empty = findItem(root, QStringLiteral("meetingsEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->property("title").toString(), QStringLiteral("Meeting notes, done for you"));
+    EXPECT_EQ(findItem(root, QStringLiteral("meetingListView"))->property("count").toInt(), 0);
+    EXPECT_EQ(findItem(root, QStringLiteral("recordMeeting"))->property("text").toString(),
+              QStringLiteral("Record Meeting"));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, TheListGroupsByDayAndTheNewestOpens)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime today = std::max(now.addSecs(-60), now.date().startOfDay());
+    const QDateTime lateYesterday = now.date().startOfDay().addSecs(-10 * 60);
+    const QDateTime earlier = now.date().addDays(-4).startOfDay().addSecs(15 * 3600);
+    addMeeting(QStringLiteral("today"), QStringLiteral("Stand-up"), today);
+    addMeeting(QStringLiteral("late"), QStringLiteral("Late call"), lateYesterday, 1200);
+    addMeeting(QStringLiteral("early-1"), QString(), earlier, 65);
+    addMeeting(QStringLiteral("early-2"), QStringLiteral("   "), earlier.addSecs(-3600), 3725);
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+
+    EXPECT_EQ(findItem(root, QStringLiteral("meetingListView"))->property("count").toInt(), 4);
+    const QStringList days = screens().list()->dayTitles();
+    ASSERT_EQ(days.size(), 4);
+    EXPECT_EQ(days[0], QStringLiteral("Today"));
+    EXPECT_EQ(days[1], QStringLiteral("Yesterday"));
+    EXPECT_EQ(days[2], days[3]);
+    EXPECT_EQ(screens().list()->data(screens().list()->index(2), MeetingListModel::TitleRole).toString(),
+              QStringLiteral("Untitled meeting"));
+    EXPECT_EQ(screens().list()->data(screens().list()->index(3), MeetingListModel::TitleRole).toString(),
+              QStringLiteral("   "));
+    EXPECT_EQ(screens().list()->data(screens().list()->index(3), MeetingListModel::DurationRole).toString(),
+              QStringLiteral("\u00b7 1:02:05"));
+
+    // The newest meeting is open on the right.
+    ASSERT_NE(findItem(root, QStringLiteral("meetingDetail")), nullptr);
+    EXPECT_EQ(findItem(root, QStringLiteral("meetingTitleField"))->property("text").toString(),
+              QStringLiteral("Stand-up"));
+    screens().select(QStringLiteral("late"));
+    loader.settle();
+    EXPECT_EQ(findItem(root, QStringLiteral("meetingTitleField"))->property("text").toString(),
+              QStringLiteral("Late call"));
+    EXPECT_TRUE(findItem(root, QStringLiteral("meetingSubtitle"))->property("text").toString().endsWith(
+        QStringLiteral(" \u00b7 20:00")));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, EveryPaneOfAMeetingLoads)
+{
+    Meeting meeting = addMeeting(QStringLiteral("full"), QStringLiteral("Vendor call"),
+                                 QDateTime::currentDateTime().addSecs(-7200), 3600, 40);
+    EnhancedNotes notes;
+    notes.title = QStringLiteral("Vendor call");
+    notes.summary = QStringLiteral("Acme can start in June <i>if</i> the budget holds.");
+    notes.sections = {{QStringLiteral("Schedule"),
+                       {{QStringLiteral("Survey in June"), QStringLiteral("user")},
+                        {QStringLiteral("Quarry access needs a permit"), QStringLiteral("ai")},
+                        {QStringLiteral("Budget at 40k"), QStringLiteral("User")}}}};
+    notes.decisions = {QStringLiteral("Go with Acme")};
+    notes.actionItems = {{QStringLiteral("Send the contract"), QStringLiteral("Dana"), QStringLiteral("Friday")},
+                         {QStringLiteral("Book the site visit"), QString(), QString()}};
+    meeting.enhanced = notes;
+    meeting.enhancedAt = QDateTime::currentDateTimeUtc().addSecs(-300);
+    app->meetingStore().update(meeting);
+    LiveAnswer first;
+    first.meetingID = meeting.id;
+    first.question = QStringLiteral("When does the lease end?");
+    first.answer = QStringLiteral("On 31 May, see https://example.org/lease.");
+    first.citations = {{Citation::Kind::File, QStringLiteral("999"), QStringLiteral("Lease.pdf"),
+                        QStringLiteral("~/Documents"), QStringLiteral("ends 31 May")},
+                       {Citation::Kind::Transcript, QStringLiteral("gone"), QStringLiteral("Old call"),
+                        QStringLiteral("Transcript \u00b7 Dec 1, 2026"), QString()}};
+    first.created = QDateTime::currentDateTimeUtc().addSecs(-100);
+    LiveAnswer second = first;
+    second.id = QStringLiteral("second");
+    second.question = QStringLiteral("What did Acme quote?");
+    second.answer = QStringLiteral("40k.");
+    second.citations = {};
+    second.created = QDateTime::currentDateTimeUtc();
+    app->meetingStore().saveLiveAnswer(first);
+    app->meetingStore().saveLiveAnswer(second);
+
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    ASSERT_NE(screens().session(), nullptr);
+    EXPECT_EQ(screens().tabTitles(),
+              QStringList({QStringLiteral("Notes"), QStringLiteral("Transcript"), QStringLiteral("Live answers (2)")}));
+    EXPECT_EQ(screens().notesButtonTitle(), QStringLiteral("Rewrite"));
+
+    // Notes: opened there, since the meeting has written notes.
+    EXPECT_EQ(screens().tab(), 0);
+    EXPECT_EQ(findItem(root, QStringLiteral("notesSummary"))->property("text").toString(), notes.summary);
+    EXPECT_TRUE(findItem(root, QStringLiteral("notesActionItems"))->isVisible());
+    EXPECT_EQ(findItem(root, QStringLiteral("writtenByClaude"))->property("text").toString(),
+              QStringLiteral("Written by Claude 5 minutes ago"));
+
+    screens().setTab(1);
+    loader.settle();
+    QQuickItem* transcript = findItem(root, QStringLiteral("transcriptList"));
+    ASSERT_NE(transcript, nullptr);
+    EXPECT_EQ(transcript->property("count").toInt(), 40);
+    EXPECT_FALSE(findItem(root, QStringLiteral("transcriptEmpty"))->isVisible());
+
+    screens().setTab(2);
+    loader.settle();
+    EXPECT_EQ(countItems(root, QStringLiteral("answerCard")), 2);
+    EXPECT_EQ(screens().answers().first().toMap().value(QStringLiteral("question")).toString(),
+              second.question);
+    EXPECT_FALSE(findItem(root, QStringLiteral("answersEmpty"))->isVisible());
+    // A citation of a file or meeting deleted since opens nothing and breaks nothing.
+    screens().openCitation(screens().answers().last().toMap().value(QStringLiteral("citations")).toList().at(0).toMap());
+    screens().openCitation(screens().answers().last().toMap().value(QStringLiteral("citations")).toList().at(1).toMap());
+    loader.settle();
+    EXPECT_FALSE(app->inspectedFile().has_value());
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, EmptyPanesExplainThemselves)
+{
+    addMeeting(QStringLiteral("empty"), QString(), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    EXPECT_TRUE(findItem(root, QStringLiteral("notesEmpty"))->isVisible());
+    EXPECT_TRUE(findItem(root, QStringLiteral("addAPIKey"))->isVisible());
+    EXPECT_TRUE(findItem(root, QStringLiteral("userNotesPlaceholder"))->isVisible());
+    EXPECT_EQ(screens().notesButtonTitle(), QStringLiteral("Enhance Notes"));
+    EXPECT_FALSE(screens().notesButtonEnabled());
+    screens().setTab(1);
+    loader.settle();
+    EXPECT_EQ(findItem(root, QStringLiteral("transcriptEmptyTitle"))->property("text").toString(),
+              QStringLiteral("No transcript yet"));
+    screens().setTab(2);
+    loader.settle();
+    EXPECT_EQ(findItem(root, QStringLiteral("answersEmptySubtitle"))->property("text").toString(),
+              QStringLiteral("Add a Claude API key in Settings to get answers from your files during meetings."));
+    EXPECT_EQ(screens().tabTitles().last(), QStringLiteral("Live answers"));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, CopyPutsTheMarkdownOnTheClipboard)
+{
+    addMeeting(QStringLiteral("m"), QStringLiteral("Caf\u00e9 sync"), QDateTime::currentDateTime().addSecs(-600), 300, 3);
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    ASSERT_NE(screens().session(), nullptr);
+    screens().copyMarkdown();
+    const QString markdown = screens().session()->markdown();
+    EXPECT_TRUE(markdown.startsWith(QStringLiteral("# Caf\u00e9 sync\n\n_")));
+    EXPECT_TRUE(markdown.contains(QStringLiteral("## Transcript\n\n")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), markdown);
+    EXPECT_EQ(app->toastText(), QStringLiteral("Copied meeting notes"));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, SaveWritesUTF8MarkdownOrSaysWhyNot)
+{
+    addMeeting(QStringLiteral("m"), QStringLiteral("Q3/Q4 \u05ea\u05db\u05e0\u05d5\u05df"), QDateTime::currentDateTime(),
+               60, 2);
+    app->meetings().reload();
+    ASSERT_NE(screens().session(), nullptr);
+    EXPECT_EQ(screens().suggestedFileName(), QStringLiteral("Q3-Q4 \u05ea\u05db\u05e0\u05d5\u05df.md"));
+    EXPECT_EQ(screens().session()->title(), QStringLiteral("Q3/Q4 \u05ea\u05db\u05e0\u05d5\u05df"));
+    const QString path = dir.file(screens().suggestedFileName());
+    ASSERT_TRUE(screens().saveMarkdown(QUrl::fromLocalFile(path)));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), screens().session()->markdown().toUtf8());
+
+    if (geteuid() != 0) {
+        const QString locked = dir.mkdir(QStringLiteral("locked"));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+        EXPECT_FALSE(screens().saveMarkdown(QUrl::fromLocalFile(locked + QStringLiteral("/notes.md"))));
+        EXPECT_TRUE(app->toastText().startsWith(QStringLiteral("Couldn't save \u201cnotes.md\u201d")));
+        EXPECT_TRUE(QDir(locked).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+TEST_F(MeetingScreensTest, HostileTitlesAndAMeetingDeletedWhileShown)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    addMeeting(QStringLiteral("long"), QString(500, QLatin1Char('W')), now.addSecs(-10));
+    addMeeting(QStringLiteral("slash"), QStringLiteral("/"), now.addSecs(-20));
+    addMeeting(QStringLiteral("rtl"), QStringLiteral("\u05e4\u05d2\u05d9\u05e9\u05ea \u05e6\u05d5\u05d5\u05ea \u202e"),
+               now.addSecs(-30));
+    addMeeting(QStringLiteral("spaces"), QStringLiteral("     "), now.addSecs(-40));
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    EXPECT_EQ(screens().session()->meetingID(), QStringLiteral("long"));
+    EXPECT_LE(screens().suggestedFileName().toUtf8().size(), 255);
+
+    // Deleted under the screen: the next newest opens; the last leaves the invitation.
+    for (const char* id : {"long", "slash", "rtl", "spaces"}) {
+        screens().deleteMeeting(QString::fromLatin1(id));
+        loader.settle();
+    }
+    EXPECT_EQ(screens().session(), nullptr);
+    EXPECT_TRUE(findItem(root, QStringLiteral("meetingsEmpty"))->isVisible());
+    EXPECT_EQ(findItem(root, QStringLiteral("meetingListView"))->property("count").toInt(), 0);
+    // Actions on no meeting do nothing.
+    screens().copyMarkdown();
+    EXPECT_FALSE(screens().saveMarkdown(QUrl::fromLocalFile(dir.file(QStringLiteral("none.md")))));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("none.md"))));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, EditsReachTheSessionAndTheListAfterTheSave)
+{
+    addMeeting(QStringLiteral("m"), QString(), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    screens().setTitle(QStringLiteral("Renamed"));
+    screens().setUserNotes(QStringLiteral("budget 40k"));
+    loader.settle();
+    EXPECT_FALSE(findItem(root, QStringLiteral("userNotesPlaceholder"))->isVisible());
+    ASSERT_TRUE(waitUntil([&] {
+        return screens().list()->data(screens().list()->index(0), MeetingListModel::TitleRole).toString() ==
+               QStringLiteral("Renamed");
+    }));
+    EXPECT_EQ(app->meetingStore().meeting(QStringLiteral("m"))->userNotes, QStringLiteral("budget 40k"));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+} // namespace
