@@ -214,7 +214,11 @@ std::optional<QImage> picture(const QString& path, int maxEdge)
     if (!size.isValid() || !pixelsWithin(size.width(), size.height(), kMaxSourcePixels))
         return std::nullopt;
     const int64_t pixels = int64_t(size.width()) * size.height();
-    const bool scalesWhileDecoding = reader.supportsOption(QImageIOHandler::ScaledSize);
+    // Qt's PNG reader scales a one-bit or palette picture into noise: those
+    // are decoded whole, under the bound of a full decode, and scaled from full colour.
+    const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+    const bool palette = depth > 0 && depth <= 8 && reader.imageFormat() != QImage::Format_Grayscale8;
+    const bool scalesWhileDecoding = !palette && reader.supportsOption(QImageIOHandler::ScaledSize);
     if (!scalesWhileDecoding) {
         if (pixels > kMaxFullDecodePixels)
             return std::nullopt;
@@ -223,11 +227,13 @@ std::optional<QImage> picture(const QString& path, int maxEdge)
         if (limitMB > 0 && pixels * 4 > int64_t(limitMB) * 1024 * 1024)
             return std::nullopt;
     }
-    if (std::max(size.width(), size.height()) > maxEdge)
+    if (!palette && std::max(size.width(), size.height()) > maxEdge)
         reader.setScaledSize(size.scaled(maxEdge, maxEdge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;
+    if (image.depth() < 8 || image.format() == QImage::Format_Indexed8)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return fitted(image, maxEdge);
 }
 

@@ -103,6 +103,17 @@ TEST(ThumbnailCacheTest, MakesPicturesOfPicturesDocumentsAndMovies)
     // Stored under the path and the size in points, not the scale.
     EXPECT_TRUE(cache.cached(square + QStringLiteral("#64")).has_value());
 
+    // One colour, stored as a one-bit palette, as image tools write it.
+    QImage mono(300, 200, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 127, 80), qRgb(255, 127, 80)});
+    mono.fill(0);
+    ASSERT_TRUE(mono.save(dir.file(QStringLiteral("coral.png"))));
+    const ThumbnailCache::Picture fromPalette = requestAndWait(cache, dir.file(QStringLiteral("coral.png")), 64, 2);
+    ASSERT_TRUE(fromPalette);
+    for (const QPoint at : {QPoint(64, 42), QPoint(3, 80), QPoint(127, 1)})
+        EXPECT_TRUE(near(fromPalette->pixelColor(at), QColor(255, 127, 80)))
+            << fromPalette->pixelColor(at).name().toStdString();
+
     // Stored 80 wide and 40 high, red left; turned a quarter clockwise, red is on top.
     const QString turned = orientedJpeg(dir, QStringLiteral("turned.jpg"), QSize(80, 40), 6);
     const ThumbnailCache::Picture fromJpeg = requestAndWait(cache, turned, 32);
