@@ -219,6 +219,8 @@ public:
     void createSchemaV1();
     // What version 2 adds; called by migrate inside its transaction.
     void upgradeToV2();
+    // The indexes of the library's listing orders, whatever the version; called by migrate.
+    void addListingIndexes();
 
     // While a scope lives, the reads this thread runs on the connection stop
     // soon after `token` is cancelled and fail with TaskCancelled rather than
