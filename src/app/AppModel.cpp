@@ -7,6 +7,7 @@
 #include "views/Formatters.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -329,6 +330,12 @@ void AppModel::preview(const FileRecord& file, const QList<FileRecord>& list)
     }
     setPreviewURLs(urls);
     setPreviewURL(fileURL(file));
+}
+
+void AppModel::open(const QList<FileRecord>& files)
+{
+    for (const FileRecord& file : files)
+        QDesktopServices::openUrl(fileURL(file));
 }
 
 void AppModel::revealInFinder(const QList<FileRecord>& files)

@@ -183,6 +183,9 @@ public:
     // MARK: File actions
     // Quick Look on `file`, paging through `list` (just the file when empty).
     void preview(const FileRecord& file, const QList<FileRecord>& list);
+    // Opens each file in its default application, in list order; the
+    // outcome is not looked at.
+    void open(const QList<FileRecord>& files);
     // Shows the files selected in the file browser.
     void revealInFinder(const QList<FileRecord>& files);
     // Puts the files on the clipboard, to paste as files.

@@ -110,7 +110,12 @@ public:
     // A click on the tile of `row`: Command (Control here) toggles it and
     // wins over Shift; Shift selects the range from the anchor, the first
     // id the selection yields, when that is loaded; otherwise the row alone.
+    // The table's arrow keys move by the same rule, Shift extending.
     Q_INVOKABLE void click(int row, int modifiers);
+    // The id the selection yields first: the file a plain click or a
+    // keyboard move chose, kept while it stays selected, so that a range
+    // grows and shrinks about it. None for an empty selection.
+    std::optional<int64_t> anchor() const;
     // Space: previews the first selected file, paging through the whole list.
     // False when nothing is selected, so the key passes on.
     bool previewSelection(FileActions& actions) const;
@@ -183,6 +188,7 @@ private:
     int64_t bytes_ = 0;
     bool loading_ = true;
     QSet<int64_t> selection_;
+    std::optional<int64_t> anchor_;
     bool confirmTrash_ = false;
     FileActions* actions_ = nullptr;
     uint64_t loadGeneration_ = 0;
