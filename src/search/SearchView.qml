@@ -42,6 +42,29 @@ Item {
         }
     }
 
+    // The control points of an easing curve made of `pieces` cubic pieces
+    // through the critically damped spring of response 0.5 s over 0.5 s.
+    function springCurve(pieces) {
+        const omega = 2 * Math.PI / 0.5
+        const at = t => 1 - (1 + omega * t) * Math.exp(-omega * t)
+        const slope = t => omega * omega * t * Math.exp(-omega * t)
+        const end = at(0.5)
+        const points = []
+        for (let i = 0; i < pieces; ++i) {
+            const t0 = 0.5 * i / pieces
+            const t1 = 0.5 * (i + 1) / pieces
+            const u0 = i / pieces
+            const u1 = (i + 1) / pieces
+            const du = u1 - u0
+            // Slopes per unit of u: the curve's time runs 0.5 s for u's 1.
+            const y0 = at(t0) / end, y1 = at(t1) / end
+            const s0 = slope(t0) * 0.5 / end, s1 = slope(t1) * 0.5 / end
+            points.push(u0 + du / 3, y0 + s0 * du / 3, u1 - du / 3, y1 - s1 * du / 3,
+                        u1, i === pieces - 1 ? 1 : y1)
+        }
+        return points
+    }
+
     // A click on a result: the list takes the keys and the file is selected.
     function activate(hit) {
         results.forceActiveFocus()
@@ -75,6 +98,11 @@ Item {
         const at = hits.findIndex(h => h.file.id === selectedID)
         const next = at < 0 ? (step > 0 ? 0 : hits.length - 1) : Math.max(0, Math.min(hits.length - 1, at + step))
         select(hits[next])
+    }
+
+    FileContextMenu {
+        id: resultMenu
+        objectName: "resultMenu"
     }
 
     Column {
@@ -158,31 +186,138 @@ Item {
             }
         }
 
-        Flickable {
+        // The chips keep their identity across changes of the reading, so
+        // that a chip that comes grows in, one that goes shrinks away and the
+        // others slide over, all on one critically damped spring.
+        ListView {
             id: chipRow
             objectName: "chipRow"
+
+            // The chips by key, the key being the facet, its value and, for a
+            // keyword the reading holds twice, which one.
+            property var chipData: ({})
+            // A critically damped spring of half a second's response,
+            // 1 − (1 + ωt)·e^(−ωt) with ω = 2π / 0.5 s, over 0.5 s and
+            // scaled to end at 1, as cubic pieces through its values and slopes.
+            readonly property var spring: screen.springCurve(6)
+            readonly property int springDuration: 500
+
+            function sync() {
+                const chips = screen.search.chips
+                const seen = {}
+                const keys = []
+                const data = {}
+                for (const chip of chips) {
+                    const base = chip.facet + ":" + chip.value
+                    const n = seen[base] || 0
+                    seen[base] = n + 1
+                    const key = base + "#" + n
+                    keys.push(key)
+                    data[key] = chip
+                }
+                for (let i = chipModel.count - 1; i >= 0; --i) {
+                    if (!(chipModel.get(i).key in data))
+                        chipModel.remove(i)
+                }
+                chipRow.chipData = data
+                for (let i = 0; i < keys.length; ++i) {
+                    if (i < chipModel.count && chipModel.get(i).key === keys[i])
+                        continue
+                    let from = -1
+                    for (let j = i + 1; j < chipModel.count; ++j) {
+                        if (chipModel.get(j).key === keys[i]) {
+                            from = j
+                            break
+                        }
+                    }
+                    if (from >= 0)
+                        chipModel.move(from, i, 1)
+                    else
+                        chipModel.insert(i, { key: keys[i] })
+                }
+            }
+
             visible: screen.search.chips.length > 0
             width: parent.width
-            height: chipLine.implicitHeight
-            contentWidth: chipLine.implicitWidth
-            flickableDirection: Flickable.HorizontalFlick
+            height: 30
+            orientation: ListView.Horizontal
+            spacing: 8
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-
-            Row {
-                id: chipLine
-                spacing: 8
-                Repeater {
-                    model: screen.search.chips
-                    Chip {
-                        required property var modelData
-                        objectName: "chip:" + modelData.facet + ":" + modelData.value
-                        label: modelData.label
-                        symbol: modelData.symbol
-                        tint: Theme.dark ? modelData.dark : modelData.light
-                        removeAction: () => screen.search.removeChip(modelData)
-                    }
+            model: ListModel {
+                id: chipModel
+            }
+            Component.onCompleted: sync()
+            Connections {
+                target: screen.search
+                function onQueryChanged() {
+                    chipRow.sync()
                 }
+            }
+
+            add: Transition {
+                NumberAnimation {
+                    properties: "scale"
+                    from: 0.00001
+                    to: 1
+                    duration: chipRow.springDuration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: chipRow.spring
+                }
+                NumberAnimation {
+                    properties: "opacity"
+                    from: 0
+                    to: 1
+                    duration: chipRow.springDuration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: chipRow.spring
+                }
+            }
+            remove: Transition {
+                NumberAnimation {
+                    properties: "scale"
+                    to: 0.00001
+                    duration: chipRow.springDuration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: chipRow.spring
+                }
+                NumberAnimation {
+                    properties: "opacity"
+                    to: 0
+                    duration: chipRow.springDuration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: chipRow.spring
+                }
+            }
+            displaced: Transition {
+                NumberAnimation {
+                    properties: "x"
+                    duration: chipRow.springDuration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: chipRow.spring
+                }
+                // A chip caught mid-way by another change still ends whole.
+                NumberAnimation {
+                    properties: "scale,opacity"
+                    to: 1
+                    duration: chipRow.springDuration
+                }
+            }
+
+            delegate: Chip {
+                id: chipItem
+
+                required property string key
+                // The chip as last read: a chip on its way out keeps its face.
+                property var chip: chipRow.chipData[key] || ({})
+
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                objectName: "chip:" + (chip.facet || "") + ":" + (chip.value || "")
+                label: chip.label || ""
+                symbol: chip.symbol || ""
+                tint: Theme.dark ? (chip.dark || Theme.accent) : (chip.light || Theme.accent)
+                removeAction: () => screen.search.removeChip(chipItem.chip)
+                ListView.onRemove: chipItem.chip = chipItem.chip
             }
         }
 
@@ -425,7 +560,11 @@ Item {
                             onTapped: {
                                 rankedItem.view.activate(rankedItem.modelData)
                             }
-                            onDoubleTapped: Qt.openUrlExternally(rankedItem.modelData.file.url)
+                            onDoubleTapped: Views.open([rankedItem.modelData.file])
+                        }
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: resultMenu.openFor(Views.contextMenu([rankedItem.modelData.file], screen.rankedFiles))
                         }
                     }
                 }
@@ -460,7 +599,11 @@ Item {
                             onTapped: {
                                 otherItem.view.activate(otherItem.modelData)
                             }
-                            onDoubleTapped: Qt.openUrlExternally(otherItem.modelData.file.url)
+                            onDoubleTapped: Views.open([otherItem.modelData.file])
+                        }
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: resultMenu.openFor(Views.contextMenu([otherItem.modelData.file], screen.otherFiles))
                         }
                     }
                 }
