@@ -206,6 +206,8 @@ Item {
                     width: cell.width - 46
                     text: nameCell.visible ? cell.file.name : ""
                     textFormat: Text.PlainText
+                    // A right-to-left name starts at the column's edge like any other.
+                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideMiddle
                     font: Theme.font("body")
                     color: Theme.ink
