@@ -817,11 +817,7 @@ QList<FileRecord> IndexStore::files(const FileFilter& filter, FileSort sort, int
                                                   QStringLiteral(" ORDER BY ") + FileSorts::orderBy(sort, walk) +
                                                   QStringLiteral(" LIMIT ? OFFSET ?"),
                                               binds);
-    QList<FileRecord> records;
-    records.reserve(rowsRead.size());
-    for (const SQLRow& row : rowsRead)
-        records.append(FileRecord::fromRow(row));
-    return records;
+    return FileRecord::fromRows(rowsRead);
 }
 
 IndexStore::Count IndexStore::count(const FileFilter& filter) const

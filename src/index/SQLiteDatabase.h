@@ -93,6 +93,15 @@ public:
     std::optional<double> real(const QString& column) const;
     std::optional<QDateTime> date(const QString& column) const;
 
+    // The same by the column's position, for a caller that reads many rows of
+    // one statement: it finds each column's position once (-1 when absent).
+    int indexOf(const QString& column) const;
+    const SQLValue* valueAt(int index) const;
+    std::optional<QString> stringAt(int index) const;
+    std::optional<int64_t> integerAt(int index) const;
+    std::optional<double> realAt(int index) const;
+    std::optional<QDateTime> dateAt(int index) const;
+
 private:
     std::shared_ptr<const Columns> columns_;
     QList<SQLValue> values_;

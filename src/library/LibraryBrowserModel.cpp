@@ -1,5 +1,7 @@
 #include "LibraryBrowserModel.h"
 
+#include "LibraryTableModel.h"
+
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "views/FileActions.h"
@@ -43,6 +45,7 @@ LibraryBrowserModel::LibraryBrowserModel(std::optional<FileFilter> filter, FileS
                                          IndexStore* store, QObject* parent)
     : QAbstractListModel(parent), filter_(std::move(filter)), store_(store), sort_(initialSort)
 {
+    table_ = new LibraryTableModel(this);
     reloadTimer_.setSingleShot(true);
     connect(&reloadTimer_, &QTimer::timeout, this, &LibraryBrowserModel::reload);
     pool_.setMaxThreadCount(2);

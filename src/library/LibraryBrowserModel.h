@@ -19,6 +19,8 @@
 class FileActions;
 class IndexStore;
 class IndexingStatus;
+class LibraryTableModel;
+Q_MOC_INCLUDE("library/LibraryTableModel.h")
 
 // The file list of one library destination: up to `fileLimit` files in the
 // chosen order, the number and size of every file that matches, and the
@@ -41,6 +43,8 @@ class LibraryBrowserModel : public QAbstractListModel {
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
     Q_PROPERTY(bool confirmTrash READ confirmTrash WRITE setConfirmTrash NOTIFY confirmTrashChanged)
     Q_PROPERTY(QString trashTitle READ trashTitle NOTIFY selectionChanged)
+    // The same rows in the table's five columns.
+    Q_PROPERTY(LibraryTableModel* table READ table CONSTANT)
 
 public:
     enum Role {
@@ -68,6 +72,8 @@ public:
     // The first order of a destination: by size for large files, by name
     // for apps, most recent first for the others.
     static FileSort initialSort(const std::optional<FileFilter>& filter);
+
+    LibraryTableModel* table() const { return table_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -193,6 +199,7 @@ private:
     FileActions* actions_ = nullptr;
     uint64_t loadGeneration_ = 0;
     QTimer reloadTimer_;
+    LibraryTableModel* table_;
     QMetaObject::Connection following_;
     // Declared last: destroyed first, so the reads end before the fields they publish to go.
     QThreadPool pool_;

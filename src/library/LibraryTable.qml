@@ -61,10 +61,7 @@ Item {
     objectName: "libraryTable"
     onWidthChanged: tableView.forceLayout()
 
-    LibraryTableModel {
-        id: columns
-        browser: table.model ? table.browser : null
-    }
+    readonly property LibraryTableModel columns: table.browser.table
 
     FileContextMenu {
         id: menu
@@ -86,8 +83,8 @@ Item {
             id: headerCell
 
             required property int column
-            readonly property bool sorted: columns.sortColumn === column
-            readonly property bool sortable: columns.sortFor(column).length > 0
+            readonly property bool sorted: table.columns.sortColumn === column
+            readonly property bool sortable: table.columns.sortFor(column).length > 0
 
             implicitWidth: table.columnWidth(column)
             implicitHeight: 28
@@ -119,7 +116,7 @@ Item {
             }
             TapHandler {
                 enabled: headerCell.sortable
-                onTapped: columns.sortBy(headerCell.column)
+                onTapped: table.columns.sortBy(headerCell.column)
             }
             HoverHandler {
                 enabled: headerCell.sortable
@@ -149,7 +146,7 @@ Item {
         focus: true
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
-        model: table.model ? columns : null
+        model: table.model ? table.columns : null
         columnWidthProvider: (column) => table.columnWidth(column)
         rowHeightProvider: () => 30
         ScrollBar.vertical: ScrollBar {}

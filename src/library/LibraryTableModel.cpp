@@ -1,5 +1,7 @@
 #include "LibraryTableModel.h"
 
+#include "LibraryBrowserModel.h"
+
 #include <array>
 
 namespace {
@@ -13,43 +15,21 @@ constexpr std::array<std::pair<const char*, const char*>, LibraryTableModel::Col
 }};
 } // namespace
 
-LibraryTableModel::LibraryTableModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void LibraryTableModel::setBrowser(LibraryBrowserModel* browser)
+LibraryTableModel::LibraryTableModel(LibraryBrowserModel* browser)
+    : QAbstractListModel(browser), browser_(browser)
 {
-    if (browser == browser_)
-        return;
-    beginResetModel();
-    for (const QMetaObject::Connection& connection : std::as_const(connections_))
-        disconnect(connection);
-    connections_.clear();
-    browser_ = browser;
-    if (browser_) {
-        connections_ << connect(browser_, &QAbstractItemModel::modelAboutToBeReset, this,
-                                &LibraryTableModel::beginResetModel)
-                     << connect(browser_, &QAbstractItemModel::modelReset, this, &LibraryTableModel::endResetModel)
-                     << connect(browser_, &QAbstractItemModel::dataChanged, this,
-                                [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
-                                    emit dataChanged(index(first.row(), 0), index(last.row(), ColumnCount - 1),
-                                                     roles);
-                                })
-                     << connect(browser_, &LibraryBrowserModel::sortChanged, this,
-                                &LibraryTableModel::sortColumnChanged)
-                     << connect(browser_, &QObject::destroyed, this, [this] {
-                            beginResetModel();
-                            connections_.clear();
-                            endResetModel();
-                            emit browserChanged();
-                        });
-    }
-    endResetModel();
-    emit browserChanged();
-    emit sortColumnChanged();
+    connect(browser_, &QAbstractItemModel::modelAboutToBeReset, this, &LibraryTableModel::beginResetModel);
+    connect(browser_, &QAbstractItemModel::modelReset, this, &LibraryTableModel::endResetModel);
+    connect(browser_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                emit dataChanged(index(first.row(), 0), index(last.row(), ColumnCount - 1), roles);
+            });
+    connect(browser_, &LibraryBrowserModel::sortChanged, this, &LibraryTableModel::sortColumnChanged);
 }
 
 int LibraryTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !browser_ ? 0 : browser_->rowCount();
+    return parent.isValid() ? 0 : browser_->rowCount();
 }
 
 int LibraryTableModel::columnCount(const QModelIndex& parent) const
@@ -59,7 +39,7 @@ int LibraryTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant LibraryTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!browser_ || !index.isValid() || index.column() < 0 || index.column() >= ColumnCount)
+    if (!index.isValid() || index.column() < 0 || index.column() >= ColumnCount)
         return {};
     return browser_->data(browser_->index(index.row()), role);
 }
@@ -73,9 +53,7 @@ QVariant LibraryTableModel::headerData(int section, Qt::Orientation orientation,
 
 QHash<int, QByteArray> LibraryTableModel::roleNames() const
 {
-    // The browser's roles, whether or not one is set yet: a view reads them once.
-    static const QHash<int, QByteArray> names = LibraryBrowserModel(std::nullopt, FileSort::Recent).roleNames();
-    return names;
+    return browser_->roleNames();
 }
 
 QString LibraryTableModel::title(int column)
@@ -90,8 +68,6 @@ QString LibraryTableModel::sortFor(int column)
 
 int LibraryTableModel::sortColumn() const
 {
-    if (!browser_)
-        return -1;
     for (int column = 0; column < ColumnCount; ++column)
         if (sortFor(column) == browser_->sortName())
             return column;
@@ -101,6 +77,6 @@ int LibraryTableModel::sortColumn() const
 void LibraryTableModel::sortBy(int column)
 {
     const QString sort = sortFor(column);
-    if (browser_ && !sort.isEmpty())
+    if (!sort.isEmpty())
         browser_->setSortName(sort);
 }

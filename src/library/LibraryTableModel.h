@@ -1,20 +1,20 @@
 #pragma once
 
-#include "LibraryBrowserModel.h"
-
-#include <QAbstractTableModel>
-#include <QPointer>
+#include <QAbstractListModel>
 #include <QtQml/qqml.h>
+
+class LibraryBrowserModel;
 
 // The browser's files as the rows of a five-column table (name, kind, size,
 // modification date, download source) for a table view: each cell answers
 // the roles of its row in the browser, and the header titles the columns
 // and says which one the Sort menu's order follows. It follows the
-// browser's resets and selection marks; it owns nothing.
-class LibraryTableModel : public QAbstractTableModel {
+// browser's resets and selection marks; it owns nothing. A list model with
+// columns, as the QML tools of this Qt know list models but not table models.
+class LibraryTableModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(LibraryBrowserModel* browser READ browser WRITE setBrowser NOTIFY browserChanged)
+    QML_UNCREATABLE("Made by its browser")
     // The column the browser's order follows (-1 for none).
     Q_PROPERTY(int sortColumn READ sortColumn NOTIFY sortColumnChanged)
 
@@ -22,10 +22,8 @@ public:
     enum Column { NameColumn, KindColumn, SizeColumn, ModifiedColumn, FromColumn, ColumnCount };
     Q_ENUM(Column)
 
-    explicit LibraryTableModel(QObject* parent = nullptr);
-
-    LibraryBrowserModel* browser() const { return browser_; }
-    void setBrowser(LibraryBrowserModel* browser);
+    // Follows `browser`, its parent.
+    explicit LibraryTableModel(LibraryBrowserModel* browser);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -43,10 +41,8 @@ public:
     Q_INVOKABLE void sortBy(int column);
 
 signals:
-    void browserChanged();
     void sortColumnChanged();
 
 private:
-    QPointer<LibraryBrowserModel> browser_;
-    QList<QMetaObject::Connection> connections_;
+    LibraryBrowserModel* browser_;
 };

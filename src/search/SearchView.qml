@@ -65,6 +65,11 @@ Item {
         return points
     }
 
+    // The file menu of one result, with its section's files as the list Quick Look pages through.
+    function showMenu(file, files) {
+        resultMenu.openFor(Views.contextMenu([file], files))
+    }
+
     // A click on a result: the list takes the keys and the file is selected.
     function activate(hit) {
         results.forceActiveFocus()
@@ -193,49 +198,11 @@ Item {
             id: chipRow
             objectName: "chipRow"
 
-            // The chips by key, the key being the facet, its value and, for a
-            // keyword the reading holds twice, which one.
-            property var chipData: ({})
             // A critically damped spring of half a second's response,
             // 1 − (1 + ωt)·e^(−ωt) with ω = 2π / 0.5 s, over 0.5 s and
             // scaled to end at 1, as cubic pieces through its values and slopes.
             readonly property var spring: screen.springCurve(6)
             readonly property int springDuration: 500
-
-            function sync() {
-                const chips = screen.search.chips
-                const seen = {}
-                const keys = []
-                const data = {}
-                for (const chip of chips) {
-                    const base = chip.facet + ":" + chip.value
-                    const n = seen[base] || 0
-                    seen[base] = n + 1
-                    const key = base + "#" + n
-                    keys.push(key)
-                    data[key] = chip
-                }
-                for (let i = chipModel.count - 1; i >= 0; --i) {
-                    if (!(chipModel.get(i).key in data))
-                        chipModel.remove(i)
-                }
-                chipRow.chipData = data
-                for (let i = 0; i < keys.length; ++i) {
-                    if (i < chipModel.count && chipModel.get(i).key === keys[i])
-                        continue
-                    let from = -1
-                    for (let j = i + 1; j < chipModel.count; ++j) {
-                        if (chipModel.get(j).key === keys[i]) {
-                            from = j
-                            break
-                        }
-                    }
-                    if (from >= 0)
-                        chipModel.move(from, i, 1)
-                    else
-                        chipModel.insert(i, { key: keys[i] })
-                }
-            }
 
             visible: screen.search.chips.length > 0
             width: parent.width
@@ -244,16 +211,7 @@ Item {
             spacing: 8
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            model: ListModel {
-                id: chipModel
-            }
-            Component.onCompleted: sync()
-            Connections {
-                target: screen.search
-                function onQueryChanged() {
-                    chipRow.sync()
-                }
-            }
+            model: screen.search.chipList
 
             add: Transition {
                 NumberAnimation {
@@ -307,9 +265,8 @@ Item {
             delegate: Chip {
                 id: chipItem
 
-                required property string key
-                // The chip as last read: a chip on its way out keeps its face.
-                property var chip: chipRow.chipData[key] || ({})
+                // A chip on its way out keeps the face it last had.
+                required property var chip
 
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 objectName: "chip:" + (chip.facet || "") + ":" + (chip.value || "")
@@ -317,7 +274,6 @@ Item {
                 symbol: chip.symbol || ""
                 tint: Theme.dark ? (chip.dark || Theme.accent) : (chip.light || Theme.accent)
                 removeAction: () => screen.search.removeChip(chipItem.chip)
-                ListView.onRemove: chipItem.chip = chipItem.chip
             }
         }
 
@@ -564,7 +520,7 @@ Item {
                         }
                         TapHandler {
                             acceptedButtons: Qt.RightButton
-                            onTapped: resultMenu.openFor(Views.contextMenu([rankedItem.modelData.file], screen.rankedFiles))
+                            onTapped: rankedItem.view.showMenu(rankedItem.modelData.file, rankedItem.view.rankedFiles)
                         }
                     }
                 }
@@ -603,7 +559,7 @@ Item {
                         }
                         TapHandler {
                             acceptedButtons: Qt.RightButton
-                            onTapped: resultMenu.openFor(Views.contextMenu([otherItem.modelData.file], screen.otherFiles))
+                            onTapped: otherItem.view.showMenu(otherItem.modelData.file, otherItem.view.otherFiles)
                         }
                     }
                 }
