@@ -74,7 +74,10 @@ void ChipListModel::sync(const QVariantList& chips)
             beginMoveRows({}, from, from, {}, row);
             entries_.move(from, row);
             endMoveRows();
-            entries_[row].chip = entry.chip;
+            if (entries_.at(row).chip != entry.chip) {
+                entries_[row].chip = entry.chip;
+                emit dataChanged(index(row), index(row), {ChipRole});
+            }
         } else {
             beginInsertRows({}, row, row);
             entries_.insert(row, entry);
