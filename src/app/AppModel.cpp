@@ -65,6 +65,8 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
             [this] { setToast(libraryErrorPrefix + indexing_->libraryError()); });
     ClaudeClient::Options options;
     options.maxRetries = 2;
+    if (const std::optional<QByteArray> baseURL = settings_.claudeBaseURL())
+        options.baseURL = *baseURL;
     claude_ = std::make_unique<ClaudeClient>(apiKeyProvider(), options);
     recorder_ = std::make_unique<MeetingRecorder>(*meetingStore_);
     if (startUpFinished_)
@@ -386,6 +388,16 @@ void AppModel::preview(const FileRecord& file, const QList<FileRecord>& list)
     }
     setPreviewURLs(urls);
     setPreviewURL(fileURL(file));
+}
+
+void AppModel::open(const QList<FileRecord>& files)
+{
+    for (const FileRecord& file : files) {
+        if (openURL_)
+            openURL_(fileURL(file));
+        else
+            QDesktopServices::openUrl(fileURL(file));
+    }
 }
 
 void AppModel::revealInFinder(const QList<FileRecord>& files)

@@ -195,6 +195,11 @@ public:
     // MARK: File actions
     // Quick Look on `file`, paging through `list` (just the file when empty).
     void preview(const FileRecord& file, const QList<FileRecord>& list);
+    // Opens each file in its default application, in list order; the
+    // outcome is not looked at.
+    void open(const QList<FileRecord>& files);
+    // What hands a file's address to the desktop (QDesktopServices when none).
+    void setOpenURL(std::function<void(const QUrl&)> openURL) { openURL_ = std::move(openURL); }
     // Shows the files selected in the file browser.
     void revealInFinder(const QList<FileRecord>& files);
     // Puts the files on the clipboard, to paste as files.
@@ -286,6 +291,7 @@ private:
     std::optional<QString> selectedSource_;
     bool showInspector_ = false;
     std::optional<FileRecord> inspectedFile_;
+    std::function<void(const QUrl&)> openURL_;
     std::optional<QUrl> previewURL_;
     QList<QUrl> previewURLs_;
     bool showOnboarding_ = false;

@@ -8,6 +8,11 @@ void AppModelFileActions::preview(const FileRecord& file, const QList<FileRecord
     model_.preview(file, list);
 }
 
+void AppModelFileActions::open(const QList<FileRecord>& files)
+{
+    model_.open(files);
+}
+
 void AppModelFileActions::revealInFinder(const QList<FileRecord>& files)
 {
     model_.revealInFinder(files);

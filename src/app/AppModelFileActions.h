@@ -9,6 +9,7 @@ class AppModelFileActions : public FileActions {
 public:
     explicit AppModelFileActions(AppModel& model) : model_(model) {}
     void preview(const FileRecord& file, const QList<FileRecord>& list) override;
+    void open(const QList<FileRecord>& files) override;
     void revealInFinder(const QList<FileRecord>& files) override;
     void copyFiles(const QList<FileRecord>& files) override;
     void copyPaths(const QList<FileRecord>& files) override;

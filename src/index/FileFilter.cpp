@@ -89,19 +89,24 @@ const QList<FileSort>& FileSorts::all()
 QString FileSorts::toString(FileSort sort) { return kSorts.name(sort); }
 std::optional<FileSort> FileSorts::fromString(const QString& name) { return kSorts.value(name); }
 
-QString FileSorts::orderBy(FileSort sort)
+QString FileSorts::orderBy(FileSort sort, bool byIndex)
 {
+    // Each order is that of an index of the library (ties by id, which every
+    // index holds last), so a listing can walk it; the recent expression is
+    // written exactly as its index states it. A unary plus keeps the same
+    // order from matching any index.
+    const QString plus = byIndex ? QString() : QStringLiteral("+");
     switch (sort) {
     case FileSort::Recent:
-        return QStringLiteral("COALESCE(MAX(COALESCE(f.modified, 0), COALESCE(f.added, 0)), 0) DESC");
+        return plus + QStringLiteral("MAX(COALESCE(f.modified, 0), COALESCE(f.added, 0)) DESC, f.id");
     case FileSort::Name:
-        return QStringLiteral("f.name COLLATE NOCASE ASC");
+        return plus + QStringLiteral("f.name COLLATE NOCASE ASC, f.id");
     case FileSort::Size:
-        return QStringLiteral("f.size DESC");
+        break;
     case FileSort::Kind:
-        return QStringLiteral("f.kind ASC, f.name COLLATE NOCASE ASC");
+        return plus + QStringLiteral("f.kind ASC, ") + plus + QStringLiteral("f.name COLLATE NOCASE ASC, f.id");
     }
-    return QStringLiteral("f.size DESC");
+    return plus + QStringLiteral("f.size DESC, f.id");
 }
 
 FileFilter::Condition FileFilter::whereClause() const

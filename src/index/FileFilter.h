@@ -27,7 +27,8 @@ const QList<FileSort>& all();
 QString toString(FileSort sort);
 std::optional<FileSort> fromString(const QString& name);
 // ORDER BY text over the alias `f`.
-QString orderBy(FileSort sort);
+// `byIndex` false writes the same order so that no index can serve it.
+QString orderBy(FileSort sort, bool byIndex = true);
 } // namespace FileSorts
 
 // The metadata filter of every listing, count and full-text search. The empty

@@ -1,5 +1,7 @@
 #include "FileRecord.h"
 
+#include <array>
+
 #include "SQLiteDatabase.h"
 
 #include <QHashFunctions>
@@ -84,29 +86,72 @@ size_t qHash(const FileRecord& r, size_t seed)
     return hashText(r.textExcerpt, seed);
 }
 
-FileRecord FileRecord::fromRow(const SQLRow& row)
+namespace {
+// The columns a record reads, in the order of `RecordColumns`.
+constexpr std::array<const char*, 21> kRecordColumns{
+    "id",       "path",   "name",   "ext",        "uti",       "kind",          "size",
+    "created",  "modified", "added", "opened",    "source",    "source_url",    "bundle_id",
+    "is_screenshot", "width", "height", "duration", "pages",   "sha256",        "text_excerpt"};
+
+// Where each of those columns sits in a statement's rows.
+using RecordColumns = std::array<int, kRecordColumns.size()>;
+
+RecordColumns recordColumns(const SQLRow& row)
+{
+    RecordColumns at{};
+    for (size_t i = 0; i < kRecordColumns.size(); ++i)
+        at[i] = row.indexOf(QLatin1String(kRecordColumns[i]));
+    return at;
+}
+
+FileRecord recordOf(const SQLRow& row, const RecordColumns& at)
 {
     FileRecord r;
-    r.id = row.integer(QStringLiteral("id")).value_or(0);
-    r.path = row.string(QStringLiteral("path")).value_or(QString());
-    r.name = row.string(QStringLiteral("name")).value_or(QString());
-    r.ext = row.string(QStringLiteral("ext")).value_or(QString());
-    r.uti = row.string(QStringLiteral("uti"));
-    r.kind = FileKinds::fromString(row.string(QStringLiteral("kind")).value_or(QString())).value_or(FileKind::Other);
-    r.size = row.integer(QStringLiteral("size")).value_or(0);
-    r.created = row.date(QStringLiteral("created"));
-    r.modified = row.date(QStringLiteral("modified"));
-    r.added = row.date(QStringLiteral("added"));
-    r.opened = row.date(QStringLiteral("opened"));
-    r.sourceID = row.string(QStringLiteral("source"));
-    r.sourceURL = row.string(QStringLiteral("source_url"));
-    r.bundleID = row.string(QStringLiteral("bundle_id"));
-    r.isScreenshot = row.integer(QStringLiteral("is_screenshot")).value_or(0) != 0;
-    r.width = row.integer(QStringLiteral("width"));
-    r.height = row.integer(QStringLiteral("height"));
-    r.duration = row.real(QStringLiteral("duration"));
-    r.pages = row.integer(QStringLiteral("pages"));
-    r.sha256 = row.string(QStringLiteral("sha256"));
-    r.textExcerpt = row.string(QStringLiteral("text_excerpt"));
+    r.id = row.integerAt(at[0]).value_or(0);
+    r.path = row.stringAt(at[1]).value_or(QString());
+    r.name = row.stringAt(at[2]).value_or(QString());
+    r.ext = row.stringAt(at[3]).value_or(QString());
+    r.uti = row.stringAt(at[4]);
+    r.kind = FileKinds::fromString(row.stringAt(at[5]).value_or(QString())).value_or(FileKind::Other);
+    r.size = row.integerAt(at[6]).value_or(0);
+    r.created = row.dateAt(at[7]);
+    r.modified = row.dateAt(at[8]);
+    r.added = row.dateAt(at[9]);
+    r.opened = row.dateAt(at[10]);
+    r.sourceID = row.stringAt(at[11]);
+    r.sourceURL = row.stringAt(at[12]);
+    r.bundleID = row.stringAt(at[13]);
+    r.isScreenshot = row.integerAt(at[14]).value_or(0) != 0;
+    r.width = row.integerAt(at[15]);
+    r.height = row.integerAt(at[16]);
+    r.duration = row.realAt(at[17]);
+    r.pages = row.integerAt(at[18]);
+    r.sha256 = row.stringAt(at[19]);
+    r.textExcerpt = row.stringAt(at[20]);
     return r;
+}
+} // namespace
+
+FileRecord FileRecord::fromRow(const SQLRow& row)
+{
+    return recordOf(row, recordColumns(row));
+}
+
+QList<FileRecord> FileRecord::fromRows(const QList<SQLRow>& rows)
+{
+    QList<FileRecord> records;
+    if (rows.isEmpty())
+        return records;
+    records.reserve(rows.size());
+    // The rows of one statement share their columns: they are found once.
+    RecordColumns at = recordColumns(rows.first());
+    const SQLRow::Columns* columns = &rows.first().columns();
+    for (const SQLRow& row : rows) {
+        if (&row.columns() != columns) {
+            columns = &row.columns();
+            at = recordColumns(row);
+        }
+        records.append(recordOf(row, at));
+    }
+    return records;
 }

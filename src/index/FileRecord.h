@@ -36,6 +36,8 @@ struct FileRecord {
 
     // Reads a `files` row (columns by name, as "f.*" yields them).
     static FileRecord fromRow(const SQLRow& row);
+    // The records of a statement's rows, in order; quicker than one by one.
+    static QList<FileRecord> fromRows(const QList<SQLRow>& rows);
     static bool isScreenshotName(const QString& name);
 
     // Texts compare by canonical equivalence, dates as instants.

@@ -747,25 +747,82 @@ QHash<int64_t, FileRecord> IndexStore::files(const QList<int64_t>& ids) const
     return result;
 }
 
+namespace {
+// The index that holds the files in each listing order, so that a listing
+// of many matches walks it and stops at the limit instead of sorting them all.
+QString sortIndex(FileSort sort)
+{
+    switch (sort) {
+    case FileSort::Recent:
+        return QStringLiteral("files_recent");
+    case FileSort::Name:
+        return QStringLiteral("files_name");
+    case FileSort::Size:
+        return QStringLiteral("files_size");
+    case FileSort::Kind:
+        return QStringLiteral("files_kind_name");
+    }
+    return QStringLiteral("files_size");
+}
+
+// The filter's condition, with a folder also stated as a range of the path
+// index: the prefix test alone reads every row.
+FileFilter::Condition listingCondition(const FileFilter& filter)
+{
+    FileFilter::Condition condition = filter.whereClause();
+    if (filter.folder) {
+        const auto [lower, upper] = pathsBelow(*filter.folder);
+        condition.sql += QStringLiteral(" AND f.path >= ? AND f.path < ?");
+        condition.binds << lower << upper;
+    }
+    return condition;
+}
+} // namespace
+
 QList<FileRecord> IndexStore::files(const FileFilter& filter, FileSort sort, int64_t limit, int64_t offset) const
 {
-    const FileFilter::Condition condition = filter.whereClause();
+    const FileFilter::Condition condition = listingCondition(filter);
+    // Two ways to list: find the matches through the filter's own index and
+    // sort them, or walk the order's index and keep the matches until the
+    // limit. Walking reads about wanted × files ÷ matches rows, sorting reads
+    // every match, so walking wins once the matches pass the square root of
+    // wanted × files (halved, as sorting costs more than reading). A capped
+    // count tells which side of that line the filter falls on; the planner
+    // alone, without statistics, sorts every match of a broad filter.
+    const int64_t wanted = std::max<int64_t>(1, limit) + std::max<int64_t>(0, offset);
+    // The largest id stands for the number of files: it is read from the
+    // end of the table, where a count would read all of it.
+    static const Cached lastID(QStringLiteral("SELECT COALESCE(MAX(id), 0) AS n FROM files"));
+    const QList<SQLRow> last = db_->query(lastID);
+    const int64_t files = last.isEmpty() ? 0 : last.first().integer(QStringLiteral("n")).value_or(0);
+    const auto threshold = int64_t(std::sqrt(double(wanted) * double(files) / 2.0));
+    bool walk = false;
+    if (threshold > wanted) {
+        QList<SQLValue> binds = condition.binds;
+        binds << SQLValue::integer(threshold + 1);
+        const SQLValue matches =
+            db_->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM files f WHERE ") + condition.sql +
+                            QStringLiteral(" LIMIT ?)"),
+                        binds);
+        walk = matches.isInteger() && std::get<int64_t>(matches.storage()) > threshold;
+    }
     QList<SQLValue> binds = condition.binds;
     binds << SQLValue::integer(limit) << SQLValue::integer(offset);
-    const QList<SQLRow> rows = db_->query(QStringLiteral("SELECT f.* FROM files f WHERE ") + condition.sql +
-                                              QStringLiteral(" ORDER BY ") + FileSorts::orderBy(sort) +
-                                              QStringLiteral(" LIMIT ? OFFSET ?"),
-                                          binds);
-    QList<FileRecord> records;
-    records.reserve(rows.size());
-    for (const SQLRow& row : rows)
-        records.append(FileRecord::fromRow(row));
-    return records;
+    // Below the line the order is written so that no index serves it: the
+    // planner would otherwise walk the order's index past every row for a
+    // few hundred screenshots.
+    const QString from = walk ? QStringLiteral("SELECT f.* FROM files f INDEXED BY ") + sortIndex(sort)
+                              : QStringLiteral("SELECT f.* FROM files f");
+    const QList<SQLRow> rowsRead = db_->query(from + QStringLiteral(" WHERE ") + condition.sql +
+                                                  QStringLiteral(" ORDER BY ") + FileSorts::orderBy(sort, walk) +
+                                                  QStringLiteral(" LIMIT ? OFFSET ?"),
+                                              binds);
+    return FileRecord::fromRows(rowsRead);
 }
 
 IndexStore::Count IndexStore::count(const FileFilter& filter) const
 {
-    const FileFilter::Condition condition = filter.whereClause();
+    const FileFilter::Condition condition = listingCondition(filter);
     const QList<SQLRow> rows = db_->query(
         QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(f.size), 0) AS bytes FROM files f WHERE ") + condition.sql,
         condition.binds);

@@ -91,6 +91,21 @@ CREATE INDEX IF NOT EXISTS files_text_queue ON files(text_state, kind, is_screen
 DROP INDEX IF EXISTS files_text_state;
 )SQL";
 
+// The listing indexes hold the files in each order of the library browser
+// (the size order has files_size), so that a listing of many matches walks
+// one to its limit; files_kind_size also counts and sums a kind's sizes
+// without reading the rows, and files_screenshot those of the screenshots.
+// They stand outside the numbered versions: added to any library that lacks
+// them, whatever its version.
+const char* const kListingIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS files_recent ON files(MAX(COALESCE(modified, 0), COALESCE(added, 0)) DESC);
+CREATE INDEX IF NOT EXISTS files_name ON files(name COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS files_kind_name ON files(kind, name COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS files_kind_size ON files(kind, size DESC);
+CREATE INDEX IF NOT EXISTS files_screenshot ON files(is_screenshot, size);
+)SQL";
+constexpr int kListingIndexCount = 5;
+
 constexpr int kCurrentVersion = 2;
 } // namespace
 
@@ -99,13 +114,28 @@ void SQLiteDatabase::migrate()
     const SQLValue stored = scalar(QStringLiteral("PRAGMA user_version"));
     // Anything that is not a positive number is a database to install from scratch.
     const int64_t version = stored.isInteger() ? std::max<int64_t>(0, std::get<int64_t>(stored.storage())) : 0;
-    if (version >= kCurrentVersion)
+    if (version > kCurrentVersion)
         return; // a later version is taken as current
+    if (version == kCurrentVersion) {
+        addListingIndexes();
+        return;
+    }
     transaction([this, version] {
         if (version < 1)
             createSchemaV1();
         upgradeToV2();
     });
+    addListingIndexes();
+}
+
+void SQLiteDatabase::addListingIndexes()
+{
+    const SQLValue present = scalar(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                       "('files_recent', 'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot')"));
+    if (present.isInteger() && std::get<int64_t>(present.storage()) == kListingIndexCount)
+        return;
+    transaction([this] { exec(QString::fromUtf8(kListingIndexes)); });
 }
 
 void SQLiteDatabase::createSchemaV1()

@@ -67,9 +67,9 @@ const SQLValue* SQLRow::value(const QString& column) const
     return &values_[*it];
 }
 
-std::optional<QString> SQLRow::string(const QString& column) const
+namespace {
+std::optional<QString> stringOf(const SQLValue* cell)
 {
-    const SQLValue* cell = value(column);
     if (!cell)
         return std::nullopt;
     const auto& storage = cell->storage();
@@ -82,7 +82,6 @@ std::optional<QString> SQLRow::string(const QString& column) const
     return std::nullopt;
 }
 
-namespace {
 // Base-10 integer with an optional sign and nothing else, within 64 bits.
 std::optional<int64_t> parseInteger(const QString& text)
 {
@@ -114,11 +113,9 @@ std::optional<int64_t> parseInteger(const QString& text)
     }
     return value;
 }
-} // namespace
 
-std::optional<int64_t> SQLRow::integer(const QString& column) const
+std::optional<int64_t> integerOf(const SQLValue* cell)
 {
-    const SQLValue* cell = value(column);
     if (!cell)
         return std::nullopt;
     const auto& storage = cell->storage();
@@ -136,9 +133,8 @@ std::optional<int64_t> SQLRow::integer(const QString& column) const
     return std::nullopt;
 }
 
-std::optional<double> SQLRow::real(const QString& column) const
+std::optional<double> realOf(const SQLValue* cell)
 {
-    const SQLValue* cell = value(column);
     if (!cell)
         return std::nullopt;
     const auto& storage = cell->storage();
@@ -149,17 +145,36 @@ std::optional<double> SQLRow::real(const QString& column) const
     return std::nullopt;
 }
 
-std::optional<QDateTime> SQLRow::date(const QString& column) const
+std::optional<QDateTime> dateOf(const SQLValue* cell)
 {
-    const SQLValue* cell = value(column);
     if (!cell || !(cell->isInteger() || cell->isReal()))
         return std::nullopt;
-    const double seconds = *real(column);
+    const double seconds = *realOf(cell);
     const double msecs = std::round(seconds * 1000.0);
     if (!std::isfinite(msecs) || std::fabs(msecs) > 8.0e15) // beyond any date QDateTime holds
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(int64_t(msecs), Qt::UTC);
 }
+} // namespace
+
+const SQLValue* SQLRow::valueAt(int index) const
+{
+    return index >= 0 && index < values_.size() ? &values_[index] : nullptr;
+}
+
+int SQLRow::indexOf(const QString& column) const
+{
+    return columns_->value(column, -1);
+}
+
+std::optional<QString> SQLRow::string(const QString& column) const { return stringOf(value(column)); }
+std::optional<int64_t> SQLRow::integer(const QString& column) const { return integerOf(value(column)); }
+std::optional<double> SQLRow::real(const QString& column) const { return realOf(value(column)); }
+std::optional<QDateTime> SQLRow::date(const QString& column) const { return dateOf(value(column)); }
+std::optional<QString> SQLRow::stringAt(int index) const { return stringOf(valueAt(index)); }
+std::optional<int64_t> SQLRow::integerAt(int index) const { return integerOf(valueAt(index)); }
+std::optional<double> SQLRow::realAt(int index) const { return realOf(valueAt(index)); }
+std::optional<QDateTime> SQLRow::dateAt(int index) const { return dateOf(valueAt(index)); }
 
 // MARK: SQLiteDatabase
 

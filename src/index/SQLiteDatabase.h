@@ -93,6 +93,15 @@ public:
     std::optional<double> real(const QString& column) const;
     std::optional<QDateTime> date(const QString& column) const;
 
+    // The same by the column's position, for a caller that reads many rows of
+    // one statement: it finds each column's position once (-1 when absent).
+    int indexOf(const QString& column) const;
+    const SQLValue* valueAt(int index) const;
+    std::optional<QString> stringAt(int index) const;
+    std::optional<int64_t> integerAt(int index) const;
+    std::optional<double> realAt(int index) const;
+    std::optional<QDateTime> dateAt(int index) const;
+
 private:
     std::shared_ptr<const Columns> columns_;
     QList<SQLValue> values_;
@@ -219,6 +228,8 @@ public:
     void createSchemaV1();
     // What version 2 adds; called by migrate inside its transaction.
     void upgradeToV2();
+    // The indexes of the library's listing orders, whatever the version; called by migrate.
+    void addListingIndexes();
 
     // While a scope lives, the reads this thread runs on the connection stop
     // soon after `token` is cancelled and fail with TaskCancelled rather than

@@ -90,7 +90,7 @@ Item {
                     objectName: "inspectorOpen"
                     text: "Open"
                     highlighted: true
-                    onClicked: Qt.openUrlExternally(pane.file.url)
+                    onClicked: Views.open([pane.file])
                 }
                 Button {
                     text: "Show in Files"

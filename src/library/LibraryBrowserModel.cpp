@@ -1,5 +1,7 @@
 #include "LibraryBrowserModel.h"
 
+#include "LibraryTableModel.h"
+
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "views/FileActions.h"
@@ -43,6 +45,7 @@ LibraryBrowserModel::LibraryBrowserModel(std::optional<FileFilter> filter, FileS
                                          IndexStore* store, QObject* parent)
     : QAbstractListModel(parent), filter_(std::move(filter)), store_(store), sort_(initialSort)
 {
+    table_ = new LibraryTableModel(this);
     reloadTimer_.setSingleShot(true);
     connect(&reloadTimer_, &QTimer::timeout, this, &LibraryBrowserModel::reload);
     pool_.setMaxThreadCount(2);
@@ -150,13 +153,20 @@ void LibraryBrowserModel::setSelection(const QSet<int64_t>& ids)
     if (ids == selection_)
         return;
     const QSet<int64_t> before = std::exchange(selection_, ids);
+    if (!anchor_ || !selection_.contains(*anchor_))
+        anchor_ = selection_.isEmpty() ? std::nullopt : std::optional<int64_t>(*selection_.constBegin());
     emitSelectedRows(before);
     emit selectionChanged();
-    if (!selection_.isEmpty()) {
-        const int row = rowOf(*selection_.constBegin());
+    if (anchor_) {
+        const int row = rowOf(*anchor_);
         if (row >= 0)
             emit inspect(files_.at(row));
     }
+}
+
+std::optional<int64_t> LibraryBrowserModel::anchor() const
+{
+    return anchor_;
 }
 
 QList<FileRecord> LibraryBrowserModel::selectedFiles() const
@@ -219,9 +229,8 @@ void LibraryBrowserModel::click(int row, int modifiers)
         setSelection(toggled);
         return;
     }
-    if ((held & Qt::ShiftModifier) && !selection_.isEmpty()) {
-        // The anchor is whichever id the set yields first, as the selection keeps no order.
-        const int anchor = rowOf(*selection_.constBegin());
+    if ((held & Qt::ShiftModifier) && anchor_) {
+        const int anchor = rowOf(*anchor_);
         if (anchor >= 0) {
             QSet<int64_t> range;
             for (int i = std::min(anchor, row); i <= std::max(anchor, row); ++i)
@@ -230,6 +239,7 @@ void LibraryBrowserModel::click(int row, int modifiers)
             return;
         }
     }
+    anchor_ = id;
     setSelection({id});
 }
 

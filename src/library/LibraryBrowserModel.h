@@ -19,6 +19,8 @@
 class FileActions;
 class IndexStore;
 class IndexingStatus;
+class LibraryTableModel;
+Q_MOC_INCLUDE("library/LibraryTableModel.h")
 
 // The file list of one library destination: up to `fileLimit` files in the
 // chosen order, the number and size of every file that matches, and the
@@ -41,6 +43,8 @@ class LibraryBrowserModel : public QAbstractListModel {
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
     Q_PROPERTY(bool confirmTrash READ confirmTrash WRITE setConfirmTrash NOTIFY confirmTrashChanged)
     Q_PROPERTY(QString trashTitle READ trashTitle NOTIFY selectionChanged)
+    // The same rows in the table's five columns.
+    Q_PROPERTY(LibraryTableModel* table READ table CONSTANT)
 
 public:
     enum Role {
@@ -68,6 +72,8 @@ public:
     // The first order of a destination: by size for large files, by name
     // for apps, most recent first for the others.
     static FileSort initialSort(const std::optional<FileFilter>& filter);
+
+    LibraryTableModel* table() const { return table_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -110,7 +116,12 @@ public:
     // A click on the tile of `row`: Command (Control here) toggles it and
     // wins over Shift; Shift selects the range from the anchor, the first
     // id the selection yields, when that is loaded; otherwise the row alone.
+    // The table's arrow keys move by the same rule, Shift extending.
     Q_INVOKABLE void click(int row, int modifiers);
+    // The id the selection yields first: the file a plain click or a
+    // keyboard move chose, kept while it stays selected, so that a range
+    // grows and shrinks about it. None for an empty selection.
+    std::optional<int64_t> anchor() const;
     // Space: previews the first selected file, paging through the whole list.
     // False when nothing is selected, so the key passes on.
     bool previewSelection(FileActions& actions) const;
@@ -183,10 +194,12 @@ private:
     int64_t bytes_ = 0;
     bool loading_ = true;
     QSet<int64_t> selection_;
+    std::optional<int64_t> anchor_;
     bool confirmTrash_ = false;
     FileActions* actions_ = nullptr;
     uint64_t loadGeneration_ = 0;
     QTimer reloadTimer_;
+    LibraryTableModel* table_;
     QMetaObject::Connection following_;
     // Declared last: destroyed first, so the reads end before the fields they publish to go.
     QThreadPool pool_;

@@ -56,9 +56,11 @@ GridView {
         x: -grid.leftMargin
         width: grid.width
         height: Math.max(grid.contentHeight + grid.bottomMargin, grid.height)
-        onClicked: {
+        onClicked: (mouse) => {
             grid.forceActiveFocus()
-            grid.browser.clearSelection()
+            // A tile's own tap handler has the click on a tile.
+            if (grid.indexAt(mouse.x + x, mouse.y) < 0)
+                grid.browser.clearSelection()
         }
     }
 
@@ -73,27 +75,30 @@ GridView {
         height: grid.cellHeight
 
         FileTile {
+            objectName: "tile:" + cell.index
             anchors.horizontalCenter: parent.horizontalCenter
             y: 0
             file: cell.file
             size: grid.thumbnailSize
             isSelected: cell.selected
         }
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            onClicked: (mouse) => {
-                if (mouse.button === Qt.RightButton) {
-                    menu.openFor(Views.contextMenu(grid.browser.menuItems(cell.index), grid.browser.allItems()))
-                    return
-                }
+        // Handlers rather than a mouse area, so that the tile's own drag
+        // still takes a press that moves.
+        TapHandler {
+            id: leftTap
+            acceptedButtons: Qt.LeftButton
+            onTapped: {
                 grid.forceActiveFocus()
-                grid.browser.click(cell.index, mouse.modifiers)
+                grid.browser.click(cell.index, leftTap.point.modifiers)
             }
-            onDoubleClicked: (mouse) => {
-                if (mouse.button === Qt.LeftButton && cell.file.valid)
-                    Qt.openUrlExternally(cell.file.url)
+            onDoubleTapped: {
+                if (cell.file.valid)
+                    Views.open([cell.file])
             }
+        }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: menu.openFor(Views.contextMenu(grid.browser.menuItems(cell.index), grid.browser.allItems()))
         }
     }
 }

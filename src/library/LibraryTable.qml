@@ -5,179 +5,248 @@ import Ondrel.Views
 import Ondrel.Library
 
 // The loaded files as a table of name, kind, size, modification date and
-// download source, in the Sort menu's order. Clicks, Control- and
-// Shift-clicks and the arrow keys select; a double click opens the rows'
-// files; Space previews. Rows are reused as they scroll.
-ListView {
+// download source, in the Sort menu's order; a click on a column's header
+// sorts by it. Clicks, Control- and Shift-clicks and the arrow keys (Shift
+// extending from the anchor) select; a double click opens the clicked row's
+// files through the root model; Space previews; a row's name drags out as
+// the file. Cells are reused as they scroll.
+Item {
     id: table
 
     required property LibraryBrowserModel browser
-
-    readonly property real kindWidth: 80
-    readonly property real sizeWidth: 80
-    readonly property real modifiedWidth: 150
-    readonly property real fromWidth: 120
-    readonly property real nameWidth: Math.max(220, width - 56 - kindWidth - sizeWidth - modifiedWidth - fromWidth)
+    // The rows come from the browser; set to null while the table is hidden.
+    property var model: null
+    readonly property alias view: tableView
+    readonly property int count: table.model ? table.browser.count : 0
     property int currentRow: -1
 
-    function moveTo(row) {
-        if (row < 0 || row >= table.count)
+    // Minimum and ideal widths of Name, Kind, Size, Modified and From; Name takes what is left.
+    readonly property var minimumWidths: [220, 60, 60, 110, 80]
+    readonly property var idealWidths: [360, 80, 80, 150, 120]
+    readonly property real sideMargin: 20
+
+    function columnWidth(column) {
+        if (column < 0 || column >= 5)
+            return 0
+        if (column > 0)
+            return idealWidths[column]
+        let others = 0
+        for (let i = 1; i < 5; ++i)
+            others += idealWidths[i]
+        return Math.max(minimumWidths[0], tableView.width - 2 * sideMargin - others)
+    }
+
+    function moveTo(row, modifiers) {
+        if (row < 0 || row >= tableView.rows)
             return
         table.currentRow = row
-        table.browser.click(row, 0)
-        table.positionViewAtIndex(row, ListView.Contain)
+        table.browser.click(row, modifiers & Qt.ShiftModifier)
+        tableView.positionViewAtRow(row, TableView.Contain)
+    }
+
+    function clickRow(row, modifiers) {
+        tableView.forceActiveFocus()
+        table.currentRow = row
+        table.browser.click(row, modifiers)
     }
 
     function openRow(row) {
-        const items = table.browser.openItems(row)
-        for (let i = 0; i < items.length; ++i)
-            Qt.openUrlExternally(items[i].url)
+        Views.open(table.browser.openItems(row))
+    }
+
+    function showMenu(row) {
+        menu.openFor(Views.contextMenu(table.browser.menuItems(row), table.browser.allItems()))
     }
 
     objectName: "libraryTable"
-    clip: true
-    focus: true
-    reuseItems: true
-    boundsBehavior: Flickable.StopAtBounds
-    topMargin: 28
-    ScrollBar.vertical: ScrollBar {}
+    onWidthChanged: tableView.forceLayout()
 
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space) {
-            event.accepted = table.browser.previewSelected()
-        } else if (event.key === Qt.Key_Down) {
-            table.moveTo(table.currentRow + 1)
-            event.accepted = true
-        } else if (event.key === Qt.Key_Up) {
-            table.moveTo(Math.max(0, table.currentRow - 1))
-            event.accepted = true
-        }
-    }
+    readonly property LibraryTableModel columns: table.browser.table
 
     FileContextMenu {
         id: menu
     }
 
-    Rectangle {
-        id: columnHeader
-        parent: table
-        z: 2
-        width: table.width
-        height: 28
-        color: Theme.background
+    HorizontalHeaderView {
+        id: header
+        objectName: "libraryTableHeader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        syncView: tableView
+        leftMargin: tableView.leftMargin
+        rightMargin: tableView.rightMargin
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
 
-        Row {
-            x: 20
-            anchors.verticalCenter: parent.verticalCenter
-            Repeater {
-                model: [{ title: "Name", width: table.nameWidth }, { title: "Kind", width: table.kindWidth },
-                        { title: "Size", width: table.sizeWidth }, { title: "Modified", width: table.modifiedWidth },
-                        { title: "From", width: table.fromWidth }]
-                Text {
-                    required property var modelData
-                    width: modelData.width
-                    text: modelData.title
-                    textFormat: Text.PlainText
-                    font: Theme.font("caption", Font.DemiBold)
-                    color: Theme.secondaryInk
-                }
-            }
-        }
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 1
-            color: Theme.border
-        }
-    }
+        delegate: Item {
+            id: headerCell
 
-    delegate: Rectangle {
-        id: row
+            required property int column
+            readonly property bool sorted: table.columns.sortColumn === column
+            readonly property bool sortable: table.columns.sortFor(column).length > 0
 
-        required property int index
-        required property var file
-        required property bool selected
-        required property string kindText
-        required property string sizeText
-        required property string modifiedText
-
-        width: table.width
-        height: 30
-        color: selected ? Qt.rgba(Theme.systemAccent.r, Theme.systemAccent.g, Theme.systemAccent.b, 0.18)
-                        : index % 2 === 1 ? Theme.subtleFill : "transparent"
-
-        Row {
-            x: 20
-            anchors.verticalCenter: parent.verticalCenter
+            implicitWidth: table.columnWidth(column)
+            implicitHeight: 28
 
             Row {
-                width: table.nameWidth
+                x: headerCell.column === 0 ? 4 : 0
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: ["Name", "Kind", "Size", "Modified", "From"][headerCell.column]
+                    textFormat: Text.PlainText
+                    font: Theme.font("caption", headerCell.sorted ? Font.Bold : Font.DemiBold)
+                    color: headerCell.sorted ? Theme.ink : Theme.secondaryInk
+                }
+                SymbolImage {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: headerCell.sorted
+                    name: "chevron.down"
+                    symbolSize: 9
+                    tint: Theme.secondaryInk
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.border
+            }
+            TapHandler {
+                enabled: headerCell.sortable
+                onTapped: table.columns.sortBy(headerCell.column)
+            }
+            HoverHandler {
+                enabled: headerCell.sortable
+                cursorShape: Qt.PointingHandCursor
+            }
+        }
+    }
+    // The header's rule runs across the whole width, not only under the columns.
+    Rectangle {
+        anchors.top: header.bottom
+        anchors.topMargin: -1
+        width: parent.width
+        height: 1
+        color: Theme.border
+    }
+
+    TableView {
+        id: tableView
+        objectName: "libraryTableView"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        leftMargin: table.sideMargin
+        rightMargin: table.sideMargin
+        clip: true
+        focus: true
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: table.model ? table.columns : null
+        columnWidthProvider: (column) => table.columnWidth(column)
+        rowHeightProvider: () => 30
+        ScrollBar.vertical: ScrollBar {}
+
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Space) {
+                event.accepted = table.browser.previewSelected()
+            } else if (event.key === Qt.Key_Down) {
+                table.moveTo(Math.min(tableView.rows - 1, table.currentRow + 1), event.modifiers)
+                event.accepted = true
+            } else if (event.key === Qt.Key_Up) {
+                table.moveTo(Math.max(0, table.currentRow - 1), event.modifiers)
+                event.accepted = true
+            } else if (event.key === Qt.Key_Home) {
+                table.moveTo(0, event.modifiers)
+                event.accepted = true
+            } else if (event.key === Qt.Key_End) {
+                table.moveTo(tableView.rows - 1, event.modifiers)
+                event.accepted = true
+            }
+        }
+
+        delegate: Rectangle {
+            id: cell
+
+            required property int row
+            required property int column
+            required property var file
+            required property bool selected
+            required property string kindText
+            required property string sizeText
+            required property string modifiedText
+
+            implicitHeight: 30
+            color: selected ? Qt.rgba(Theme.systemAccent.r, Theme.systemAccent.g, Theme.systemAccent.b, 0.18)
+                            : row % 2 === 1 ? Theme.subtleFill : "transparent"
+
+            // Name: the thumbnail and the name, dragged out as the file.
+            Row {
+                id: nameCell
+                objectName: cell.column === 0 ? "nameCell:" + cell.row : ""
+                visible: cell.column === 0
+                anchors.verticalCenter: parent.verticalCenter
+                x: 4
                 spacing: 8
                 Thumbnail {
                     anchors.verticalCenter: parent.verticalCenter
-                    file: row.file
+                    file: nameCell.visible ? cell.file : null
                     size: 22
                     cornerRadius: 4
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: table.nameWidth - 38
-                    text: row.file.name
+                    width: cell.width - 46
+                    text: nameCell.visible ? cell.file.name : ""
                     textFormat: Text.PlainText
+                    // A right-to-left name starts at the column's edge like any other.
+                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideMiddle
                     font: Theme.font("body")
                     color: Theme.ink
                 }
+                Drag.active: nameDrag.active
+                Drag.dragType: Drag.Automatic
+                Drag.supportedActions: Qt.CopyAction
+                Drag.mimeData: nameCell.visible && cell.file.valid ? { "text/uri-list": Views.uriList(cell.file.path) } : {}
             }
             Text {
-                width: table.kindWidth
-                text: row.kindText
+                visible: cell.column >= 1 && cell.column <= 3
+                anchors.verticalCenter: parent.verticalCenter
+                width: cell.width - 8
+                text: cell.column === 1 ? cell.kindText : cell.column === 2 ? cell.sizeText
+                                                          : cell.column === 3 ? cell.modifiedText : ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: Theme.font("callout")
                 color: Theme.secondaryInk
             }
-            Text {
-                width: table.sizeWidth
-                text: row.sizeText
-                textFormat: Text.PlainText
-                font: Theme.font("callout")
-                color: Theme.secondaryInk
+            SourceBadge {
+                visible: cell.column === 4 && cell.file.sourceID.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                sourceID: visible ? cell.file.sourceID : ""
             }
-            Text {
-                width: table.modifiedWidth
-                text: row.modifiedText
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font: Theme.font("callout")
-                color: Theme.secondaryInk
-            }
-            Item {
-                width: table.fromWidth
-                height: 20
-                SourceBadge {
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: row.file.sourceID.length > 0
-                    sourceID: row.file.sourceID
-                }
-            }
-        }
 
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            onClicked: (mouse) => {
-                if (mouse.button === Qt.RightButton) {
-                    menu.openFor(Views.contextMenu(table.browser.menuItems(row.index), table.browser.allItems()))
-                    return
-                }
-                table.forceActiveFocus()
-                table.currentRow = row.index
-                table.browser.click(row.index, mouse.modifiers)
+            // The table's flicking must not take a drag that has begun.
+            DragHandler {
+                id: nameDrag
+                enabled: cell.column === 0
+                target: null
+                grabPermissions: PointerHandler.CanTakeOverFromAnything
             }
-            onDoubleClicked: (mouse) => {
-                if (mouse.button === Qt.LeftButton)
-                    table.openRow(row.index)
+            TapHandler {
+                id: leftTap
+                acceptedButtons: Qt.LeftButton
+                onTapped: table.clickRow(cell.row, leftTap.point.modifiers)
+                onDoubleTapped: table.openRow(cell.row)
+            }
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: table.showMenu(cell.row)
             }
         }
     }

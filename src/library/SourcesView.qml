@@ -167,7 +167,7 @@ Item {
                         else
                             Library.selectSourceFile(resultRow.index)
                     }
-                    onDoubleClicked: Qt.openUrlExternally(resultRow.hit.file.url)
+                    onDoubleClicked: Views.open([resultRow.hit.file])
                 }
             }
         }

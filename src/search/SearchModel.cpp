@@ -48,6 +48,8 @@ SearchModel::SearchModel(SearchEngine& engine, ClaudeClient& claude, AppSettings
     autoTimer_.setSingleShot(true);
     connect(&localTimer_, &QTimer::timeout, this, [this] { startLocalTask(pendingLocal_); });
     connect(&autoTimer_, &QTimer::timeout, this, &SearchModel::submit);
+    chipList_ = new ChipListModel(this);
+    connect(this, &SearchModel::queryChanged, chipList_, [this] { chipList_->sync(chipItems()); });
 }
 
 SearchModel::~SearchModel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChipListModel.h"
 #include "FilterChip.h"
 #include "SearchCalendar.h"
 #include "SearchPlan.h"
@@ -37,6 +38,8 @@ class SearchModel : public QObject {
     Q_PROPERTY(bool aiAnswered READ aiAnswered NOTIFY aiAnsweredChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY queryChanged)
     Q_PROPERTY(QVariantList chips READ chipItems NOTIFY queryChanged)
+    // The same chips as a list that keeps each one's identity, for a row that animates them.
+    Q_PROPERTY(ChipListModel* chipList READ chipList CONSTANT)
     Q_PROPERTY(QVariantList results READ resultItems NOTIFY resultsChanged)
     Q_PROPERTY(QVariantList ranked READ rankedItems NOTIFY rankedChanged)
     Q_PROPERTY(QVariantList otherResults READ otherItems NOTIFY otherResultsChanged)
@@ -102,6 +105,8 @@ public:
     // The words of a request: pieces between U+0020 alone.
     static qsizetype wordCount(const QString& trimmed);
 
+    ChipListModel* chipList() const { return chipList_; }
+
 signals:
     void textChanged();
     void queryChanged();
@@ -112,6 +117,7 @@ signals:
     void aiAnsweredChanged();
 
 private:
+    ChipListModel* chipList_;
     void restartSearch();
     void runLocal(const SearchQuery& query, std::chrono::milliseconds delay);
     // The search itself, once the delay is over; leaves the phase alone.

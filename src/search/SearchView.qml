@@ -42,6 +42,34 @@ Item {
         }
     }
 
+    // The control points of an easing curve made of `pieces` cubic pieces
+    // through the critically damped spring of response 0.5 s over 0.5 s.
+    function springCurve(pieces) {
+        const omega = 2 * Math.PI / 0.5
+        const at = t => 1 - (1 + omega * t) * Math.exp(-omega * t)
+        const slope = t => omega * omega * t * Math.exp(-omega * t)
+        const end = at(0.5)
+        const points = []
+        for (let i = 0; i < pieces; ++i) {
+            const t0 = 0.5 * i / pieces
+            const t1 = 0.5 * (i + 1) / pieces
+            const u0 = i / pieces
+            const u1 = (i + 1) / pieces
+            const du = u1 - u0
+            // Slopes per unit of u: the curve's time runs 0.5 s for u's 1.
+            const y0 = at(t0) / end, y1 = at(t1) / end
+            const s0 = slope(t0) * 0.5 / end, s1 = slope(t1) * 0.5 / end
+            points.push(u0 + du / 3, y0 + s0 * du / 3, u1 - du / 3, y1 - s1 * du / 3,
+                        u1, i === pieces - 1 ? 1 : y1)
+        }
+        return points
+    }
+
+    // The file menu of one result, with its section's files as the list Quick Look pages through.
+    function showMenu(file, files) {
+        resultMenu.openFor(Views.contextMenu([file], files))
+    }
+
     // A click on a result: the list takes the keys and the file is selected.
     function activate(hit) {
         results.forceActiveFocus()
@@ -75,6 +103,11 @@ Item {
         const at = hits.findIndex(h => h.file.id === selectedID)
         const next = at < 0 ? (step > 0 ? 0 : hits.length - 1) : Math.max(0, Math.min(hits.length - 1, at + step))
         select(hits[next])
+    }
+
+    FileContextMenu {
+        id: resultMenu
+        objectName: "resultMenu"
     }
 
     Column {
@@ -158,31 +191,89 @@ Item {
             }
         }
 
-        Flickable {
+        // The chips keep their identity across changes of the reading, so
+        // that a chip that comes grows in, one that goes shrinks away and the
+        // others slide over, all on one critically damped spring.
+        ListView {
             id: chipRow
             objectName: "chipRow"
+
+            // A critically damped spring of half a second's response,
+            // 1 − (1 + ωt)·e^(−ωt) with ω = 2π / 0.5 s, over 0.5 s and
+            // scaled to end at 1, as cubic pieces through its values and slopes.
+            readonly property var spring: screen.springCurve(6)
+            readonly property int springDuration: 500
+
             visible: screen.search.chips.length > 0
             width: parent.width
-            height: chipLine.implicitHeight
-            contentWidth: chipLine.implicitWidth
-            flickableDirection: Flickable.HorizontalFlick
+            height: 30
+            orientation: ListView.Horizontal
+            spacing: 8
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            model: screen.search.chipList
 
-            Row {
-                id: chipLine
-                spacing: 8
-                Repeater {
-                    model: screen.search.chips
-                    Chip {
-                        required property var modelData
-                        objectName: "chip:" + modelData.facet + ":" + modelData.value
-                        label: modelData.label
-                        symbol: modelData.symbol
-                        tint: Theme.dark ? modelData.dark : modelData.light
-                        removeAction: () => screen.search.removeChip(modelData)
-                    }
+            add: Transition {
+                NumberAnimation {
+                    properties: "scale"
+                    from: 0.00001
+                    to: 1
+                    duration: chipRow.springDuration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: chipRow.spring
                 }
+                NumberAnimation {
+                    properties: "opacity"
+                    from: 0
+                    to: 1
+                    duration: chipRow.springDuration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: chipRow.spring
+                }
+            }
+            remove: Transition {
+                NumberAnimation {
+                    properties: "scale"
+                    to: 0.00001
+                    duration: chipRow.springDuration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: chipRow.spring
+                }
+                NumberAnimation {
+                    properties: "opacity"
+                    to: 0
+                    duration: chipRow.springDuration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: chipRow.spring
+                }
+            }
+            displaced: Transition {
+                NumberAnimation {
+                    properties: "x"
+                    duration: chipRow.springDuration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: chipRow.spring
+                }
+                // A chip caught mid-way by another change still ends whole.
+                NumberAnimation {
+                    properties: "scale,opacity"
+                    to: 1
+                    duration: chipRow.springDuration
+                }
+            }
+
+            delegate: Chip {
+                id: chipItem
+
+                // A chip on its way out keeps the face it last had.
+                required property var chip
+
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                objectName: "chip:" + (chip.facet || "") + ":" + (chip.value || "")
+                label: chip.label || ""
+                symbol: chip.symbol || ""
+                tint: Theme.dark ? (chip.dark || Theme.accent) : (chip.light || Theme.accent)
+                removeAction: () => screen.search.removeChip(chipItem.chip)
             }
         }
 
@@ -425,7 +516,11 @@ Item {
                             onTapped: {
                                 rankedItem.view.activate(rankedItem.modelData)
                             }
-                            onDoubleTapped: Qt.openUrlExternally(rankedItem.modelData.file.url)
+                            onDoubleTapped: Views.open([rankedItem.modelData.file])
+                        }
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: rankedItem.view.showMenu(rankedItem.modelData.file, rankedItem.view.rankedFiles)
                         }
                     }
                 }
@@ -460,7 +555,11 @@ Item {
                             onTapped: {
                                 otherItem.view.activate(otherItem.modelData)
                             }
-                            onDoubleTapped: Qt.openUrlExternally(otherItem.modelData.file.url)
+                            onDoubleTapped: Views.open([otherItem.modelData.file])
+                        }
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: otherItem.view.showMenu(otherItem.modelData.file, otherItem.view.otherFiles)
                         }
                     }
                 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <cmath>
 
@@ -24,6 +25,7 @@ const QString kViewMode = QStringLiteral("viewMode");
 const QString kThumbnailSize = QStringLiteral("thumbnailSize");
 const QString kDatabase = QStringLiteral("OndrelDatabase");
 const QString kIndexRoots = QStringLiteral("OndrelIndexRoots");
+const QString kClaudeBaseURL = QStringLiteral("OndrelClaudeBaseURL");
 
 // Texts are equal when they are canonically equivalent, as the user reads them.
 bool sameText(const QString& a, const QString& b)
@@ -106,6 +108,34 @@ QStringList AppSettings::indexRoots() const
     if (roots && !roots->isEmpty())
         return roots->split(QLatin1Char(':'), Qt::SkipEmptyParts);
     return indexedFolders_;
+}
+
+bool AppSettings::isSafeClaudeBaseURL(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || text.trimmed() != text || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return false;
+    // QUrl writes the scheme and host in lower case and an IPv6 host without brackets.
+    const QString host = url.host();
+    if (url.scheme() == QLatin1String("https"))
+        return !host.isEmpty();
+    return url.scheme() == QLatin1String("http") &&
+           (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1"));
+}
+
+std::optional<QByteArray> AppSettings::claudeBaseURL() const
+{
+    const std::optional<QString> text = defaults_->string(kClaudeBaseURL);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    if (!isSafeClaudeBaseURL(*text)) {
+        qWarning("Ignoring OndrelClaudeBaseURL: the API key goes only over https, or over http to this machine");
+        return std::nullopt;
+    }
+    QByteArray url = QUrl(*text, QUrl::StrictMode).toEncoded();
+    while (url.endsWith('/'))
+        url.chop(1);
+    return url;
 }
 
 double AppSettings::usableThumbnailSize(double size)

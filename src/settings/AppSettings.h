@@ -7,13 +7,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // The user's preferences. Each is read from the store once, in the
 // constructor, with its default; from then on this object is the source of
 // truth and every assignment writes the key straight back, also when the
-// value did not change (readers are told only about real changes). Two
-// override keys, "OndrelDatabase" and "OndrelIndexRoots", are read on demand
-// and never written. Main thread only.
+// value did not change (readers are told only about real changes). Three
+// override keys, "OndrelDatabase", "OndrelIndexRoots" and
+// "OndrelClaudeBaseURL", are read on demand and never written. Main thread only.
 class AppSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList indexedFolders READ indexedFolders WRITE setIndexedFolders NOTIFY indexedFoldersChanged)
@@ -58,6 +59,17 @@ public:
     // "OndrelIndexRoots" cut at ":" without empty pieces when it holds non-empty
     // text (":" alone gives none), else `indexedFolders`.
     QStringList indexRoots() const;
+
+    // "OndrelClaudeBaseURL" when it is an address the API key may travel to
+    // (`isSafeClaudeBaseURL`), without a trailing "/"; else none, and the
+    // client uses the service's own address. Pointed at a local stand-in for
+    // the service, the program can be seen in Claude's phases without it.
+    std::optional<QByteArray> claudeBaseURL() const;
+    // Whether the key may be sent to `text`: an https address with a host, or
+    // plain http to this machine's loopback (127.0.0.1, localhost or [::1]),
+    // where it never crosses a network in clear. Never with user information,
+    // a query or a fragment, nor with spaces around it.
+    static bool isSafeClaudeBaseURL(const QString& text);
 
     // A stored size as something safe to draw with: 128 for a value that is
     // not finite, else clamped to the drawable range.

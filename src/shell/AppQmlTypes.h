@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppModel.h"
+#include "search/ChipListModel.h"
 #include "views/QmlSingleton.h"
 
 #include <QtQml/qqml.h>
@@ -39,6 +40,11 @@ struct LibraryModelQmlType {
 struct SearchModelQmlType {
     Q_GADGET
     QML_FOREIGN(SearchModel)
+    QML_ANONYMOUS
+};
+struct ChipListModelQmlType {
+    Q_GADGET
+    QML_FOREIGN(ChipListModel)
     QML_ANONYMOUS
 };
 struct MeetingsModelQmlType {

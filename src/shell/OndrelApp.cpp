@@ -108,6 +108,7 @@ void OndrelApp::prepareEngine()
     engine_.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine_.addImageProvider(QStringLiteral("quicklook"), new QuickLookImageProvider);
     // The shared views' file menus act through the root model.
+    model.setOpenURL(options_.openURL);
     fileActions_ = std::make_unique<AppModelFileActions>(model);
     SharedViews::install(engine_, theme_, fileActions_.get());
     model.updater().installInto(engine_);

@@ -2,8 +2,10 @@
 
 #include "index/FileRecord.h"
 
+#include <QDesktopServices>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 // The file actions of the root model that the file context menu calls. The
 // root model offers them under these names; the menu knows only this face,
@@ -13,6 +15,13 @@ public:
     virtual ~FileActions() = default;
     // Quick Look on `file`, paging through `list` (the one file when empty).
     virtual void preview(const FileRecord& file, const QList<FileRecord>& list) = 0;
+    // Opens each file in its default application, in list order; whether an
+    // application took it is not examined.
+    virtual void open(const QList<FileRecord>& files)
+    {
+        for (const FileRecord& file : files)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file.path));
+    }
     // Shows the files selected in the file manager.
     virtual void revealInFinder(const QList<FileRecord>& files) = 0;
     // Puts the files on the clipboard to paste as files.

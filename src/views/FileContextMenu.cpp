@@ -2,7 +2,6 @@
 
 #include "FileResultRow.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -102,9 +101,7 @@ void FileContextMenu::trigger(Action action)
         actions_.preview(first, context_);
         break;
     case Action::Open:
-        // Whether an application took the file is not examined.
-        for (const FileRecord& file : files_)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(file.path));
+        actions_.open(files_);
         break;
     case Action::ShowInFiles:
         actions_.revealInFinder(files_);

@@ -80,9 +80,11 @@ Item {
     HoverHandler {
         id: hover
     }
+    // A grid's flicking must not take a drag that has begun.
     DragHandler {
         id: drag
         target: null
+        grabPermissions: PointerHandler.CanTakeOverFromAnything
     }
     Drag.active: drag.active
     Drag.dragType: Drag.Automatic

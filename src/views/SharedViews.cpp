@@ -245,6 +245,13 @@ QString SharedViews::uriList(const QString& path) const
     return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()) + QStringLiteral("\r\n");
 }
 
+void SharedViews::open(const QVariantList& files)
+{
+    const QList<FileRecord> records = FileItem::records(files);
+    if (!records.isEmpty())
+        (actions_ ? *actions_ : noFileActions()).open(records);
+}
+
 FileContextMenu* SharedViews::contextMenu(const QVariantList& files, const QVariantList& context)
 {
     FileActions& actions = actions_ ? *actions_ : noFileActions();

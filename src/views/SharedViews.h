@@ -88,6 +88,9 @@ public:
     // The context menu of `files` (FileItem values), Quick Look paging
     // through `context`; owned by QML.
     Q_INVOKABLE FileContextMenu* contextMenu(const QVariantList& files, const QVariantList& context);
+    // Opens the files (FileItem values) in their default applications
+    // through the root model's file actions: a double click on a tile or row.
+    Q_INVOKABLE void open(const QVariantList& files);
 
 private:
     FileActions* actions_;

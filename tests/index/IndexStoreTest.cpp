@@ -588,3 +588,108 @@ TEST_F(IndexStoreTest, TheLibrarysOwnFilesAreNeverRows)
     expected.sort();
     EXPECT_EQ(stored, expected);
 }
+
+TEST_F(IndexStoreTest, ListingsOfManyAndOfFewMatchesKeepTheOrderAndNeitherSortsAllNorScans)
+{
+    // Ties of date, of name but for case, and of size; missing dates; some
+    // files added later than modified.
+    QList<FileRecord> records;
+    for (int i = 0; i < 1400; ++i) {
+        const QString folder = i % 9 == 0 ? QStringLiteral("/r/sub/") : QStringLiteral("/r/");
+        const QString name = QStringLiteral("%1ile %2").arg(i % 2 ? QLatin1Char('F') : QLatin1Char('f')).arg(i % 500);
+        FileRecord r = record(folder + name + QStringLiteral(" %1").arg(i), FileKinds::all()[i % 7], (i * 37) % 300,
+                              i % 11 == 0 ? std::nullopt : std::optional<double>(1000 + (i * 13) % 400));
+        r.name = name;
+        if (i % 5 == 0)
+            r.added = at(1200 + i % 7);
+        r.isScreenshot = i % 40 == 0;
+        records << r;
+    }
+    store.upsert(records, QStringLiteral("/r"), 1);
+    QList<int64_t> ids;
+    for (const SQLRow& row : store.db().query(QStringLiteral("SELECT id FROM files")))
+        ids << *row.integer(QStringLiteral("id"));
+    const QHash<int64_t, FileRecord> all = store.files(ids);
+
+    const auto stamp = [](const FileRecord& r) {
+        const auto seconds = [](const std::optional<QDateTime>& d) { return d ? d->toMSecsSinceEpoch() : 0; };
+        return std::max(seconds(r.modified), seconds(r.added));
+    };
+    const auto before = [&](FileSort sort, const FileRecord& a, const FileRecord& b) {
+        const int names = a.name.compare(b.name, Qt::CaseInsensitive);
+        switch (sort) {
+        case FileSort::Recent:
+            if (stamp(a) != stamp(b))
+                return stamp(a) > stamp(b);
+            break;
+        case FileSort::Name:
+            if (names != 0)
+                return names < 0;
+            break;
+        case FileSort::Size:
+            if (a.size != b.size)
+                return a.size > b.size;
+            break;
+        case FileSort::Kind:
+            if (a.kind != b.kind)
+                return FileKinds::toString(a.kind) < FileKinds::toString(b.kind);
+            if (names != 0)
+                return names < 0;
+            break;
+        }
+        return a.id < b.id;
+    };
+
+    const auto admits = [](const FileFilter& filter, const FileRecord& r) {
+        return (filter.kinds.isEmpty() || filter.kinds.contains(r.kind)) && (!filter.minSize || r.size >= *filter.minSize) &&
+               (!filter.screenshotsOnly || r.isScreenshot) &&
+               (!filter.folder || r.path.startsWith(*filter.folder + QLatin1Char('/')));
+    };
+    FileFilter broad;
+    broad.kinds = {FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Document, FileKind::Archive,
+                   FileKind::Other};
+    FileFilter oneKind;
+    oneKind.kinds = {FileKind::Audio};
+    FileFilter screenshots;
+    screenshots.screenshotsOnly = true;
+    FileFilter folder;
+    folder.folder = QStringLiteral("/r/sub");
+    FileFilter large;
+    large.minSize = 100;
+    struct Case {
+        const char* name;
+        FileFilter filter;
+        bool many;
+    };
+    for (const Case& c : {Case{"broad", broad, true}, Case{"one kind", oneKind, true},
+                          Case{"large", large, true}, Case{"screenshots", screenshots, false},
+                          Case{"folder", folder, false}}) {
+        for (FileSort sort : FileSorts::all()) {
+            SCOPED_TRACE(std::string(c.name) + " by " + FileSorts::toString(sort).toStdString());
+            QList<FileRecord> expected;
+            for (const FileRecord& r : all)
+                if (admits(c.filter, r))
+                    expected << r;
+            std::sort(expected.begin(), expected.end(),
+                      [&](const FileRecord& a, const FileRecord& b) { return before(sort, a, b); });
+            const SQLiteDatabase::Work start = store.db().work();
+            const QList<FileRecord> listed = store.files(c.filter, sort, 40, 5);
+            const SQLiteDatabase::Work work = store.db().work() - start;
+            ASSERT_EQ(listed.size(), std::min<qsizetype>(40, expected.size() - 5));
+            for (qsizetype i = 0; i < listed.size(); ++i)
+                EXPECT_EQ(listed[i].id, expected[i + 5].id) << i;
+            // Many matches walk the order's index; a few are found through
+            // the filter's own index and sorted.
+            if (c.many)
+                EXPECT_EQ(work.sorts, 0);
+            else
+                EXPECT_EQ(work.fullScanSteps, 0);
+            EXPECT_EQ(store.count(c.filter), (IndexStore::Count{expected.size(), [&] {
+                                                                    int64_t bytes = 0;
+                                                                    for (const FileRecord& r : expected)
+                                                                        bytes += r.size;
+                                                                    return bytes;
+                                                                }()}));
+        }
+    }
+}

@@ -291,7 +291,8 @@ TEST(LibrarySchema, NewFileGetsEveryObjectAndTheCurrentVersion)
     for (const SQLRow& row : db.query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")))
         indexes << *row.string(QStringLiteral("name"));
-    EXPECT_EQ(indexes, (QStringList{"files_kind", "files_modified", "files_root", "files_size", "files_source",
+    EXPECT_EQ(indexes, (QStringList{"files_kind", "files_kind_name", "files_kind_size", "files_modified", "files_name",
+                                    "files_recent", "files_root", "files_screenshot", "files_size", "files_source",
                                     "files_text_queue", "live_answers_meeting", "meetings_started", "passages_owner",
                                     "segments_meeting"}));
 }
@@ -332,6 +333,30 @@ TEST(LibrarySchema, VersionOneGainsTheTextQueueIndexAndKeepsItsRows)
               SQLValue::integer(1));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_text_state'")),
               SQLValue::integer(0));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT path FROM files")), SQLValue::text(QStringLiteral("/r/a.pdf")));
+}
+
+TEST(LibrarySchema, ACurrentLibraryWithoutTheListingIndexesGainsThemAndKeepsItsRows)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("two.sqlite"));
+    {
+        SQLiteDatabase db(path);
+        db.transaction([&] {
+            db.createSchemaV1();
+            db.upgradeToV2();
+        });
+        db.exec(QStringLiteral("INSERT INTO files(path, root, name, ext, kind, size) "
+                               "VALUES('/r/a.pdf', '/r', 'a.pdf', 'pdf', 'document', 1)"));
+        ASSERT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_recent'")),
+                  SQLValue::integer(0));
+    }
+    SQLiteDatabase db(path);
+    db.migrate();
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(2));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('files_recent', "
+                                       "'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot')")),
+              SQLValue::integer(5));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT path FROM files")), SQLValue::text(QStringLiteral("/r/a.pdf")));
 }
 

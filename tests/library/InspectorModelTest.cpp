@@ -7,17 +7,20 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <libexif/exif-data.h>
+#include <libheif/heif.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 using Row = InspectorModel::Row;
@@ -45,6 +48,56 @@ public:
         ExifEntry* entry = add(EXIF_IFD_EXIF, tag, EXIF_FORMAT_SHORT, 1);
         exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, value);
         return *this;
+    }
+
+    // The block as libexif writes it: "Exif\0\0" and the TIFF structure.
+    QByteArray block() const
+    {
+        unsigned char* raw = nullptr;
+        unsigned int length = 0;
+        exif_data_save_data(data_, &raw, &length);
+        const QByteArray exif(reinterpret_cast<const char*>(raw), int(length));
+        std::free(raw);
+        return exif;
+    }
+
+    // A small HEIC image, encoded with libheif's HEVC encoder, carrying the
+    // block as its Exif item; empty when the image cannot be made.
+    QByteArray heic(const QString& path) const
+    {
+        const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                                  heif_context_free);
+        heif_encoder* rawEncoder = nullptr;
+        if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code !=
+            heif_error_Ok)
+            return {};
+        const std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(rawEncoder,
+                                                                                   heif_encoder_release);
+        heif_encoder_set_lossy_quality(encoder.get(), 50);
+        heif_image* rawImage = nullptr;
+        if (heif_image_create(64, 48, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage).code !=
+            heif_error_Ok)
+            return {};
+        const std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, heif_image_release);
+        heif_image_add_plane(image.get(), heif_channel_interleaved, 64, 48, 8);
+        int stride = 0;
+        uint8_t* pixels = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64 * 3; ++x)
+                pixels[y * stride + x] = uint8_t((x * 3 + y * 5) & 0xff);
+        heif_image_handle* rawHandle = nullptr;
+        if (heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, &rawHandle).code !=
+            heif_error_Ok)
+            return {};
+        const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
+            rawHandle, heif_image_handle_release);
+        const QByteArray exif = block();
+        if (heif_context_add_exif_metadata(context.get(), handle.get(), exif.constData(), int(exif.size())).code !=
+                heif_error_Ok ||
+            heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code != heif_error_Ok)
+            return {};
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // A small JPEG carrying the block in its APP1 segment.
@@ -206,6 +259,37 @@ TEST(PhotoMetadataTest, ReadsTheCameraOfAGeneratedJpeg)
          {QByteArray(), QByteArray("\xff\xd8\xff\xe1\x00\x02", 6), QByteArray(5000, 'x')})
         EXPECT_EQ(PhotoMetadata::read(dir.write(QStringLiteral("junk.jpg"), junk)), CameraAttributes{});
     EXPECT_EQ(PhotoMetadata::read(dir.file(QStringLiteral("missing.jpg"))), CameraAttributes{});
+}
+
+TEST(PhotoMetadataTest, ReadsTheCameraOfAGeneratedHeic)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("IMG_0002.HEIC"));
+    const QByteArray written = ExifBuilder()
+                                   .text(EXIF_IFD_0, EXIF_TAG_MAKE, "Apple")
+                                   .text(EXIF_IFD_0, EXIF_TAG_MODEL, "iPhone 15 Pro")
+                                   .text(EXIF_IFD_EXIF, EXIF_TAG_LENS_MODEL, "iPhone 15 Pro back camera 6.86mm f/1.78")
+                                   .rational(EXIF_TAG_FOCAL_LENGTH, 686, 100)
+                                   .rational(EXIF_TAG_FNUMBER, 178, 100)
+                                   .rational(EXIF_TAG_EXPOSURE_TIME, 1, 120)
+                                   .shortValue(EXIF_TAG_ISO_SPEED_RATINGS, 64)
+                                   .heic(path);
+    ASSERT_FALSE(written.isEmpty()) << "libheif could not encode a HEIC image here";
+    ASSERT_EQ(heif_check_filetype(reinterpret_cast<const uint8_t*>(written.constData()), int(written.size())),
+              heif_filetype_yes_supported);
+    const CameraAttributes read = PhotoMetadata::read(path);
+    EXPECT_EQ(read.make, std::optional<QString>(QStringLiteral("Apple")));
+    EXPECT_EQ(InspectorModel::cameraRows(read),
+              QList<Row>({{"Camera", "Apple iPhone 15 Pro"},
+                          {"Lens", "iPhone 15 Pro back camera 6.86mm f/1.78"},
+                          {"Exposure", "6 mm \u00b7 \u0192/1.8 \u00b7 1/120 s \u00b7 ISO 64"}}));
+
+    // A HEIC image with an empty Exif item, and one cut short, read as nothing.
+    const QString plain = dir.file(QStringLiteral("plain.heic"));
+    ASSERT_FALSE(ExifBuilder().heic(plain).isEmpty());
+    EXPECT_TRUE(InspectorModel::cameraRows(PhotoMetadata::read(plain)).isEmpty());
+    EXPECT_EQ(PhotoMetadata::read(dir.write(QStringLiteral("cut.heic"), written.left(written.size() / 3))),
+              CameraAttributes{});
 }
 
 TEST(InspectorModelTest, ShowsAPhotoWithItsCamera)

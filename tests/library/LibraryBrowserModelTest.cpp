@@ -208,6 +208,13 @@ TEST_F(LibraryBrowserModelTest, ClicksFollowTheAnchorRule)
     model->click(2, 0);
     model->click(0, shift); // the range runs either way
     EXPECT_EQ(model->selection(), QSet<int64_t>({id(0), id(1), id(2)}));
+    model->click(0, shift); // the anchor stays the clicked file, so a range shrinks about it
+    EXPECT_EQ(model->selection(), QSet<int64_t>({id(0), id(1), id(2)}));
+    model->click(4, shift);
+    EXPECT_EQ(model->selection(), QSet<int64_t>({id(2), id(3), id(4)}));
+    model->click(3, shift);
+    EXPECT_EQ(model->selection(), QSet<int64_t>({id(2), id(3)}));
+    EXPECT_EQ(model->anchor(), id(2));
     model->click(5, 0);
     model->click(5, shift);
     EXPECT_EQ(model->selection(), QSet<int64_t>({id(5)}));

@@ -8,13 +8,19 @@
 #include "support/TestEnvironment.h"
 #include "support/Waiting.h"
 #include "views/Appearance.h"
+#include "views/FileActions.h"
 #include "views/QmlSingleton.h"
 #include "views/SharedViews.h"
 #include "views/Theme.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,6 +58,50 @@ QQuickItem* findItem(QObject* root, const QString& name)
     return nullptr;
 }
 
+// The file actions the screens call, recorded: nothing is opened for real.
+class RecordingActions : public FileActions {
+public:
+    void open(const QList<FileRecord>& files) override { opened << files; }
+    void preview(const FileRecord& file, const QList<FileRecord>&) override { previewed << file; }
+    void revealInFinder(const QList<FileRecord>&) override {}
+    void copyFiles(const QList<FileRecord>&) override {}
+    void copyPaths(const QList<FileRecord>&) override {}
+    void copyText(const FileRecord&) override {}
+    int moveToTrash(const QList<FileRecord>&) override { return 0; }
+    void pinFolder(const QString&) override {}
+
+    QList<QList<FileRecord>> opened;
+    QList<FileRecord> previewed;
+};
+
+QList<int64_t> ids(const QList<FileRecord>& files)
+{
+    QList<int64_t> list;
+    for (const FileRecord& file : files)
+        list << file.id;
+    return list;
+}
+
+// Presses on `item`'s centre and moves away in small steps, as a person
+// starts a drag; true when the item's Drag started a drag to the platform on
+// the way (offscreen, that drag ends at once).
+bool dragsOut(QQuickWindow* window, QQuickItem* item)
+{
+    QObject* attached = nullptr;
+    for (QObject* child : item->children())
+        if (QByteArray(child->metaObject()->className()) == "QQuickDragAttached")
+            attached = child;
+    if (!attached)
+        return false;
+    QSignalSpy started(attached, SIGNAL(dragStarted()));
+    const QPoint start = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 12 && started.isEmpty(); ++step)
+        QTest::mouseMove(window, start + QPoint(step * 6, step * 3));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(72, 36));
+    return !started.isEmpty();
+}
+
 QUrl screen(const char* name)
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Library/%1.qml").arg(QLatin1String(name)));
@@ -72,7 +122,7 @@ protected:
         settings = std::make_unique<AppSettings>(defaults);
         app = std::make_unique<AppModel>(*settings, testKeys());
         keepLibraryTypes();
-        SharedViews::install(loader.engine(), theme, nullptr);
+        SharedViews::install(loader.engine(), theme, &actions);
         QmlSingleton::provide(loader.engine(), app->libraryScreens());
         folder = dir.mkdir(QStringLiteral("library"));
     }
@@ -97,6 +147,7 @@ protected:
     std::unique_ptr<AppModel> app;
     Appearance appearance;
     Theme theme;
+    RecordingActions actions;
     QString folder;
     // Declared last: the engine goes before the models it shows.
     QmlTestLoader loader;
@@ -216,6 +267,119 @@ TEST_F(LibraryScreensTest, DownloadedFromShowsATilePerSourceAndASourcesFiles)
               QStringLiteral("2 files \u00b7 300 bytes"));
     app->libraryScreens().selectSourceFile(1);
     EXPECT_EQ(app->inspectedFile()->name, QStringLiteral("a.pdf"));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+TEST_F(LibraryScreensTest, TheTableSortsByItsHeadersSelectsWithTheKeysOpensAndDragsANameOut)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < 30; ++i)
+        records.append(file(QStringLiteral("report %1.pdf").arg(i, 2, 10, QLatin1Char('0')), FileKind::Document,
+                            1000 + (i * 7) % 30, i % 3 ? std::optional<QString>("gmail") : std::nullopt));
+    app->store().upsert(records, folder, 1);
+    LibraryBrowserModel* browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
+    settings->setViewMode(QStringLiteral("list"));
+    QObject* root =
+        loader.load(screen("LibraryBrowserView"),
+                    {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
+                     {QStringLiteral("title"), QStringLiteral("Documents")},
+                     {QStringLiteral("width"), 900},
+                     {QStringLiteral("height"), 600}});
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    QQuickWindow window;
+    window.resize(900, 600);
+    qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return browser->rowCount() == 30; }));
+    loader.settle();
+
+    auto* view = findItem(root, QStringLiteral("libraryTableView"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->property("columns").toInt(), 5);
+    EXPECT_EQ(view->property("rows").toInt(), 30);
+    // Name takes what the other columns leave.
+    EXPECT_EQ(view->property("contentWidth").toDouble(), 900 - 40);
+
+    // The Size header sorts by size, largest first.
+    auto* header = findItem(root, QStringLiteral("libraryTableHeader"));
+    ASSERT_NE(header, nullptr);
+    const double nameWidth = 900 - 40 - (80 + 80 + 150 + 120);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, header->mapToScene(QPointF(20 + nameWidth + 80 + 40, 14)).toPoint());
+    EXPECT_EQ(browser->sort(), FileSort::Size);
+    ASSERT_TRUE(waitUntil([&] { return browser->files().first().size == 1029; }));
+    loader.settle();
+    // From sorts by nothing.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, header->mapToScene(QPointF(20 + nameWidth + 310 + 60, 14)).toPoint());
+    EXPECT_EQ(browser->sort(), FileSort::Size);
+
+    const auto rowPoint = [&](int row) {
+        return view->mapToScene(QPointF(20 + 300, row * 30 + 15)).toPoint();
+    };
+    QTest::mouseClick(&window, Qt::LeftButton, {}, rowPoint(2));
+    EXPECT_EQ(browser->selection(), QSet<int64_t>{browser->files().at(2).id});
+    // Shift and the arrows grow and shrink the range about the clicked row; an arrow alone moves.
+    QTest::keyClick(&window, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&window, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(ids(browser->selectedFiles()), ids(browser->files().mid(2, 3)));
+    QTest::keyClick(&window, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(ids(browser->selectedFiles()), ids(browser->files().mid(2, 2)));
+    QTest::keyClick(&window, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(&window, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(ids(browser->selectedFiles()), ids(browser->files().mid(1, 2)));
+    QTest::keyClick(&window, Qt::Key_Down);
+    EXPECT_EQ(ids(browser->selectedFiles()), ids(browser->files().mid(2, 1)));
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(app->previewURL(), QUrl::fromLocalFile(browser->files().at(2).path));
+
+    // A double click opens through the root model's actions.
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, rowPoint(5));
+    ASSERT_EQ(actions.opened.size(), 1);
+    EXPECT_EQ(ids(actions.opened.first()), ids(browser->files().mid(5, 1)));
+
+    auto* name = findItem(root, QStringLiteral("nameCell:0"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(QQmlProperty(name, QStringLiteral("Drag.mimeData"), qmlContext(name))
+                  .read()
+                  .toMap()
+                  .value(QStringLiteral("text/uri-list"))
+                  .toString(),
+              QString::fromLatin1(QUrl::fromLocalFile(browser->files().at(0).path).toEncoded()) +
+                  QStringLiteral("\r\n"));
+    EXPECT_TRUE(dragsOut(&window, name));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(LibraryScreensTest, AGridTileDragsOutAndADoubleClickOpensIt)
+{
+    app->store().upsert({file(QStringLiteral("a.pdf"), FileKind::Document, 100),
+                         file(QStringLiteral("b.pdf"), FileKind::Document, 200)},
+                        folder, 1);
+    LibraryBrowserModel* browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
+    settings->setViewMode(QStringLiteral("grid"));
+    QObject* root =
+        loader.load(screen("LibraryBrowserView"),
+                    {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
+                     {QStringLiteral("title"), QStringLiteral("Documents")},
+                     {QStringLiteral("width"), 900},
+                     {QStringLiteral("height"), 600}});
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    QQuickWindow window;
+    window.resize(900, 600);
+    qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return browser->rowCount() == 2; }));
+    loader.settle();
+    auto* tile = findItem(root, QStringLiteral("tile:1"));
+    ASSERT_NE(tile, nullptr);
+    const QPoint centre = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(browser->selection(), QSet<int64_t>{browser->files().at(1).id});
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, centre);
+    ASSERT_EQ(actions.opened.size(), 1);
+    EXPECT_EQ(ids(actions.opened.first()), ids(browser->files().mid(1, 1)));
+    EXPECT_TRUE(dragsOut(&window, tile));
+    // A click beside the tiles clears the selection.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(880, 560));
+    EXPECT_TRUE(browser->selection().isEmpty());
     EXPECT_NO_QML_WARNINGS(loader);
 }
 } // namespace

@@ -247,6 +247,55 @@ TEST_F(AppSettingsTest, DatabaseOverride)
     EXPECT_EQ(AppSettings(store()).databasePath(), QDir::current().absoluteFilePath(QStringLiteral("rel/lib.sqlite")));
 }
 
+TEST_F(AppSettingsTest, TheClaudeAddressIsTakenOnlyWhereTheKeyTravelsSafely)
+{
+    struct Case {
+        const char* url;
+        bool safe;
+    };
+    const std::vector<Case> cases = {
+        {"https://api.anthropic.com", true},
+        {"https://proxy.example.org:8443/claude", true},
+        {"HTTPS://Example.ORG", true},
+        {"http://127.0.0.1:8765", true},
+        {"http://localhost:9", true},
+        {"http://LOCALHOST", true},
+        {"http://[::1]:8080/", true},
+        {"http://example.org", false},
+        {"http://10.0.0.5:8080", false},
+        {"http://127.0.0.1.example.org", false},
+        {"http://localhost.example.org", false},
+        {"http://localhost@example.org", false},
+        {"https://user:secret@example.org", false},
+        {"https://example.org/?next=http://x", false},
+        {"https://example.org/#x", false},
+        {"https://", false},
+        {"ftp://127.0.0.1", false},
+        {"file:///tmp/socket", false},
+        {"127.0.0.1:8080", false},
+        {" https://example.org", false},
+        {"not a url", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(AppSettings::isSafeClaudeBaseURL(QString::fromLatin1(c.url)), c.safe);
+    }
+
+    // From the launch arguments, over whatever the file holds; a refused one leaves the service's own.
+    writeFile(R"({"OndrelClaudeBaseURL": "http://127.0.0.1:1/"})");
+    EXPECT_EQ(AppSettings(store()).claudeBaseURL(), QByteArray("http://127.0.0.1:1"));
+    const auto launched = [&](const char* url) {
+        return AppSettings(store(PreferencesStore::argumentDomain(
+                               {QStringLiteral("ondrel"), QStringLiteral("-OndrelClaudeBaseURL"),
+                                QString::fromLatin1(url)})))
+            .claudeBaseURL();
+    };
+    EXPECT_EQ(launched("http://localhost:8765"), QByteArray("http://localhost:8765"));
+    EXPECT_EQ(launched("http://example.org"), std::nullopt);
+    writeFile(R"({})");
+    EXPECT_EQ(AppSettings(store()).claudeBaseURL(), std::nullopt);
+}
+
 TEST_F(AppSettingsTest, LaunchArgumentsOverrideWithoutWriting)
 {
     const QVariantMap arguments = PreferencesStore::argumentDomain(

@@ -6,6 +6,7 @@
 #include "search/SearchModel.h"
 #include "support/TestText.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QTest>
 
@@ -94,11 +95,17 @@ TEST_F(SearchViewTest, ChipsShowTheReadingAndRemovingOneSearchesAgain)
     ASSERT_FALSE(chips.isEmpty());
     EXPECT_EQ(findAll(window, q("result:")).size(), 2);
 
-    // The remove button ends 11 points before the chip does.
+    // The remove button ends 11 points before the chip does. The chip
+    // shrinks and fades away on a half-second spring before it goes.
     auto* chip = qobject_cast<QQuickItem*>(chips.first());
+    const QPointer<QQuickItem> leaving(chip);
     QTest::mouseClick(window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() - 17, chip->height() / 2)).toPoint());
-    settle();
-    EXPECT_EQ(findAll(window, q("chip:")).size(), chips.size() - 1);
+    settle(120);
+    ASSERT_TRUE(leaving);
+    EXPECT_LT(leaving->scale(), 1);
+    EXPECT_GT(leaving->scale(), 0);
+    EXPECT_LT(leaving->opacity(), 1);
+    ASSERT_TRUE(waitFor([&] { return findAll(window, q("chip:")).size() == chips.size() - 1; }));
     EXPECT_EQ(app().search().text(), q("pdfs"));
     ASSERT_TRUE(waitFor([&] { return !app().search().busy(); }));
 
@@ -122,6 +129,57 @@ TEST_F(SearchViewTest, ChipsShowTheReadingAndRemovingOneSearchesAgain)
     QTest::mouseClick(window, Qt::LeftButton, {}, example->mapToScene(QPointF(example->width() / 2, example->height() / 2)).toPoint());
     settle();
     EXPECT_EQ(app().search().text(), q("passport scan"));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(SearchViewTest, AChipThatComesGrowsInOnTheSpringAndTheOthersStay)
+{
+    QQuickWindow* window = openSearch();
+    type(window, "pdfs");
+    ASSERT_TRUE(waitFor([&] { return !app().search().busy(); }));
+    settle(700);
+    const QList<QObject*> before = findAll(window, q("chip:"));
+    ASSERT_EQ(before.size(), 1);
+    const QPointer<QObject> kept(before.first());
+    type(window, " images");
+    settle(100);
+    QQuickItem* images = nullptr;
+    for (QObject* chip : findAll(window, q("chip:kind:image")))
+        images = qobject_cast<QQuickItem*>(chip);
+    ASSERT_NE(images, nullptr);
+    EXPECT_LT(images->scale(), 1);
+    ASSERT_TRUE(waitFor([&] { return images->scale() == 1 && images->opacity() == 1; }));
+    // The chip that stayed is the same item, not one made afresh.
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(findAll(window, q("chip:")).size(), 2);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(SearchViewTest, AResultOpensOnADoubleClickAndOffersTheFileMenu)
+{
+    QQuickWindow* window = openSearch();
+    type(window, "electricity");
+    ASSERT_TRUE(waitFor([&] { return findAll(window, q("result:")).size() == 2; }));
+    settle();
+    auto* row = qobject_cast<QQuickItem*>(findAll(window, q("result:")).first());
+    const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    QTest::mouseDClick(window, Qt::LeftButton, {}, centre);
+    settle();
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_TRUE(app().inspectedFile());
+    EXPECT_EQ(opened.first(), QUrl::fromLocalFile(app().inspectedFile()->path));
+
+    QTest::mouseClick(window, Qt::RightButton, {}, centre);
+    settle();
+    auto* menu = find<QObject>(window, q("resultMenu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->property("visible").toBool());
+    auto* model = menu->property("model").value<QObject*>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->property("isEmpty").toBool());
+    EXPECT_EQ(model->property("entries").toList().first().toMap().value(q("title")).toString(), q("Quick Look"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
     EXPECT_NO_SHELL_WARNINGS();
 }
 
