@@ -14,6 +14,7 @@
 #include "views/Theme.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -30,6 +31,15 @@ static void keepMeetingTypes()
 }
 
 namespace {
+// Catches the links handed to the system.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
 APIKeyStore& testKeys()
 {
     static APIKeyStore keys([] {
@@ -240,11 +250,26 @@ TEST_F(MeetingScreensTest, EveryPaneOfAMeetingLoads)
     EXPECT_EQ(screens().answers().first().toMap().value(QStringLiteral("question")).toString(),
               second.question);
     EXPECT_FALSE(findItem(root, QStringLiteral("answersEmpty"))->isVisible());
+    // The answer's address is a link; only web and mail links reach the system.
+    EXPECT_TRUE(screens().answers().last().toMap().value(QStringLiteral("answerHTML")).toString().contains(
+        QStringLiteral("<a href=\"https://example.org/lease\">")));
+    LinkCatcher catcher;
+    for (const char* scheme : {"https", "file", "javascript"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    EXPECT_TRUE(screens().openLink(QUrl(QStringLiteral("https://example.org/lease"))));
+    EXPECT_FALSE(screens().openLink(QUrl(QStringLiteral("file:///etc/passwd"))));
+    EXPECT_FALSE(screens().openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
+    for (const char* scheme : {"https", "file", "javascript"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl(QStringLiteral("https://example.org/lease"))}));
     // A citation of a file or meeting deleted since opens nothing and breaks nothing.
     screens().openCitation(screens().answers().last().toMap().value(QStringLiteral("citations")).toList().at(0).toMap());
     screens().openCitation(screens().answers().last().toMap().value(QStringLiteral("citations")).toList().at(1).toMap());
     loader.settle();
     EXPECT_FALSE(app->inspectedFile().has_value());
+    // The meeting cited is gone: nothing is open, and the screen says so.
+    EXPECT_EQ(screens().session(), nullptr);
+    EXPECT_TRUE(findItem(root, QStringLiteral("meetingsEmpty"))->isVisible());
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
@@ -354,3 +379,5 @@ TEST_F(MeetingScreensTest, EditsReachTheSessionAndTheListAfterTheSave)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 } // namespace
+
+#include "MeetingScreensTest.moc"

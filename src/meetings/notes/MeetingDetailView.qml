@@ -191,7 +191,7 @@ Item {
         anchors.leftMargin: 24
         anchors.rightMargin: 24
         anchors.topMargin: 14
-        visible: Meetings.showsWarning
+        visible: Meetings.showsWarning || Meetings.saveError.length > 0
         height: visible ? warningLabel.implicitHeight + 20 : 0
         radius: 10
         color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.1)
@@ -203,7 +203,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             anchors.margins: 10
             symbol: "exclamationmark.triangle.fill"
-            text: Meetings.warning
+            // A failed save matters more: the edits are not on disk yet.
+            text: Meetings.saveError.length > 0 ? Meetings.saveError : Meetings.warning
             color: Theme.amber
         }
     }
