@@ -264,6 +264,10 @@ TEST_F(AppModelTest, StartIndexesTheOverrideRootsAndFollowsChanges)
     ASSERT_TRUE(waitUntil([&] { return indexed(*model, first).path == first; }, indexing));
     EXPECT_EQ(model->meetings().meetings().size(), 1);
     EXPECT_EQ(model->meetings().selectedID(), std::optional<QString>(QStringLiteral("m-1")));
+    // The recorder's lines reach the open meeting.
+    model->recorder().onSegment()({7, QStringLiteral("m-1"), Speaker::Them, 1, 2, QStringLiteral("Hello.")});
+    ASSERT_TRUE(model->meetings().session());
+    EXPECT_EQ(model->meetings().session()->segmentCount(), 1);
 
     // Changes made once the first run settled and the watcher follows the folder.
     ASSERT_TRUE(waitUntil(

@@ -71,6 +71,7 @@ void MeetingsModel::replaceInList(const Meeting& meeting)
     if (row < 0 || meetings_[row] == meeting)
         return;
     meetings_[row] = meeting;
+    emit meetingReplaced(row);
     emit meetingsChanged();
 }
 
@@ -96,11 +97,15 @@ void MeetingsModel::openSelected()
             next.reset();
         }
     }
-    // The previous session goes once the screens have let go of it, unless a
-    // write-up or a drain still holds it.
-    const std::shared_ptr<MeetingSession> previous = std::exchange(session_, std::move(next));
-    if (previous != session_)
-        emit sessionChanged();
+    std::shared_ptr<MeetingSession> previous = std::exchange(session_, std::move(next));
+    if (previous == session_)
+        return;
+    emit sessionChanged();
+    // The previous session goes on the next turn of the event loop, once the
+    // screens have let go of it (a write-up or a drain may hold it longer):
+    // the change may have come from one of its own screens' handlers.
+    if (QCoreApplication* app = QCoreApplication::instance(); previous && app)
+        QMetaObject::invokeMethod(app, [previous = std::move(previous)] {}, Qt::QueuedConnection);
 }
 
 MeetingSession* MeetingsModel::session(const QString& meetingID) const

@@ -109,6 +109,9 @@ public:
                 std::function<void(std::exception_ptr)> done);
 
 signals:
+    // Any change of the list; a saved meeting put in place of its entry also
+    // tells its row first, so that a view can redraw that row alone.
+    void meetingReplaced(int row);
     void meetingsChanged();
     void selectedIDChanged();
     void sessionChanged();

@@ -1,0 +1,225 @@
+#include "MeetingsModelFixture.h"
+
+#include <QSignalSpy>
+#include <QUuid>
+
+TEST_F(MeetingsModelTest, ListsTheNewest500AndOpensTheNewestDeletingItOpensTheNextNewest)
+{
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+    library.index.db().transaction([&] {
+        for (int i = 0; i < 600; ++i)
+            addMeeting(q("bulk-%1").arg(i, 3, 10, QLatin1Char('0')), q("Meeting %1").arg(i), base.addSecs(i));
+    });
+    QSignalSpy changed(&model(), &MeetingsModel::meetingsChanged);
+    model().reload();
+
+    ASSERT_EQ(model().meetingCount(), 500);
+    EXPECT_EQ(model().meetings().first().id, q("bulk-599"));
+    EXPECT_EQ(model().meetings().last().id, q("bulk-100"));
+    EXPECT_EQ(model().selectedIDText(), q("bulk-599"));
+    ASSERT_TRUE(model().session());
+    EXPECT_EQ(session().title(), q("Meeting 599"));
+    EXPECT_EQ(changed.count(), 1);
+
+    model().reload();
+    EXPECT_EQ(changed.count(), 1) << "the same list is not announced again";
+
+    model().deleteMeeting(q("bulk-599"));
+    EXPECT_FALSE(library.meetings.meeting(q("bulk-599")));
+    EXPECT_EQ(model().selectedIDText(), q("bulk-598"));
+    EXPECT_EQ(session().meetingID(), q("bulk-598"));
+    EXPECT_EQ(model().meetings().first().id, q("bulk-598"));
+}
+
+TEST_F(MeetingsModelTest, SelectionSavesTheOpenMeetingAndReadsTheNextFromTheDatabase)
+{
+    model().reload();
+    ASSERT_EQ(model().selectedIDText(), library.kestrelSync.id);
+    MeetingSession* first = model().session().get();
+    QSignalSpy saves(first, &MeetingSession::saved);
+    QSignalSpy sessions(&model(), &MeetingsModel::sessionChanged);
+    QSignalSpy replaced(&model(), &MeetingsModel::meetingReplaced);
+
+    // The same meeting again: no save, no new session.
+    first->setTitle(q("Kestrel launch sync, week 2"));
+    model().setSelectedIDText(library.kestrelSync.id);
+    EXPECT_EQ(model().session().get(), first);
+    EXPECT_EQ(saves.count(), 0);
+    EXPECT_EQ(sessions.count(), 0);
+    EXPECT_TRUE(first->isSaveScheduled());
+
+    // The vendor call changed in the store behind the list's back: the
+    // session shows the row, not the listed copy.
+    Meeting vendor = stored(library.vendorCall.id);
+    vendor.userNotes = q("changed since the list was read");
+    library.meetings.update(vendor);
+
+    model().setSelectedIDText(library.vendorCall.id);
+    EXPECT_EQ(saves.count(), 1) << "the previous meeting is saved before it closes";
+    EXPECT_EQ(stored(library.kestrelSync.id).title, q("Kestrel launch sync, week 2"));
+    EXPECT_EQ(model().meetings()[model().indexOf(library.kestrelSync.id)].title, q("Kestrel launch sync, week 2"));
+    ASSERT_EQ(replaced.count(), 1);
+    EXPECT_EQ(replaced.first().first().toInt(), model().indexOf(library.kestrelSync.id));
+    EXPECT_EQ(sessions.count(), 1);
+    EXPECT_EQ(session().userNotes(), q("changed since the list was read"));
+    EXPECT_NE(model().meetings()[model().indexOf(library.vendorCall.id)].userNotes, session().userNotes());
+
+    // A meeting that is not in the database opens nothing.
+    model().setSelectedIDText(q("no-such-meeting"));
+    EXPECT_FALSE(model().session());
+    model().setSelectedID(std::nullopt);
+    EXPECT_FALSE(model().session());
+    EXPECT_EQ(sessions.count(), 2);
+}
+
+TEST_F(MeetingsModelTest, ANewMeetingIsStoredListedSelectedAndOpenedOnItsNotes)
+{
+    model().reload();
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    bool done = false;
+    model().newMeeting(false, [&] { done = true; });
+    EXPECT_TRUE(done);
+
+    const Meeting meeting = model().meetings().first();
+    EXPECT_FALSE(QUuid::fromString(meeting.id).isNull());
+    EXPECT_EQ(model().selectedIDText(), meeting.id);
+    EXPECT_EQ(stored(meeting.id), meeting);
+    EXPECT_TRUE(meeting.title.isEmpty());
+    EXPECT_GE(meeting.started, before);
+    EXPECT_FALSE(meeting.ended);
+    EXPECT_EQ(meeting.locale, q("en_US"));
+    EXPECT_EQ(session().tab(), MeetingSession::Tab::Notes);
+    EXPECT_FALSE(session().isRecording());
+}
+
+TEST_F(MeetingsModelTest, AReadOnlyDatabaseAbandonsNewMeetingsAndShowsFailedSavesWithoutLosingEdits)
+{
+    model().reload();
+    const int listed = model().meetingCount();
+    const QString selected = model().selectedIDText();
+    library.index.db().exec(q("PRAGMA query_only = ON"));
+
+    model().newMeeting(true);
+    EXPECT_EQ(model().meetingCount(), listed);
+    EXPECT_EQ(model().selectedIDText(), selected);
+    EXPECT_EQ(recorder.state(), MeetingRecorder::State::Idle);
+
+    session().setUserNotes(q("budget 40k approved; ask Birch for the survey date"));
+    QSignalSpy errors(&session(), &MeetingSession::saveErrorChanged);
+    session().saveNow();
+    ASSERT_TRUE(session().saveError());
+    EXPECT_TRUE(session().saveErrorText().startsWith(q("Couldn't save this meeting: "))) << session().saveErrorText().toStdString();
+    EXPECT_EQ(session().userNotes(), q("budget 40k approved; ask Birch for the survey date"));
+
+    library.index.db().exec(q("PRAGMA query_only = OFF"));
+    session().saveNow();
+    EXPECT_FALSE(session().saveError());
+    EXPECT_EQ(errors.count(), 2);
+    EXPECT_EQ(stored(selected).userNotes, q("budget 40k approved; ask Birch for the survey date"));
+}
+
+TEST_F(MeetingsModelTest, LinesReachTheOpenMeetingOnlyAndOtherMeetingsShowThemWhenOpened)
+{
+    settings.setLiveAnswersEnabled(false);
+    model().reload();
+    ASSERT_EQ(session().meetingID(), library.kestrelSync.id);
+    const qsizetype before = session().segments().size();
+    QSignalSpy appended(&session(), &MeetingSession::segmentAppended);
+
+    TranscriptSegment mine{0, library.kestrelSync.id, Speaker::Me, 10, 12, q("The deck goes out on Friday.")};
+    mine.id = library.meetings.insertSegment(mine);
+    recorder.onSegment()(mine);
+    TranscriptSegment other{0, library.vendorCall.id, Speaker::Them, 3, 5, q("Birch can start in July.")};
+    other.id = library.meetings.insertSegment(other);
+    recorder.onSegment()(other);
+
+    ASSERT_EQ(session().segments().size(), before + 1);
+    EXPECT_EQ(session().segments().last(), mine);
+    EXPECT_EQ(appended.count(), 1);
+    EXPECT_EQ(appended.first().first().toInt(), int(before));
+
+    model().setSelectedIDText(library.vendorCall.id);
+    EXPECT_TRUE(session().segments().contains(other));
+    EXPECT_EQ(session().tab(), MeetingSession::Tab::Transcript) << "a transcript without notes opens on it";
+}
+
+TEST_F(MeetingsModelTest, NotesWrittenForAnInterruptedRecordingSurviveOpeningAndLeavingItMeanwhile)
+{
+    // The recorded meeting has notes to write from; another meeting is open.
+    const Meeting recorded = addMeeting(q("recorded"), QString(), QDateTime::currentDateTimeUtc().addSecs(-600));
+    library.meetings.insertSegment({0, recorded.id, Speaker::Them, 1, 4, q("The launch moves to May.")});
+    model().reload();
+    model().setSelectedIDText(library.kestrelSync.id);
+    replyWithNotes(notesJSON(q("Launch date review")), std::chrono::milliseconds(1500));
+
+    // The recording ends by itself: the meeting is finished without being opened.
+    emit recorder.recordingInterrupted(recorded.id);
+    EXPECT_EQ(model().selectedIDText(), library.kestrelSync.id);
+    EXPECT_TRUE(stored(recorded.id).ended) << "the end time is written at once";
+    ASSERT_TRUE(loopback.server.waitForRequests(1));
+
+    // While Claude writes, the user opens the recorded meeting, types, and leaves it.
+    model().setSelectedIDText(recorded.id);
+    session().setUserNotes(q("ask about the budget"));
+    model().setSelectedIDText(library.kestrelSync.id);
+    EXPECT_EQ(stored(recorded.id).userNotes, q("ask about the budget"));
+
+    ASSERT_TRUE(waitFor([&] { return stored(recorded.id).enhanced.has_value(); }));
+    idle(50);
+    Meeting written = stored(recorded.id);
+    EXPECT_EQ(written.title, q("Launch date review"));
+    EXPECT_EQ(written.userNotes, q("ask about the budget")) << "the notes typed meanwhile stay";
+    EXPECT_TRUE(written.enhancedAt);
+
+    // Open and leave it again: the written notes stay too.
+    model().setSelectedIDText(recorded.id);
+    EXPECT_TRUE(session().hasEnhancedNotes());
+    EXPECT_EQ(session().tab(), MeetingSession::Tab::Notes);
+    model().setSelectedIDText(library.kestrelSync.id);
+    written = stored(recorded.id);
+    EXPECT_TRUE(written.enhanced);
+    EXPECT_EQ(written.userNotes, q("ask about the budget"));
+    EXPECT_EQ(session().meetingID(), library.kestrelSync.id) << "the selection never moved";
+}
+
+TEST_F(MeetingsModelTest, NotesWrittenWhileTheRecordedMeetingIsOpenReachThatSession)
+{
+    const Meeting recorded = addMeeting(q("recorded"), q("Weekly sync"), QDateTime::currentDateTimeUtc());
+    library.meetings.insertSegment({0, recorded.id, Speaker::Them, 1, 4, q("The launch moves to May.")});
+    model().reload();
+    model().setSelectedIDText(library.kestrelSync.id);
+    replyWithNotes(notesJSON(q("Launch date review")), std::chrono::milliseconds(1500));
+    emit recorder.recordingInterrupted(recorded.id);
+    ASSERT_TRUE(loopback.server.waitForRequests(1));
+
+    model().setSelectedIDText(recorded.id);
+    MeetingSession* open = model().session().get();
+    open->setUserNotes(q("still typing"));
+    ASSERT_TRUE(waitFor([&] { return open->hasEnhancedNotes(); }));
+    open->saveNow();
+    EXPECT_EQ(open->title(), q("Weekly sync")) << "a titled meeting keeps its title";
+    EXPECT_EQ(open->userNotes(), q("still typing"));
+    EXPECT_EQ(open->tab(), MeetingSession::Tab::Notes);
+    const Meeting written = stored(recorded.id);
+    EXPECT_TRUE(written.enhanced);
+    EXPECT_EQ(written.userNotes, q("still typing"));
+}
+
+TEST_F(MeetingsModelTest, NotesOfAMeetingDeletedDuringTheWriteUpGoNowhere)
+{
+    const Meeting recorded = addMeeting(q("recorded"), QString(), QDateTime::currentDateTimeUtc());
+    library.meetings.insertSegment({0, recorded.id, Speaker::Them, 1, 4, q("The zebrafish tank moves.")});
+    model().reload();
+    model().setSelectedIDText(library.kestrelSync.id);
+    replyWithNotes(notesJSON(q("Zebrafish")), std::chrono::milliseconds(300));
+    emit recorder.recordingInterrupted(recorded.id);
+    ASSERT_TRUE(loopback.server.waitForRequests(1));
+    model().deleteMeeting(recorded.id);
+    EXPECT_EQ(model().indexOf(recorded.id), -1);
+    // Nothing announces a write-up whose meeting is gone: give it the time of its reply.
+    idle(1000);
+    EXPECT_FALSE(library.meetings.meeting(recorded.id));
+    const QSet<QString> owners{q("note"), q("transcript")};
+    EXPECT_TRUE(library.index.searchPassages(q("\"zebrafish\""), owners, std::nullopt, 5).isEmpty())
+        << "no passages of a deleted meeting";
+}
