@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -360,6 +361,45 @@ TEST_F(MeetingScreensTest, HostileTitlesAndAMeetingDeletedWhileShown)
     EXPECT_FALSE(screens().saveMarkdown(QUrl::fromLocalFile(dir.file(QStringLiteral("none.md")))));
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("none.md"))));
     EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, DeletingFromTheDetailAsksFirst)
+{
+    addMeeting(QStringLiteral("older"), QStringLiteral("Older"), QDateTime::currentDateTime().addSecs(-600));
+    addMeeting(QStringLiteral("newer"), QStringLiteral("Newer"), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    // A dialog opens in a window.
+    QQuickWindow window;
+    window.resize(1180, 760);
+    qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
+    QQuickItem* detail = findItem(root, QStringLiteral("meetingDetail"));
+    ASSERT_NE(detail, nullptr);
+    auto* dialog = detail->findChild<QObject*>(QStringLiteral("deleteConfirmation"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->property("visible").toBool());
+
+    detail->setProperty("confirmDelete", true);
+    loader.settle();
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    auto* cancel = dialog->findChild<QObject*>(QStringLiteral("cancelDelete"));
+    ASSERT_NE(cancel, nullptr);
+    QMetaObject::invokeMethod(cancel, "activated");
+    loader.settle(300);
+    EXPECT_FALSE(detail->property("confirmDelete").toBool());
+    EXPECT_TRUE(app->meetingStore().meeting(QStringLiteral("newer")).has_value());
+
+    detail->setProperty("confirmDelete", true);
+    loader.settle();
+    auto* confirm = dialog->findChild<QObject*>(QStringLiteral("confirmDelete"));
+    ASSERT_NE(confirm, nullptr);
+    QMetaObject::invokeMethod(confirm, "activated");
+    loader.settle(300);
+    EXPECT_FALSE(app->meetingStore().meeting(QStringLiteral("newer")).has_value());
+    ASSERT_NE(screens().session(), nullptr);
+    EXPECT_EQ(screens().session()->meetingID(), QStringLiteral("older"));
+    EXPECT_NO_QML_WARNINGS(loader);
+    qobject_cast<QQuickItem*>(root)->setParentItem(nullptr);
 }
 
 TEST_F(MeetingScreensTest, EditsReachTheSessionAndTheListAfterTheSave)
