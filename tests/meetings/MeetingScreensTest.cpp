@@ -363,6 +363,25 @@ TEST_F(MeetingScreensTest, HostileTitlesAndAMeetingDeletedWhileShown)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
+TEST_F(MeetingScreensTest, ANarrowWindowStacksTheNotesAboveTheTabs)
+{
+    addMeeting(QStringLiteral("m"), QStringLiteral("Narrow"), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    QQuickItem* notes = findItem(root, QStringLiteral("notesPanel"));
+    QQuickItem* tabs = findItem(root, QStringLiteral("tabsPanel"));
+    ASSERT_TRUE(notes && tabs);
+    EXPECT_DOUBLE_EQ(notes->width(), 300);
+    EXPECT_DOUBLE_EQ(tabs->y(), notes->y());
+
+    qobject_cast<QQuickItem*>(root)->setWidth(900);
+    loader.settle();
+    EXPECT_DOUBLE_EQ(notes->height(), 170);
+    EXPECT_DOUBLE_EQ(notes->width(), tabs->width());
+    EXPECT_DOUBLE_EQ(tabs->y(), 170 + 14);
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
 TEST_F(MeetingScreensTest, DeletingFromTheDetailAsksFirst)
 {
     addMeeting(QStringLiteral("older"), QStringLiteral("Older"), QDateTime::currentDateTime().addSecs(-600));
