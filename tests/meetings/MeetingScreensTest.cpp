@@ -4,6 +4,7 @@
 // without a QML warning.
 #include "meetings/notes/MeetingScreens.h"
 #include "app/AppModel.h"
+#include "support/PrivatePulseServer.h"
 #include "support/QmlTestLoader.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
@@ -379,6 +380,55 @@ TEST_F(MeetingScreensTest, ANarrowWindowStacksTheNotesAboveTheTabs)
     EXPECT_DOUBLE_EQ(notes->height(), 170);
     EXPECT_DOUBLE_EQ(notes->width(), tabs->width());
     EXPECT_DOUBLE_EQ(tabs->y(), 170 + 14);
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, ARecordingShowsItsClockAndLevelsThenFinishes)
+{
+    PrivatePulseServer& server = PrivatePulseServer::ready();
+    ASSERT_TRUE(server.error().isEmpty()) << server.error().toStdString();
+    addMeeting(QStringLiteral("older"), QStringLiteral("Older"), QDateTime::currentDateTime().addSecs(-600));
+    addMeeting(QStringLiteral("m"), QStringLiteral("Recorded"), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    MeetingRecorder& recorder = app->recorder();
+    int moved = 0;
+    for (auto signal : {&MeetingRecorder::stateChanged, &MeetingRecorder::micLevelChanged,
+                        &MeetingRecorder::systemLevelChanged, &MeetingRecorder::warningChanged})
+        QObject::connect(&recorder, signal, [&moved] { ++moved; });
+    const auto progress = [&moved] { return moved; };
+    EXPECT_TRUE(findItem(root, QStringLiteral("recordThisMeeting"))->isVisible());
+
+    screens().startRecording();
+    ASSERT_TRUE(waitUntil([&] { return recorder.state() != MeetingRecorder::State::Preparing; }, progress));
+    ASSERT_EQ(recorder.state(), MeetingRecorder::State::Recording) << recorder.warningText().toStdString();
+    loader.settle();
+    EXPECT_EQ(screens().controlMode(), QStringLiteral("recording"));
+    EXPECT_TRUE(findItem(root, QStringLiteral("recordingCapsule"))->isVisible());
+    EXPECT_FALSE(findItem(root, QStringLiteral("recordThisMeeting"))->isVisible());
+    EXPECT_EQ(findItem(root, QStringLiteral("recordingClock"))->property("text").toString(), QStringLiteral("0:00"));
+    EXPECT_TRUE(findItem(root, QStringLiteral("micLevel"))->isVisible());
+    EXPECT_EQ(findItem(root, QStringLiteral("systemLevelRow"))->isVisible(), recorder.capturingSystemAudio());
+    EXPECT_EQ(findItem(root, QStringLiteral("recordMeeting"))->property("text").toString(),
+              QStringLiteral("Stop Recording"));
+    EXPECT_TRUE(findItem(root, QStringLiteral("meetingRowRecording"))->isVisible());
+    EXPECT_FALSE(screens().notesButtonEnabled());
+    EXPECT_EQ(screens().tab(), 1);
+
+    // Another meeting meanwhile: its Record button is held off and says why.
+    screens().select(QStringLiteral("older"));
+    loader.settle();
+    EXPECT_EQ(screens().controlMode(), QStringLiteral("record"));
+    EXPECT_FALSE(findItem(root, QStringLiteral("recordThisMeeting"))->property("active").toBool());
+    EXPECT_EQ(screens().recordHelp(), QStringLiteral("Another meeting is being recorded"));
+
+    screens().stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return recorder.state() == MeetingRecorder::State::Idle; }, progress));
+    loader.settle();
+    EXPECT_EQ(findItem(root, QStringLiteral("recordMeeting"))->property("text").toString(),
+              QStringLiteral("Record Meeting"));
+    EXPECT_TRUE(findItem(root, QStringLiteral("recordThisMeeting"))->property("active").toBool());
+    EXPECT_EQ(screens().recordHelp(), QStringLiteral("Record and transcribe this meeting"));
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
