@@ -93,7 +93,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: "ellipsis"
                 help: "More"
-                onActivated: moreMenu.popup(moreButton, 0, moreButton.height + 4)
+                onActivated: moreMenu.popup(moreButton, moreButton.width - moreMenu.width, moreButton.height + 4)
             }
         }
     }
@@ -121,6 +121,8 @@ Item {
         MenuItem {
             objectName: "deleteMeeting"
             text: "Delete Meeting"
+            // Destructive: in the recording red.
+            palette.text: Theme.recording
             icon.source: Theme.symbol("trash", Theme.recording)
             enabled: !Meetings.isRecording
             onTriggered: detail.confirmDelete = true
@@ -132,7 +134,8 @@ Item {
         title: "Save as Markdown"
         fileMode: FileDialog.SaveFile
         defaultSuffix: "md"
-        nameFilters: ["Markdown (*.md)", "Plain text (*.txt *.md)"]
+        nameFilters: ["Markdown (*.md)"]
+        acceptLabel: "Save"
         onAccepted: Meetings.saveMarkdown(selectedFile)
     }
 
