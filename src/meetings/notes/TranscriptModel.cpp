@@ -69,8 +69,10 @@ void TranscriptModel::update(const QList<TranscriptSegment>& segments)
         return;
     }
     // New final lines go in before the partial rows.
+    // Only the new lines are copied: holding the caller's list itself would
+    // make each line it adds copy the whole transcript.
     beginInsertRows({}, int(shown), int(segments.size() - 1));
-    segments_ = segments;
+    segments_.append(segments.sliced(shown));
     endInsertRows();
     emit segmentCountChanged();
 }
