@@ -432,6 +432,26 @@ TEST_F(MeetingScreensTest, ARecordingShowsItsClockAndLevelsThenFinishes)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
+TEST_F(MeetingScreensTest, TheTranscriptOpensAtItsTopAndFollowsNewLines)
+{
+    addMeeting(QStringLiteral("m"), QStringLiteral("Long"), QDateTime::currentDateTime(), std::nullopt, 120);
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    screens().setTab(1);
+    loader.settle();
+    QQuickItem* list = findItem(root, QStringLiteral("transcriptList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->property("count").toInt(), 120);
+    EXPECT_TRUE(list->property("atYBeginning").toBool());
+
+    TranscriptSegment line{0, QStringLiteral("m"), Speaker::Them, 999, 1002, QStringLiteral("One more thing.")};
+    line.id = app->meetingStore().insertSegment(line);
+    app->meetings().onSegmentHandler(line);
+    ASSERT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool(); }));
+    EXPECT_EQ(list->property("count").toInt(), 121);
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
 TEST_F(MeetingScreensTest, DeletingFromTheDetailAsksFirst)
 {
     addMeeting(QStringLiteral("older"), QStringLiteral("Older"), QDateTime::currentDateTime().addSecs(-600));
