@@ -4,6 +4,7 @@
 // without a QML warning.
 #include "meetings/notes/MeetingScreens.h"
 #include "app/AppModel.h"
+#include "support/PrivatePulseServer.h"
 #include "support/QmlTestLoader.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
@@ -14,12 +15,14 @@
 #include "views/Theme.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -30,6 +33,15 @@ static void keepMeetingTypes()
 }
 
 namespace {
+// Catches the links handed to the system.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
 APIKeyStore& testKeys()
 {
     static APIKeyStore keys([] {
@@ -240,11 +252,26 @@ TEST_F(MeetingScreensTest, EveryPaneOfAMeetingLoads)
     EXPECT_EQ(screens().answers().first().toMap().value(QStringLiteral("question")).toString(),
               second.question);
     EXPECT_FALSE(findItem(root, QStringLiteral("answersEmpty"))->isVisible());
+    // The answer's address is a link; only web and mail links reach the system.
+    EXPECT_TRUE(screens().answers().last().toMap().value(QStringLiteral("answerHTML")).toString().contains(
+        QStringLiteral("<a href=\"https://example.org/lease\">")));
+    LinkCatcher catcher;
+    for (const char* scheme : {"https", "file", "javascript"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    EXPECT_TRUE(screens().openLink(QUrl(QStringLiteral("https://example.org/lease"))));
+    EXPECT_FALSE(screens().openLink(QUrl(QStringLiteral("file:///etc/passwd"))));
+    EXPECT_FALSE(screens().openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
+    for (const char* scheme : {"https", "file", "javascript"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl(QStringLiteral("https://example.org/lease"))}));
     // A citation of a file or meeting deleted since opens nothing and breaks nothing.
     screens().openCitation(screens().answers().last().toMap().value(QStringLiteral("citations")).toList().at(0).toMap());
     screens().openCitation(screens().answers().last().toMap().value(QStringLiteral("citations")).toList().at(1).toMap());
     loader.settle();
     EXPECT_FALSE(app->inspectedFile().has_value());
+    // The meeting cited is gone: nothing is open, and the screen says so.
+    EXPECT_EQ(screens().session(), nullptr);
+    EXPECT_TRUE(findItem(root, QStringLiteral("meetingsEmpty"))->isVisible());
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
@@ -337,6 +364,133 @@ TEST_F(MeetingScreensTest, HostileTitlesAndAMeetingDeletedWhileShown)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
+TEST_F(MeetingScreensTest, ANarrowWindowStacksTheNotesAboveTheTabs)
+{
+    addMeeting(QStringLiteral("m"), QStringLiteral("Narrow"), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    QQuickItem* notes = findItem(root, QStringLiteral("notesPanel"));
+    QQuickItem* tabs = findItem(root, QStringLiteral("tabsPanel"));
+    ASSERT_TRUE(notes && tabs);
+    EXPECT_DOUBLE_EQ(notes->width(), 300);
+    EXPECT_DOUBLE_EQ(tabs->y(), notes->y());
+
+    qobject_cast<QQuickItem*>(root)->setWidth(900);
+    loader.settle();
+    EXPECT_DOUBLE_EQ(notes->height(), 170);
+    EXPECT_DOUBLE_EQ(notes->width(), tabs->width());
+    EXPECT_DOUBLE_EQ(tabs->y(), 170 + 14);
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, ARecordingShowsItsClockAndLevelsThenFinishes)
+{
+    PrivatePulseServer& server = PrivatePulseServer::ready();
+    ASSERT_TRUE(server.error().isEmpty()) << server.error().toStdString();
+    addMeeting(QStringLiteral("older"), QStringLiteral("Older"), QDateTime::currentDateTime().addSecs(-600));
+    addMeeting(QStringLiteral("m"), QStringLiteral("Recorded"), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    MeetingRecorder& recorder = app->recorder();
+    int moved = 0;
+    for (auto signal : {&MeetingRecorder::stateChanged, &MeetingRecorder::micLevelChanged,
+                        &MeetingRecorder::systemLevelChanged, &MeetingRecorder::warningChanged})
+        QObject::connect(&recorder, signal, [&moved] { ++moved; });
+    const auto progress = [&moved] { return moved; };
+    EXPECT_TRUE(findItem(root, QStringLiteral("recordThisMeeting"))->isVisible());
+
+    screens().startRecording();
+    ASSERT_TRUE(waitUntil([&] { return recorder.state() != MeetingRecorder::State::Preparing; }, progress));
+    ASSERT_EQ(recorder.state(), MeetingRecorder::State::Recording) << recorder.warningText().toStdString();
+    loader.settle();
+    EXPECT_EQ(screens().controlMode(), QStringLiteral("recording"));
+    EXPECT_TRUE(findItem(root, QStringLiteral("recordingCapsule"))->isVisible());
+    EXPECT_FALSE(findItem(root, QStringLiteral("recordThisMeeting"))->isVisible());
+    EXPECT_EQ(findItem(root, QStringLiteral("recordingClock"))->property("text").toString(), QStringLiteral("0:00"));
+    EXPECT_TRUE(findItem(root, QStringLiteral("micLevel"))->isVisible());
+    EXPECT_EQ(findItem(root, QStringLiteral("systemLevelRow"))->isVisible(), recorder.capturingSystemAudio());
+    EXPECT_EQ(findItem(root, QStringLiteral("recordMeeting"))->property("text").toString(),
+              QStringLiteral("Stop Recording"));
+    EXPECT_TRUE(findItem(root, QStringLiteral("meetingRowRecording"))->isVisible());
+    EXPECT_FALSE(screens().notesButtonEnabled());
+    EXPECT_EQ(screens().tab(), 1);
+
+    // Another meeting meanwhile: its Record button is held off and says why.
+    screens().select(QStringLiteral("older"));
+    loader.settle();
+    EXPECT_EQ(screens().controlMode(), QStringLiteral("record"));
+    EXPECT_FALSE(findItem(root, QStringLiteral("recordThisMeeting"))->property("active").toBool());
+    EXPECT_EQ(screens().recordHelp(), QStringLiteral("Another meeting is being recorded"));
+
+    screens().stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return recorder.state() == MeetingRecorder::State::Idle; }, progress));
+    loader.settle();
+    EXPECT_EQ(findItem(root, QStringLiteral("recordMeeting"))->property("text").toString(),
+              QStringLiteral("Record Meeting"));
+    EXPECT_TRUE(findItem(root, QStringLiteral("recordThisMeeting"))->property("active").toBool());
+    EXPECT_EQ(screens().recordHelp(), QStringLiteral("Record and transcribe this meeting"));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, TheTranscriptOpensAtItsTopAndFollowsNewLines)
+{
+    addMeeting(QStringLiteral("m"), QStringLiteral("Long"), QDateTime::currentDateTime(), std::nullopt, 120);
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    screens().setTab(1);
+    loader.settle();
+    QQuickItem* list = findItem(root, QStringLiteral("transcriptList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->property("count").toInt(), 120);
+    EXPECT_TRUE(list->property("atYBeginning").toBool());
+
+    TranscriptSegment line{0, QStringLiteral("m"), Speaker::Them, 999, 1002, QStringLiteral("One more thing.")};
+    line.id = app->meetingStore().insertSegment(line);
+    app->meetings().onSegmentHandler(line);
+    ASSERT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool(); }));
+    EXPECT_EQ(list->property("count").toInt(), 121);
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, DeletingFromTheDetailAsksFirst)
+{
+    addMeeting(QStringLiteral("older"), QStringLiteral("Older"), QDateTime::currentDateTime().addSecs(-600));
+    addMeeting(QStringLiteral("newer"), QStringLiteral("Newer"), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    // A dialog opens in a window.
+    QQuickWindow window;
+    window.resize(1180, 760);
+    qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
+    QQuickItem* detail = findItem(root, QStringLiteral("meetingDetail"));
+    ASSERT_NE(detail, nullptr);
+    auto* dialog = detail->findChild<QObject*>(QStringLiteral("deleteConfirmation"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->property("visible").toBool());
+
+    detail->setProperty("confirmDelete", true);
+    loader.settle();
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    auto* cancel = dialog->findChild<QObject*>(QStringLiteral("cancelDelete"));
+    ASSERT_NE(cancel, nullptr);
+    QMetaObject::invokeMethod(cancel, "activated");
+    loader.settle(300);
+    EXPECT_FALSE(detail->property("confirmDelete").toBool());
+    EXPECT_TRUE(app->meetingStore().meeting(QStringLiteral("newer")).has_value());
+
+    detail->setProperty("confirmDelete", true);
+    loader.settle();
+    auto* confirm = dialog->findChild<QObject*>(QStringLiteral("confirmDelete"));
+    ASSERT_NE(confirm, nullptr);
+    QMetaObject::invokeMethod(confirm, "activated");
+    loader.settle(300);
+    EXPECT_FALSE(app->meetingStore().meeting(QStringLiteral("newer")).has_value());
+    ASSERT_NE(screens().session(), nullptr);
+    EXPECT_EQ(screens().session()->meetingID(), QStringLiteral("older"));
+    EXPECT_NO_QML_WARNINGS(loader);
+    qobject_cast<QQuickItem*>(root)->setParentItem(nullptr);
+}
+
 TEST_F(MeetingScreensTest, EditsReachTheSessionAndTheListAfterTheSave)
 {
     addMeeting(QStringLiteral("m"), QString(), QDateTime::currentDateTime());
@@ -354,3 +508,5 @@ TEST_F(MeetingScreensTest, EditsReachTheSessionAndTheListAfterTheSave)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 } // namespace
+
+#include "MeetingScreensTest.moc"

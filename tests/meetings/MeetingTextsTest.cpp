@@ -317,3 +317,37 @@ TEST(CitationTextsTest, SymbolByKindAndItemsBothWays)
     EXPECT_FALSE(MeetingTexts::citationFromItem({{"kind", "folder"}}).has_value());
 }
 } // namespace
+
+namespace {
+struct LinkCase {
+    QString text;
+    QString html;
+};
+
+class LinkedTextTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkedTextTest, OnlyWebAndMailAddressesBecomeLinks)
+{
+    EXPECT_EQ(MeetingTexts::linkedText(GetParam().text), GetParam().html);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkedTextTest,
+    ::testing::Values(
+        LinkCase{"See https://example.org/lease.", "See <a href=\"https://example.org/lease\">https://example.org/lease</a>."},
+        LinkCase{"Mail mailto:dana@example.org or http://a.b/c?d=1&e=2",
+                 "Mail <a href=\"mailto:dana@example.org\">mailto:dana@example.org</a> or "
+                 "<a href=\"http://a.b/c?d=1&amp;e=2\">http://a.b/c?d=1&amp;e=2</a>"},
+        LinkCase{"<b>bold</b> javascript:alert(1) file:///etc/passwd",
+                 "&lt;b&gt;bold&lt;/b&gt; javascript:alert(1) file:///etc/passwd"},
+        LinkCase{"two\nlines", "two<br>lines"}, LinkCase{"https:// alone", "https:// alone"},
+        LinkCase{"(https://x.org/a)", "(<a href=\"https://x.org/a\">https://x.org/a</a>)"}));
+
+TEST(OpenableLinkTest, HTTPHTTPSAndMailtoOnly)
+{
+    for (const char* yes : {"http://a.org", "HTTPS://a.org/x", "mailto:a@b.org"})
+        EXPECT_TRUE(MeetingTexts::isOpenableLink(QUrl(yes))) << yes;
+    for (const char* no : {"javascript:alert(1)", "file:///etc/passwd", "ondrel-cite://3", "ftp://a.org", ""})
+        EXPECT_FALSE(MeetingTexts::isOpenableLink(QUrl(no))) << no;
+}
+} // namespace

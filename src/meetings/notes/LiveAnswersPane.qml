@@ -91,13 +91,15 @@ Item {
                         TextEdit {
                             objectName: "answerText"
                             width: parent.width
-                            text: card.modelData.answer
-                            textFormat: TextEdit.PlainText
+                            // Escaped text whose web and mail addresses are links.
+                            text: card.modelData.answerHTML
+                            textFormat: TextEdit.RichText
                             readOnly: true
                             selectByMouse: true
                             font: Theme.font("body")
                             color: Theme.ink
                             wrapMode: TextEdit.Wrap
+                            onLinkActivated: (link) => Meetings.openLink(link)
                         }
                         Flow {
                             objectName: "answerCitations"

@@ -93,7 +93,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: "ellipsis"
                 help: "More"
-                onActivated: moreMenu.popup(moreButton, 0, moreButton.height + 4)
+                onActivated: moreMenu.popup(moreButton, moreButton.width - moreMenu.width, moreButton.height + 4)
             }
         }
     }
@@ -121,6 +121,8 @@ Item {
         MenuItem {
             objectName: "deleteMeeting"
             text: "Delete Meeting"
+            // Destructive: in the recording red.
+            palette.text: Theme.recording
             icon.source: Theme.symbol("trash", Theme.recording)
             enabled: !Meetings.isRecording
             onTriggered: detail.confirmDelete = true
@@ -132,7 +134,8 @@ Item {
         title: "Save as Markdown"
         fileMode: FileDialog.SaveFile
         defaultSuffix: "md"
-        nameFilters: ["Markdown (*.md)", "Plain text (*.txt *.md)"]
+        nameFilters: ["Markdown (*.md)"]
+        acceptLabel: "Save"
         onAccepted: Meetings.saveMarkdown(selectedFile)
     }
 
@@ -191,7 +194,7 @@ Item {
         anchors.leftMargin: 24
         anchors.rightMargin: 24
         anchors.topMargin: 14
-        visible: Meetings.showsWarning
+        visible: Meetings.showsWarning || Meetings.saveError.length > 0
         height: visible ? warningLabel.implicitHeight + 20 : 0
         radius: 10
         color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.1)
@@ -203,7 +206,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             anchors.margins: 10
             symbol: "exclamationmark.triangle.fill"
-            text: Meetings.warning
+            // A failed save matters more: the edits are not on disk yet.
+            text: Meetings.saveError.length > 0 ? Meetings.saveError : Meetings.warning
             color: Theme.amber
         }
     }

@@ -113,7 +113,10 @@ Item {
     Menu {
         id: menu
         MenuItem {
+            objectName: "deleteMeetingRow"
             text: "Delete"
+            // Destructive: in the recording red.
+            palette.text: Theme.recording
             onTriggered: row.deleteRequested()
         }
     }

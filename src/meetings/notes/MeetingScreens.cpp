@@ -7,6 +7,7 @@
 #include "views/QmlSingleton.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -71,7 +72,8 @@ void MeetingScreens::followSession()
     if (MeetingSession* session = session_.data()) {
         for (auto signal : {&MeetingSession::meetingChanged, &MeetingSession::enhancingChanged,
                             &MeetingSession::answeringChanged, &MeetingSession::enhanceErrorChanged,
-                            &MeetingSession::tabChanged, &MeetingSession::isRecordingChanged})
+                            &MeetingSession::tabChanged, &MeetingSession::isRecordingChanged,
+                            &MeetingSession::saveErrorChanged})
             connect(session, signal, this, &MeetingScreens::detailChanged);
         connect(session, &MeetingSession::segmentsChanged, this,
                 [this] {
@@ -105,6 +107,7 @@ void MeetingScreens::updateAnswers()
             answers.append(QVariantMap{{QStringLiteral("answerID"), it->id},
                                        {QStringLiteral("question"), it->question},
                                        {QStringLiteral("answer"), it->answer},
+                                       {QStringLiteral("answerHTML"), MeetingTexts::linkedText(it->answer)},
                                        {QStringLiteral("citations"), citations},
                                        {QStringLiteral("time"), MeetingTexts::answerTime(it->created)}});
         }
@@ -190,6 +193,11 @@ bool MeetingScreens::showsWarning() const
 QString MeetingScreens::warning() const
 {
     return recorder()->warningText();
+}
+
+QString MeetingScreens::saveError() const
+{
+    return session_ ? session_->saveErrorText() : QString();
 }
 
 QString MeetingScreens::notesButtonTitle() const
@@ -403,10 +411,11 @@ bool MeetingScreens::isRecordingMeeting(const QString& meetingID) const
     return MeetingTexts::isRecording(recorder()->state(), recorder()->meetingID(), meetingID);
 }
 
-bool MeetingScreens::isOpenableLink(const QUrl& link) const
+bool MeetingScreens::openLink(const QUrl& link) const
 {
-    const QString scheme = link.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+    if (!MeetingTexts::isOpenableLink(link))
+        return false;
+    return QDesktopServices::openUrl(link);
 }
 
 void MeetingScreens::notifyHasAPIKey()

@@ -72,6 +72,8 @@ class MeetingScreens : public QObject {
     Q_PROPERTY(QString clockText READ clockText NOTIFY clockChanged)
     Q_PROPERTY(bool showsWarning READ showsWarning NOTIFY detailChanged)
     Q_PROPERTY(QString warning READ warning NOTIFY detailChanged)
+    // Why the open meeting's last save failed; empty while its saves work.
+    Q_PROPERTY(QString saveError READ saveError NOTIFY detailChanged)
     Q_PROPERTY(QString notesButtonTitle READ notesButtonTitle NOTIFY detailChanged)
     Q_PROPERTY(QString notesButtonHelp READ notesButtonHelp NOTIFY detailChanged)
     Q_PROPERTY(bool notesButtonEnabled READ notesButtonEnabled NOTIFY detailChanged)
@@ -129,6 +131,7 @@ public:
     QString clockText() const;
     bool showsWarning() const;
     QString warning() const;
+    QString saveError() const;
     QString notesButtonTitle() const;
     QString notesButtonHelp() const;
     bool notesButtonEnabled() const;
@@ -175,8 +178,9 @@ public:
     Q_INVOKABLE void openCitation(const QVariantMap& citation);
     // Whether the recorder is busy with this meeting (a row's pulsing dot).
     Q_INVOKABLE bool isRecordingMeeting(const QString& meetingID) const;
-    // A link in an answer is opened only when it is http, https or mailto.
-    Q_INVOKABLE bool isOpenableLink(const QUrl& link) const;
+    // A link in an answer is handed to the system only when it is http,
+    // https or mailto; returns whether it was.
+    Q_INVOKABLE bool openLink(const QUrl& link) const;
 
     // The notes pane's "Add Claude API Key…": the shell opens the settings window.
     Q_INVOKABLE void openSettings() { emit settingsRequested(); }

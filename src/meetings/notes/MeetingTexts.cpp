@@ -243,6 +243,38 @@ QString answerTime(const QDateTime& created, const QLocale& locale, const QTimeZ
     return shortTime(created, DisplayLocale::effective(locale), zone);
 }
 
+QString linkedText(const QString& text)
+{
+    static const QRegularExpression address(QStringLiteral("(?:https?://|mailto:)[^\\s<>\"]+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    // Punctuation that ends a sentence is not part of the address before it.
+    static const QRegularExpression trailing(QStringLiteral("[.,;:!?)\\]'\u2019\u201d]+$"));
+    QString html;
+    qsizetype done = 0;
+    QRegularExpressionMatchIterator matches = address.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        QString link = match.captured();
+        link.remove(trailing);
+        if (!isOpenableLink(QUrl(link)) || link.endsWith(QLatin1String("://")) || link.endsWith(QLatin1Char(':')))
+            continue;
+        html += text.mid(done, match.capturedStart() - done).toHtmlEscaped();
+        const QString escaped = link.toHtmlEscaped();
+        html += QStringLiteral("<a href=\"%1\">%1</a>").arg(escaped);
+        done = match.capturedStart() + link.size();
+    }
+    html += text.mid(done).toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return html;
+}
+
+bool isOpenableLink(const QUrl& link)
+{
+    const QString scheme = link.scheme().toLower();
+    return link.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                              scheme == QLatin1String("mailto"));
+}
+
 QString citationSymbol(Citation::Kind kind)
 {
     return kind == Citation::Kind::File ? QStringLiteral("doc.text") : QStringLiteral("waveform");

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <optional>
@@ -124,6 +125,12 @@ QString answeringText(const QString& question);
 // The time an answer was given, the locale's short time.
 QString answerTime(const QDateTime& created, const QLocale& locale = DisplayLocale::current(),
                    const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+// An answer as escaped rich text, its http, https and mailto addresses made
+// links (no other scheme is ever a link) and its line breaks kept.
+QString linkedText(const QString& text);
+// Whether a link may be handed to the system: http, https or mailto only.
+bool isOpenableLink(const QUrl& link);
 
 // The chip's symbol: "doc.text" for a file, "waveform" for a meeting's notes or transcript.
 QString citationSymbol(Citation::Kind kind);

@@ -53,9 +53,12 @@ void TranscriptModel::reset(const QList<TranscriptSegment>& segments)
 void TranscriptModel::update(const QList<TranscriptSegment>& segments)
 {
     const qsizetype shown = segments_.size();
+    // A transcript only grows at its end while it is shown; its first and
+    // last shown lines are enough to tell, and keep each line's cost flat.
     const bool grown = segments.size() > shown &&
-                       std::equal(segments_.cbegin(), segments_.cend(), segments.cbegin(),
-                                  [](const TranscriptSegment& a, const TranscriptSegment& b) { return a.id == b.id; });
+                       (shown == 0 || (segments.first().id == segments_.first().id &&
+                                       segments.at(shown - 1).id == segments_.at(shown - 1).id &&
+                                       segments.at(shown - 1).text == segments_.at(shown - 1).text));
     if (!grown) {
         if (segments != segments_) {
             beginResetModel();
@@ -66,8 +69,10 @@ void TranscriptModel::update(const QList<TranscriptSegment>& segments)
         return;
     }
     // New final lines go in before the partial rows.
+    // Only the new lines are copied: holding the caller's list itself would
+    // make each line it adds copy the whole transcript.
     beginInsertRows({}, int(shown), int(segments.size() - 1));
-    segments_ = segments;
+    segments_.append(segments.sliced(shown));
     endInsertRows();
     emit segmentCountChanged();
 }

@@ -105,6 +105,13 @@ Item {
             }
         }
 
+        // The very end, bottom margin included (positionViewAtEnd leaves it
+        // out), once the last rows are built.
+        function toEnd() {
+            positionViewAtEnd()
+            contentY = Math.max(originY - topMargin, contentHeight + originY + bottomMargin - height)
+        }
+
         // Follows the newest text: animated for a new final line, at once
         // for a partial one; nothing when the tab is first shown.
         Connections {
@@ -122,7 +129,7 @@ Item {
                                                   list.contentHeight + list.originY + list.bottomMargin - list.height)
                     scrollAnimation.restart()
                 } else {
-                    list.positionViewAtEnd()
+                    list.toEnd()
                 }
                 animated = false
             }
@@ -133,6 +140,8 @@ Item {
             property: "contentY"
             duration: 250
             easing.type: Easing.InOutQuad
+            // The rows are built lazily, so the end aimed at was an estimate.
+            onFinished: list.toEnd()
         }
     }
 }
