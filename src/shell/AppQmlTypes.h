@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppModel.h"
+#include "app/FolderChooser.h"
 #include "views/QmlSingleton.h"
 
 #include <QtQml/qqml.h>
@@ -65,4 +66,11 @@ struct SidebarModelQmlType {
     Q_GADGET
     QML_FOREIGN(SidebarModel)
     QML_ANONYMOUS
+};
+
+// The several-folder chooser the folder lists of settings and onboarding open.
+struct FolderChooserQmlType {
+    Q_GADGET
+    QML_FOREIGN(FolderChooser)
+    QML_NAMED_ELEMENT(FolderChooser)
 };
