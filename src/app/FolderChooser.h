@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class QWindow;
+#include <QWindow>
 
 // Lets the user pick several folders at once, as the folder lists of the
 // settings window and of onboarding add them. The desktop portal's file

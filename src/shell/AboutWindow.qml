@@ -1,8 +1,11 @@
 import QtQuick
+import QtQuick.Controls
 import Ondrel.Views
+import Ondrel.Shell
 
-// The About window: one of it, sized by its content and not to be resized.
-// A stand-in until the about screen lands: the product and its version.
+// The About window: one of it, of a fixed size, its content scrolling. The
+// content is made afresh each time the window is shown, so the notices
+// start folded.
 Window {
     id: window
     objectName: "aboutWindow"
@@ -17,11 +20,21 @@ Window {
     flags: Qt.Dialog
     color: Theme.background
 
-    MessageView {
+    ScrollView {
+        id: scroller
         anchors.fill: parent
-        symbol: "sparkle.magnifyingglass"
-        title: "Corvath Ondrel"
-        message: "Version " + Qt.application.version
+        contentWidth: availableWidth
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+        Loader {
+            id: content
+            objectName: "aboutContent"
+            width: scroller.availableWidth
+            active: window.visible
+            sourceComponent: AboutContent {
+                width: scroller.availableWidth
+            }
+        }
     }
 
     Shortcut {
