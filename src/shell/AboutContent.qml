@@ -235,7 +235,6 @@ Item {
                 textFormat: Text.PlainText
                 font.family: Theme.font("caption").family
                 font.pixelSize: Theme.font("caption").pixelSize
-                font.features: { "tnum": 1 }
                 color: Theme.secondaryInk
             }
             Label {

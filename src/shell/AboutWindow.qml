@@ -22,6 +22,7 @@ Window {
 
     ScrollView {
         id: scroller
+        objectName: "aboutScroll"
         anchors.fill: parent
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn

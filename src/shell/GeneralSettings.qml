@@ -25,14 +25,20 @@ SettingsForm {
             Layout.preferredHeight: 170
             clip: true
             model: App.settings.indexedFolders
-            currentIndex: App.settings.indexedFolders.indexOf(tab.model.selection)
             boundsBehavior: Flickable.StopAtBounds
-            keyNavigationEnabled: true
-            focus: true
-            onCurrentIndexChanged: {
-                if (currentIndex >= 0 && currentIndex < count)
-                    tab.model.selection = App.settings.indexedFolders[currentIndex]
+            activeFocusOnTab: true
+            // The selection is the model's, set by clicks and the arrow keys only.
+            function step(by) {
+                const list = App.settings.indexedFolders
+                if (list.length === 0)
+                    return
+                const at = list.indexOf(tab.model.selection)
+                const next = at < 0 ? 0 : Math.max(0, Math.min(list.length - 1, at + by))
+                tab.model.selection = list[next]
+                positionViewAtIndex(next, ListView.Contain)
             }
+            Keys.onUpPressed: step(-1)
+            Keys.onDownPressed: step(1)
             ScrollBar.vertical: ScrollBar {}
 
             delegate: Rectangle {
