@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -84,7 +85,7 @@ Item {
         property string badge
         property url url
         Layout.fillWidth: true
-        implicitHeight: Math.max(rowContent.implicitHeight, 16) + 18
+        implicitHeight: Math.max(implicitContentHeight, 16) + 18
         hoverEnabled: true
         Accessible.name: title
         onClicked: Commands.openURL(link.url)
@@ -95,7 +96,6 @@ Item {
             radius: 6
         }
         contentItem: RowLayout {
-            id: rowContent
             spacing: 12
             Item {
                 implicitWidth: 20
@@ -112,6 +112,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 1
                 RowLayout {
+                    Layout.fillWidth: true
                     spacing: 6
                     Label {
                         text: link.title
@@ -136,6 +137,7 @@ Item {
                             border.color: Theme.accent
                         }
                     }
+                    Item { Layout.fillWidth: true }
                 }
                 Label {
                     Layout.fillWidth: true
@@ -292,16 +294,17 @@ Item {
                     Repeater {
                         model: content.about.links
                         delegate: ColumnLayout {
+                            id: linkEntry
                             required property var modelData
                             required property int index
                             Layout.fillWidth: true
                             spacing: 0
-                            Divider { visible: index > 0 }
+                            Divider { visible: linkEntry.index > 0 }
                             LinkRow {
-                                objectName: "aboutLink." + modelData.title
-                                symbol: modelData.symbol
-                                title: modelData.title
-                                url: modelData.url
+                                objectName: "aboutLink." + linkEntry.modelData.title
+                                symbol: linkEntry.modelData.symbol
+                                title: linkEntry.modelData.title
+                                url: linkEntry.modelData.url
                             }
                         }
                     }
@@ -324,18 +327,19 @@ Item {
                     Repeater {
                         model: content.about.products
                         delegate: ColumnLayout {
+                            id: productEntry
                             required property var modelData
                             required property int index
                             Layout.fillWidth: true
                             spacing: 0
-                            Divider { visible: index > 0 }
+                            Divider { visible: productEntry.index > 0 }
                             LinkRow {
-                                objectName: "aboutProduct." + modelData.name
-                                symbol: modelData.symbol
-                                title: modelData.name
-                                badge: modelData.badge
-                                subtitle: modelData.tagline + " \u00b7 " + modelData.platforms
-                                url: modelData.url
+                                objectName: "aboutProduct." + productEntry.modelData.name
+                                symbol: productEntry.modelData.symbol
+                                title: productEntry.modelData.name
+                                badge: productEntry.modelData.badge
+                                subtitle: productEntry.modelData.tagline + " \u00b7 " + productEntry.modelData.platforms
+                                url: productEntry.modelData.url
                             }
                         }
                     }

@@ -20,6 +20,30 @@ Window {
     flags: Qt.Dialog
     color: Theme.background
 
+    // The controls' colours, from the theme (the style's own palette would not follow it).
+    palette.window: Theme.background
+    palette.windowText: Theme.ink
+    palette.base: Theme.surface
+    palette.alternateBase: Theme.surfaceRaised
+    palette.text: Theme.ink
+    palette.button: Theme.surfaceRaised
+    palette.buttonText: Theme.ink
+    palette.brightText: "white"
+    palette.highlight: Theme.systemAccent
+    palette.highlightedText: "white"
+    palette.light: Theme.surfaceRaised
+    palette.midlight: Theme.surface
+    palette.mid: Theme.gray
+    palette.dark: Theme.gray
+    palette.shadow: Theme.ink
+    palette.toolTipBase: Theme.surfaceRaised
+    palette.toolTipText: Theme.ink
+    palette.placeholderText: Theme.gray
+    palette.link: Theme.blue
+    palette.disabled.windowText: Theme.gray
+    palette.disabled.text: Theme.gray
+    palette.disabled.buttonText: Theme.gray
+
     ScrollView {
         id: scroller
         objectName: "aboutScroll"
@@ -32,9 +56,7 @@ Window {
             objectName: "aboutContent"
             width: scroller.availableWidth
             active: window.visible
-            sourceComponent: AboutContent {
-                width: scroller.availableWidth
-            }
+            sourceComponent: AboutContent {}
         }
     }
 

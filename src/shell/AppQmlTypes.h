@@ -27,6 +27,11 @@ struct AppSettingsQmlType {
     QML_FOREIGN(AppSettings)
     QML_ANONYMOUS
 };
+struct AppUpdaterQmlType {
+    Q_GADGET
+    QML_FOREIGN(AppUpdater)
+    QML_ANONYMOUS
+};
 struct IndexingStatusQmlType {
     Q_GADGET
     QML_FOREIGN(IndexingStatus)

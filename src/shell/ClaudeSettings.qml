@@ -43,6 +43,7 @@ SettingsForm {
             Layout.fillWidth: true
             spacing: 8
             Button {
+                opacity: enabled ? 1 : 0.45
                 objectName: "saveKey"
                 // "&&" draws one "&" (a single one would mark a mnemonic).
                 text: "Save && Verify"
@@ -51,6 +52,7 @@ SettingsForm {
                 onClicked: tab.model.saveAndVerify()
             }
             Button {
+                opacity: enabled ? 1 : 0.45
                 objectName: "removeKey"
                 text: "Remove Key"
                 visible: App.hasAPIKey

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -28,17 +29,8 @@ SettingsForm {
             boundsBehavior: Flickable.StopAtBounds
             activeFocusOnTab: true
             // The selection is the model's, set by clicks and the arrow keys only.
-            function step(by) {
-                const list = App.settings.indexedFolders
-                if (list.length === 0)
-                    return
-                const at = list.indexOf(tab.model.selection)
-                const next = at < 0 ? 0 : Math.max(0, Math.min(list.length - 1, at + by))
-                tab.model.selection = list[next]
-                positionViewAtIndex(next, ListView.Contain)
-            }
-            Keys.onUpPressed: step(-1)
-            Keys.onDownPressed: step(1)
+            Keys.onUpPressed: folders.positionViewAtIndex(tab.model.moveSelection(-1), ListView.Contain)
+            Keys.onDownPressed: folders.positionViewAtIndex(tab.model.moveSelection(1), ListView.Contain)
             ScrollBar.vertical: ScrollBar {}
 
             delegate: Rectangle {
@@ -47,7 +39,7 @@ SettingsForm {
                 required property int index
                 readonly property bool selected: tab.model.selection === modelData
                 objectName: "folderRow." + index
-                width: ListView.view.width
+                width: folders.width
                 height: 26
                 radius: 5
                 color: selected ? Theme.accent : "transparent"
@@ -91,6 +83,7 @@ SettingsForm {
             Layout.fillWidth: true
             spacing: 8
             Button {
+                opacity: enabled ? 1 : 0.45
                 objectName: "addFolder"
                 text: "Add Folder\u2026"
                 icon.source: Theme.symbol("plus", Theme.ink)
@@ -100,6 +93,7 @@ SettingsForm {
                 onClicked: tab.model.addFolder(tab.Window.window)
             }
             Button {
+                opacity: enabled ? 1 : 0.45
                 objectName: "removeFolder"
                 text: "Remove"
                 icon.source: Theme.symbol("minus", enabled ? Theme.ink : Theme.tertiaryInk)
@@ -110,6 +104,7 @@ SettingsForm {
             }
             Item { Layout.fillWidth: true }
             Button {
+                opacity: enabled ? 1 : 0.45
                 objectName: "rescanNow"
                 text: "Rescan Now"
                 onClicked: tab.model.rescan()

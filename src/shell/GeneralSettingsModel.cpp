@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 GeneralSettingsModel::GeneralSettingsModel(QObject* parent) : QObject(parent)
 {
     connect(&chooser_, &FolderChooser::chosen, this, &GeneralSettingsModel::addFolders);
@@ -88,6 +90,17 @@ void GeneralSettingsModel::removeSelectedFolder()
         // Dropped: the folder leaves the list either way, and the listings still reload.
     }
     app_->indexing().increaseRevision();
+}
+
+int GeneralSettingsModel::moveSelection(int by)
+{
+    if (!app_ || app_->settings().indexedFolders().isEmpty())
+        return -1;
+    const QStringList& folders = app_->settings().indexedFolders();
+    const qsizetype at = folders.indexOf(selection_);
+    const qsizetype next = at < 0 ? 0 : std::clamp<qsizetype>(at + by, 0, folders.size() - 1);
+    setSelection(folders.at(next));
+    return int(next);
 }
 
 void GeneralSettingsModel::rescan()

@@ -52,6 +52,9 @@ public:
     // files out of the library (a failure there is dropped), then tells the
     // listings to reload. The indexer keeps its roots until its next start.
     Q_INVOKABLE void removeSelectedFolder();
+    // Moves the selection `by` rows up (negative) or down, staying in the
+    // list; with none it selects the first. Returns the selected row (-1 for none).
+    Q_INVOKABLE int moveSelection(int by);
     // "Rescan Now".
     Q_INVOKABLE void rescan();
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Ondrel.Views
 
 // A settings tab: its sections one under another, scrolling when they are
 // taller than the window.
@@ -13,6 +12,8 @@ ScrollView {
     contentWidth: availableWidth
     contentHeight: column.implicitHeight + 36
     clip: true
+    // Shown whenever there is more below, not only while scrolling.
+    ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
     ColumnLayout {
         id: column

@@ -1,8 +1,8 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Ondrel.Views
-import Ondrel.Shell
 
 // The Settings window: one of it, over the same root model as the main
 // windows, with its three tabs. Every control writes its preference at once;
@@ -29,6 +29,30 @@ Window {
     maximumHeight: 520
     color: Theme.background
 
+    // The controls' colours, from the theme (the style's own palette would not follow it).
+    palette.window: Theme.background
+    palette.windowText: Theme.ink
+    palette.base: Theme.surface
+    palette.alternateBase: Theme.surfaceRaised
+    palette.text: Theme.ink
+    palette.button: Theme.surfaceRaised
+    palette.buttonText: Theme.ink
+    palette.brightText: "white"
+    palette.highlight: Theme.systemAccent
+    palette.highlightedText: "white"
+    palette.light: Theme.surfaceRaised
+    palette.midlight: Theme.surface
+    palette.mid: Theme.gray
+    palette.dark: Theme.gray
+    palette.shadow: Theme.ink
+    palette.toolTipBase: Theme.surfaceRaised
+    palette.toolTipText: Theme.ink
+    palette.placeholderText: Theme.gray
+    palette.link: Theme.blue
+    palette.disabled.windowText: Theme.gray
+    palette.disabled.text: Theme.gray
+    palette.disabled.buttonText: Theme.gray
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -47,13 +71,13 @@ Window {
                         id: tabButton
                         required property var modelData
                         required property int index
-                        readonly property bool current: window.currentTab === index
-                        objectName: "settingsTab." + modelData.title
+                        readonly property bool current: window.currentTab === tabButton.index
+                        objectName: "settingsTab." + tabButton.modelData.title
                         width: 76
                         height: 50
                         focusPolicy: Qt.TabFocus
-                        Accessible.name: modelData.title
-                        onClicked: window.currentTab = index
+                        Accessible.name: tabButton.modelData.title
+                        onClicked: window.currentTab = tabButton.index
 
                         background: Rectangle {
                             radius: 7
@@ -96,21 +120,10 @@ Window {
             objectName: "settingsPage"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: [generalTab, claudeTab, meetingsTab][window.currentTab]
+            // By address: a component of this file could not be made by the
+            // loader (the file's components are bound to its own context).
+            source: ["GeneralSettings.qml", "ClaudeSettings.qml", "MeetingSettings.qml"][window.currentTab]
         }
-    }
-
-    Component {
-        id: generalTab
-        GeneralSettings {}
-    }
-    Component {
-        id: claudeTab
-        ClaudeSettings {}
-    }
-    Component {
-        id: meetingsTab
-        MeetingSettings {}
     }
 
     Shortcut {

@@ -1,7 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
-import Ondrel.Views
 import Ondrel.Shell
 
 // The Updates section of the General tab, shown only where the updater has
@@ -11,12 +9,12 @@ SettingsSection {
     objectName: "updateSettings"
 
     // The application's updater (AppUpdater).
-    property QtObject updater
+    property var updater
     readonly property AboutModel suite: AboutModel {}
 
     visible: !!updater && !!updater.controller
     header: "Updates"
-    footer: "Corvath Ondrel downloads its update list from " + suite.webDomain
+    footer: "Corvath Ondrel downloads its update list from " + section.suite.webDomain
             + ". The check doesn't send anything about you or your library."
 
     function checkNow() {
@@ -32,8 +30,9 @@ SettingsSection {
     }
     SettingsRow {
         objectName: "versionRow"
-        label: "Version " + suite.version
+        label: "Version " + section.suite.version
         Button {
+            opacity: enabled ? 1 : 0.45
             objectName: "checkNow"
             text: "Check Now"
             enabled: !!section.updater && section.updater.canCheckForUpdates
