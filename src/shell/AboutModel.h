@@ -28,9 +28,9 @@ public:
     // Read afresh when the window's content is made.
     QString version() const { return version_; }
     static QString webDomain();
-    // The link rows: maps with "symbol", "title" and "url".
+    // The link rows: maps with the keys symbol, title and url.
     static QVariantList links();
-    // The product rows: maps with "name", "platforms", "tagline", "badge", "symbol" and "url".
+    // The product rows: maps with the keys name, platforms, tagline, badge, symbol and url.
     static QVariantList products();
     // The notices as text, or undefined when the application has none.
     QVariant noticesValue() const;
