@@ -5,9 +5,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusObjectPath>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -188,7 +188,8 @@ void FolderChooser::openDialog(QWindow* parent, const QString& title)
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         qWarning("FolderChooser: no desktop portal and no widgets application to show a folder dialog");
         // Still after `choose` has returned, as every other ending.
-        QMetaObject::invokeMethod(this, [this] { finish(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finish(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
     auto* dialog = new QFileDialog(nullptr, title, QDir::homePath());

@@ -8,7 +8,10 @@
 
 AboutModel::AboutModel(QObject* parent) : QObject(parent), version_(CorvathSuite::appVersion()) {}
 
-QString AboutModel::webDomain() { return CorvathSuite::webDomain(); }
+QString AboutModel::webDomain()
+{
+    return CorvathSuite::webDomain();
+}
 
 QVariantList AboutModel::links()
 {

@@ -6,7 +6,10 @@
 #include <QVariantMap>
 
 namespace {
-bool isSpaceOrTab(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool isSpaceOrTab(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
 QString trimmedOfSpacesAndTabs(const QString& text)
 {
@@ -23,9 +26,12 @@ QString trimmedOfSpacesAndTabs(const QString& text)
 const QList<ClaudeSettingsModel::Choice>& ClaudeSettingsModel::choices()
 {
     static const QList<Choice> table{
-        {QStringLiteral("claude-haiku-5-5"), QStringLiteral("Claude Haiku 5.5"), QStringLiteral("Fastest, lowest cost")},
-        {QStringLiteral("claude-sonnet-5"), QStringLiteral("Claude Sonnet 5"), QStringLiteral("Balanced speed and depth")},
-        {QStringLiteral("claude-opus-5"), QStringLiteral("Claude Opus 5"), QStringLiteral("Deepest reasoning")},
+        {QStringLiteral("claude-haiku-5-5"), QStringLiteral("Claude Haiku 5.5"),
+         QStringLiteral("Fastest, lowest cost")},
+        {QStringLiteral("claude-sonnet-5"), QStringLiteral("Claude Sonnet 5"),
+         QStringLiteral("Balanced speed and depth")},
+        {QStringLiteral("claude-opus-5"), QStringLiteral("Claude Opus 5"),
+         QStringLiteral("Deepest reasoning")},
     };
     return table;
 }
@@ -35,8 +41,9 @@ QVariantList ClaudeSettingsModel::pickerRows(const QString& selected)
     QVariantList rows;
     bool listed = false;
     for (const Choice& choice : choices()) {
-        rows.append(QVariantMap{{QStringLiteral("id"), choice.id},
-                                {QStringLiteral("text"), choice.title + QStringLiteral(" \u2014 ") + choice.detail}});
+        rows.append(
+            QVariantMap{{QStringLiteral("id"), choice.id},
+                        {QStringLiteral("text"), choice.title + QStringLiteral(" \u2014 ") + choice.detail}});
         listed = listed || choice.id == selected;
     }
     if (!listed)
@@ -46,7 +53,10 @@ QVariantList ClaudeSettingsModel::pickerRows(const QString& selected)
 
 ClaudeSettingsModel::ClaudeSettingsModel(QObject* parent) : QObject(parent) {}
 
-ClaudeSettingsModel::~ClaudeSettingsModel() { check_.cancel(); }
+ClaudeSettingsModel::~ClaudeSettingsModel()
+{
+    check_.cancel();
+}
 
 void ClaudeSettingsModel::setApp(AppModel* app)
 {

@@ -45,12 +45,15 @@ public:
     // map with "id" and "text".
     Q_INVOKABLE static QVariantList pickerRows(const QString& selected);
 
-    static inline const QString storedKeyPrompt =
-        QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
-                       "  (saved in your keyring)");
+    static inline const QString storedKeyPrompt = QStringLiteral(
+        "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
+        "  (saved in your keyring)");
     static inline const QString newKeyPrompt = QStringLiteral("sk-ant-\u2026");
     // Where keys are made: the console's API-keys page.
-    static QUrl consoleKeysURL() { return QUrl(QStringLiteral("https://console.anthropic.com/settings/keys")); }
+    static QUrl consoleKeysURL()
+    {
+        return QUrl(QStringLiteral("https://console.anthropic.com/settings/keys"));
+    }
 
     explicit ClaudeSettingsModel(QObject* parent = nullptr);
     ~ClaudeSettingsModel() override;

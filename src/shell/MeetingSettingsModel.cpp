@@ -19,9 +19,10 @@ bool namesTerritory(const QString& identifier)
     QString name = identifier.section(QLatin1Char('@'), 0, 0).section(QLatin1Char('.'), 0, 0);
     name.replace(QLatin1Char('_'), QLatin1Char('-'));
     const QStringList parts = name.split(QLatin1Char('-'), Qt::SkipEmptyParts);
-    return std::any_of(parts.begin() + std::min<qsizetype>(1, parts.size()), parts.end(), [](const QString& part) {
-        return (part.size() == 2 && part.at(0).isLetter()) || (part.size() == 3 && part.at(0).isDigit());
-    });
+    return std::any_of(
+        parts.begin() + std::min<qsizetype>(1, parts.size()), parts.end(), [](const QString& part) {
+            return (part.size() == 2 && part.at(0).isLetter()) || (part.size() == 3 && part.at(0).isDigit());
+        });
 }
 
 struct Loaded {
@@ -35,7 +36,10 @@ MeetingSettingsModel::MeetingSettingsModel(QObject* parent)
     : QObject(parent), folder_(SpeechModel::defaultFolder())
 {}
 
-MeetingSettingsModel::~MeetingSettingsModel() { load_.cancel(); }
+MeetingSettingsModel::~MeetingSettingsModel()
+{
+    load_.cancel();
+}
 
 void MeetingSettingsModel::setApp(AppModel* app)
 {
@@ -45,7 +49,8 @@ void MeetingSettingsModel::setApp(AppModel* app)
         disconnect(&app_->settings(), nullptr, this, nullptr);
     app_ = app;
     if (app_)
-        connect(&app_->settings(), &AppSettings::transcriptionLocaleChanged, this, &MeetingSettingsModel::rowsChanged);
+        connect(&app_->settings(), &AppSettings::transcriptionLocaleChanged, this,
+                &MeetingSettingsModel::rowsChanged);
     emit appChanged();
     emit rowsChanged();
 }
@@ -55,12 +60,14 @@ QString MeetingSettingsModel::displayName(const QString& identifier, const QLoca
     const QLocale locale(identifier);
     if (identifier.trimmed().isEmpty() || !namesLanguage(locale))
         return identifier;
-    const bool ownLanguage = current.language() == locale.language() && current.language() != QLocale::English;
+    const bool ownLanguage =
+        current.language() == locale.language() && current.language() != QLocale::English;
     QString name = ownLanguage ? locale.nativeLanguageName() : QLocale::languageToString(locale.language());
     if (name.isEmpty())
         name = QLocale::languageToString(locale.language());
     if (namesTerritory(identifier) && locale.territory() != QLocale::AnyTerritory) {
-        QString territory = ownLanguage ? locale.nativeTerritoryName() : QLocale::territoryToString(locale.territory());
+        QString territory =
+            ownLanguage ? locale.nativeTerritoryName() : QLocale::territoryToString(locale.territory());
         if (territory.isEmpty())
             territory = QLocale::territoryToString(locale.territory());
         name += QStringLiteral(" (") + territory + QLatin1Char(')');
@@ -149,8 +156,8 @@ void MeetingSettingsModel::loadLocales()
             if (app_) {
                 AppSettings& settings = app_->settings();
                 // The equivalent was asked for the language stored when the load began.
-                if (!locales_.contains(settings.transcriptionLocale()) && settings.transcriptionLocale() == loaded.asked &&
-                    loaded.equivalent)
+                if (!locales_.contains(settings.transcriptionLocale()) &&
+                    settings.transcriptionLocale() == loaded.asked && loaded.equivalent)
                     settings.setTranscriptionLocale(*loaded.equivalent);
             }
             emit localesLoaded();

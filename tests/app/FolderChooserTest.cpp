@@ -20,7 +20,10 @@ struct MergeCase {
 TEST(FolderChooserTest, AddsEachFolderOnceAndNothingInsideAListedOne)
 {
     const MergeCase cases[] = {
-        {"new folders in order", {"/home/a/Documents"}, {"/srv/b", "/srv/c"}, {"/home/a/Documents", "/srv/b", "/srv/c"}},
+        {"new folders in order",
+         {"/home/a/Documents"},
+         {"/srv/b", "/srv/c"},
+         {"/home/a/Documents", "/srv/b", "/srv/c"}},
         {"already listed", {"/srv/b"}, {"/srv/b"}, {"/srv/b"}},
         {"chosen twice", {}, {"/srv/b", "/srv/b/"}, {"/srv/b"}},
         {"inside a listed one", {"/srv"}, {"/srv/b/c"}, {"/srv"}},
@@ -41,12 +44,14 @@ TEST(FolderChooserTest, ALinkToAListedFolderIsTheSameFolder)
     const QString real = dir.mkdir(QStringLiteral("real"));
     ASSERT_TRUE(QFile::link(real, dir.file(QStringLiteral("link"))));
     EXPECT_TRUE(
-        FolderChooser::added({real}, {dir.file(QStringLiteral("link")), dir.file(QStringLiteral("link/sub"))}).isEmpty());
+        FolderChooser::added({real}, {dir.file(QStringLiteral("link")), dir.file(QStringLiteral("link/sub"))})
+            .isEmpty());
 }
 
 TEST(FolderChooserTest, ReadsOnlyLocalAddresses)
 {
-    EXPECT_EQ(FolderChooser::pathOfURI(QStringLiteral("file:///home/a/My%20Files/")), QStringLiteral("/home/a/My Files"));
+    EXPECT_EQ(FolderChooser::pathOfURI(QStringLiteral("file:///home/a/My%20Files/")),
+              QStringLiteral("/home/a/My Files"));
     EXPECT_EQ(FolderChooser::pathOfURI(QStringLiteral("sftp://host/home")), QString());
     EXPECT_EQ(FolderChooser::pathOfURI(QStringLiteral("not a uri")), QString());
 }

@@ -41,7 +41,8 @@ protected:
         // Scrolled into view first: the content is taller than the window.
         if (QQuickItem* scroll = find(window, QStringLiteral("aboutScroll"))) {
             QObject* flickable = scroll->property("contentItem").value<QObject*>();
-            const QPointF inContent = item->mapToItem(find(window, QStringLiteral("aboutContent")), QPointF());
+            const QPointF inContent =
+                item->mapToItem(find(window, QStringLiteral("aboutContent")), QPointF());
             flickable->setProperty("contentY", std::max(0.0, inContent.y() - 100));
             settle();
         }
@@ -118,8 +119,10 @@ TEST_F(AboutWindowTest, MissingVersionKeysReadAsQuestionMarks)
                                            {QString(), QStringLiteral("7"), "? (7)"}}) {
         ScopedVersion version(c.version, c.build);
         EXPECT_EQ(CorvathSuite::appVersion(), QString::fromUtf8(c.text));
-        EXPECT_EQ(QUrlQuery(CorvathSuite::feedbackURL()).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
-                  QStringLiteral("Corvath Ondrel ") + QString::fromUtf8(c.text) + QStringLiteral(" feedback"));
+        EXPECT_EQ(QUrlQuery(CorvathSuite::feedbackURL())
+                      .queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+                  QStringLiteral("Corvath Ondrel ") + QString::fromUtf8(c.text) +
+                      QStringLiteral(" feedback"));
     }
     ScopedVersion version{QString(), QVariant()};
     QQuickWindow* window = openAbout();
@@ -153,11 +156,14 @@ TEST(AboutModelTest, NoticesAreReadOnlyAsWholeUTF8Text)
     TempDir dir;
     EXPECT_FALSE(AboutModel::readNotices(dir.file(QStringLiteral("missing.txt"))).has_value());
     EXPECT_FALSE(AboutModel::readNotices(dir.path()).has_value());
-    EXPECT_FALSE(AboutModel::readNotices(dir.write(QStringLiteral("latin1.txt"), "Caf\xe9 \xa9 2024")).has_value());
+    EXPECT_FALSE(
+        AboutModel::readNotices(dir.write(QStringLiteral("latin1.txt"), "Caf\xe9 \xa9 2024")).has_value());
     EXPECT_FALSE(AboutModel::readNotices(dir.write(QStringLiteral("cut.txt"), "ok \xe2\x82")).has_value());
     const QByteArray text = "Libraries\r\n\tsqlite \xe2\x80\x94 public domain\n\n";
-    EXPECT_EQ(AboutModel::readNotices(dir.write(QStringLiteral("good.txt"), text)), std::optional<QString>(QString::fromUtf8(text)));
-    EXPECT_EQ(AboutModel::readNotices(dir.write(QStringLiteral("empty.txt"), "")), std::optional<QString>(QString()));
+    EXPECT_EQ(AboutModel::readNotices(dir.write(QStringLiteral("good.txt"), text)),
+              std::optional<QString>(QString::fromUtf8(text)));
+    EXPECT_EQ(AboutModel::readNotices(dir.write(QStringLiteral("empty.txt"), "")),
+              std::optional<QString>(QString()));
     // The application's own notices are there, and read once.
     ASSERT_TRUE(AboutModel::noticesText().has_value());
     EXPECT_TRUE(AboutModel::noticesText()->startsWith(QStringLiteral("Corvath Ondrel is built on")));

@@ -6,12 +6,12 @@
 #include "../claude/KeyringSession.h"
 #include "../update/LoopbackServer.h"
 #include "claude/ClaudeClient.h"
+#include "platform/SpeechDecoder.h"
 #include "shell/ClaudeSettingsModel.h"
 #include "shell/GeneralSettingsModel.h"
 #include "shell/MeetingSettingsModel.h"
 #include "support/FakeFileChooserPortal.h"
 #include "support/FakeMessagesServer.h"
-#include "platform/SpeechDecoder.h"
 #include "update/AppUpdater.h"
 
 #include <QDir>
@@ -37,7 +37,8 @@ public:
     static inline std::unique_ptr<KeyringSession> session;
     static inline QString whyNot;
 };
-[[maybe_unused]] ::testing::Environment* const keyring = ::testing::AddGlobalTestEnvironment(new PrivateKeyring);
+[[maybe_unused]] ::testing::Environment* const keyring =
+    ::testing::AddGlobalTestEnvironment(new PrivateKeyring);
 
 class SettingsWindowTest : public ShellTest {
 protected:
@@ -125,7 +126,11 @@ TEST_F(SettingsWindowTest, AddingAndRemovingFoldersMovesTheIndex)
     ASSERT_EQ(portal.calls().size(), 1);
     EXPECT_TRUE(portal.calls().first().options.value(QStringLiteral("multiple")).toBool());
     auto filesUnder = [&](const QString& root) {
-        return app().store().db().query(QStringLiteral("SELECT id FROM files WHERE root = ?"), {SQLValue::text(root)}).size();
+        return app()
+            .store()
+            .db()
+            .query(QStringLiteral("SELECT id FROM files WHERE root = ?"), {SQLValue::text(root)})
+            .size();
     };
     ASSERT_TRUE(waitFor([&] { return filesUnder(reports) == 2 && filesUnder(letters) == 1; }));
 
@@ -196,7 +201,8 @@ TEST_F(SettingsWindowTest, TheKeyIsCheckedThenStoredTrimmedInTheKeyring)
     QTest::keyClick(window, Qt::Key_Backspace);
 
     // A rejected key: its text, the field kept, nothing stored.
-    server.enqueue(FakeMessagesServer::Reply::error(401, "authentication_error", QStringLiteral("invalid x-api-key")));
+    server.enqueue(
+        FakeMessagesServer::Reply::error(401, "authentication_error", QStringLiteral("invalid x-api-key")));
     type(window, QStringLiteral("sk-ant-wrong"));
     click(window, QStringLiteral("saveKey"));
     ASSERT_TRUE(waitFor([&] { return model->status() == ClaudeSettingsModel::Status::Invalid; }));
@@ -234,7 +240,8 @@ TEST_F(SettingsWindowTest, TheKeyIsCheckedThenStoredTrimmedInTheKeyring)
     EXPECT_FALSE(anyFileContains(PrivateKeyring::session->home(), "sk-ant-good"));
 
     // A key of only a line break is sent as an empty key; the stored one stays.
-    server.enqueue(FakeMessagesServer::Reply::error(401, "authentication_error", QStringLiteral("x-api-key header is required")));
+    server.enqueue(FakeMessagesServer::Reply::error(401, "authentication_error",
+                                                    QStringLiteral("x-api-key header is required")));
     model->setKey(QStringLiteral("\n"));
     EXPECT_TRUE(model->canSave());
     click(window, QStringLiteral("saveKey"));
@@ -250,7 +257,8 @@ TEST_F(SettingsWindowTest, TheKeyIsCheckedThenStoredTrimmedInTheKeyring)
 
     // Coming back to the tab starts over.
     showTab(window, QStringLiteral("General"), QStringLiteral("generalSettings"));
-    model = modelOf<ClaudeSettingsModel>(showTab(window, QStringLiteral("Claude"), QStringLiteral("claudeSettings")));
+    model = modelOf<ClaudeSettingsModel>(
+        showTab(window, QStringLiteral("Claude"), QStringLiteral("claudeSettings")));
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->status(), ClaudeSettingsModel::Status::Idle);
     EXPECT_TRUE(model->key().isEmpty());
@@ -269,7 +277,8 @@ TEST_F(SettingsWindowTest, AnUnknownModelIsListedUntilAListedOneIsChosen)
     EXPECT_EQ(fast->property("count").toInt(), 4);
     EXPECT_EQ(fast->property("currentText").toString(), QStringLiteral("claude-haiku-4"));
     EXPECT_EQ(smart->property("count").toInt(), 3);
-    EXPECT_EQ(smart->property("currentText").toString(), QStringLiteral("Claude Opus 5 \u2014 Deepest reasoning"));
+    EXPECT_EQ(smart->property("currentText").toString(),
+              QStringLiteral("Claude Opus 5 \u2014 Deepest reasoning"));
 
     // Choosing from the menu, as the keyboard does it.
     fast->forceActiveFocus();
@@ -277,7 +286,8 @@ TEST_F(SettingsWindowTest, AnUnknownModelIsListedUntilAListedOneIsChosen)
     settle();
     EXPECT_EQ(app().settings().fastModel(), QStringLiteral("claude-haiku-5-5"));
     EXPECT_EQ(fast->property("count").toInt(), 3);
-    EXPECT_EQ(fast->property("currentText").toString(), QStringLiteral("Claude Haiku 5.5 \u2014 Fastest, lowest cost"));
+    EXPECT_EQ(fast->property("currentText").toString(),
+              QStringLiteral("Claude Haiku 5.5 \u2014 Fastest, lowest cost"));
 
     // Turning AI search off greys out ranking without changing it.
     click(window, QStringLiteral("aiSearch.switch"));
@@ -320,10 +330,11 @@ TEST_F(SettingsWindowTest, TheUpdatesSectionChecksTheFeed)
 {
     LoopbackServer feed;
     feed.server.Get("/appcast.xml", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(R"(<?xml version="1.0"?><rss version="2.0" xmlns:ondrel="https://corvath.com/xml/ondrel"><channel>
+        response.set_content(
+            R"(<?xml version="1.0"?><rss version="2.0" xmlns:ondrel="https://corvath.com/xml/ondrel"><channel>
             <item><title>Ondrel 9.0</title><link>https://corvath.com/ondrel/9.0</link><ondrel:version>9.0</ondrel:version></item>
             </channel></rss>)",
-                             "application/rss+xml");
+            "application/rss+xml");
     });
     feed.start();
     auto defaults = std::make_shared<PreferencesStore>(dir.file(QStringLiteral("updates.json")));
@@ -344,7 +355,8 @@ TEST_F(SettingsWindowTest, TheUpdatesSectionChecksTheFeed)
     window.resize(580, 240);
     QQmlComponent component(&ondrel->engine(), OndrelApp::shellURL(QStringLiteral("UpdateSettings.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    std::unique_ptr<QObject> object(component.createWithInitialProperties({{"updater", QVariant::fromValue<QObject*>(updater.get())}}));
+    std::unique_ptr<QObject> object(
+        component.createWithInitialProperties({{"updater", QVariant::fromValue<QObject*>(updater.get())}}));
     auto* section = qobject_cast<QQuickItem*>(object.get());
     ASSERT_NE(section, nullptr) << component.errorString().toStdString();
     section->setParentItem(window.contentItem());
@@ -355,7 +367,10 @@ TEST_F(SettingsWindowTest, TheUpdatesSectionChecksTheFeed)
     waitForActive(&window);
     settle();
     EXPECT_TRUE(section->isVisible());
-    EXPECT_TRUE(find(&window, QStringLiteral("versionRow"))->property("label").toString().startsWith(QStringLiteral("Version ")));
+    EXPECT_TRUE(find(&window, QStringLiteral("versionRow"))
+                    ->property("label")
+                    .toString()
+                    .startsWith(QStringLiteral("Version ")));
 
     QSignalSpy finished(updater->controller(), &UpdateController::checkFinished);
     QSignalSpy can(updater.get(), &AppUpdater::canCheckForUpdatesChanged);
@@ -365,26 +380,32 @@ TEST_F(SettingsWindowTest, TheUpdatesSectionChecksTheFeed)
     // Off while the check ran, on again after it.
     EXPECT_EQ(can.count(), 2);
     EXPECT_TRUE(find(&window, QStringLiteral("checkNow"))->isEnabled());
-    EXPECT_EQ(updater->controller()->resultMessage(), QStringLiteral("Version 9.0 is ready to download. You have 1.0."));
+    EXPECT_EQ(updater->controller()->resultMessage(),
+              QStringLiteral("Version 9.0 is ready to download. You have 1.0."));
 
     click(&window, QStringLiteral("automaticUpdates.switch"));
     EXPECT_TRUE(updater->automaticallyChecks());
-    EXPECT_EQ(defaults->booleanObject(QStringLiteral("automaticallyChecksForUpdates")), std::optional<bool>(true));
+    EXPECT_EQ(defaults->booleanObject(QStringLiteral("automaticallyChecksForUpdates")),
+              std::optional<bool>(true));
     object.reset();
     EXPECT_NO_SHELL_WARNINGS();
 }
 
 TEST(SettingsModelsTest, PathsAndLibraryLine)
 {
-    EXPECT_EQ(GeneralSettingsModel::displayPath(QStringLiteral("/home/ada/Documents"), QStringLiteral("/home/ada")),
-              QStringLiteral("~/Documents"));
-    EXPECT_EQ(GeneralSettingsModel::displayPath(QStringLiteral("/home/ada"), QStringLiteral("/home/ada")), QStringLiteral("~"));
+    EXPECT_EQ(
+        GeneralSettingsModel::displayPath(QStringLiteral("/home/ada/Documents"), QStringLiteral("/home/ada")),
+        QStringLiteral("~/Documents"));
+    EXPECT_EQ(GeneralSettingsModel::displayPath(QStringLiteral("/home/ada"), QStringLiteral("/home/ada")),
+              QStringLiteral("~"));
     EXPECT_EQ(GeneralSettingsModel::displayPath(QStringLiteral("/home/adam/x"), QStringLiteral("/home/ada")),
               QStringLiteral("/home/adam/x"));
-    EXPECT_EQ(GeneralSettingsModel::displayPath(QStringLiteral("/srv/x"), QStringLiteral("/home/ada")), QStringLiteral("/srv/x"));
+    EXPECT_EQ(GeneralSettingsModel::displayPath(QStringLiteral("/srv/x"), QStringLiteral("/home/ada")),
+              QStringLiteral("/srv/x"));
     EXPECT_EQ(GeneralSettingsModel::libraryText(0, 0), QStringLiteral("0 items \u00b7 Zero KB"));
     EXPECT_EQ(GeneralSettingsModel::libraryText(1, 1200), QStringLiteral("1 items \u00b7 1 KB"));
-    EXPECT_EQ(GeneralSettingsModel::libraryText(12345, 4'200'000), QStringLiteral("12,345 items \u00b7 4.2 MB"));
+    EXPECT_EQ(GeneralSettingsModel::libraryText(12345, 4'200'000),
+              QStringLiteral("12,345 items \u00b7 4.2 MB"));
 }
 
 TEST(SettingsModelsTest, ModelRowsAddTheStoredIdOnlyWhenUnlisted)
@@ -416,11 +437,13 @@ TEST(SettingsModelsTest, LanguageNamesAndOrder)
                                            {"xx-YY", "en_US", "xx-YY"},
                                            {"C", "en_US", "C"},
                                            {"", "en_US", ""}})
-        EXPECT_EQ(MeetingSettingsModel::displayName(QString::fromUtf8(c.identifier), QLocale(QString::fromUtf8(c.current))),
+        EXPECT_EQ(MeetingSettingsModel::displayName(QString::fromUtf8(c.identifier),
+                                                    QLocale(QString::fromUtf8(c.current))),
                   QString::fromUtf8(c.name))
             << c.identifier;
     // By each language's name for itself, capitals before small letters.
-    EXPECT_EQ(MeetingSettingsModel::sortedBySelfName({QStringLiteral("fr-FR"), QStringLiteral("en-US"), QStringLiteral("de-DE")}),
+    EXPECT_EQ(MeetingSettingsModel::sortedBySelfName(
+                  {QStringLiteral("fr-FR"), QStringLiteral("en-US"), QStringLiteral("de-DE")}),
               (QStringList{QStringLiteral("en-US"), QStringLiteral("de-DE"), QStringLiteral("fr-FR")}));
     EXPECT_EQ(MeetingSettingsModel::selfName(QStringLiteral("xx-YY")), QString());
 }
@@ -440,12 +463,13 @@ TEST_F(SettingsWindowTest, StoredLanguagesAreReplacedOnlyByASupportedEquivalent)
         QStringList locales;
     };
     const QStringList english{QStringLiteral("en-US")};
-    for (const Case& c : std::vector<Case>{{QStringLiteral("en_US.UTF-8"), &models, QStringLiteral("en-US"), 0, english},
-                                           {QStringLiteral("C"), &models, QStringLiteral("en-US"), 0, english},
-                                           {QStringLiteral("en-US"), &models, QStringLiteral("en-US"), 0, english},
-                                           {QStringLiteral("de_DE"), &models, QStringLiteral("de_DE"), -1, english},
-                                           {QStringLiteral("tlh-XX"), &models, QStringLiteral("tlh-XX"), -1, english},
-                                           {QStringLiteral("en_US"), &none, QStringLiteral("en_US"), 0, {}}}) {
+    for (const Case& c :
+         std::vector<Case>{{QStringLiteral("en_US.UTF-8"), &models, QStringLiteral("en-US"), 0, english},
+                           {QStringLiteral("C"), &models, QStringLiteral("en-US"), 0, english},
+                           {QStringLiteral("en-US"), &models, QStringLiteral("en-US"), 0, english},
+                           {QStringLiteral("de_DE"), &models, QStringLiteral("de_DE"), -1, english},
+                           {QStringLiteral("tlh-XX"), &models, QStringLiteral("tlh-XX"), -1, english},
+                           {QStringLiteral("en_US"), &none, QStringLiteral("en_US"), 0, {}}}) {
         app().settings().setTranscriptionLocale(c.stored);
         MeetingSettingsModel model;
         model.setSpeechModelFolder(c.folder->path());

@@ -15,7 +15,8 @@ const QString kConnection = QStringLiteral("fake-file-chooser-portal");
 FakeFileChooserPortal::FakeFileChooserPortal()
     : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnection))
 {
-    registered_ = bus_.isConnected() && bus_.registerVirtualObject(kPath, this) && bus_.registerService(kName);
+    registered_ =
+        bus_.isConnected() && bus_.registerVirtualObject(kPath, this) && bus_.registerService(kName);
 }
 
 FakeFileChooserPortal::~FakeFileChooserPortal()
@@ -44,7 +45,8 @@ bool FakeFileChooserPortal::handleMessage(const QDBusMessage& message, const QDB
     call.options = qdbus_cast<QVariantMap>(args.value(2));
     calls_.append(call);
     if (fail_) {
-        connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no chooser here")));
+        connection.send(
+            message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no chooser here")));
         return true;
     }
     QString sender = message.service();
@@ -54,9 +56,9 @@ bool FakeFileChooserPortal::handleMessage(const QDBusMessage& message, const QDB
                            call.options.value(QStringLiteral("handle_token")).toString();
     connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(handle))));
 
-    QDBusMessage response = QDBusMessage::createTargetedSignal(message.service(), handle,
-                                                               QStringLiteral("org.freedesktop.portal.Request"),
-                                                               QStringLiteral("Response"));
+    QDBusMessage response = QDBusMessage::createTargetedSignal(
+        message.service(), handle, QStringLiteral("org.freedesktop.portal.Request"),
+        QStringLiteral("Response"));
     QVariantMap results;
     if (folders_) {
         QStringList uris;
