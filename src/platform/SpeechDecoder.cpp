@@ -68,6 +68,14 @@ std::optional<QString> SpeechModel::supportedLocale(const QString& wanted, const
     return locale;
 }
 
+QStringList SpeechModel::supportedLocales(const QString& folder)
+{
+    QStringList locales;
+    if (installed(QStringLiteral("en-US"), folder))
+        locales.append(QStringLiteral("en-US"));
+    return locales;
+}
+
 std::optional<SpeechModel> SpeechModel::installed(const QString& locale, const QString& folder)
 {
     if (locale != QStringLiteral("en-US"))

@@ -3,6 +3,7 @@
 #include "UserError.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,8 @@ struct SpeechModel {
     // become "en-US" when that model is installed; anything else is none.
     static std::optional<QString> supportedLocale(const QString& wanted,
                                                   const QString& folder = defaultFolder());
+    // The locales of the models installed in `folder` ("en-US"), in no particular order.
+    static QStringList supportedLocales(const QString& folder = defaultFolder());
     // The model of `locale` when its files are all in `folder`, or none.
     static std::optional<SpeechModel> installed(const QString& locale,
                                                 const QString& folder = defaultFolder());

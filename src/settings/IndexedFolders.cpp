@@ -1,35 +1,68 @@
 #include "IndexedFolders.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
-QString cleaned(const QString& path) { return QDir::cleanPath(path); }
+QString cleaned(const QString& path)
+{
+    if (path.trimmed().isEmpty() || !QDir::isAbsolutePath(path))
+        return QString();
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+// What two folders are compared by: where the nearest existing folder on
+// its path leads, with the parts below it that do not exist (yet).
+QString identity(const QString& path)
+{
+    QString head = cleaned(path);
+    QString tail;
+    while (!head.isEmpty()) {
+        const QString real = QFileInfo(head).canonicalFilePath();
+        if (!real.isEmpty())
+            return tail.isEmpty() ? real : QDir(real).filePath(tail);
+        const qsizetype cut = head.lastIndexOf(QLatin1Char('/'));
+        if (cut < 0 || head == QLatin1String("/"))
+            break;
+        tail = tail.isEmpty() ? head.mid(cut + 1) : head.mid(cut + 1) + QLatin1Char('/') + tail;
+        head = cut == 0 ? QStringLiteral("/") : head.left(cut);
+    }
+    return cleaned(path);
+}
+
+// Whether `folder` is `outer` or lies inside it, at a path boundary.
+bool isSameOrInside(const QString& folder, const QString& outer)
+{
+    if (folder == outer)
+        return true;
+    const QString prefix = outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/');
+    return folder.startsWith(prefix);
+}
 } // namespace
 
-bool IndexedFolders::covers(const QString& folder, const QString& path)
+QStringList IndexedFolders::added(const QStringList& current, const QStringList& chosen)
 {
-    const QString parent = cleaned(folder);
-    const QString child = cleaned(path);
-    if (parent.isEmpty() || child.isEmpty())
-        return false;
-    if (child == parent)
-        return true;
-    // The root covers every absolute path; elsewhere only a whole component counts.
-    const QString prefix = parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/');
-    return child.startsWith(prefix);
+    QStringList taken;
+    for (const QString& path : current)
+        if (!cleaned(path).isEmpty())
+            taken.append(identity(path));
+    QStringList result;
+    for (const QString& path : chosen) {
+        const QString folder = cleaned(path);
+        if (folder.isEmpty() || current.contains(folder))
+            continue;
+        const QString key = identity(folder);
+        if (std::any_of(taken.begin(), taken.end(), [&](const QString& t) { return isSameOrInside(key, t); }))
+            continue;
+        taken.append(key);
+        result.append(folder);
+    }
+    return result;
 }
 
 QStringList IndexedFolders::adding(const QStringList& current, const QStringList& chosen)
 {
-    QStringList result = current;
-    for (const QString& choice : chosen) {
-        if (choice.isEmpty() || !QDir::isAbsolutePath(choice))
-            continue;
-        const QString path = cleaned(choice);
-        const bool covered =
-            std::any_of(result.cbegin(), result.cend(), [&](const QString& folder) { return covers(folder, path); });
-        if (!covered)
-            result.append(path);
-    }
-    return result;
+    return current + added(current, chosen);
 }

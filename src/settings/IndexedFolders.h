@@ -3,13 +3,15 @@
 #include <QString>
 #include <QStringList>
 
-// The rule for adding chosen folders to the indexed folders.
+// The rule for adding chosen folders to the indexed folders, wherever the
+// person picks them (the first-run sheet, the settings window).
 namespace IndexedFolders {
-// `current` followed by each folder of `chosen` that is not already covered:
-// a folder listed already, or inside a listed one, or chosen twice, is added
-// once at most. Paths are compared cleaned ("/a/b/" and "/a//b" are "/a/b");
-// relative or empty paths are left out. `current` stays as it is.
+// The folders of `chosen` that are not covered yet, in the order chosen: a
+// folder listed in `current`, inside a listed one, or chosen twice (also one
+// inside a folder chosen just before it) is left out. Paths are compared
+// cleaned ("/a/b/" and "/a//b" are "/a/b") and, where they exist, by where
+// their symbolic links lead; relative or empty paths are not folders to index.
+QStringList added(const QStringList& current, const QStringList& chosen);
+// `current` followed by `added(current, chosen)`; `current` stays as it is.
 QStringList adding(const QStringList& current, const QStringList& chosen);
-// Whether `path` is `folder` or lies inside it (at a path boundary).
-bool covers(const QString& folder, const QString& path);
 } // namespace IndexedFolders

@@ -134,6 +134,12 @@ void AppCommands::open(Link link)
     hooks_.openURL(address(link));
 }
 
+void AppCommands::openURL(const QUrl& url)
+{
+    if (url.isValid() && !url.isEmpty())
+        hooks_.openURL(url);
+}
+
 void AppCommands::newWindow()
 {
     call(hooks_.newMainWindow);

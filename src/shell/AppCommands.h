@@ -72,6 +72,8 @@ public:
     Q_INVOKABLE void checkForUpdates();
     Q_INVOKABLE void openLink(const QString& name);
     void open(Link link);
+    // Hands any web or mail address to the desktop (the links of About and Settings).
+    Q_INVOKABLE void openURL(const QUrl& url);
     // File menu.
     Q_INVOKABLE void newWindow();
     Q_INVOKABLE void settings();

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "search/ChipListModel.h"
+#include "app/FolderChooser.h"
 #include "views/QmlSingleton.h"
 
 #include <QtQml/qqml.h>
@@ -25,6 +26,11 @@ public:
 struct AppSettingsQmlType {
     Q_GADGET
     QML_FOREIGN(AppSettings)
+    QML_ANONYMOUS
+};
+struct AppUpdaterQmlType {
+    Q_GADGET
+    QML_FOREIGN(AppUpdater)
     QML_ANONYMOUS
 };
 struct IndexingStatusQmlType {
@@ -76,4 +82,11 @@ struct SidebarModelQmlType {
     Q_GADGET
     QML_FOREIGN(SidebarModel)
     QML_ANONYMOUS
+};
+
+// The several-folder chooser the folder lists of settings and onboarding open.
+struct FolderChooserQmlType {
+    Q_GADGET
+    QML_FOREIGN(FolderChooser)
+    QML_NAMED_ELEMENT(FolderChooser)
 };

@@ -34,9 +34,45 @@ QUrl feedbackURL()
     return url;
 }
 
-QUrl productURL() { return QUrl(QStringLiteral("https://corvath.com/ondrel")); }
-QUrl supportURL() { return QUrl(QStringLiteral("https://corvath.com/support")); }
-QUrl privacyURL() { return QUrl(QStringLiteral("https://corvath.com/privacy")); }
-QUrl termsURL() { return QUrl(QStringLiteral("https://corvath.com/terms")); }
-QUrl homeURL() { return QUrl(QStringLiteral("https://corvath.com")); }
+// Made once, on first use; C++ guarantees a function's static is made by one thread.
+QUrl productURL()
+{
+    static const QUrl url(QStringLiteral("https://corvath.com/ondrel"));
+    return url;
+}
+QUrl supportURL()
+{
+    static const QUrl url(QStringLiteral("https://corvath.com/support"));
+    return url;
+}
+QUrl privacyURL()
+{
+    static const QUrl url(QStringLiteral("https://corvath.com/privacy"));
+    return url;
+}
+QUrl termsURL()
+{
+    static const QUrl url(QStringLiteral("https://corvath.com/terms"));
+    return url;
+}
+QUrl homeURL()
+{
+    static const QUrl url(QStringLiteral("https://corvath.com"));
+    return url;
+}
+
+QString webDomain() { return QStringLiteral("corvath.com"); }
+
+const QList<Product>& products()
+{
+    static const QList<Product> list{
+        {QStringLiteral("Corvath Ledger"), QStringLiteral("Linux \u00b7 Windows"),
+         QStringLiteral("Receipts and bills, read and filed for you."), QStringLiteral("Free"),
+         QStringLiteral("doc.text"), QUrl(QStringLiteral("https://corvath.com/ledger"))},
+        {QStringLiteral("Corvath Shutter"), QStringLiteral("Linux"),
+         QStringLiteral("Your photo library, sorted by what is in the pictures."), QStringLiteral("Beta"),
+         QStringLiteral("photo"), QUrl(QStringLiteral("https://corvath.com/shutter"))},
+    };
+    return list;
+}
 } // namespace CorvathSuite

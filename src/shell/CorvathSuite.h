@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -17,4 +18,18 @@ QUrl supportURL();
 QUrl privacyURL();
 QUrl termsURL();
 QUrl homeURL();
+
+// One of the maker's other applications, as the About window lists it.
+struct Product {
+    QString name;
+    QString platforms;
+    QString tagline;
+    QString badge;
+    QString symbol;
+    QUrl url;
+};
+// The maker's other applications, in a fixed order.
+const QList<Product>& products();
+// The maker's web domain, as the Updates section names it.
+QString webDomain();
 } // namespace CorvathSuite

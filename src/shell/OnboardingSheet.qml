@@ -36,7 +36,6 @@ Popup {
 
     FolderChooser {
         id: chooser
-        title: "Add Folders"
         onChosen: (paths) => {
             const view = content.item as OnboardingView
             if (view && view.onboarding)
@@ -60,7 +59,7 @@ Popup {
     Connections {
         target: content.item as OnboardingView
         function onAddFoldersRequested() {
-            chooser.open()
+            chooser.choose(sheet.Window.window, "Add Folders")
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/DisplayLocale.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(ONDREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("com.corvath.ondrel"));
     app.setProperty("build", QStringLiteral(ONDREL_BUILD));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ondrel/AppIcon.svg")));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     DisplayLocale::apply();
 

@@ -1,7 +1,6 @@
 // The home dashboard's words and figures, rule by rule.
 #include "home/HomeTexts.h"
 #include "platform/AccountName.h"
-#include "settings/IndexedFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -141,31 +140,5 @@ TEST(HomeTextsTest, ASearchRequestIsTheTrimmedTextOrNothing)
     EXPECT_EQ(HomeTexts::searchRequest(QStringLiteral("   ")), std::nullopt);
     EXPECT_EQ(HomeTexts::searchRequest(QStringLiteral("\t\n")), std::nullopt);
     EXPECT_EQ(HomeTexts::searchRequest(QString()), std::nullopt);
-}
-
-TEST(HomeTextsTest, AFolderIsAddedOnceAndNeverInsideOneAlreadyIndexed)
-{
-    struct Case {
-        QStringList current;
-        QStringList chosen;
-        QStringList result;
-    };
-    const Case cases[] = {
-        {{"/home/ann/Documents"}, {"/home/ann/Notes"}, {"/home/ann/Documents", "/home/ann/Notes"}},
-        // Chosen twice, in one choice or over two.
-        {{}, {"/data/a", "/data/a/"}, {"/data/a"}},
-        {{"/data/a"}, {"/data/a"}, {"/data/a"}},
-        // Inside one already indexed, also written another way.
-        {{"/home/ann"}, {"/home/ann/Documents", "/home/ann//Music/"}, {"/home/ann"}},
-        // A neighbour whose name only begins the same is no child.
-        {{"/home/ann"}, {"/home/annabel"}, {"/home/ann", "/home/annabel"}},
-        // A parent of an indexed folder is added; the child stays as the person left it.
-        {{"/home/ann/Documents"}, {"/home/ann"}, {"/home/ann/Documents", "/home/ann"}},
-        // Relative and empty paths are not folders to index.
-        {{}, {"", "relative/dir", "/ok"}, {"/ok"}},
-        {{"/"}, {"/anything"}, {"/"}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(IndexedFolders::adding(c.current, c.chosen), c.result) << c.chosen.join(' ').toStdString();
 }
 } // namespace

@@ -1,0 +1,133 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ondrel.Views
+import Ondrel.Shell
+
+// The General tab: the folders Ondrel indexes, the index and library
+// status, and the software-update controls.
+SettingsForm {
+    id: tab
+    objectName: "generalSettings"
+
+    readonly property GeneralSettingsModel model: GeneralSettingsModel {
+        app: App
+    }
+
+    SettingsSection {
+        header: "Folders Ondrel indexes"
+        footer: "Ondrel reads file names, metadata and text on this computer. Your library never leaves it."
+
+        ListView {
+            id: folders
+            objectName: "folderList"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 170
+            clip: true
+            model: App.settings.indexedFolders
+            boundsBehavior: Flickable.StopAtBounds
+            activeFocusOnTab: true
+            // The selection is the model's, set by clicks and the arrow keys only.
+            Keys.onUpPressed: folders.positionViewAtIndex(tab.model.moveSelection(-1), ListView.Contain)
+            Keys.onDownPressed: folders.positionViewAtIndex(tab.model.moveSelection(1), ListView.Contain)
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: Rectangle {
+                id: folderRow
+                required property string modelData
+                required property int index
+                readonly property bool selected: tab.model.selection === modelData
+                objectName: "folderRow." + index
+                width: folders.width
+                height: 26
+                radius: 5
+                color: selected ? Theme.accent : "transparent"
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    spacing: 8
+                    SymbolImage {
+                        name: "folder.fill"
+                        tint: folderRow.selected ? "white" : Theme.accent
+                        symbolSize: 14
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: tab.model.displayPath(folderRow.modelData)
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        font: Theme.font("body")
+                        color: folderRow.selected ? "white" : Theme.ink
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        tab.model.selection = folderRow.modelData
+                        folders.forceActiveFocus()
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: Theme.border
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Button {
+                opacity: enabled ? 1 : 0.45
+                objectName: "addFolder"
+                text: "Add Folder\u2026"
+                icon.source: Theme.symbol("plus", Theme.ink)
+                icon.width: 12
+                icon.height: 12
+                enabled: !tab.model.choosing
+                onClicked: tab.model.addFolder(tab.Window.window)
+            }
+            Button {
+                opacity: enabled ? 1 : 0.45
+                objectName: "removeFolder"
+                text: "Remove"
+                icon.source: Theme.symbol("minus", enabled ? Theme.ink : Theme.tertiaryInk)
+                icon.width: 12
+                icon.height: 12
+                enabled: tab.model.selection.length > 0
+                onClicked: tab.model.removeSelectedFolder()
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                opacity: enabled ? 1 : 0.45
+                objectName: "rescanNow"
+                text: "Rescan Now"
+                onClicked: tab.model.rescan()
+            }
+        }
+    }
+
+    SettingsSection {
+        header: "Status"
+
+        SettingsRow {
+            objectName: "indexStatus"
+            label: "Index"
+            value: App.indexing.text
+        }
+        SettingsRow {
+            objectName: "libraryStatus"
+            label: "Library"
+            value: tab.model.libraryText
+        }
+    }
+
+    UpdateSettings {
+        updater: App.updater
+    }
+}

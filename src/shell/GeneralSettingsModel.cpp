@@ -1,0 +1,112 @@
+#include "GeneralSettingsModel.h"
+
+#include "settings/IndexedFolders.h"
+
+#include "views/Formatters.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+GeneralSettingsModel::GeneralSettingsModel(QObject* parent) : QObject(parent)
+{
+    connect(&chooser_, &FolderChooser::chosen, this, &GeneralSettingsModel::addFolders);
+    connect(&chooser_, &FolderChooser::busyChanged, this, &GeneralSettingsModel::choosingChanged);
+}
+
+void GeneralSettingsModel::setApp(AppModel* app)
+{
+    if (app_ == app)
+        return;
+    if (app_)
+        disconnect(&app_->library(), nullptr, this, nullptr);
+    app_ = app;
+    if (app_) {
+        connect(&app_->library(), &LibraryModel::totalCountChanged, this,
+                &GeneralSettingsModel::libraryTextChanged);
+        connect(&app_->library(), &LibraryModel::totalBytesChanged, this,
+                &GeneralSettingsModel::libraryTextChanged);
+    }
+    emit appChanged();
+    emit libraryTextChanged();
+}
+
+void GeneralSettingsModel::setSelection(const QString& path)
+{
+    if (selection_ == path)
+        return;
+    selection_ = path;
+    emit selectionChanged();
+}
+
+QString GeneralSettingsModel::libraryText(qint64 count, qint64 bytes)
+{
+    return Formatters::count(count) + QStringLiteral(" items \u00b7 ") + Formatters::fileSize(bytes);
+}
+
+QString GeneralSettingsModel::libraryText() const
+{
+    if (!app_)
+        return libraryText(0, 0);
+    return libraryText(app_->library().totalCount(), app_->library().totalBytes());
+}
+
+QString GeneralSettingsModel::displayPath(const QString& path, const QString& home)
+{
+    const QString base = QDir::cleanPath(home.isEmpty() ? QDir::homePath() : home);
+    if (base == QLatin1String("/"))
+        return path;
+    if (path == base)
+        return QStringLiteral("~");
+    if (path.startsWith(base + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(base.size());
+    return path;
+}
+
+void GeneralSettingsModel::addFolder(QWindow* window)
+{
+    chooser_.choose(window);
+}
+
+void GeneralSettingsModel::addFolders(const QStringList& folders)
+{
+    if (!app_)
+        return;
+    AppSettings& settings = app_->settings();
+    if (!IndexedFolders::added(settings.indexedFolders(), folders).isEmpty())
+        settings.setIndexedFolders(IndexedFolders::adding(settings.indexedFolders(), folders));
+    app_->startIndexing();
+}
+
+void GeneralSettingsModel::removeSelectedFolder()
+{
+    if (!app_ || selection_.isEmpty())
+        return;
+    const QString path = selection_;
+    QStringList folders = app_->settings().indexedFolders();
+    folders.removeAll(path);
+    app_->settings().setIndexedFolders(folders);
+    try {
+        app_->store().removeRoot(path);
+    } catch (const std::exception&) {
+        // Dropped: the folder leaves the list either way, and the listings still reload.
+    }
+    app_->indexing().increaseRevision();
+}
+
+int GeneralSettingsModel::moveSelection(int by)
+{
+    if (!app_ || app_->settings().indexedFolders().isEmpty())
+        return -1;
+    const QStringList& folders = app_->settings().indexedFolders();
+    const qsizetype at = folders.indexOf(selection_);
+    const qsizetype next = at < 0 ? 0 : std::clamp<qsizetype>(at + by, 0, folders.size() - 1);
+    setSelection(folders.at(next));
+    return int(next);
+}
+
+void GeneralSettingsModel::rescan()
+{
+    if (app_)
+        app_->startIndexing();
+}
