@@ -8,6 +8,7 @@
 //
 //   retrieval_bench [library-file] [new-files]
 //
+// With 0 new files only the retrievals alone are timed.
 // The library is generated once and reused while its file exists; the files
 // the indexer adds are removed again at the end.
 #include "index/IndexStore.h"
@@ -217,13 +218,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/ondrel-bench-retrieval.sqlite");
-    const int newFiles = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
+    const int newFiles = argc > 2 ? std::atoi(argv[2]) > 0 ? std::max(10, std::atoi(argv[2])) : 0 : 5000;
     IndexStore store(path);
     MeetingStore meetings(store);
     std::mt19937 rng(17);
     const int expected = kFiles * kPassagesPerFile + kMeetings * 2 * kPassagesPerMeetingKind;
     if (store.db().scalar(QStringLiteral("SELECT COUNT(*) FROM passages")) != SQLValue::integer(expected)) {
-        store.db().exec(QStringLiteral("DELETE FROM passages; DELETE FROM files; DELETE FROM meetings"));
+        store.db().exec(QStringLiteral("DELETE FROM passages; DELETE FROM passage_titles; DELETE FROM files; DELETE FROM meetings"));
         generate(store, meetings, rng);
     }
     const LibraryRetriever retriever(store, meetings);
@@ -259,6 +260,9 @@ int main(int argc, char** argv)
     const QString aloneLoad = loadAverage();
     std::printf("  all sizes       p50 %6.1f ms  p95 %6.1f ms  (target: p95 under 50 ms)\n", aloneStats.p50,
                 aloneStats.p95);
+
+    if (newFiles == 0)
+        return 0;
 
     // A save of a meeting as the GUI thread makes it, alone.
     Meeting probe = Meeting::create(QDateTime::currentDateTimeUtc(), {});
@@ -351,8 +355,9 @@ int main(int argc, char** argv)
     {
         const IndexerSources sources = IndexerSources::standard();
         QList<FileRecord> records;
-        sources.walk(root, Indexer::batchSize, [&](const QList<FileRecord>& batch) { records += batch; },
-                     CancellationToken());
+        sources.walk(
+            root, Indexer::batchSize, [&](const QList<FileRecord>& batch) { records += batch; }, CancellationToken(),
+            [&](const QStringList& paths) { return store.recordedHeaders(paths); });
         std::vector<double> upsertMs, textMs;
         for (qsizetype start = 0; start < records.size(); start += Indexer::batchSize) {
             QElapsedTimer timer;

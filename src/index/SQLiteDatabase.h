@@ -219,6 +219,8 @@ public:
     void createSchemaV1();
     // What version 2 adds; called by migrate inside its transaction.
     void upgradeToV2();
+    // What version 3 changes; called by migrate inside its transaction.
+    void upgradeToV3();
 
     // While a scope lives, the reads this thread runs on the connection stop
     // soon after `token` is cancelled and fail with TaskCancelled rather than
