@@ -99,7 +99,9 @@ DROP INDEX IF EXISTS files_text_state;
 // own, keyed by the row id of the passage that carries them: the title
 // matches of a common word are then a short list, where a title filter on
 // the passages reads every body match of the word to find them. The passages
-// are copied into the new table with their row ids, so the newest stay last.
+// are copied into the new table with their row ids, so the newest stay last,
+// and the copy is merged into one segment: a passage looked up by row id is
+// then one seek per word, not one per segment the copy left.
 const char* const kSchemaV3 = R"SQL(
 DROP TABLE IF EXISTS passages_v3;
 CREATE VIRTUAL TABLE passages_v3 USING fts5(
@@ -116,6 +118,8 @@ CREATE VIRTUAL TABLE passage_titles USING fts5(
     title, tokenize = 'porter unicode61 remove_diacritics 2', prefix = '3'
 );
 INSERT INTO passage_titles(rowid, title) SELECT id, c0 FROM passages_content WHERE c0 != '' ORDER BY id;
+INSERT INTO passages(passages) VALUES('optimize');
+INSERT INTO passage_titles(passage_titles) VALUES('optimize');
 )SQL";
 
 constexpr int kCurrentVersion = 3;
