@@ -125,7 +125,7 @@ QString placeholders(qsizetype count)
 // for an alternative, in those of its rare phrases: scoring a passage costs
 // one to three microseconds, a third of a second for a word in a third of a
 // million passages.
-constexpr int64_t kScoredPerResult = 40;
+constexpr int64_t kScoredPerResult = 25;
 constexpr int64_t kMinScoredPassages = 2000;
 constexpr int64_t kMaxScoredPassages = 10000;
 // A phrase of an alternative in fewer passages than this is scored in all.
