@@ -14,6 +14,7 @@
 #include "index/IndexStore.h"
 #include "index/Indexer.h"
 #include "index/IndexingStatus.h"
+#include "index/TextState.h"
 #include "meetings/notes/LibraryRetriever.h"
 #include "meetings/recording/MeetingStore.h"
 
@@ -227,6 +228,11 @@ int main(int argc, char** argv)
         store.db().exec(QStringLiteral("DELETE FROM passages; DELETE FROM passage_titles; DELETE FROM files; DELETE FROM meetings"));
         generate(store, meetings, rng);
     }
+    // The generated files' text is their passages: the indexer must not take
+    // them for files still to read (they are not on disk, and reading them
+    // would replace their passages with none).
+    store.db().run(QStringLiteral("UPDATE files SET text_state = ? WHERE text_state = ?"),
+                   {SQLValue::integer(int64_t(TextState::Stored)), SQLValue::integer(int64_t(TextState::Waiting))});
     const LibraryRetriever retriever(store, meetings);
 
     std::vector<std::vector<QString>> questionSets;
