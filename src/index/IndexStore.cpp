@@ -833,8 +833,11 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
     if (limit <= 0)
         return {}; // SQLite reads a negative LIMIT as no limit at all
     const FileFilter::Condition condition = filter.whereClause();
-    if (const std::optional<ScoredPassages> scored = scoredPassages(match, limit)) {
-        QList<FileHit> hits = foldHits(searchCommon(match, condition, *scored, limit), limit);
+    // A filter leaves out most of the passages scored: four times as many are
+    // scored then, lest the full search below run for want of files.
+    const int64_t breadth = condition.sql == QLatin1String("1") ? 1 : 4;
+    if (const std::optional<ScoredPassages> scored = scoredPassages(match, limit * breadth)) {
+        QList<FileHit> hits = foldHits(searchCommon(match, condition, *scored, limit, breadth), limit);
         // A narrow filter may leave too few files among the passages scored.
         if (hits.size() >= limit)
             return hits;
@@ -1025,11 +1028,13 @@ QList<std::pair<int64_t, double>> IndexStore::bestPassages(const QString& match,
 }
 
 QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, const FileFilter::Condition& condition,
-                                                          const ScoredPassages& scored, int64_t limit) const
+                                                          const ScoredPassages& scored, int64_t limit,
+                                                          int64_t breadth) const
 {
-    // Twice the rows the full search reads: some may be no file's, or be left
-    // out by the filter, which is applied after.
-    const QList<std::pair<int64_t, double>> best = bestPassages(match, scored, limit * 12, limit, nullptr);
+    // Twice the rows the full search reads, times `breadth`: some may be no
+    // file's, or be left out by the filter, which is applied after.
+    const QList<std::pair<int64_t, double>> best =
+        bestPassages(match, scored, limit * 12 * breadth, limit * breadth, nullptr);
     if (best.isEmpty())
         return {};
     const auto jsonOf = jsonOfIDs;

@@ -155,9 +155,10 @@ private:
     QList<std::pair<int64_t, double>> bestPassages(const QString& match, const ScoredPassages& scored, int64_t wide,
                                                    int64_t few, const OwnerTest* owners) const;
     // Passage rows of a very common match with their bm25, best first, for
-    // at most `limit` files.
+    // at most `limit` files, from `breadth` times the usual share of passages.
     QList<std::pair<double, SQLRow>> searchCommon(const QString& match, const FileFilter::Condition& condition,
-                                                  const ScoredPassages& scored, int64_t limit) const;
+                                                  const ScoredPassages& scored, int64_t limit,
+                                                  int64_t breadth) const;
     // Passage hits of a very common match, scored only in the passages chosen.
     QList<PassageHit> searchCommonPassages(const QString& match, const QStringList& types,
                                            const std::optional<QString>& excluding, const ScoredPassages& scored,
