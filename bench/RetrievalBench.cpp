@@ -24,11 +24,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -161,6 +165,42 @@ void generate(IndexStore& store, MeetingStore& meetings, std::mt19937& rng)
     store.db().exec(QStringLiteral("INSERT INTO passages(passages) VALUES('optimize')"));
     std::printf("generated in %.1f s\n", double(timer.elapsed()) / 1000);
 }
+
+// The statements that ran longest on the library's connection while it lives
+// (those of the full-text engine's own tables too): where the indexer's
+// longest holds of the lock go.
+class SlowStatements {
+public:
+    explicit SlowStatements(SQLiteDatabase& db) : db_(db) { db_.trace(SQLITE_TRACE_PROFILE, &SlowStatements::trace, this); }
+    ~SlowStatements() { db_.trace(0, nullptr, nullptr); }
+    void print() const
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<double, QString>> sorted;
+        for (const auto& [sql, ms] : slowest_)
+            sorted.push_back({ms, sql});
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (size_t i = 0; i < std::min<size_t>(sorted.size(), 6); ++i)
+            std::printf("    %7.1f ms  %s\n", sorted[i].first, qPrintable(sorted[i].second.simplified().left(110)));
+    }
+
+private:
+    static int trace(unsigned, void* context, void* statement, void* detail)
+    {
+        auto* self = static_cast<SlowStatements*>(context);
+        const double ms = double(*static_cast<sqlite3_int64*>(detail)) / 1e6;
+        if (ms < 20)
+            return 0;
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        std::lock_guard lock(self->mutex_);
+        double& worst = self->slowest_[sql];
+        worst = std::max(worst, ms);
+        return 0;
+    }
+    SQLiteDatabase& db_;
+    mutable std::mutex mutex_;
+    std::map<QString, double> slowest_;
+};
 
 // Questions as people ask them: an opening of stop words, then `size` common words.
 std::vector<QString> questions(int size, std::mt19937& rng)
@@ -391,7 +431,11 @@ int main(int argc, char** argv)
         store.removeRoot(root);
     }
 
+    std::optional<SlowStatements> slow(std::in_place, store.db());
     const Run quietRun = runIndexer(false);
+    std::printf("the slowest statements while the indexer ran alone (each at its worst):\n");
+    slow->print();
+    slow.reset();
     const Run askingRun = runIndexer(true);
 
     std::printf("while the indexer read %d files (%lld new passages) in %.1f s%s:\n", newFiles,

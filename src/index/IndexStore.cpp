@@ -1174,6 +1174,14 @@ QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QS
         return {};
     QStringList types(ownerTypes.begin(), ownerTypes.end());
     std::sort(types.begin(), types.end());
+    // A live answer waits for the indexer's writes once, not before each of
+    // the dozen statements of a common word's search.
+    return db_->unbroken([&] { return searchPassagesUnbroken(match, types, excluding, limit); });
+}
+
+QList<PassageHit> IndexStore::searchPassagesUnbroken(const QString& match, const QStringList& types,
+                                                     const std::optional<QString>& excluding, int64_t limit) const
+{
     if (const std::optional<ScoredPassages> scored = scoredPassages(match, limit))
         return searchCommonPassages(match, types, excluding, *scored, limit);
     QString sql = QStringLiteral("SELECT title, body, owner_type, owner_id, ord, rank AS score,\n"

@@ -163,6 +163,9 @@ private:
     QList<PassageHit> searchCommonPassages(const QString& match, const QStringList& types,
                                            const std::optional<QString>& excluding, const ScoredPassages& scored,
                                            int64_t limit) const;
+    // searchPassages() with the owner types sorted, under the connection's lock.
+    QList<PassageHit> searchPassagesUnbroken(const QString& match, const QStringList& types,
+                                             const std::optional<QString>& excluding, int64_t limit) const;
     // Folds passage rows, best first, into one hit per passage.
     static QList<PassageHit> foldPassages(const QList<std::pair<double, SQLRow>>& rows, int64_t limit);
     // The stored rows of the records' paths, by path.

@@ -196,6 +196,11 @@ public:
     // open, or else in a transaction of its own.
     template <typename Body>
     auto asUnit(Body&& body) -> std::invoke_result_t<Body>;
+    // Runs `body`, statements that only read, while holding the lock: no other
+    // thread's statement or transaction runs between them, so a reader waits
+    // for a writer once rather than before each of its statements.
+    template <typename Body>
+    auto unbroken(Body&& body) -> std::invoke_result_t<Body>;
 
     // The work of every statement so far.
     Work work() const;
@@ -292,6 +297,13 @@ auto SQLiteDatabase::transaction(Body&& body) -> std::invoke_result_t<Body>
         }
         throw;
     }
+}
+
+template <typename Body>
+auto SQLiteDatabase::unbroken(Body&& body) -> std::invoke_result_t<Body>
+{
+    std::lock_guard guard(lock_);
+    return body();
 }
 
 template <typename Body>
