@@ -8,11 +8,13 @@
 //
 //   retrieval_bench [library-file] [new-files]
 //
+// With 0 new files only the retrievals alone are timed.
 // The library is generated once and reused while its file exists; the files
 // the indexer adds are removed again at the end.
 #include "index/IndexStore.h"
 #include "index/Indexer.h"
 #include "index/IndexingStatus.h"
+#include "index/TextState.h"
 #include "meetings/notes/LibraryRetriever.h"
 #include "meetings/recording/MeetingStore.h"
 
@@ -22,11 +24,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -160,6 +166,42 @@ void generate(IndexStore& store, MeetingStore& meetings, std::mt19937& rng)
     std::printf("generated in %.1f s\n", double(timer.elapsed()) / 1000);
 }
 
+// The statements that ran longest on the library's connection while it lives
+// (those of the full-text engine's own tables too): where the indexer's
+// longest holds of the lock go.
+class SlowStatements {
+public:
+    explicit SlowStatements(SQLiteDatabase& db) : db_(db) { db_.trace(SQLITE_TRACE_PROFILE, &SlowStatements::trace, this); }
+    ~SlowStatements() { db_.trace(0, nullptr, nullptr); }
+    void print() const
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<double, QString>> sorted;
+        for (const auto& [sql, ms] : slowest_)
+            sorted.push_back({ms, sql});
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (size_t i = 0; i < std::min<size_t>(sorted.size(), 6); ++i)
+            std::printf("    %7.1f ms  %s\n", sorted[i].first, qPrintable(sorted[i].second.simplified().left(110)));
+    }
+
+private:
+    static int trace(unsigned, void* context, void* statement, void* detail)
+    {
+        auto* self = static_cast<SlowStatements*>(context);
+        const double ms = double(*static_cast<sqlite3_int64*>(detail)) / 1e6;
+        if (ms < 20)
+            return 0;
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        std::lock_guard lock(self->mutex_);
+        double& worst = self->slowest_[sql];
+        worst = std::max(worst, ms);
+        return 0;
+    }
+    SQLiteDatabase& db_;
+    mutable std::mutex mutex_;
+    std::map<QString, double> slowest_;
+};
+
 // Questions as people ask them: an opening of stop words, then `size` common words.
 std::vector<QString> questions(int size, std::mt19937& rng)
 {
@@ -217,15 +259,20 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/ondrel-bench-retrieval.sqlite");
-    const int newFiles = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
+    const int newFiles = argc > 2 ? std::atoi(argv[2]) > 0 ? std::max(10, std::atoi(argv[2])) : 0 : 5000;
     IndexStore store(path);
     MeetingStore meetings(store);
     std::mt19937 rng(17);
     const int expected = kFiles * kPassagesPerFile + kMeetings * 2 * kPassagesPerMeetingKind;
     if (store.db().scalar(QStringLiteral("SELECT COUNT(*) FROM passages")) != SQLValue::integer(expected)) {
-        store.db().exec(QStringLiteral("DELETE FROM passages; DELETE FROM files; DELETE FROM meetings"));
+        store.db().exec(QStringLiteral("DELETE FROM passages; DELETE FROM passage_titles; DELETE FROM files; DELETE FROM meetings"));
         generate(store, meetings, rng);
     }
+    // The generated files' text is their passages: the indexer must not take
+    // them for files still to read (they are not on disk, and reading them
+    // would replace their passages with none).
+    store.db().run(QStringLiteral("UPDATE files SET text_state = ? WHERE text_state = ?"),
+                   {SQLValue::integer(int64_t(TextState::Stored)), SQLValue::integer(int64_t(TextState::Waiting))});
     const LibraryRetriever retriever(store, meetings);
 
     std::vector<std::vector<QString>> questionSets;
@@ -259,6 +306,9 @@ int main(int argc, char** argv)
     const QString aloneLoad = loadAverage();
     std::printf("  all sizes       p50 %6.1f ms  p95 %6.1f ms  (target: p95 under 50 ms)\n", aloneStats.p50,
                 aloneStats.p95);
+
+    if (newFiles == 0)
+        return 0;
 
     // A save of a meeting as the GUI thread makes it, alone.
     Meeting probe = Meeting::create(QDateTime::currentDateTimeUtc(), {});
@@ -351,8 +401,9 @@ int main(int argc, char** argv)
     {
         const IndexerSources sources = IndexerSources::standard();
         QList<FileRecord> records;
-        sources.walk(root, Indexer::batchSize, [&](const QList<FileRecord>& batch) { records += batch; },
-                     CancellationToken());
+        sources.walk(
+            root, Indexer::batchSize, [&](const QList<FileRecord>& batch) { records += batch; }, CancellationToken(),
+            [&](const QStringList& paths) { return store.recordedHeaders(paths); });
         std::vector<double> upsertMs, textMs;
         for (qsizetype start = 0; start < records.size(); start += Indexer::batchSize) {
             QElapsedTimer timer;
@@ -380,7 +431,11 @@ int main(int argc, char** argv)
         store.removeRoot(root);
     }
 
+    std::optional<SlowStatements> slow(std::in_place, store.db());
     const Run quietRun = runIndexer(false);
+    std::printf("the slowest statements while the indexer ran alone (each at its worst):\n");
+    slow->print();
+    slow.reset();
     const Run askingRun = runIndexer(true);
 
     std::printf("while the indexer read %d files (%lld new passages) in %.1f s%s:\n", newFiles,

@@ -8,10 +8,16 @@
 //   search_bench query LIBRARY-FILE REQUEST
 //       parses REQUEST now, runs it on an existing library file (limit 80) and
 //       prints one line per hit: path, a tab, the snippet.
+//   search_bench trace LIBRARY-FILE REQUEST
+//       runs REQUEST as `query` does, a few times, and prints each statement
+//       of the last run with the time it took; a REQUEST in braces, such as
+//       {("a" OR "b")}, is a full-text expression run as the passage search
+//       of a live answer.
 //   search_bench
 //       the timing run: parse p50/p99 over 10,000 varied requests, then search
 //       p50/p95 on a generated library of 100,000 files and 1,000,000 passages
-//       (made once at /tmp/ondrel-search-bench.sqlite and reused), each case
+//       (made once at /tmp/ondrel-search-bench.sqlite, or the file named by
+//       ONDREL_SEARCH_BENCH_LIBRARY, and reused), each case
 //       interleaved with the same statements run bare: in the sqlite3 shell,
 //       and through the C interface in this process.
 #include "BenchTiming.h"
@@ -44,6 +50,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: search_bench parse [--now ISO-8601] [--zone IANA] [--first-weekday N] REQUEST\n"
                  "       search_bench query LIBRARY-FILE REQUEST\n"
+                 "       search_bench trace LIBRARY-FILE REQUEST\n"
                  "       search_bench   (the timing run)\n");
     return 2;
 }
@@ -193,6 +200,74 @@ int queryMode(const QStringList& args)
     return 0;
 }
 
+// MARK: trace
+
+// The outermost statements of a run and the time each took.
+class StatementTimer {
+public:
+    explicit StatementTimer(SQLiteDatabase& db) : db_(db)
+    {
+        db_.trace(SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &StatementTimer::trace, this);
+    }
+    ~StatementTimer() { db_.trace(0, nullptr, nullptr); }
+    QList<std::pair<QString, double>> take() { return std::exchange(timed_, {}); }
+
+private:
+    static int trace(unsigned event, void* context, void* statement, void* detail)
+    {
+        auto* self = static_cast<StatementTimer*>(context);
+        if (event == SQLITE_TRACE_STMT) {
+            if (self->depth_++ == 0) {
+                char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+                self->timed_.append({sql ? QString::fromUtf8(sql) : QString(), 0});
+                sqlite3_free(sql);
+            }
+            return 0;
+        }
+        if (--self->depth_ == 0 && !self->timed_.isEmpty())
+            self->timed_.last().second = double(*static_cast<sqlite3_int64*>(detail)) / 1e6;
+        self->depth_ = std::max(0, self->depth_);
+        return 0;
+    }
+    SQLiteDatabase& db_;
+    QList<std::pair<QString, double>> timed_;
+    int depth_ = 0;
+};
+
+int traceMode(const QStringList& args)
+{
+    if (args.size() != 2)
+        return usage();
+    try {
+        IndexStore store(args[0]);
+        const SearchQuery query =
+            LocalQueryParser(QDateTime::currentDateTimeUtc(), SearchCalendar::current()).parse(args[1]);
+        const SearchEngine engine(store);
+        // A request in braces is a full-text expression for the passage search as answers run it.
+        const bool passages = args[1].startsWith(QLatin1Char('{'));
+        const QString expression = args[1].mid(1, args[1].size() - 2);
+        const QSet<QString> owners{QStringLiteral("file"), QStringLiteral("note"), QStringLiteral("transcript")};
+        const auto run = [&] {
+            return passages ? store.searchPassages(expression, owners, QStringLiteral("bench-meeting-7"), 6).size()
+                            : engine.search(query, 80).size();
+        };
+        for (int i = 0; i < 3; ++i)
+            run();
+        StatementTimer timer(store.db());
+        QElapsedTimer whole;
+        whole.start();
+        const qsizetype hits = run();
+        const double ms = double(whole.nsecsElapsed()) / 1e6;
+        for (const auto& [sql, took] : timer.take())
+            std::printf("%8.2f ms  %s\n", took, qPrintable(QString(sql).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        std::printf("%8.2f ms  in all, %lld hits\n", ms, (long long)hits);
+    } catch (const UserError& error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.errorDescription()));
+        return 1;
+    }
+    return 0;
+}
+
 // MARK: timing run
 
 constexpr int kFiles = 100'000;
@@ -265,7 +340,7 @@ void generate(IndexStore& store, const Vocabulary& words)
     QElapsedTimer timer;
     timer.start();
     std::mt19937 rng(7);
-    store.db().exec(QStringLiteral("DELETE FROM passages; DELETE FROM files;"));
+    store.db().exec(QStringLiteral("DELETE FROM passages; DELETE FROM passage_titles; DELETE FROM files;"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int start = 0; start < kFiles; start += 2000) {
         QList<FileRecord> batch;
@@ -492,7 +567,7 @@ int timingRun()
     const Vocabulary words;
     timeParsing(words);
 
-    const QString path = QStringLiteral("/tmp/ondrel-search-bench.sqlite");
+    const QString path = qEnvironmentVariable("ONDREL_SEARCH_BENCH_LIBRARY", QStringLiteral("/tmp/ondrel-search-bench.sqlite"));
     IndexStore store(path);
     if (store.db().scalar(QStringLiteral("SELECT COUNT(*) FROM files")) != SQLValue::integer(kFiles) ||
         store.db().scalar(QStringLiteral("SELECT COUNT(*) FROM passages")) !=
@@ -596,6 +671,8 @@ int main(int argc, char** argv)
         return parseMode(args.mid(1));
     if (mode == QLatin1String("query"))
         return queryMode(args.mid(1));
+    if (mode == QLatin1String("trace"))
+        return traceMode(args.mid(1));
     if (!args.isEmpty())
         return usage();
     return timingRun();

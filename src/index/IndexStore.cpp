@@ -119,34 +119,17 @@ QString placeholders(qsizetype count)
     return marks.join(QLatin1Char(','));
 }
 
-// A match in more passages than this is scored only in the passages written
-// last (those of the files indexed or changed most recently) and in those whose
-// title it matches: scoring each passage of a word that is in a third of them
-// all costs about 0.7 µs, a third of a second for a million passages.
-constexpr int64_t kScoredPassages = 10000;
+// A match in more passages than this many per result asked for (within the
+// bounds below) is scored only in the passages written last (those of the
+// files indexed or changed most recently), in those whose title holds it and,
+// for an alternative, in those of its rare phrases: scoring a passage costs
+// one to three microseconds, a third of a second for a word in a third of a
+// million passages.
+constexpr int64_t kScoredPerResult = 25;
+constexpr int64_t kMinScoredPassages = 2000;
+constexpr int64_t kMaxScoredPassages = 10000;
 // A phrase of an alternative in fewer passages than this is scored in all.
 constexpr int64_t kCountedMatches = 2000;
-
-// title_match(passages): 1 when the current row matches in its title.
-void titleMatch(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result, int, sqlite3_value**)
-{
-    int count = 0;
-    int rc = api->xInstCount(context, &count);
-    for (int i = 0; rc == SQLITE_OK && i < count; ++i) {
-        int phrase = 0;
-        int column = 0;
-        int offset = 0;
-        rc = api->xInst(context, i, &phrase, &column, &offset);
-        if (rc == SQLITE_OK && column == 0) {
-            sqlite3_result_int(result, 1);
-            return;
-        }
-    }
-    if (rc != SQLITE_OK)
-        sqlite3_result_error_code(result, rc);
-    else
-        sqlite3_result_int(result, 0);
-}
 
 // bm25_counted(passages, title weight, body weight, count…): bm25 with each
 // phrase's document count given, one value per phrase, instead of counted by
@@ -281,6 +264,40 @@ std::optional<QStringList> alternativesOf(QString match)
     return parts;
 }
 
+bool isPhrase(const QString& text)
+{
+    static const QRegularExpression phrase(QStringLiteral("^\"(?:[^\"]|\"\")*\"\\*?$"));
+    return phrase.match(text).hasMatch();
+}
+
+// The phrases of an expression that is one phrase or phrases joined by AND,
+// such as `"a" AND "b c" AND "d"*`, in their order; none when it is anything else.
+std::optional<QStringList> phrasesOf(const QString& match)
+{
+    QStringList phrases;
+    for (const QString& part : match.trimmed().split(QStringLiteral(" AND "))) {
+        if (!isPhrase(part.trimmed()))
+            return std::nullopt;
+        phrases.append(part.trimmed());
+    }
+    return phrases;
+}
+
+// A test that a passage is one of a JSON list of row ids, the first of them
+// bound before the list. Each is looked up by its row id; but a prefix that
+// the three-letter index does not serve would be expanded anew for each
+// lookup, so a match with one reads its passages in one pass from the first
+// instead.
+QString byRowIDs(const QString& match, const QString& column = QStringLiteral("rowid"))
+{
+    static const QRegularExpression unserved(QStringLiteral("\"([^\"]*)\"\\*"));
+    bool served = true;
+    for (auto it = unserved.globalMatch(match); it.hasNext();)
+        served = served && it.next().captured(1).toUcs4().size() == 3;
+    return column + QStringLiteral(" >= ? AND ") + (served ? QString() : QStringLiteral("+")) + column +
+           QStringLiteral(" IN (SELECT value FROM json_each(?))");
+}
+
 SQLValue jsonOfIDs(const QList<int64_t>& ids)
 {
     QJsonArray array;
@@ -386,7 +403,6 @@ IndexStore::IndexStore(const QString& path)
         db_ = SQLiteDatabase::open(path);
         db_->migrate();
     }
-    db_->createFullTextFunction("title_match", titleMatch);
     db_->createFullTextFunction("bm25_counted", bm25Counted);
     ownFiles_ = std::make_shared<const LibraryFiles>(db_->path());
 }
@@ -394,7 +410,6 @@ IndexStore::IndexStore(const QString& path)
 IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db)
     : db_(std::move(db)), ownFiles_(std::make_shared<const LibraryFiles>(db_->path()))
 {
-    db_->createFullTextFunction("title_match", titleMatch);
     db_->createFullTextFunction("bm25_counted", bm25Counted);
 }
 
@@ -534,8 +549,11 @@ void IndexStore::deletePassages(const QString& ownerType, const QString& ownerID
 {
     // Through the owner index of the content table: a plain WHERE on the
     // unindexed owner columns would scan every passage.
+    static const Cached removeTitles(QStringLiteral("DELETE FROM passage_titles WHERE rowid IN "
+                                                    "(SELECT id FROM passages_content WHERE c2 = ? AND c3 = ?)"));
     static const Cached remove(QStringLiteral("DELETE FROM passages WHERE rowid IN "
                                               "(SELECT id FROM passages_content WHERE c2 = ? AND c3 = ?)"));
+    db_->run(removeTitles, {SQLValue::text(ownerType), SQLValue::text(ownerID)});
     db_->run(remove, {SQLValue::text(ownerType), SQLValue::text(ownerID)});
 }
 
@@ -544,12 +562,16 @@ void IndexStore::replacePassages(const QString& ownerType, const QString& ownerI
 {
     static const Cached insert(
         QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES(?, ?, ?, ?, ?)"));
+    static const Cached insertTitle(QStringLiteral("INSERT INTO passage_titles(rowid, title) VALUES(?, ?)"));
     db_->asUnit([&] {
         deletePassages(ownerType, ownerID);
         const QStringList rows = bodies.isEmpty() ? QStringList{QString()} : bodies;
-        for (qsizetype i = 0; i < rows.size(); ++i)
+        for (qsizetype i = 0; i < rows.size(); ++i) {
             db_->run(insert, {SQLValue::text(i == 0 ? title : QString()), SQLValue::text(rows[i]),
                               SQLValue::text(ownerType), SQLValue::text(ownerID), SQLValue::integer(i)});
+            if (i == 0 && !title.isEmpty())
+                db_->run(insertTitle, {SQLValue::integer(db_->lastInsertRowID()), SQLValue::text(title)});
+        }
     });
 }
 
@@ -868,13 +890,11 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
     if (limit <= 0)
         return {}; // SQLite reads a negative LIMIT as no limit at all
     const FileFilter::Condition condition = filter.whereClause();
-    std::optional<int64_t> newest = newestScoredPassage(match);
-    const std::optional<ScoredPassages> alternatives = newest ? std::nullopt : scoredAlternatives(match, true);
-    if (alternatives)
-        newest = alternatives->newest;
-    if (newest) {
-        QList<FileHit> hits =
-            foldHits(searchCommon(match, condition, *newest, alternatives ? &*alternatives : nullptr, limit), limit);
+    // A filter leaves out most of the passages scored: four times as many are
+    // scored then, lest the full search below run for want of files.
+    const int64_t breadth = condition.sql == QLatin1String("1") ? 1 : 4;
+    if (const std::optional<ScoredPassages> scored = scoredPassages(match, limit * breadth)) {
+        QList<FileHit> hits = foldHits(searchCommon(match, condition, *scored, limit, breadth), limit);
         // A narrow filter may leave too few files among the passages scored.
         if (hits.size() >= limit)
             return hits;
@@ -898,7 +918,7 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
     return foldHits(rows, limit);
 }
 
-std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match) const
+std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match, int64_t scoredCount) const
 {
     const ExpressionForm form = formOf(match);
     // Every passage of an alternative matches some phrase: the rare ones
@@ -908,7 +928,7 @@ std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match) con
     const auto bound = [&](const QString& expression) -> std::optional<int64_t> {
         const SQLValue rowid = db_->scalar(
             QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
-            {SQLValue::text(expression), SQLValue::integer(kScoredPassages)});
+            {SQLValue::text(expression), SQLValue::integer(scoredCount)});
         if (!rowid.isInteger())
             return std::nullopt;
         return std::get<int64_t>(rowid.storage()) + 1;
@@ -922,25 +942,50 @@ std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match) con
     return bound(match);
 }
 
-std::optional<IndexStore::ScoredPassages> IndexStore::scoredAlternatives(const QString& match, bool listOthers) const
+std::optional<IndexStore::ScoredPassages> IndexStore::scoredPassages(const QString& match, int64_t limit) const
+{
+    const int64_t scoredCount = std::clamp(limit * kScoredPerResult, kMinScoredPassages, kMaxScoredPassages);
+    if (formOf(match).alternatives)
+        return scoredAlternatives(match, scoredCount);
+    const std::optional<QStringList> phrases = phrasesOf(match);
+    if (!phrases)
+        return std::nullopt;
+    const std::optional<int64_t> newest = newestScoredPassage(match, scoredCount);
+    if (!newest)
+        return std::nullopt;
+    // Each phrase's exact count, read once: bm25 reads it on its first row
+    // of every statement, and again for each row looked up by row id.
+    ScoredPassages scored;
+    scored.newest = *newest;
+    scored.phrases = *phrases;
+    for (const QString& phrase : *phrases) {
+        const SQLValue n = db_->scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ?"),
+                                       {SQLValue::text(phrase)});
+        scored.counts.append(n.isInteger() ? double(std::get<int64_t>(n.storage())) : 0.0);
+    }
+    return scored;
+}
+
+std::optional<IndexStore::ScoredPassages> IndexStore::scoredAlternatives(const QString& match,
+                                                                        int64_t scoredCount) const
 {
     const std::optional<QStringList> alternatives = alternativesOf(match);
     if (!alternatives)
         return std::nullopt;
     // Each alternative one phrase, so that the counts given line up with them.
-    static const QRegularExpression phrase(QStringLiteral("^\"(?:[^\"]|\"\")*\"\\*?$"));
     for (const QString& alternative : *alternatives) {
-        if (!phrase.match(alternative).hasMatch())
+        if (!isPhrase(alternative))
             return std::nullopt;
     }
-    // The row id before which the whole expression has kScoredPassages matches.
+    // The row id before which the whole expression has `scoredCount` matches.
     const SQLValue last = db_->scalar(
         QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
-        {SQLValue::text(match), SQLValue::integer(kScoredPassages)});
+        {SQLValue::text(match), SQLValue::integer(scoredCount)});
     if (!last.isInteger())
         return std::nullopt;
     ScoredPassages passages;
     passages.newest = std::get<int64_t>(last.storage()) + 1;
+    passages.phrases = *alternatives;
     const SQLValue firstRow = db_->scalar(QStringLiteral("SELECT min(id) FROM passages_content"));
     const int64_t first = firstRow.isInteger() ? std::get<int64_t>(firstRow.storage()) : 0;
     // A phrase in fewer passages than kCountedMatches is counted and scored in
@@ -948,8 +993,6 @@ std::optional<IndexStore::ScoredPassages> IndexStore::scoredAlternatives(const Q
     // its share of the rows taken from its oldest matches, and is scored in
     // titles and the newest passages only.
     QStringList rare;
-    QStringList common;
-    QStringList older;
     for (const QString& alternative : *alternatives) {
         const QList<SQLRow> rows =
             db_->query(QStringLiteral("SELECT count(*) AS n, max(id) AS last FROM "
@@ -961,64 +1004,94 @@ std::optional<IndexStore::ScoredPassages> IndexStore::scoredAlternatives(const Q
         const int64_t n = row.integer(QStringLiteral("n")).value_or(0);
         if (n < kCountedMatches) {
             rare.append(alternative);
-            older.append(alternative);
+            passages.rareCounts.append(double(n));
             passages.counts.append(double(n));
         } else {
-            common.append(alternative);
-            older.append(QStringLiteral("{title} : ") + alternative);
             const int64_t span = row.integer(QStringLiteral("last")).value_or(first) - first + 1;
             passages.counts.append(-std::min(1.0, double(n) / double(std::max<int64_t>(span, 1))));
         }
     }
-    passages.older = older.join(QStringLiteral(" OR "));
-    if (!listOthers)
-        return passages;
-    QStringList scored = rare;
-    if (!common.isEmpty())
-        scored.append(QStringLiteral("{title} : (") + common.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-    for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id FROM passages WHERE passages MATCH ? "
-                                                       "AND rowid < ?"),
-                                        {SQLValue::text(scored.join(QStringLiteral(" OR "))),
-                                         SQLValue::integer(passages.newest)})) {
-        if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
-            passages.others.append(*id);
-    }
+    passages.rare = rare.join(QStringLiteral(" OR "));
     return passages;
 }
 
-QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, const FileFilter::Condition& condition,
-                                                          int64_t newest, const ScoredPassages* alternatives,
-                                                          int64_t limit) const
+QList<std::pair<int64_t, double>> IndexStore::bestPassages(const QString& match, const ScoredPassages& scored,
+                                                           int64_t wide, int64_t few, const OwnerTest* owners) const
 {
-    // The best passages by the same bm25 as every search, computed only for
-    // the passages from `newest` on and those that match in their title. The
-    // unary plus keeps the row id test a filter: as a constraint it would split
-    // the scan in two. Twice the rows the full search reads: some may be no
-    // file's, or be left out by the filter, which is applied after.
+    // Three sets of passages, each read without going through every match:
+    // the newest, through the row id bound the full-text engine seeks to;
+    // those whose title holds a phrase, from the titles' own table; and for an
+    // alternative, the older matches of its rare phrases. The first are
+    // scored as every search scores them; the others are picked by a score
+    // of their title or rare phrases alone, and the `few` best of each are
+    // then looked up by row id and scored in full.
+    const QString score = QStringLiteral("bm25_counted(passages, 6.0, 1.0, ") + placeholders(scored.counts.size()) +
+                          QStringLiteral(") AS score");
+    QList<SQLValue> counts;
+    for (double c : scored.counts)
+        counts.append(SQLValue::real(c));
+    const QString ownerSQL = owners ? QStringLiteral(" AND ") + owners->sql : QString();
+    const QList<SQLValue> ownerBinds = owners ? owners->binds : QList<SQLValue>();
+
     QList<std::pair<int64_t, double>> best;
-    QList<SQLValue> scoredBinds;
-    QString score = QStringLiteral("bm25(passages, 6.0, 1.0)");
-    if (alternatives) {
-        score = QStringLiteral("bm25_counted(passages, 6.0, 1.0, ") + placeholders(alternatives->counts.size()) +
-                QLatin1Char(')');
-        for (double count : alternatives->counts)
-            scoredBinds.append(SQLValue::real(count));
-    }
-    scoredBinds << SQLValue::text(match) << SQLValue::integer(newest);
-    if (alternatives)
-        scoredBinds.append(jsonOfIDs(alternatives->others));
-    scoredBinds.append(SQLValue::integer(limit * 12));
+    const auto read = [&](const QString& sql, const QList<SQLValue>& binds) {
+        for (const SQLRow& row : db_->query(sql, binds)) {
+            if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+                best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
+        }
+    };
+    read(QStringLiteral("SELECT rowid AS id, ") + score +
+             QStringLiteral(" FROM passages WHERE passages MATCH ? AND rowid >= ?") + ownerSQL +
+             QStringLiteral(" ORDER BY score LIMIT ?"),
+         QList<SQLValue>(counts) << SQLValue::text(match) << SQLValue::integer(scored.newest) << ownerBinds
+                                 << SQLValue::integer(wide));
+
+    QList<int64_t> older;
     for (const SQLRow& row :
-         db_->query(QStringLiteral("SELECT p.rowid AS id, ") + score +
-                        QStringLiteral(" AS score FROM passages p\n"
-                                       "WHERE passages MATCH ? AND (+p.rowid >= ? OR ") +
-                        (alternatives ? QStringLiteral("+p.rowid IN (SELECT value FROM json_each(?))")
-                                      : QStringLiteral("title_match(passages)")) +
-                        QStringLiteral(")\nORDER BY score LIMIT ?"),
-                    scoredBinds)) {
+         db_->query(QStringLiteral("SELECT rowid AS id FROM passage_titles WHERE passage_titles MATCH ? "
+                                   "AND rowid < ? ORDER BY rank LIMIT ?"),
+                    {SQLValue::text(scored.phrases.join(QStringLiteral(" OR "))), SQLValue::integer(scored.newest),
+                     SQLValue::integer(few)})) {
         if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
-            best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
+            older.append(*id);
     }
+    if (!scored.rare.isEmpty()) {
+        QList<SQLValue> binds;
+        for (double c : scored.rareCounts)
+            binds.append(SQLValue::real(c));
+        binds << SQLValue::text(scored.rare) << SQLValue::integer(scored.newest) << SQLValue::integer(few);
+        for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id, bm25_counted(passages, 6.0, 1.0, ") +
+                                                placeholders(scored.rareCounts.size()) +
+                                                QStringLiteral(") AS score FROM passages "
+                                                               "WHERE passages MATCH ? AND rowid < ? "
+                                                               "ORDER BY score LIMIT ?"),
+                                            binds)) {
+            if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+                older.append(*id);
+        }
+    }
+    if (!older.isEmpty()) {
+        const int64_t first = *std::min_element(older.begin(), older.end());
+        read(QStringLiteral("SELECT rowid AS id, ") + score + QStringLiteral(" FROM passages WHERE passages MATCH ? AND ") +
+                 byRowIDs(match) + ownerSQL,
+             QList<SQLValue>(counts) << SQLValue::text(match) << SQLValue::integer(first) << jsonOfIDs(older)
+                                     << ownerBinds);
+    }
+    std::sort(best.begin(), best.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second || (a.second == b.second && a.first < b.first);
+    });
+    best.erase(std::unique(best.begin(), best.end()), best.end());
+    return best;
+}
+
+QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, const FileFilter::Condition& condition,
+                                                          const ScoredPassages& scored, int64_t limit,
+                                                          int64_t breadth) const
+{
+    // Twice the rows the full search reads, times `breadth`: some may be no
+    // file's, or be left out by the filter, which is applied after.
+    const QList<std::pair<int64_t, double>> best =
+        bestPassages(match, scored, limit * 12 * breadth, limit * breadth, nullptr);
     if (best.isEmpty())
         return {};
     const auto jsonOf = jsonOfIDs;
@@ -1043,8 +1116,7 @@ QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, 
     }
 
     // Snippets only for the passages of the first `limit` files, each passage
-    // looked up by its row id; but each such lookup would expand a prefix
-    // anew, so a query with one reads them in one pass from the first instead.
+    // looked up by its row id.
     QList<int64_t> kept;
     QSet<int64_t> files;
     for (const auto& [id, score] : best) {
@@ -1061,16 +1133,13 @@ QList<std::pair<double, SQLRow>> IndexStore::searchCommon(const QString& match, 
     if (kept.isEmpty())
         return {};
     const int64_t first = *std::min_element(kept.begin(), kept.end());
-    const QString chosen = formOf(match).prefixes
-                                 ? QStringLiteral("p.rowid >= ? AND +p.rowid IN (SELECT value FROM json_each(?))")
-                                 : QStringLiteral("p.rowid >= ? AND p.rowid IN (SELECT value FROM json_each(?))");
     QHash<int64_t, SQLRow> details;
     for (const SQLRow& row :
          db_->query(QStringLiteral("SELECT p.rowid AS passage, p.owner_id AS owner, "
                                    "snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.*\n"
                                    "FROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
                                    "WHERE passages MATCH ? AND ") +
-                        chosen,
+                        byRowIDs(match, QStringLiteral("p.rowid")),
                     {SQLValue::text(match), SQLValue::integer(first), jsonOf(kept)})) {
         if (const std::optional<int64_t> id = row.integer(QStringLiteral("passage")))
             details.insert(*id, row);
@@ -1088,47 +1157,21 @@ QList<PassageHit> IndexStore::searchCommonPassages(const QString& match, const Q
                                                    const std::optional<QString>& excluding,
                                                    const ScoredPassages& scored, int64_t limit) const
 {
-    // The newest passages scored as every search scores them; the older ones
-    // through the expression that leaves out the body matches of its common
-    // phrases, which the full-text engine then skips without reading them.
-    // Those scores miss the common phrases' body matches: the best are scored
-    // again with the texts and snippets, each looked up by row id. The owner
-    // is read there too: read for every passage scored it would cost more
-    // than the scoring. Only when too few of the best are of the owners asked
-    // for is it tested while scoring.
-    QList<SQLValue> ownerBinds;
-    QString owners = QStringLiteral("owner_type IN (") + placeholders(types.size()) + QLatin1Char(')');
+    // The owner is read only for the best passages, with their texts and
+    // snippets: read for every passage scored it would cost more than the
+    // scoring. Only when too few of the best are of the owners asked for is
+    // it tested while scoring.
+    OwnerTest owners;
+    owners.sql = QStringLiteral("owner_type IN (") + placeholders(types.size()) + QLatin1Char(')');
     for (const QString& type : types)
-        ownerBinds.append(SQLValue::text(type));
+        owners.binds.append(SQLValue::text(type));
     if (excluding) {
-        owners += QStringLiteral(" AND owner_id != ?");
-        ownerBinds.append(SQLValue::text(*excluding));
+        owners.sql += QStringLiteral(" AND owner_id != ?");
+        owners.binds.append(SQLValue::text(*excluding));
     }
-    const QString score = QStringLiteral("bm25_counted(passages, 6.0, 1.0, ") + placeholders(scored.counts.size()) +
-                          QStringLiteral(") AS score");
-    QList<SQLValue> counts;
-    for (double c : scored.counts)
-        counts.append(SQLValue::real(c));
-    const auto rows = [&](bool ownersTested, int64_t count) {
-        QList<std::pair<int64_t, double>> best;
-        for (const auto& [expression, range] : {std::pair{match, QStringLiteral("rowid >= ?")},
-                                                std::pair{scored.older, QStringLiteral("rowid < ?")}}) {
-            QList<SQLValue> binds = counts;
-            binds << SQLValue::text(expression) << SQLValue::integer(scored.newest);
-            if (ownersTested)
-                binds += ownerBinds;
-            binds.append(SQLValue::integer(count));
-            for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id, ") + score +
-                                                    QStringLiteral(" FROM passages WHERE passages MATCH ? AND ") +
-                                                    range + (ownersTested ? QStringLiteral(" AND ") + owners : QString()) +
-                                                    QStringLiteral(" ORDER BY score LIMIT ?"),
-                                                binds)) {
-                if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
-                    best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
-            }
-        }
-        return best;
-    };
+    // The best passages' owners first, from the content table by row id;
+    // then the texts and snippets of the `limit` kept, a snippet costing
+    // about as much as scoring a hundred rows.
     const auto detailed = [&](const QList<std::pair<int64_t, double>>& best) {
         QList<std::pair<double, SQLRow>> ranked;
         if (best.isEmpty())
@@ -1136,31 +1179,48 @@ QList<PassageHit> IndexStore::searchCommonPassages(const QString& match, const Q
         QList<int64_t> ids;
         for (const auto& [id, s] : best)
             ids.append(id);
-        const int64_t first = *std::min_element(ids.begin(), ids.end());
-        const QString chosen = formOf(match).prefixes
-                                     ? QStringLiteral("rowid >= ? AND +rowid IN (SELECT value FROM json_each(?))")
-                                     : QStringLiteral("rowid >= ? AND rowid IN (SELECT value FROM json_each(?))");
-        QList<SQLValue> binds = counts;
-        binds << SQLValue::text(match) << SQLValue::integer(first) << jsonOfIDs(ids);
-        binds += ownerBinds;
-        for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id, title, body, owner_type, owner_id, ord, ") +
-                                                score +
-                                                QStringLiteral(",\n       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
-                                                               "FROM passages WHERE passages MATCH ? AND ") +
-                                                chosen + QStringLiteral(" AND ") + owners,
+        QList<SQLValue> binds{jsonOfIDs(ids)};
+        binds += owners.binds;
+        QHash<int64_t, QString> keys;
+        for (const SQLRow& row : db_->query(QStringLiteral("SELECT id, owner_type || '/' || owner_id || '/' || ord AS key FROM "
+                                                           "(SELECT id, +c2 AS owner_type, +c3 AS owner_id, c4 AS ord "
+                                                           "FROM passages_content WHERE id IN (SELECT value FROM json_each(?))) "
+                                                           "WHERE ") +
+                                                owners.sql,
                                             binds))
-            ranked.append({row.real(QStringLiteral("score")).value_or(0.0), row});
+            keys.insert(row.integer(QStringLiteral("id")).value_or(0), row.string(QStringLiteral("key")).value_or(QString()));
+        QList<int64_t> kept;
+        QSet<QString> seen;
+        QHash<int64_t, double> scores;
+        for (const auto& [id, s] : best) {
+            const auto key = keys.constFind(id);
+            if (key == keys.constEnd() || seen.contains(*key))
+                continue;
+            seen.insert(*key);
+            kept.append(id);
+            scores.insert(id, s);
+            if (kept.size() >= limit)
+                break;
+        }
+        if (kept.isEmpty())
+            return ranked;
+        const int64_t first = *std::min_element(kept.begin(), kept.end());
+        for (const SQLRow& row : db_->query(QStringLiteral("SELECT rowid AS id, title, body, owner_type, owner_id, ord,\n"
+                                                           "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
+                                                           "FROM passages WHERE passages MATCH ? AND ") +
+                                                byRowIDs(match),
+                                            {SQLValue::text(match), SQLValue::integer(first), jsonOfIDs(kept)}))
+            ranked.append({scores.value(row.integer(QStringLiteral("id")).value_or(0)), row});
         std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
             return a.first < b.first || (a.first == b.first && a.second.integer(QStringLiteral("id")) <
                                                                    b.second.integer(QStringLiteral("id")));
         });
-        return ranked.mid(0, limit * 3);
+        return ranked;
     };
-    const int64_t wide = limit * 12;
-    const QList<std::pair<int64_t, double>> best = rows(false, wide);
+    const QList<std::pair<int64_t, double>> best = bestPassages(match, scored, limit * 12, limit, nullptr);
     QList<PassageHit> hits = foldPassages(detailed(best), limit);
-    if (hits.size() < limit && best.size() >= wide)
-        hits = foldPassages(detailed(rows(true, limit * 3)), limit);
+    if (hits.size() < limit && best.size() >= limit * 12)
+        hits = foldPassages(detailed(bestPassages(match, scored, limit * 3, limit * 3, &owners)), limit);
     return hits;
 }
 
@@ -1171,7 +1231,15 @@ QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QS
         return {};
     QStringList types(ownerTypes.begin(), ownerTypes.end());
     std::sort(types.begin(), types.end());
-    if (const std::optional<ScoredPassages> scored = scoredAlternatives(match, false))
+    // A live answer waits for the indexer's writes once, not before each of
+    // the dozen statements of a common word's search.
+    return db_->unbroken([&] { return searchPassagesUnbroken(match, types, excluding, limit); });
+}
+
+QList<PassageHit> IndexStore::searchPassagesUnbroken(const QString& match, const QStringList& types,
+                                                     const std::optional<QString>& excluding, int64_t limit) const
+{
+    if (const std::optional<ScoredPassages> scored = scoredPassages(match, limit))
         return searchCommonPassages(match, types, excluding, *scored, limit);
     QString sql = QStringLiteral("SELECT title, body, owner_type, owner_id, ord, rank AS score,\n"
                                  "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"

@@ -128,32 +128,44 @@ public:
 private:
     // The lowest row id of the passages written last that a very common match
     // is scored in, or none when every passage of it is.
-    std::optional<int64_t> newestScoredPassage(const QString& match) const;
-    // The passages an alternative ("a" OR "b") of some very common phrase is
-    // scored in: those from `newest` on, and `others`, every match of its rare
-    // phrases and the title matches of its common ones; with each phrase's
-    // document count, exact for a rare one, or its share of the rows negated.
-    // None when every passage of it is to be scored.
+    std::optional<int64_t> newestScoredPassage(const QString& match, int64_t scoredCount) const;
+    // The passages a very common match is scored in: those from `newest` on,
+    // those whose title holds one of its `phrases`, and for an alternative
+    // ("a" OR "b") the matches of its rare phrases; with each phrase's document
+    // count, exact for a rare one and for a match of all phrases, or an
+    // alternative's common phrase's share of the rows negated.
     struct ScoredPassages {
         int64_t newest = 0;
-        QList<int64_t> others;
+        QStringList phrases;
         QList<double> counts;
-        // The expression with its common phrases matched in titles only.
-        QString older;
+        // The alternative's rare phrases as one expression, and their counts.
+        QString rare;
+        QList<double> rareCounts;
     };
-    // `others` is listed only when asked for.
-    std::optional<ScoredPassages> scoredAlternatives(const QString& match, bool listOthers) const;
+    // None when every passage of the match is to be scored, for `limit` results.
+    std::optional<ScoredPassages> scoredPassages(const QString& match, int64_t limit) const;
+    std::optional<ScoredPassages> scoredAlternatives(const QString& match, int64_t scoredCount) const;
+    // A test of the passages' owners, as SQL and its values.
+    struct OwnerTest {
+        QString sql;
+        QList<SQLValue> binds;
+    };
+    // Row ids of the best passages of a very common match with their bm25,
+    // best first: at most `wide` of the newest and `few` of each other set.
+    QList<std::pair<int64_t, double>> bestPassages(const QString& match, const ScoredPassages& scored, int64_t wide,
+                                                   int64_t few, const OwnerTest* owners) const;
     // Passage rows of a very common match with their bm25, best first, for
-    // at most `limit` files: those from `newest` on and, for an alternative,
-    // its other passages, else the title matches.
+    // at most `limit` files, from `breadth` times the usual share of passages.
     QList<std::pair<double, SQLRow>> searchCommon(const QString& match, const FileFilter::Condition& condition,
-                                                  int64_t newest, const ScoredPassages* alternatives,
-                                                  int64_t limit) const;
-    // Passage hits of an alternative of some very common phrase, scored only
-    // in the passages chosen.
+                                                  const ScoredPassages& scored, int64_t limit,
+                                                  int64_t breadth) const;
+    // Passage hits of a very common match, scored only in the passages chosen.
     QList<PassageHit> searchCommonPassages(const QString& match, const QStringList& types,
                                            const std::optional<QString>& excluding, const ScoredPassages& scored,
                                            int64_t limit) const;
+    // searchPassages() with the owner types sorted, under the connection's lock.
+    QList<PassageHit> searchPassagesUnbroken(const QString& match, const QStringList& types,
+                                             const std::optional<QString>& excluding, int64_t limit) const;
     // Folds passage rows, best first, into one hit per passage.
     static QList<PassageHit> foldPassages(const QList<std::pair<double, SQLRow>>& rows, int64_t limit);
     // The stored rows of the records' paths, by path.

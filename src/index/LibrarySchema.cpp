@@ -1,5 +1,5 @@
 // The library database's schema: version 1, installed on first open, and what
-// version 2 adds to it.
+// versions 2 and 3 change in it.
 #include "SQLiteDatabase.h"
 
 #include <algorithm>
@@ -106,7 +106,38 @@ CREATE INDEX IF NOT EXISTS files_screenshot ON files(is_screenshot, size);
 )SQL";
 constexpr int kListingIndexCount = 5;
 
-constexpr int kCurrentVersion = 2;
+// Version 3 serves searches of common words without reading every match.
+// The passages get an index of their words' first three letters, so a
+// prefix of three (what is typed first) is one list to read rather than the
+// merge of every word it begins, and a passage can be looked up by row id
+// without that merge each time. The titles get a full-text table of their
+// own, keyed by the row id of the passage that carries them: the title
+// matches of a common word are then a short list, where a title filter on
+// the passages reads every body match of the word to find them. The passages
+// are copied into the new table with their row ids, so the newest stay last,
+// and the copy is merged into one segment: a passage looked up by row id is
+// then one seek per word, not one per segment the copy left.
+const char* const kSchemaV3 = R"SQL(
+DROP TABLE IF EXISTS passages_v3;
+CREATE VIRTUAL TABLE passages_v3 USING fts5(
+    title, body, owner_type UNINDEXED, owner_id UNINDEXED, ord UNINDEXED,
+    tokenize = 'porter unicode61 remove_diacritics 2', prefix = '3'
+);
+INSERT INTO passages_v3(rowid, title, body, owner_type, owner_id, ord)
+    SELECT id, c0, c1, c2, c3, c4 FROM passages_content ORDER BY id;
+DROP TABLE passages;
+ALTER TABLE passages_v3 RENAME TO passages;
+CREATE INDEX IF NOT EXISTS passages_owner ON passages_content(c2, c3);
+DROP TABLE IF EXISTS passage_titles;
+CREATE VIRTUAL TABLE passage_titles USING fts5(
+    title, tokenize = 'porter unicode61 remove_diacritics 2', prefix = '3'
+);
+INSERT INTO passage_titles(rowid, title) SELECT id, c0 FROM passages_content WHERE c0 != '' ORDER BY id;
+INSERT INTO passages(passages) VALUES('optimize');
+INSERT INTO passage_titles(passage_titles) VALUES('optimize');
+)SQL";
+
+constexpr int kCurrentVersion = 3;
 } // namespace
 
 void SQLiteDatabase::migrate()
@@ -123,7 +154,9 @@ void SQLiteDatabase::migrate()
     transaction([this, version] {
         if (version < 1)
             createSchemaV1();
-        upgradeToV2();
+        if (version < 2)
+            upgradeToV2();
+        upgradeToV3();
     });
     addListingIndexes();
 }
@@ -147,5 +180,11 @@ void SQLiteDatabase::createSchemaV1()
 void SQLiteDatabase::upgradeToV2()
 {
     exec(QString::fromUtf8(kSchemaV2));
+    exec(QStringLiteral("PRAGMA user_version = 2"));
+}
+
+void SQLiteDatabase::upgradeToV3()
+{
+    exec(QString::fromUtf8(kSchemaV3));
     exec(QStringLiteral("PRAGMA user_version = %1").arg(kCurrentVersion));
 }

@@ -205,6 +205,11 @@ public:
     // open, or else in a transaction of its own.
     template <typename Body>
     auto asUnit(Body&& body) -> std::invoke_result_t<Body>;
+    // Runs `body`, statements that only read, while holding the lock: no other
+    // thread's statement or transaction runs between them, so a reader waits
+    // for a writer once rather than before each of its statements.
+    template <typename Body>
+    auto unbroken(Body&& body) -> std::invoke_result_t<Body>;
 
     // The work of every statement so far.
     Work work() const;
@@ -230,6 +235,8 @@ public:
     void upgradeToV2();
     // The indexes of the library's listing orders, whatever the version; called by migrate.
     void addListingIndexes();
+    // What version 3 changes; called by migrate inside its transaction.
+    void upgradeToV3();
 
     // While a scope lives, the reads this thread runs on the connection stop
     // soon after `token` is cancelled and fail with TaskCancelled rather than
@@ -301,6 +308,13 @@ auto SQLiteDatabase::transaction(Body&& body) -> std::invoke_result_t<Body>
         }
         throw;
     }
+}
+
+template <typename Body>
+auto SQLiteDatabase::unbroken(Body&& body) -> std::invoke_result_t<Body>
+{
+    std::lock_guard guard(lock_);
+    return body();
 }
 
 template <typename Body>

@@ -170,12 +170,37 @@ TEST_F(CommonWordSearchTest, TitleMatchesComeFirstAndThenTheBestTextMatches)
 TEST_F(CommonWordSearchTest, PrefixOfACommonWordRanksTheSameWay)
 {
     const QList<FileHit> whole = store->searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 20);
-    const QList<FileHit> prefix =
-        store->searchFiles(*FTSQuery::allTerms({QStringLiteral("ledg")}, true), FileFilter(), 20);
-    ASSERT_EQ(prefix.size(), whole.size());
-    EXPECT_EQ(names(prefix).mid(0, 2), names(whole).mid(0, 2));
-    for (qsizetype i = 0; i < whole.size(); ++i)
-        EXPECT_DOUBLE_EQ(prefix[i].score, whole[i].score) << i;
+    // Three letters are read from the prefix index, four from the words they begin.
+    for (const QString& typed : {QStringLiteral("led"), QStringLiteral("ledg")}) {
+        const QList<FileHit> prefix = store->searchFiles(*FTSQuery::allTerms({typed}, true), FileFilter(), 20);
+        ASSERT_EQ(prefix.size(), whole.size()) << typed.toStdString();
+        EXPECT_EQ(names(prefix).mid(0, 2), names(whole).mid(0, 2)) << typed.toStdString();
+        for (qsizetype i = 0; i < whole.size(); ++i)
+            EXPECT_DOUBLE_EQ(prefix[i].score, whole[i].score) << typed.toStdString() << " " << i;
+    }
+}
+
+TEST_F(CommonWordSearchTest, PassageSearchOfACommonWordKeepsTitlesFirstWithTheirScores)
+{
+    const QString match = QStringLiteral("\"ledger\"");
+    const QHash<int64_t, double> exact = passageScores(match);
+    QList<double> all = exact.values();
+    const QList<PassageHit> hits = store->searchPassages(match, {QStringLiteral("file")}, std::nullopt, 8);
+    ASSERT_EQ(hits.size(), 8);
+    // The old file named for the word, then the best text among the newest.
+    EXPECT_TRUE(hits[0].title.startsWith(QStringLiteral("ledger report.txt"))) << hits[0].title.toStdString();
+    EXPECT_EQ(hits[1].body, QStringLiteral("ledger ledger ledger totals"));
+    EXPECT_TRUE(hits[1].snippet.contains(QStringLiteral("⟦ledger⟧"))) << hits[1].snippet.toStdString();
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        if (i > 0) {
+            EXPECT_LE(hits[i - 1].score, hits[i].score) << i;
+        }
+        EXPECT_TRUE(std::find(all.begin(), all.end(), hits[i].score) != all.end()) << i;
+    }
+    // The meeting's title passage is found the same way for its owner type.
+    const QList<PassageHit> notes = store->searchPassages(match, {QStringLiteral("note")}, std::nullopt, 2);
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_EQ(notes[0].title, QStringLiteral("Ledger review"));
 }
 
 TEST_F(CommonWordSearchTest, ANarrowFilterStillFindsOldFiles)

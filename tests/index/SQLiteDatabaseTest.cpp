@@ -1,3 +1,4 @@
+#include "index/IndexStore.h"
 #include "index/SQLiteDatabase.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
@@ -281,20 +282,21 @@ TEST(LibrarySchema, NewFileGetsEveryObjectAndTheCurrentVersion)
     TempDir dir;
     SQLiteDatabase db(dir.file(QStringLiteral("lib.sqlite")));
     db.migrate();
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(2));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
     QStringList tables;
     for (const SQLRow& row : db.query(QStringLiteral(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'passages_%' ORDER BY name")))
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'passages_%' "
+             "AND name NOT LIKE 'passage_titles_%' ORDER BY name")))
         tables << *row.string(QStringLiteral("name"));
-    EXPECT_EQ(tables, (QStringList{"files", "live_answers", "meetings", "passages", "segments"}));
+    EXPECT_EQ(tables, (QStringList{"files", "live_answers", "meetings", "passage_titles", "passages", "segments"}));
     QStringList indexes;
     for (const SQLRow& row : db.query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")))
         indexes << *row.string(QStringLiteral("name"));
-    EXPECT_EQ(indexes, (QStringList{"files_kind", "files_kind_name", "files_kind_size", "files_modified", "files_name",
-                                    "files_recent", "files_root", "files_screenshot", "files_size", "files_source",
-                                    "files_text_queue", "live_answers_meeting", "meetings_started", "passages_owner",
-                                    "segments_meeting"}));
+    EXPECT_EQ(indexes, (QStringList{"files_kind", "files_kind_name", "files_kind_size", "files_modified",
+                                    "files_name", "files_recent", "files_root", "files_screenshot", "files_size",
+                                    "files_source", "files_text_queue", "live_answers_meeting", "meetings_started",
+                                    "passages_owner", "segments_meeting"}));
 }
 
 TEST(LibrarySchema, CompletesVersionZeroAndSkipsLaterVersions)
@@ -307,7 +309,7 @@ TEST(LibrarySchema, CompletesVersionZeroAndSkipsLaterVersions)
                                "enhanced_at REAL, locale TEXT); INSERT INTO meetings(id, title, started) "
                                "VALUES('m', 'Kept', 1)"));
         db.migrate();
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(2));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT title FROM meetings")), SQLValue::text(QStringLiteral("Kept")));
     }
     SQLiteDatabase five(dir.file(QStringLiteral("five.sqlite")));
@@ -328,7 +330,7 @@ TEST(LibrarySchema, VersionOneGainsTheTextQueueIndexAndKeepsItsRows)
     }
     SQLiteDatabase db(path);
     db.migrate();
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(2));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_text_queue'")),
               SQLValue::integer(1));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_text_state'")),
@@ -336,7 +338,7 @@ TEST(LibrarySchema, VersionOneGainsTheTextQueueIndexAndKeepsItsRows)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT path FROM files")), SQLValue::text(QStringLiteral("/r/a.pdf")));
 }
 
-TEST(LibrarySchema, ACurrentLibraryWithoutTheListingIndexesGainsThemAndKeepsItsRows)
+TEST(LibrarySchema, ALibraryWithoutTheListingIndexesGainsThemAndKeepsItsRows)
 {
     TempDir dir;
     const QString path = dir.file(QStringLiteral("two.sqlite"));
@@ -353,11 +355,77 @@ TEST(LibrarySchema, ACurrentLibraryWithoutTheListingIndexesGainsThemAndKeepsItsR
     }
     SQLiteDatabase db(path);
     db.migrate();
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(2));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('files_recent', "
                                        "'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot')")),
               SQLValue::integer(5));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT path FROM files")), SQLValue::text(QStringLiteral("/r/a.pdf")));
+}
+
+TEST(LibrarySchema, VersionTwoKeepsItsPassagesAndGainsTheirTitlesAndPrefixes)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("two.sqlite"));
+    const auto passages = [](SQLiteDatabase& db) {
+        QList<QList<SQLValue>> rows;
+        for (const SQLRow& row : db.query(
+                 QStringLiteral("SELECT rowid, title, body, owner_type, owner_id, ord FROM passages ORDER BY rowid")))
+            rows.append(row.values());
+        return rows;
+    };
+    QList<QList<SQLValue>> before;
+    {
+        SQLiteDatabase db(path);
+        db.transaction([&] {
+            db.createSchemaV1();
+            db.upgradeToV2();
+        });
+        // As version 2 wrote them: the title on each owner's first passage only.
+        db.exec(QStringLiteral(
+            "INSERT INTO files(id, path, root, name, ext, kind, size) "
+            "VALUES(7, '/r/Taxes/invoice march.pdf', '/r', 'invoice march.pdf', 'pdf', 'document', 1);"
+            "INSERT INTO passages(title, body, owner_type, owner_id, ord) "
+            "VALUES('invoice march.pdf invoice march Taxes', 'paid in full', 'file', '7', 0);"
+            "INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES('', 'second page', 'file', '7', 1);"
+            "INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES('Budget review', 'numbers', 'note', 'm', 0);"
+            "DELETE FROM passages WHERE rowid = 1;"
+            "INSERT INTO passages(title, body, owner_type, owner_id, ord) "
+            "VALUES('invoice march.pdf invoice march Taxes', 'paid in full', 'file', '7', 0);"));
+        before = passages(db);
+        ASSERT_EQ(before.size(), 3);
+    }
+    {
+        SQLiteDatabase db(path);
+        db.migrate();
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+        // The same rows under the same row ids, so the newest stay last.
+        EXPECT_EQ(passages(db), before);
+        QList<std::pair<int64_t, QString>> titles;
+        for (const SQLRow& row : db.query(QStringLiteral("SELECT rowid AS id, title FROM passage_titles ORDER BY rowid")))
+            titles.append({*row.integer(QStringLiteral("id")), *row.string(QStringLiteral("title"))});
+        EXPECT_EQ(titles, (QList<std::pair<int64_t, QString>>{{3, QStringLiteral("Budget review")},
+                                                               {4, QStringLiteral("invoice march.pdf invoice march Taxes")}}));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'passages_owner'")),
+                  SQLValue::integer(1));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'passages_v3%'")),
+                  SQLValue::integer(0));
+        db.migrate();
+        EXPECT_EQ(passages(db), before);
+    }
+    IndexStore store(path);
+    for (const QString& match : {QStringLiteral("\"inv\"*"), QStringLiteral("\"paid\" AND \"full\""),
+                                 QStringLiteral("\"taxes\"")}) {
+        const QList<FileHit> hits = store.searchFiles(match, FileFilter(), 10);
+        ASSERT_EQ(hits.size(), 1) << match.toStdString();
+        EXPECT_EQ(hits.first().file.id, 7);
+    }
+    // Replacing an owner's passages replaces its title too.
+    store.replacePassages(QStringLiteral("note"), QStringLiteral("m"), QStringLiteral("Budget plan"), {QStringLiteral("x")});
+    EXPECT_EQ(store.db().scalar(QStringLiteral("SELECT group_concat(title, '|') FROM passage_titles WHERE "
+                                               "passage_titles MATCH 'budget'")),
+              SQLValue::text(QStringLiteral("Budget plan")));
+    store.deletePassages(QStringLiteral("file"), QStringLiteral("7"));
+    EXPECT_EQ(store.db().scalar(QStringLiteral("SELECT COUNT(*) FROM passage_titles")), SQLValue::integer(1));
 }
 
 TEST(LibrarySchema, FailedInstallLeavesVersionZero)
