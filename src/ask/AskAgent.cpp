@@ -270,27 +270,6 @@ QString AskAgent::stepNote(const ToolUse& call)
     return call.name;
 }
 
-QString AskAgent::kindLabel(FileKind kind)
-{
-    switch (kind) {
-    case FileKind::Image:
-        return QStringLiteral("Image");
-    case FileKind::Video:
-        return QStringLiteral("Video");
-    case FileKind::Audio:
-        return QStringLiteral("Audio");
-    case FileKind::Document:
-        return QStringLiteral("Document");
-    case FileKind::Archive:
-        return QStringLiteral("Archive");
-    case FileKind::App:
-        return QStringLiteral("App");
-    case FileKind::Other:
-        break;
-    }
-    return QStringLiteral("File");
-}
-
 AskAgent::ToolResult AskAgent::runTool(const ToolUse& call, const AskEventSink& sink)
 {
     if (!call.isValid || !call.input.isObject())
@@ -349,7 +328,7 @@ QString AskAgent::fileHitLine(const FileHit& hit, const AskEventSink& sink)
     const QString folder = folderText(file.path);
     const int number = cite(Citation{Citation::Kind::File, QString::number(file.id), file.name, folder, QString()}, sink);
     QString line = QStringLiteral("[S%1] ").arg(number) + file.name + QStringLiteral(" \u2014 ") + folder +
-                   QStringLiteral(" \u2014 ") + kindLabel(file.kind) + QStringLiteral(", ") +
+                   QStringLiteral(" \u2014 ") + FileKinds::displayName(file.kind) + QStringLiteral(", ") +
                    Formatters::fileSize(file.size);
     if (file.modified && file.modified->isValid())
         line += QStringLiteral(", modified ") + DateTexts::abbreviatedDate(*file.modified);

@@ -93,8 +93,6 @@ public:
     static const QList<JSONValue>& tools();
     // The one-line progress note of a tool call.
     static QString stepNote(const ToolUse& call);
-    // A file's kind as the file lists of tool results name it ("Document", "File" …).
-    static QString kindLabel(FileKind kind);
 
     // Runs one tool call; its failures become error results. Never throws.
     ToolResult runTool(const ToolUse& call, const AskEventSink& sink);

@@ -30,6 +30,27 @@ const QList<FileKind>& FileKinds::all()
     return kinds;
 }
 
+QString FileKinds::displayName(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Image:
+        return QStringLiteral("Image");
+    case FileKind::Video:
+        return QStringLiteral("Video");
+    case FileKind::Audio:
+        return QStringLiteral("Audio");
+    case FileKind::Document:
+        return QStringLiteral("Document");
+    case FileKind::Archive:
+        return QStringLiteral("Archive");
+    case FileKind::App:
+        return QStringLiteral("App");
+    case FileKind::Other:
+        break;
+    }
+    return QStringLiteral("File");
+}
+
 QString FileKinds::toString(FileKind kind)
 {
     for (const auto& entry : kNames)

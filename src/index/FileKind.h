@@ -12,6 +12,8 @@ namespace FileKinds {
 // The seven kinds in declared order.
 const QList<FileKind>& all();
 QString toString(FileKind kind);
+// The kind's name in a sentence or a column, singular: "Image", … and "File" for `Other`.
+QString displayName(FileKind kind);
 // The kind stored under exactly this name, or none ("Image" is none).
 std::optional<FileKind> fromString(const QString& name);
 // The kind of a content type (a MIME type name, see ContentTypes); none is `Other`.

@@ -99,32 +99,11 @@ QString InspectorModel::kindName() const
     return file_ ? FileKinds::toString(file_->kind) : QString();
 }
 
-QString InspectorModel::kindLabel(FileKind kind)
-{
-    switch (kind) {
-    case FileKind::Image:
-        return QStringLiteral("Image");
-    case FileKind::Video:
-        return QStringLiteral("Video");
-    case FileKind::Audio:
-        return QStringLiteral("Audio");
-    case FileKind::Document:
-        return QStringLiteral("Document");
-    case FileKind::Archive:
-        return QStringLiteral("Archive");
-    case FileKind::App:
-        return QStringLiteral("App");
-    case FileKind::Other:
-        break;
-    }
-    return QStringLiteral("File");
-}
-
 QString InspectorModel::kindLine() const
 {
     if (!file_)
         return {};
-    const QString label = kindLabel(file_->kind);
+    const QString label = FileKinds::displayName(file_->kind);
     return file_->ext.isEmpty() ? label : label + QStringLiteral(" \u00b7 ") + file_->ext.toUpper();
 }
 

@@ -69,8 +69,6 @@ public:
     QVariantList detailItems() const { return items(details()); }
     QVariantList cameraItems() const { return items(camera_); }
 
-    // The singular label of a kind: "Image", …, "File" for other files.
-    static QString kindLabel(FileKind kind);
     // A download source's title: a known source's, the host of a "web:" id, else the id.
     static QString titleOfSource(const QString& id);
     // The camera rows of a photo. Values that are 0, tiny, not finite or out

@@ -14,27 +14,6 @@
 #include <algorithm>
 
 namespace {
-QString kindLabel(FileKind kind)
-{
-    switch (kind) {
-    case FileKind::Image:
-        return QStringLiteral("Image");
-    case FileKind::Video:
-        return QStringLiteral("Video");
-    case FileKind::Audio:
-        return QStringLiteral("Audio");
-    case FileKind::Document:
-        return QStringLiteral("Document");
-    case FileKind::Archive:
-        return QStringLiteral("Archive");
-    case FileKind::App:
-        return QStringLiteral("App");
-    case FileKind::Other:
-        break;
-    }
-    return QStringLiteral("File");
-}
-
 QString itemsText(int64_t n)
 {
     return Formatters::count(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
@@ -88,7 +67,7 @@ QVariant LibraryBrowserModel::data(const QModelIndex& index, int role) const
     case SelectedRole:
         return selection_.contains(file.id);
     case KindTextRole:
-        return file.ext.isEmpty() ? kindLabel(file.kind) : file.ext.toUpper();
+        return file.ext.isEmpty() ? FileKinds::displayName(file.kind) : file.ext.toUpper();
     case SizeTextRole:
         return Formatters::fileSize(file.size);
     case ModifiedTextRole:

@@ -17,27 +17,6 @@ JSONValue typed(const char* type)
     return JSONValue::object({{QStringLiteral("type"), type}});
 }
 
-QString kindWord(FileKind kind)
-{
-    switch (kind) {
-    case FileKind::Image:
-        return QStringLiteral("Image");
-    case FileKind::Video:
-        return QStringLiteral("Video");
-    case FileKind::Audio:
-        return QStringLiteral("Audio");
-    case FileKind::Document:
-        return QStringLiteral("Document");
-    case FileKind::Archive:
-        return QStringLiteral("Archive");
-    case FileKind::App:
-        return QStringLiteral("App");
-    case FileKind::Other:
-        break;
-    }
-    return QStringLiteral("File");
-}
-
 QString isoDay(const QDateTime& instant)
 {
     return instant.toUTC().date().toString(Qt::ISODate);
@@ -97,7 +76,7 @@ QString SearchReranker::candidateLine(const FileHit& hit, const QString& homeFol
     const FileRecord& file = hit.file;
     QStringList fields;
     fields.append(QLatin1Char('[') + QString::number(file.id) + QStringLiteral("] ") + file.name);
-    fields.append(kindWord(file.kind) + (file.ext.isEmpty() ? QString() : QStringLiteral(" .") + file.ext));
+    fields.append(FileKinds::displayName(file.kind) + (file.ext.isEmpty() ? QString() : QStringLiteral(" .") + file.ext));
     fields.append(DisplayLocale::current().formattedDataSize(file.size, 1, QLocale::DataSizeSIFormat));
     if (file.modified)
         fields.append(QStringLiteral("modified ") + isoDay(*file.modified));

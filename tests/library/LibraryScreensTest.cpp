@@ -45,19 +45,6 @@ APIKeyStore& testKeys()
 }
 
 // An item of the visual tree under `root` by its object name (delegates have no QObject parent).
-QQuickItem* findItem(QObject* root, const QString& name)
-{
-    auto* item = qobject_cast<QQuickItem*>(root);
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 // The file actions the screens call, recorded: nothing is opened for real.
 class RecordingActions : public FileActions {
 public:

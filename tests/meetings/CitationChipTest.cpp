@@ -16,19 +16,6 @@ static void keepMeetingTypes()
 }
 
 namespace {
-QQuickItem* findItem(QObject* root, const QString& name)
-{
-    auto* item = qobject_cast<QQuickItem*>(root);
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 const QUrl chipURL(QStringLiteral("qrc:/qt/qml/Ondrel/Meetings/CitationChip.qml"));
 
 class CitationChipTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
 
@@ -76,4 +77,17 @@ QStringList QmlTestLoader::warnings() const
 {
     QMutexLocker locker(&gMutex);
     return gWarnings;
+}
+
+QQuickItem* findItem(QObject* root, const QString& name)
+{
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
 }

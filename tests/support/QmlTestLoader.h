@@ -9,6 +9,7 @@
 #include <memory>
 
 class QQmlComponent;
+class QQuickItem;
 
 // Loads a QML file offscreen and collects every warning the engine or the
 // running QML reports; a test asserts there were none.
@@ -28,6 +29,9 @@ private:
     QQmlEngine engine_;
     std::unique_ptr<QObject> root_;
 };
+
+// The first item named `name` in the visual tree under `root`, itself included; null when none.
+QQuickItem* findItem(QObject* root, const QString& name);
 
 // Fails the running test when the loader saw any warning.
 #define EXPECT_NO_QML_WARNINGS(loader) EXPECT_TRUE((loader).warnings().isEmpty()) << (loader).warnings().join('\n').toStdString()

@@ -39,19 +39,6 @@ APIKeyStore& testKeys()
     return keys;
 }
 
-QQuickItem* findItem(QObject* root, const QString& name)
-{
-    auto* item = qobject_cast<QQuickItem*>(root);
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 int countItems(QObject* root, const QString& prefix)
 {
     auto* item = qobject_cast<QQuickItem*>(root);
