@@ -5,6 +5,7 @@
 #include "index/DownloadSource.h"
 #include "meetings/notes/DateTexts.h"
 #include "meetings/recording/MeetingStore.h"
+#include "platform/UserError.h"
 #include "platform/Graphemes.h"
 #include "platform/StandardLocations.h"
 #include "search/LocalQueryParser.h"
@@ -79,18 +80,6 @@ JSONValue toolResultBlock(const QString& id, const AskAgent::ToolResult& result)
                               {QStringLiteral("is_error"), result.isError}});
 }
 
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const UserError& failure) {
-        return failure.errorDescription();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 } // namespace
 
 AskAgent::AskAgent(ClaudeClient& client, ModelProvider model, LibraryRetriever retriever, SearchEngine& search,

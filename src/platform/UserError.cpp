@@ -15,3 +15,16 @@ void UserError::setDescription(QString description)
     description_ = std::move(description);
     utf8_ = description_.toStdString();
 }
+
+QString failureText(const std::exception_ptr& error, const QString& unknown)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserError& failure) {
+        return failure.errorDescription();
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return unknown;
+    }
+}

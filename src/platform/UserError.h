@@ -21,6 +21,10 @@ private:
     std::string utf8_;
 };
 
+// The text shown for a failure: a UserError's description, another
+// exception's message, else `unknown`.
+QString failureText(const std::exception_ptr& error, const QString& unknown = QStringLiteral("Unknown error"));
+
 // Cancellation is a separate outcome: caught at the task boundary, never shown.
 class TaskCancelled : public std::exception {
 public:

@@ -7,6 +7,7 @@
 
 #include "claude/ClaudeClient.h"
 #include "claude/ClaudeError.h"
+#include "platform/UserError.h"
 #include "platform/BackgroundTask.h"
 #include "settings/AppSettings.h"
 #include "views/FileItem.h"
@@ -26,18 +27,6 @@ QVariantList hitItems(const QList<FileHit>& hits)
     return items;
 }
 
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const UserError& failure) {
-        return failure.errorDescription();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Something went wrong.");
-    }
-}
 } // namespace
 
 SearchModel::SearchModel(SearchEngine& engine, ClaudeClient& claude, AppSettings& settings, QObject* parent)
@@ -423,5 +412,5 @@ void SearchModel::failRun(quint64 run, std::exception_ptr error)
         return;
     } catch (...) {
     }
-    setPhase(Phase::Failed, failureText(error));
+    setPhase(Phase::Failed, failureText(error, QStringLiteral("Something went wrong.")));
 }

@@ -21,18 +21,14 @@ void finished(const std::function<void()>& done)
 }
 
 // The text of a write-up's failure; none for a cancellation, which is never shown.
-std::optional<QString> failureText(const std::exception_ptr& error)
+std::optional<QString> writeUpFailure(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const TaskCancelled&) {
         return std::nullopt;
-    } catch (const UserError& failure) {
-        return failure.errorDescription();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return failureText(std::current_exception());
     }
 }
 } // namespace
@@ -266,7 +262,7 @@ void MeetingSession::enhance(std::function<void()> done)
         },
         [self = shared_from_this(), notes, done = std::move(done)](std::exception_ptr error) {
             if (error)
-                self->setEnhanceError(failureText(error));
+                self->setEnhanceError(writeUpFailure(error));
             else if (*notes)
                 self->deliverNotes(**notes);
             self->setEnhancing(false);
