@@ -11,9 +11,11 @@
 #include "platform/UserError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +46,8 @@ public:
     struct Answer {
         std::optional<QString> contentType;
         FileKind kind = FileKind::Other;
+        // A document whose type is a PDF (asking costs two lineage look-ups).
+        bool isPDF = false;
     };
 
     static NameTypes& shared()
@@ -63,23 +67,62 @@ public:
 private:
     NameTypes()
     {
-        static const QRegularExpression plainSuffix(QStringLiteral("^\\*\\.[^*?\\[\\]]+$"));
-        for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
-            for (const QString& glob : type.globPatterns()) {
-                if (plainSuffix.match(glob).hasMatch())
+        // The glob list of the shared MIME database is read as text when it is
+        // there: asking Qt for every type's globs loads each type's whole
+        // description, which costs a tenth of a second before the first record.
+        const QStringList globs = sharedGlobs();
+        if (!globs.isEmpty()) {
+            for (const QString& glob : globs)
+                addGlob(glob);
+            return;
+        }
+        for (const QMimeType& type : QMimeDatabase().allMimeTypes())
+            for (const QString& glob : type.globPatterns())
+                addGlob(glob);
+    }
+
+    // The globs of every `mime/globs2` of the data folders ("weight:type:glob[:flags]").
+    static QStringList sharedGlobs()
+    {
+        QStringList globs;
+        const QStringList files =
+            QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime/globs2"));
+        for (const QString& path : files) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            while (!file.atEnd()) {
+                const QByteArray line = file.readLine().trimmed();
+                if (line.isEmpty() || line.startsWith('#'))
                     continue;
-                const QString lowered = glob.toLower();
-                const qsizetype firstWild = lowered.indexOf(QRegularExpression(QStringLiteral("[*?\\[]")));
-                if (firstWild < 0) {
-                    literals_.insert(lowered);
+                const QList<QByteArray> fields = line.split(':');
+                if (fields.size() < 3 || fields[2] == "__NOGLOBS__")
                     continue;
-                }
-                const qsizetype lastWild = lowered.lastIndexOf(QRegularExpression(QStringLiteral("[*?\\]]")));
-                patterns_.append(
-                    Pattern{lowered.left(firstWild), lowered.mid(lastWild + 1),
-                            QRegularExpression(QRegularExpression::wildcardToRegularExpression(lowered),
-                                               QRegularExpression::CaseInsensitiveOption)});
+                globs.append(QString::fromUtf8(fields[2]));
             }
+        }
+        return globs;
+    }
+
+    void addGlob(const QString& glob)
+    {
+        static const QRegularExpression plainSuffix(QStringLiteral("^\\*\\.[^*?\\[\\]]+$"));
+        static const QRegularExpression wild(QStringLiteral("[*?\\[]"));
+        static const QRegularExpression wildEnd(QStringLiteral("[*?\\]]"));
+        if (plainSuffix.match(glob).hasMatch())
+            return;
+        const QString lowered = glob.toLower();
+        const qsizetype firstWild = lowered.indexOf(wild);
+        if (firstWild < 0) {
+            literals_.insert(lowered);
+            return;
+        }
+        if (!seen_.contains(lowered)) {
+            seen_.insert(lowered);
+            const qsizetype lastWild = lowered.lastIndexOf(wildEnd);
+            patterns_.append(Pattern{lowered.left(firstWild), lowered.mid(lastWild + 1),
+                                     QRegularExpression(QRegularExpression::wildcardToRegularExpression(lowered),
+                                                        QRegularExpression::CaseInsensitiveOption)});
         }
     }
 
@@ -110,20 +153,21 @@ private:
         Answer answer;
         answer.contentType = ContentTypes::forFileName(name);
         answer.kind = FileKinds::fromContentType(answer.contentType);
+        answer.isPDF = answer.kind == FileKind::Document && answer.contentType &&
+                       ContentTypes::isPDF(*answer.contentType);
         return answer;
     }
 
     QSet<QString> literals_;
+    QSet<QString> seen_;
     QList<Pattern> patterns_;
     BoundedCache<QString, Answer> answers_{20000};
 };
 
 // What the metadata index would hold by kind: picture size, movie size and
 // length, sound length, a PDF's pages.
-std::optional<HeaderRequest> headerRequest(const QString& path, FileKind kind,
-                                           const std::optional<QString>& contentType)
+std::optional<HeaderRequest> headerRequest(const QString& path, FileKind kind, bool isPDF)
 {
-    const bool isPDF = kind == FileKind::Document && contentType && ContentTypes::isPDF(*contentType);
     if (kind != FileKind::Image && kind != FileKind::Video && kind != FileKind::Audio && !isPDF)
         return std::nullopt;
     return HeaderRequest{path, kind, isPDF};
@@ -530,7 +574,7 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
     record.opened = recentlyUsed.lastUsed(path);
     // A file that is mostly holes has no headers worth a read.
     if (!status.isMostlyHoles())
-        headers = headerRequest(path, kind, contentType);
+        headers = headerRequest(path, kind, type.isPDF);
 
     // No screen-capture attribute on Linux: the name alone decides.
     if (kind == FileKind::Image)
@@ -553,7 +597,8 @@ HeaderFacts FileScanner::headersOf(const QString& path, FileKind kind,
                                    const std::optional<QString>& contentType,
                                    const CancellationToken* token) const
 {
-    const std::optional<HeaderRequest> request = headerRequest(path, kind, contentType);
+    const std::optional<HeaderRequest> request =
+        headerRequest(path, kind, kind == FileKind::Document && contentType && ContentTypes::isPDF(*contentType));
     if (!request)
         return {};
     try {
