@@ -61,7 +61,17 @@ public:
         const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
         if (dot < 0 || matchesOtherPattern(name))
             return ask(name);
-        return answers_.get(name.mid(dot + 1), [&] { return ask(name); });
+        // Each thread keeps the answers it used, so the lanes of a walk do not
+        // queue on the shared map's lock for every file.
+        thread_local QHash<QString, Answer> local;
+        QString suffix = name.mid(dot + 1);
+        if (const auto found = local.constFind(suffix); found != local.constEnd())
+            return *found;
+        Answer answer = answers_.get(suffix, [&] { return ask(name); });
+        if (local.size() >= kLocalAnswers)
+            local.clear();
+        local.insert(std::move(suffix), answer);
+        return answer;
     }
 
 private:
@@ -115,15 +125,97 @@ private:
         const qsizetype firstWild = lowered.indexOf(wild);
         if (firstWild < 0) {
             literals_.insert(lowered);
+            literalLengths_.insert(lowered.size());
             return;
         }
         if (!seen_.contains(lowered)) {
             seen_.insert(lowered);
             const qsizetype lastWild = lowered.lastIndexOf(wildEnd);
-            patterns_.append(Pattern{lowered.left(firstWild), lowered.mid(lastWild + 1),
-                                     QRegularExpression(QRegularExpression::wildcardToRegularExpression(lowered),
-                                                        QRegularExpression::CaseInsensitiveOption)});
+            patterns_.append(Pattern{lowered.left(firstWild), lowered.mid(lastWild + 1), lowered});
         }
+    }
+
+    // Whether `name` matches `glob` (lowercase; "*", "?" and "[...]" with
+    // ranges and a leading "!" or "^"), ignoring the case of the name.
+    static bool globMatches(QStringView glob, QStringView name)
+    {
+        qsizetype g = 0;
+        qsizetype n = 0;
+        qsizetype starGlob = -1;
+        qsizetype starName = 0;
+        while (n < name.size()) {
+            if (g < glob.size()) {
+                const QChar c = glob[g];
+                if (c == QLatin1Char('*')) {
+                    starGlob = ++g;
+                    starName = n;
+                    continue;
+                }
+                const QChar ch = name[n].toLower();
+                if (c == QLatin1Char('?')) {
+                    ++g;
+                    ++n;
+                    continue;
+                }
+                if (c == QLatin1Char('[')) {
+                    if (const qsizetype after = classEnd(glob, g); after > 0) {
+                        if (inClass(glob.sliced(g + 1, after - g - 2), ch)) {
+                            g = after;
+                            ++n;
+                            continue;
+                        }
+                    } else if (ch == c) { // an unclosed "[" stands for itself
+                        ++g;
+                        ++n;
+                        continue;
+                    }
+                } else if (ch == c) {
+                    ++g;
+                    ++n;
+                    continue;
+                }
+            }
+            if (starGlob < 0)
+                return false;
+            g = starGlob;
+            n = ++starName;
+        }
+        while (g < glob.size() && glob[g] == QLatin1Char('*'))
+            ++g;
+        return g == glob.size();
+    }
+
+    // Just past the "]" closing the class opened at `open`, else 0.
+    static qsizetype classEnd(QStringView glob, qsizetype open)
+    {
+        qsizetype i = open + 1;
+        if (i < glob.size() && (glob[i] == QLatin1Char('!') || glob[i] == QLatin1Char('^')))
+            ++i;
+        if (i < glob.size() && glob[i] == QLatin1Char(']'))
+            ++i; // a "]" first is one of the class
+        for (; i < glob.size(); ++i)
+            if (glob[i] == QLatin1Char(']'))
+                return i + 1;
+        return 0;
+    }
+
+    static bool inClass(QStringView set, QChar ch)
+    {
+        bool negated = false;
+        if (!set.isEmpty() && (set[0] == QLatin1Char('!') || set[0] == QLatin1Char('^'))) {
+            negated = true;
+            set = set.sliced(1);
+        }
+        bool found = false;
+        for (qsizetype i = 0; i < set.size() && !found; ++i) {
+            if (i + 2 < set.size() && set[i + 1] == QLatin1Char('-')) {
+                found = ch >= set[i] && ch <= set[i + 2];
+                i += 2;
+            } else {
+                found = ch == set[i];
+            }
+        }
+        return found != negated;
     }
 
     struct Pattern {
@@ -131,18 +223,18 @@ private:
         // cheap tests and never reach the expression.
         QString prefix;
         QString suffix;
-        QRegularExpression expression;
+        QString glob;
     };
 
     bool matchesOtherPattern(const QString& name) const
     {
-        if (literals_.contains(name.toLower()))
+        if (literalLengths_.contains(name.size()) && literals_.contains(name.toLower()))
             return true;
         for (const Pattern& pattern : patterns_) {
             if (!name.startsWith(pattern.prefix, Qt::CaseInsensitive) ||
                 !name.endsWith(pattern.suffix, Qt::CaseInsensitive))
                 continue;
-            if (pattern.expression.match(name).hasMatch())
+            if (globMatches(pattern.glob, name))
                 return true;
         }
         return false;
@@ -158,7 +250,10 @@ private:
         return answer;
     }
 
+    static constexpr qsizetype kLocalAnswers = 4096;
+
     QSet<QString> literals_;
+    QSet<qsizetype> literalLengths_;
     QSet<QString> seen_;
     QList<Pattern> patterns_;
     BoundedCache<QString, Answer> answers_{20000};
