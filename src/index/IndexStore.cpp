@@ -542,15 +542,21 @@ void IndexStore::deletePassages(const QString& ownerType, const QString& ownerID
 void IndexStore::replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
                                  const QStringList& bodies)
 {
-    static const Cached insert(
-        QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES(?, ?, ?, ?, ?)"));
     db_->asUnit([&] {
         deletePassages(ownerType, ownerID);
-        const QStringList rows = bodies.isEmpty() ? QStringList{QString()} : bodies;
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            db_->run(insert, {SQLValue::text(i == 0 ? title : QString()), SQLValue::text(rows[i]),
-                              SQLValue::text(ownerType), SQLValue::text(ownerID), SQLValue::integer(i)});
+        insertPassages(ownerType, ownerID, title, bodies);
     });
+}
+
+void IndexStore::insertPassages(const QString& ownerType, const QString& ownerID, const QString& title,
+                                const QStringList& bodies)
+{
+    static const Cached insert(
+        QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES(?, ?, ?, ?, ?)"));
+    const QStringList rows = bodies.isEmpty() ? QStringList{QString()} : bodies;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        db_->run(insert, {SQLValue::text(i == 0 ? title : QString()), SQLValue::text(rows[i]),
+                          SQLValue::text(ownerType), SQLValue::text(ownerID), SQLValue::integer(i)});
 }
 
 QString IndexStore::searchableTitle(const FileRecord& record)
@@ -577,12 +583,35 @@ void IndexStore::storeTexts(const QList<FileText>& texts)
     if (texts.isEmpty())
         return;
     db_->transaction([&] {
+        QList<const FileText*> stored;
         for (const FileText& text : texts)
-            storeTextUnit(text);
+            if (updateTextRow(text))
+                stored.append(&text);
+        // The old passages of the whole batch go in one statement: the
+        // full-text index removes many rows at once in much less time than
+        // one statement each.
+        QJsonArray owners;
+        for (const FileText* text : stored)
+            owners.append(QString::number(text->fileID));
+        static const Cached remove(QStringLiteral(
+            "DELETE FROM passages WHERE rowid IN (SELECT id FROM passages_content "
+            "WHERE c2 = ? AND c3 IN (SELECT value FROM json_each(?)))"));
+        db_->run(remove, {SQLValue::text(kFileOwner),
+                          SQLValue::text(QString::fromUtf8(QJsonDocument(owners).toJson(QJsonDocument::Compact)))});
+        for (const FileText* text : stored)
+            insertPassages(kFileOwner, QString::number(text->fileID), searchableTitle(text->record), text->passages);
     });
 }
 
 bool IndexStore::storeTextUnit(const FileText& text)
+{
+    if (!updateTextRow(text))
+        return false;
+    replacePassages(kFileOwner, QString::number(text.fileID), searchableTitle(text.record), text.passages);
+    return true;
+}
+
+bool IndexStore::updateTextRow(const FileText& text)
 {
     const std::optional<QString> excerpt =
         text.passages.isEmpty() ? std::nullopt : std::optional(leadingCharacters(text.passages.first(), 600));
@@ -594,10 +623,7 @@ bool IndexStore::storeTextUnit(const FileText& text)
                           SQLValue::integer(text.fileID)});
     // The row went away while the text was being read: passages without a
     // file would be found by searches and never removed.
-    if (changed == 0)
-        return false;
-    replacePassages(kFileOwner, QString::number(text.fileID), searchableTitle(text.record), text.passages);
-    return true;
+    return changed > 0;
 }
 
 bool IndexStore::setTextState(int64_t fileID, TextState state)
