@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <thread>
 
 ExtractionLoop::ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract,
                                UtilityThreadPool& pool)
@@ -63,7 +64,7 @@ void ExtractionLoop::loop()
     }
 }
 
-std::pair<QList<FileRecord>, int64_t> ExtractionLoop::nextBatch(bool& mayProbe)
+std::pair<QList<FileRecord>, int64_t> ExtractionLoop::nextBatch(bool& mayProbe, const QSet<int64_t>& storing)
 {
     for (;;) {
         QSet<int64_t> unwritable;
@@ -72,13 +73,14 @@ std::pair<QList<FileRecord>, int64_t> ExtractionLoop::nextBatch(bool& mayProbe)
             unwritable = unwritable_;
         }
         // Files whose state could not be written at all are left out, or every
-        // pass would take them again.
+        // pass would take them again; so are those whose texts are being stored.
         QList<FileRecord> files;
-        for (const FileRecord& file : store_.pendingText(batchSize + unwritable.size()))
-            if (!unwritable.contains(file.id) && files.size() < batchSize)
+        for (const FileRecord& file : store_.pendingText(batchSize + unwritable.size() + storing.size()))
+            if (!unwritable.contains(file.id) && !storing.contains(file.id) && files.size() < batchSize)
                 files.append(file);
-        const int64_t remaining = std::max<int64_t>(0, store_.pendingTextCount() - unwritable.size());
-        if (!files.isEmpty() || unwritable.isEmpty() || !mayProbe)
+        const int64_t remaining =
+            std::max<int64_t>(0, store_.pendingTextCount() - unwritable.size() - storing.size());
+        if (!files.isEmpty() || unwritable.isEmpty() || !mayProbe || !storing.isEmpty())
             return {files, remaining};
         mayProbe = false;
         // The state a left-out file has already: a write that changes nothing
@@ -95,28 +97,59 @@ std::pair<QList<FileRecord>, int64_t> ExtractionLoop::nextBatch(bool& mayProbe)
 void ExtractionLoop::runPass(const CancellationToken& token)
 {
     bool mayProbe = true;
+    // The texts of the batch read last are stored on a thread of their own
+    // while the next batch is read: storing takes about as long as reading.
+    // The next batch is chosen before that store starts, so the choice never
+    // waits for the store's hold on the library.
+    std::thread storing;
+    // However the pass ends, its last store has ended before it does.
+    struct Joined {
+        std::thread& thread;
+        ~Joined()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joined{storing};
+    const auto finishStoring = [&] {
+        if (storing.joinable())
+            storing.join();
+    };
+    QList<FileRecord> files;
+    int64_t remaining = 0;
+    QSet<int64_t> beingStored;
+    bool chosen = false;
     for (;;) {
         if (token.isCancelled()) {
+            finishStoring();
             status_.postPhase(IndexingStatus::Ready{});
             return;
         }
-        QList<FileRecord> files;
-        int64_t remaining = 0;
-        try {
-            std::tie(files, remaining) = nextBatch(mayProbe);
-        } catch (...) {
-            qCWarning(indexLog) << "Text extraction paused: the waiting files could not be read:"
-                                << currentFailure();
-            return;
+        if (!chosen) {
+            try {
+                std::tie(files, remaining) = nextBatch(mayProbe, beingStored);
+            } catch (...) {
+                finishStoring();
+                qCWarning(indexLog) << "Text extraction paused: the waiting files could not be read:"
+                                    << currentFailure();
+                return;
+            }
+            if (files.isEmpty() && storing.joinable()) {
+                // Only the files being stored were left: once they are, look again.
+                finishStoring();
+                beingStored.clear();
+                continue;
+            }
+            if (remaining > 0)
+                status_.postPhase(IndexingStatus::Reading{remaining});
+            else
+                status_.postPhase(IndexingStatus::Ready{});
+            if (files.isEmpty()) {
+                status_.postPhase(IndexingStatus::Ready{});
+                return;
+            }
         }
-        if (remaining > 0)
-            status_.postPhase(IndexingStatus::Reading{remaining});
-        else
-            status_.postPhase(IndexingStatus::Ready{});
-        if (files.isEmpty()) {
-            status_.postPhase(IndexingStatus::Ready{});
-            return;
-        }
+        chosen = false;
 
         // This thread and one helper take the files in order.
         std::atomic<qsizetype> next = 0;
@@ -151,8 +184,32 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         for (std::optional<IndexStore::FileText>& text : texts)
             if (text)
                 read.append(std::move(*text));
-        storeTexts(read);
-        status_.postRevisionIncrease();
+        finishStoring();
+        beingStored.clear();
+        for (const FileRecord& file : files)
+            beingStored.insert(file.id);
+        // The batch after this one, unless this pass ends here.
+        if (!token.isCancelled()) {
+            try {
+                std::tie(files, remaining) = nextBatch(mayProbe, beingStored);
+                chosen = !files.isEmpty();
+            } catch (...) {
+                // Chosen again, and the failure reported, once this batch is stored.
+            }
+        }
+        storing = std::thread([this, read = std::move(read)] {
+            storeTexts(read);
+            status_.postRevisionIncrease();
+        });
+        if (chosen) {
+            if (remaining > 0)
+                status_.postPhase(IndexingStatus::Reading{remaining});
+            else
+                status_.postPhase(IndexingStatus::Ready{});
+        } else {
+            finishStoring();
+            beingStored.clear();
+        }
     }
 }
 

@@ -14,11 +14,11 @@ class UtilityThreadPool;
 
 // Reads the text of the files waiting for it, a batch at a time, until none
 // waits: documents before pictures, two files at a time within a batch, and
-// the whole batch finished before the next is chosen. Before each batch the
+// the whole batch read before the next is started. Before each batch the
 // status shows how many files wait; after it the revision goes up. The
-// batch's texts are stored together once it is read, in one transaction. A
-// file whose reader failed, or whose text could not be stored, is marked
-// failed.
+// batch's texts are stored together once it is read, in one transaction,
+// while the next batch is read. A file whose reader failed, or whose text
+// could not be stored, is marked failed.
 //
 // There is never more than one loop: a request made while it runs makes it
 // run one more pass, with the token of that request. The loop runs on the
@@ -48,7 +48,8 @@ private:
     // unwritable. When only those wait, one write tells whether writing works
     // again (`mayProbe`, once per pass, so a write that works while storing
     // still fails is no loop); then they are taken again.
-    std::pair<QList<FileRecord>, int64_t> nextBatch(bool& mayProbe);
+    // Files in `storing` are left out and not counted.
+    std::pair<QList<FileRecord>, int64_t> nextBatch(bool& mayProbe, const QSet<int64_t>& storing);
     // The text of the file cut into passages, ready to store; none when its
     // reader failed (the file is then marked failed). Never throws.
     std::optional<IndexStore::FileText> readText(const FileRecord& file);

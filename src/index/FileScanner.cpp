@@ -11,9 +11,11 @@
 #include "platform/UserError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +46,8 @@ public:
     struct Answer {
         std::optional<QString> contentType;
         FileKind kind = FileKind::Other;
+        // A document whose type is a PDF (asking costs two lineage look-ups).
+        bool isPDF = false;
     };
 
     static NameTypes& shared()
@@ -57,30 +61,161 @@ public:
         const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
         if (dot < 0 || matchesOtherPattern(name))
             return ask(name);
-        return answers_.get(name.mid(dot + 1), [&] { return ask(name); });
+        // Each thread keeps the answers it used, so the lanes of a walk do not
+        // queue on the shared map's lock for every file.
+        thread_local QHash<QString, Answer> local;
+        QString suffix = name.mid(dot + 1);
+        if (const auto found = local.constFind(suffix); found != local.constEnd())
+            return *found;
+        Answer answer = answers_.get(suffix, [&] { return ask(name); });
+        if (local.size() >= kLocalAnswers)
+            local.clear();
+        local.insert(std::move(suffix), answer);
+        return answer;
     }
 
 private:
     NameTypes()
     {
-        static const QRegularExpression plainSuffix(QStringLiteral("^\\*\\.[^*?\\[\\]]+$"));
-        for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
-            for (const QString& glob : type.globPatterns()) {
-                if (plainSuffix.match(glob).hasMatch())
+        // The glob list of the shared MIME database is read as text when it is
+        // there: asking Qt for every type's globs loads each type's whole
+        // description, which costs a tenth of a second before the first record.
+        const QStringList globs = sharedGlobs();
+        if (!globs.isEmpty()) {
+            for (const QString& glob : globs)
+                addGlob(glob);
+            return;
+        }
+        for (const QMimeType& type : QMimeDatabase().allMimeTypes())
+            for (const QString& glob : type.globPatterns())
+                addGlob(glob);
+    }
+
+    // The globs of every `mime/globs2` of the data folders ("weight:type:glob[:flags]").
+    static QStringList sharedGlobs()
+    {
+        QStringList globs;
+        const QStringList files =
+            QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime/globs2"));
+        for (const QString& path : files) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            while (!file.atEnd()) {
+                const QByteArray line = file.readLine().trimmed();
+                if (line.isEmpty() || line.startsWith('#'))
                     continue;
-                const QString lowered = glob.toLower();
-                const qsizetype firstWild = lowered.indexOf(QRegularExpression(QStringLiteral("[*?\\[]")));
-                if (firstWild < 0) {
-                    literals_.insert(lowered);
+                const QList<QByteArray> fields = line.split(':');
+                if (fields.size() < 3 || fields[2] == "__NOGLOBS__")
                     continue;
-                }
-                const qsizetype lastWild = lowered.lastIndexOf(QRegularExpression(QStringLiteral("[*?\\]]")));
-                patterns_.append(
-                    Pattern{lowered.left(firstWild), lowered.mid(lastWild + 1),
-                            QRegularExpression(QRegularExpression::wildcardToRegularExpression(lowered),
-                                               QRegularExpression::CaseInsensitiveOption)});
+                globs.append(QString::fromUtf8(fields[2]));
             }
         }
+        return globs;
+    }
+
+    void addGlob(const QString& glob)
+    {
+        static const QRegularExpression plainSuffix(QStringLiteral("^\\*\\.[^*?\\[\\]]+$"));
+        static const QRegularExpression wild(QStringLiteral("[*?\\[]"));
+        static const QRegularExpression wildEnd(QStringLiteral("[*?\\]]"));
+        if (plainSuffix.match(glob).hasMatch())
+            return;
+        const QString lowered = glob.toLower();
+        const qsizetype firstWild = lowered.indexOf(wild);
+        if (firstWild < 0) {
+            literals_.insert(lowered);
+            literalLengths_.insert(lowered.size());
+            return;
+        }
+        if (!seen_.contains(lowered)) {
+            seen_.insert(lowered);
+            const qsizetype lastWild = lowered.lastIndexOf(wildEnd);
+            patterns_.append(Pattern{lowered.left(firstWild), lowered.mid(lastWild + 1), lowered});
+        }
+    }
+
+    // Whether `name` matches `glob` (lowercase; "*", "?" and "[...]" with
+    // ranges and a leading "!" or "^"), ignoring the case of the name.
+    static bool globMatches(QStringView glob, QStringView name)
+    {
+        qsizetype g = 0;
+        qsizetype n = 0;
+        qsizetype starGlob = -1;
+        qsizetype starName = 0;
+        while (n < name.size()) {
+            if (g < glob.size()) {
+                const QChar c = glob[g];
+                if (c == QLatin1Char('*')) {
+                    starGlob = ++g;
+                    starName = n;
+                    continue;
+                }
+                const QChar ch = name[n].toLower();
+                if (c == QLatin1Char('?')) {
+                    ++g;
+                    ++n;
+                    continue;
+                }
+                if (c == QLatin1Char('[')) {
+                    if (const qsizetype after = classEnd(glob, g); after > 0) {
+                        if (inClass(glob.sliced(g + 1, after - g - 2), ch)) {
+                            g = after;
+                            ++n;
+                            continue;
+                        }
+                    } else if (ch == c) { // an unclosed "[" stands for itself
+                        ++g;
+                        ++n;
+                        continue;
+                    }
+                } else if (ch == c) {
+                    ++g;
+                    ++n;
+                    continue;
+                }
+            }
+            if (starGlob < 0)
+                return false;
+            g = starGlob;
+            n = ++starName;
+        }
+        while (g < glob.size() && glob[g] == QLatin1Char('*'))
+            ++g;
+        return g == glob.size();
+    }
+
+    // Just past the "]" closing the class opened at `open`, else 0.
+    static qsizetype classEnd(QStringView glob, qsizetype open)
+    {
+        qsizetype i = open + 1;
+        if (i < glob.size() && (glob[i] == QLatin1Char('!') || glob[i] == QLatin1Char('^')))
+            ++i;
+        if (i < glob.size() && glob[i] == QLatin1Char(']'))
+            ++i; // a "]" first is one of the class
+        for (; i < glob.size(); ++i)
+            if (glob[i] == QLatin1Char(']'))
+                return i + 1;
+        return 0;
+    }
+
+    static bool inClass(QStringView set, QChar ch)
+    {
+        bool negated = false;
+        if (!set.isEmpty() && (set[0] == QLatin1Char('!') || set[0] == QLatin1Char('^'))) {
+            negated = true;
+            set = set.sliced(1);
+        }
+        bool found = false;
+        for (qsizetype i = 0; i < set.size() && !found; ++i) {
+            if (i + 2 < set.size() && set[i + 1] == QLatin1Char('-')) {
+                found = ch >= set[i] && ch <= set[i + 2];
+                i += 2;
+            } else {
+                found = ch == set[i];
+            }
+        }
+        return found != negated;
     }
 
     struct Pattern {
@@ -88,18 +223,18 @@ private:
         // cheap tests and never reach the expression.
         QString prefix;
         QString suffix;
-        QRegularExpression expression;
+        QString glob;
     };
 
     bool matchesOtherPattern(const QString& name) const
     {
-        if (literals_.contains(name.toLower()))
+        if (literalLengths_.contains(name.size()) && literals_.contains(name.toLower()))
             return true;
         for (const Pattern& pattern : patterns_) {
             if (!name.startsWith(pattern.prefix, Qt::CaseInsensitive) ||
                 !name.endsWith(pattern.suffix, Qt::CaseInsensitive))
                 continue;
-            if (pattern.expression.match(name).hasMatch())
+            if (globMatches(pattern.glob, name))
                 return true;
         }
         return false;
@@ -110,20 +245,24 @@ private:
         Answer answer;
         answer.contentType = ContentTypes::forFileName(name);
         answer.kind = FileKinds::fromContentType(answer.contentType);
+        answer.isPDF = answer.kind == FileKind::Document && answer.contentType &&
+                       ContentTypes::isPDF(*answer.contentType);
         return answer;
     }
 
+    static constexpr qsizetype kLocalAnswers = 4096;
+
     QSet<QString> literals_;
+    QSet<qsizetype> literalLengths_;
+    QSet<QString> seen_;
     QList<Pattern> patterns_;
     BoundedCache<QString, Answer> answers_{20000};
 };
 
 // What the metadata index would hold by kind: picture size, movie size and
 // length, sound length, a PDF's pages.
-std::optional<HeaderRequest> headerRequest(const QString& path, FileKind kind,
-                                           const std::optional<QString>& contentType)
+std::optional<HeaderRequest> headerRequest(const QString& path, FileKind kind, bool isPDF)
 {
-    const bool isPDF = kind == FileKind::Document && contentType && ContentTypes::isPDF(*contentType);
     if (kind != FileKind::Image && kind != FileKind::Video && kind != FileKind::Audio && !isPDF)
         return std::nullopt;
     return HeaderRequest{path, kind, isPDF};
@@ -530,7 +669,7 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
     record.opened = recentlyUsed.lastUsed(path);
     // A file that is mostly holes has no headers worth a read.
     if (!status.isMostlyHoles())
-        headers = headerRequest(path, kind, contentType);
+        headers = headerRequest(path, kind, type.isPDF);
 
     // No screen-capture attribute on Linux: the name alone decides.
     if (kind == FileKind::Image)
@@ -553,7 +692,8 @@ HeaderFacts FileScanner::headersOf(const QString& path, FileKind kind,
                                    const std::optional<QString>& contentType,
                                    const CancellationToken* token) const
 {
-    const std::optional<HeaderRequest> request = headerRequest(path, kind, contentType);
+    const std::optional<HeaderRequest> request =
+        headerRequest(path, kind, kind == FileKind::Document && contentType && ContentTypes::isPDF(*contentType));
     if (!request)
         return {};
     try {

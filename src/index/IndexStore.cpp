@@ -560,19 +560,25 @@ void IndexStore::deletePassages(const QString& ownerType, const QString& ownerID
 void IndexStore::replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
                                  const QStringList& bodies)
 {
+    db_->asUnit([&] {
+        deletePassages(ownerType, ownerID);
+        insertPassages(ownerType, ownerID, title, bodies);
+    });
+}
+
+void IndexStore::insertPassages(const QString& ownerType, const QString& ownerID, const QString& title,
+                                const QStringList& bodies)
+{
     static const Cached insert(
         QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) VALUES(?, ?, ?, ?, ?)"));
     static const Cached insertTitle(QStringLiteral("INSERT INTO passage_titles(rowid, title) VALUES(?, ?)"));
-    db_->asUnit([&] {
-        deletePassages(ownerType, ownerID);
-        const QStringList rows = bodies.isEmpty() ? QStringList{QString()} : bodies;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            db_->run(insert, {SQLValue::text(i == 0 ? title : QString()), SQLValue::text(rows[i]),
-                              SQLValue::text(ownerType), SQLValue::text(ownerID), SQLValue::integer(i)});
-            if (i == 0 && !title.isEmpty())
-                db_->run(insertTitle, {SQLValue::integer(db_->lastInsertRowID()), SQLValue::text(title)});
-        }
-    });
+    const QStringList rows = bodies.isEmpty() ? QStringList{QString()} : bodies;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        db_->run(insert, {SQLValue::text(i == 0 ? title : QString()), SQLValue::text(rows[i]),
+                          SQLValue::text(ownerType), SQLValue::text(ownerID), SQLValue::integer(i)});
+        if (i == 0 && !title.isEmpty())
+            db_->run(insertTitle, {SQLValue::integer(db_->lastInsertRowID()), SQLValue::text(title)});
+    }
 }
 
 QString IndexStore::searchableTitle(const FileRecord& record)
@@ -599,12 +605,42 @@ void IndexStore::storeTexts(const QList<FileText>& texts)
     if (texts.isEmpty())
         return;
     db_->transaction([&] {
+        QList<const FileText*> stored;
         for (const FileText& text : texts)
-            storeTextUnit(text);
+            if (updateTextRow(text))
+                stored.append(&text);
+        // The old passages of the whole batch go in one statement: the
+        // full-text index removes many rows at once in much less time than
+        // one statement each.
+        QJsonArray owners;
+        for (const FileText* text : stored)
+            owners.append(QString::number(text->fileID));
+        // Their titles go first, while the passages still name them.
+        static const Cached removeTitles(QStringLiteral(
+            "DELETE FROM passage_titles WHERE rowid IN (SELECT id FROM passages_content "
+            "WHERE c2 = ? AND c3 IN (SELECT value FROM json_each(?)))"));
+        static const Cached remove(QStringLiteral(
+            "DELETE FROM passages WHERE rowid IN (SELECT id FROM passages_content "
+            "WHERE c2 = ? AND c3 IN (SELECT value FROM json_each(?)))"));
+        const QList<SQLValue> binds{
+            SQLValue::text(kFileOwner),
+            SQLValue::text(QString::fromUtf8(QJsonDocument(owners).toJson(QJsonDocument::Compact)))};
+        db_->run(removeTitles, binds);
+        db_->run(remove, binds);
+        for (const FileText* text : stored)
+            insertPassages(kFileOwner, QString::number(text->fileID), searchableTitle(text->record), text->passages);
     });
 }
 
 bool IndexStore::storeTextUnit(const FileText& text)
+{
+    if (!updateTextRow(text))
+        return false;
+    replacePassages(kFileOwner, QString::number(text.fileID), searchableTitle(text.record), text.passages);
+    return true;
+}
+
+bool IndexStore::updateTextRow(const FileText& text)
 {
     const std::optional<QString> excerpt =
         text.passages.isEmpty() ? std::nullopt : std::optional(leadingCharacters(text.passages.first(), 600));
@@ -616,10 +652,7 @@ bool IndexStore::storeTextUnit(const FileText& text)
                           SQLValue::integer(text.fileID)});
     // The row went away while the text was being read: passages without a
     // file would be found by searches and never removed.
-    if (changed == 0)
-        return false;
-    replacePassages(kFileOwner, QString::number(text.fileID), searchableTitle(text.record), text.passages);
-    return true;
+    return changed > 0;
 }
 
 bool IndexStore::setTextState(int64_t fileID, TextState state)

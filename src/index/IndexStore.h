@@ -173,6 +173,11 @@ private:
     void markSeen(const QList<int64_t>& ids, double seenAt);
     // storeText() inside the caller's transaction.
     bool storeTextUnit(const FileText& text);
+    // Writes the state, excerpt and pages of a read file; false when its row is gone.
+    bool updateTextRow(const FileText& text);
+    // Adds an owner's passages, the title with the first (no transaction of its own).
+    void insertPassages(const QString& ownerType, const QString& ownerID, const QString& title,
+                        const QStringList& bodies);
     void removeFileRow(int64_t id);
     int64_t removeIDs(const QList<SQLRow>& rows);
     int64_t removeExactPath(const QString& path);

@@ -124,3 +124,31 @@ TEST_F(ExtractionLoopTest, UnwritableFilesAreReadOnceUntilForgottenOrWritesWork)
     pool.waitForDone();
     EXPECT_EQ(store.pendingTextCount(), 0);
 }
+
+TEST_F(ExtractionLoopTest, FilesOfManyBatchesAreReadOnceAndKeepOnlyTheirNewPassages)
+{
+    // Enough for a batch's texts to be stored while the next ones are read.
+    const int count = ExtractionLoop::batchSize * 4 + 5;
+    for (int i = 0; i < count; ++i)
+        dir.write(QStringLiteral("root/doc%1.txt").arg(i), QStringLiteral("words of note%1x\n").arg(i).toUtf8());
+    scanRoot();
+    ExtractionLoop loop(store, status, counted(), pool);
+    loop.request(CancellationToken());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 60000));
+    pool.waitForDone();
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("doc%1.txt").arg(i);
+        EXPECT_EQ(callsOf(name), 1) << name.toStdString();
+        EXPECT_EQ(stateOf(name), int64_t(TextState::Stored)) << name.toStdString();
+        // The passage the scan wrote (its title alone) gave way to the text's.
+        const SQLValue passages = store.db().scalar(
+            QStringLiteral("SELECT count(*) FROM passages_content c JOIN files f ON c.c3 = CAST(f.id AS TEXT) "
+                           "WHERE c.c2 = 'file' AND f.name = ?"),
+            {SQLValue::text(name)});
+        EXPECT_EQ(std::get<int64_t>(passages.storage()), 1) << name.toStdString();
+        const SQLValue found = store.db().scalar(
+            QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ?"),
+            {SQLValue::text(QStringLiteral("note%1x").arg(i))});
+        EXPECT_EQ(std::get<int64_t>(found.storage()), 1) << name.toStdString();
+    }
+}

@@ -155,7 +155,9 @@ TEST(FileScanner, ContentTypesAgreeWithTheDatabaseWhateverTheOrder)
         "readme",    "Makefile",       "makefile.am",       "notes.txt~",     "lib.so.1",       "lib.so",
         "prog.C",    "prog.c",         "manual.1",          "x.anim1",        "123.vdr",        "a.b.c.txt",
         "core",      "pom.xml",        "other.xml",         "Deck.KEY",       "photo.JPG",      "photo.jpg",
-        "v.tar.xz",  "weird.name.",    "noextension",       "x.rtfd",         "page.webarchive"};
+        "v.tar.xz",  "weird.name.",    "noextension",       "x.rtfd",         "page.webarchive",
+        "x.animj",   "x.anima",        "lib.so.x1",         "lib.so.12.3",    "ab1.vdr",        "COPYING",
+        "file%",     "file,v",         "GNUmakefile",       "Makefile.in",    "notes.10",       "x.[1].md"};
     for (const QString& name : names)
         dir.write(name, "x");
     for (int pass = 0; pass < 2; ++pass) {

@@ -198,6 +198,13 @@ TEST_F(IndexStoreTest, SeveralTextsGoInOneTransactionAllOrNone)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE text_state = 1")), 2);
     EXPECT_EQ(passagesOf(records[1].id).first().string(QStringLiteral("body")),
               QStringLiteral("words of b.txt"));
+
+    // Stored again, each file keeps one passage and one title (c.txt its
+    // title's own): the old ones go with the batch.
+    store.storeTexts(texts.mid(0, 2));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passage_titles")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passage_titles WHERE passage_titles MATCH 'a'")), 1);
 }
 
 TEST_F(IndexStoreTest, StoreTextForRemovedFileStoresNothing)
