@@ -640,9 +640,9 @@ qsizetype IndexStore::storeTextUnits(const QList<FileText>& texts)
     QList<const FileText*> kept;
     QStringList owners;
     for (const FileText& text : texts) {
-        const std::optional<QString> excerpt = text.passages.isEmpty()
-                                                   ? std::nullopt
-                                                   : std::optional(leadingCharacters(text.passages.first(), 600));
+        const std::optional<QString> excerpt =
+            text.passages.isEmpty() ? std::nullopt
+                                    : std::optional(leadingCharacters(text.passages.first(), 600));
         const int64_t changed =
             db_->run(update, {stateValue(text.passages.isEmpty() ? TextState::None : TextState::Stored),
                               SQLValue::optionalText(excerpt), SQLValue::optionalInteger(text.pages),

@@ -300,7 +300,8 @@ private:
                     break;
                 wanted_ = false;
             }
-            if (!handle && sqlite3_open_v2(path_.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            if (!handle &&
+                sqlite3_open_v2(path_.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
                 // The committing connection checkpoints itself once the log grows far.
                 sqlite3_close_v2(handle);
                 handle = nullptr;
@@ -313,8 +314,9 @@ private:
                 read_ = true;
             }
             int logged = -1;
-            if (sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, nullptr) == SQLITE_OK &&
-                logged >= 0)
+            const int rc =
+                sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, nullptr);
+            if (rc == SQLITE_OK && logged >= 0)
                 ++count_;
         }
         if (handle)

@@ -206,8 +206,8 @@ namespace {
 // levels and of segments as varints).
 int64_t segments(SQLiteDatabase& db, const QString& table)
 {
-    const QByteArray block =
-        std::get<QByteArray>(db.scalar(QStringLiteral("SELECT block FROM %1_data WHERE id = 10").arg(table)).storage());
+    const QByteArray block = std::get<QByteArray>(
+        db.scalar(QStringLiteral("SELECT block FROM %1_data WHERE id = 10").arg(table)).storage());
     qsizetype at = 4;
     if (block.mid(at, 4) == QByteArray("\xff\x00\x00\x01", 4))
         at += 4;
@@ -246,7 +246,9 @@ TEST_F(IndexStoreTest, ABatchOfTextsOrRemovalsWritesOneNewSegmentWhateverItsOrde
     for (qsizetype i = records.size() - 1; i >= 0; --i) {
         FileRecord& r = records[i];
         r.id = idOf(r.path);
-        texts.append({r.id, r, {QStringLiteral("first words of ") + r.name, QStringLiteral("more words")},
+        texts.append({r.id,
+                      r,
+                      {QStringLiteral("first words of ") + r.name, QStringLiteral("more words")},
                       std::nullopt});
     }
     store.storeTexts(texts);
@@ -267,8 +269,9 @@ TEST_F(IndexStoreTest, ABatchOfTextsOrRemovalsWritesOneNewSegmentWhateverItsOrde
         gone.append(records[i].path);
     EXPECT_EQ(store.removePaths(gone + QStringList{records[2].path}), 5);
     EXPECT_EQ(segments(store.db(), QStringLiteral("passages")), 3);
-    store.upsert({record(records[7].path, FileKind::Document, 99), record(records[3].path, FileKind::Document, 99)},
-                 QStringLiteral("/r"), 2);
+    store.upsert(
+        {record(records[7].path, FileKind::Document, 99), record(records[3].path, FileKind::Document, 99)},
+        QStringLiteral("/r"), 2);
     EXPECT_EQ(segments(store.db(), QStringLiteral("passages")), 4);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 7);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 5 * 2 + 2 + 1);
