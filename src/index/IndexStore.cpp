@@ -461,6 +461,10 @@ void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, d
         // What is stored of the batch, read in one statement per chunk: a
         // rescan of files that did not change is mostly these reads.
         const QHash<QString, SQLRow> stored = storedRows(records);
+        // The rows written, whose title passages are replaced together once
+        // the rows are (see deletePassages()).
+        QStringList written;
+        QStringList titles;
         // Rows that only need to be marked seen: one statement for all of them.
         QList<int64_t> seen;
         for (const FileRecord& record : records) {
@@ -502,8 +506,12 @@ void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, d
                 db_->run(insert, binds);
                 id = db_->lastInsertRowID();
             }
-            replacePassages(kFileOwner, QString::number(*id), searchableTitle(record), {});
+            written.append(QString::number(*id));
+            titles.append(searchableTitle(record));
         }
+        deletePassages(kFileOwner, written);
+        for (qsizetype i = 0; i < written.size(); ++i)
+            insertPassages(kFileOwner, written[i], titles[i], {});
         markSeen(seen, seenAt);
     });
 }
@@ -547,23 +555,32 @@ void IndexStore::markSeen(const QList<int64_t>& ids, double seenAt)
 
 void IndexStore::deletePassages(const QString& ownerType, const QString& ownerID)
 {
-    // Through the owner index of the content table: a plain WHERE on the
-    // unindexed owner columns would scan every passage.
-    static const Cached removeTitles(QStringLiteral("DELETE FROM passage_titles WHERE rowid IN "
-                                                    "(SELECT id FROM passages_content WHERE c2 = ? AND c3 = ?)"));
-    static const Cached remove(QStringLiteral("DELETE FROM passages WHERE rowid IN "
-                                              "(SELECT id FROM passages_content WHERE c2 = ? AND c3 = ?)"));
-    db_->run(removeTitles, {SQLValue::text(ownerType), SQLValue::text(ownerID)});
-    db_->run(remove, {SQLValue::text(ownerType), SQLValue::text(ownerID)});
+    deletePassages(ownerType, QStringList{ownerID});
 }
 
-void IndexStore::replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
-                                 const QStringList& bodies)
+void IndexStore::deletePassages(const QString& ownerType, const QStringList& ownerIDs)
 {
-    db_->asUnit([&] {
-        deletePassages(ownerType, ownerID);
-        insertPassages(ownerType, ownerID, title, bodies);
-    });
+    // Through the owner index of the content table: a plain WHERE on the
+    // unindexed owner columns would scan every passage.
+    static const Cached lookup(QStringLiteral("SELECT id FROM passages_content WHERE c2 = ? AND c3 = ?"));
+    static const Cached removeTitle(QStringLiteral("DELETE FROM passage_titles WHERE rowid = ?"));
+    static const Cached remove(QStringLiteral("DELETE FROM passages WHERE rowid = ?"));
+    QList<int64_t> ids;
+    for (const QString& ownerID : ownerIDs)
+        for (const SQLRow& row : db_->query(lookup, {SQLValue::text(ownerType), SQLValue::text(ownerID)}))
+            if (const auto id = row.integer(QStringLiteral("id")))
+                ids.append(*id);
+    // The full-text tables gather a transaction's changes in memory and write
+    // them out as one new segment at its end, unless a change comes for a
+    // rowid below one already gathered: then they write out what they have
+    // first. Deletes in rowid order, before any insert, keep a batch one
+    // segment, and the commit that writes it (and the merges it sets off) short.
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const int64_t id : ids) {
+        db_->run(removeTitle, {SQLValue::integer(id)});
+        db_->run(remove, {SQLValue::integer(id)});
+    }
 }
 
 void IndexStore::insertPassages(const QString& ownerType, const QString& ownerID, const QString& title,
@@ -579,6 +596,15 @@ void IndexStore::insertPassages(const QString& ownerType, const QString& ownerID
         if (i == 0 && !title.isEmpty())
             db_->run(insertTitle, {SQLValue::integer(db_->lastInsertRowID()), SQLValue::text(title)});
     }
+}
+
+void IndexStore::replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
+                                 const QStringList& bodies)
+{
+    db_->asUnit([&] {
+        deletePassages(ownerType, ownerID);
+        insertPassages(ownerType, ownerID, title, bodies);
+    });
 }
 
 QString IndexStore::searchableTitle(const FileRecord& record)
@@ -597,62 +623,42 @@ bool IndexStore::storeText(int64_t fileID, const FileRecord& record, const QStri
                            std::optional<int64_t> pages)
 {
     const FileText item{fileID, record, TextChunker::chunks(text), pages};
-    return db_->transaction([&] { return storeTextUnit(item); });
+    return db_->transaction([&] { return storeTextUnits({item}) == 1; });
 }
 
 void IndexStore::storeTexts(const QList<FileText>& texts)
 {
     if (texts.isEmpty())
         return;
-    db_->transaction([&] {
-        QList<const FileText*> stored;
-        for (const FileText& text : texts)
-            if (updateTextRow(text))
-                stored.append(&text);
-        // The old passages of the whole batch go in one statement: the
-        // full-text index removes many rows at once in much less time than
-        // one statement each.
-        QJsonArray owners;
-        for (const FileText* text : stored)
-            owners.append(QString::number(text->fileID));
-        // Their titles go first, while the passages still name them.
-        static const Cached removeTitles(QStringLiteral(
-            "DELETE FROM passage_titles WHERE rowid IN (SELECT id FROM passages_content "
-            "WHERE c2 = ? AND c3 IN (SELECT value FROM json_each(?)))"));
-        static const Cached remove(QStringLiteral(
-            "DELETE FROM passages WHERE rowid IN (SELECT id FROM passages_content "
-            "WHERE c2 = ? AND c3 IN (SELECT value FROM json_each(?)))"));
-        const QList<SQLValue> binds{
-            SQLValue::text(kFileOwner),
-            SQLValue::text(QString::fromUtf8(QJsonDocument(owners).toJson(QJsonDocument::Compact)))};
-        db_->run(removeTitles, binds);
-        db_->run(remove, binds);
-        for (const FileText* text : stored)
-            insertPassages(kFileOwner, QString::number(text->fileID), searchableTitle(text->record), text->passages);
-    });
+    db_->transaction([&] { storeTextUnits(texts); });
 }
 
-bool IndexStore::storeTextUnit(const FileText& text)
+qsizetype IndexStore::storeTextUnits(const QList<FileText>& texts)
 {
-    if (!updateTextRow(text))
-        return false;
-    replacePassages(kFileOwner, QString::number(text.fileID), searchableTitle(text.record), text.passages);
-    return true;
-}
-
-bool IndexStore::updateTextRow(const FileText& text)
-{
-    const std::optional<QString> excerpt =
-        text.passages.isEmpty() ? std::nullopt : std::optional(leadingCharacters(text.passages.first(), 600));
     static const Cached update(
         QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?"));
-    const int64_t changed =
-        db_->run(update, {stateValue(text.passages.isEmpty() ? TextState::None : TextState::Stored),
-                          SQLValue::optionalText(excerpt), SQLValue::optionalInteger(text.pages),
-                          SQLValue::integer(text.fileID)});
-    // The row went away while the text was being read: passages without a
-    // file would be found by searches and never removed.
-    return changed > 0;
+    QList<const FileText*> kept;
+    QStringList owners;
+    for (const FileText& text : texts) {
+        const std::optional<QString> excerpt =
+            text.passages.isEmpty() ? std::nullopt
+                                    : std::optional(leadingCharacters(text.passages.first(), 600));
+        const int64_t changed =
+            db_->run(update, {stateValue(text.passages.isEmpty() ? TextState::None : TextState::Stored),
+                              SQLValue::optionalText(excerpt), SQLValue::optionalInteger(text.pages),
+                              SQLValue::integer(text.fileID)});
+        // The row went away while the text was being read: passages without a
+        // file would be found by searches and never removed.
+        if (changed == 0)
+            continue;
+        kept.append(&text);
+        owners.append(QString::number(text.fileID));
+    }
+    // Every old passage goes before any new one is written (see deletePassages()).
+    deletePassages(kFileOwner, owners);
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        insertPassages(kFileOwner, owners[i], searchableTitle(kept[i]->record), kept[i]->passages);
+    return kept.size();
 }
 
 bool IndexStore::setTextState(int64_t fileID, TextState state)
@@ -667,43 +673,45 @@ int64_t IndexStore::retryFailedText()
     return db_->run(update, {stateValue(TextState::Waiting), stateValue(TextState::Failed)});
 }
 
-void IndexStore::removeFileRow(int64_t id)
-{
-    static const Cached remove(QStringLiteral("DELETE FROM files WHERE id = ?"));
-    deletePassages(kFileOwner, QString::number(id));
-    db_->run(remove, {SQLValue::integer(id)});
-}
-
 int64_t IndexStore::removeIDs(const QList<SQLRow>& rows)
 {
-    int64_t removed = 0;
-    for (const SQLRow& row : rows) {
-        if (const auto id = row.integer(QStringLiteral("id"))) {
-            removeFileRow(*id);
-            ++removed;
-        }
-    }
-    return removed;
+    static const Cached remove(QStringLiteral("DELETE FROM files WHERE id = ?"));
+    QList<int64_t> ids;
+    for (const SQLRow& row : rows)
+        if (const auto id = row.integer(QStringLiteral("id")))
+            ids.append(*id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // All their passages at once, in rowid order (see deletePassages()).
+    QStringList owners;
+    for (const int64_t id : ids)
+        owners.append(QString::number(id));
+    deletePassages(kFileOwner, owners);
+    for (const int64_t id : ids)
+        db_->run(remove, {SQLValue::integer(id)});
+    return ids.size();
 }
 
-int64_t IndexStore::removeExactPath(const QString& path)
+QList<SQLRow> IndexStore::exactPathRows(const QString& path) const
 {
     static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE path = ?"));
-    return removeIDs(db_->query(lookup, {SQLValue::text(path)}));
+    return db_->query(lookup, {SQLValue::text(path)});
 }
 
-int64_t IndexStore::removeBelow(const QString& folder)
+QList<SQLRow> IndexStore::rowsBelow(const QString& folder) const
 {
     static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE path >= ? AND path < ?"));
     const auto [lower, upper] = pathsBelow(folder);
-    return removeIDs(db_->query(lookup, {lower, upper}));
+    return db_->query(lookup, {lower, upper});
 }
 
 void IndexStore::removeFiles(const QStringList& paths)
 {
     db_->transaction([&] {
+        QList<SQLRow> rows;
         for (const QString& path : paths)
-            removeExactPath(path);
+            rows += exactPathRows(path);
+        removeIDs(rows);
     });
 }
 
@@ -712,10 +720,10 @@ int64_t IndexStore::removePaths(const QStringList& paths)
     if (paths.isEmpty())
         return 0;
     return db_->transaction([&] {
-        int64_t removed = 0;
+        QList<SQLRow> rows;
         for (const QString& path : paths)
-            removed += removeExactPath(path) + removeBelow(path);
-        return removed;
+            rows += exactPathRows(path) + rowsBelow(path);
+        return removeIDs(rows);
     });
 }
 
@@ -767,7 +775,7 @@ int64_t IndexStore::removeUnseenBelow(const QString& folder, double before, cons
 
 void IndexStore::removeFolder(const QString& path)
 {
-    db_->transaction([&] { removeBelow(path); });
+    db_->transaction([&] { removeIDs(rowsBelow(path)); });
 }
 
 void IndexStore::removeRoot(const QString& root)

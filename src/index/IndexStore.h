@@ -47,6 +47,8 @@ public:
                 QSet<int64_t>* untouched = nullptr);
     // Deletes one owner's passages (no transaction of its own).
     void deletePassages(const QString& ownerType, const QString& ownerID);
+    // Deletes the passages of several owners of one type, in rowid order.
+    void deletePassages(const QString& ownerType, const QStringList& ownerIDs);
     // Replaces them as one unit: inside the caller's transaction, or in one of its own.
     void replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
                          const QStringList& bodies);
@@ -171,17 +173,15 @@ private:
     // The stored rows of the records' paths, by path.
     QHash<QString, SQLRow> storedRows(const QList<FileRecord>& records) const;
     void markSeen(const QList<int64_t>& ids, double seenAt);
-    // storeText() inside the caller's transaction.
-    bool storeTextUnit(const FileText& text);
-    // Writes the state, excerpt and pages of a read file; false when its row is gone.
-    bool updateTextRow(const FileText& text);
-    // Adds an owner's passages, the title with the first (no transaction of its own).
+    // storeTexts() inside the caller's transaction: how many files still had a row.
+    qsizetype storeTextUnits(const QList<FileText>& texts);
+    // An owner's new passages, its old ones deleted already.
     void insertPassages(const QString& ownerType, const QString& ownerID, const QString& title,
                         const QStringList& bodies);
-    void removeFileRow(int64_t id);
+    // Removes the files of `rows` (their "id") and their passages; how many there were.
     int64_t removeIDs(const QList<SQLRow>& rows);
-    int64_t removeExactPath(const QString& path);
-    int64_t removeBelow(const QString& folder);
+    QList<SQLRow> exactPathRows(const QString& path) const;
+    QList<SQLRow> rowsBelow(const QString& folder) const;
 
     std::shared_ptr<SQLiteDatabase> db_;
     std::optional<QString> damagedCopy_;

@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <thread>
 
 SQLiteError::SQLiteError(int code, QString message)
     : UserError(QStringLiteral("SQLite error %1: %2").arg(code).arg(message)), code_(code),
@@ -251,6 +254,108 @@ private:
     Kept* kept_ = nullptr;
 };
 
+// Copies the write-ahead log back into the database file on a thread and a
+// connection of its own. A checkpoint writes and syncs megabytes; made by the
+// connection that commits, as SQLite does by default, it would hold the
+// connection's lock all the while, and every search and every save on the GUI
+// thread would wait for it. A passive checkpoint takes no lock that writers
+// or readers wait for.
+class SQLiteDatabase::Checkpointer {
+public:
+    explicit Checkpointer(QByteArray path) : path_(std::move(path)) {}
+    ~Checkpointer()
+    {
+        {
+            std::lock_guard guard(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    void request()
+    {
+        {
+            std::lock_guard guard(mutex_);
+            wanted_ = true;
+            if (!thread_.joinable())
+                thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_one();
+    }
+    int64_t count() const { return count_; }
+
+private:
+    void run()
+    {
+        sqlite3* handle = nullptr;
+        for (;;) {
+            {
+                std::unique_lock guard(mutex_);
+                wake_.wait(guard, [this] { return wanted_ || stopping_; });
+                if (stopping_)
+                    break;
+                wanted_ = false;
+            }
+            if (!handle &&
+                sqlite3_open_v2(path_.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+                // The committing connection checkpoints itself once the log grows far.
+                sqlite3_close_v2(handle);
+                handle = nullptr;
+                continue;
+            }
+            // Checkpoints only once it has read from the file, and so found the log.
+            if (!read_) {
+                if (sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    continue;
+                read_ = true;
+            }
+            int logged = -1;
+            const int rc =
+                sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, nullptr);
+            if (rc == SQLITE_OK && logged >= 0)
+                ++count_;
+        }
+        if (handle)
+            sqlite3_close_v2(handle);
+    }
+
+    const QByteArray path_;
+    std::mutex mutex_; // guards the fields below but count_
+    std::condition_variable wake_;
+    bool wanted_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+    bool read_ = false; // on thread_ only
+    std::atomic<int64_t> count_ = 0;
+};
+
+namespace {
+// Pages of log after which a commit asks for a checkpoint (SQLite's own
+// default), and after which, the checkpoints beside it falling behind, the
+// commit makes one itself.
+constexpr int kCheckpointPages = 1000;
+constexpr int kCheckpointHerePages = 16 * kCheckpointPages;
+} // namespace
+
+int SQLiteDatabase::logCommitted(void* database, sqlite3* handle, const char* name, int pages)
+{
+    auto* self = static_cast<SQLiteDatabase*>(database);
+    if (pages >= kCheckpointHerePages)
+        sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else if (pages >= kCheckpointPages && self->checkpointer_)
+        self->checkpointer_->request();
+    return SQLITE_OK;
+}
+
+int64_t SQLiteDatabase::backgroundCheckpoints() const
+{
+    return checkpointer_ ? checkpointer_->count() : 0;
+}
+
 SQLiteDatabase::SQLiteDatabase(const QString& path)
     : path_(path == QLatin1String(":memory:") || path.isEmpty() ? path : QFileInfo(path).absoluteFilePath())
 {
@@ -277,6 +382,11 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
         // instead of an error. Full-text queries over a large library touch
         // many pages; with 32 MB of cache they run as fast as through a map.
         exec(QStringLiteral("PRAGMA cache_size = -32768;"));
+        if (!filePath_.isEmpty()) {
+            checkpointer_ = std::make_unique<Checkpointer>(QFile::encodeName(filePath_));
+            // In place of the automatic checkpoint, which runs inside the commit.
+            sqlite3_wal_hook(handle_, &SQLiteDatabase::logCommitted, this);
+        }
     } catch (...) {
         sqlite3_close_v2(handle_);
         handle_ = nullptr;
@@ -286,6 +396,7 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
 
 SQLiteDatabase::~SQLiteDatabase()
 {
+    checkpointer_.reset();
     for (auto& [sql, kept] : kept_)
         sqlite3_finalize(kept.statement);
     if (handle_)

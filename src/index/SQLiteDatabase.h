@@ -168,6 +168,9 @@ public:
     // Closing leaves the write-ahead log as it is instead of copying it into
     // the file, as after damage; tests use it to keep a log to damage.
     void keepLogOnClose();
+    // How many times the write-ahead log has been copied back into the file
+    // beside the connection, without its lock (see logCommitted()).
+    int64_t backgroundCheckpoints() const;
     // Drops the pages held in memory, so the next read goes to the file.
     void releaseMemory();
     // Calls `callback` for the events in `mask` (SQLITE_TRACE_*) of every
@@ -273,6 +276,9 @@ private:
     [[noreturn]] void raise(const SQLiteError& error);
     static int checkInterrupt(void* database);
     bool interruptedHere() const;
+    static int logCommitted(void* database, sqlite3* handle, const char* name, int pages);
+
+    class Checkpointer;
 
     mutable std::recursive_mutex lock_;
     sqlite3* handle_ = nullptr;
@@ -284,6 +290,8 @@ private:
     FaultHandler faultHandler_;
     const void* faultOwner_ = nullptr;
     bool sawDamage_ = false;
+    // Declared last: it goes first, before the connection closes.
+    std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 template <typename Body>

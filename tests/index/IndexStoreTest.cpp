@@ -207,6 +207,86 @@ TEST_F(IndexStoreTest, SeveralTextsGoInOneTransactionAllOrNone)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passage_titles WHERE passage_titles MATCH 'a'")), 1);
 }
 
+namespace {
+// How many segments a full-text table's index has: the count in its structure
+// record (a cookie, a version mark in newer releases, then the number of
+// levels and of segments as varints).
+int64_t segments(SQLiteDatabase& db, const QString& table)
+{
+    const QByteArray block = std::get<QByteArray>(
+        db.scalar(QStringLiteral("SELECT block FROM %1_data WHERE id = 10").arg(table)).storage());
+    qsizetype at = 4;
+    if (block.mid(at, 4) == QByteArray("\xff\x00\x00\x01", 4))
+        at += 4;
+    const auto varint = [&] {
+        int64_t value = 0;
+        for (int i = 0; i < 9 && at < block.size(); ++i) {
+            const auto byte = uint8_t(block[at++]);
+            value = (value << 7) | (byte & 0x7f);
+            if (!(byte & 0x80))
+                break;
+        }
+        return value;
+    };
+    varint(); // levels
+    return varint();
+}
+} // namespace
+
+TEST_F(IndexStoreTest, ABatchOfTextsOrRemovalsWritesOneNewSegmentWhateverItsOrder)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < 12; ++i)
+        records.append(record(QStringLiteral("/r/file%1.txt").arg(i)));
+    store.upsert(records, QStringLiteral("/r"), 1);
+    // Newer passages than the batch's: with the newest gone, new rows would
+    // take their rowids again, below those deleted.
+    store.replacePassages(QStringLiteral("note"), QStringLiteral("m"), QStringLiteral("a meeting"), {});
+    store.db().exec(QStringLiteral("INSERT INTO passages(passages) VALUES('optimize');"
+                                   "INSERT INTO passage_titles(passage_titles) VALUES('optimize')"));
+    ASSERT_EQ(segments(store.db(), QStringLiteral("passages")), 1);
+    ASSERT_EQ(segments(store.db(), QStringLiteral("passage_titles")), 1);
+
+    // The newest files first: each one's old passages lie below the new
+    // passages of the one before.
+    QList<IndexStore::FileText> texts;
+    for (qsizetype i = records.size() - 1; i >= 0; --i) {
+        FileRecord& r = records[i];
+        r.id = idOf(r.path);
+        texts.append({r.id,
+                      r,
+                      {QStringLiteral("first words of ") + r.name, QStringLiteral("more words")},
+                      std::nullopt});
+    }
+    store.storeTexts(texts);
+    EXPECT_EQ(segments(store.db(), QStringLiteral("passages")), 2);
+    EXPECT_EQ(segments(store.db(), QStringLiteral("passage_titles")), 2);
+    for (const FileRecord& r : records) {
+        const QList<SQLRow> passages = passagesOf(r.id);
+        ASSERT_EQ(passages.size(), 2) << r.path.toStdString();
+        EXPECT_EQ(passages[0].string(QStringLiteral("body")), QStringLiteral("first words of ") + r.name);
+        EXPECT_TRUE(passages[0].string(QStringLiteral("title"))->startsWith(r.name));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passage_titles")), 13);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages WHERE passages MATCH 'first'")), 12);
+
+    // Paths gone, in no order, and one changed file: one segment more each.
+    QStringList gone;
+    for (int i : {9, 2, 11, 0, 5})
+        gone.append(records[i].path);
+    EXPECT_EQ(store.removePaths(gone + QStringList{records[2].path}), 5);
+    EXPECT_EQ(segments(store.db(), QStringLiteral("passages")), 3);
+    store.upsert(
+        {record(records[7].path, FileKind::Document, 99), record(records[3].path, FileKind::Document, 99)},
+        QStringLiteral("/r"), 2);
+    EXPECT_EQ(segments(store.db(), QStringLiteral("passages")), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 7);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 5 * 2 + 2 + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages WHERE passages MATCH 'first'")), 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passage_titles")), 8);
+    EXPECT_EQ(passagesOf(records[7].id).size(), 1);
+}
+
 TEST_F(IndexStoreTest, StoreTextForRemovedFileStoresNothing)
 {
     const FileRecord r = record(QStringLiteral("/r/gone.txt"));

@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSemaphore>
 #include <gtest/gtest.h>
@@ -32,6 +33,30 @@ TEST(SQLiteDatabase, FileDatabaseUsesWriteAheadLog)
     TempDir dir;
     SQLiteDatabase db(dir.file(QStringLiteral("lib.sqlite")));
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA journal_mode")), SQLValue::text(QStringLiteral("wal")));
+}
+
+TEST(SQLiteDatabase, TheLogIsCopiedBackBesideTheConnectionWithoutItsLock)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("lib.sqlite"));
+    SQLiteDatabase db(path);
+    db.exec(QStringLiteral("CREATE TABLE t(v BLOB)"));
+    // More pages than a commit leaves in the log before asking for a checkpoint.
+    db.transaction([&] {
+        for (int i = 0; i < 1500; ++i)
+            db.run(QStringLiteral("INSERT INTO t VALUES(randomblob(4000))"));
+    });
+    // Holding the lock, as a long write would, the copy still happens.
+    db.unbroken([&] { EXPECT_TRUE(waitUntil([&] { return db.backgroundCheckpoints() > 0; })); });
+    EXPECT_GE(QFileInfo(path).size(), 1500 * 4000);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), SQLValue::integer(1500));
+    // Small commits ask for none.
+    TempDir other;
+    SQLiteDatabase small(other.file(QStringLiteral("lib.sqlite")));
+    small.exec(QStringLiteral("CREATE TABLE t(v)"));
+    for (int i = 0; i < 50; ++i)
+        small.run(QStringLiteral("INSERT INTO t VALUES(?)"), {SQLValue::integer(i)});
+    EXPECT_EQ(small.backgroundCheckpoints(), 0);
 }
 
 TEST(SQLiteDatabase, OpeningInMissingFolderFailsWithCantOpen)
