@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 #include "meetings/recording/Citation.h"
+#include "support/TestKeys.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
@@ -30,13 +31,7 @@ namespace {
 APIKeyStore& testKeys()
 {
     // A keyring entry of its own, and no key from the environment.
-    static APIKeyStore keys([] {
-        APIKeyStore::Options options;
-        options.service = QStringLiteral("com.corvath.ondrel.apptests");
-        options.collection = QStringLiteral("session");
-        options.environmentVariable = QStringLiteral("ONDREL_APPTESTS_NO_SUCH_KEY");
-        return options;
-    }());
+    static APIKeyStore keys(testKeyOptions(QStringLiteral("apptests")));
     return keys;
 }
 

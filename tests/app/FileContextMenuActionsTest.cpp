@@ -2,6 +2,7 @@
 // temporary home folder with a stand-in file manager on the session bus.
 #include "app/AppModel.h"
 #include "app/AppModelFileActions.h"
+#include "support/TestKeys.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 #include "views/FileContextMenu.h"
@@ -49,13 +50,7 @@ public slots:
 
 APIKeyStore& testKeys()
 {
-    static APIKeyStore keys([] {
-        APIKeyStore::Options options;
-        options.service = QStringLiteral("com.corvath.ondrel.menutests");
-        options.collection = QStringLiteral("session");
-        options.environmentVariable = QStringLiteral("ONDREL_MENUTESTS_NO_SUCH_KEY");
-        return options;
-    }());
+    static APIKeyStore keys(testKeyOptions(QStringLiteral("menutests")));
     return keys;
 }
 

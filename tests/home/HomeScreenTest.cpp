@@ -8,6 +8,7 @@
 #include "home/HomeScreen.h"
 #include "home/Onboarding.h"
 #include "shell/OndrelApp.h"
+#include "support/TestKeys.h"
 #include "support/FakeMessagesServer.h"
 #include "support/QmlTestLoader.h"
 #include "support/TempDir.h"
@@ -75,11 +76,9 @@ QString collection()
 
 APIKeyStore::Options keyOptions(const QString& account)
 {
-    APIKeyStore::Options options;
-    options.service = QStringLiteral("com.corvath.ondrel.hometests");
+    APIKeyStore::Options options = testKeyOptions(QStringLiteral("hometests"));
     options.account = account;
     options.collection = collection();
-    options.environmentVariable = QStringLiteral("ONDREL_HOMETESTS_NO_SUCH_KEY");
     return options;
 }
 

@@ -7,6 +7,7 @@
 #include "app/SidebarItem.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
+#include "support/TestKeys.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 #include "support/Waiting.h"
@@ -354,13 +355,7 @@ TEST_F(LibraryBrowserModelTest, AnUnchangedReloadRedrawsNothing)
 
 APIKeyStore& testKeys()
 {
-    static APIKeyStore keys([] {
-        APIKeyStore::Options options;
-        options.service = QStringLiteral("com.corvath.ondrel.browsertests");
-        options.collection = QStringLiteral("session");
-        options.environmentVariable = QStringLiteral("ONDREL_BROWSERTESTS_NO_SUCH_KEY");
-        return options;
-    }());
+    static APIKeyStore keys(testKeyOptions(QStringLiteral("browsertests")));
     return keys;
 }
 

@@ -3,6 +3,7 @@
 // without a QML warning.
 #include "library/LibraryScreens.h"
 #include "app/AppModel.h"
+#include "support/TestKeys.h"
 #include "support/QmlTestLoader.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
@@ -34,13 +35,7 @@ static void keepLibraryTypes()
 namespace {
 APIKeyStore& testKeys()
 {
-    static APIKeyStore keys([] {
-        APIKeyStore::Options options;
-        options.service = QStringLiteral("com.corvath.ondrel.libraryscreenstests");
-        options.collection = QStringLiteral("session");
-        options.environmentVariable = QStringLiteral("ONDREL_LIBRARYSCREENSTESTS_NO_SUCH_KEY");
-        return options;
-    }());
+    static APIKeyStore keys(testKeyOptions(QStringLiteral("libraryscreenstests")));
     return keys;
 }
 

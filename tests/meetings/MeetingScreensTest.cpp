@@ -4,6 +4,7 @@
 // without a QML warning.
 #include "meetings/notes/MeetingScreens.h"
 #include "app/AppModel.h"
+#include "support/TestKeys.h"
 #include "support/PrivatePulseServer.h"
 #include "support/QmlTestLoader.h"
 #include "support/TempDir.h"
@@ -44,13 +45,7 @@ public slots:
 
 APIKeyStore& testKeys()
 {
-    static APIKeyStore keys([] {
-        APIKeyStore::Options options;
-        options.service = QStringLiteral("com.corvath.ondrel.meetingscreenstests");
-        options.collection = QStringLiteral("session");
-        options.environmentVariable = QStringLiteral("ONDREL_MEETINGSCREENSTESTS_NO_SUCH_KEY");
-        return options;
-    }());
+    static APIKeyStore keys(testKeyOptions(QStringLiteral("meetingscreenstests")));
     return keys;
 }
 

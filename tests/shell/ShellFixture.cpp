@@ -1,16 +1,14 @@
 #include "ShellFixture.h"
 
+#include "support/TestKeys.h"
+
 #include <QCoreApplication>
 #include <QSet>
 #include <QTest>
 
 ShellTest::ShellTest()
 {
-    APIKeyStore::Options options;
-    options.service = QStringLiteral("com.corvath.ondrel.shelltests");
-    options.collection = QStringLiteral("session");
-    options.environmentVariable = QStringLiteral("ONDREL_SHELLTESTS_NO_SUCH_KEY");
-    keys = std::make_unique<APIKeyStore>(options);
+    keys = std::make_unique<APIKeyStore>(testKeyOptions(QStringLiteral("shelltests")));
     OndrelApp::Options appOptions;
     appOptions.menuBarExtra = false;
     appOptions.watchDesktopAppearance = false;

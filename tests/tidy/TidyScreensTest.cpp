@@ -2,6 +2,7 @@
 // model with a seeded library, each in its states, without a QML warning.
 #include "tidy/TidyScreens.h"
 #include "app/AppModel.h"
+#include "support/TestKeys.h"
 #include "support/QmlTestLoader.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
@@ -29,13 +30,7 @@ static void keepTidyTypes()
 namespace {
 APIKeyStore& testKeys()
 {
-    static APIKeyStore keys([] {
-        APIKeyStore::Options options;
-        options.service = QStringLiteral("com.corvath.ondrel.tidyscreenstests");
-        options.collection = QStringLiteral("session");
-        options.environmentVariable = QStringLiteral("ONDREL_TIDYSCREENSTESTS_NO_SUCH_KEY");
-        return options;
-    }());
+    static APIKeyStore keys(testKeyOptions(QStringLiteral("tidyscreenstests")));
     return keys;
 }
 
