@@ -27,7 +27,6 @@
 
 namespace {
 
-
 APIKeyStore& testKeys()
 {
     // A keyring entry of its own, and no key from the environment.
