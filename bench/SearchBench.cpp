@@ -498,13 +498,24 @@ private:
     int depth_ = 0;
 };
 
+// The app's connection settings that bear on reading speed: a page cache of
+// 32 MB and no memory map.
+const char* const kConnectionSettings = "PRAGMA cache_size = -32768;";
+
+// The store's ranking function as an extension, built beside this program.
+QString rankingExtension()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/bm25_counted.so");
+}
+
 // One run of `statements` in a fresh sqlite3 shell on `path`, with the app's
-// connection settings: a first pass warms the connection, then `passes`
-// timed passes. The mean time of a pass in milliseconds; negative when the
-// shell gave no times.
+// connection settings and ranking function: a first pass warms the
+// connection, then `passes` timed passes. The mean time of a pass in
+// milliseconds; negative when the shell gave no times.
 double shellMs(const QString& path, const QStringList& statements, int passes)
 {
-    QString script = QStringLiteral("PRAGMA mmap_size = 1073741824;\n.output /dev/null\n.timer on\n");
+    QString script = QStringLiteral(".load '%1'\n%2\n.output /dev/null\n.timer on\n")
+                         .arg(rankingExtension(), QLatin1String(kConnectionSettings));
     for (int pass = 0; pass <= passes; ++pass)
         for (const QString& statement : statements)
             script += statement + QStringLiteral(";\n");
@@ -531,12 +542,14 @@ double shellMs(const QString& path, const QStringList& statements, int passes)
 
 // The mean time in milliseconds of `passes` runs of `statements` through the
 // C interface on a connection of its own in this process (every column read
-// as text, as the shell prints it): the engine's cost without its wrapper.
+// as text, as the shell prints it), after a first pass that warms it: the
+// engine's cost without its wrapper.
 double rawMs(sqlite3* connection, const QStringList& statements, int passes)
 {
     QElapsedTimer timer;
-    timer.start();
-    for (int pass = 0; pass < passes; ++pass) {
+    for (int pass = -1; pass < passes; ++pass) {
+        if (pass == 0)
+            timer.start();
         for (const QString& sql : statements) {
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &statement, nullptr) !=
@@ -605,7 +618,15 @@ int timingRun()
 
     sqlite3* raw = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_exec(raw, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, kConnectionSettings, nullptr, nullptr, nullptr);
+    sqlite3_enable_load_extension(raw, 1);
+    char* loadError = nullptr;
+    if (sqlite3_load_extension(raw, rankingExtension().toUtf8().constData(), nullptr, &loadError) != SQLITE_OK) {
+        std::fprintf(stderr, "search_bench: can't load %s: %s\n", qPrintable(rankingExtension()),
+                     loadError ? loadError : "unknown error");
+        sqlite3_free(loadError);
+        return 1;
+    }
     const SearchEngine engine(store);
     const LocalQueryParser parser(QDateTime::currentDateTimeUtc(), SearchCalendar::current());
     constexpr int kRounds = 15;
@@ -628,6 +649,10 @@ int timingRun()
         // Interleaved: each round times ours, then the same statements in the
         // shell, so a drift of the machine's speed hits both alike.
         for (int round = 0; round < kRounds; ++round) {
+            // Each side's first pass after another process ran is slower (the
+            // machine's caches hold the other's pages); the shell's is left
+            // out of its times, so ours is too, and the bare C one's.
+            engine.search(query, 80);
             double sum = 0;
             for (int pass = 0; pass < kPasses; ++pass) {
                 QElapsedTimer timer;

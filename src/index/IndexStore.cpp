@@ -1,5 +1,6 @@
 #include "IndexStore.h"
 
+#include "CountedRanking.h"
 #include "TextChunker.h"
 #include "platform/StandardLocations.h"
 
@@ -130,60 +131,6 @@ constexpr int64_t kMinScoredPassages = 2000;
 constexpr int64_t kMaxScoredPassages = 10000;
 // A phrase of an alternative in fewer passages than this is scored in all.
 constexpr int64_t kCountedMatches = 2000;
-
-// bm25_counted(passages, title weight, body weight, count…): bm25 with each
-// phrase's document count given, one value per phrase, instead of counted by
-// reading every match of it before the first row is scored (the most of the
-// cost of ranking a few rows of a common word). A count below zero is the
-// negated share of all rows. Computed as bm25 computes it, so that a phrase's
-// exact count gives the very score bm25 gives.
-void bm25Counted(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result, int count,
-                 sqlite3_value** values)
-{
-    constexpr double k1 = 1.2;
-    constexpr double b = 0.75;
-    const int phrases = api->xPhraseCount(context);
-    if (count != 2 + phrases) {
-        sqlite3_result_error(result, "bm25_counted: one count for each phrase", -1);
-        return;
-    }
-    sqlite3_int64 rows = 0;
-    sqlite3_int64 tokens = 0;
-    int rc = api->xRowCount(context, &rows);
-    if (rc == SQLITE_OK)
-        rc = api->xColumnTotalSize(context, -1, &tokens);
-    std::vector<double> frequency(size_t(phrases), 0.0);
-    int instances = 0;
-    if (rc == SQLITE_OK)
-        rc = api->xInstCount(context, &instances);
-    for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
-        int phrase = 0;
-        int column = 0;
-        int offset = 0;
-        rc = api->xInst(context, i, &phrase, &column, &offset);
-        if (rc == SQLITE_OK)
-            frequency[size_t(phrase)] += column < 2 ? sqlite3_value_double(values[column]) : 1.0;
-    }
-    int size = 0;
-    if (rc == SQLITE_OK)
-        rc = api->xColumnSize(context, -1, &size);
-    if (rc != SQLITE_OK) {
-        sqlite3_result_error_code(result, rc);
-        return;
-    }
-    const double averageSize = double(tokens) / double(rows);
-    double score = 0.0;
-    for (int i = 0; i < phrases; ++i) {
-        const double given = sqlite3_value_double(values[2 + i]);
-        const double hits = given >= 0 ? given : std::round(-given * double(rows));
-        double idf = std::log((double(rows) - hits + 0.5) / (hits + 0.5));
-        if (idf <= 0.0)
-            idf = 1e-6;
-        const double f = frequency[size_t(i)];
-        score += idf * ((f * (k1 + 1.0)) / (f + k1 * (1 - b + b * double(size) / averageSize)));
-    }
-    sqlite3_result_double(result, -1.0 * score);
-}
 
 // What an FTS5 expression holds outside its quoted strings.
 struct ExpressionForm {
