@@ -2,6 +2,7 @@
 // temporary home folder with a stand-in file manager on the session bus.
 #include "app/AppModel.h"
 #include "app/AppModelFileActions.h"
+#include "support/QuietPreferences.h"
 #include "support/TestKeys.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QMimeData>
 #include <QTest>
 #include <QThread>
@@ -70,10 +70,7 @@ TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
     const QString database = home.file(QStringLiteral("db/Library.sqlite"));
-    const QJsonObject preferences{{QStringLiteral("automaticallyChecksForUpdates"), false},
-                                  {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
-                                  {QStringLiteral("OndrelDatabase"), database}};
-    home.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(preferences).toJson());
+    home.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(quietPreferences(database)).toJson());
     auto defaults = std::make_shared<PreferencesStore>(home.file(QStringLiteral("config/Ondrel.json")));
     AppSettings settings(defaults);
     auto model = std::make_unique<AppModel>(settings, testKeys());

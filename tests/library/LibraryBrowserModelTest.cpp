@@ -7,6 +7,7 @@
 #include "app/SidebarItem.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
+#include "support/QuietPreferences.h"
 #include "support/TestKeys.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
@@ -15,7 +16,6 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -326,13 +326,16 @@ TEST_F(LibraryBrowserModelTest, ReloadsAtOnceFirstThenAfterAPauseInTheRevisions)
     EXPECT_EQ(model->total(), 1);
 
     add({record(QStringLiteral("/r/second.txt"), FileKind::Document, 10, 1)});
+    // Listened for from the start: the load may end in the same wait that sees it begin.
+    QSignalSpy finished(model.get(), &LibraryBrowserModel::loadFinished);
     indexing.setRevision(2);
     indexing.setRevision(3);
     EXPECT_TRUE(model->reloadPending());
     EXPECT_EQ(model->loadGeneration(), 1u);
     ASSERT_TRUE(waitUntil([&] { return model->loadGeneration() == 2u; }));
     EXPECT_FALSE(model->reloadPending());
-    waitForLatest(*model);
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+    EXPECT_EQ(finished.first().first().toULongLong(), 2u);
     EXPECT_EQ(model->total(), 2);
     EXPECT_EQ(model->loadGeneration(), 2u); // a burst reloads once
 
@@ -363,12 +366,9 @@ TEST(LibraryBrowserTrashTest, MovesTheSelectionToATemporaryTrashEvenWhenOneFileI
 {
     TempDir dir;
     ScopedEnvironment dataHome("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8());
-    const QJsonObject preferences{
-        {QStringLiteral("automaticallyChecksForUpdates"), false},
-        {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
-        {QStringLiteral("OndrelDatabase"), dir.file(QStringLiteral("db/Library.sqlite"))}};
-    auto defaults = std::make_shared<PreferencesStore>(
-        dir.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(preferences).toJson()));
+    auto defaults = std::make_shared<PreferencesStore>(dir.write(
+        QStringLiteral("config/Ondrel.json"),
+        QJsonDocument(quietPreferences(dir.file(QStringLiteral("db/Library.sqlite")))).toJson()));
     AppSettings settings(defaults);
     AppModel app(settings, testKeys());
     AppModelFileActions actions(app);

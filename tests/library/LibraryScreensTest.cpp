@@ -2,20 +2,11 @@
 // as grid and table, the inspector pane and the Downloaded From screen, each
 // without a QML warning.
 #include "library/LibraryScreens.h"
-#include "app/AppModel.h"
+#include "support/ScreenFixture.h"
 #include "support/TestKeys.h"
-#include "support/QmlTestLoader.h"
-#include "support/TempDir.h"
-#include "support/TestEnvironment.h"
 #include "support/Waiting.h"
-#include "views/Appearance.h"
 #include "views/FileActions.h"
-#include "views/QmlSingleton.h"
-#include "views/SharedViews.h"
-#include "views/Theme.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -33,13 +24,6 @@ static void keepLibraryTypes()
 }
 
 namespace {
-APIKeyStore& testKeys()
-{
-    static APIKeyStore keys(testKeyOptions(QStringLiteral("libraryscreenstests")));
-    return keys;
-}
-
-// An item of the visual tree under `root` by its object name (delegates have no QObject parent).
 // The file actions the screens call, recorded: nothing is opened for real.
 class RecordingActions : public FileActions {
 public:
@@ -89,50 +73,21 @@ QUrl screen(const char* name)
     return QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Library/%1.qml").arg(QLatin1String(name)));
 }
 
-class LibraryScreensTest : public ::testing::Test {
+class LibraryScreensTest : public ::testing::Test, protected ScreenFixture {
 protected:
-    LibraryScreensTest()
-        : dataHome("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8()), appearance(nullptr, false),
-          theme(appearance)
+    LibraryScreensTest() : ScreenFixture(testKeyOptions(QStringLiteral("libraryscreenstests")))
     {
-        const QJsonObject preferences{
-            {QStringLiteral("automaticallyChecksForUpdates"), false},
-            {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
-            {QStringLiteral("OndrelDatabase"), dir.file(QStringLiteral("db/Library.sqlite"))}};
-        defaults = std::make_shared<PreferencesStore>(
-            dir.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(preferences).toJson()));
-        settings = std::make_unique<AppSettings>(defaults);
-        app = std::make_unique<AppModel>(*settings, testKeys());
         keepLibraryTypes();
-        SharedViews::install(loader.engine(), theme, &actions);
-        QmlSingleton::provide(loader.engine(), app->libraryScreens());
-        folder = dir.mkdir(QStringLiteral("library"));
+        provide(app->libraryScreens(), &actions);
     }
 
+    // Dated by size, so that the rows differ in age as well.
     FileRecord file(const QString& name, FileKind kind, int64_t size, std::optional<QString> source = {})
     {
-        FileRecord r;
-        r.path = folder + QLatin1Char('/') + name;
-        r.name = name;
-        r.ext = name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), -1).toLower() : QString();
-        r.kind = kind;
-        r.size = size;
-        r.modified = QDateTime::currentDateTimeUtc().addDays(-int(size % 40));
-        r.sourceID = std::move(source);
-        return r;
+        return record(name, kind, size, int(size % 40), std::move(source));
     }
 
-    TempDir dir;
-    ScopedEnvironment dataHome;
-    std::shared_ptr<PreferencesStore> defaults;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<AppModel> app;
-    Appearance appearance;
-    Theme theme;
     RecordingActions actions;
-    QString folder;
-    // Declared last: the engine goes before the models it shows.
-    QmlTestLoader loader;
 };
 
 TEST_F(LibraryScreensTest, TheBrowserShowsItsFilesAsGridAndTable)
@@ -228,9 +183,7 @@ TEST_F(LibraryScreensTest, DownloadedFromShowsATilePerSourceAndASourcesFiles)
          file(QStringLiteral("c.png"), FileKind::Image, 300,
               QStringLiteral("web:") + QString(240, QLatin1Char('h')) + QStringLiteral(".example"))},
         folder, 1);
-    QSignalSpy loaded(&app->library(), &LibraryModel::loadFinished);
-    app->library().load();
-    ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }));
+    loadLibrary();
 
     QObject* root =
         loader.load(screen("SourcesView"), {{QStringLiteral("width"), 900}, {QStringLiteral("height"), 700}});
@@ -260,17 +213,13 @@ TEST_F(LibraryScreensTest, TheTableSortsByItsHeadersSelectsWithTheKeysOpensAndDr
     app->store().upsert(records, folder, 1);
     LibraryBrowserModel* browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
     settings->setViewMode(QStringLiteral("list"));
-    QObject* root =
-        loader.load(screen("LibraryBrowserView"),
-                    {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
-                     {QStringLiteral("title"), QStringLiteral("Documents")},
-                     {QStringLiteral("width"), 900},
-                     {QStringLiteral("height"), 600}});
-    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
     QQuickWindow window;
     window.resize(900, 600);
-    qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
-    window.show();
+    QQuickItem* root =
+        loader.loadInWindow(window, screen("LibraryBrowserView"),
+                            {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
+                             {QStringLiteral("title"), QStringLiteral("Documents")}});
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return browser->rowCount() == 30; }));
     loader.settle();
 
@@ -337,17 +286,13 @@ TEST_F(LibraryScreensTest, AGridTileDragsOutAndADoubleClickOpensIt)
                         folder, 1);
     LibraryBrowserModel* browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
     settings->setViewMode(QStringLiteral("grid"));
-    QObject* root =
-        loader.load(screen("LibraryBrowserView"),
-                    {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
-                     {QStringLiteral("title"), QStringLiteral("Documents")},
-                     {QStringLiteral("width"), 900},
-                     {QStringLiteral("height"), 600}});
-    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
     QQuickWindow window;
     window.resize(900, 600);
-    qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
-    window.show();
+    QQuickItem* root =
+        loader.loadInWindow(window, screen("LibraryBrowserView"),
+                            {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
+                             {QStringLiteral("title"), QStringLiteral("Documents")}});
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return browser->rowCount() == 2; }));
     loader.settle();
     auto* tile = findItem(root, QStringLiteral("tile:1"));
