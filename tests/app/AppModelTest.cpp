@@ -1,9 +1,9 @@
 #include "app/AppModel.h"
 #include "meetings/recording/Citation.h"
 #include "support/QuietPreferences.h"
-#include "support/TestKeys.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
+#include "support/TestKeys.h"
 
 #include <QClipboard>
 #include <QDir>

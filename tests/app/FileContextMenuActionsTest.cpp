@@ -3,9 +3,9 @@
 #include "app/AppModel.h"
 #include "app/AppModelFileActions.h"
 #include "support/QuietPreferences.h"
-#include "support/TestKeys.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
+#include "support/TestKeys.h"
 #include "views/FileContextMenu.h"
 #include "views/ViewFixtures.h"
 

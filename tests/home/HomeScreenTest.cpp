@@ -3,8 +3,8 @@
 // and the key check do. The key check talks to the loopback stand-in of the
 // Messages API, and a key that passes lands in a real keyring on a private
 // session bus.
-#include "../claude/KeyringSession.h"
 #include "home/HomeScreen.h"
+#include "../claude/KeyringSession.h"
 #include "home/Onboarding.h"
 #include "shell/OndrelApp.h"
 #include "support/FakeMessagesServer.h"
@@ -15,8 +15,8 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QStyleHints>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -133,7 +133,8 @@ protected:
     {
         window = std::make_unique<QQuickWindow>();
         window->resize(1100, 1400);
-        QQuickItem* view = loader.loadInWindow(*window, QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Home/HomeView.qml")));
+        QQuickItem* view =
+            loader.loadInWindow(*window, QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Home/HomeView.qml")));
         loader.settle(100);
         return view;
     }

@@ -8,9 +8,9 @@
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "support/QuietPreferences.h"
-#include "support/TestKeys.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
+#include "support/TestKeys.h"
 #include "support/Waiting.h"
 #include "views/FileActions.h"
 
@@ -366,9 +366,9 @@ TEST(LibraryBrowserTrashTest, MovesTheSelectionToATemporaryTrashEvenWhenOneFileI
 {
     TempDir dir;
     ScopedEnvironment dataHome("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8());
-    auto defaults = std::make_shared<PreferencesStore>(dir.write(
-        QStringLiteral("config/Ondrel.json"),
-        QJsonDocument(quietPreferences(dir.file(QStringLiteral("db/Library.sqlite")))).toJson()));
+    auto defaults = std::make_shared<PreferencesStore>(
+        dir.write(QStringLiteral("config/Ondrel.json"),
+                  QJsonDocument(quietPreferences(dir.file(QStringLiteral("db/Library.sqlite")))).toJson()));
     AppSettings settings(defaults);
     AppModel app(settings, testKeys());
     AppModelFileActions actions(app);

@@ -87,7 +87,26 @@ protected:
         return record(name, kind, size, int(size % 40), std::move(source));
     }
 
+    // The documents browser in a shown window, as `viewMode`; null when it did
+    // not load or its `rows` rows never came.
+    QQuickItem* showDocuments(const QString& viewMode, int rows)
+    {
+        browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
+        settings->setViewMode(viewMode);
+        window.resize(900, 600);
+        QQuickItem* root = loader.loadInWindow(
+            window, screen("LibraryBrowserView"),
+            {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
+             {QStringLiteral("title"), QStringLiteral("Documents")}});
+        if (!root || !waitUntil([&] { return browser->rowCount() == rows; }))
+            return nullptr;
+        loader.settle();
+        return root;
+    }
+
     RecordingActions actions;
+    LibraryBrowserModel* browser = nullptr;
+    QQuickWindow window;
 };
 
 TEST_F(LibraryScreensTest, TheBrowserShowsItsFilesAsGridAndTable)
@@ -100,7 +119,7 @@ TEST_F(LibraryScreensTest, TheBrowserShowsItsFilesAsGridAndTable)
     records.append(file(QStringLiteral("README"), FileKind::Document, 10));
     app->store().upsert(records, folder, 1);
 
-    LibraryBrowserModel* browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
+    browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
     settings->setViewMode(QStringLiteral("grid"));
     QObject* root =
         loader.load(screen("LibraryBrowserView"),
@@ -130,7 +149,7 @@ TEST_F(LibraryScreensTest, TheBrowserShowsItsFilesAsGridAndTable)
 
 TEST_F(LibraryScreensTest, AnEmptyDestinationShowsItsEmptyState)
 {
-    LibraryBrowserModel* browser = app->libraryScreens().browser(QStringLiteral("screenshots"));
+    browser = app->libraryScreens().browser(QStringLiteral("screenshots"));
     QObject* root =
         loader.load(screen("LibraryBrowserView"),
                     {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
@@ -204,6 +223,7 @@ TEST_F(LibraryScreensTest, DownloadedFromShowsATilePerSourceAndASourcesFiles)
     EXPECT_EQ(app->inspectedFile()->name, QStringLiteral("a.pdf"));
     EXPECT_NO_QML_WARNINGS(loader);
 }
+
 TEST_F(LibraryScreensTest, TheTableSortsByItsHeadersSelectsWithTheKeysOpensAndDragsANameOut)
 {
     QList<FileRecord> records;
@@ -211,17 +231,9 @@ TEST_F(LibraryScreensTest, TheTableSortsByItsHeadersSelectsWithTheKeysOpensAndDr
         records.append(file(QStringLiteral("report %1.pdf").arg(i, 2, 10, QLatin1Char('0')), FileKind::Document,
                             1000 + (i * 7) % 30, i % 3 ? std::optional<QString>("gmail") : std::nullopt));
     app->store().upsert(records, folder, 1);
-    LibraryBrowserModel* browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
-    settings->setViewMode(QStringLiteral("list"));
-    QQuickWindow window;
-    window.resize(900, 600);
-    QQuickItem* root =
-        loader.loadInWindow(window, screen("LibraryBrowserView"),
-                            {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
-                             {QStringLiteral("title"), QStringLiteral("Documents")}});
+
+    QQuickItem* root = showDocuments(QStringLiteral("list"), 30);
     ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return browser->rowCount() == 30; }));
-    loader.settle();
 
     auto* view = findItem(root, QStringLiteral("libraryTableView"));
     ASSERT_NE(view, nullptr);
@@ -284,17 +296,8 @@ TEST_F(LibraryScreensTest, AGridTileDragsOutAndADoubleClickOpensIt)
     app->store().upsert({file(QStringLiteral("a.pdf"), FileKind::Document, 100),
                          file(QStringLiteral("b.pdf"), FileKind::Document, 200)},
                         folder, 1);
-    LibraryBrowserModel* browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
-    settings->setViewMode(QStringLiteral("grid"));
-    QQuickWindow window;
-    window.resize(900, 600);
-    QQuickItem* root =
-        loader.loadInWindow(window, screen("LibraryBrowserView"),
-                            {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
-                             {QStringLiteral("title"), QStringLiteral("Documents")}});
+    QQuickItem* root = showDocuments(QStringLiteral("grid"), 2);
     ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return browser->rowCount() == 2; }));
-    loader.settle();
     auto* tile = findItem(root, QStringLiteral("tile:1"));
     ASSERT_NE(tile, nullptr);
     const QPoint centre = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();

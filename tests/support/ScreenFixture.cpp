@@ -10,14 +10,13 @@
 ScreenFixture::ScreenFixture(const APIKeyStore::Options& keyOptions, const QByteArray& appearanceName)
     : dataHome("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8()),
       appearanceOverride("ONDREL_APPEARANCE", appearanceName),
-      defaults(std::make_shared<PreferencesStore>(
-          dir.write(QStringLiteral("config/Ondrel.json"),
-                    QJsonDocument(quietPreferences(dir.file(QStringLiteral("db/Library.sqlite")))).toJson()))),
+      defaults(std::make_shared<PreferencesStore>(dir.write(
+          QStringLiteral("config/Ondrel.json"),
+          QJsonDocument(quietPreferences(dir.file(QStringLiteral("db/Library.sqlite")))).toJson()))),
       settings(std::make_unique<AppSettings>(defaults)), keys(keyOptions),
       app(std::make_unique<AppModel>(*settings, keys)), appearance(nullptr, false), theme(appearance),
       folder(dir.mkdir(QStringLiteral("library")))
-{
-}
+{}
 
 FileRecord ScreenFixture::record(const QString& name, FileKind kind, int64_t size, int daysOld,
                                  std::optional<QString> source) const

@@ -21,7 +21,8 @@ class FileActions;
 class ScreenFixture {
 protected:
     // `appearanceName` is "light" or "dark", fixed before the theme is read.
-    explicit ScreenFixture(const APIKeyStore::Options& keyOptions, const QByteArray& appearanceName = "light");
+    explicit ScreenFixture(const APIKeyStore::Options& keyOptions,
+                           const QByteArray& appearanceName = "light");
 
     // Makes the shared views and `screens` known to the engine; `actions`
     // stand in for the root model's file actions (none: the views' own).

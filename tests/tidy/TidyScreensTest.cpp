@@ -71,13 +71,15 @@ TEST_F(TidyScreensTest, ABigCategoryListsItsLargestThreeHundredButCountsThemAll)
 {
     QList<FileRecord> records;
     for (int i = 0; i < 320; ++i)
-        records.append(record(QStringLiteral("setup-%1.dmg").arg(i, 3, 10, QLatin1Char('0')), FileKind::Archive,
-                            10'000 + i, 30));
-    FileRecord shot = record(QStringLiteral("Screenshot 2025-01-01 at 10.00.00.png"), FileKind::Image, 4000, 90);
+        records.append(record(QStringLiteral("setup-%1.dmg").arg(i, 3, 10, QLatin1Char('0')),
+                              FileKind::Archive, 10'000 + i, 30));
+    FileRecord shot =
+        record(QStringLiteral("Screenshot 2025-01-01 at 10.00.00.png"), FileKind::Image, 4000, 90);
     shot.isScreenshot = true;
     records.append(shot);
     // Names that must be drawn as they are.
-    records.append(record(QStringLiteral("<b>bold</b>\n\u05e9\u05dc\u05d5\u05dd.pkg"), FileKind::Archive, 5, 30));
+    records.append(
+        record(QStringLiteral("<b>bold</b>\n\u05e9\u05dc\u05d5\u05dd.pkg"), FileKind::Archive, 5, 30));
     app->store().upsert(records, folder, 1);
 
     QObject* root = show("CleanUpView", 900, 700);
@@ -136,7 +138,7 @@ TEST_F(TidyScreensTest, DuplicatesBeforeAndAfterAScan)
         g.kind = kind;
         for (int i = 0; i < count; ++i) {
             FileRecord f = record(QStringLiteral("copy %1 of a rather long file name.jpg").arg(first + i),
-                                FileKind::Image, size, i);
+                                  FileKind::Image, size, i);
             f.id = first + i;
             g.files.append(f);
         }
