@@ -2,6 +2,7 @@
 // temporary home folder with a stand-in file manager on the session bus.
 #include "app/AppModel.h"
 #include "app/AppModelFileActions.h"
+#include "support/CaughtLinks.h"
 #include "support/QuietPreferences.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
@@ -11,7 +12,6 @@
 
 #include <QClipboard>
 #include <QDBusConnection>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -36,16 +36,6 @@ public slots:
         Q_UNUSED(startupID);
         shown.append(uris);
     }
-};
-
-class OpenedURLs : public QObject {
-    Q_OBJECT
-public:
-    OpenedURLs() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedURLs() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
 };
 
 APIKeyStore& testKeys()
@@ -103,7 +93,7 @@ TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
     EXPECT_EQ(model->previewURLs(), (QList<QUrl>{QUrl::fromLocalFile(photo.path), QUrl::fromLocalFile(report.path)}));
 
     {
-        OpenedURLs opened;
+        CaughtLinks opened;
         menu.trigger(FileContextMenu::Action::Open);
         EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(report.path)});
     }

@@ -7,12 +7,12 @@
 #include "../claude/KeyringSession.h"
 #include "home/Onboarding.h"
 #include "shell/OndrelApp.h"
+#include "support/CaughtLinks.h"
 #include "support/FakeMessagesServer.h"
 #include "support/ScreenFixture.h"
 #include "support/TestKeys.h"
 #include "support/Waiting.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -27,15 +27,6 @@ static void keepHomeTypes()
 {
     ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Home);
 }
-
-// Catches the addresses the screens hand to the desktop.
-class LinkCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 namespace {
 // Types ASCII text into the window's focused item, key by key.
@@ -249,8 +240,7 @@ TEST_P(HomeScreenTest, AClickOnARecentFilePreviewsItAndADoubleClickOpensIt)
     seed({file("a.png", FileKind::Image, 2000), file("notes.txt", FileKind::Document, 500)});
     QQuickItem* view = showHome();
     ASSERT_NE(view, nullptr);
-    LinkCatcher links;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &links, "open");
+    CaughtLinks links;
     auto* first = qobject_cast<QQuickItem*>(findObject(view, "recent0"));
     click(window.get(), first);
     ASSERT_TRUE(waitUntil([&] { return app->previewURL().has_value(); }));
@@ -269,7 +259,6 @@ TEST_P(HomeScreenTest, AClickOnARecentFilePreviewsItAndADoubleClickOpensIt)
     // The double click only opens: no preview follows it.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     EXPECT_FALSE(app->previewURL().has_value());
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
@@ -418,11 +407,12 @@ TEST_F(OnboardingViewTest, AKeyOfOnlyALineEndSkipsWithoutCheckingOrTouchingTheSt
     onboarding->advance();
     onboarding->advance();
     // The console link goes to the desktop.
-    LinkCatcher links;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
-    click(window.get(), qobject_cast<QQuickItem*>(findObject(view, "onboardingConsoleLink")));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    EXPECT_EQ(links.urls, QList<QUrl>({QUrl(QStringLiteral("https://console.anthropic.com/settings/keys"))}));
+    {
+        CaughtLinks links({QStringLiteral("https")});
+        click(window.get(), qobject_cast<QQuickItem*>(findObject(view, "onboardingConsoleLink")));
+        EXPECT_EQ(links.urls,
+                  QList<QUrl>({QUrl(QStringLiteral("https://console.anthropic.com/settings/keys"))}));
+    }
     onboarding->setKey(QStringLiteral("\n"));
     loader.settle();
     EXPECT_EQ(textOf(view, "onboardingNext"), QStringLiteral("Finish"));
@@ -540,5 +530,3 @@ TEST(FirstRunTest, TheSheetLeadsToAnIndexedDashboard)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 } // namespace
-
-#include "HomeScreenTest.moc"

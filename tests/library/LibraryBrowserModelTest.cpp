@@ -11,6 +11,7 @@
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 #include "support/TestKeys.h"
+#include "support/TestRecords.h"
 #include "support/Waiting.h"
 #include "views/FileActions.h"
 
@@ -26,12 +27,7 @@ const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
 
 FileRecord record(const QString& path, FileKind kind, int64_t size, int daysAgo)
 {
-    FileRecord r;
-    r.path = path;
-    r.name = path.section(QLatin1Char('/'), -1);
-    r.ext = r.name.contains(QLatin1Char('.')) ? r.name.section(QLatin1Char('.'), -1).toLower() : QString();
-    r.kind = kind;
-    r.size = size;
+    FileRecord r = recordAt(path, kind, size);
     if (daysAgo >= 0)
         r.modified = kNow.addDays(-daysAgo);
     return r;

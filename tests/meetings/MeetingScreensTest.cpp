@@ -3,13 +3,13 @@
 // Markdown copied and saved, and the bad input they must survive, each
 // without a QML warning.
 #include "meetings/notes/MeetingScreens.h"
+#include "support/CaughtLinks.h"
 #include "support/PrivatePulseServer.h"
 #include "support/ScreenFixture.h"
 #include "support/TestKeys.h"
 #include "support/Waiting.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -25,15 +25,6 @@ static void keepMeetingTypes()
 }
 
 namespace {
-// Catches the links handed to the system.
-class LinkCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
 int countItems(QObject* root, const QString& name)
 {
     auto* item = qobject_cast<QQuickItem*>(root);
@@ -201,15 +192,13 @@ TEST_F(MeetingScreensTest, EveryPaneOfAMeetingLoads)
     // The answer's address is a link; only web and mail links reach the system.
     EXPECT_TRUE(screens().answers().last().toMap().value(QStringLiteral("answerHTML")).toString().contains(
         QStringLiteral("<a href=\"https://example.org/lease\">")));
-    LinkCatcher catcher;
-    for (const char* scheme : {"https", "file", "javascript"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
-    EXPECT_TRUE(screens().openLink(QUrl(QStringLiteral("https://example.org/lease"))));
-    EXPECT_FALSE(screens().openLink(QUrl(QStringLiteral("file:///etc/passwd"))));
-    EXPECT_FALSE(screens().openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
-    for (const char* scheme : {"https", "file", "javascript"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl(QStringLiteral("https://example.org/lease"))}));
+    {
+        CaughtLinks caught({QStringLiteral("https"), QStringLiteral("file"), QStringLiteral("javascript")});
+        EXPECT_TRUE(screens().openLink(QUrl(QStringLiteral("https://example.org/lease"))));
+        EXPECT_FALSE(screens().openLink(QUrl(QStringLiteral("file:///etc/passwd"))));
+        EXPECT_FALSE(screens().openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
+        EXPECT_EQ(caught.urls, QList<QUrl>({QUrl(QStringLiteral("https://example.org/lease"))}));
+    }
     // A citation of a file or meeting deleted since opens nothing and breaks nothing.
     screens().openCitation(screens().answers().last().toMap().value(QStringLiteral("citations")).toList().at(0).toMap());
     screens().openCitation(screens().answers().last().toMap().value(QStringLiteral("citations")).toList().at(1).toMap());
@@ -454,5 +443,3 @@ TEST_F(MeetingScreensTest, EditsReachTheSessionAndTheListAfterTheSave)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 } // namespace
-
-#include "MeetingScreensTest.moc"

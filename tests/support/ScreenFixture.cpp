@@ -1,6 +1,7 @@
 #include "support/ScreenFixture.h"
 
 #include "support/QuietPreferences.h"
+#include "support/TestRecords.h"
 #include "support/Waiting.h"
 
 #include <QJsonDocument>
@@ -21,12 +22,7 @@ ScreenFixture::ScreenFixture(const APIKeyStore::Options& keyOptions, const QByte
 FileRecord ScreenFixture::record(const QString& name, FileKind kind, int64_t size, int daysOld,
                                  std::optional<QString> source) const
 {
-    FileRecord r;
-    r.path = folder + QLatin1Char('/') + name;
-    r.name = name;
-    r.ext = name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), -1).toLower() : QString();
-    r.kind = kind;
-    r.size = size;
+    FileRecord r = recordAt(folder + QLatin1Char('/') + name, kind, size);
     r.modified = QDateTime::currentDateTimeUtc().addDays(-daysOld);
     r.sourceID = std::move(source);
     return r;
