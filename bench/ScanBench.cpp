@@ -20,6 +20,7 @@
 #include "index/IndexingStatus.h"
 #include "index/IsolatedExtractor.h"
 #include "platform/DirectoryWalker.h"
+#include "support/HandWrittenPdf.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -112,46 +112,14 @@ int index(const QString& root, const QString& work, bool fresh)
 // A PDF of one page that draws from `inflated` bytes of lines, deflated.
 QByteArray inflatingPdf(int64_t inflated)
 {
-    z_stream stream{};
-    deflateInit(&stream, 6);
-    QByteArray piece;
-    while (piece.size() < 1024 * 1024)
-        piece += "0 0 m 100 100 l S\n";
-    QByteArray content;
-    char buffer[256 * 1024];
-    for (int64_t done = 0; done < inflated;) {
-        const int64_t take = std::min<int64_t>(piece.size(), inflated - done);
-        done += take;
-        stream.next_in = reinterpret_cast<Bytef*>(piece.data());
-        stream.avail_in = uInt(take);
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(buffer);
-            stream.avail_out = sizeof buffer;
-            deflate(&stream, done == inflated ? Z_FINISH : Z_NO_FLUSH);
-            content.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    const QList<QByteArray> objects = {
+    const QByteArray content = Fixtures::deflated("0 0 m 100 100 l S\n", inflated);
+    return Fixtures::pdfOfObjects({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
         "<< /Length " + QByteArray::number(content.size()) + " /Filter /FlateDecode >>\nstream\n" + content +
             "\nendstream",
-    };
-    QByteArray file = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(file.size());
-        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = file.size();
-    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-            QByteArray::number(xref) + "\n%%EOF\n";
-    return file;
+    });
 }
 
 void setModified(const QString& path, qint64 modified)

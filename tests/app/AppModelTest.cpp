@@ -1,8 +1,9 @@
 #include "app/AppModel.h"
 #include "meetings/recording/Citation.h"
-#include "support/TestKeys.h"
+#include "support/QuietPreferences.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
+#include "support/TestKeys.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -47,9 +48,7 @@ protected:
     // Writes the preferences file: the given keys over quiet updater settings.
     void preferences(const QJsonObject& values)
     {
-        QJsonObject all{{QStringLiteral("automaticallyChecksForUpdates"), false},
-                        {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
-                        {QStringLiteral("OndrelDatabase"), database}};
+        QJsonObject all = quietPreferences(database);
         for (auto it = values.begin(); it != values.end(); ++it)
             all.insert(it.key(), it.value());
         // A new file each time: the preferences layer caches a file until its size or time changes.

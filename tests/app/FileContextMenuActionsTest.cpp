@@ -2,20 +2,20 @@
 // temporary home folder with a stand-in file manager on the session bus.
 #include "app/AppModel.h"
 #include "app/AppModelFileActions.h"
-#include "support/TestKeys.h"
+#include "support/CaughtLinks.h"
+#include "support/QuietPreferences.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
+#include "support/TestKeys.h"
 #include "views/FileContextMenu.h"
 #include "views/ViewFixtures.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QMimeData>
 #include <QTest>
 #include <QThread>
@@ -36,16 +36,6 @@ public slots:
         Q_UNUSED(startupID);
         shown.append(uris);
     }
-};
-
-class OpenedURLs : public QObject {
-    Q_OBJECT
-public:
-    OpenedURLs() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedURLs() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
 };
 
 APIKeyStore& testKeys()
@@ -70,10 +60,7 @@ TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
     const QString database = home.file(QStringLiteral("db/Library.sqlite"));
-    const QJsonObject preferences{{QStringLiteral("automaticallyChecksForUpdates"), false},
-                                  {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
-                                  {QStringLiteral("OndrelDatabase"), database}};
-    home.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(preferences).toJson());
+    home.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(quietPreferences(database)).toJson());
     auto defaults = std::make_shared<PreferencesStore>(home.file(QStringLiteral("config/Ondrel.json")));
     AppSettings settings(defaults);
     auto model = std::make_unique<AppModel>(settings, testKeys());
@@ -106,7 +93,7 @@ TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
     EXPECT_EQ(model->previewURLs(), (QList<QUrl>{QUrl::fromLocalFile(photo.path), QUrl::fromLocalFile(report.path)}));
 
     {
-        OpenedURLs opened;
+        CaughtLinks opened;
         menu.trigger(FileContextMenu::Action::Open);
         EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(report.path)});
     }

@@ -3,29 +3,20 @@
 // and the key check do. The key check talks to the loopback stand-in of the
 // Messages API, and a key that passes lands in a real keyring on a private
 // session bus.
-#include "../claude/KeyringSession.h"
-#include "app/AppModel.h"
 #include "home/HomeScreen.h"
+#include "../claude/KeyringSession.h"
 #include "home/Onboarding.h"
 #include "shell/OndrelApp.h"
-#include "support/TestKeys.h"
+#include "support/CaughtLinks.h"
 #include "support/FakeMessagesServer.h"
-#include "support/QmlTestLoader.h"
-#include "support/TempDir.h"
-#include "support/TestEnvironment.h"
+#include "support/ScreenFixture.h"
+#include "support/TestKeys.h"
 #include "support/Waiting.h"
-#include "views/Appearance.h"
-#include "views/QmlSingleton.h"
-#include "views/SharedViews.h"
-#include "views/Theme.h"
 
-#include <QDesktopServices>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QStyleHints>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -36,15 +27,6 @@ static void keepHomeTypes()
 {
     ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Home);
 }
-
-// Catches the addresses the screens hand to the desktop.
-class LinkCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 namespace {
 // Types ASCII text into the window's focused item, key by key.
@@ -117,41 +99,17 @@ void click(QQuickWindow* window, QQuickItem* item)
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint(), interval);
 }
 
-class HomeScreenTest : public ::testing::TestWithParam<bool> {
+class HomeScreenTest : public ::testing::TestWithParam<bool>, protected ScreenFixture {
 protected:
-    HomeScreenTest()
-        : dataHome("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8()), appearance(nullptr, false),
-          theme(appearance)
+    HomeScreenTest() : ScreenFixture(keyOptions(QStringLiteral("home-screen")), GetParam() ? "dark" : "light")
     {
-        const QJsonObject preferences{
-            {QStringLiteral("automaticallyChecksForUpdates"), false},
-            {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
-            {QStringLiteral("OndrelDatabase"), dir.file(QStringLiteral("db/Library.sqlite"))}};
-        defaults = std::make_shared<PreferencesStore>(
-            dir.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(preferences).toJson()));
-        settings = std::make_unique<AppSettings>(defaults);
-        keys = std::make_unique<APIKeyStore>(keyOptions(QStringLiteral("home-screen")));
-        app = std::make_unique<AppModel>(*settings, *keys);
         keepHomeTypes();
-        appearanceOverride = std::make_unique<ScopedEnvironment>("ONDREL_APPEARANCE", dark() ? "dark" : "light");
-        SharedViews::install(loader.engine(), theme, nullptr);
-        QmlSingleton::provide(loader.engine(), app->homeScreen());
-        folder = dir.mkdir(QStringLiteral("library"));
+        provide(app->homeScreen());
     }
-
-    bool dark() const { return GetParam(); }
 
     FileRecord file(const QString& name, FileKind kind, int64_t size, std::optional<QString> source = {})
     {
-        FileRecord r;
-        r.path = folder + QLatin1Char('/') + name;
-        r.name = name;
-        r.ext = name.section(QLatin1Char('.'), -1).toLower();
-        r.kind = kind;
-        r.size = size;
-        r.modified = QDateTime::currentDateTimeUtc().addDays(-1);
-        r.sourceID = std::move(source);
-        return r;
+        return record(name, kind, size, 1, std::move(source));
     }
 
     void seed(const QList<FileRecord>& records)
@@ -161,40 +119,17 @@ protected:
         loadLibrary();
     }
 
-    void loadLibrary()
-    {
-        const uint64_t before = app->library().loadGeneration();
-        QSignalSpy finished(&app->library(), &LibraryModel::loadFinished);
-        app->library().load();
-        ASSERT_TRUE(waitUntil([&] { return app->library().loadGeneration() > before && !finished.isEmpty(); }));
-    }
-
     // The dashboard in a window of its own, laid out and shown.
     QQuickItem* showHome()
     {
         window = std::make_unique<QQuickWindow>();
         window->resize(1100, 1400);
-        auto* view = qobject_cast<QQuickItem*>(loader.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Home/HomeView.qml"))));
-        if (!view)
-            return nullptr;
-        view->setParentItem(window->contentItem());
-        view->setSize(window->size());
-        window->show();
+        QQuickItem* view =
+            loader.loadInWindow(*window, QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Home/HomeView.qml")));
         loader.settle(100);
         return view;
     }
 
-    TempDir dir;
-    ScopedEnvironment dataHome;
-    std::unique_ptr<ScopedEnvironment> appearanceOverride;
-    std::shared_ptr<PreferencesStore> defaults;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<APIKeyStore> keys;
-    std::unique_ptr<AppModel> app;
-    Appearance appearance;
-    Theme theme;
-    QString folder;
-    QmlTestLoader loader;
     std::unique_ptr<QQuickWindow> window;
 };
 
@@ -305,8 +240,7 @@ TEST_P(HomeScreenTest, AClickOnARecentFilePreviewsItAndADoubleClickOpensIt)
     seed({file("a.png", FileKind::Image, 2000), file("notes.txt", FileKind::Document, 500)});
     QQuickItem* view = showHome();
     ASSERT_NE(view, nullptr);
-    LinkCatcher links;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &links, "open");
+    CaughtLinks links;
     auto* first = qobject_cast<QQuickItem*>(findObject(view, "recent0"));
     click(window.get(), first);
     ASSERT_TRUE(waitUntil([&] { return app->previewURL().has_value(); }));
@@ -325,7 +259,6 @@ TEST_P(HomeScreenTest, AClickOnARecentFilePreviewsItAndADoubleClickOpensIt)
     // The double click only opens: no preview follows it.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     EXPECT_FALSE(app->previewURL().has_value());
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
@@ -390,14 +323,11 @@ protected:
     {
         window = std::make_unique<QQuickWindow>();
         window->resize(640, 520);
-        auto* view = qobject_cast<QQuickItem*>(
-            loader.load(QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Home/OnboardingView.qml")),
-                        {{QStringLiteral("onboarding"), QVariant::fromValue(onboarding.get())}}));
+        QQuickItem* view =
+            loader.loadInWindow(*window, QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Home/OnboardingView.qml")),
+                                {{QStringLiteral("onboarding"), QVariant::fromValue(onboarding.get())}});
         if (!view)
             return nullptr;
-        view->setParentItem(window->contentItem());
-        view->setSize(window->size());
-        window->show();
         window->requestActivate();
         view->forceActiveFocus();
         loader.settle(100);
@@ -477,11 +407,12 @@ TEST_F(OnboardingViewTest, AKeyOfOnlyALineEndSkipsWithoutCheckingOrTouchingTheSt
     onboarding->advance();
     onboarding->advance();
     // The console link goes to the desktop.
-    LinkCatcher links;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
-    click(window.get(), qobject_cast<QQuickItem*>(findObject(view, "onboardingConsoleLink")));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    EXPECT_EQ(links.urls, QList<QUrl>({QUrl(QStringLiteral("https://console.anthropic.com/settings/keys"))}));
+    {
+        CaughtLinks links({QStringLiteral("https")});
+        click(window.get(), qobject_cast<QQuickItem*>(findObject(view, "onboardingConsoleLink")));
+        EXPECT_EQ(links.urls,
+                  QList<QUrl>({QUrl(QStringLiteral("https://console.anthropic.com/settings/keys"))}));
+    }
     onboarding->setKey(QStringLiteral("\n"));
     loader.settle();
     EXPECT_EQ(textOf(view, "onboardingNext"), QStringLiteral("Finish"));
@@ -599,5 +530,3 @@ TEST(FirstRunTest, TheSheetLeadsToAnIndexedDashboard)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 } // namespace
-
-#include "HomeScreenTest.moc"

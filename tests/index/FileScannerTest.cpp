@@ -2,6 +2,7 @@
 #include "index/ContentTypes.h"
 #include "index/IsolatedExtractor.h"
 #include "platform/UserError.h"
+#include "support/SharedScanning.h"
 #include "support/TempDir.h"
 
 #include "platform/Fixtures.h"
@@ -16,20 +17,6 @@
 #include <unistd.h>
 
 namespace {
-// One helper pool and one recently-used file for every test here.
-struct Scanning {
-    TempDir home;
-    IsolatedExtractor extractor;
-    RecentlyUsedCache recentlyUsed{home.file(QStringLiteral("recently-used.xbel"))};
-    FileScanner scanner{extractor, recentlyUsed};
-};
-
-Scanning& scanning()
-{
-    static Scanning shared;
-    return shared;
-}
-
 struct Walked {
     ScanResult result;
     QList<qsizetype> batchSizes;

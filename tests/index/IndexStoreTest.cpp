@@ -1,5 +1,6 @@
 #include "index/IndexStore.h"
 #include "support/TempDir.h"
+#include "support/TestRecords.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -10,12 +11,7 @@ QDateTime at(double seconds) { return QDateTime::fromMSecsSinceEpoch(qint64(seco
 FileRecord record(const QString& path, FileKind kind = FileKind::Document, int64_t size = 10,
                   std::optional<double> modified = 1000)
 {
-    FileRecord r;
-    r.path = path;
-    r.name = path.section(QLatin1Char('/'), -1);
-    r.ext = r.name.contains(QLatin1Char('.')) ? r.name.section(QLatin1Char('.'), -1).toLower() : QString();
-    r.kind = kind;
-    r.size = size;
+    FileRecord r = recordAt(path, kind, size);
     if (modified)
         r.modified = at(*modified);
     return r;

@@ -2,6 +2,7 @@
 // every threshold, with the present time fixed.
 #include "library/CleanupRules.h"
 #include "support/QtPrinters.h"
+#include "support/TestRecords.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
@@ -41,12 +42,7 @@ struct Dates {
 FileRecord file(const QString& path, FileKind kind, const Dates& dates, int64_t size = 1000,
                 bool screenshot = false, std::optional<QString> bundleID = std::nullopt)
 {
-    FileRecord r;
-    r.path = path;
-    r.name = path.section(QLatin1Char('/'), -1);
-    r.ext = r.name.contains(QLatin1Char('.')) ? r.name.section(QLatin1Char('.'), -1).toLower() : QString();
-    r.kind = kind;
-    r.size = size;
+    FileRecord r = recordAt(path, kind, size);
     r.isScreenshot = screenshot;
     r.bundleID = std::move(bundleID);
     auto date = [](std::optional<double> days) -> std::optional<QDateTime> {

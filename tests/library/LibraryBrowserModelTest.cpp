@@ -7,15 +7,16 @@
 #include "app/SidebarItem.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
-#include "support/TestKeys.h"
+#include "support/QuietPreferences.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
+#include "support/TestKeys.h"
+#include "support/TestRecords.h"
 #include "support/Waiting.h"
 #include "views/FileActions.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -26,12 +27,7 @@ const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
 
 FileRecord record(const QString& path, FileKind kind, int64_t size, int daysAgo)
 {
-    FileRecord r;
-    r.path = path;
-    r.name = path.section(QLatin1Char('/'), -1);
-    r.ext = r.name.contains(QLatin1Char('.')) ? r.name.section(QLatin1Char('.'), -1).toLower() : QString();
-    r.kind = kind;
-    r.size = size;
+    FileRecord r = recordAt(path, kind, size);
     if (daysAgo >= 0)
         r.modified = kNow.addDays(-daysAgo);
     return r;
@@ -326,13 +322,16 @@ TEST_F(LibraryBrowserModelTest, ReloadsAtOnceFirstThenAfterAPauseInTheRevisions)
     EXPECT_EQ(model->total(), 1);
 
     add({record(QStringLiteral("/r/second.txt"), FileKind::Document, 10, 1)});
+    // Listened for from the start: the load may end in the same wait that sees it begin.
+    QSignalSpy finished(model.get(), &LibraryBrowserModel::loadFinished);
     indexing.setRevision(2);
     indexing.setRevision(3);
     EXPECT_TRUE(model->reloadPending());
     EXPECT_EQ(model->loadGeneration(), 1u);
     ASSERT_TRUE(waitUntil([&] { return model->loadGeneration() == 2u; }));
     EXPECT_FALSE(model->reloadPending());
-    waitForLatest(*model);
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+    EXPECT_EQ(finished.first().first().toULongLong(), 2u);
     EXPECT_EQ(model->total(), 2);
     EXPECT_EQ(model->loadGeneration(), 2u); // a burst reloads once
 
@@ -363,12 +362,9 @@ TEST(LibraryBrowserTrashTest, MovesTheSelectionToATemporaryTrashEvenWhenOneFileI
 {
     TempDir dir;
     ScopedEnvironment dataHome("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8());
-    const QJsonObject preferences{
-        {QStringLiteral("automaticallyChecksForUpdates"), false},
-        {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
-        {QStringLiteral("OndrelDatabase"), dir.file(QStringLiteral("db/Library.sqlite"))}};
     auto defaults = std::make_shared<PreferencesStore>(
-        dir.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(preferences).toJson()));
+        dir.write(QStringLiteral("config/Ondrel.json"),
+                  QJsonDocument(quietPreferences(dir.file(QStringLiteral("db/Library.sqlite")))).toJson()));
     AppSettings settings(defaults);
     AppModel app(settings, testKeys());
     AppModelFileActions actions(app);

@@ -5,6 +5,7 @@
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "support/TempDir.h"
+#include "support/TestRecords.h"
 #include "support/Waiting.h"
 
 #include <QCoreApplication>
@@ -41,12 +42,7 @@ void pump(int milliseconds)
 FileRecord record(const QString& path, FileKind kind, int64_t size, double modifiedDaysAgo,
                   std::optional<QString> source = std::nullopt)
 {
-    FileRecord r;
-    r.path = path;
-    r.name = path.section(QLatin1Char('/'), -1);
-    r.ext = r.name.contains(QLatin1Char('.')) ? r.name.section(QLatin1Char('.'), -1).toLower() : QString();
-    r.kind = kind;
-    r.size = size;
+    FileRecord r = recordAt(path, kind, size);
     r.modified = kNow.addSecs(-qint64(modifiedDaysAgo * 86400));
     r.sourceID = std::move(source);
     return r;

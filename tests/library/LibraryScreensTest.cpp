@@ -2,20 +2,11 @@
 // as grid and table, the inspector pane and the Downloaded From screen, each
 // without a QML warning.
 #include "library/LibraryScreens.h"
-#include "app/AppModel.h"
+#include "support/ScreenFixture.h"
 #include "support/TestKeys.h"
-#include "support/QmlTestLoader.h"
-#include "support/TempDir.h"
-#include "support/TestEnvironment.h"
 #include "support/Waiting.h"
-#include "views/Appearance.h"
 #include "views/FileActions.h"
-#include "views/QmlSingleton.h"
-#include "views/SharedViews.h"
-#include "views/Theme.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -33,13 +24,6 @@ static void keepLibraryTypes()
 }
 
 namespace {
-APIKeyStore& testKeys()
-{
-    static APIKeyStore keys(testKeyOptions(QStringLiteral("libraryscreenstests")));
-    return keys;
-}
-
-// An item of the visual tree under `root` by its object name (delegates have no QObject parent).
 // The file actions the screens call, recorded: nothing is opened for real.
 class RecordingActions : public FileActions {
 public:
@@ -89,50 +73,40 @@ QUrl screen(const char* name)
     return QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Library/%1.qml").arg(QLatin1String(name)));
 }
 
-class LibraryScreensTest : public ::testing::Test {
+class LibraryScreensTest : public ::testing::Test, protected ScreenFixture {
 protected:
-    LibraryScreensTest()
-        : dataHome("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8()), appearance(nullptr, false),
-          theme(appearance)
+    LibraryScreensTest() : ScreenFixture(testKeyOptions(QStringLiteral("libraryscreenstests")))
     {
-        const QJsonObject preferences{
-            {QStringLiteral("automaticallyChecksForUpdates"), false},
-            {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
-            {QStringLiteral("OndrelDatabase"), dir.file(QStringLiteral("db/Library.sqlite"))}};
-        defaults = std::make_shared<PreferencesStore>(
-            dir.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(preferences).toJson()));
-        settings = std::make_unique<AppSettings>(defaults);
-        app = std::make_unique<AppModel>(*settings, testKeys());
         keepLibraryTypes();
-        SharedViews::install(loader.engine(), theme, &actions);
-        QmlSingleton::provide(loader.engine(), app->libraryScreens());
-        folder = dir.mkdir(QStringLiteral("library"));
+        provide(app->libraryScreens(), &actions);
     }
 
+    // Dated by size, so that the rows differ in age as well.
     FileRecord file(const QString& name, FileKind kind, int64_t size, std::optional<QString> source = {})
     {
-        FileRecord r;
-        r.path = folder + QLatin1Char('/') + name;
-        r.name = name;
-        r.ext = name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), -1).toLower() : QString();
-        r.kind = kind;
-        r.size = size;
-        r.modified = QDateTime::currentDateTimeUtc().addDays(-int(size % 40));
-        r.sourceID = std::move(source);
-        return r;
+        return record(name, kind, size, int(size % 40), std::move(source));
     }
 
-    TempDir dir;
-    ScopedEnvironment dataHome;
-    std::shared_ptr<PreferencesStore> defaults;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<AppModel> app;
-    Appearance appearance;
-    Theme theme;
+    // The documents browser in a shown window, as `viewMode`; null when it did
+    // not load or its `rows` rows never came.
+    QQuickItem* showDocuments(const QString& viewMode, int rows)
+    {
+        browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
+        settings->setViewMode(viewMode);
+        window.resize(900, 600);
+        QQuickItem* root = loader.loadInWindow(
+            window, screen("LibraryBrowserView"),
+            {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
+             {QStringLiteral("title"), QStringLiteral("Documents")}});
+        if (!root || !waitUntil([&] { return browser->rowCount() == rows; }))
+            return nullptr;
+        loader.settle();
+        return root;
+    }
+
     RecordingActions actions;
-    QString folder;
-    // Declared last: the engine goes before the models it shows.
-    QmlTestLoader loader;
+    LibraryBrowserModel* browser = nullptr;
+    QQuickWindow window;
 };
 
 TEST_F(LibraryScreensTest, TheBrowserShowsItsFilesAsGridAndTable)
@@ -145,7 +119,7 @@ TEST_F(LibraryScreensTest, TheBrowserShowsItsFilesAsGridAndTable)
     records.append(file(QStringLiteral("README"), FileKind::Document, 10));
     app->store().upsert(records, folder, 1);
 
-    LibraryBrowserModel* browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
+    browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
     settings->setViewMode(QStringLiteral("grid"));
     QObject* root =
         loader.load(screen("LibraryBrowserView"),
@@ -175,7 +149,7 @@ TEST_F(LibraryScreensTest, TheBrowserShowsItsFilesAsGridAndTable)
 
 TEST_F(LibraryScreensTest, AnEmptyDestinationShowsItsEmptyState)
 {
-    LibraryBrowserModel* browser = app->libraryScreens().browser(QStringLiteral("screenshots"));
+    browser = app->libraryScreens().browser(QStringLiteral("screenshots"));
     QObject* root =
         loader.load(screen("LibraryBrowserView"),
                     {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
@@ -228,9 +202,7 @@ TEST_F(LibraryScreensTest, DownloadedFromShowsATilePerSourceAndASourcesFiles)
          file(QStringLiteral("c.png"), FileKind::Image, 300,
               QStringLiteral("web:") + QString(240, QLatin1Char('h')) + QStringLiteral(".example"))},
         folder, 1);
-    QSignalSpy loaded(&app->library(), &LibraryModel::loadFinished);
-    app->library().load();
-    ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }));
+    loadLibrary();
 
     QObject* root =
         loader.load(screen("SourcesView"), {{QStringLiteral("width"), 900}, {QStringLiteral("height"), 700}});
@@ -251,6 +223,7 @@ TEST_F(LibraryScreensTest, DownloadedFromShowsATilePerSourceAndASourcesFiles)
     EXPECT_EQ(app->inspectedFile()->name, QStringLiteral("a.pdf"));
     EXPECT_NO_QML_WARNINGS(loader);
 }
+
 TEST_F(LibraryScreensTest, TheTableSortsByItsHeadersSelectsWithTheKeysOpensAndDragsANameOut)
 {
     QList<FileRecord> records;
@@ -258,21 +231,9 @@ TEST_F(LibraryScreensTest, TheTableSortsByItsHeadersSelectsWithTheKeysOpensAndDr
         records.append(file(QStringLiteral("report %1.pdf").arg(i, 2, 10, QLatin1Char('0')), FileKind::Document,
                             1000 + (i * 7) % 30, i % 3 ? std::optional<QString>("gmail") : std::nullopt));
     app->store().upsert(records, folder, 1);
-    LibraryBrowserModel* browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
-    settings->setViewMode(QStringLiteral("list"));
-    QObject* root =
-        loader.load(screen("LibraryBrowserView"),
-                    {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
-                     {QStringLiteral("title"), QStringLiteral("Documents")},
-                     {QStringLiteral("width"), 900},
-                     {QStringLiteral("height"), 600}});
+
+    QQuickItem* root = showDocuments(QStringLiteral("list"), 30);
     ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
-    QQuickWindow window;
-    window.resize(900, 600);
-    qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(waitUntil([&] { return browser->rowCount() == 30; }));
-    loader.settle();
 
     auto* view = findItem(root, QStringLiteral("libraryTableView"));
     ASSERT_NE(view, nullptr);
@@ -335,21 +296,8 @@ TEST_F(LibraryScreensTest, AGridTileDragsOutAndADoubleClickOpensIt)
     app->store().upsert({file(QStringLiteral("a.pdf"), FileKind::Document, 100),
                          file(QStringLiteral("b.pdf"), FileKind::Document, 200)},
                         folder, 1);
-    LibraryBrowserModel* browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
-    settings->setViewMode(QStringLiteral("grid"));
-    QObject* root =
-        loader.load(screen("LibraryBrowserView"),
-                    {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
-                     {QStringLiteral("title"), QStringLiteral("Documents")},
-                     {QStringLiteral("width"), 900},
-                     {QStringLiteral("height"), 600}});
+    QQuickItem* root = showDocuments(QStringLiteral("grid"), 2);
     ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
-    QQuickWindow window;
-    window.resize(900, 600);
-    qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(waitUntil([&] { return browser->rowCount() == 2; }));
-    loader.settle();
     auto* tile = findItem(root, QStringLiteral("tile:1"));
     ASSERT_NE(tile, nullptr);
     const QPoint centre = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();

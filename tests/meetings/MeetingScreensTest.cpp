@@ -3,25 +3,16 @@
 // Markdown copied and saved, and the bad input they must survive, each
 // without a QML warning.
 #include "meetings/notes/MeetingScreens.h"
-#include "app/AppModel.h"
-#include "support/TestKeys.h"
+#include "support/CaughtLinks.h"
 #include "support/PrivatePulseServer.h"
-#include "support/QmlTestLoader.h"
-#include "support/TempDir.h"
-#include "support/TestEnvironment.h"
+#include "support/ScreenFixture.h"
+#include "support/TestKeys.h"
 #include "support/Waiting.h"
-#include "views/Appearance.h"
-#include "views/QmlSingleton.h"
-#include "views/SharedViews.h"
-#include "views/Theme.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
@@ -34,21 +25,6 @@ static void keepMeetingTypes()
 }
 
 namespace {
-// Catches the links handed to the system.
-class LinkCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
-APIKeyStore& testKeys()
-{
-    static APIKeyStore keys(testKeyOptions(QStringLiteral("meetingscreenstests")));
-    return keys;
-}
-
 int countItems(QObject* root, const QString& name)
 {
     auto* item = qobject_cast<QQuickItem*>(root);
@@ -62,23 +38,12 @@ int countItems(QObject* root, const QString& name)
 
 const QUrl screenURL(QStringLiteral("qrc:/qt/qml/Ondrel/Meetings/MeetingsView.qml"));
 
-class MeetingScreensTest : public ::testing::Test {
+class MeetingScreensTest : public ::testing::Test, protected ScreenFixture {
 protected:
-    MeetingScreensTest()
-        : dataHome("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8()), appearance(nullptr, false),
-          theme(appearance)
+    MeetingScreensTest() : ScreenFixture(testKeyOptions(QStringLiteral("meetingscreenstests")))
     {
-        const QJsonObject preferences{
-            {QStringLiteral("automaticallyChecksForUpdates"), false},
-            {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
-            {QStringLiteral("OndrelDatabase"), dir.file(QStringLiteral("db/Library.sqlite"))}};
-        defaults = std::make_shared<PreferencesStore>(
-            dir.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(preferences).toJson()));
-        settings = std::make_unique<AppSettings>(defaults);
-        app = std::make_unique<AppModel>(*settings, testKeys());
         keepMeetingTypes();
-        SharedViews::install(loader.engine(), theme, nullptr);
-        QmlSingleton::provide(loader.engine(), app->meetingScreens());
+        provide(app->meetingScreens());
     }
 
     MeetingScreens& screens() { return app->meetingScreens(); }
@@ -107,16 +72,6 @@ protected:
         loader.settle();
         return root;
     }
-
-    TempDir dir;
-    ScopedEnvironment dataHome;
-    std::shared_ptr<PreferencesStore> defaults;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<AppModel> app;
-    Appearance appearance;
-    Theme theme;
-    // Declared last: the engine goes before the models it shows.
-    QmlTestLoader loader;
 };
 
 TEST_F(MeetingScreensTest, NoMeetingsShowsTheInvitationToRecord)
@@ -237,15 +192,13 @@ TEST_F(MeetingScreensTest, EveryPaneOfAMeetingLoads)
     // The answer's address is a link; only web and mail links reach the system.
     EXPECT_TRUE(screens().answers().last().toMap().value(QStringLiteral("answerHTML")).toString().contains(
         QStringLiteral("<a href=\"https://example.org/lease\">")));
-    LinkCatcher catcher;
-    for (const char* scheme : {"https", "file", "javascript"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
-    EXPECT_TRUE(screens().openLink(QUrl(QStringLiteral("https://example.org/lease"))));
-    EXPECT_FALSE(screens().openLink(QUrl(QStringLiteral("file:///etc/passwd"))));
-    EXPECT_FALSE(screens().openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
-    for (const char* scheme : {"https", "file", "javascript"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl(QStringLiteral("https://example.org/lease"))}));
+    {
+        CaughtLinks caught({QStringLiteral("https"), QStringLiteral("file"), QStringLiteral("javascript")});
+        EXPECT_TRUE(screens().openLink(QUrl(QStringLiteral("https://example.org/lease"))));
+        EXPECT_FALSE(screens().openLink(QUrl(QStringLiteral("file:///etc/passwd"))));
+        EXPECT_FALSE(screens().openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
+        EXPECT_EQ(caught.urls, QList<QUrl>({QUrl(QStringLiteral("https://example.org/lease"))}));
+    }
     // A citation of a file or meeting deleted since opens nothing and breaks nothing.
     screens().openCitation(screens().answers().last().toMap().value(QStringLiteral("citations")).toList().at(0).toMap());
     screens().openCitation(screens().answers().last().toMap().value(QStringLiteral("citations")).toList().at(1).toMap());
@@ -490,5 +443,3 @@ TEST_F(MeetingScreensTest, EditsReachTheSessionAndTheListAfterTheSave)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 } // namespace
-
-#include "MeetingScreensTest.moc"

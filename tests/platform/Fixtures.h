@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/HandWrittenPdf.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -10,7 +12,8 @@
 #include <QStringList>
 
 // Test files made in code: documents, pictures, archives and media with
-// known contents, and damaged ones.
+// known contents, and damaged ones (the PDFs written by hand are in
+// support/HandWrittenPdf.h).
 namespace Fixtures {
 // Runs a program with arguments (no shell) and returns its exit code; throws
 // when it cannot start or takes more than a minute.
@@ -21,17 +24,6 @@ void writeTextPdf(const QString& path, const QStringList& pages, int pixelSize =
                   QPageSize::PageSizeId pageSize = QPageSize::A4);
 // A PDF whose pages are only pictures of their texts: no text layer.
 void writeScannedPdf(const QString& path, const QStringList& pages);
-// A hand-written PDF, one page per text, each line of at most 150
-// characters set in Helvetica (fast to make and to read, for long documents).
-QByteArray simplePdf(const QStringList& pages);
-// A PDF of hand-written objects, numbered from 1 (the catalog), with its
-// cross-reference table.
-QByteArray pdfOfObjects(const QList<QByteArray>& objects);
-// `size` bytes of `pattern` over and over, deflated (zlib) a piece at a time:
-// gigabytes of content in a few megabytes.
-QByteArray deflated(const QByteArray& pattern, qint64 size);
-// A hand-written PDF of one empty page whose page tree claims `claimedPages`.
-QByteArray pdfClaimingPages(qint64 claimedPages);
 // A copy of `source` encrypted with `password` (qpdf), opening only with it.
 void encryptPdf(const QString& source, const QString& target, const QString& password);
 

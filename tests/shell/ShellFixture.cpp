@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "support/TestKeys.h"
+#include "support/TestRecords.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -28,12 +29,7 @@ ShellTest::~ShellTest()
 
 FileRecord ShellTest::record(const QString& path, FileKind kind, int64_t size)
 {
-    FileRecord r;
-    r.path = path;
-    r.name = path.section(QLatin1Char('/'), -1);
-    r.ext = r.name.contains(QLatin1Char('.')) ? r.name.section(QLatin1Char('.'), -1).toLower() : QString();
-    r.kind = kind;
-    r.size = size;
+    FileRecord r = recordAt(path, kind, size);
     r.modified = QDateTime::currentDateTimeUtc().addDays(-1);
     return r;
 }

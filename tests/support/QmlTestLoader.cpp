@@ -63,6 +63,20 @@ QObject* QmlTestLoader::load(const QUrl& url, const QVariantMap& properties)
     return object;
 }
 
+QQuickItem* QmlTestLoader::loadInWindow(QQuickWindow& window, const QUrl& url, const QVariantMap& properties)
+{
+    QVariantMap sized = properties;
+    sized.insert(QStringLiteral("width"), window.width());
+    sized.insert(QStringLiteral("height"), window.height());
+    auto* item = qobject_cast<QQuickItem*>(load(url, sized));
+    if (!item)
+        return nullptr;
+    item->setParentItem(window.contentItem());
+    window.show();
+    settle();
+    return item;
+}
+
 void QmlTestLoader::settle(int milliseconds)
 {
     QElapsedTimer timer;

@@ -10,6 +10,7 @@
 
 class QQmlComponent;
 class QQuickItem;
+class QQuickWindow;
 
 // Loads a QML file offscreen and collects every warning the engine or the
 // running QML reports; a test asserts there were none.
@@ -21,6 +22,9 @@ public:
     // Creates the root object of `url` with the given initial properties.
     // Returns null (and records the errors as warnings) when it fails.
     QObject* load(const QUrl& url, const QVariantMap& properties = {});
+    // Creates the root item of `url` the size of `window`, in it, and shows
+    // the window: views make their rows and take clicks only in a shown one.
+    QQuickItem* loadInWindow(QQuickWindow& window, const QUrl& url, const QVariantMap& properties = {});
     // Lets bindings, timers and animations settle.
     void settle(int milliseconds = 50);
     QStringList warnings() const;

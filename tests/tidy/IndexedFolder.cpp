@@ -1,7 +1,6 @@
 #include "IndexedFolder.h"
 
-#include "index/FileScanner.h"
-#include "index/IsolatedExtractor.h"
+#include "support/SharedScanning.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,22 +11,6 @@
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
-
-namespace {
-// One helper pool for every test: helpers are slow to start.
-struct Scanning {
-    TempDir home;
-    IsolatedExtractor extractor;
-    RecentlyUsedCache recentlyUsed{home.file(QStringLiteral("recently-used.xbel"))};
-    FileScanner scanner{extractor, recentlyUsed};
-};
-
-Scanning& scanning()
-{
-    static Scanning shared;
-    return shared;
-}
-} // namespace
 
 IndexedFolder::IndexedFolder()
     : root_(dir_.mkdir(QStringLiteral("root"))),

@@ -1,19 +1,10 @@
 // The Clean Up and Duplicates screens loaded offscreen over a real root
 // model with a seeded library, each in its states, without a QML warning.
 #include "tidy/TidyScreens.h"
-#include "app/AppModel.h"
+#include "support/ScreenFixture.h"
 #include "support/TestKeys.h"
-#include "support/QmlTestLoader.h"
-#include "support/TempDir.h"
-#include "support/TestEnvironment.h"
 #include "support/Waiting.h"
-#include "views/Appearance.h"
-#include "views/QmlSingleton.h"
-#include "views/SharedViews.h"
-#include "views/Theme.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -28,12 +19,6 @@ static void keepTidyTypes()
 }
 
 namespace {
-APIKeyStore& testKeys()
-{
-    static APIKeyStore keys(testKeyOptions(QStringLiteral("tidyscreenstests")));
-    return keys;
-}
-
 int countItems(QObject* root, const QString& prefix)
 {
     auto* item = qobject_cast<QQuickItem*>(root);
@@ -50,62 +35,22 @@ QUrl screen(const char* name)
     return QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Tidy/%1.qml").arg(QLatin1String(name)));
 }
 
-class TidyScreensTest : public ::testing::Test {
+class TidyScreensTest : public ::testing::Test, protected ScreenFixture {
 protected:
-    TidyScreensTest()
-        : dataHome("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8()), appearance(nullptr, false),
-          theme(appearance)
+    TidyScreensTest() : ScreenFixture(testKeyOptions(QStringLiteral("tidyscreenstests")))
     {
-        const QJsonObject preferences{
-            {QStringLiteral("automaticallyChecksForUpdates"), false},
-            {QStringLiteral("updateFeedURL"), QStringLiteral("http://127.0.0.1:9/feed.xml")},
-            {QStringLiteral("OndrelDatabase"), dir.file(QStringLiteral("db/Library.sqlite"))}};
-        defaults = std::make_shared<PreferencesStore>(
-            dir.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(preferences).toJson()));
-        settings = std::make_unique<AppSettings>(defaults);
-        app = std::make_unique<AppModel>(*settings, testKeys());
         keepTidyTypes();
-        SharedViews::install(loader.engine(), theme, nullptr);
-        QmlSingleton::provide(loader.engine(), app->tidyScreens());
-        folder = dir.mkdir(QStringLiteral("library"));
-    }
-
-    FileRecord file(const QString& name, FileKind kind, int64_t size, int daysOld)
-    {
-        FileRecord r;
-        r.path = folder + QLatin1Char('/') + name;
-        r.name = name;
-        r.ext = name.section(QLatin1Char('.'), -1).toLower();
-        r.kind = kind;
-        r.size = size;
-        r.modified = QDateTime::currentDateTimeUtc().addDays(-daysOld);
-        return r;
+        provide(app->tidyScreens());
     }
 
     // Loads a screen into a window, as lists make their rows only there.
     QObject* show(const char* name, int width, int height)
     {
-        QObject* root = loader.load(screen(name), {{QStringLiteral("width"), width}, {QStringLiteral("height"), height}});
-        if (auto* item = qobject_cast<QQuickItem*>(root)) {
-            window.resize(width, height);
-            item->setParentItem(window.contentItem());
-            window.show();
-            loader.settle();
-        }
-        return root;
+        window.resize(width, height);
+        return loader.loadInWindow(window, screen(name));
     }
 
-    TempDir dir;
-    ScopedEnvironment dataHome;
-    std::shared_ptr<PreferencesStore> defaults;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<AppModel> app;
-    Appearance appearance;
-    Theme theme;
-    QString folder;
     QQuickWindow window;
-    // Declared last: the engine goes before the models it shows.
-    QmlTestLoader loader;
 };
 
 TEST_F(TidyScreensTest, CleanUpWithoutSuggestionsShowsAllTidy)
@@ -126,13 +71,15 @@ TEST_F(TidyScreensTest, ABigCategoryListsItsLargestThreeHundredButCountsThemAll)
 {
     QList<FileRecord> records;
     for (int i = 0; i < 320; ++i)
-        records.append(file(QStringLiteral("setup-%1.dmg").arg(i, 3, 10, QLatin1Char('0')), FileKind::Archive,
-                            10'000 + i, 30));
-    FileRecord shot = file(QStringLiteral("Screenshot 2025-01-01 at 10.00.00.png"), FileKind::Image, 4000, 90);
+        records.append(record(QStringLiteral("setup-%1.dmg").arg(i, 3, 10, QLatin1Char('0')),
+                              FileKind::Archive, 10'000 + i, 30));
+    FileRecord shot =
+        record(QStringLiteral("Screenshot 2025-01-01 at 10.00.00.png"), FileKind::Image, 4000, 90);
     shot.isScreenshot = true;
     records.append(shot);
     // Names that must be drawn as they are.
-    records.append(file(QStringLiteral("<b>bold</b>\n\u05e9\u05dc\u05d5\u05dd.pkg"), FileKind::Archive, 5, 30));
+    records.append(
+        record(QStringLiteral("<b>bold</b>\n\u05e9\u05dc\u05d5\u05dd.pkg"), FileKind::Archive, 5, 30));
     app->store().upsert(records, folder, 1);
 
     QObject* root = show("CleanUpView", 900, 700);
@@ -190,8 +137,8 @@ TEST_F(TidyScreensTest, DuplicatesBeforeAndAfterAScan)
         DuplicateGroup g;
         g.kind = kind;
         for (int i = 0; i < count; ++i) {
-            FileRecord f = file(QStringLiteral("copy %1 of a rather long file name.jpg").arg(first + i),
-                                FileKind::Image, size, i);
+            FileRecord f = record(QStringLiteral("copy %1 of a rather long file name.jpg").arg(first + i),
+                                  FileKind::Image, size, i);
             f.id = first + i;
             g.files.append(f);
         }

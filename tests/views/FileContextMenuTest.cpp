@@ -1,13 +1,13 @@
+#include "views/FileContextMenu.h"
 #include "ViewFixtures.h"
+#include "support/CaughtLinks.h"
 #include "support/QmlTestLoader.h"
 #include "support/QtPrinters.h"
 #include "views/Appearance.h"
-#include "views/FileContextMenu.h"
 #include "views/FileItem.h"
 #include "views/SharedViews.h"
 #include "views/Theme.h"
 
-#include <QDesktopServices>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -43,17 +43,6 @@ public:
         return int(files.size());
     }
     void pinFolder(const QString& path) override { calls.append(QStringLiteral("pin ") + path); }
-};
-
-// Takes the file URLs the menu opens instead of the desktop.
-class OpenedURLs : public QObject {
-    Q_OBJECT
-public:
-    OpenedURLs() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedURLs() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
 };
 
 FileRecord withExcerpt(FileRecord file, const QString& excerpt)
@@ -111,7 +100,7 @@ TEST(FileContextMenuTest, OffersTheSameEntriesEverywhereAndCopyTextForOneFileWit
 TEST(FileContextMenuTest, EachEntryActsOnTheFilesThroughTheRootModel)
 {
     RecordingActions actions;
-    OpenedURLs opened;
+    CaughtLinks opened;
     FileContextMenu menu(actions, {kReport, kPhoto}, {kSong, kPhoto, kReport});
     for (const char* name : {"quickLook", "open", "showInFiles", "copy", "copyPath", "copyText", "pinFolder",
                              "moveToTrash", "noSuchAction"})
@@ -195,5 +184,3 @@ TEST(FileContextMenuTest, TheDrawnMenuRunsTheChosenEntryAndAnEmptyOneNeverOpens)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 } // namespace
-
-#include "FileContextMenuTest.moc"

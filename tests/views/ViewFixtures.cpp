@@ -1,7 +1,8 @@
 #include "ViewFixtures.h"
 
-#include "views/ThumbnailCache.h"
+#include "support/TestRecords.h"
 #include "support/Waiting.h"
+#include "views/ThumbnailCache.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -206,13 +207,8 @@ QString ViewFixtures::truncatedJpeg(const TempDir& dir, const QString& name, QSi
 
 FileRecord ViewFixtures::record(int64_t id, const QString& path, FileKind kind, int64_t size)
 {
-    FileRecord file;
+    FileRecord file = recordAt(path, kind, size);
     file.id = id;
-    file.path = path;
-    file.name = QFileInfo(path).fileName();
-    file.ext = QFileInfo(path).suffix().toLower();
-    file.kind = kind;
-    file.size = size;
     file.modified = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     return file;
 }
