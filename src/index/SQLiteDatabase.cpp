@@ -64,10 +64,7 @@ size_t qHash(const SQLValue& value, size_t seed)
 
 const SQLValue* SQLRow::value(const QString& column) const
 {
-    const auto it = columns_->constFind(column);
-    if (it == columns_->constEnd() || *it < 0 || *it >= values_.size())
-        return nullptr;
-    return &values_[*it];
+    return valueAt(indexOf(column));
 }
 
 namespace {
@@ -167,7 +164,8 @@ const SQLValue* SQLRow::valueAt(int index) const
 
 int SQLRow::indexOf(const QString& column) const
 {
-    return columns_->value(column, -1);
+    // The last of equal names, as a later column of a join shadows an earlier one.
+    return int(columns_->lastIndexOf(column));
 }
 
 std::optional<QString> SQLRow::string(const QString& column) const { return stringOf(value(column)); }
@@ -679,8 +677,9 @@ QList<SQLRow> SQLiteDatabase::rows(Statement& statement)
     // under is prepared again by that step, and may name other columns now.
     const int count = sqlite3_column_count(handle);
     auto columns = std::make_shared<SQLRow::Columns>();
+    columns->reserve(count);
     for (int i = 0; i < count; ++i)
-        columns->insert(QString::fromUtf8(sqlite3_column_name(handle, i)), i);
+        columns->append(QString::fromUtf8(sqlite3_column_name(handle, i)));
     QList<SQLRow> rows;
     for (; rc == SQLITE_ROW; rc = sqlite3_step(handle)) {
         QList<SQLValue> values;

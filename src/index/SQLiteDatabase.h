@@ -80,7 +80,10 @@ size_t qHash(const SQLValue& value, size_t seed = 0);
 // One result row, read by column name. Every accessor gives no value instead of failing.
 class SQLRow {
 public:
-    using Columns = QHash<QString, int>;
+    // The statement's column names in order. Rows have a handful of columns,
+    // and a scan that compares lengths first finds one faster than hashing
+    // the name would: a search reads a column of thousands of rows.
+    using Columns = QList<QString>;
     SQLRow(std::shared_ptr<const Columns> columns, QList<SQLValue> values)
         : columns_(std::move(columns)), values_(std::move(values)) {}
 
