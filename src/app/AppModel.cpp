@@ -56,10 +56,12 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     indexing_ = std::make_unique<IndexingStatus>();
     updater_ = std::make_unique<AppUpdater>(settings_.sharedDefaults(), QString(), startUpFinished_);
     // Test-host mode seeds its library in memory before any window: it is the one.
-    if (startUpFinished_ || isRunningTests())
+    if (startUpFinished_ || isRunningTests()) {
         openStore();
-    else
+    } else {
         store_ = openInMemory();
+        standingIn_ = true;
+    }
     meetingStore_ = std::make_unique<MeetingStore>(*store_);
     engine_ = std::make_unique<SearchEngine>(*store_);
     indexer_ = std::make_unique<Indexer>(*store_, *indexing_);
@@ -271,10 +273,13 @@ void AppModel::finishStartUp()
 void AppModel::completeStartUp()
 {
     startUpFinished_ = true;
+    standingIn_ = false;
     indexing_->setOpeningLibrary(false);
     library_->setStoreReady(true);
     if (std::exchange(startWaiting_, false))
         start();
+    if (indexingWaiting_)
+        startIndexing();
     emit startUpFinished();
 }
 
@@ -310,6 +315,13 @@ void AppModel::start()
 
 void AppModel::startIndexing()
 {
+    // The indexer must not run on the stand-in while the library opens (the
+    // settings window's rescan): it starts once the library is there.
+    if (standingIn_) {
+        indexingWaiting_ = true;
+        return;
+    }
+    indexingWaiting_ = false;
     QStringList roots;
     for (const QString& root : settings_.indexRoots()) {
         const QFileInfo info(root);

@@ -148,7 +148,8 @@ public:
     // "OndrelIndexRoots" holds any text, then reloads the meeting list. Runs
     // again for every main window shown.
     Q_INVOKABLE void start();
-    // Hands the index roots that exist, in order, to the indexer (also none).
+    // Hands the index roots that exist, in order, to the indexer (also none);
+    // while the models stand on the stand-in for the library, once it is open.
     Q_INVOKABLE void startIndexing();
     // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey`; a
     // keyring that refused is named in the toast (the key is kept for the run).
@@ -320,7 +321,10 @@ private:
     std::optional<QString> toast_;
     bool startUpFinished_ = true;
     bool startUpBegun_ = false;
+    // Whether the store is the stand-in in memory until the library file is open.
+    bool standingIn_ = false;
     bool startWaiting_ = false;
+    bool indexingWaiting_ = false;
     LibraryOpener opener_;
     TaskHandle openTask_;
     TaskHandle keyTask_;

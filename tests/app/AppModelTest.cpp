@@ -315,6 +315,8 @@ TEST_F(AppModelTest, TheWindowStaysLiveWhileAnOlderLibraryIsUpgraded)
     QObject view;
     model->library().setShown(&view, true);
     model->start();
+    // As the settings window's rescan does.
+    model->startIndexing();
 
     // The call returns while the library is still being opened, and the event loop goes on turning.
     model->finishStartUp();
