@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <utility>
 
@@ -49,15 +50,18 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
 {}
 
 AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QObject* parent)
-    : QObject(parent), settings_(settings), keys_(keys), startUpFinished_(startUp == StartUp::Immediate)
+    : QObject(parent), settings_(settings), keys_(keys), startUpFinished_(startUp == StartUp::Immediate),
+      opener_([](const QString& path, const CancellationToken& cancel) { return IndexStore(path, cancel); })
 {
     indexing_ = std::make_unique<IndexingStatus>();
     updater_ = std::make_unique<AppUpdater>(settings_.sharedDefaults(), QString(), startUpFinished_);
     // Test-host mode seeds its library in memory before any window: it is the one.
-    if (startUpFinished_ || isRunningTests())
+    if (startUpFinished_ || isRunningTests()) {
         openStore();
-    else
+    } else {
         store_ = openInMemory();
+        standingIn_ = true;
+    }
     meetingStore_ = std::make_unique<MeetingStore>(*store_);
     engine_ = std::make_unique<SearchEngine>(*store_);
     indexer_ = std::make_unique<Indexer>(*store_, *indexing_);
@@ -174,6 +178,9 @@ void AppModel::makeTidyScreens()
 
 AppModel::~AppModel()
 {
+    // Quitting does not wait for the library: its opening stops at the next
+    // check of the token and publishes nothing.
+    openTask_.cancel();
     // Nothing may call back into a half-destroyed model.
     recorder_->setOnSegment({});
     indexer_->stop();
@@ -208,37 +215,72 @@ QString AppModel::damagedLibraryToast(const QString& copy)
 
 void AppModel::openLibrary()
 {
-    // The stores and models hold the store by reference: the library takes the stand-in's place.
-    std::unique_ptr<IndexStore> standIn = std::move(store_);
-    const std::optional<QString> toast = toast_;
+    openTask_ = runInBackground(
+        this,
+        [open = opener_, path = settings_.databasePath()](const CancellationToken& cancel) {
+            return open(path, cancel);
+        },
+        [this](TaskOutcome<IndexStore>& opened) { adoptLibrary(opened); });
+    // A library that opens at once is not worth a word.
+    QTimer::singleShot(openingNotice, this, [this] {
+        if (!startUpFinished_)
+            indexing_->setOpeningLibrary(true);
+    });
+}
+
+void AppModel::adoptLibrary(TaskOutcome<IndexStore>& opened)
+{
+    std::optional<QString> toast;
     try {
-        openStore();
-        *standIn = std::move(*store_);
-    } catch (const UserError&) {
-        // Not even a library in memory could be made: the stand-in is one already.
+        IndexStore& library = opened.get();
+        // The stores and models hold the store by reference: the library takes
+        // the stand-in's place, and the stand-in stays for what still reads it.
+        replacedStandIn_ = std::make_unique<IndexStore>(*store_);
+        *store_ = std::move(library);
+        if (const std::optional<QString>& copy = store_->damagedCopy())
+            toast = damagedLibraryToast(*copy);
+        // What a screen read meanwhile came from the stand-in.
+        indexing_->increaseRevision();
+    } catch (const UserError& error) {
+        // The stand-in, a library in memory, stays the library of the run.
+        toast = databaseErrorPrefix + error.errorDescription();
+    } catch (const std::exception& error) {
+        toast = databaseErrorPrefix + QString::fromUtf8(error.what());
     }
-    store_ = std::move(standIn);
-    if (toast_ != toast)
-        emit toastChanged();
+    if (toast)
+        setToast(*toast);
+    completeStartUp();
 }
 
 void AppModel::finishStartUp()
 {
-    if (startUpFinished_)
+    if (startUpFinished_ || std::exchange(startUpBegun_, true))
         return;
-    startUpFinished_ = true;
     updater_->startUpdater();
-    if (!isRunningTests())
-        openLibrary();
     keyTask_ = runInBackground(
         this, [keys = &keys_](const CancellationToken&) { return keyPresent(keys->key()); },
         [this](TaskOutcome<bool>& outcome) {
             if (outcome.ok())
                 setHasAPIKey(outcome.get());
         });
+    // Test-host mode's library in memory is the one of the run already.
+    if (isRunningTests())
+        completeStartUp();
+    else
+        openLibrary();
+}
+
+void AppModel::completeStartUp()
+{
+    startUpFinished_ = true;
+    standingIn_ = false;
+    indexing_->setOpeningLibrary(false);
     library_->setStoreReady(true);
     if (std::exchange(startWaiting_, false))
         start();
+    if (indexingWaiting_)
+        startIndexing();
+    emit startUpFinished();
 }
 
 bool AppModel::isRunningTests() { return TestHost::isActive(); }
@@ -273,6 +315,13 @@ void AppModel::start()
 
 void AppModel::startIndexing()
 {
+    // The indexer must not run on the stand-in while the library opens (the
+    // settings window's rescan): it starts once the library is there.
+    if (standingIn_) {
+        indexingWaiting_ = true;
+        return;
+    }
+    indexingWaiting_ = false;
     QStringList roots;
     for (const QString& root : settings_.indexRoots()) {
         const QFileInfo info(root);

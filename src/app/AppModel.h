@@ -32,6 +32,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,7 +48,8 @@ struct Citation;
 // Construction starts no work but the update controller; `start` begins
 // indexing and loads the meetings. Built for a window that should be on
 // screen first, it leaves opening the library, starting the update controller
-// and reading the key to `finishStartUp`. Main thread only.
+// and reading the key to `finishStartUp`, and opens the library off the GUI
+// thread then: upgrading an older one can take a while. Main thread only.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(AppSettings* settings READ settingsObject CONSTANT)
@@ -89,9 +91,11 @@ public:
     // fails too does it throw (UserError): there is nothing to run on then.
     AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent = nullptr);
     // With `AfterFirstFrame` the models first stand on an empty library in
-    // memory (outside test-host mode), which the library file replaces in
-    // `finishStartUp`; until then the statistics and `start` wait.
+    // memory (outside test-host mode), which the library file replaces once
+    // `finishStartUp` has opened it; until then the statistics and `start` wait.
     AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QObject* parent = nullptr);
+    // Stops an opening of the library that still runs without waiting for it:
+    // an upgrade cut short is rolled back, to run again at the next launch.
     ~AppModel() override;
 
     // Whether the process runs under a test harness; read at every call.
@@ -126,16 +130,26 @@ public:
 
     // MARK: Start-up
     // The start-up left for after the first frame, once: starts the update
-    // controller, opens the library (a failure goes to the toast), reads in
-    // the background whether a key is present, lets the statistics load and
-    // runs `start` when a window asked for it meanwhile.
+    // controller, reads in the background whether a key is present and opens
+    // the library in the background. Once it is open (a failure goes to the
+    // toast) it takes the stand-in's place under every store and model, the
+    // statistics load, `start` runs when a window asked for it meanwhile, and
+    // `startUpFinished` is emitted. An opening that takes more than
+    // `openingNotice` shows in the indexing status until then.
     void finishStartUp();
+    // Whether the whole start-up is done: the library the models stand on is the one of the run.
     bool isStartUpFinished() const { return startUpFinished_; }
+    static constexpr std::chrono::milliseconds openingNotice{400};
+    // What opens the library file, on a background thread: the store's own
+    // opening (IndexStore(path, cancel)) unless a test put another in its place.
+    using LibraryOpener = std::function<IndexStore(const QString& path, const CancellationToken& cancel)>;
+    void setLibraryOpener(LibraryOpener opener) { opener_ = std::move(opener); }
     // Outside test-host mode: starts indexing when onboarding is complete or
     // "OndrelIndexRoots" holds any text, then reloads the meeting list. Runs
     // again for every main window shown.
     Q_INVOKABLE void start();
-    // Hands the index roots that exist, in order, to the indexer (also none).
+    // Hands the index roots that exist, in order, to the indexer (also none);
+    // while the models stand on the stand-in for the library, once it is open.
     Q_INVOKABLE void startIndexing();
     // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey`; a
     // keyring that refused is named in the toast (the key is kept for the run).
@@ -241,6 +255,8 @@ signals:
     void focusSearchFieldChanged();
     void hasAPIKeyChanged();
     void toastChanged();
+    // The start-up after the first frame has finished (see `finishStartUp`).
+    void startUpFinished();
 
 private:
     AppSettings* settingsObject() const { return &settings_; }
@@ -259,6 +275,8 @@ private:
     void makeHomeScreen();
     void makeTidyScreens();
     void openLibrary();
+    void adoptLibrary(TaskOutcome<IndexStore>& opened);
+    void completeStartUp();
     void setHasAPIKey(bool value);
     QList<FileRecord> filesByIDs(const QList<qint64>& ids) const;
 
@@ -269,6 +287,9 @@ private:
     std::unique_ptr<IndexingStatus> indexing_;
     std::unique_ptr<AppUpdater> updater_;
     std::unique_ptr<IndexStore> store_;
+    // The stand-in the library file replaced, kept for the run: a read that
+    // began on it (a search typed while the library opened) ends there.
+    std::unique_ptr<IndexStore> replacedStandIn_;
     std::unique_ptr<MeetingStore> meetingStore_;
     std::unique_ptr<SearchEngine> engine_;
     std::unique_ptr<Indexer> indexer_;
@@ -299,7 +320,13 @@ private:
     bool hasAPIKey_ = false;
     std::optional<QString> toast_;
     bool startUpFinished_ = true;
+    bool startUpBegun_ = false;
+    // Whether the store is the stand-in in memory until the library file is open.
+    bool standingIn_ = false;
     bool startWaiting_ = false;
+    bool indexingWaiting_ = false;
+    LibraryOpener opener_;
+    TaskHandle openTask_;
     TaskHandle keyTask_;
     TaskHandle copyTextTask_;
 };

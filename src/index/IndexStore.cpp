@@ -282,9 +282,10 @@ QList<FileHit> foldHits(const QList<std::pair<double, SQLRow>>& rows, int64_t li
     return hits;
 }
 
-std::shared_ptr<SQLiteDatabase> openVerified(const QString& path)
+std::shared_ptr<SQLiteDatabase> openVerified(const QString& path, const CancellationToken& cancel)
 {
     auto db = SQLiteDatabase::open(path);
+    const SQLiteDatabase::InterruptScope interruptible(*db, cancel);
     db->verify();
     db->migrate();
     return db;
@@ -332,13 +333,15 @@ QString IndexStore::defaultPath()
     return StandardLocations::dataHome() + QStringLiteral("/Ondrel/Library.sqlite");
 }
 
-IndexStore::IndexStore(const QString& path)
+IndexStore::IndexStore(const QString& path) : IndexStore(path, CancellationToken()) {}
+
+IndexStore::IndexStore(const QString& path, const CancellationToken& cancel)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw FileSystemError(QStringLiteral("Couldn't create the folder “%1”.").arg(folder));
     try {
-        db_ = openVerified(path);
+        db_ = openVerified(path, cancel);
     } catch (const SQLiteError& error) {
         // Any other failure (a lock held too long, no permission) says nothing
         // about the file: it stays where it is.
@@ -348,6 +351,7 @@ IndexStore::IndexStore(const QString& path)
         qWarning("Library %s is damaged (%s); kept it as %s and started afresh", qPrintable(path),
                  qPrintable(error.errorDescription()), qPrintable(*damagedCopy_));
         db_ = SQLiteDatabase::open(path);
+        const SQLiteDatabase::InterruptScope interruptible(*db_, cancel);
         db_->migrate();
     }
     db_->createFullTextFunction("bm25_counted", bm25Counted);

@@ -27,6 +27,10 @@ public:
     // found damaged (SQLiteDatabase::verify) is set aside with its log, as
     // "<name>.damaged-<date>-<time>", and a new library made in its place.
     explicit IndexStore(const QString& path);
+    // The same, stopped soon after `cancel` is cancelled (TaskCancelled): a
+    // schema upgrade of a large library takes a while, and one cut short is
+    // rolled back whole, to run again at the next open.
+    IndexStore(const QString& path, const CancellationToken& cancel);
     // Over an already open (and migrated) connection.
     explicit IndexStore(std::shared_ptr<SQLiteDatabase> db);
 

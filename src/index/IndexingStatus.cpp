@@ -44,6 +44,14 @@ void IndexingStatus::setChangesMayBeLate(bool late)
     emit phaseChanged();
 }
 
+void IndexingStatus::setOpeningLibrary(bool opening)
+{
+    if (opening == openingLibrary_)
+        return;
+    openingLibrary_ = opening;
+    emit phaseChanged();
+}
+
 void IndexingStatus::postChangesMayBeLate(bool late)
 {
     QMetaObject::invokeMethod(
@@ -70,6 +78,8 @@ void IndexingStatus::reportLibraryError(const QString& description)
 
 QString IndexingStatus::text() const
 {
+    if (openingLibrary_)
+        return openingLibraryText;
     if (changesMayBeLate_)
         return text(phase_) + kSeparator + QStringLiteral("Changes may show late");
     return text(phase_);
@@ -106,5 +116,6 @@ QString IndexingStatus::phaseName() const
 
 bool IndexingStatus::busy() const
 {
-    return std::holds_alternative<Scanning>(phase_) || std::holds_alternative<Reading>(phase_);
+    return openingLibrary_ || std::holds_alternative<Scanning>(phase_) ||
+           std::holds_alternative<Reading>(phase_);
 }

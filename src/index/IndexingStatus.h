@@ -56,6 +56,13 @@ public:
     bool changesMayBeLate() const { return changesMayBeLate_; }
     void setChangesMayBeLate(bool late);
 
+    // The library file is still being opened (its schema upgraded, say) and
+    // has taken more than a moment: nothing can be indexed yet, and the status
+    // line says so, busy, whatever the phase.
+    bool openingLibrary() const { return openingLibrary_; }
+    void setOpeningLibrary(bool opening);
+    static inline const QString openingLibraryText = QStringLiteral("Updating the library\u2026");
+
     // From any thread, without waiting: the change is made on the status's
     // thread, after every change posted before it.
     void postPhase(const Phase& phase);
@@ -64,11 +71,12 @@ public:
 
     // The one-line status, e.g. "Scanning Documents · 1,200 items"; digits are
     // grouped the way the current locale groups them. While changes may be
-    // late it ends in " · Changes may show late".
+    // late it ends in " · Changes may show late"; while the library opens it
+    // is `openingLibraryText`.
     QString text() const;
     // "scanning", "reading", "idle" or "ready".
     QString phaseName() const;
-    // Scanning or reading.
+    // Scanning or reading, or opening the library.
     bool busy() const;
 
     // The status line of a phase.
@@ -91,4 +99,5 @@ private:
     qint64 revision_ = 0;
     QString libraryError_;
     bool changesMayBeLate_ = false;
+    bool openingLibrary_ = false;
 };

@@ -498,6 +498,10 @@ void SQLiteDatabase::exec(const QString& sql)
     std::lock_guard guard(lock_);
     char* error = nullptr;
     const int rc = sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc == SQLITE_INTERRUPT && interruptedHere()) {
+        sqlite3_free(error);
+        throw TaskCancelled();
+    }
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QStringLiteral("unknown error");
         sqlite3_free(error);

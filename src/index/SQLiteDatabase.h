@@ -244,10 +244,11 @@ public:
     // What version 3 changes; called by migrate inside its transaction.
     void upgradeToV3();
 
-    // While a scope lives, the reads this thread runs on the connection stop
-    // soon after `token` is cancelled and fail with TaskCancelled rather than
-    // SQLiteError: a superseded search lets go of the one connection at once
-    // instead of finishing work nobody will read. Meant for reads only (an
+    // While a scope lives, the statements this thread runs on the connection
+    // stop soon after `token` is cancelled and fail with TaskCancelled rather
+    // than SQLiteError: a superseded search lets go of the one connection at
+    // once instead of finishing work nobody will read. Meant for reads, and
+    // for a write that may be lost whole, as a schema upgrade at open (an
     // interrupted write rolls its transaction back). Scopes nest.
     class InterruptScope {
     public:

@@ -37,6 +37,11 @@ AppModel& OndrelApp::app()
     if (!app_) {
         settings_ = std::make_unique<AppSettings>(defaults_);
         app_ = std::make_unique<AppModel>(*settings_, keys_, AppModel::StartUp::AfterFirstFrame);
+        connect(app_.get(), &AppModel::startUpFinished, this, [this] {
+            if (launched_)
+                addMenuBarExtra();
+            emit startUpFinished();
+        });
     }
     return *app_;
 }
@@ -158,12 +163,7 @@ bool OndrelApp::launch()
 
 void OndrelApp::finishStartUp()
 {
-    if (app().isStartUpFinished())
-        return;
     app().finishStartUp();
-    if (launched_)
-        addMenuBarExtra();
-    emit startUpFinished();
 }
 
 void OndrelApp::addMenuBarExtra()

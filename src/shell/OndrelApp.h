@@ -70,8 +70,9 @@ public:
     // has finished. False when the main window could not be made.
     bool launch();
     // The start-up left for after the first frame (see the class comment);
-    // runs once, at the first frame of the first main window or at the
-    // latest `firstFrameWait` after it was made.
+    // begins once, at the first frame of the first main window or at the
+    // latest `firstFrameWait` after it was made, and ends when the library
+    // has opened in the background (`startUpFinished`).
     void finishStartUp();
     static constexpr int firstFrameWait = 3000;
 
@@ -93,7 +94,7 @@ public:
     static QUrl updateWindowURL();
 
 signals:
-    // `finishStartUp` has run.
+    // The start-up `finishStartUp` began has ended: the library is open.
     void startUpFinished();
 
 private:

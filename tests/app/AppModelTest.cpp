@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 #include "meetings/recording/Citation.h"
+#include "support/Gate.h"
 #include "support/QuietPreferences.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <functional>
 #include <tuple>
 
@@ -74,6 +76,29 @@ protected:
     int64_t fileCount(AppModel& model)
     {
         return model.store().count(FileFilter{}).files;
+    }
+
+    // A library as the version before the last left it: `files` files of one passage each.
+    static void seedVersionTwo(const QString& path, int files)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        SQLiteDatabase db(path);
+        db.transaction([&] {
+            db.createSchemaV1();
+            db.upgradeToV2();
+            for (int i = 1; i <= files; ++i) {
+                const QString name = QStringLiteral("old%1.txt").arg(i);
+                db.run(QStringLiteral("INSERT INTO files(id, path, root, name, ext, kind, size, text_state) "
+                                      "VALUES(?, ?, '/old', ?, 'txt', 'document', 10, 1)"),
+                       {SQLValue::integer(i), SQLValue::text(QStringLiteral("/old/") + name),
+                        SQLValue::text(name)});
+                db.run(QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) "
+                                      "VALUES(?, ?, 'file', ?, 0)"),
+                       {SQLValue::text(name),
+                        SQLValue::text(QStringLiteral("seeded passage number %1").arg(i)),
+                        SQLValue::text(QString::number(i))});
+            }
+        });
     }
 
     TempDir dir;
@@ -207,8 +232,10 @@ TEST_F(AppModelTest, AStartUpAfterTheFirstFrameLeavesTheLibraryUntilItFinishes)
 
     // Finished, the library file takes the place of the stand-in under every store and model,
     // and what waited runs.
+    QSignalSpy finished(model.get(), &AppModel::startUpFinished);
     model->finishStartUp();
-    EXPECT_TRUE(model->isStartUpFinished());
+    ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
+    EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(QFile::exists(database));
     EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
     EXPECT_EQ(&model->engine().store(), &model->store());
@@ -220,26 +247,149 @@ TEST_F(AppModelTest, AStartUpAfterTheFirstFrameLeavesTheLibraryUntilItFinishes)
     EXPECT_EQ(toasts.count(), 0);
 
     // Once only.
-    const uint64_t loads = model->library().loadGeneration();
     model->finishStartUp();
-    QTest::qWait(50);
-    EXPECT_EQ(model->library().loadGeneration(), loads);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST_F(AppModelTest, ALibraryThatFailsToOpenAfterTheFirstFrameIsToldThen)
 {
-    database = dir.mkdir(QStringLiteral("a-folder"));
-    preferences({});
+    struct Case {
+        const char* what;
+        QString folder;
+        bool damaged;
+    };
+    const std::vector<Case> cases = {
+        {"a folder where the file should be", QStringLiteral("folder"), false},
+        {"a damaged file", QStringLiteral("damaged"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        database = dir.file(c.folder + QStringLiteral("/Library.sqlite"));
+        if (c.damaged)
+            dir.write(c.folder + QStringLiteral("/Library.sqlite"),
+                      QByteArray("not a library\n").repeated(1000));
+        else
+            dir.mkdir(c.folder + QStringLiteral("/Library.sqlite"));
+        preferences({});
+        auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
+        EXPECT_FALSE(model->toast().has_value());
+        QSignalSpy toasts(model.get(), &AppModel::toastChanged);
+        model->finishStartUp();
+        ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
+        EXPECT_EQ(toasts.count(), 1);
+        ASSERT_TRUE(model->toast().has_value());
+        if (c.damaged) {
+            const QStringList copies =
+                QDir(dir.file(c.folder)).entryList({QStringLiteral("Library.sqlite.damaged-*")}, QDir::Files);
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_EQ(model->toast(), AppModel::damagedLibraryToast(copies.first()));
+            // A new library in its place, on disk.
+            EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
+            EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")),
+                      SQLValue::integer(3));
+        } else {
+            EXPECT_TRUE(model->toast()->startsWith(AppModel::databaseErrorPrefix))
+                << model->toast()->toStdString();
+            EXPECT_GT(model->toast()->size(), AppModel::databaseErrorPrefix.size());
+            // The library in memory goes on like the real one.
+            EXPECT_EQ(model->store().path(), QStringLiteral(":memory:"));
+        }
+        EXPECT_EQ(fileCount(*model), 0);
+    }
+}
+
+TEST_F(AppModelTest, TheWindowStaysLiveWhileAnOlderLibraryIsUpgraded)
+{
+    const QString first = dir.write(QStringLiteral("library/first.txt"), "alpha beta");
+    preferences({{QStringLiteral("OndrelIndexRoots"), library}});
+    seedVersionTwo(database, 200);
     auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
-    EXPECT_FALSE(model->toast().has_value());
-    QSignalSpy toasts(model.get(), &AppModel::toastChanged);
+    // The upgrade is held back until the test lets it go; it runs the store's own opening then.
+    auto gate = std::make_shared<Gate>();
+    model->setLibraryOpener([gate](const QString& path, const CancellationToken& cancel) {
+        gate->pass();
+        return IndexStore(path, cancel);
+    });
+    QObject view;
+    model->library().setShown(&view, true);
+    model->start();
+    // As the settings window's rescan does.
+    model->startIndexing();
+
+    // The call returns while the library is still being opened, and the event loop goes on turning.
     model->finishStartUp();
-    EXPECT_EQ(toasts.count(), 1);
-    ASSERT_TRUE(model->toast().has_value());
-    EXPECT_TRUE(model->toast()->startsWith(AppModel::databaseErrorPrefix)) << model->toast()->toStdString();
-    EXPECT_GT(model->toast()->size(), AppModel::databaseErrorPrefix.size());
-    // The library in memory works like the real one.
-    EXPECT_EQ(fileCount(*model), 0);
+    ASSERT_TRUE(gate->waitForArrivals(1));
+    bool turned = false;
+    QMetaObject::invokeMethod(
+        model.get(), [&] { turned = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return turned; }));
+    // After a moment the status says why nothing happens yet.
+    ASSERT_TRUE(waitUntil([&] { return model->indexing().text() == IndexingStatus::openingLibraryText; }));
+    EXPECT_TRUE(model->indexing().busy());
+    EXPECT_FALSE(model->isStartUpFinished());
+    EXPECT_EQ(model->store().path(), QStringLiteral(":memory:"));
+    EXPECT_TRUE(model->indexer().roots().isEmpty());
+    EXPECT_FALSE(model->library().loaded());
+    EXPECT_TRUE(model->updater().canCheckForUpdates());
+
+    // Upgraded and handed over: the older library's passages are found, and what waited runs.
+    gate->release();
+    ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
+    EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+    EXPECT_EQ(model->store()
+                  .searchPassages(QStringLiteral("\"seeded\""), {QStringLiteral("file")}, std::nullopt, 1000)
+                  .size(),
+              200);
+    EXPECT_NE(model->indexing().text(), IndexingStatus::openingLibraryText);
+    EXPECT_FALSE(model->toast().has_value());
+    EXPECT_EQ(model->indexer().roots(), QStringList{library});
+    ASSERT_TRUE(waitUntil([&] { return indexed(*model, first).path == first; }));
+    ASSERT_TRUE(waitUntil([&] { return model->library().loaded(); }));
+}
+
+TEST_F(AppModelTest, QuittingWhileAnOlderLibraryIsUpgradedStopsTheUpgrade)
+{
+    seedVersionTwo(database, 2000);
+    auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
+    struct Opening {
+        Gate gate;
+        std::atomic_bool cancelled = false;
+        std::atomic_bool ended = false;
+    };
+    auto opening = std::make_shared<Opening>();
+    model->setLibraryOpener([opening](const QString& path, const CancellationToken& cancel) {
+        opening->gate.pass();
+        try {
+            IndexStore store(path, cancel);
+            opening->ended = true;
+            return store;
+        } catch (const TaskCancelled&) {
+            opening->cancelled = true;
+            opening->ended = true;
+            throw;
+        }
+    });
+    model->finishStartUp();
+    ASSERT_TRUE(opening->gate.waitForArrivals(1));
+
+    // The model goes at once (were it to wait for the opening, held at the gate, it would never go).
+    model.reset();
+    opening->gate.release();
+    ASSERT_TRUE(waitUntil([&] { return opening->ended.load(); }));
+    EXPECT_TRUE(opening->cancelled);
+    // Rolled back whole: the older library is as it was, and the next launch upgrades it.
+    {
+        SQLiteDatabase db(database);
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(2));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM passages")), SQLValue::integer(2000));
+    }
+    model = makeModel();
+    EXPECT_FALSE(model->toast().has_value());
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("SELECT COUNT(*) FROM passage_titles")),
+              SQLValue::integer(2000));
 }
 
 TEST_F(AppModelTest, StartIndexesTheOverrideRootsAndFollowsChanges)

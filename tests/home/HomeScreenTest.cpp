@@ -491,7 +491,8 @@ TEST(FirstRunTest, TheSheetLeadsToAnIndexedDashboard)
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     // Nothing is indexed before the sheet ends.
-    EXPECT_EQ(app.indexing().revision(), 0);
+    EXPECT_TRUE(app.indexer().roots().isEmpty());
+    EXPECT_FALSE(app.indexing().busy());
     QObject* view = findObject(window, QStringLiteral("onboardingView"));
     ASSERT_NE(view, nullptr);
     auto* onboarding = view->property("onboarding").value<Onboarding*>();

@@ -61,6 +61,23 @@ TEST(IndexingStatus, StatusLineOfEachPhase)
     }
 }
 
+TEST(IndexingStatus, WhileTheLibraryOpensTheLineSaysSoAndIsBusy)
+{
+    IndexingStatus status;
+    QSignalSpy phaseSpy(&status, &IndexingStatus::phaseChanged);
+    status.setOpeningLibrary(true);
+    status.setOpeningLibrary(true);
+    EXPECT_EQ(phaseSpy.count(), 1);
+    EXPECT_EQ(status.text(), q("Updating the library\u2026"));
+    EXPECT_EQ(status.property("text").toString(), q("Updating the library\u2026"));
+    EXPECT_TRUE(status.busy());
+    EXPECT_EQ(status.phaseName(), q("idle"));
+    status.setOpeningLibrary(false);
+    EXPECT_EQ(phaseSpy.count(), 2);
+    EXPECT_EQ(status.text(), q("Getting ready"));
+    EXPECT_FALSE(status.busy());
+}
+
 TEST(IndexingStatus, DigitsAreGroupedByTheLocale)
 {
     {
