@@ -80,6 +80,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     library_->setStoreReady(startUpFinished_);
     search_ = std::make_unique<SearchModel>(*engine_, *claude_, settings_);
     meetings_ = std::make_unique<MeetingsModel>(*meetingStore_, *store_, *recorder_, *claude_, settings_);
+    meetings_->setLibraryReady(!standingIn_);
     QPointer<MeetingsModel> meetings(meetings_.get());
     recorder_->setOnSegment([meetings](const TranscriptSegment& segment) {
         if (meetings)
@@ -274,6 +275,7 @@ void AppModel::completeStartUp()
 {
     startUpFinished_ = true;
     standingIn_ = false;
+    meetings_->setLibraryReady(true);
     indexing_->setOpeningLibrary(false);
     library_->setStoreReady(true);
     if (std::exchange(startWaiting_, false))

@@ -332,6 +332,10 @@ TEST_F(AppModelTest, TheWindowStaysLiveWhileAnOlderLibraryIsUpgraded)
     EXPECT_TRUE(model->indexer().roots().isEmpty());
     EXPECT_FALSE(model->library().loaded());
     EXPECT_TRUE(model->updater().canCheckForUpdates());
+    // A meeting made now would be lost with the stand-in: none is made.
+    model->meetings().newMeeting(true);
+    EXPECT_EQ(model->meetings().meetingCount(), 0);
+    EXPECT_FALSE(model->recorder().isRecording());
 
     // Upgraded and handed over: the older library's passages are found, and what waited runs.
     gate->release();
@@ -347,6 +351,8 @@ TEST_F(AppModelTest, TheWindowStaysLiveWhileAnOlderLibraryIsUpgraded)
     EXPECT_EQ(model->indexer().roots(), QStringList{library});
     ASSERT_TRUE(waitUntil([&] { return indexed(*model, first).path == first; }));
     ASSERT_TRUE(waitUntil([&] { return model->library().loaded(); }));
+    model->meetings().newMeeting(false);
+    EXPECT_EQ(model->meetings().meetingCount(), 1);
 }
 
 TEST_F(AppModelTest, QuittingWhileAnOlderLibraryIsUpgradedStopsTheUpgrade)

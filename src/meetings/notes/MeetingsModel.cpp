@@ -122,6 +122,10 @@ std::shared_ptr<MeetingSession> MeetingsModel::makeSession(const Meeting& meetin
 
 void MeetingsModel::newMeeting(bool startRecording, std::function<void()> done)
 {
+    if (!libraryReady_) {
+        finished(done);
+        return;
+    }
     const Meeting meeting = Meeting::create(QDateTime::currentDateTimeUtc(), settings_.transcriptionLocale());
     try {
         store_.insert(meeting);
@@ -139,7 +143,7 @@ void MeetingsModel::newMeeting(bool startRecording, std::function<void()> done)
 
 void MeetingsModel::startRecording(std::function<void()> done)
 {
-    if (!session_ || recorder_.state() != MeetingRecorder::State::Idle) {
+    if (!libraryReady_ || !session_ || recorder_.state() != MeetingRecorder::State::Idle) {
         finished(done);
         return;
     }

@@ -84,6 +84,12 @@ public:
     std::shared_ptr<MeetingSession> makeSession(const Meeting& meeting);
 
     // MARK: Meetings and recordings
+    // Whether the store is the library of the run. While the library file
+    // still opens the store is an empty stand-in, and a meeting made or
+    // recorded there would be lost when the file takes its place: new
+    // meetings and recordings wait until then (they do nothing).
+    bool libraryReady() const { return libraryReady_; }
+    void setLibraryReady(bool ready) { libraryReady_ = ready; }
     // A new empty meeting, stored, listed and selected, then recorded when
     // asked. A failed insert does nothing.
     Q_INVOKABLE void newMeeting(bool startRecording) { newMeeting(startRecording, {}); }
@@ -129,6 +135,7 @@ private:
     AppSettings& settings_;
     QList<Meeting> meetings_;
     std::optional<QString> selectedID_;
+    bool libraryReady_ = true;
     std::shared_ptr<MeetingSession> session_;
     CancellationToken jobsToken_;
     QThreadPool jobs_;
