@@ -6,6 +6,7 @@
 #include "LibraryFiles.h"
 #include "QueryTypes.h"
 #include "SQLiteDatabase.h"
+#include "SegmentMerger.h"
 #include "TextState.h"
 
 #include <QByteArray>
@@ -186,4 +187,6 @@ private:
     std::shared_ptr<SQLiteDatabase> db_;
     std::optional<QString> damagedCopy_;
     std::shared_ptr<const LibraryFiles> ownFiles_;
+    // Every write of passages outside a transaction ends with its merging.
+    std::shared_ptr<SegmentMerger> merger_;
 };
