@@ -45,7 +45,7 @@ constexpr int kPassagesPerMeetingKind = 20;
 constexpr int kWordsPerPassage = 110;
 constexpr int kQuestionsPerSize = 40;
 // Reads of the new files while questions are asked.
-constexpr int kAskingRounds = 4;
+constexpr int kAskingRounds = 6;
 
 // A Zipf-like vocabulary: a few words are in most passages, most are rare.
 // Words from rank 20 to 300 are each in roughly 3 % to 40 % of the passages:
@@ -184,7 +184,8 @@ public:
         std::vector<std::pair<Slowest, QString>> sorted;
         for (const auto& [sql, slowest] : slowest_)
             sorted.push_back({slowest, sql});
-        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first.ms > b.first.ms; });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a.first.ms > b.first.ms; });
         for (size_t i = 0; i < std::min<size_t>(sorted.size(), 6); ++i)
             std::printf("    %7.1f ms  %4d times  %s\n", sorted[i].first.ms, sorted[i].first.count,
                         qPrintable(sorted[i].second.simplified().left(100)));
@@ -481,8 +482,9 @@ int main(int argc, char** argv)
         busy.insert(busy.end(), askingRun.retrievals[size - 1].begin(), askingRun.retrievals[size - 1].end());
     }
     const Stats busyStats = stats(busy);
-    std::printf("  all sizes       p50 %6.1f ms  p95 %6.1f ms  max %6.1f ms  (%zu runs; target: p95 under 150 ms)\n",
-                busyStats.p50, busyStats.p95, busyStats.max, busyStats.count);
+    std::printf(
+        "  all sizes       p50 %6.1f ms  p95 %6.1f ms  max %6.1f ms  (%zu runs; target: p95 under 150 ms)\n",
+        busyStats.p50, busyStats.p95, busyStats.max, busyStats.count);
 
     const Stats quiet = stats(quietSaves);
     const Stats indexerOnly = stats(quietRun.saves);

@@ -609,8 +609,15 @@ void IndexStore::replacePassages(const QString& ownerType, const QString& ownerI
         deletePassages(ownerType, ownerID);
         insertPassages(ownerType, ownerID, title, bodies);
     });
+    // Made on the GUI thread (a meeting's passages): one step at most, the
+    // rest of what is owed left to the indexer's next write.
     if (ownTransaction)
-        merger_->mergeOwed();
+        merger_->mergeOwed(1);
+}
+
+void IndexStore::mergeSegments(int maxSteps)
+{
+    merger_->mergeOwed(maxSteps);
 }
 
 QString IndexStore::searchableTitle(const FileRecord& record)

@@ -78,12 +78,14 @@ std::optional<SegmentMerger::Structure> SegmentMerger::structure(SQLiteDatabase&
     return decode(std::get<QByteArray>(block.storage()));
 }
 
-void SegmentMerger::mergeOwed()
+void SegmentMerger::mergeOwed(int maxSteps)
 {
     for (Table& table : tables_) {
         try {
-            while (step(table))
+            while (maxSteps > 0 && step(table)) {
+                --maxSteps;
                 std::this_thread::sleep_for(pause);
+            }
         } catch (const SQLiteError&) {
             // Merging is upkeep: the write it follows is done, and the next write tries again.
         }
@@ -115,12 +117,10 @@ bool SegmentMerger::step(Table& table)
         db_->run(QStringLiteral("INSERT INTO %1(%1, rank) VALUES('merge', ?)").arg(table.name),
                  {SQLValue::integer(stepPages)});
         // A merge that found nothing to merge changes at most one row.
-        if (db_->totalChanges() - before < 2)
-            table.owed = 0;
-        else
-            table.owed -= stepPages;
+        const bool merged = db_->totalChanges() - before >= 2;
+        table.owed = merged ? table.owed - stepPages : 0;
         if (const std::optional<Structure> after = structure(*db_, table.name))
             table.leaves = after->leaves;
-        return table.owed >= stepPages;
+        return merged;
     });
 }

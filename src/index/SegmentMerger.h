@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -30,9 +31,10 @@ public:
     explicit SegmentMerger(std::shared_ptr<SQLiteDatabase> db);
 
     // Call after a write of passages, outside any transaction, on the thread
-    // that wrote. Merges what the writes since the last call owe; what a
-    // failing step leaves undone stays owed. Never fails.
-    void mergeOwed();
+    // that wrote. Merges what the writes since the last call owe, in at most
+    // `maxSteps` steps; what is left undone stays owed, for the next call.
+    // Never fails.
+    void mergeOwed(int maxSteps = std::numeric_limits<int>::max());
 
     // What a full-text table's structure record says of its index: the number
     // of levels its segments are sorted into, and the leaf pages of all its
@@ -55,7 +57,7 @@ private:
     // Adds what the leaves written since the last look owe; whether a step is
     // owed now. Under the connection's lock.
     bool account(Table& table);
-    // One step on `table` when one is owed; whether another is owed after it.
+    // One step on `table` when one is owed; whether it merged anything.
     bool step(Table& table);
 
     std::shared_ptr<SQLiteDatabase> db_;

@@ -303,8 +303,8 @@ TEST_F(IndexStoreTest, ManySmallWritesHaveTheirSegmentsMergedAndEveryPassageStay
     store.db().exec(QStringLiteral("INSERT INTO passages(passages) VALUES('integrity-check');"
                                    "INSERT INTO passage_titles(passage_titles) VALUES('integrity-check')"));
     for (int i = 0; i < kFiles; ++i) {
-        const QList<PassageHit> hits =
-            store.searchPassages(QStringLiteral("\"%1\"").arg(word(i, 0)), {QStringLiteral("file")}, std::nullopt, 5);
+        const QList<PassageHit> hits = store.searchPassages(QStringLiteral("\"%1\"").arg(word(i, 0)),
+                                                            {QStringLiteral("file")}, std::nullopt, 5);
         ASSERT_EQ(hits.size(), i % 2 == 0 ? 0 : 1) << i;
         if (!hits.isEmpty()) {
             EXPECT_EQ(hits.first().ownerID, QString::number(records[i].id));
