@@ -51,7 +51,7 @@ public:
     // Deletes the passages of several owners of one type, in rowid order.
     void deletePassages(const QString& ownerType, const QStringList& ownerIDs);
     // Replaces them as one unit: inside the caller's transaction, or in one of
-    // its own, and then merges at most one step (SegmentMerger).
+    // its own and then merges at most one step (SegmentMerger).
     void replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
                          const QStringList& bodies);
     // After a transaction of the caller's that wrote passages: the merging

@@ -206,7 +206,8 @@ void MeetingStore::reindex(const Meeting& meeting)
 {
     const QString title = passageTitle(meeting);
     const QStringList notes = TextChunker::chunks(notesText(meeting));
-    const QStringList transcript = TextChunker::chunks(TranscriptSegment::transcriptText(segments(meeting.id)));
+    const QStringList transcript =
+        TextChunker::chunks(TranscriptSegment::transcriptText(segments(meeting.id)));
     // One transaction writes the full-text indexes one new segment, where
     // one per owner would leave two to merge.
     store_.db().transaction([&] {
