@@ -44,6 +44,8 @@ constexpr int kMeetings = 500;
 constexpr int kPassagesPerMeetingKind = 20;
 constexpr int kWordsPerPassage = 110;
 constexpr int kQuestionsPerSize = 40;
+// Reads of the new files while questions are asked.
+constexpr int kAskingRounds = 6;
 
 // A Zipf-like vocabulary: a few words are in most passages, most are rare.
 // Words from rank 20 to 300 are each in roughly 3 % to 40 % of the passages:
@@ -166,40 +168,51 @@ void generate(IndexStore& store, MeetingStore& meetings, std::mt19937& rng)
     std::printf("generated in %.1f s\n", double(timer.elapsed()) / 1000);
 }
 
-// The statements that ran longest on the library's connection while it lives
-// (those of the full-text engine's own tables too): where the indexer's
-// longest holds of the lock go.
+// The statements that ran longest on the library's connection while the
+// indexer ran (those of the full-text engine's own tables too), with how
+// often each took 20 ms or more: where the indexer's longest holds of the
+// lock go.
 class SlowStatements {
 public:
     explicit SlowStatements(SQLiteDatabase& db) : db_(db) { db_.trace(SQLITE_TRACE_PROFILE, &SlowStatements::trace, this); }
     ~SlowStatements() { db_.trace(0, nullptr, nullptr); }
+    // Statements that end after this are not counted.
+    void stop() { stopped_ = true; }
     void print() const
     {
         std::lock_guard lock(mutex_);
-        std::vector<std::pair<double, QString>> sorted;
-        for (const auto& [sql, ms] : slowest_)
-            sorted.push_back({ms, sql});
-        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<std::pair<Slowest, QString>> sorted;
+        for (const auto& [sql, slowest] : slowest_)
+            sorted.push_back({slowest, sql});
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a.first.ms > b.first.ms; });
         for (size_t i = 0; i < std::min<size_t>(sorted.size(), 6); ++i)
-            std::printf("    %7.1f ms  %s\n", sorted[i].first, qPrintable(sorted[i].second.simplified().left(110)));
+            std::printf("    %7.1f ms  %4d times  %s\n", sorted[i].first.ms, sorted[i].first.count,
+                        qPrintable(sorted[i].second.simplified().left(100)));
     }
 
 private:
+    struct Slowest {
+        double ms = 0;
+        int count = 0;
+    };
     static int trace(unsigned, void* context, void* statement, void* detail)
     {
         auto* self = static_cast<SlowStatements*>(context);
         const double ms = double(*static_cast<sqlite3_int64*>(detail)) / 1e6;
-        if (ms < 20)
+        if (ms < 20 || self->stopped_)
             return 0;
         const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
         std::lock_guard lock(self->mutex_);
-        double& worst = self->slowest_[sql];
-        worst = std::max(worst, ms);
+        Slowest& slowest = self->slowest_[sql];
+        slowest.ms = std::max(slowest.ms, ms);
+        ++slowest.count;
         return 0;
     }
     SQLiteDatabase& db_;
+    std::atomic_bool stopped_{false};
     mutable std::mutex mutex_;
-    std::map<QString, double> slowest_;
+    std::map<QString, Slowest> slowest_;
 };
 
 // Questions as people ask them: an opening of stop words, then `size` common words.
@@ -340,15 +353,19 @@ int main(int argc, char** argv)
         bool settled = false;
         QString load;
     };
+    std::optional<SlowStatements> slow;
+    // Each read of the folder goes on with the questions where the last one stopped.
+    size_t nextQuestion = 0;
     const auto runIndexer = [&](bool asking) {
         Run run;
         IndexingStatus status;
         std::atomic_bool indexing{true};
         std::mutex figuresMutex;
         std::thread asker([&] {
-            for (size_t round = 0; asking && indexing; ++round) {
+            for (; asking && indexing; ++nextQuestion) {
                 for (int size = 1; size <= 8 && indexing; ++size) {
-                    const double ms = timeRetrieval(retriever, questionSets[size - 1][round % kQuestionsPerSize]);
+                    const double ms =
+                        timeRetrieval(retriever, questionSets[size - 1][nextQuestion % kQuestionsPerSize]);
                     {
                         std::lock_guard lock(figuresMutex);
                         if (indexing)
@@ -384,6 +401,8 @@ int main(int argc, char** argv)
             runUntil([&] { return status.busy(); }, 60000);
             run.settled = runUntil([&] { return !status.busy(); }, 30 * 60 * 1000);
             indexing = false;
+            if (slow)
+                slow->stop();
             asker.join();
             saver.join();
             indexer.stop();
@@ -431,15 +450,30 @@ int main(int argc, char** argv)
         store.removeRoot(root);
     }
 
-    std::optional<SlowStatements> slow(std::in_place, store.db());
+    slow.emplace(store.db());
     const Run quietRun = runIndexer(false);
     std::printf("the slowest statements while the indexer ran alone (each at its worst):\n");
     slow->print();
     slow.reset();
-    const Run askingRun = runIndexer(true);
+    // The questions come a Claude request apart, so one read of the folder
+    // times few of them: the folder is read several times over and the
+    // figures pooled, so that the 95th percentile is not the worst of a few.
+    Run askingRun;
+    for (int round = 0; round < kAskingRounds; ++round) {
+        Run one = runIndexer(true);
+        for (int size = 0; size < 8; ++size)
+            askingRun.retrievals[size].insert(askingRun.retrievals[size].end(), one.retrievals[size].begin(),
+                                              one.retrievals[size].end());
+        askingRun.saves.insert(askingRun.saves.end(), one.saves.begin(), one.saves.end());
+        askingRun.seconds += one.seconds;
+        askingRun.passages = one.passages;
+        askingRun.settled = round == 0 ? one.settled : askingRun.settled && one.settled;
+        askingRun.load = one.load;
+    }
 
-    std::printf("while the indexer read %d files (%lld new passages) in %.1f s%s:\n", newFiles,
-                (long long)askingRun.passages, askingRun.seconds, askingRun.settled ? "" : " (did not settle)");
+    std::printf("while the indexer read %d files (%lld new passages) %d times, in %.1f s%s:\n", newFiles,
+                (long long)askingRun.passages, kAskingRounds, askingRun.seconds,
+                askingRun.settled ? "" : " (did not settle)");
     std::vector<double> busy;
     for (int size = 1; size <= 8; ++size) {
         const Stats s = stats(askingRun.retrievals[size - 1]);
@@ -448,8 +482,9 @@ int main(int argc, char** argv)
         busy.insert(busy.end(), askingRun.retrievals[size - 1].begin(), askingRun.retrievals[size - 1].end());
     }
     const Stats busyStats = stats(busy);
-    std::printf("  all sizes       p50 %6.1f ms  p95 %6.1f ms  (target: p95 under 150 ms)\n", busyStats.p50,
-                busyStats.p95);
+    std::printf(
+        "  all sizes       p50 %6.1f ms  p95 %6.1f ms  max %6.1f ms  (%zu runs; target: p95 under 150 ms)\n",
+        busyStats.p50, busyStats.p95, busyStats.max, busyStats.count);
 
     const Stats quiet = stats(quietSaves);
     const Stats indexerOnly = stats(quietRun.saves);

@@ -356,10 +356,12 @@ IndexStore::IndexStore(const QString& path, const CancellationToken& cancel)
     }
     db_->createFullTextFunction("bm25_counted", bm25Counted);
     ownFiles_ = std::make_shared<const LibraryFiles>(db_->path());
+    merger_ = std::make_shared<SegmentMerger>(db_);
 }
 
 IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db)
-    : db_(std::move(db)), ownFiles_(std::make_shared<const LibraryFiles>(db_->path()))
+    : db_(std::move(db)), ownFiles_(std::make_shared<const LibraryFiles>(db_->path())),
+      merger_(std::make_shared<SegmentMerger>(db_))
 {
     db_->createFullTextFunction("bm25_counted", bm25Counted);
 }
@@ -465,6 +467,7 @@ void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, d
             insertPassages(kFileOwner, written[i], titles[i], {});
         markSeen(seen, seenAt);
     });
+    merger_->mergeOwed();
 }
 
 QHash<QString, SQLRow> IndexStore::storedRows(const QList<FileRecord>& records) const
@@ -552,10 +555,20 @@ void IndexStore::insertPassages(const QString& ownerType, const QString& ownerID
 void IndexStore::replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
                                  const QStringList& bodies)
 {
+    const bool ownTransaction = db_->unbroken([&] { return !db_->inTransaction(); });
     db_->asUnit([&] {
         deletePassages(ownerType, ownerID);
         insertPassages(ownerType, ownerID, title, bodies);
     });
+    // Made on the GUI thread (a meeting's passages): one step at most, the
+    // rest of what is owed left to the indexer's next write.
+    if (ownTransaction)
+        merger_->mergeOwed(1);
+}
+
+void IndexStore::mergeSegments(int maxSteps)
+{
+    merger_->mergeOwed(maxSteps);
 }
 
 QString IndexStore::searchableTitle(const FileRecord& record)
@@ -574,7 +587,9 @@ bool IndexStore::storeText(int64_t fileID, const FileRecord& record, const QStri
                            std::optional<int64_t> pages)
 {
     const FileText item{fileID, record, TextChunker::chunks(text), pages};
-    return db_->transaction([&] { return storeTextUnits({item}) == 1; });
+    const bool stored = db_->transaction([&] { return storeTextUnits({item}) == 1; });
+    merger_->mergeOwed();
+    return stored;
 }
 
 void IndexStore::storeTexts(const QList<FileText>& texts)
@@ -582,6 +597,7 @@ void IndexStore::storeTexts(const QList<FileText>& texts)
     if (texts.isEmpty())
         return;
     db_->transaction([&] { storeTextUnits(texts); });
+    merger_->mergeOwed();
 }
 
 qsizetype IndexStore::storeTextUnits(const QList<FileText>& texts)
@@ -664,18 +680,21 @@ void IndexStore::removeFiles(const QStringList& paths)
             rows += exactPathRows(path);
         removeIDs(rows);
     });
+    merger_->mergeOwed();
 }
 
 int64_t IndexStore::removePaths(const QStringList& paths)
 {
     if (paths.isEmpty())
         return 0;
-    return db_->transaction([&] {
+    const int64_t removed = db_->transaction([&] {
         QList<SQLRow> rows;
         for (const QString& path : paths)
             rows += exactPathRows(path) + rowsBelow(path);
         return removeIDs(rows);
     });
+    merger_->mergeOwed();
+    return removed;
 }
 
 namespace {
@@ -704,11 +723,13 @@ int64_t IndexStore::removeUnseen(const QString& root, double before, const QStri
                                  const QSet<int64_t>& untouched)
 {
     static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ? AND seen_at < ?"));
-    return db_->transaction([&] {
+    const int64_t removed = db_->transaction([&] {
         QList<SQLRow> gone = db_->query(lookup, {SQLValue::text(root), SQLValue::real(before)});
         dropKept(gone, kept, untouched);
         return removeIDs(gone);
     });
+    merger_->mergeOwed();
+    return removed;
 }
 
 int64_t IndexStore::removeUnseenBelow(const QString& folder, double before, const QStringList& kept,
@@ -717,22 +738,26 @@ int64_t IndexStore::removeUnseenBelow(const QString& folder, double before, cons
     static const Cached lookup(
         QStringLiteral("SELECT id, path FROM files WHERE path >= ? AND path < ? AND seen_at < ?"));
     const auto [lower, upper] = pathsBelow(folder);
-    return db_->transaction([&] {
+    const int64_t removed = db_->transaction([&] {
         QList<SQLRow> gone = db_->query(lookup, {lower, upper, SQLValue::real(before)});
         dropKept(gone, kept, untouched);
         return removeIDs(gone);
     });
+    merger_->mergeOwed();
+    return removed;
 }
 
 void IndexStore::removeFolder(const QString& path)
 {
     db_->transaction([&] { removeIDs(rowsBelow(path)); });
+    merger_->mergeOwed();
 }
 
 void IndexStore::removeRoot(const QString& root)
 {
     static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE root = ?"));
     db_->transaction([&] { removeIDs(db_->query(lookup, {SQLValue::text(root)})); });
+    merger_->mergeOwed();
 }
 
 // MARK: Reading

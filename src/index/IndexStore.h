@@ -6,6 +6,7 @@
 #include "LibraryFiles.h"
 #include "QueryTypes.h"
 #include "SQLiteDatabase.h"
+#include "SegmentMerger.h"
 #include "TextState.h"
 
 #include <QByteArray>
@@ -53,9 +54,14 @@ public:
     void deletePassages(const QString& ownerType, const QString& ownerID);
     // Deletes the passages of several owners of one type, in rowid order.
     void deletePassages(const QString& ownerType, const QStringList& ownerIDs);
-    // Replaces them as one unit: inside the caller's transaction, or in one of its own.
+    // Replaces them as one unit: inside the caller's transaction, or in one of
+    // its own and then merges at most one step (SegmentMerger).
     void replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
                          const QStringList& bodies);
+    // After a transaction of the caller's that wrote passages: the merging
+    // it owes, in at most `maxSteps` short transactions (SegmentMerger). The
+    // store's own writes merge by themselves.
+    void mergeSegments(int maxSteps);
     static QString searchableTitle(const FileRecord& record);
     static QList<SQLValue> metadataBinds(const FileRecord& record);
     // False when the file's row is gone (removed while its text was extracted):
@@ -190,4 +196,6 @@ private:
     std::shared_ptr<SQLiteDatabase> db_;
     std::optional<QString> damagedCopy_;
     std::shared_ptr<const LibraryFiles> ownFiles_;
+    // Every write of passages outside a transaction ends with its merging.
+    std::shared_ptr<SegmentMerger> merger_;
 };

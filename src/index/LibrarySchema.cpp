@@ -1,5 +1,5 @@
 // The library database's schema: version 1, installed on first open, and what
-// versions 2 and 3 change in it.
+// versions 2 to 4 change in it.
 #include "SQLiteDatabase.h"
 
 #include <algorithm>
@@ -137,7 +137,16 @@ INSERT INTO passages(passages) VALUES('optimize');
 INSERT INTO passage_titles(passage_titles) VALUES('optimize');
 )SQL";
 
-constexpr int kCurrentVersion = 3;
+// Version 4 leaves the merging of the full-text indexes' segments to the
+// store (SegmentMerger), which merges in short steps of their own: the
+// engine's automatic merge runs inside the commit of a write, and holds the
+// connection for as long as it merges.
+const char* const kSchemaV4 = R"SQL(
+INSERT INTO passages(passages, rank) VALUES('automerge', 0);
+INSERT INTO passage_titles(passage_titles, rank) VALUES('automerge', 0);
+)SQL";
+
+constexpr int kCurrentVersion = 4;
 } // namespace
 
 void SQLiteDatabase::migrate()
@@ -156,7 +165,9 @@ void SQLiteDatabase::migrate()
             createSchemaV1();
         if (version < 2)
             upgradeToV2();
-        upgradeToV3();
+        if (version < 3)
+            upgradeToV3();
+        upgradeToV4();
     });
     addListingIndexes();
 }
@@ -186,5 +197,11 @@ void SQLiteDatabase::upgradeToV2()
 void SQLiteDatabase::upgradeToV3()
 {
     exec(QString::fromUtf8(kSchemaV3));
+    exec(QStringLiteral("PRAGMA user_version = 3"));
+}
+
+void SQLiteDatabase::upgradeToV4()
+{
+    exec(QString::fromUtf8(kSchemaV4));
     exec(QStringLiteral("PRAGMA user_version = %1").arg(kCurrentVersion));
 }

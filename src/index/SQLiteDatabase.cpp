@@ -727,6 +727,12 @@ int64_t SQLiteDatabase::lastInsertRowID() const
     return sqlite3_last_insert_rowid(handle_);
 }
 
+int64_t SQLiteDatabase::totalChanges() const
+{
+    std::lock_guard guard(lock_);
+    return sqlite3_total_changes64(handle_);
+}
+
 bool SQLiteDatabase::inTransaction() const { return handle_ && sqlite3_get_autocommit(handle_) == 0; }
 
 SQLiteDatabase::Work SQLiteDatabase::work() const

@@ -201,6 +201,11 @@ public:
     SQLValue scalar(const QString& sql, const QList<SQLValue>& binds = {});
     // Row id of the last insert; read it inside the transaction that made the insert.
     int64_t lastInsertRowID() const;
+    // Rows changed since the connection opened, those the full-text tables
+    // write for themselves included (sqlite3_total_changes64).
+    int64_t totalChanges() const;
+    // Whether a transaction is open on the connection; ask it holding `lock`.
+    bool inTransaction() const;
 
     // Runs `body` between BEGIN IMMEDIATE and COMMIT while holding the lock; on
     // any failure after BEGIN it rolls back and rethrows the first error. A
@@ -243,6 +248,8 @@ public:
     void addListingIndexes();
     // What version 3 changes; called by migrate inside its transaction.
     void upgradeToV3();
+    // What version 4 changes; called by migrate inside its transaction.
+    void upgradeToV4();
 
     // While a scope lives, the statements this thread runs on the connection
     // stop soon after `token` is cancelled and fail with TaskCancelled rather
@@ -275,7 +282,6 @@ private:
     sqlite3_stmt* prepare(const QString& sql);
     int64_t step(Statement& statement);
     QList<SQLRow> rows(Statement& statement);
-    bool inTransaction() const;
     [[noreturn]] void fail(int code);
     [[noreturn]] void raise(const SQLiteError& error);
     static int checkInterrupt(void* database);

@@ -162,7 +162,7 @@ TEST_F(AppModelTest, ADamagedLibraryIsSetAsideAndNamedInTheToast)
     EXPECT_TRUE(model->toast()->contains(copies.first())) << model->toast()->toStdString();
     // A new library in its place, on disk.
     EXPECT_EQ(fileCount(*model), 0);
-    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
     EXPECT_EQ(model->store().damagedCopy(), dir.file(QStringLiteral("db/")) + copies.first());
 }
 

@@ -47,7 +47,7 @@ protected:
 TEST_F(IndexStoreTest, ConstructorMakesFolderAndSchema)
 {
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Ondrel/Library.sqlite"))));
-    EXPECT_EQ(store.db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+    EXPECT_EQ(store.db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
     EXPECT_EQ(store.path(), dir.file(QStringLiteral("Ondrel/Library.sqlite")));
 }
 
@@ -204,28 +204,11 @@ TEST_F(IndexStoreTest, SeveralTextsGoInOneTransactionAllOrNone)
 }
 
 namespace {
-// How many segments a full-text table's index has: the count in its structure
-// record (a cookie, a version mark in newer releases, then the number of
-// levels and of segments as varints).
+// How many segments a full-text table's index has.
 int64_t segments(SQLiteDatabase& db, const QString& table)
 {
-    const QByteArray block = std::get<QByteArray>(
-        db.scalar(QStringLiteral("SELECT block FROM %1_data WHERE id = 10").arg(table)).storage());
-    qsizetype at = 4;
-    if (block.mid(at, 4) == QByteArray("\xff\x00\x00\x01", 4))
-        at += 4;
-    const auto varint = [&] {
-        int64_t value = 0;
-        for (int i = 0; i < 9 && at < block.size(); ++i) {
-            const auto byte = uint8_t(block[at++]);
-            value = (value << 7) | (byte & 0x7f);
-            if (!(byte & 0x80))
-                break;
-        }
-        return value;
-    };
-    varint(); // levels
-    return varint();
+    const std::optional<SegmentMerger::Structure> structure = SegmentMerger::structure(db, table);
+    return structure ? structure->segments : -1;
 }
 } // namespace
 
@@ -281,6 +264,49 @@ TEST_F(IndexStoreTest, ABatchOfTextsOrRemovalsWritesOneNewSegmentWhateverItsOrde
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages WHERE passages MATCH 'first'")), 5);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passage_titles")), 8);
     EXPECT_EQ(passagesOf(records[7].id).size(), 1);
+}
+
+TEST_F(IndexStoreTest, ManySmallWritesHaveTheirSegmentsMergedAndEveryPassageStaysFound)
+{
+    // Each file's text is stored alone, a segment of its own, in words of its
+    // own that the stemmer leaves as they are.
+    const auto word = [](int i, int n) { return QStringLiteral("zq%1").arg(i * 1000 + n); };
+    constexpr int kFiles = 120;
+    QList<FileRecord> records;
+    for (int i = 0; i < kFiles; ++i)
+        records.append(record(QStringLiteral("/r/file%1.txt").arg(i)));
+    store.upsert(records, QStringLiteral("/r"), 1);
+    for (int i = 0; i < kFiles; ++i) {
+        FileRecord& r = records[i];
+        r.id = idOf(r.path);
+        QStringList words;
+        for (int n = 0; n < 600; ++n)
+            words.append(word(i, n));
+        ASSERT_TRUE(store.storeText(r.id, r, words.join(QLatin1Char(' ')), std::nullopt));
+    }
+    const std::optional<SegmentMerger::Structure> merged =
+        SegmentMerger::structure(store.db(), QStringLiteral("passages"));
+    ASSERT_TRUE(merged);
+    // Unmerged there would be one segment per write; merged only when a level
+    // reaches 16 segments, as the engine does inside a commit, 15.
+    EXPECT_LT(merged->segments, 12);
+
+    // Half the files go, in one more segment.
+    QStringList gone;
+    for (int i = 0; i < kFiles; i += 2)
+        gone.append(records[i].path);
+    store.removeFiles(gone);
+    store.db().exec(QStringLiteral("INSERT INTO passages(passages) VALUES('integrity-check');"
+                                   "INSERT INTO passage_titles(passage_titles) VALUES('integrity-check')"));
+    for (int i = 0; i < kFiles; ++i) {
+        const QList<PassageHit> hits = store.searchPassages(QStringLiteral("\"%1\"").arg(word(i, 0)),
+                                                            {QStringLiteral("file")}, std::nullopt, 5);
+        ASSERT_EQ(hits.size(), i % 2 == 0 ? 0 : 1) << i;
+        if (!hits.isEmpty()) {
+            EXPECT_EQ(hits.first().ownerID, QString::number(records[i].id));
+        }
+    }
+    EXPECT_EQ(store.searchFiles(QStringLiteral("\"file7\""), FileFilter(), 5).size(), 1);
 }
 
 TEST_F(IndexStoreTest, StoreTextForRemovedFileStoresNothing)

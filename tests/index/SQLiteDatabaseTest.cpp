@@ -307,7 +307,7 @@ TEST(LibrarySchema, NewFileGetsEveryObjectAndTheCurrentVersion)
     TempDir dir;
     SQLiteDatabase db(dir.file(QStringLiteral("lib.sqlite")));
     db.migrate();
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
     QStringList tables;
     for (const SQLRow& row : db.query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'passages_%' "
@@ -334,7 +334,7 @@ TEST(LibrarySchema, CompletesVersionZeroAndSkipsLaterVersions)
                                "enhanced_at REAL, locale TEXT); INSERT INTO meetings(id, title, started) "
                                "VALUES('m', 'Kept', 1)"));
         db.migrate();
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT title FROM meetings")), SQLValue::text(QStringLiteral("Kept")));
     }
     SQLiteDatabase five(dir.file(QStringLiteral("five.sqlite")));
@@ -355,7 +355,7 @@ TEST(LibrarySchema, VersionOneGainsTheTextQueueIndexAndKeepsItsRows)
     }
     SQLiteDatabase db(path);
     db.migrate();
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_text_queue'")),
               SQLValue::integer(1));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_text_state'")),
@@ -380,7 +380,7 @@ TEST(LibrarySchema, ALibraryWithoutTheListingIndexesGainsThemAndKeepsItsRows)
     }
     SQLiteDatabase db(path);
     db.migrate();
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('files_recent', "
                                        "'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot')")),
               SQLValue::integer(5));
@@ -422,7 +422,7 @@ TEST(LibrarySchema, VersionTwoKeepsItsPassagesAndGainsTheirTitlesAndPrefixes)
     {
         SQLiteDatabase db(path);
         db.migrate();
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
         // The same rows under the same row ids, so the newest stay last.
         EXPECT_EQ(passages(db), before);
         QList<std::pair<int64_t, QString>> titles;
@@ -451,6 +451,35 @@ TEST(LibrarySchema, VersionTwoKeepsItsPassagesAndGainsTheirTitlesAndPrefixes)
               SQLValue::text(QStringLiteral("Budget plan")));
     store.deletePassages(QStringLiteral("file"), QStringLiteral("7"));
     EXPECT_EQ(store.db().scalar(QStringLiteral("SELECT COUNT(*) FROM passage_titles")), SQLValue::integer(1));
+}
+
+TEST(LibrarySchema, TheFullTextIndexesOfANewOrAnOlderLibraryAreNotMergedByTheirWrites)
+{
+    TempDir dir;
+    const QString older = dir.file(QStringLiteral("three.sqlite"));
+    {
+        SQLiteDatabase db(older);
+        db.transaction([&] {
+            db.createSchemaV1();
+            db.upgradeToV2();
+            db.upgradeToV3();
+        });
+        ASSERT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+        db.exec(QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) "
+                               "VALUES('Budget review', 'numbers', 'note', 'm', 0)"));
+    }
+    for (const QString& path : {dir.file(QStringLiteral("new.sqlite")), older}) {
+        SQLiteDatabase db(path);
+        db.migrate();
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
+        for (const QString& table : {QStringLiteral("passages"), QStringLiteral("passage_titles")})
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM %1_config WHERE k = 'automerge'").arg(table)),
+                      SQLValue::integer(0))
+                << path.toStdString() << " " << table.toStdString();
+    }
+    SQLiteDatabase db(older);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT body FROM passages WHERE passages MATCH 'numbers'")),
+              SQLValue::text(QStringLiteral("numbers")));
 }
 
 TEST(LibrarySchema, FailedInstallLeavesVersionZero)

@@ -174,6 +174,7 @@ void MeetingStore::deleteMeeting(const QString& meetingID)
         store_.deletePassages(kNoteOwner, meetingID);
         store_.deletePassages(kTranscriptOwner, meetingID);
     });
+    store_.mergeSegments(1);
 }
 
 void MeetingStore::saveLiveAnswer(const LiveAnswer& answer)
@@ -204,7 +205,14 @@ QString MeetingStore::notesText(const Meeting& meeting)
 void MeetingStore::reindex(const Meeting& meeting)
 {
     const QString title = passageTitle(meeting);
-    store_.replacePassages(kNoteOwner, meeting.id, title, TextChunker::chunks(notesText(meeting)));
-    const QString transcript = TranscriptSegment::transcriptText(segments(meeting.id));
-    store_.replacePassages(kTranscriptOwner, meeting.id, title, TextChunker::chunks(transcript));
+    const QStringList notes = TextChunker::chunks(notesText(meeting));
+    const QStringList transcript =
+        TextChunker::chunks(TranscriptSegment::transcriptText(segments(meeting.id)));
+    // One transaction writes the full-text indexes one new segment, where
+    // one per owner would leave two to merge.
+    store_.db().transaction([&] {
+        store_.replacePassages(kNoteOwner, meeting.id, title, notes);
+        store_.replacePassages(kTranscriptOwner, meeting.id, title, transcript);
+    });
+    store_.mergeSegments(1);
 }

@@ -48,8 +48,7 @@ public:
     // Inserts, or replaces the answer with the same id.
     void saveLiveAnswer(const LiveAnswer& answer);
     // Replaces the meeting's "note" passages (its notes and written notes)
-    // and then its "transcript" passages. No transaction: when the second
-    // step fails the new note passages stay.
+    // and its "transcript" passages, both in one transaction.
     void reindex(const Meeting& meeting);
 
     // The passage title of a meeting: its title, or "Untitled meeting".

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+
+class SQLiteDatabase;
+
+// Merges the segments of the passages' full-text indexes in short steps, each
+// a transaction of its own, in place of the engine's automatic merge.
+//
+// Left to itself the engine merges inside the commit of whatever wrote the
+// passages: every 64 leaf pages written it merges 64 pages per level of the
+// index, a tenth of a second and more that the commit holds the connection's
+// lock, and every search and every save waits for it. The library turns that
+// off (automerge = 0) and the store, after each of its writes, merges as much
+// as the engine would have, a few dozen pages at a time, letting go of the
+// lock between steps.
+class SegmentMerger {
+public:
+    // Leaf pages merged by one step: about as long a hold as a search.
+    static constexpr int64_t stepPages = 64;
+    // The wait between two steps, so that a thread waiting for the lock takes
+    // it before the next step does.
+    static constexpr std::chrono::microseconds pause{500};
+
+    explicit SegmentMerger(std::shared_ptr<SQLiteDatabase> db);
+
+    // Call after a write of passages, outside any transaction, on the thread
+    // that wrote. Merges what the writes since the last call owe, in at most
+    // `maxSteps` steps; what is left undone stays owed, for the next call.
+    // Never fails.
+    void mergeOwed(int maxSteps = std::numeric_limits<int>::max());
+
+    // What a full-text table's structure record says of its index: the number
+    // of levels its segments are sorted into, and the leaf pages of all its
+    // segments; none when the record cannot be read.
+    struct Structure {
+        int64_t levels = 0;
+        int64_t segments = 0;
+        int64_t leaves = 0;
+    };
+    static std::optional<Structure> structure(SQLiteDatabase& db, const QString& table);
+
+private:
+    struct Table {
+        QString name;
+        // The leaves of the index after the last look, or -1 before the first.
+        int64_t leaves = -1;
+        // Pages of merging owed.
+        int64_t owed = 0;
+    };
+    // Adds what the leaves written since the last look owe; whether a step is
+    // owed now. Under the connection's lock.
+    bool account(Table& table);
+    // One step on `table` when one is owed; whether it merged anything.
+    bool step(Table& table);
+
+    std::shared_ptr<SQLiteDatabase> db_;
+    // Read and written under the connection's lock.
+    Table tables_[2];
+};
