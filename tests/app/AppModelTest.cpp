@@ -287,7 +287,7 @@ TEST_F(AppModelTest, ALibraryThatFailsToOpenAfterTheFirstFrameIsToldThen)
             // A new library in its place, on disk.
             EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
             EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")),
-                      SQLValue::integer(3));
+                      SQLValue::integer(4));
         } else {
             EXPECT_TRUE(model->toast()->startsWith(AppModel::databaseErrorPrefix))
                 << model->toast()->toStdString();
@@ -341,7 +341,7 @@ TEST_F(AppModelTest, TheWindowStaysLiveWhileAnOlderLibraryIsUpgraded)
     gate->release();
     ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
     EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
-    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
     EXPECT_EQ(model->store()
                   .searchPassages(QStringLiteral("\"seeded\""), {QStringLiteral("file")}, std::nullopt, 1000)
                   .size(),
@@ -393,7 +393,7 @@ TEST_F(AppModelTest, QuittingWhileAnOlderLibraryIsUpgradedStopsTheUpgrade)
     }
     model = makeModel();
     EXPECT_FALSE(model->toast().has_value());
-    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
     EXPECT_EQ(model->store().db().scalar(QStringLiteral("SELECT COUNT(*) FROM passage_titles")),
               SQLValue::integer(2000));
 }
