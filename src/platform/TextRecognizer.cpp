@@ -19,6 +19,8 @@ namespace {
 // Pixels kept around a line cut out of its picture: what the engine keeps
 // around a line it reads within the page.
 constexpr int kLinePadding = 4;
+// The height fast reading works at, in pixels (see recognize()).
+constexpr int kFastHeight = 768;
 
 bool cancelRequested(void* token, int)
 {
@@ -241,6 +243,18 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     api_->SetPageSegMode(tesseract::PSM_AUTO);
     api_->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
 
+    // Fast reading looks for text at least 1/32 of the picture's height, as
+    // the platform's fast recognisers do by default; such text stays 24
+    // pixels tall at this height, and layout analysis of a large photo costs
+    // a fraction of what it costs at full size.
+    if (mode_ == Mode::Fast && grey.height() > kFastHeight) {
+        const float scale = float(kFastHeight) / float(grey.height());
+        Pix* smaller = pixScaleAreaMap(api_->GetInputImage(), scale, scale);
+        if (smaller) {
+            api_->SetImage(smaller);
+            pixDestroy(&smaller);
+        }
+    }
     // The layout first: where the lines are. Each line is then read alone,
     // as the whole page's recognition would read it, by whichever thread is free.
     auto job = std::make_shared<LineJob>();

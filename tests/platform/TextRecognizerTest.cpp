@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <thread>
 
 namespace {
@@ -105,4 +107,20 @@ TEST(TextRecognizer, ReadsEveryLineInOrderWhenTwoPicturesAreReadAtOnce)
     two.join();
     EXPECT_EQ(a, first);
     EXPECT_EQ(b, second);
+}
+
+TEST(TextRecognizer, FastModeReadsALargePhotosCaption)
+{
+    // Fast reading works on a smaller copy of a tall picture; a caption of a
+    // sixteenth of its height is still read.
+    QImage photo(2400, 1800, QImage::Format_RGB32);
+    photo.fill(QColor(90, 120, 60));
+    QPainter painter(&photo);
+    painter.drawImage(QPoint(300, 1500),
+                      Fixtures::textPicture(QStringLiteral("HARBOUR LIGHTS 1987"), QSize(1500, 120)));
+    painter.end();
+    TextRecognizer* engine = TextRecognizer::forCurrentThread(TextRecognizer::Mode::Fast);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(joined(engine->recognize(photo, kDeadline).value_or(QList<RecognizedLine>{})),
+              QStringLiteral("HARBOUR LIGHTS 1987"));
 }
