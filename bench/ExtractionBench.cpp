@@ -210,7 +210,8 @@ int pictures(const QString& tree, int count)
         all.found += f.found;
     }
     std::printf("%-20s %6d %12.1f %12.1f %8d of %-5d (%.1f %%)\n", "all", all.files, all.decodeMs / all.files,
-                all.recogniseMs / all.files, all.found, all.words, 100.0 * all.found / std::max(1, all.words));
+                all.recogniseMs / all.files, all.found, all.words,
+                100.0 * all.found / std::max(1, all.words));
     std::printf("total: decode %.1f s, recognise %.1f s\n", all.decodeMs / 1000, all.recogniseMs / 1000);
     return 0;
 }

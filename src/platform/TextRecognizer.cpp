@@ -223,7 +223,8 @@ tesseract::ETEXT_DESC monitorFor(std::chrono::milliseconds deadline, const Cance
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = cancelRequested;
     monitor.cancel_this = const_cast<CancellationToken*>(token);
-    monitor.set_deadline_msecs(int32_t(std::min<std::chrono::milliseconds::rep>(deadline.count(), INT32_MAX)));
+    monitor.set_deadline_msecs(
+        int32_t(std::min<std::chrono::milliseconds::rep>(deadline.count(), INT32_MAX)));
     return monitor;
 }
 } // namespace
@@ -235,8 +236,8 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return std::nullopt;
     const QImage grey = image.format() == QImage::Format_Grayscale8
-        ? image
-        : image.convertToFormat(QImage::Format_Grayscale8);
+                            ? image
+                            : image.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull())
         return std::nullopt;
     const auto until = std::chrono::steady_clock::now() + deadline;

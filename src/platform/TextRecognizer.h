@@ -54,7 +54,8 @@ public:
     // The lines of one line's picture (a Leptonica image), at the picture's
     // `resolution` (0: unknown). Used by recognize() to read a picture's lines
     // on several threads.
-    std::optional<QList<RecognizedLine>> recognizeLine(Pix* line, int resolution, std::chrono::milliseconds deadline,
+    std::optional<QList<RecognizedLine>> recognizeLine(Pix* line, int resolution,
+                                                       std::chrono::milliseconds deadline,
                                                        const CancellationToken* token);
 
 private:

@@ -90,7 +90,8 @@ TEST(TextRecognizer, ReadsEveryLineInOrderWhenTwoPicturesAreReadAtOnce)
 {
     // A picture's lines are read on several threads; two pictures at once
     // share them, and each still gets all of its own lines in order.
-    const QString first = QStringLiteral("ALPHA 101\nBRAVO 202\nCHARLIE 303\nDELTA 404\nECHO 505\nFOXTROT 606");
+    const QString first =
+        QStringLiteral("ALPHA 101\nBRAVO 202\nCHARLIE 303\nDELTA 404\nECHO 505\nFOXTROT 606");
     const QString second = QStringLiteral("GOLF 717\nHOTEL 828\nINDIA 939\nJULIET 141\nKILO 252\nLIMA 363");
     QString a, b;
     std::thread one([&] {
