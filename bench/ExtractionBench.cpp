@@ -2,9 +2,21 @@
 // files: PDFs against `pdftotext file -`, pictures against `tesseract file
 // stdout`. Ours runs as the app runs it (in the helper process, warm), and in
 // this process for reference. Usage: extraction_bench [repetitions]
+//
+//   extraction_bench pictures TREE [COUNT]   the pictures of a tree made by
+//     gen-tree.sh, in this process on one thread: time spent decoding and
+//     recognising, by kind of picture, and how many of the words drawn into
+//     them (TREE.ocr) come back
 #include "index/ContentExtractor.h"
 #include "index/ContentTypes.h"
 #include "index/IsolatedExtractor.h"
+#include "platform/ImageReading.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <QElapsedTimer>
 #include <QFont>
@@ -113,6 +125,96 @@ void report(const char* what, double ours, double theirs, const char* tool)
     std::printf("%-34s %8.1f ms per file   %-28s %8.1f ms   ratio %.2f\n", what, ours, tool, theirs,
                 ours / theirs);
 }
+struct PictureFigures {
+    int files = 0;
+    double decodeMs = 0;
+    double recogniseMs = 0;
+    int words = 0;
+    int found = 0;
+    int linesWithoutWords = 0;
+};
+
+// Decoding and recognition timed apart, as ContentExtractor::imageText runs them.
+int pictures(const QString& tree, int count)
+{
+    QHash<QString, QStringList> drawn;
+    QFile list(tree + QStringLiteral(".ocr"));
+    if (!list.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s.ocr\n", qPrintable(tree));
+        return 1;
+    }
+    while (!list.atEnd()) {
+        const QString line = QString::fromUtf8(list.readLine()).trimmed();
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            drawn.insert(line.left(tab), line.mid(tab + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    }
+    QStringList files;
+    QDirIterator it(tree, {QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    // An even spread over the whole tree, not its first folder.
+    if (count > 0 && count < files.size()) {
+        QStringList spread;
+        for (int i = 0; i < count; ++i)
+            spread << files[qsizetype(double(i) * double(files.size()) / count)];
+        files = spread;
+    }
+    ContentExtractor::recognizeText(QImage(200, 100, QImage::Format_Grayscale8), false);
+    ContentExtractor::recognizeText(QImage(200, 100, QImage::Format_Grayscale8), true);
+
+    static const QRegularExpression wordPattern(QStringLiteral("[a-z]+"));
+    QMap<QString, PictureFigures> figures;
+    for (const QString& file : files) {
+        const QString relative = file.mid(tree.size() + 1);
+        const QStringList words = drawn.value(relative);
+        const bool png = file.endsWith(QLatin1String(".png"));
+        const QString group = QStringLiteral("%1 %2").arg(png ? QStringLiteral("png") : QStringLiteral("jpg"),
+                                                          words.isEmpty() ? QStringLiteral("without words")
+                                                                          : QStringLiteral("with words"));
+        PictureFigures& f = figures[group];
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<QImage> picture = ImageReading::thumbnail(file, ContentExtractor::kThumbnailEdge);
+        f.decodeMs += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        std::optional<QString> text;
+        if (picture)
+            text = ContentExtractor::recognizeText(*picture, !png);
+        f.recogniseMs += double(timer.nsecsElapsed()) / 1e6;
+        ++f.files;
+        QSet<QString> seen;
+        if (text) {
+            for (auto match = wordPattern.globalMatch(text->toLower()); match.hasNext();)
+                seen.insert(match.next().captured());
+            if (words.isEmpty())
+                f.linesWithoutWords += int(text->count(QLatin1Char('\n')) + 1);
+        }
+        f.words += int(words.size());
+        for (const QString& word : words)
+            f.found += seen.contains(word) ? 1 : 0;
+    }
+    PictureFigures all;
+    std::printf("%-20s %6s %12s %12s %16s %14s\n", "pictures", "files", "decode ms", "recognise ms",
+                "words found", "noise lines");
+    for (auto i = figures.cbegin(); i != figures.cend(); ++i) {
+        const PictureFigures& f = i.value();
+        std::printf("%-20s %6d %12.1f %12.1f %8d of %-5d %14d\n", qPrintable(i.key()), f.files,
+                    f.decodeMs / f.files, f.recogniseMs / f.files, f.found, f.words, f.linesWithoutWords);
+        all.files += f.files;
+        all.decodeMs += f.decodeMs;
+        all.recogniseMs += f.recogniseMs;
+        all.words += f.words;
+        all.found += f.found;
+    }
+    std::printf("%-20s %6d %12.1f %12.1f %8d of %-5d (%.1f %%)\n", "all", all.files, all.decodeMs / all.files,
+                all.recogniseMs / all.files, all.found, all.words,
+                100.0 * all.found / std::max(1, all.words));
+    std::printf("total: decode %.1f s, recognise %.1f s\n", all.decodeMs / 1000, all.recogniseMs / 1000);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,6 +228,9 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (app.arguments().value(1) == QLatin1String("pictures") && app.arguments().size() >= 3)
+        return pictures(QDir::cleanPath(QDir(app.arguments()[2]).absolutePath()),
+                        app.arguments().value(3).toInt());
     const int repetitions = std::max(1, app.arguments().value(1).toInt());
     QTemporaryDir dir;
     QStringList pdfs;

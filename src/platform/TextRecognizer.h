@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+struct Pix;
+
 namespace tesseract {
 class TessBaseAPI;
 }
@@ -26,7 +28,9 @@ struct RecognizedLine {
 // expensive to make and not safe to share, so each thread keeps its own, one
 // per mode. Tesseract's own threading must be off (OMP_THREAD_LIMIT=1 in the
 // environment the process starts with): it is slower, and collapses when
-// several engines run at once.
+// several engines run at once. Instead a picture's layout is found once and
+// its lines are read at the same time by a few threads of this process, each
+// with its own engine.
 class TextRecognizer {
 public:
     // Accurate reads with the language's dictionaries; fast does without.
@@ -46,6 +50,13 @@ public:
     // ran past `deadline` or was cancelled through `token`.
     std::optional<QList<RecognizedLine>> recognize(const QImage& image, std::chrono::milliseconds deadline,
                                                    const CancellationToken* token = nullptr);
+
+    // The lines of one line's picture (a Leptonica image), at the picture's
+    // `resolution` (0: unknown). Used by recognize() to read a picture's lines
+    // on several threads.
+    std::optional<QList<RecognizedLine>> recognizeLine(Pix* line, int resolution,
+                                                       std::chrono::milliseconds deadline,
+                                                       const CancellationToken* token);
 
 private:
     explicit TextRecognizer(Mode mode);

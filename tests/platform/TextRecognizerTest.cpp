@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <thread>
 
 namespace {
@@ -82,4 +84,44 @@ TEST(TextRecognizer, EachThreadHasItsOwnEngine)
     EXPECT_NE(engineA, engineB);
     EXPECT_EQ(a, QStringLiteral("FIRST THREAD"));
     EXPECT_EQ(b, QStringLiteral("SECOND THREAD"));
+}
+
+TEST(TextRecognizer, ReadsEveryLineInOrderWhenTwoPicturesAreReadAtOnce)
+{
+    // A picture's lines are read on several threads; two pictures at once
+    // share them, and each still gets all of its own lines in order.
+    const QString first =
+        QStringLiteral("ALPHA 101\nBRAVO 202\nCHARLIE 303\nDELTA 404\nECHO 505\nFOXTROT 606");
+    const QString second = QStringLiteral("GOLF 717\nHOTEL 828\nINDIA 939\nJULIET 141\nKILO 252\nLIMA 363");
+    QString a, b;
+    std::thread one([&] {
+        TextRecognizer* engine = TextRecognizer::forCurrentThread(TextRecognizer::Mode::Accurate);
+        a = joined(engine->recognize(Fixtures::textPicture(first, QSize(700, 700)), kDeadline)
+                       .value_or(QList<RecognizedLine>{}));
+    });
+    std::thread two([&] {
+        TextRecognizer* engine = TextRecognizer::forCurrentThread(TextRecognizer::Mode::Accurate);
+        b = joined(engine->recognize(Fixtures::textPicture(second, QSize(700, 700)), kDeadline)
+                       .value_or(QList<RecognizedLine>{}));
+    });
+    one.join();
+    two.join();
+    EXPECT_EQ(a, first);
+    EXPECT_EQ(b, second);
+}
+
+TEST(TextRecognizer, FastModeReadsALargePhotosCaption)
+{
+    // Fast reading works on a smaller copy of a tall picture; a caption of a
+    // sixteenth of its height is still read.
+    QImage photo(2400, 1800, QImage::Format_RGB32);
+    photo.fill(QColor(90, 120, 60));
+    QPainter painter(&photo);
+    painter.drawImage(QPoint(300, 1500),
+                      Fixtures::textPicture(QStringLiteral("HARBOUR LIGHTS 1987"), QSize(1500, 120)));
+    painter.end();
+    TextRecognizer* engine = TextRecognizer::forCurrentThread(TextRecognizer::Mode::Fast);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(joined(engine->recognize(photo, kDeadline).value_or(QList<RecognizedLine>{})),
+              QStringLiteral("HARBOUR LIGHTS 1987"));
 }
