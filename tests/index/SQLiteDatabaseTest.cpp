@@ -302,6 +302,20 @@ TEST(SQLiteDatabase, LockedByAnotherProcessFailsAfterBusyTimeout)
     db.transaction([&] { db.run(QStringLiteral("DELETE FROM files")); });
 }
 
+namespace {
+// The schema as an older version of the app left it, at `version` (1 to 3).
+void makeSchemaAt(SQLiteDatabase& db, int version)
+{
+    db.transaction([&] {
+        db.createSchemaV1();
+        if (version >= 2)
+            db.upgradeToV2();
+        if (version >= 3)
+            db.upgradeToV3();
+    });
+}
+} // namespace
+
 TEST(LibrarySchema, NewFileGetsEveryObjectAndTheCurrentVersion)
 {
     TempDir dir;
@@ -349,7 +363,7 @@ TEST(LibrarySchema, VersionOneGainsTheTextQueueIndexAndKeepsItsRows)
     const QString path = dir.file(QStringLiteral("one.sqlite"));
     {
         SQLiteDatabase db(path);
-        db.transaction([&] { db.createSchemaV1(); });
+        makeSchemaAt(db, 1);
         db.exec(QStringLiteral("INSERT INTO files(path, root, name, ext, kind, size) "
                                "VALUES('/r/a.pdf', '/r', 'a.pdf', 'pdf', 'document', 1)"));
     }
@@ -369,10 +383,7 @@ TEST(LibrarySchema, ALibraryWithoutTheListingIndexesGainsThemAndKeepsItsRows)
     const QString path = dir.file(QStringLiteral("two.sqlite"));
     {
         SQLiteDatabase db(path);
-        db.transaction([&] {
-            db.createSchemaV1();
-            db.upgradeToV2();
-        });
+        makeSchemaAt(db, 2);
         db.exec(QStringLiteral("INSERT INTO files(path, root, name, ext, kind, size) "
                                "VALUES('/r/a.pdf', '/r', 'a.pdf', 'pdf', 'document', 1)"));
         ASSERT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_recent'")),
@@ -401,10 +412,7 @@ TEST(LibrarySchema, VersionTwoKeepsItsPassagesAndGainsTheirTitlesAndPrefixes)
     QList<QList<SQLValue>> before;
     {
         SQLiteDatabase db(path);
-        db.transaction([&] {
-            db.createSchemaV1();
-            db.upgradeToV2();
-        });
+        makeSchemaAt(db, 2);
         // As version 2 wrote them: the title on each owner's first passage only.
         db.exec(QStringLiteral(
             "INSERT INTO files(id, path, root, name, ext, kind, size) "
@@ -459,11 +467,7 @@ TEST(LibrarySchema, TheFullTextIndexesOfANewOrAnOlderLibraryAreNotMergedByTheirW
     const QString older = dir.file(QStringLiteral("three.sqlite"));
     {
         SQLiteDatabase db(older);
-        db.transaction([&] {
-            db.createSchemaV1();
-            db.upgradeToV2();
-            db.upgradeToV3();
-        });
+        makeSchemaAt(db, 3);
         ASSERT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(3));
         db.exec(QStringLiteral("INSERT INTO passages(title, body, owner_type, owner_id, ord) "
                                "VALUES('Budget review', 'numbers', 'note', 'm', 0)"));
