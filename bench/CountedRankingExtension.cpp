@@ -6,7 +6,7 @@
 #include <sqlite3.h>
 
 extern "C" __attribute__((visibility("default"))) int sqlite3_extension_init(sqlite3* db, char** error,
-                                                                              const void* /*routines*/)
+                                                                             const void* /*routines*/)
 {
     // FTS5 hands out its interface through a pointer bound to this statement.
     fts5_api* api = nullptr;

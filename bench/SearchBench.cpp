@@ -621,7 +621,8 @@ int timingRun()
     sqlite3_exec(raw, kConnectionSettings, nullptr, nullptr, nullptr);
     sqlite3_enable_load_extension(raw, 1);
     char* loadError = nullptr;
-    if (sqlite3_load_extension(raw, rankingExtension().toUtf8().constData(), nullptr, &loadError) != SQLITE_OK) {
+    if (sqlite3_load_extension(raw, rankingExtension().toUtf8().constData(), nullptr, &loadError) !=
+        SQLITE_OK) {
         std::fprintf(stderr, "search_bench: can't load %s: %s\n", qPrintable(rankingExtension()),
                      loadError ? loadError : "unknown error");
         sqlite3_free(loadError);
