@@ -13,6 +13,7 @@
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
 #include "settings/AppSettings.h"
+#include "support/QmlTestLoader.h"
 #include "views/Appearance.h"
 #include "views/QmlSingleton.h"
 #include "views/SharedViews.h"
@@ -42,18 +43,6 @@ double percentile(std::vector<double> values, double p)
     std::sort(values.begin(), values.end());
     const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
     return values[index];
-}
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
 }
 
 const QStringList kLines = {
