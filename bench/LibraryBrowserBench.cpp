@@ -37,17 +37,6 @@ static void keepLibraryTypes()
 }
 
 namespace {
-class NoActions : public FileActions {
-public:
-    void preview(const FileRecord&, const QList<FileRecord>&) override {}
-    void revealInFinder(const QList<FileRecord>&) override {}
-    void copyFiles(const QList<FileRecord>&) override {}
-    void copyPaths(const QList<FileRecord>&) override {}
-    void copyText(const FileRecord&) override {}
-    int moveToTrash(const QList<FileRecord>&) override { return 0; }
-    void pinFolder(const QString&) override {}
-};
-
 double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -141,7 +130,7 @@ int main(int argc, char** argv)
     AppSettings settings(defaults);
     IndexingStatus indexing;
     LibraryModel library(store);
-    NoActions actions;
+    NoFileActions actions;
     LibraryScreens screens(
         LibraryScreens::Host{store, indexing, settings, library, actions,
                              [](const QString&) { return std::optional<FileFilter>{}; }, [] { return false; },

@@ -35,3 +35,16 @@ public:
     // Adds a folder to the sidebar's pinned folders.
     virtual void pinFolder(const QString& path) = 0;
 };
+
+// Actions that do nothing but open files, for a menu made without a root model
+// (and for benchmarks that draw the screens alone).
+class NoFileActions : public FileActions {
+public:
+    void preview(const FileRecord&, const QList<FileRecord>&) override {}
+    void revealInFinder(const QList<FileRecord>&) override {}
+    void copyFiles(const QList<FileRecord>&) override {}
+    void copyPaths(const QList<FileRecord>&) override {}
+    void copyText(const FileRecord&) override {}
+    int moveToTrash(const QList<FileRecord>&) override { return 0; }
+    void pinFolder(const QString&) override {}
+};

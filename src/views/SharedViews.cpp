@@ -21,18 +21,6 @@
 #include <cmath>
 
 namespace {
-// Actions that do nothing, for a menu made without a root model.
-class NoFileActions : public FileActions {
-public:
-    void preview(const FileRecord&, const QList<FileRecord>&) override {}
-    void revealInFinder(const QList<FileRecord>&) override {}
-    void copyFiles(const QList<FileRecord>&) override {}
-    void copyPaths(const QList<FileRecord>&) override {}
-    void copyText(const FileRecord&) override {}
-    int moveToTrash(const QList<FileRecord>&) override { return 0; }
-    void pinFolder(const QString&) override {}
-};
-
 NoFileActions& noFileActions()
 {
     static NoFileActions actions;
