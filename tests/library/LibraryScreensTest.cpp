@@ -25,16 +25,10 @@ static void keepLibraryTypes()
 
 namespace {
 // The file actions the screens call, recorded: nothing is opened for real.
-class RecordingActions : public FileActions {
+class RecordingActions : public NoFileActions {
 public:
     void open(const QList<FileRecord>& files) override { opened << files; }
     void preview(const FileRecord& file, const QList<FileRecord>&) override { previewed << file; }
-    void revealInFinder(const QList<FileRecord>&) override {}
-    void copyFiles(const QList<FileRecord>&) override {}
-    void copyPaths(const QList<FileRecord>&) override {}
-    void copyText(const FileRecord&) override {}
-    int moveToTrash(const QList<FileRecord>&) override { return 0; }
-    void pinFolder(const QString&) override {}
 
     QList<QList<FileRecord>> opened;
     QList<FileRecord> previewed;
