@@ -498,9 +498,8 @@ private:
     int depth_ = 0;
 };
 
-// The app's connection settings that bear on reading speed: a page cache of
-// 32 MB and no memory map.
-const char* const kConnectionSettings = "PRAGMA cache_size = -32768;";
+// The app's connection settings that bear on reading speed.
+const char* const kConnectionSettings = SQLiteDatabase::cacheSettings;
 
 // The store's ranking function as an extension, built beside this program.
 QString rankingExtension()

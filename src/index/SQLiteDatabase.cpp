@@ -379,7 +379,7 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
         // cut short under a map turns the next read of a lost page into SIGBUS
         // instead of an error. Full-text queries over a large library touch
         // many pages; with 32 MB of cache they run as fast as through a map.
-        exec(QStringLiteral("PRAGMA cache_size = -32768;"));
+        exec(QString::fromLatin1(cacheSettings));
         if (!filePath_.isEmpty()) {
             checkpointer_ = std::make_unique<Checkpointer>(QFile::encodeName(filePath_));
             // In place of the automatic checkpoint, which runs inside the commit.

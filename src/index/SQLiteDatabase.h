@@ -149,6 +149,9 @@ public:
     SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
 
     static std::shared_ptr<SQLiteDatabase> open(const QString& path);
+    // How every connection reads pages: into a 32 MB page cache, never
+    // through a memory map (see the constructor).
+    static constexpr const char* cacheSettings = "PRAGMA cache_size = -32768;";
 
     // The path the connection was opened with, made absolute; ":memory:" as given.
     const QString& path() const { return path_; }
