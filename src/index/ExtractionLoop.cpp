@@ -64,7 +64,7 @@ void ExtractionLoop::loop()
     }
 }
 
-std::pair<QList<FileRecord>, int64_t> ExtractionLoop::nextBatch(bool& mayProbe, const QSet<int64_t>& storing)
+QList<FileRecord> ExtractionLoop::nextFiles(qsizetype wanted, bool& mayProbe, const QSet<int64_t>& excluded)
 {
     for (;;) {
         QSet<int64_t> unwritable;
@@ -73,83 +73,163 @@ std::pair<QList<FileRecord>, int64_t> ExtractionLoop::nextBatch(bool& mayProbe, 
             unwritable = unwritable_;
         }
         // Files whose state could not be written at all are left out, or every
-        // pass would take them again; so are those whose texts are being stored.
+        // pass would take them again; so are those already chosen.
         QList<FileRecord> files;
-        for (const FileRecord& file : store_.pendingText(batchSize + unwritable.size() + storing.size()))
-            if (!unwritable.contains(file.id) && !storing.contains(file.id) && files.size() < batchSize)
+        for (const FileRecord& file : store_.pendingText(wanted + unwritable.size() + excluded.size()))
+            if (!unwritable.contains(file.id) && !excluded.contains(file.id) && files.size() < wanted)
                 files.append(file);
-        const int64_t remaining =
-            std::max<int64_t>(0, store_.pendingTextCount() - unwritable.size() - storing.size());
-        if (!files.isEmpty() || unwritable.isEmpty() || !mayProbe || !storing.isEmpty())
-            return {files, remaining};
+        if (!files.isEmpty() || unwritable.isEmpty() || !mayProbe || !excluded.isEmpty())
+            return files;
         mayProbe = false;
         // The state a left-out file has already: a write that changes nothing
         // but fails as long as the disk is full.
         try {
             store_.setTextState(*unwritable.cbegin(), TextState::Waiting);
         } catch (...) {
-            return {files, remaining};
+            return files;
         }
         writesWork();
     }
 }
 
+int64_t ExtractionLoop::waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh)
+{
+    // Often enough for the status to follow files added meanwhile.
+    constexpr auto recount = std::chrono::milliseconds(500);
+    const auto now = std::chrono::steady_clock::now();
+    if (afresh || now - countedAt_ >= recount) {
+        qsizetype unwritable = 0;
+        {
+            std::lock_guard guard(mutex_);
+            unwritable = unwritable_.size();
+        }
+        uncounted_ = store_.pendingTextCount() - unwritable - inFlight.size();
+        countedAt_ = now;
+    } else {
+        uncounted_ -= chosenNow;
+    }
+    return std::max<int64_t>(0, uncounted_);
+}
+
 void ExtractionLoop::runPass(const CancellationToken& token)
 {
     bool mayProbe = true;
-    // The texts of the batch read last are stored on a thread of their own
-    // while the next batch is read: storing takes about as long as reading.
-    // The next batch is chosen before that store starts, so the choice never
-    // waits for the store's hold on the library.
+    // The texts of the last group are stored on a thread of their own while
+    // the next batches are read. The merging those writes owe fills the time
+    // the loop does not wait for the store: once it does, merging stops, and
+    // what is left is owed to a later store with time to spare (pictures take
+    // long to read) or to the pass's last.
     std::thread storing;
+    std::atomic<bool> stored = false;
+    std::atomic<bool> awaited = false;
     // However the pass ends, its last store has ended before it does.
     struct Joined {
         std::thread& thread;
+        std::atomic<bool>& awaited;
         ~Joined()
         {
+            awaited = true;
             if (thread.joinable())
                 thread.join();
         }
-    } joined{storing};
-    const auto finishStoring = [&] {
+    } joined{storing, awaited};
+    QSet<int64_t> beingStored;
+    // `merged`: whether the store may merge all it owes before it ends.
+    const auto finishStoring = [&](bool merged) {
+        if (!merged)
+            awaited = true;
         if (storing.joinable())
             storing.join();
+        beingStored.clear();
     };
-    QList<FileRecord> files;
-    int64_t remaining = 0;
-    QSet<int64_t> beingStored;
-    bool chosen = false;
+    const auto storeRunning = [&] { return storing.joinable() && !stored; };
+
+    // Chosen and not read yet (up to a group's batches), then read and not stored yet.
+    QList<FileRecord> chosen;
+    QList<IndexStore::FileText> group;
+    QSet<int64_t> groupIDs;
+    int groupSize = 0;
+    // How many files wait that are not chosen yet.
+    int64_t notChosen = 0;
+    bool firstCount = true;
+
+    const auto startStoring = [&] {
+        beingStored = groupIDs;
+        stored = false;
+        awaited = false;
+        storing = std::thread([this, &stored, &awaited, texts = std::move(group)] {
+            storeTexts(texts, [&awaited] { return !awaited; });
+            status_.postRevisionIncrease();
+            stored = true;
+        });
+        group.clear();
+        groupIDs.clear();
+        groupSize = 0;
+    };
+    // Tops the chosen files up to a group's batches, never while a store holds
+    // the library. False when the waiting files could not be read: the pass ends.
+    const auto choose = [&] {
+        QSet<int64_t> excluded = beingStored + groupIDs;
+        for (const FileRecord& file : chosen)
+            excluded.insert(file.id);
+        try {
+            const qsizetype wanted = groupBatches * batchSize - chosen.size();
+            const QList<FileRecord> more = nextFiles(wanted, mayProbe, excluded);
+            chosen += more;
+            for (const FileRecord& file : more)
+                excluded.insert(file.id);
+            // Near the end a fresh count costs little, and the last batches show it exactly.
+            const bool afresh = firstCount || more.size() < wanted;
+            notChosen = waitingCount(excluded, more.size(), afresh);
+            firstCount = false;
+            return true;
+        } catch (...) {
+            qCWarning(indexLog) << "Text extraction paused: the waiting files could not be read:"
+                                << currentFailure();
+            return false;
+        }
+    };
+    // The pass ends early: what was read is stored, and nothing more merged.
+    const auto storeLastAndEnd = [&] {
+        finishStoring(false);
+        if (!group.isEmpty() || !groupIDs.isEmpty()) {
+            startStoring();
+            finishStoring(false);
+        }
+    };
+
     for (;;) {
         if (token.isCancelled()) {
-            finishStoring();
+            storeLastAndEnd();
             status_.postPhase(IndexingStatus::Ready{});
             return;
         }
-        if (!chosen) {
-            try {
-                std::tie(files, remaining) = nextBatch(mayProbe, beingStored);
-            } catch (...) {
-                finishStoring();
-                qCWarning(indexLog) << "Text extraction paused: the waiting files could not be read:"
-                                    << currentFailure();
-                return;
-            }
-            if (files.isEmpty() && storing.joinable()) {
-                // Only the files being stored were left: once they are, look again.
-                finishStoring();
-                beingStored.clear();
+        // A group is stored once the store before it is done; while that one
+        // runs, more batches are read into the group, up to its size.
+        const bool pending = groupSize > 0;
+        const bool mustStore = pending && (!storeRunning() || groupSize >= groupBatches || chosen.isEmpty());
+        if (mustStore || (!pending && !storeRunning()))
+            finishStoring(false);
+        if (!storing.joinable() && (chosen.size() < batchSize || mustStore) && !choose()) {
+            storeLastAndEnd();
+            return;
+        }
+        if (mustStore)
+            startStoring();
+        if (chosen.isEmpty()) {
+            if (storing.joinable()) {
+                // Only the files being stored were left: once they are, look
+                // again. A last store merges all that is owed.
+                finishStoring(true);
                 continue;
             }
-            if (remaining > 0)
-                status_.postPhase(IndexingStatus::Reading{remaining});
-            else
-                status_.postPhase(IndexingStatus::Ready{});
-            if (files.isEmpty()) {
-                status_.postPhase(IndexingStatus::Ready{});
-                return;
-            }
+            status_.postPhase(IndexingStatus::Ready{});
+            return;
         }
-        chosen = false;
+        const QList<FileRecord> files = chosen.mid(0, batchSize);
+        chosen.remove(0, files.size());
+        const int64_t remaining = notChosen + chosen.size() + files.size();
+        status_.postPhase(IndexingStatus::Reading{remaining});
 
         // This thread and one helper take the files in order.
         std::atomic<qsizetype> next = 0;
@@ -180,36 +260,12 @@ void ExtractionLoop::runPass(const CancellationToken& token)
             std::unique_lock guard(helperMutex);
             helperDone.wait(guard, [&] { return helperFinished; });
         }
-        QList<IndexStore::FileText> read;
         for (std::optional<IndexStore::FileText>& text : texts)
             if (text)
-                read.append(std::move(*text));
-        finishStoring();
-        beingStored.clear();
+                group.append(std::move(*text));
         for (const FileRecord& file : files)
-            beingStored.insert(file.id);
-        // The batch after this one, unless this pass ends here.
-        if (!token.isCancelled()) {
-            try {
-                std::tie(files, remaining) = nextBatch(mayProbe, beingStored);
-                chosen = !files.isEmpty();
-            } catch (...) {
-                // Chosen again, and the failure reported, once this batch is stored.
-            }
-        }
-        storing = std::thread([this, read = std::move(read)] {
-            storeTexts(read);
-            status_.postRevisionIncrease();
-        });
-        if (chosen) {
-            if (remaining > 0)
-                status_.postPhase(IndexingStatus::Reading{remaining});
-            else
-                status_.postPhase(IndexingStatus::Ready{});
-        } else {
-            finishStoring();
-            beingStored.clear();
-        }
+            groupIDs.insert(file.id);
+        ++groupSize;
     }
 }
 
@@ -231,12 +287,12 @@ std::optional<IndexStore::FileText> ExtractionLoop::readText(const FileRecord& f
     return text;
 }
 
-void ExtractionLoop::storeTexts(const QList<IndexStore::FileText>& texts)
+void ExtractionLoop::storeTexts(const QList<IndexStore::FileText>& texts, const std::function<bool()>& mergeMore)
 {
     if (texts.isEmpty())
         return;
     try {
-        store_.storeTexts(texts);
+        store_.storeTexts(texts, mergeMore);
         writesWork();
         return;
     } catch (...) {
@@ -244,7 +300,7 @@ void ExtractionLoop::storeTexts(const QList<IndexStore::FileText>& texts)
     }
     for (const IndexStore::FileText& text : texts) {
         try {
-            store_.storeTexts({text});
+            store_.storeTexts({text}, mergeMore);
             writesWork();
         } catch (...) {
             qCWarning(indexLog) << "Storing the text of" << text.record.path << "failed:" << currentFailure();

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -15,10 +16,12 @@ class UtilityThreadPool;
 // Reads the text of the files waiting for it, a batch at a time, until none
 // waits: documents before pictures, two files at a time within a batch, and
 // the whole batch read before the next is started. Before each batch the
-// status shows how many files wait; after it the revision goes up. The
-// batch's texts are stored together once it is read, in one transaction,
-// while the next batch is read. A file whose reader failed, or whose text
-// could not be stored, is marked failed.
+// status shows how many files wait. Texts are stored in one transaction per
+// group of batches on a thread of their own while the next batches are read:
+// a group is one batch, or up to `groupBatches` when storing is slower than
+// reading, so a store's fixed costs are shared. After each store the revision
+// goes up. A file whose reader failed, or whose text could not be stored, is
+// marked failed.
 //
 // There is never more than one loop: a request made while it runs makes it
 // run one more pass, with the token of that request. The loop runs on the
@@ -27,6 +30,7 @@ class ExtractionLoop {
 public:
     static constexpr int batchSize = 12;
     static constexpr int atOnce = 2;
+    static constexpr int groupBatches = 3;
 
     using Extract = std::function<std::optional<IndexerSources::Text>(const FileRecord&)>;
 
@@ -44,18 +48,24 @@ public:
 private:
     void loop();
     void runPass(const CancellationToken& token);
-    // The next batch and how many files wait in all, leaving out the
-    // unwritable. When only those wait, one write tells whether writing works
-    // again (`mayProbe`, once per pass, so a write that works while storing
-    // still fails is no loop); then they are taken again.
-    // Files in `storing` are left out and not counted.
-    std::pair<QList<FileRecord>, int64_t> nextBatch(bool& mayProbe, const QSet<int64_t>& storing);
+    // Up to `wanted` of the files waiting, in their order, leaving out those in
+    // `excluded` and the unwritable. When only unwritable files wait, one
+    // write tells whether writing works again (`mayProbe`, once per pass, so a
+    // write that works while storing still fails is no loop); then they are
+    // taken again. Nothing is probed while `excluded` is not empty.
+    QList<FileRecord> nextFiles(qsizetype wanted, bool& mayProbe, const QSet<int64_t>& excluded);
+    // How many files wait, less the unwritable and `inFlight` (files already
+    // chosen whose texts are not stored yet). Counting is a walk over every
+    // waiting file's entry: done afresh only every so often, and in between
+    // the files chosen since are taken off the last count.
+    int64_t waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh);
     // The text of the file cut into passages, ready to store; none when its
     // reader failed (the file is then marked failed). Never throws.
     std::optional<IndexStore::FileText> readText(const FileRecord& file);
-    // Stores a batch's texts in one transaction; when that fails, each alone,
-    // and a file whose text cannot be stored is marked failed.
-    void storeTexts(const QList<IndexStore::FileText>& texts);
+    // Stores a group's texts in one transaction; when that fails, each alone,
+    // and a file whose text cannot be stored is marked failed. The merging the
+    // writes owe follows while `mergeMore` says so.
+    void storeTexts(const QList<IndexStore::FileText>& texts, const std::function<bool()>& mergeMore);
     // A file whose state cannot be written either is left out until a write succeeds.
     void markFailed(const FileRecord& file);
     // A write succeeded: the files left out are taken again.
@@ -65,6 +75,11 @@ private:
     IndexingStatus& status_;
     const Extract extract_;
     UtilityThreadPool& pool_;
+
+    // The last count of waiting files not yet chosen, and when it was made
+    // (used by the loop's thread alone).
+    int64_t uncounted_ = 0;
+    std::chrono::steady_clock::time_point countedAt_{};
 
     std::mutex mutex_; // guards the fields below
     bool alive_ = false;

@@ -592,12 +592,12 @@ bool IndexStore::storeText(int64_t fileID, const FileRecord& record, const QStri
     return stored;
 }
 
-void IndexStore::storeTexts(const QList<FileText>& texts)
+void IndexStore::storeTexts(const QList<FileText>& texts, const std::function<bool()>& mergeMore)
 {
     if (texts.isEmpty())
         return;
     db_->transaction([&] { storeTextUnits(texts); });
-    merger_->mergeOwed();
+    merger_->mergeOwed(std::numeric_limits<int>::max(), mergeMore);
 }
 
 qsizetype IndexStore::storeTextUnits(const QList<FileText>& texts)

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,8 +77,10 @@ public:
     };
     // The texts of several files in one transaction, all or none, each as
     // storeText() stores it. The full-text index takes a few files at once
-    // in much less time than each alone.
-    void storeTexts(const QList<FileText>& texts);
+    // in much less time than each alone. The merging the write owes follows
+    // while `mergeMore` says so (all of it when none is given); the rest is
+    // merged after a later write.
+    void storeTexts(const QList<FileText>& texts, const std::function<bool()>& mergeMore = {});
     // False when the file has no row.
     bool setTextState(int64_t fileID, TextState state);
     // Files whose reading or storing failed wait for their text again. Returns how many.

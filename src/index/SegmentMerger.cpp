@@ -78,16 +78,22 @@ std::optional<SegmentMerger::Structure> SegmentMerger::structure(SQLiteDatabase&
     return decode(std::get<QByteArray>(block.storage()));
 }
 
-void SegmentMerger::mergeOwed(int maxSteps)
+void SegmentMerger::mergeOwed(int maxSteps, const std::function<bool()>& more)
 {
-    for (Table& table : tables_) {
-        try {
-            while (maxSteps > 0 && step(table)) {
-                --maxSteps;
-                std::this_thread::sleep_for(pause);
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (Table& table : tables_) {
+            if (maxSteps <= 0 || (more && !more()))
+                return;
+            try {
+                if (step(table)) {
+                    --maxSteps;
+                    merged = true;
+                    std::this_thread::sleep_for(pause);
+                }
+            } catch (const SQLiteError&) {
+                // Merging is upkeep: the write it follows is done, and the next write tries again.
             }
-        } catch (const SQLiteError&) {
-            // Merging is upkeep: the write it follows is done, and the next write tries again.
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -32,9 +33,10 @@ public:
 
     // Call after a write of passages, outside any transaction, on the thread
     // that wrote. Merges what the writes since the last call owe, in at most
-    // `maxSteps` steps; what is left undone stays owed, for the next call.
-    // Never fails.
-    void mergeOwed(int maxSteps = std::numeric_limits<int>::max());
+    // `maxSteps` steps, the tables taking turns; `more`, when given, is asked
+    // before every step and stops the merging when it says no. What is left
+    // undone stays owed, for the next call. Never fails.
+    void mergeOwed(int maxSteps = std::numeric_limits<int>::max(), const std::function<bool()>& more = {});
 
     // What a full-text table's structure record says of its index: the number
     // of levels its segments are sorted into, and the leaf pages of all its

@@ -132,10 +132,20 @@ TEST_F(ExtractionLoopTest, FilesOfManyBatchesAreReadOnceAndKeepOnlyTheirNewPassa
     for (int i = 0; i < count; ++i)
         dir.write(QStringLiteral("root/doc%1.txt").arg(i), QStringLiteral("words of note%1x\n").arg(i).toUtf8());
     scanRoot();
+    // What the status says is left, before each batch.
+    QList<int64_t> left;
+    QObject::connect(&status, &IndexingStatus::phaseChanged, [&] {
+        if (const auto* reading = std::get_if<IndexingStatus::Reading>(&status.phase()))
+            left.append(reading->remaining);
+    });
     ExtractionLoop loop(store, status, counted(), pool);
     loop.request(CancellationToken());
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 60000));
     pool.waitForDone();
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_EQ(left.first(), count);
+    for (qsizetype i = 1; i < left.size(); ++i)
+        EXPECT_EQ(left[i], left[i - 1] - ExtractionLoop::batchSize) << i;
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("doc%1.txt").arg(i);
         EXPECT_EQ(callsOf(name), 1) << name.toStdString();

@@ -309,6 +309,46 @@ TEST_F(IndexStoreTest, ManySmallWritesHaveTheirSegmentsMergedAndEveryPassageStay
     EXPECT_EQ(store.searchFiles(QStringLiteral("\"file7\""), FileFilter(), 5).size(), 1);
 }
 
+TEST_F(IndexStoreTest, MergingAWriterHoldsBackIsDoneAfterALaterWrite)
+{
+    const auto word = [](int i, int n) { return QStringLiteral("zq%1").arg(i * 1000 + n); };
+    constexpr int kFiles = 121;
+    QList<FileRecord> records;
+    for (int i = 0; i < kFiles; ++i)
+        records.append(record(QStringLiteral("/r/file%1.txt").arg(i)));
+    store.upsert(records, QStringLiteral("/r"), 1);
+    const auto storeAlone = [&](int i, const std::function<bool()>& mergeMore) {
+        FileRecord& r = records[i];
+        r.id = idOf(r.path);
+        QStringList words;
+        for (int n = 0; n < 600; ++n)
+            words.append(word(i, n));
+        store.storeTexts({IndexStore::FileText{r.id, r, {words.join(QLatin1Char(' '))}, std::nullopt}}, mergeMore);
+    };
+    const auto segments = [&] {
+        const std::optional<SegmentMerger::Structure> structure =
+            SegmentMerger::structure(store.db(), QStringLiteral("passages"));
+        return structure ? structure->segments : -1;
+    };
+    int asked = 0;
+    for (int i = 0; i + 1 < kFiles; ++i)
+        storeAlone(i, [&] {
+            ++asked;
+            return false;
+        });
+    EXPECT_GT(asked, 0);
+    // Only the engine's own merge of a full level ran.
+    EXPECT_GE(segments(), 12);
+    storeAlone(kFiles - 1, {});
+    EXPECT_LT(segments(), 12);
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(store.searchPassages(QStringLiteral("\"%1\"").arg(word(i, 599)), {QStringLiteral("file")},
+                                       std::nullopt, 5)
+                      .size(),
+                  1)
+            << i;
+}
+
 TEST_F(IndexStoreTest, StoreTextForRemovedFileStoresNothing)
 {
     const FileRecord r = record(QStringLiteral("/r/gone.txt"));
