@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 #include <thread>
 
 namespace {
@@ -60,6 +62,7 @@ std::optional<SegmentMerger::Structure> decode(const QByteArray& block)
                     return std::nullopt;
             result.leaves += std::max<int64_t>(0, *last - *first + 1);
         }
+        result.fullestLevel = std::max(result.fullestLevel, *count);
     }
     return result;
 }
@@ -83,9 +86,15 @@ void SegmentMerger::mergeOwed(int maxSteps, const std::function<bool()>& more)
     for (bool merged = true; merged;) {
         merged = false;
         for (Table& table : tables_) {
-            if (maxSteps <= 0 || (more && !more()))
+            if (maxSteps <= 0)
                 return;
             try {
+                // Held back, the debt is still reckoned; a crowded level is merged regardless.
+                if (more && !more()) {
+                    db_->unbroken([&] { return account(table); });
+                    if (table.fullestLevel < crowdedLevel)
+                        continue;
+                }
                 if (step(table)) {
                     --maxSteps;
                     merged = true;
@@ -108,6 +117,7 @@ bool SegmentMerger::account(Table& table)
     if (table.leaves >= 0 && now->leaves > table.leaves)
         table.owed += (now->leaves - table.leaves) * now->levels;
     table.leaves = now->leaves;
+    table.fullestLevel = now->fullestLevel;
     return table.owed >= stepPages;
 }
 

@@ -34,8 +34,9 @@ public:
     // Call after a write of passages, outside any transaction, on the thread
     // that wrote. Merges what the writes since the last call owe, in at most
     // `maxSteps` steps, the tables taking turns; `more`, when given, is asked
-    // before every step and stops the merging when it says no. What is left
-    // undone stays owed, for the next call. Never fails.
+    // before every step and holds the merging back when it says no, save on a
+    // table with a crowded level. What is left undone stays owed, for the next
+    // call. Never fails.
     void mergeOwed(int maxSteps = std::numeric_limits<int>::max(), const std::function<bool()>& more = {});
 
     // What a full-text table's structure record says of its index: the number
@@ -45,7 +46,12 @@ public:
         int64_t levels = 0;
         int64_t segments = 0;
         int64_t leaves = 0;
+        // The segments of the level that holds the most.
+        int64_t fullestLevel = 0;
     };
+    // Segments in one level past which merging goes on even when held back:
+    // at 16 the engine merges the whole level inside the next commit.
+    static constexpr int64_t crowdedLevel = 8;
     static std::optional<Structure> structure(SQLiteDatabase& db, const QString& table);
 
 private:
@@ -55,6 +61,8 @@ private:
         int64_t leaves = -1;
         // Pages of merging owed.
         int64_t owed = 0;
+        // The segments of its fullest level at the last look.
+        int64_t fullestLevel = 0;
     };
     // Adds what the leaves written since the last look owe; whether a step is
     // owed now. Under the connection's lock.

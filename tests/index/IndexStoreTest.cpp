@@ -309,40 +309,51 @@ TEST_F(IndexStoreTest, ManySmallWritesHaveTheirSegmentsMergedAndEveryPassageStay
     EXPECT_EQ(store.searchFiles(QStringLiteral("\"file7\""), FileFilter(), 5).size(), 1);
 }
 
-TEST_F(IndexStoreTest, MergingAWriterHoldsBackIsDoneAfterALaterWrite)
+TEST_F(IndexStoreTest, MergingAWriterHoldsBackWaitsForALaterWriteOrACrowdedLevel)
 {
-    const auto word = [](int i, int n) { return QStringLiteral("zq%1").arg(i * 1000 + n); };
-    constexpr int kFiles = 121;
+    const auto word = [](int i, int n) { return QStringLiteral("zq%1x%2").arg(i).arg(n); };
+    constexpr int kFiles = 60;
     QList<FileRecord> records;
     for (int i = 0; i < kFiles; ++i)
         records.append(record(QStringLiteral("/r/file%1.txt").arg(i)));
     store.upsert(records, QStringLiteral("/r"), 1);
+    int asked = 0;
+    const auto heldBack = [&] {
+        ++asked;
+        return false;
+    };
     const auto storeAlone = [&](int i, const std::function<bool()>& mergeMore) {
         FileRecord& r = records[i];
         r.id = idOf(r.path);
         QStringList words;
-        for (int n = 0; n < 600; ++n)
+        // Enough words for each write to owe a step of merging.
+        for (int n = 0; n < 6000; ++n)
             words.append(word(i, n));
         store.storeTexts({IndexStore::FileText{r.id, r, {words.join(QLatin1Char(' '))}, std::nullopt}}, mergeMore);
     };
-    const auto segments = [&] {
-        const std::optional<SegmentMerger::Structure> structure =
-            SegmentMerger::structure(store.db(), QStringLiteral("passages"));
-        return structure ? structure->segments : -1;
+    const auto structure = [&] {
+        return SegmentMerger::structure(store.db(), QStringLiteral("passages")).value_or(SegmentMerger::Structure{});
     };
-    int asked = 0;
-    for (int i = 0; i + 1 < kFiles; ++i)
-        storeAlone(i, [&] {
-            ++asked;
-            return false;
-        });
+    // Fewer writes than crowd a level: nothing merged, each its own segment.
+    const int64_t before = structure().segments;
+    for (int i = 0; i < 4; ++i)
+        storeAlone(i, heldBack);
     EXPECT_GT(asked, 0);
-    // Only the engine's own merge of a full level ran.
-    EXPECT_GE(segments(), 12);
-    storeAlone(kFiles - 1, {});
-    EXPECT_LT(segments(), 12);
+    EXPECT_EQ(structure().segments, before + 4);
+    EXPECT_EQ(structure().levels, 1);
+    // A write that may merge starts on what the others owe (its own leaves
+    // alone owe less than a step): the merged segment goes a level up.
+    storeAlone(4, {});
+    EXPECT_GE(structure().levels, 2);
+
+    // Held back for long, no level grows past a crowded one: the engine's own
+    // merge of a whole level inside a commit never comes.
+    for (int i = 5; i < kFiles; ++i) {
+        storeAlone(i, heldBack);
+        ASSERT_LE(structure().fullestLevel, SegmentMerger::crowdedLevel + 1) << i;
+    }
     for (int i = 0; i < kFiles; ++i)
-        EXPECT_EQ(store.searchPassages(QStringLiteral("\"%1\"").arg(word(i, 599)), {QStringLiteral("file")},
+        EXPECT_EQ(store.searchPassages(QStringLiteral("\"%1\"").arg(word(i, 5999)), {QStringLiteral("file")},
                                        std::nullopt, 5)
                       .size(),
                   1)
