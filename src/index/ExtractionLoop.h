@@ -30,7 +30,7 @@ class ExtractionLoop {
 public:
     static constexpr int batchSize = 12;
     static constexpr int atOnce = 2;
-    static constexpr int groupBatches = 3;
+    static constexpr int groupBatches = 6;
 
     using Extract = std::function<std::optional<IndexerSources::Text>(const FileRecord&)>;
 
