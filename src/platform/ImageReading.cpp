@@ -117,17 +117,19 @@ int64_t eighthsOf(int64_t side, int eighths)
 
 // How many eighths of its size a JPEG of `size` (upright) decodes at: as few
 // as keep it `shrinkableToHeight` tall, or `maxEdge` long when that is fewer.
+// Only halvings: libjpeg-turbo's vector code does those alone, and a picture
+// shrunk by other fractions, then scaled again by recognition, loses words.
 int eighthsFor(QSize size, int maxEdge, int shrinkableToHeight)
 {
     int eighths = 8;
     if (shrinkableToHeight > 0) {
-        while (eighths > 1 && eighthsOf(size.height(), eighths - 1) >= shrinkableToHeight)
-            --eighths;
+        while (eighths > 1 && eighthsOf(size.height(), eighths / 2) >= shrinkableToHeight)
+            eighths /= 2;
     }
     const int longest = std::max(size.width(), size.height());
     if (maxEdge > 0) {
-        while (eighths > 1 && eighthsOf(longest, eighths - 1) >= maxEdge)
-            --eighths;
+        while (eighths > 1 && eighthsOf(longest, eighths / 2) >= maxEdge)
+            eighths /= 2;
     }
     return eighths;
 }

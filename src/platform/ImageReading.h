@@ -37,9 +37,9 @@ struct GreyPicture {
 // The first picture of a file as text recognition wants it, its longest side
 // at most `maxEdge`. When `shrinkableToHeight` is positive, a picture taller
 // than that (upright) may come back smaller where decoding it smaller is
-// cheaper (a JPEG decodes in eighths of its size), but never less tall than
-// that. Refuses what thumbnail() refuses, and a file that ends before its
-// picture does.
+// cheaper (a JPEG decodes at a half, quarter or eighth of its size), but
+// never less tall than that. Refuses what thumbnail() refuses, and a file
+// that ends before its picture does.
 std::optional<GreyPicture> greyThumbnail(const QString& path, int maxEdge, int shrinkableToHeight = 0);
 
 // `image` as one grey byte a pixel with fixed integer weights of red, green

@@ -338,9 +338,9 @@ TEST(ContentExtractor, RecognisesPicturesWithinTheirLimits)
     const QString jpeg = dir.file(QStringLiteral("photo.jpg"));
     Fixtures::writePicture(jpeg, Fixtures::textPicture(QStringLiteral("PARKING"), QSize(600, 180)), "JPEG");
     EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(jpeg, FileKind::Image))), QStringLiteral("PARKING"));
-    // Taller than fast reading reads: decoded at a fraction of its size.
+    // Twice as tall as fast reading reads: decoded at half its size.
     const QString tall = dir.file(QStringLiteral("tall.jpg"));
-    Fixtures::writePicture(tall, Fixtures::textPicture(QStringLiteral("EXIT"), QSize(700, 1400)), "JPEG");
+    Fixtures::writePicture(tall, Fixtures::textPicture(QStringLiteral("EXIT"), QSize(800, 1600)), "JPEG");
     EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(tall, FileKind::Image))), QStringLiteral("EXIT"));
 
     // 100 × 100 is narrower than 120; 200 × 59 lower than 60.

@@ -155,8 +155,8 @@ TEST(ImageReading, GreyThumbnailsAreTurnedAsTheirOrientationSays)
         EXPECT_TRUE(sameBlocks(grey->image, *reference));
     }
 
-    // Stored 1600 wide, shown 1600 tall: shrunk by its upright height, to the
-    // fewest eighths that keep 768 rows, and still turned.
+    // Stored 1600 wide, shown 1600 tall: halved by its upright height as often
+    // as 768 rows allow, and still turned.
     const QString wide = dir.file(QStringLiteral("wide.jpg"));
     Fixtures::writePicture(wide, blocks(QSize(1600, 1200)), "JPEG");
     const QString large = dir.write(QStringLiteral("large.jpg"), withOrientation(contents(wide), 6));
@@ -181,7 +181,7 @@ TEST(ImageReading, GreyThumbnailsWeighColoursTheSameWhateverTheFormat)
     const Case cases[] = {
         {"JPEG", QImage::Format_RGB32, {640, 480}, 3000, 768, {640, 480}},    // short enough already
         {"JPEG", QImage::Format_RGB32, {1024, 1536}, 3000, 768, {512, 768}},  // half its size
-        {"JPEG", QImage::Format_RGB32, {1280, 960}, 3000, 768, {1120, 840}},  // seven eighths
+        {"JPEG", QImage::Format_RGB32, {1280, 960}, 3000, 768, {1280, 960}},  // half would be too short
         {"JPEG", QImage::Format_RGB32, {4000, 1000}, 3000, 0, {3000, 750}},   // fitted to the edge
         {"PNG", QImage::Format_RGB32, {1200, 1600}, 3000, 768, {1200, 1600}}, // never shrunk
         {"PNG", QImage::Format_RGBA64, {400, 300}, 200, 0, {200, 150}},       // 16 bits with alpha
