@@ -6,7 +6,12 @@
 //   extraction_bench pictures TREE [COUNT]   the pictures of a tree made by
 //     gen-tree.sh, in this process on one thread: time spent decoding and
 //     recognising, by kind of picture, and how many of the words drawn into
-//     them (TREE.ocr) come back
+//     them (TREE.ocr) come back. Decoding is everything before recognition
+//     proper: the picture read, made grey and sized as recognition reads it.
+//
+//   extraction_bench decoding TREE [COUNT]   the same pictures decoded only:
+//     reading, grey conversion and scaling to the fast reading height, as
+//     thumbnail() with Qt's conversion did it and as greyThumbnail() does it
 #include "index/ContentExtractor.h"
 #include "index/ContentTypes.h"
 #include "index/IsolatedExtractor.h"
@@ -30,6 +35,8 @@
 #include <cstdlib>
 #include <functional>
 #include <unistd.h>
+
+#include <leptonica/allheaders.h>
 
 namespace {
 const char* const kWords[] = {"invoice",  "budget",   "quarterly", "meeting",  "contract",
@@ -134,6 +141,25 @@ struct PictureFigures {
     int linesWithoutWords = 0;
 };
 
+// The pictures of `tree`, `count` of them spread evenly over it (all: 0).
+QStringList pictureFiles(const QString& tree, int count)
+{
+    QStringList files;
+    QDirIterator it(tree, {QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    // An even spread over the whole tree, not its first folder.
+    if (count > 0 && count < files.size()) {
+        QStringList spread;
+        for (int i = 0; i < count; ++i)
+            spread << files[qsizetype(double(i) * double(files.size()) / count)];
+        files = spread;
+    }
+    return files;
+}
+
 // Decoding and recognition timed apart, as ContentExtractor::imageText runs them.
 int pictures(const QString& tree, int count)
 {
@@ -149,19 +175,7 @@ int pictures(const QString& tree, int count)
         if (tab > 0)
             drawn.insert(line.left(tab), line.mid(tab + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts));
     }
-    QStringList files;
-    QDirIterator it(tree, {QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    // An even spread over the whole tree, not its first folder.
-    if (count > 0 && count < files.size()) {
-        QStringList spread;
-        for (int i = 0; i < count; ++i)
-            spread << files[qsizetype(double(i) * double(files.size()) / count)];
-        files = spread;
-    }
+    const QStringList files = pictureFiles(tree, count);
     ContentExtractor::recognizeText(QImage(200, 100, QImage::Format_Grayscale8), false);
     ContentExtractor::recognizeText(QImage(200, 100, QImage::Format_Grayscale8), true);
 
@@ -177,12 +191,13 @@ int pictures(const QString& tree, int count)
         PictureFigures& f = figures[group];
         QElapsedTimer timer;
         timer.start();
-        const std::optional<QImage> picture = ImageReading::thumbnail(file, ContentExtractor::kThumbnailEdge);
+        const std::optional<ImageReading::GreyPicture> picture = ImageReading::greyThumbnail(
+            file, ContentExtractor::kThumbnailEdge, png ? 0 : ContentExtractor::kFastReadingHeight);
         f.decodeMs += double(timer.nsecsElapsed()) / 1e6;
         timer.restart();
         std::optional<QString> text;
         if (picture)
-            text = ContentExtractor::recognizeText(*picture, !png);
+            text = ContentExtractor::recognizeText(picture->image, !png);
         f.recogniseMs += double(timer.nsecsElapsed()) / 1e6;
         ++f.files;
         QSet<QString> seen;
@@ -215,6 +230,74 @@ int pictures(const QString& tree, int count)
     std::printf("total: decode %.1f s, recognise %.1f s\n", all.decodeMs / 1000, all.recogniseMs / 1000);
     return 0;
 }
+
+// What fast recognition then does to a picture taller than it reads
+// (TextRecognizer): a Leptonica scale, whose cost depends on the sizes only.
+double fastScaleMs(QSize size)
+{
+    if (size.height() <= ContentExtractor::kFastReadingHeight)
+        return 0;
+    Pix* source = pixCreate(size.width(), size.height(), 8);
+    QElapsedTimer timer;
+    timer.start();
+    const float scale = float(ContentExtractor::kFastReadingHeight) / float(size.height());
+    Pix* smaller = pixScaleAreaMap(source, scale, scale);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    pixDestroy(&smaller);
+    pixDestroy(&source);
+    return ms;
+}
+
+struct DecodingFigures {
+    int files = 0;
+    double qtDecodeMs = 0;
+    double qtGreyMs = 0;
+    double qtScaleMs = 0;
+    double greyDecodeMs = 0;
+    double greyScaleMs = 0;
+};
+
+int decoding(const QString& tree, int count)
+{
+    setMsgSeverity(L_SEVERITY_ERROR);
+    const QStringList files = pictureFiles(tree, count);
+    QMap<QString, DecodingFigures> figures;
+    for (const QString& file : files) {
+        const bool png = file.endsWith(QLatin1String(".png"));
+        DecodingFigures& f = figures[png ? QStringLiteral("png (accurate)") : QStringLiteral("jpg (fast)")];
+        ++f.files;
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<QImage> picture = ImageReading::thumbnail(file, ContentExtractor::kThumbnailEdge);
+        f.qtDecodeMs += double(timer.nsecsElapsed()) / 1e6;
+        if (picture) {
+            timer.restart();
+            const QImage grey = picture->convertToFormat(QImage::Format_Grayscale8);
+            f.qtGreyMs += double(timer.nsecsElapsed()) / 1e6;
+            if (!png)
+                f.qtScaleMs += fastScaleMs(grey.size());
+        }
+        timer.restart();
+        const std::optional<ImageReading::GreyPicture> grey = ImageReading::greyThumbnail(
+            file, ContentExtractor::kThumbnailEdge, png ? 0 : ContentExtractor::kFastReadingHeight);
+        f.greyDecodeMs += double(timer.nsecsElapsed()) / 1e6;
+        if (grey && !png)
+            f.greyScaleMs += fastScaleMs(grey->image.size());
+    }
+    std::printf("%-16s %6s | %-34s | %-24s\n", "", "", "thumbnail + Qt grey + scale, ms",
+                "greyThumbnail + scale, ms");
+    std::printf("%-16s %6s | %8s %8s %8s %8s | %8s %8s %8s\n", "pictures", "files", "decode", "grey", "scale",
+                "total", "decode", "scale", "total");
+    for (auto i = figures.cbegin(); i != figures.cend(); ++i) {
+        const DecodingFigures& f = i.value();
+        const double n = std::max(1, f.files);
+        std::printf("%-16s %6d | %8.2f %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f\n", qPrintable(i.key()), f.files,
+                    f.qtDecodeMs / n, f.qtGreyMs / n, f.qtScaleMs / n,
+                    (f.qtDecodeMs + f.qtGreyMs + f.qtScaleMs) / n, f.greyDecodeMs / n, f.greyScaleMs / n,
+                    (f.greyDecodeMs + f.greyScaleMs) / n);
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,6 +313,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (app.arguments().value(1) == QLatin1String("pictures") && app.arguments().size() >= 3)
         return pictures(QDir::cleanPath(QDir(app.arguments()[2]).absolutePath()),
+                        app.arguments().value(3).toInt());
+    if (app.arguments().value(1) == QLatin1String("decoding") && app.arguments().size() >= 3)
+        return decoding(QDir::cleanPath(QDir(app.arguments()[2]).absolutePath()),
                         app.arguments().value(3).toInt());
     const int repetitions = std::max(1, app.arguments().value(1).toInt());
     QTemporaryDir dir;

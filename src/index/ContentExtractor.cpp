@@ -265,12 +265,15 @@ QString ContentExtractor::pdfOCR(const QString& path, int maxPages)
 
 std::optional<QString> ContentExtractor::imageText(const QString& path, bool fast)
 {
-    const std::optional<QImage> thumbnail = ImageReading::thumbnail(path, kThumbnailEdge);
-    if (!thumbnail)
+    // Decoded straight to grey, as recognition reads it; for fast reading
+    // also no larger than it reads.
+    const std::optional<ImageReading::GreyPicture> picture =
+        ImageReading::greyThumbnail(path, kThumbnailEdge, fast ? kFastReadingHeight : 0);
+    if (!picture)
         return std::nullopt;
-    if (thumbnail->width() < kSmallestWidth || thumbnail->height() < kSmallestHeight)
+    if (picture->fullSize.width() < kSmallestWidth || picture->fullSize.height() < kSmallestHeight)
         return std::nullopt;
-    return recognizeText(*thumbnail, fast);
+    return recognizeText(picture->image, fast);
 }
 
 std::optional<QString> ContentExtractor::recognizeText(const QImage& image, bool fast)

@@ -24,4 +24,26 @@ std::optional<QSize> pixelSize(const QString& path);
 // cannot be read, or when its header claims more than kMaxPixels pixels.
 std::optional<QImage> thumbnail(const QString& path, int maxEdge);
 std::optional<QImage> thumbnail(const QByteArray& data, int maxEdge);
+
+// A picture made for text recognition: one grey byte a pixel
+// (QImage::Format_Grayscale8), upright.
+struct GreyPicture {
+    QImage image;
+    // Its size, upright, before any shrinking asked for by
+    // `shrinkableToHeight`: what it shows at full detail.
+    QSize fullSize;
+};
+
+// The first picture of a file as text recognition wants it, its longest side
+// at most `maxEdge`. When `shrinkableToHeight` is positive, a picture taller
+// than that (upright) may come back smaller where decoding it smaller is
+// cheaper (a JPEG decodes at a half, quarter or eighth of its size), but
+// never less tall than that. Refuses what thumbnail() refuses, and a file
+// that ends before its picture does.
+std::optional<GreyPicture> greyThumbnail(const QString& path, int maxEdge, int shrinkableToHeight = 0);
+
+// `image` as one grey byte a pixel with fixed integer weights of red, green
+// and blue; colour spaces and transparency are ignored: text wants contrast,
+// not colorimetry, and colour-managed conversion costs several times more.
+QImage toGrey(const QImage& image);
 } // namespace ImageReading

@@ -338,6 +338,10 @@ TEST(ContentExtractor, RecognisesPicturesWithinTheirLimits)
     const QString jpeg = dir.file(QStringLiteral("photo.jpg"));
     Fixtures::writePicture(jpeg, Fixtures::textPicture(QStringLiteral("PARKING"), QSize(600, 180)), "JPEG");
     EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(jpeg, FileKind::Image))), QStringLiteral("PARKING"));
+    // Twice as tall as fast reading reads: decoded at half its size.
+    const QString tall = dir.file(QStringLiteral("tall.jpg"));
+    Fixtures::writePicture(tall, Fixtures::textPicture(QStringLiteral("EXIT"), QSize(800, 1600)), "JPEG");
+    EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(tall, FileKind::Image))), QStringLiteral("EXIT"));
 
     // 100 × 100 is narrower than 120; 200 × 59 lower than 60.
     const QString narrow = dir.file(QStringLiteral("narrow.png"));
