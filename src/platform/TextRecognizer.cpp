@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -371,6 +372,47 @@ tesseract::ETEXT_DESC monitorFor(std::chrono::milliseconds deadline, const Cance
     return monitor;
 }
 
+// A grey copy of the picture. The general conversion of 16 bits a channel
+// goes through a colour space and takes several times as long as weighing
+// the channels here, which is done when the picture is opaque.
+QImage greyOf(const QImage& image)
+{
+    if (image.format() == QImage::Format_Grayscale8)
+        return image;
+    if (image.format() == QImage::Format_RGBX64 || image.format() == QImage::Format_RGBA64 ||
+        image.format() == QImage::Format_RGBA64_Premultiplied) {
+        QImage grey(image.size(), QImage::Format_Grayscale8);
+        bool opaque = !grey.isNull();
+        for (int y = 0; y < image.height() && opaque; ++y) {
+            const auto* from = reinterpret_cast<const QRgba64*>(image.constScanLine(y));
+            uchar* to = grey.scanLine(y);
+            for (int x = 0; x < image.width() && opaque; ++x) {
+                const QRgba64 pixel = from[x];
+                opaque = pixel.isOpaque();
+                to[x] = uchar((pixel.red8() * 77U + pixel.green8() * 151U + pixel.blue8() * 28U + 128U) >> 8);
+            }
+        }
+        if (opaque)
+            return grey;
+    }
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// A Leptonica copy of a grey picture. Leptonica keeps the bytes of each
+// 32-bit word in the machine's order: rows are copied whole, then swapped.
+Pix* greyPix(const QImage& grey)
+{
+    Pix* pix = pixCreate(grey.width(), grey.height(), 8);
+    if (!pix)
+        return nullptr;
+    l_uint32* const data = pixGetData(pix);
+    const int words = pixGetWpl(pix);
+    for (int y = 0; y < grey.height(); ++y)
+        std::memcpy(data + qsizetype(y) * words, grey.constScanLine(y), size_t(grey.width()));
+    pixEndianByteSwap(pix);
+    return pix;
+}
+
 // The bands a picture `height` rows tall is cut into for `threads` threads.
 std::vector<Band> bandsFor(int height, int threads)
 {
@@ -432,31 +474,28 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return std::nullopt;
-    const QImage grey = image.format() == QImage::Format_Grayscale8
-                            ? image
-                            : image.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = greyOf(image);
     if (grey.isNull())
         return std::nullopt;
     const auto until = std::chrono::steady_clock::now() + deadline;
-    api_->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    Pix* page = greyPix(grey);
+    if (!page)
+        return std::nullopt;
 
     // Fast reading looks for text at least 1/32 of the picture's height, as
     // the platform's fast recognisers do by default; such text stays 24
     // pixels tall at this height, and layout analysis of a large photo costs
     // a fraction of what it costs at full size.
-    Pix* page = nullptr;
     if (mode_ == Mode::Fast && grey.height() > kFastHeight) {
         const float scale = float(kFastHeight) / float(grey.height());
         // Area mapping is only meant for real reductions; it hands smaller
-        // ones to the plain scaling itself, with a warning.
-        page = scale < 0.7F ? pixScaleAreaMap(api_->GetInputImage(), scale, scale)
-                            : pixScale(api_->GetInputImage(), scale, scale);
+        // ones to the plain scaling itself.
+        Pix* smaller = scale < 0.7F ? pixScaleAreaMap(page, scale, scale) : pixScale(page, scale, scale);
+        pixDestroy(&page);
+        page = smaller;
+        if (!page)
+            return std::nullopt;
     }
-    if (!page)
-        page = pixCopy(nullptr, api_->GetInputImage());
-    api_->Clear();
-    if (!page)
-        return std::nullopt;
     const std::unique_ptr<Pix, void (*)(Pix*)> pageOwner(page, [](Pix* pix) { pixDestroy(&pix); });
 
     // The layout first: where the lines are, found on a few bands of the

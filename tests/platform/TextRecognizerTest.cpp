@@ -150,3 +150,19 @@ TEST(TextRecognizer, ReadsLinesOnTheEdgesOfTheBandsItsLayoutIsFoundOnOnce)
                   texts.join(QLatin1Char('\n')));
     }
 }
+
+TEST(TextRecognizer, ReadsPicturesOfSixteenBitsAChannel)
+{
+    // Opaque ones are made grey apart from the general conversion; a
+    // transparent one still goes through it.
+    const QImage picture = Fixtures::textPicture(QStringLiteral("DEEP COLOUR 16"), QSize(700, 160));
+    QImage transparent = picture.convertToFormat(QImage::Format_RGBA64);
+    transparent.setPixelColor(0, 0, QColor(255, 255, 255, 0));
+    TextRecognizer* engine = TextRecognizer::forCurrentThread(TextRecognizer::Mode::Accurate);
+    ASSERT_NE(engine, nullptr);
+    for (const QImage& image : {picture.convertToFormat(QImage::Format_RGBX64),
+                                picture.convertToFormat(QImage::Format_RGBA64), transparent})
+        EXPECT_EQ(joined(engine->recognize(image, kDeadline).value_or(QList<RecognizedLine>{})),
+                  QStringLiteral("DEEP COLOUR 16"))
+            << image.format();
+}
