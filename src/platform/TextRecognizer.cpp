@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -21,6 +22,14 @@ namespace {
 constexpr int kLinePadding = 4;
 // The height fast reading works at, in pixels (see recognize()).
 constexpr int kFastHeight = 768;
+// The layout of a picture is found on a few horizontal bands at once, each
+// reaching this share (in percent) of the picture's height into its
+// neighbours: a line up to twice as tall lies wholly within the band that
+// holds its middle. A band's analysis is also less led astray by the rest of
+// a photo, and finds more of the text drawn on it.
+constexpr int kBandMarginShare = 6;
+// No band is thinner than this, in pixels.
+constexpr int kSmallestBand = 160;
 
 bool cancelRequested(void* token, int)
 {
@@ -72,16 +81,135 @@ bool TextRecognizer::start()
     }
     if (api_->Init(nullptr, "eng", tesseract::OEM_DEFAULT, nullptr, 0, &names, &values, false) != 0)
         return false;
-    // Its progress and warnings ("Estimating resolution...") are not ours to print.
+    // Its progress and warnings ("Estimating resolution...") are not ours to
+    // print, nor are those of the image library it works with.
     api_->SetVariable("debug_file", "/dev/null");
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
     return true;
 }
 
 namespace {
-// A picture's text lines, found by one engine's layout analysis, each cut out
-// of the grey picture with a little margin.
+// Work that the threads of LineWorkers share with the thread that made it.
+struct SharedJob {
+    virtual ~SharedJob() = default;
+    // Whether a thread taking the job now would find anything left to do.
+    virtual bool wanted() const = 0;
+    // Does parts of the job until none is left.
+    virtual void work(TextRecognizer* engine) = 0;
+
+    TextRecognizer::Mode mode = TextRecognizer::Mode::Accurate;
+    std::chrono::steady_clock::time_point deadline;
+    const CancellationToken* token = nullptr;
+    std::atomic<bool> failed{false};
+
+    bool stopped() const
+    {
+        return (token && token->isCancelled()) || std::chrono::steady_clock::now() >= deadline;
+    }
+
+    // Parts numbered 0 to count - 1, each taken by one thread.
+    std::atomic<size_t> next{0};
+    size_t count = 0;
+    std::mutex mutex;
+    std::condition_variable done;
+    size_t finished = 0; // guarded by mutex
+
+    void finishPart()
+    {
+        std::lock_guard guard(mutex);
+        if (++finished == count)
+            done.notify_all();
+    }
+
+    void waitForAll()
+    {
+        std::unique_lock guard(mutex);
+        done.wait(guard, [this] { return finished == count; });
+    }
+};
+
+// One band of a picture: the rows its layout is analysed on, and the rows it
+// answers for. A band reaches past its own rows into its neighbours' so that
+// a line whose middle is its own lies wholly within it.
+struct Band {
+    int top = 0;
+    int bottom = 0;
+    int ownTop = 0;
+    int ownBottom = 0;
+};
+
+// A line found on a band: whether the band holds its middle, and whether it
+// reaches the band's top or bottom where the picture goes on.
+struct BandLine {
+    TextRecognizer::FoundLine box;
+    bool own = false;
+    bool cutTop = false;
+    bool cutBottom = false;
+};
+
+// Whether two lines are the same one, seen on two bands.
+bool sameLine(const TextRecognizer::FoundLine& a, const TextRecognizer::FoundLine& b)
+{
+    const int across = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const int down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return across > 0 && 2 * down >= std::min(a.bottom - a.top, b.bottom - b.top);
+}
+
+// The layout of a picture, found band by band by whichever threads are free.
+struct LayoutJob : SharedJob {
+    Pix* page = nullptr; // read only while the job runs
+    int bottom = 0;      // the page's height
+    std::vector<Band> bands;
+    std::vector<std::vector<BandLine>> found;
+
+    // The lines in reading order, each once. A line belongs to the band
+    // holding its middle, which sees it whole; a neighbour sees it too, or a
+    // part of it. The analysis of a band may still miss a line near its edge
+    // that its neighbour finds: then the neighbour's part is kept.
+    std::vector<BandLine> lines() const
+    {
+        std::vector<BandLine> all;
+        for (const std::vector<BandLine>& band : found)
+            all.insert(all.end(), band.begin(), band.end());
+        std::vector<BandLine> kept;
+        for (size_t i = 0; i < all.size(); ++i) {
+            bool duplicate = false;
+            for (size_t j = 0; j < all.size() && !all[i].own && !duplicate; ++j)
+                duplicate = (all[j].own || j < i) && j != i && sameLine(all[j].box, all[i].box);
+            if (!duplicate)
+                kept.push_back(all[i]);
+        }
+        return kept;
+    }
+
+    bool wanted() const override { return next < count; }
+
+    void work(TextRecognizer* engine) override
+    {
+        for (;;) {
+            const size_t index = next++;
+            if (index >= count)
+                return;
+            const Band& band = bands[index];
+            std::vector<TextRecognizer::FoundLine> lines;
+            if (failed || stopped() || !engine->findLines(page, band.top, band.bottom, lines))
+                failed = true;
+            for (const TextRecognizer::FoundLine& line : lines) {
+                const int middle = (line.top + line.bottom) / 2;
+                found[index].push_back(BandLine{line, middle >= band.ownTop && middle < band.ownBottom,
+                                                line.top <= band.top && band.top > 0,
+                                                line.bottom >= band.bottom && band.bottom < bottom});
+            }
+            finishPart();
+        }
+    }
+};
+
+// A picture's text lines, each cut out of the grey picture with a little margin.
 struct LineImage {
     Pix* pix = nullptr;
+    int resolution = 0;
     ~LineImage() { pixDestroy(&pix); }
     LineImage() = default;
     LineImage(const LineImage&) = delete;
@@ -89,44 +217,35 @@ struct LineImage {
 };
 
 // One picture's lines, read by whichever threads take them.
-struct LineJob {
-    TextRecognizer::Mode mode;
-    int resolution = 0;
+struct LineJob : SharedJob {
     std::vector<std::unique_ptr<LineImage>> lines;
     std::vector<std::optional<QList<RecognizedLine>>> results;
-    std::chrono::steady_clock::time_point deadline;
-    const CancellationToken* token = nullptr;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::mutex mutex;
-    std::condition_variable done;
-    size_t finished = 0; // guarded by mutex
 
-    // Takes lines until none is left.
-    void work(TextRecognizer* engine)
+    bool wanted() const override { return next < count; }
+
+    void work(TextRecognizer* engine) override
     {
         for (;;) {
             const size_t index = next++;
-            if (index >= lines.size())
+            if (index >= count)
                 return;
             if (!failed) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now());
-                results[index] = engine->recognizeLine(lines[index]->pix, resolution,
+                results[index] = engine->recognizeLine(lines[index]->pix, lines[index]->resolution,
                                                        std::max(left, std::chrono::milliseconds(1)), token);
             }
             if (!results[index])
                 failed = true;
-            std::lock_guard guard(mutex);
-            if (++finished == lines.size())
-                done.notify_all();
+            finishPart();
         }
     }
 };
 
-// Threads that help read the lines of one picture. A recognition is one of
-// the two extractions the indexer runs at once; its lines are independent, so
-// a picture full of text is read on several cores instead of one.
+// Threads that help with one picture: they find the layout of its bands and
+// read its lines. A recognition is one of the two extractions the indexer
+// runs at once; bands and lines are independent, so a picture is worked on by
+// several cores instead of one.
 class LineWorkers {
 public:
     static LineWorkers& shared()
@@ -146,17 +265,20 @@ public:
             thread.join();
     }
 
-    // Offers the job to every helper thread; each takes lines while any is left.
-    void offer(const std::shared_ptr<LineJob>& job)
+    // How many threads help, started on first use.
+    int helpers()
+    {
+        std::lock_guard guard(mutex_);
+        startLocked();
+        return int(threads_.size());
+    }
+
+    // Offers the job to every helper thread; each works on it while any part is left.
+    void offer(const std::shared_ptr<SharedJob>& job)
     {
         {
             std::lock_guard guard(mutex_);
-            if (threads_.empty()) {
-                const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-                const int helpers = std::clamp(int(cores / 2) - 1, 0, 3);
-                for (int i = 0; i < helpers; ++i)
-                    threads_.emplace_back([this] { run(); });
-            }
+            startLocked();
             for (size_t i = 0; i < threads_.size(); ++i)
                 queue_.push_back(job);
         }
@@ -166,10 +288,21 @@ public:
 private:
     LineWorkers() = default;
 
+    void startLocked()
+    {
+        if (started_)
+            return;
+        started_ = true;
+        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+        const int helpers = std::clamp(int(cores / 2) - 1, 0, 3);
+        for (int i = 0; i < helpers; ++i)
+            threads_.emplace_back([this] { run(); });
+    }
+
     void run()
     {
         for (;;) {
-            std::shared_ptr<LineJob> job;
+            std::shared_ptr<SharedJob> job;
             {
                 std::unique_lock guard(mutex_);
                 wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
@@ -178,8 +311,8 @@ private:
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            // A thread whose engine cannot be made leaves the lines to the others.
-            if (job->next < job->lines.size())
+            // A thread whose engine cannot be made leaves the work to the others.
+            if (job->wanted())
                 if (TextRecognizer* engine = TextRecognizer::forCurrentThread(job->mode))
                     job->work(engine);
         }
@@ -187,10 +320,21 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<LineJob>> queue_;
+    std::deque<std::shared_ptr<SharedJob>> queue_;
     std::vector<std::thread> threads_;
+    bool started_ = false;
     bool stopping_ = false;
 };
+
+// Runs the job on the calling thread and, when it has more than one part, on
+// the helpers too; returns when every part is done.
+void runShared(const std::shared_ptr<SharedJob>& job, TextRecognizer* engine)
+{
+    if (job->count > 1)
+        LineWorkers::shared().offer(job);
+    job->work(engine);
+    job->waitForAll();
+}
 
 std::optional<QList<RecognizedLine>> readLines(tesseract::TessBaseAPI& api, tesseract::ETEXT_DESC& monitor,
                                                const CancellationToken* token)
@@ -227,7 +371,102 @@ tesseract::ETEXT_DESC monitorFor(std::chrono::milliseconds deadline, const Cance
         int32_t(std::min<std::chrono::milliseconds::rep>(deadline.count(), INT32_MAX)));
     return monitor;
 }
+
+// A grey copy of the picture. The general conversion of 16 bits a channel
+// goes through a colour space and takes several times as long as weighing
+// the channels here, which is done when the picture is opaque.
+QImage greyOf(const QImage& image)
+{
+    if (image.format() == QImage::Format_Grayscale8)
+        return image;
+    if (image.format() == QImage::Format_RGBX64 || image.format() == QImage::Format_RGBA64 ||
+        image.format() == QImage::Format_RGBA64_Premultiplied) {
+        QImage grey(image.size(), QImage::Format_Grayscale8);
+        bool opaque = !grey.isNull();
+        for (int y = 0; y < image.height() && opaque; ++y) {
+            const auto* from = reinterpret_cast<const QRgba64*>(image.constScanLine(y));
+            uchar* to = grey.scanLine(y);
+            for (int x = 0; x < image.width() && opaque; ++x) {
+                const QRgba64 pixel = from[x];
+                opaque = pixel.isOpaque();
+                to[x] = uchar((pixel.red8() * 77U + pixel.green8() * 151U + pixel.blue8() * 28U + 128U) >> 8);
+            }
+        }
+        if (opaque)
+            return grey;
+    }
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// A Leptonica copy of a grey picture. Leptonica keeps the bytes of each
+// 32-bit word in the machine's order: rows are copied whole, then swapped.
+Pix* greyPix(const QImage& grey)
+{
+    Pix* pix = pixCreate(grey.width(), grey.height(), 8);
+    if (!pix)
+        return nullptr;
+    l_uint32* const data = pixGetData(pix);
+    const int words = pixGetWpl(pix);
+    for (int y = 0; y < grey.height(); ++y)
+        std::memcpy(data + qsizetype(y) * words, grey.constScanLine(y), size_t(grey.width()));
+    pixEndianByteSwap(pix);
+    return pix;
+}
+
+// The bands a picture `height` rows tall is cut into for `threads` threads.
+std::vector<Band> bandsFor(int height, int threads)
+{
+    const int margin = (height * kBandMarginShare + 99) / 100;
+    const int count = std::clamp(std::min(threads, height / std::max(kSmallestBand, 2 * margin)), 1, threads);
+    std::vector<Band> bands;
+    for (int i = 0; i < count; ++i) {
+        Band band;
+        band.ownTop = int(qint64(height) * i / count);
+        band.ownBottom = int(qint64(height) * (i + 1) / count);
+        band.top = std::max(0, band.ownTop - margin);
+        band.bottom = std::min(height, band.ownBottom + margin);
+        bands.push_back(band);
+    }
+    return bands;
+}
 } // namespace
+
+bool TextRecognizer::findLines(Pix* page, int top, int bottom, std::vector<FoundLine>& lines)
+{
+    if (top == 0 && bottom == int(pixGetHeight(page))) {
+        api_->SetImage(page);
+    } else {
+        Box* box = boxCreate(0, top, int(pixGetWidth(page)), bottom - top);
+        Pix* rows = pixClipRectangle(page, box, nullptr);
+        boxDestroy(&box);
+        if (!rows)
+            return false;
+        // The engine keeps its own copy.
+        api_->SetImage(rows);
+        pixDestroy(&rows);
+    }
+    api_->SetPageSegMode(tesseract::PSM_AUTO);
+    {
+        std::unique_ptr<tesseract::PageIterator> layout(api_->AnalyseLayout());
+        const int resolution = api_->GetSourceYResolution();
+        if (layout && !layout->Empty(tesseract::RIL_TEXTLINE)) {
+            do {
+                if (!PTIsTextType(layout->BlockType()))
+                    continue;
+                FoundLine line;
+                if (!layout->BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right,
+                                         &line.bottom))
+                    continue;
+                line.top += top;
+                line.bottom += top;
+                line.resolution = resolution;
+                lines.push_back(line);
+            } while (layout->Next(tesseract::RIL_TEXTLINE));
+        }
+    }
+    api_->Clear();
+    return true;
+}
 
 std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& image,
                                                                std::chrono::milliseconds deadline,
@@ -235,14 +474,13 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return std::nullopt;
-    const QImage grey = image.format() == QImage::Format_Grayscale8
-                            ? image
-                            : image.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = greyOf(image);
     if (grey.isNull())
         return std::nullopt;
     const auto until = std::chrono::steady_clock::now() + deadline;
-    api_->SetPageSegMode(tesseract::PSM_AUTO);
-    api_->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    Pix* page = greyPix(grey);
+    if (!page)
+        return std::nullopt;
 
     // Fast reading looks for text at least 1/32 of the picture's height, as
     // the platform's fast recognisers do by default; such text stays 24
@@ -250,51 +488,62 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     // a fraction of what it costs at full size.
     if (mode_ == Mode::Fast && grey.height() > kFastHeight) {
         const float scale = float(kFastHeight) / float(grey.height());
-        Pix* smaller = pixScaleAreaMap(api_->GetInputImage(), scale, scale);
-        if (smaller) {
-            api_->SetImage(smaller);
-            pixDestroy(&smaller);
-        }
+        // Area mapping is only meant for real reductions; it hands smaller
+        // ones to the plain scaling itself.
+        Pix* smaller = scale < 0.7F ? pixScaleAreaMap(page, scale, scale) : pixScale(page, scale, scale);
+        pixDestroy(&page);
+        page = smaller;
+        if (!page)
+            return std::nullopt;
     }
-    // The layout first: where the lines are. Each line is then read alone,
-    // as the whole page's recognition would read it, by whichever thread is free.
+    const std::unique_ptr<Pix, void (*)(Pix*)> pageOwner(page, [](Pix* pix) { pixDestroy(&pix); });
+
+    // The layout first: where the lines are, found on a few bands of the
+    // picture at once. Each line is then read alone, as the whole page's
+    // recognition would read it, by whichever thread is free.
+    auto layout = std::make_shared<LayoutJob>();
+    layout->mode = mode_;
+    layout->deadline = until;
+    layout->token = token;
+    layout->page = page;
+    layout->bottom = int(pixGetHeight(page));
+    layout->bands = bandsFor(int(pixGetHeight(page)), LineWorkers::shared().helpers() + 1);
+    layout->count = layout->bands.size();
+    layout->found.resize(layout->count);
+    runShared(layout, this);
+    if (layout->failed || layout->stopped())
+        return std::nullopt;
+
     auto job = std::make_shared<LineJob>();
     job->mode = mode_;
     job->deadline = until;
     job->token = token;
-    {
-        std::unique_ptr<tesseract::PageIterator> layout(api_->AnalyseLayout());
-        Pix* const original = api_->GetInputImage();
-        if (layout && original && !layout->Empty(tesseract::RIL_TEXTLINE)) {
-            do {
-                if (!PTIsTextType(layout->BlockType()))
-                    continue;
-                int left = 0;
-                int top = 0;
-                auto line = std::make_unique<LineImage>();
-                line->pix = layout->GetImage(tesseract::RIL_TEXTLINE, kLinePadding, original, &left, &top);
-                if (line->pix)
-                    job->lines.push_back(std::move(line));
-            } while (layout->Next(tesseract::RIL_TEXTLINE));
-        }
-        job->resolution = api_->GetSourceYResolution();
+    const int width = int(pixGetWidth(page));
+    const int height = int(pixGetHeight(page));
+    for (const BandLine& found : layout->lines()) {
+        // A line cut by its band's edge goes on past it: half as far again
+        // is read too, and reading a block copes with a little of the next line.
+        const int beyond = (found.box.bottom - found.box.top) / 2;
+        const int left = std::max(found.box.left - kLinePadding, 0);
+        const int top = std::max(found.box.top - kLinePadding - (found.cutTop ? beyond : 0), 0);
+        const int right = std::min(found.box.right + kLinePadding, width);
+        const int bottom = std::min(found.box.bottom + kLinePadding + (found.cutBottom ? beyond : 0), height);
+        if (right <= left || bottom <= top)
+            continue;
+        Box* box = boxCreate(left, top, right - left, bottom - top);
+        auto line = std::make_unique<LineImage>();
+        line->pix = pixClipRectangle(page, box, nullptr);
+        line->resolution = found.box.resolution;
+        boxDestroy(&box);
+        if (line->pix)
+            job->lines.push_back(std::move(line));
     }
-    api_->Clear();
-    if (token && token->isCancelled())
-        return std::nullopt;
-    if (std::chrono::steady_clock::now() >= until)
-        return std::nullopt;
     if (job->lines.empty())
         return QList<RecognizedLine>();
 
-    job->results.resize(job->lines.size());
-    if (job->lines.size() > 1)
-        LineWorkers::shared().offer(job);
-    job->work(this);
-    {
-        std::unique_lock guard(job->mutex);
-        job->done.wait(guard, [&] { return job->finished == job->lines.size(); });
-    }
+    job->count = job->lines.size();
+    job->results.resize(job->count);
+    runShared(job, this);
     if (job->failed)
         return std::nullopt;
     QList<RecognizedLine> lines;

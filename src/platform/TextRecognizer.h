@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct Pix;
 
@@ -50,6 +51,22 @@ public:
     // ran past `deadline` or was cancelled through `token`.
     std::optional<QList<RecognizedLine>> recognize(const QImage& image, std::chrono::milliseconds deadline,
                                                    const CancellationToken* token = nullptr);
+
+    // A line of text found by the layout analysis, in the page's pixels, with
+    // the resolution the analysis estimated around it.
+    struct FoundLine {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        int resolution = 0;
+    };
+
+    // Appends the text lines the layout analysis finds on rows `top` to
+    // `bottom` (excluded) of a grey `page` to `lines`; false when the rows
+    // could not be cut out. Used by recognize() to find a picture's layout on
+    // several threads.
+    bool findLines(Pix* page, int top, int bottom, std::vector<FoundLine>& lines);
 
     // The lines of one line's picture (a Leptonica image), at the picture's
     // `resolution` (0: unknown). Used by recognize() to read a picture's lines

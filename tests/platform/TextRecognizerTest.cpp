@@ -106,8 +106,8 @@ TEST(TextRecognizer, ReadsEveryLineInOrderWhenTwoPicturesAreReadAtOnce)
     });
     one.join();
     two.join();
-    EXPECT_EQ(a, first);
-    EXPECT_EQ(b, second);
+    EXPECT_EQ(a.toStdString(), first.toStdString());
+    EXPECT_EQ(b.toStdString(), second.toStdString());
 }
 
 TEST(TextRecognizer, FastModeReadsALargePhotosCaption)
@@ -124,4 +124,45 @@ TEST(TextRecognizer, FastModeReadsALargePhotosCaption)
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(joined(engine->recognize(photo, kDeadline).value_or(QList<RecognizedLine>{})),
               QStringLiteral("HARBOUR LIGHTS 1987"));
+}
+
+TEST(TextRecognizer, ReadsLinesOnTheEdgesOfTheBandsItsLayoutIsFoundOnOnce)
+{
+    // The layout of a tall picture is found on a few bands at once. Lines lie
+    // across every place where two, three or four bands meet, and each is
+    // read once, in order.
+    constexpr int kHeight = 1200;
+    const QStringList texts = {QStringLiteral("ANCHOR 110"), QStringLiteral("BASKET 300"),
+                               QStringLiteral("CANDLE 400"), QStringLiteral("DONKEY 600"),
+                               QStringLiteral("EMBER 790"),  QStringLiteral("FOREST 910"),
+                               QStringLiteral("GARDEN 1100")};
+    const QList<int> middles = {110, 300, 400, 600, 790, 910, 1100};
+    QImage picture(1000, kHeight, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        painter.drawImage(QPoint(60, middles[i] - 26), Fixtures::textPicture(texts[i], QSize(700, 52)));
+    painter.end();
+    for (const TextRecognizer::Mode mode : {TextRecognizer::Mode::Accurate, TextRecognizer::Mode::Fast}) {
+        TextRecognizer* engine = TextRecognizer::forCurrentThread(mode);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(joined(engine->recognize(picture, kDeadline).value_or(QList<RecognizedLine>{})),
+                  texts.join(QLatin1Char('\n')));
+    }
+}
+
+TEST(TextRecognizer, ReadsPicturesOfSixteenBitsAChannel)
+{
+    // Opaque ones are made grey apart from the general conversion; a
+    // transparent one still goes through it.
+    const QImage picture = Fixtures::textPicture(QStringLiteral("DEEP COLOUR 16"), QSize(700, 160));
+    QImage transparent = picture.convertToFormat(QImage::Format_RGBA64);
+    transparent.setPixelColor(0, 0, QColor(255, 255, 255, 0));
+    TextRecognizer* engine = TextRecognizer::forCurrentThread(TextRecognizer::Mode::Accurate);
+    ASSERT_NE(engine, nullptr);
+    for (const QImage& image : {picture.convertToFormat(QImage::Format_RGBX64),
+                                picture.convertToFormat(QImage::Format_RGBA64), transparent})
+        EXPECT_EQ(joined(engine->recognize(image, kDeadline).value_or(QList<RecognizedLine>{})),
+                  QStringLiteral("DEEP COLOUR 16"))
+            << image.format();
 }
