@@ -16,6 +16,7 @@
 #include "index/ContentTypes.h"
 #include "index/IsolatedExtractor.h"
 #include "platform/ImageReading.h"
+#include "platform/TextRecognizer.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -192,7 +193,7 @@ int pictures(const QString& tree, int count)
         QElapsedTimer timer;
         timer.start();
         const std::optional<ImageReading::GreyPicture> picture = ImageReading::greyThumbnail(
-            file, ContentExtractor::kThumbnailEdge, png ? 0 : ContentExtractor::kFastReadingHeight);
+            file, ContentExtractor::kThumbnailEdge, png ? 0 : TextRecognizer::fastHeight);
         f.decodeMs += double(timer.nsecsElapsed()) / 1e6;
         timer.restart();
         std::optional<QString> text;
@@ -235,12 +236,12 @@ int pictures(const QString& tree, int count)
 // (TextRecognizer): a Leptonica scale, whose cost depends on the sizes only.
 double fastScaleMs(QSize size)
 {
-    if (size.height() <= ContentExtractor::kFastReadingHeight)
+    if (size.height() <= TextRecognizer::fastHeight)
         return 0;
     Pix* source = pixCreate(size.width(), size.height(), 8);
     QElapsedTimer timer;
     timer.start();
-    const float scale = float(ContentExtractor::kFastReadingHeight) / float(size.height());
+    const float scale = float(TextRecognizer::fastHeight) / float(size.height());
     Pix* smaller = pixScaleAreaMap(source, scale, scale);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     pixDestroy(&smaller);
@@ -279,7 +280,7 @@ int decoding(const QString& tree, int count)
         }
         timer.restart();
         const std::optional<ImageReading::GreyPicture> grey = ImageReading::greyThumbnail(
-            file, ContentExtractor::kThumbnailEdge, png ? 0 : ContentExtractor::kFastReadingHeight);
+            file, ContentExtractor::kThumbnailEdge, png ? 0 : TextRecognizer::fastHeight);
         f.greyDecodeMs += double(timer.nsecsElapsed()) / 1e6;
         if (grey && !png)
             f.greyScaleMs += fastScaleMs(grey->image.size());

@@ -268,7 +268,7 @@ std::optional<QString> ContentExtractor::imageText(const QString& path, bool fas
     // Decoded straight to grey, as recognition reads it; for fast reading
     // also no larger than it reads.
     const std::optional<ImageReading::GreyPicture> picture =
-        ImageReading::greyThumbnail(path, kThumbnailEdge, fast ? kFastReadingHeight : 0);
+        ImageReading::greyThumbnail(path, kThumbnailEdge, fast ? TextRecognizer::fastHeight : 0);
     if (!picture)
         return std::nullopt;
     if (picture->fullSize.width() < kSmallestWidth || picture->fullSize.height() < kSmallestHeight)

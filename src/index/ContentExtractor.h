@@ -40,9 +40,6 @@ public:
     static constexpr int kThumbnailEdge = 3000;
     static constexpr int kSmallestWidth = 120;
     static constexpr int kSmallestHeight = 60;
-    // Fast recognition reads a taller picture scaled to this height
-    // (TextRecognizer), so a picture is decoded no smaller than this for it.
-    static constexpr int kFastReadingHeight = 768;
     static constexpr double kConfidenceFloor = 0.3;
     static constexpr int kPDFPagesRead = 60;
     static constexpr int kScannedPDFCharacters = 40;

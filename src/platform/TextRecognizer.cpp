@@ -20,8 +20,6 @@ namespace {
 // Pixels kept around a line cut out of its picture: what the engine keeps
 // around a line it reads within the page.
 constexpr int kLinePadding = 4;
-// The height fast reading works at, in pixels (see recognize()).
-constexpr int kFastHeight = 768;
 // The layout of a picture is found on a few horizontal bands at once, each
 // reaching this share (in percent) of the picture's height into its
 // neighbours: a line up to twice as tall lies wholly within the band that
@@ -486,8 +484,8 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     // the platform's fast recognisers do by default; such text stays 24
     // pixels tall at this height, and layout analysis of a large photo costs
     // a fraction of what it costs at full size.
-    if (mode_ == Mode::Fast && grey.height() > kFastHeight) {
-        const float scale = float(kFastHeight) / float(grey.height());
+    if (mode_ == Mode::Fast && grey.height() > fastHeight) {
+        const float scale = float(fastHeight) / float(grey.height());
         // Area mapping is only meant for real reductions; it hands smaller
         // ones to the plain scaling itself.
         Pix* smaller = scale < 0.7F ? pixScaleAreaMap(page, scale, scale) : pixScale(page, scale, scale);

@@ -36,6 +36,9 @@ class TextRecognizer {
 public:
     // Accurate reads with the language's dictionaries; fast does without.
     enum class Mode { Accurate, Fast };
+    // The height, in pixels, fast reading scales a taller picture to (see
+    // recognize()): a picture meant for it need not be decoded any larger.
+    static constexpr int fastHeight = 768;
 
     // The calling thread's engine for `mode`, made on first use; none when
     // Tesseract or its English data cannot be loaded.
