@@ -486,9 +486,11 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     // a fraction of what it costs at full size.
     if (mode_ == Mode::Fast && grey.height() > fastHeight) {
         const float scale = float(fastHeight) / float(grey.height());
-        // Area mapping is only meant for real reductions; it hands smaller
-        // ones to the plain scaling itself.
-        Pix* smaller = scale < 0.7F ? pixScaleAreaMap(page, scale, scale) : pixScale(page, scale, scale);
+        // Area mapping is only meant for real reductions; smaller ones are
+        // interpolated, without the sharpening Leptonica adds by default: it
+        // costs a millisecond a photo, and the recogniser finds fewer words.
+        Pix* smaller = scale < 0.7F ? pixScaleAreaMap(page, scale, scale)
+                                    : pixScaleGeneral(page, scale, scale, 0.0F, 0);
         pixDestroy(&page);
         page = smaller;
         if (!page)
