@@ -91,10 +91,22 @@ namespace {
 // Work that the threads of LineWorkers share with the thread that made it.
 struct SharedJob {
     virtual ~SharedJob() = default;
+    // Does part `index` of the job.
+    virtual void doPart(TextRecognizer* engine, size_t index) = 0;
+
     // Whether a thread taking the job now would find anything left to do.
-    virtual bool wanted() const = 0;
+    bool wanted() const { return next < count; }
     // Does parts of the job until none is left.
-    virtual void work(TextRecognizer* engine) = 0;
+    void work(TextRecognizer* engine)
+    {
+        for (;;) {
+            const size_t index = next++;
+            if (index >= count)
+                return;
+            doPart(engine, index);
+            finishPart();
+        }
+    }
 
     TextRecognizer::Mode mode = TextRecognizer::Mode::Accurate;
     std::chrono::steady_clock::time_point deadline;
@@ -181,25 +193,17 @@ struct LayoutJob : SharedJob {
         return kept;
     }
 
-    bool wanted() const override { return next < count; }
-
-    void work(TextRecognizer* engine) override
+    void doPart(TextRecognizer* engine, size_t index) override
     {
-        for (;;) {
-            const size_t index = next++;
-            if (index >= count)
-                return;
-            const Band& band = bands[index];
-            std::vector<TextRecognizer::FoundLine> lines;
-            if (failed || stopped() || !engine->findLines(page, band.top, band.bottom, lines))
-                failed = true;
-            for (const TextRecognizer::FoundLine& line : lines) {
-                const int middle = (line.top + line.bottom) / 2;
-                found[index].push_back(BandLine{line, middle >= band.ownTop && middle < band.ownBottom,
-                                                line.top <= band.top && band.top > 0,
-                                                line.bottom >= band.bottom && band.bottom < bottom});
-            }
-            finishPart();
+        const Band& band = bands[index];
+        std::vector<TextRecognizer::FoundLine> lines;
+        if (failed || stopped() || !engine->findLines(page, band.top, band.bottom, lines))
+            failed = true;
+        for (const TextRecognizer::FoundLine& line : lines) {
+            const int middle = (line.top + line.bottom) / 2;
+            found[index].push_back(BandLine{line, middle >= band.ownTop && middle < band.ownBottom,
+                                            line.top <= band.top && band.top > 0,
+                                            line.bottom >= band.bottom && band.bottom < bottom});
         }
     }
 };
@@ -219,24 +223,16 @@ struct LineJob : SharedJob {
     std::vector<std::unique_ptr<LineImage>> lines;
     std::vector<std::optional<QList<RecognizedLine>>> results;
 
-    bool wanted() const override { return next < count; }
-
-    void work(TextRecognizer* engine) override
+    void doPart(TextRecognizer* engine, size_t index) override
     {
-        for (;;) {
-            const size_t index = next++;
-            if (index >= count)
-                return;
-            if (!failed) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                results[index] = engine->recognizeLine(lines[index]->pix, lines[index]->resolution,
-                                                       std::max(left, std::chrono::milliseconds(1)), token);
-            }
-            if (!results[index])
-                failed = true;
-            finishPart();
+        if (!failed) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            results[index] = engine->recognizeLine(lines[index]->pix, lines[index]->resolution,
+                                                   std::max(left, std::chrono::milliseconds(1)), token);
         }
+        if (!results[index])
+            failed = true;
     }
 };
 
