@@ -158,12 +158,17 @@ struct BandLine {
     bool cutBottom = false;
 };
 
+// Whether two lines share columns.
+bool overlapAcross(const TextRecognizer::FoundLine& a, const TextRecognizer::FoundLine& b)
+{
+    return std::min(a.right, b.right) > std::max(a.left, b.left);
+}
+
 // Whether two lines are the same one, seen on two bands.
 bool sameLine(const TextRecognizer::FoundLine& a, const TextRecognizer::FoundLine& b)
 {
-    const int across = std::min(a.right, b.right) - std::max(a.left, b.left);
     const int down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-    return across > 0 && 2 * down >= std::min(a.bottom - a.top, b.bottom - b.top);
+    return overlapAcross(a, b) && 2 * down >= std::min(a.bottom - a.top, b.bottom - b.top);
 }
 
 // The layout of a picture, found band by band by whichever threads are free.
@@ -176,12 +181,38 @@ struct LayoutJob : SharedJob {
     // The lines in reading order, each once. A line belongs to the band
     // holding its middle, which sees it whole; a neighbour sees it too, or a
     // part of it. The analysis of a band may still miss a line near its edge
-    // that its neighbour finds: then the neighbour's part is kept.
+    // that its neighbour finds: then the neighbour's part is kept. A line
+    // taller than a band reaches past its own rows is seen in parts, one
+    // band's cut at its bottom where the next band's is cut at its top: those
+    // parts are joined into one line.
     std::vector<BandLine> lines() const
     {
         std::vector<BandLine> all;
-        for (const std::vector<BandLine>& band : found)
-            all.insert(all.end(), band.begin(), band.end());
+        // The lines of the band before that are cut at its bottom.
+        std::vector<size_t> open;
+        for (const std::vector<BandLine>& band : found) {
+            std::vector<size_t> stillOpen;
+            for (const BandLine& line : band) {
+                std::optional<size_t> joined;
+                for (size_t index : open)
+                    if (line.cutTop && !joined && overlapAcross(all[index].box, line.box))
+                        joined = index;
+                if (!joined) {
+                    all.push_back(line);
+                    joined = all.size() - 1;
+                } else {
+                    BandLine& into = all[*joined];
+                    into.box.left = std::min(into.box.left, line.box.left);
+                    into.box.right = std::max(into.box.right, line.box.right);
+                    into.box.bottom = std::max(into.box.bottom, line.box.bottom);
+                    into.own = into.own || line.own;
+                    into.cutBottom = line.cutBottom;
+                }
+                if (line.cutBottom)
+                    stillOpen.push_back(*joined);
+            }
+            open = std::move(stillOpen);
+        }
         std::vector<BandLine> kept;
         for (size_t i = 0; i < all.size(); ++i) {
             bool duplicate = false;
