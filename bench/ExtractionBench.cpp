@@ -241,8 +241,7 @@ double fastScaleMs(QSize size)
     Pix* source = pixCreate(size.width(), size.height(), 8);
     QElapsedTimer timer;
     timer.start();
-    const float scale = float(TextRecognizer::fastHeight) / float(size.height());
-    Pix* smaller = pixScaleAreaMap(source, scale, scale);
+    Pix* smaller = TextRecognizer::scaledForFastReading(source);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     pixDestroy(&smaller);
     pixDestroy(&source);

@@ -192,7 +192,7 @@ void ExtractionLoop::runPass(const CancellationToken& token)
     // The pass ends early: what was read is stored, and nothing more merged.
     const auto storeLastAndEnd = [&] {
         finishStoring(false);
-        if (!group.isEmpty() || !groupIDs.isEmpty()) {
+        if (!groupIDs.isEmpty()) {
             startStoring();
             finishStoring(false);
         }

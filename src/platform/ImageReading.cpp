@@ -70,6 +70,15 @@ std::optional<QImage> decode(QIODevice* device, int maxEdge, bool grey = false)
     return image;
 }
 
+std::optional<QImage> decodeBytes(const QByteArray& data, int maxEdge, bool grey)
+{
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decode(&buffer, maxEdge, grey);
+}
+
 // Whole files are read into memory for the decoders below; larger ones are
 // left to Qt's readers, which read as they go.
 constexpr int64_t kLargestReadWhole = 256LL * 1024 * 1024;
@@ -361,11 +370,7 @@ std::optional<QImage> ImageReading::thumbnail(const QString& path, int maxEdge)
 
 std::optional<QImage> ImageReading::thumbnail(const QByteArray& data, int maxEdge)
 {
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return decode(&buffer, maxEdge);
+    return decodeBytes(data, maxEdge, false);
 }
 
 std::optional<ImageReading::GreyPicture> ImageReading::greyThumbnail(const QString& path, int maxEdge,
@@ -387,11 +392,7 @@ std::optional<ImageReading::GreyPicture> ImageReading::greyThumbnail(const QStri
         case Outcome::NotHandled:
             break;
         }
-        QByteArray copy = *bytes;
-        QBuffer buffer(&copy);
-        if (!buffer.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        std::optional<QImage> image = decode(&buffer, maxEdge, true);
+        std::optional<QImage> image = decodeBytes(*bytes, maxEdge, true);
         if (!image)
             return std::nullopt;
         return GreyPicture{*image, image->size()};

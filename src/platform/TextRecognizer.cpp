@@ -1,5 +1,7 @@
 #include "TextRecognizer.h"
 
+#include "ImageReading.h"
+
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -174,7 +176,6 @@ bool sameLine(const TextRecognizer::FoundLine& a, const TextRecognizer::FoundLin
 // The layout of a picture, found band by band by whichever threads are free.
 struct LayoutJob : SharedJob {
     Pix* page = nullptr; // read only while the job runs
-    int bottom = 0;      // the page's height
     std::vector<Band> bands;
     std::vector<std::vector<BandLine>> found;
 
@@ -234,7 +235,7 @@ struct LayoutJob : SharedJob {
             const int middle = (line.top + line.bottom) / 2;
             found[index].push_back(BandLine{line, middle >= band.ownTop && middle < band.ownBottom,
                                             line.top <= band.top && band.top > 0,
-                                            line.bottom >= band.bottom && band.bottom < bottom});
+                                            line.bottom >= band.bottom && band.bottom < int(pixGetHeight(page))});
         }
     }
 };
@@ -399,26 +400,21 @@ tesseract::ETEXT_DESC monitorFor(std::chrono::milliseconds deadline, const Cance
 
 // A grey copy of the picture. The general conversion of 16 bits a channel
 // goes through a colour space and takes several times as long as weighing
-// the channels here, which is done when the picture is opaque.
+// the channels (ImageReading::toGrey), which is done when the picture is opaque.
 QImage greyOf(const QImage& image)
 {
     if (image.format() == QImage::Format_Grayscale8)
         return image;
     if (image.format() == QImage::Format_RGBX64 || image.format() == QImage::Format_RGBA64 ||
         image.format() == QImage::Format_RGBA64_Premultiplied) {
-        QImage grey(image.size(), QImage::Format_Grayscale8);
-        bool opaque = !grey.isNull();
+        bool opaque = true;
         for (int y = 0; y < image.height() && opaque; ++y) {
             const auto* from = reinterpret_cast<const QRgba64*>(image.constScanLine(y));
-            uchar* to = grey.scanLine(y);
-            for (int x = 0; x < image.width() && opaque; ++x) {
-                const QRgba64 pixel = from[x];
-                opaque = pixel.isOpaque();
-                to[x] = uchar((pixel.red8() * 77U + pixel.green8() * 151U + pixel.blue8() * 28U + 128U) >> 8);
-            }
+            for (int x = 0; x < image.width() && opaque; ++x)
+                opaque = from[x].isOpaque();
         }
         if (opaque)
-            return grey;
+            return ImageReading::toGrey(image);
     }
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
@@ -455,6 +451,15 @@ std::vector<Band> bandsFor(int height, int threads)
     return bands;
 }
 } // namespace
+
+Pix* TextRecognizer::scaledForFastReading(Pix* page)
+{
+    const float scale = float(fastHeight) / float(pixGetHeight(page));
+    // Area mapping is only meant for real reductions; smaller ones are
+    // interpolated, without the sharpening Leptonica adds by default: it
+    // costs a millisecond a photo, and the recogniser finds fewer words.
+    return scale < 0.7F ? pixScaleAreaMap(page, scale, scale) : pixScaleGeneral(page, scale, scale, 0.0F, 0);
+}
 
 bool TextRecognizer::findLines(Pix* page, int top, int bottom, std::vector<FoundLine>& lines)
 {
@@ -512,12 +517,7 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     // pixels tall at this height, and layout analysis of a large photo costs
     // a fraction of what it costs at full size.
     if (mode_ == Mode::Fast && grey.height() > fastHeight) {
-        const float scale = float(fastHeight) / float(grey.height());
-        // Area mapping is only meant for real reductions; smaller ones are
-        // interpolated, without the sharpening Leptonica adds by default: it
-        // costs a millisecond a photo, and the recogniser finds fewer words.
-        Pix* smaller = scale < 0.7F ? pixScaleAreaMap(page, scale, scale)
-                                    : pixScaleGeneral(page, scale, scale, 0.0F, 0);
+        Pix* smaller = scaledForFastReading(page);
         pixDestroy(&page);
         page = smaller;
         if (!page)
@@ -533,7 +533,6 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     layout->deadline = until;
     layout->token = token;
     layout->page = page;
-    layout->bottom = int(pixGetHeight(page));
     layout->bands = bandsFor(int(pixGetHeight(page)), LineWorkers::shared().helpers() + 1);
     layout->count = layout->bands.size();
     layout->found.resize(layout->count);

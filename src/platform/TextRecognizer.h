@@ -39,6 +39,9 @@ public:
     // The height, in pixels, fast reading scales a taller picture to (see
     // recognize()): a picture meant for it need not be decoded any larger.
     static constexpr int fastHeight = 768;
+    // A grey `page` (a Leptonica image) taller than fastHeight scaled down to
+    // it, as fast reading reads it; the caller owns the copy. None on failure.
+    static Pix* scaledForFastReading(Pix* page);
 
     // The calling thread's engine for `mode`, made on first use; none when
     // Tesseract or its English data cannot be loaded.
