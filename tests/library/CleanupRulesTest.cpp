@@ -101,6 +101,30 @@ INSTANTIATE_TEST_SUITE_P(
              Kind::Installers},
         Case{"dmg exactly 7 days old", file(kDoc + "Edge.dmg", FileKind::Archive, {.added = 7}),
              std::nullopt},
+        // The installers and disk images of this computer, on the same terms.
+        Case{"deb added 8 days ago", file(kDoc + "tool_1.0_amd64.deb", FileKind::Archive, {.added = 8}),
+             Kind::Installers},
+        Case{"rpm added 8 days ago", file(kDoc + "tool-1.0.x86_64.rpm", FileKind::Other, {.added = 8}),
+             Kind::Installers},
+        Case{"AppImage added 8 days ago", file(kDoc + "Tool-x86_64.AppImage", FileKind::App, {.added = 8}),
+             Kind::Installers},
+        Case{"flatpak added 8 days ago", file(kDoc + "tool.flatpak", FileKind::Other, {.added = 8}),
+             Kind::Installers},
+        Case{"flatpakref added 8 days ago", file(kDoc + "tool.flatpakref", FileKind::Other, {.added = 8}),
+             Kind::Installers},
+        Case{"snap added 8 days ago", file(kDoc + "tool_1.0_amd64.snap", FileKind::Other, {.added = 8}),
+             Kind::Installers},
+        Case{"run installer added 8 days ago", file(kDoc + "driver.run", FileKind::Other, {.added = 8}),
+             Kind::Installers},
+        Case{"iso added 8 days ago", file(kDoc + "debian-12.iso", FileKind::Archive, {.added = 8}),
+             Kind::Installers},
+        Case{"img falls back to modified", file(kDoc + "raspios.img", FileKind::Other, {.modified = 8}),
+             Kind::Installers},
+        Case{"deb added 6 days ago in Downloads, opened a year ago",
+             file(kDl + "tool.deb", FileKind::Archive, {.added = 6, .opened = 365}), std::nullopt},
+        Case{"AppImage without added or modified", file(kDoc + "Tool.AppImage", FileKind::App, {.created = 400}),
+             std::nullopt},
+        Case{"iso exactly 7 days old", file(kDoc + "Edge.iso", FileKind::Archive, {.added = 7}), std::nullopt},
         // Screenshots: 30 days of screenshot age (created, else modified).
         Case{"screenshot created 31 days ago",
              file(kDoc + "Shot.png", FileKind::Image, {.created = 31}, 10, true), Kind::Screenshots},
@@ -238,7 +262,8 @@ TEST(CleanupRulesTest, KindsHaveTheirStoredNames)
         EXPECT_EQ(CleanupKinds::fromString(names[i]), CleanupKinds::all()[i]);
     }
     EXPECT_EQ(CleanupKinds::fromString(QStringLiteral("Apps")), std::nullopt);
-    EXPECT_EQ(CleanupRules::installerExtensions(),
-              (QSet<QString>{QStringLiteral("dmg"), QStringLiteral("pkg"), QStringLiteral("mpkg")}));
+    // As records keep extensions: lower case, without the dot.
+    for (const QString& ext : CleanupRules::installerExtensions())
+        EXPECT_EQ(ext, ext.toLower().remove(QLatin1Char('.')));
 }
 } // namespace
