@@ -111,6 +111,46 @@ void sortByWaste(QList<DuplicateGroup>& groups)
     });
 }
 
+// Which file a path names: its device and inode. None when it cannot be
+// looked at; such a file counts as a file of its own.
+using FileIdentity = std::pair<uint64_t, uint64_t>;
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+    const std::optional<FileStatus> status = FileStatus::of(path);
+    if (!status || status->type != FileType::Regular)
+        return std::nullopt;
+    return FileIdentity{status->device, status->inode};
+}
+
+struct Member {
+    FileRecord file;
+    std::optional<FileIdentity> identity;
+};
+
+// One name per file: the names of one inode are one file, and the keeper
+// rule picks the name that stands for it. First-appearance order.
+QList<FileRecord> oneNamePerFile(const QList<Member>& members, const QString& downloads)
+{
+    QList<QList<FileRecord>> names;
+    QHash<FileIdentity, qsizetype> places;
+    for (const Member& member : members) {
+        if (member.identity) {
+            const auto place = places.constFind(*member.identity);
+            if (place != places.constEnd()) {
+                names[*place].append(member.file);
+                continue;
+            }
+            places.insert(*member.identity, names.size());
+        }
+        names.append({member.file});
+    }
+    QList<FileRecord> files;
+    files.reserve(names.size());
+    for (const QList<FileRecord>& same : names)
+        files.append(same.size() == 1 ? same.first() : DuplicateScanner::chooseKeeper(same, downloads));
+    return files;
+}
+
 bool isLeftOutPicture(const FileRecord& file)
 {
     static const QSet<QString> extensions{QStringLiteral("svg"), QStringLiteral("gif"), QStringLiteral("ico"),
@@ -156,13 +196,14 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
     // Per bucket, the files of each digest in the order the digests first came.
     struct Bucket {
         QList<QString> digests;
-        QHash<QString, QList<FileRecord>> files;
+        QHash<QString, QList<Member>> files;
     };
     std::vector<Bucket> buckets(size_t(sizeBuckets.size()));
 
     struct Digest {
         QString hex;
         bool stored = false;
+        std::optional<FileIdentity> identity;
     };
     const CancellationToken& token = options.token;
     bool stopped = false;
@@ -171,12 +212,13 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
         [&](size_t i) -> std::optional<Digest> {
             const FileRecord& file = *items[i].file;
             if (file.sha256)
-                return Digest{*file.sha256, true};
+                return Digest{*file.sha256, true, identityOf(file.path)};
             if (token.isCancelled())
                 return std::nullopt;
             try {
+                const std::optional<FileIdentity> identity = identityOf(file.path);
                 // A file whose size moved since it was listed is not the file of the bucket.
-                return Digest{SHA256::ofFile(file.path, file.size, &token), false};
+                return Digest{SHA256::ofFile(file.path, file.size, &token), false, identity};
             } catch (const std::exception&) {
                 return std::nullopt; // unreadable: left out, tried again next time
             }
@@ -205,7 +247,9 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
                 bucket.digests.append(digest->hex);
                 it = bucket.files.insert(digest->hex, {});
             }
-            it->append(file);
+            Member member{file, digest->identity};
+            member.file.sha256 = digest->hex;
+            it->append(std::move(member));
             return true;
         });
     if (stopped)
@@ -215,7 +259,7 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
     QList<DuplicateGroup> groups;
     for (const Bucket& bucket : buckets) {
         for (const QString& digest : bucket.digests) {
-            QList<FileRecord> files = bucket.files.value(digest);
+            QList<FileRecord> files = oneNamePerFile(bucket.files.value(digest), downloads);
             if (files.size() < 2)
                 continue;
             std::sort(files.begin(), files.end(),
@@ -269,10 +313,26 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     FileFilter pictures;
     pictures.kinds = {FileKind::Image};
     const QList<FileRecord> listed = store.files(pictures, FileSort::Recent, limit, 0);
+    // The names of one file (hard links) are one picture: the first listed
+    // stands for it, and an excluded name excludes them all.
+    std::vector<std::optional<FileIdentity>> identities(size_t(listed.size()));
+    QSet<FileIdentity> seen;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        identities[size_t(i)] = identityOf(listed[i].path);
+        if (identities[size_t(i)] && excluding.contains(listed[i].id))
+            seen.insert(*identities[size_t(i)]);
+    }
     QList<FileRecord> remaining;
-    for (const FileRecord& file : listed) {
-        if (!excluding.contains(file.id) && !isLeftOutPicture(file))
-            remaining.append(file);
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const FileRecord& file = listed[i];
+        if (excluding.contains(file.id) || isLeftOutPicture(file))
+            continue;
+        if (const std::optional<FileIdentity>& identity = identities[size_t(i)]) {
+            if (seen.contains(*identity))
+                continue;
+            seen.insert(*identity);
+        }
+        remaining.append(file);
     }
     try {
         store.adoptFeaturePrintVersion(FeaturePrint::version);

@@ -55,6 +55,9 @@ QString sha256(const QString& path);
 // `count` is the number of files handled so far, updated in place; every 20th
 // file reports progress(count ÷ total). A stored digest is used as it is;
 // others are computed and stored. A file that cannot be read joins no group.
+// The names of one file (hard links) count as one file: a group holds one of
+// them, the one the keeper rule prefers, so they never make a group of their
+// own nor count as bytes to free. Every member carries the group's digest.
 // Never throws.
 QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBuckets, int64_t& count,
                                       const Progress& progress, int64_t total, IndexStore& store,
@@ -73,9 +76,11 @@ QString downloadsFolder();
 // MARK: Similar photos
 
 // The similar groups among the `limit` most recent pictures not in
-// `excluding`, largest waste first; none when the pass was stopped. Progress
-// every 25th picture and a final 1. Throws the database error when the
-// listing or the stored prints cannot be read.
+// `excluding`, largest waste first; none when the pass was stopped. Of the
+// names of one file (hard links) only the first listed is looked at, and none
+// when another of them is excluded. Progress every 25th picture and a final
+// 1. Throws the database error when the listing or the stored prints cannot
+// be read.
 QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexStore& store, int limit,
                                          float threshold, const Progress& progress,
                                          const Options& options = {});

@@ -294,3 +294,30 @@ TEST(IdenticalFilesTest, BeforeTheTrashOnlyTrueCopiesOfAnExistingKeeperPass)
     EXPECT_EQ(check.leftInPlace, (QList<FileRecord>{changed, link, gone, copy}));
     EXPECT_EQ(check.missingKeepers, (QStringList{gone.path}));
 }
+
+TEST(IdenticalFilesTest, NamesOfOneFileAreOneFile)
+{
+    IndexedFolder folder;
+    auto link = [&](const QString& from, const QString& to) {
+        ASSERT_EQ(::link(QFile::encodeName(folder.path(from)).constData(), QFile::encodeName(folder.path(to)).constData()),
+                  0);
+    };
+    // A file and its second name only.
+    folder.write(QStringLiteral("alone.bin"), noise(6000, 60));
+    link(QStringLiteral("alone.bin"), QStringLiteral("alone link.bin"));
+    // A file with a second name, and a real copy.
+    folder.write(QStringLiteral("kept.bin"), noise(7000, 61));
+    link(QStringLiteral("kept.bin"), QStringLiteral("kept link.bin"));
+    folder.write(QStringLiteral("kept copy.bin"), noise(7000, 61));
+    folder.index();
+
+    for (int run = 0; run < 2; ++run) { // digests made, then digests stored
+        const Pass pass = identicalPass(folder.store());
+        ASSERT_EQ(pass.groups.size(), 1) << "run " << run;
+        const DuplicateGroup& group = pass.groups.first();
+        EXPECT_EQ(namesOf(group), (QStringList{QStringLiteral("root/kept copy.bin"), QStringLiteral("root/kept.bin")}))
+            << "run " << run;
+        EXPECT_EQ(group.keeper.path, folder.path(QStringLiteral("kept.bin")));
+        EXPECT_EQ(group.wastedBytes(), 7000);
+    }
+}
