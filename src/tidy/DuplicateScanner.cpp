@@ -1,10 +1,11 @@
 #include "DuplicateScanner.h"
 
+#include "ListedFile.h"
+
 #include "index/FileFilter.h"
 #include "index/IndexStore.h"
 #include "platform/FileStatus.h"
 #include "platform/OrderedWork.h"
-#include "platform/RegularFile.h"
 #include "platform/SHA256.h"
 #include "platform/StandardLocations.h"
 
@@ -461,48 +462,86 @@ QList<QList<int>> clusters(int count, const std::function<float(int, int)>& dist
     return result;
 }
 
+void TrashCheck::add(CheckedGroup group)
+{
+    const qsizetype at = groups.size();
+    for (qsizetype i = 0; i < group.files.size(); ++i)
+        places_.insert(group.files[i].path, {at, i});
+    groups.append(std::move(group));
+}
+
+bool TrashCheck::stillAsChecked(const FileRecord& file) const
+{
+    const auto place = places_.constFind(file.path);
+    if (place == places_.constEnd())
+        return false;
+    const CheckedGroup& group = groups[place->first];
+    const std::optional<FileStatus> keeper = FileStatus::of(group.keeper.path);
+    const std::optional<FileStatus> copy = FileStatus::of(file.path);
+    return keeper && copy && ListedFile::sameFile(*keeper, group.keeperSeen) &&
+           ListedFile::sameFile(*copy, group.seen[place->second]);
+}
+
 TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const CancellationToken& token)
 {
     TrashCheck check;
     for (const TrashRequest& request : requests) {
         token.throwIfCancelled();
-        const std::optional<RegularFile> keeper = RegularFile::open(request.keeper.path);
-        if (!keeper) {
+        const bool identical = request.kind == DuplicateGroup::Kind::Identical;
+        // Looked at before it is read: whatever changes from here on shows
+        // when the move asks again.
+        const std::optional<FileStatus> keeper = FileStatus::of(request.keeper.path);
+        if (!keeper || keeper->type != FileType::Regular) {
             check.missingKeepers.append(request.keeper.path);
             check.leftInPlace += request.files;
             continue;
         }
-        // The keeper's own file under another name (a hard link, or one
-        // folder indexed by two paths) is no copy: moving it frees nothing,
-        // and may take the keeper with it.
-        auto isKeeperItself = [&](const FileStatus& status) {
-            return status.device == keeper->status().device && status.inode == keeper->status().inode;
-        };
+        // The copies are judged against the keeper: one that is no longer
+        // what the scan saw may be the last of its picture or contents.
+        bool keeperAsScanned = keeper->size == request.keeper.size;
         QString keeperDigest;
-        if (request.kind == DuplicateGroup::Kind::Identical) {
+        if (keeperAsScanned && identical) {
             try {
                 keeperDigest = SHA256::ofFile(request.keeper.path, &token);
+                keeperAsScanned = !request.keeper.sha256 || keeperDigest == *request.keeper.sha256;
             } catch (const FileSystemError&) {
-                check.leftInPlace += request.files;
-                continue;
+                keeperAsScanned = false;
             }
+        } else if (keeperAsScanned) {
+            keeperAsScanned = ListedFile::sameTime(keeper->modified, request.keeper.modified);
         }
+        if (!keeperAsScanned) {
+            check.leftInPlace += request.files;
+            continue;
+        }
+        CheckedGroup group{request.keeper, *keeper, {}, {}};
         for (const FileRecord& file : request.files) {
             token.throwIfCancelled();
             const std::optional<FileStatus> status = FileStatus::of(file.path);
-            bool safe = status && status->type == FileType::Regular && !isKeeperItself(*status);
-            if (safe && request.kind == DuplicateGroup::Kind::Identical) {
+            // The keeper's own file under another name (a hard link, or one
+            // folder indexed by two paths) is no copy: moving it frees nothing,
+            // and may take the keeper with it.
+            bool safe = status && status->type == FileType::Regular &&
+                        !(status->device == keeper->device && status->inode == keeper->inode);
+            if (safe && identical) {
                 try {
                     safe = SHA256::ofFile(file.path, &token) == keeperDigest;
                 } catch (const FileSystemError&) {
                     safe = false;
                 }
             } else if (safe) {
-                safe = status->size == file.size &&
-                       (!file.modified || std::abs(status->modified.toDateTime().msecsTo(*file.modified)) <= 1);
+                safe = ListedFile::matches(*status, file);
             }
-            (safe ? check.safe : check.leftInPlace).append(file);
+            if (safe) {
+                group.files.append(file);
+                group.seen.append(*status);
+                check.safe.append(file);
+            } else {
+                check.leftInPlace.append(file);
+            }
         }
+        if (!group.files.isEmpty())
+            check.add(std::move(group));
     }
     return check;
 }

@@ -106,9 +106,9 @@ QString DuplicatesScreenModel::leftInPlaceToast(int64_t moved, int64_t left, con
         return toast;
     if (moved > 0)
         return toast + dot + Formatters::count(left) + QStringLiteral(" left in place");
-    return left == 1 ? QStringLiteral("Left 1 file in place: it changed since the scan, or its kept copy is gone.")
+    return left == 1 ? QStringLiteral("Left 1 file in place: it or its kept copy changed since the scan.")
                      : QStringLiteral("Left ") + Formatters::count(left) +
-                           QStringLiteral(" files in place: they changed since the scan, or their kept copy is gone.");
+                           QStringLiteral(" files in place: they or their kept copies changed since the scan.");
 }
 
 // MARK: State

@@ -115,9 +115,9 @@ TEST(TidyTextsTest, DuplicatesHeaderBarAndCards)
         {DuplicatesScreenModel::leftInPlaceToast(1, 2, QStringLiteral("Moved 1 file to the Trash \u00b7 6 KB freed")),
          "Moved 1 file to the Trash \u00b7 6 KB freed \u00b7 2 left in place"},
         {DuplicatesScreenModel::leftInPlaceToast(0, 1, QString()),
-         "Left 1 file in place: it changed since the scan, or its kept copy is gone."},
+         "Left 1 file in place: it or its kept copy changed since the scan."},
         {DuplicatesScreenModel::leftInPlaceToast(0, 3, QString()),
-         "Left 3 files in place: they changed since the scan, or their kept copy is gone."},
+         "Left 3 files in place: they or their kept copies changed since the scan."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
