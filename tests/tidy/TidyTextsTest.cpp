@@ -61,6 +61,13 @@ TEST(TidyTextsTest, CleanUpCountsAndSizes)
         {CleanUpScreenModel::goneToast(0, 1, QStringLiteral("Couldn't move those files to the Trash.")),
          "That file was already gone."},
         {CleanUpScreenModel::goneToast(0, 1200, QString()), "Those 1,200 files were already gone."},
+        {CleanUpScreenModel::changedToast(2, 0, QStringLiteral("Moved 2 files")), "Moved 2 files"},
+        {CleanUpScreenModel::changedToast(2, 1, QStringLiteral("Moved 2 files to the Trash \u00b7 4 KB freed")),
+         "Moved 2 files to the Trash \u00b7 4 KB freed \u00b7 1 left in place"},
+        {CleanUpScreenModel::changedToast(0, 1, QStringLiteral("Couldn't move those files to the Trash.")),
+         "Left 1 file in place: it changed since it was listed."},
+        {CleanUpScreenModel::changedToast(0, 1200, QString()),
+         "Left 1,200 files in place: they changed since they were listed."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
