@@ -130,15 +130,16 @@ TEST(TidyTextsTest, DuplicatesHeaderBarAndCards)
         EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
 }
 
-TEST(TidyTextsTest, ATileIsDatedByCreationElseModification)
+TEST(TidyTextsTest, ATileIsDatedByItsOwnModification)
 {
     const QDateTime now(QDate(2026, 3, 10), QTime(15, 0));
     FileRecord file;
     EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), QStringLiteral("\u2014"));
+    // Copies made together share a creation time; the tile tells when this one last changed.
+    file.created = QDateTime(QDate(2026, 3, 9), QTime(9, 0));
+    EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), QStringLiteral("\u2014"));
     file.modified = QDateTime(QDate(2026, 3, 10), QTime(9, 0));
     EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), Theme::relativeDate(file.modified, now));
-    file.created = QDateTime(QDate(2026, 3, 9), QTime(9, 0));
-    EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), Theme::relativeDate(file.created, now));
 }
 
 QList<QVariantMap> rows(const QList<std::pair<const char*, int>>& entries)
