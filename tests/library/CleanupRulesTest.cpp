@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {.opened = 200}),
              Kind::Apps},
         Case{"app exactly 180 days unused",
-             file(QStringLiteral("/home/me/Applications/Tool.AppImage"), FileKind::App, {.opened = 180}),
+             file(QStringLiteral("/home/me/Applications/tool.desktop"), FileKind::App, {.opened = 180}),
              std::nullopt},
         Case{"system app outside the home folder",
              file(QStringLiteral("/usr/share/applications/gimp.desktop"), FileKind::App, {.opened = 400}, 10,
@@ -176,18 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
              file(QStringLiteral("/home/me/.local/share/applications/com.corvath.ondrel.desktop"),
                   FileKind::App, {.opened = 400}, 10, false, kOwnID),
              std::nullopt},
-        Case{"app in Downloads unused 100 days", file(kDl + "Tool.AppImage", FileKind::App, {.opened = 100}),
+        Case{"app in Downloads unused 100 days", file(kDl + "tool.desktop", FileKind::App, {.opened = 100}),
              std::nullopt},
-        Case{"app in Downloads unused 200 days", file(kDl + "Tool.AppImage", FileKind::App, {.opened = 200}),
+        Case{"app in Downloads unused 200 days", file(kDl + "tool.desktop", FileKind::App, {.opened = 200}),
              Kind::Apps},
         Case{"app in a sibling of the home folder",
-             file(QStringLiteral("/home/me2/Tool.AppImage"), FileKind::App, {.opened = 400}), std::nullopt}));
+             file(QStringLiteral("/home/me2/tool.desktop"), FileKind::App, {.opened = 400}), std::nullopt}));
 
 TEST(CleanupRulesTest, OrdersCategoriesAndFilesLargestFirstKeepingTies)
 {
     const FileRecord video = file(kDoc + "Film.mov", FileKind::Video, {.opened = 300}, 700'000'000);
     const FileRecord app =
-        file(QStringLiteral("/home/me/Apps/a.AppImage"), FileKind::App, {.opened = 300}, 5);
+        file(QStringLiteral("/home/me/Apps/a.desktop"), FileKind::App, {.opened = 300}, 5);
     const FileRecord small = file(kDl + "a.txt", FileKind::Document, {.opened = 100}, 10);
     const FileRecord tieA = file(kDl + "b.txt", FileKind::Document, {.opened = 100}, 20);
     const FileRecord tieB = file(kDl + "c.txt", FileKind::Document, {.opened = 100}, 20);
@@ -213,7 +213,7 @@ TEST(CleanupRulesTest, NoDownloadsFolderTurnsOnlyThatRuleOff)
     EXPECT_EQ(r.kindOf(file(kDl + "Setup.dmg", FileKind::Archive, {.added = 30})), Kind::Installers);
     // Without a home folder no application counts as the user's own.
     r.homeFolder.clear();
-    EXPECT_EQ(r.kindOf(file(QStringLiteral("/home/me/Apps/a.AppImage"), FileKind::App, {.opened = 300})),
+    EXPECT_EQ(r.kindOf(file(QStringLiteral("/home/me/Apps/a.desktop"), FileKind::App, {.opened = 300})),
               std::nullopt);
 }
 
