@@ -55,9 +55,11 @@ TEST_F(MeetingRecordingScenarioTest, AQuestionFromTheOtherSideIsAnsweredLiveAndT
     model().deleteMeeting(id);
     EXPECT_TRUE(library.meetings.meeting(id)) << "the meeting being recorded cannot be deleted";
 
+    // The question comes after a greeting, in one breath: the recogniser
+    // writes it as one line without marks, the greeting in front.
     SinkPlayer them;
     them.play(QLatin1String(PrivatePulseServer::kCallSink),
-              SpeechAudio::spoken(q("What is the weather going to be like tomorrow?")));
+              SpeechAudio::spoken(q("Thanks for joining. So what is the weather going to be like tomorrow?")));
     ASSERT_TRUE(waitWhileMoving([&] { return them.finished(); }));
     ASSERT_TRUE(them.wait());
     ASSERT_TRUE(waitWhileMoving([&] { return loopback.server.requestCount() > 0; }))

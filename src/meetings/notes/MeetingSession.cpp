@@ -348,14 +348,7 @@ void MeetingSession::receive(const TranscriptSegment& segment)
     if (!owner || !owner->settings().liveAnswersEnabled() || !owner->claude().hasAPIKey())
         return;
 
-    const QStringList sentences = TranscriptHeuristics::sentences(segment.text);
-    std::optional<QString> question;
-    for (auto sentence = sentences.crbegin(); sentence != sentences.crend(); ++sentence) {
-        if (TranscriptHeuristics::looksLikeQuestion(*sentence)) {
-            question = *sentence;
-            break;
-        }
-    }
+    const std::optional<QString> question = TranscriptHeuristics::question(segment.text);
     if (!question)
         return;
 
