@@ -210,9 +210,17 @@ void MeetingStore::reindex(const Meeting& meeting)
         TextChunker::chunks(TranscriptSegment::transcriptText(segments(meeting.id)));
     // One transaction writes the full-text indexes one new segment, where
     // one per owner would leave two to merge.
+    // A passage without a body would be found by the title alone and read
+    // as an empty excerpt, above the passages that say something.
+    const auto replace = [&](const QString& owner, const QStringList& bodies) {
+        if (bodies.isEmpty())
+            store_.deletePassages(owner, meeting.id);
+        else
+            store_.replacePassages(owner, meeting.id, title, bodies);
+    };
     store_.db().transaction([&] {
-        store_.replacePassages(kNoteOwner, meeting.id, title, notes);
-        store_.replacePassages(kTranscriptOwner, meeting.id, title, transcript);
+        replace(kNoteOwner, notes);
+        replace(kTranscriptOwner, transcript);
     });
     store_.mergeSegments(1);
 }
