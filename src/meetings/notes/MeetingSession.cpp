@@ -11,6 +11,7 @@
 #include "platform/UserError.h"
 #include "settings/AppSettings.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -339,8 +340,13 @@ QString MeetingSession::markdown() const
 
 void MeetingSession::receive(const TranscriptSegment& segment)
 {
-    segments_.append(segment);
-    emit segmentAppended(int(segments_.size() - 1));
+    // A microphone line is held back for the echo test and may arrive after
+    // the call's next line: it goes where the stored transcript lists it.
+    const auto at =
+        std::upper_bound(segments_.cbegin(), segments_.cend(), segment, &TranscriptSegment::listedBefore);
+    const int row = int(at - segments_.cbegin());
+    segments_.insert(row, segment);
+    emit segmentInserted(row);
     emit segmentsChanged();
     emit markdownChanged();
 

@@ -150,8 +150,8 @@ public:
     QString markdown() const;
 
     // MARK: Live questions
-    // One stored transcript line of this meeting: appended to the transcript
-    // and, while live answers are on and a key is present, its last question
+    // One stored transcript line of this meeting: put into the transcript in
+    // its order and, while live answers are on and a key is present, its last question
     // queued unless it repeats a recent one. Returns at once.
     void receive(const TranscriptSegment& segment);
     // Answers the queue one question at a time until it is empty. Started by
@@ -166,10 +166,10 @@ public:
 
 signals:
     void meetingChanged();
-    // Every change of the transcript; `segmentAppended` also tells the row of
-    // a line added at the end.
+    // Every change of the transcript; `segmentInserted` also tells the row
+    // where a line was added (in the order of TranscriptSegment::listedBefore).
     void segmentsChanged();
-    void segmentAppended(int row);
+    void segmentInserted(int row);
     void answersChanged();
     void answerAppended(int row);
     void enhancingChanged();

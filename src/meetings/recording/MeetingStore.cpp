@@ -110,11 +110,11 @@ QList<Meeting> MeetingStore::listMeetings(int64_t limit) const
 
 QList<TranscriptSegment> MeetingStore::segments(const QString& meetingID) const
 {
-    // The row id after the start keeps lines that start together in the order
-    // they were heard.
-    const QList<SQLRow> rows =
-        store_.db().query(QStringLiteral("SELECT * FROM segments WHERE meeting_id = ? ORDER BY start, id"),
-                          {SQLValue::text(meetingID)});
+    // The order a meeting shows live (TranscriptSegment::listedBefore): lines
+    // that start together, the microphone's first, then in the order stored.
+    const QList<SQLRow> rows = store_.db().query(
+        QStringLiteral("SELECT * FROM segments WHERE meeting_id = ? ORDER BY start, speaker <> 'me', id"),
+        {SQLValue::text(meetingID)});
     QList<TranscriptSegment> segments;
     segments.reserve(rows.size());
     for (const SQLRow& row : rows)
