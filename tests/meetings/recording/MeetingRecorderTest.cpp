@@ -343,6 +343,39 @@ TEST_F(MeetingRecorderTest, HoldsMicrophoneLinesForTheEchoTestAndStoresEveryFina
     EXPECT_EQ(store.segments(QStringLiteral("m1")).size(), delivered.size() - 1);
 }
 
+TEST_F(MeetingRecorderTest, ALineThatFailsToSaveIsSaidLoggedAndSavedAgainAtTheStop)
+{
+    ASSERT_TRUE(start());
+    // The library refuses new lines for a while, as a full disk would.
+    index.db().exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON segments "
+                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+            if (QLatin1String(context.category) == QLatin1String("ondrel.meetings"))
+                logged.append(message);
+        });
+    recorder->handle(TranscriptUpdate{Speaker::Them, QStringLiteral("the lease ends in june"), true, 1, 3});
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered.first().id, 0) << "the line is still shown";
+    EXPECT_TRUE(store.segments(QStringLiteral("m1")).isEmpty());
+    EXPECT_TRUE(recorder->warningText().startsWith(QStringLiteral("A transcript line couldn't be saved (")))
+        << recorder->warningText().toStdString();
+    EXPECT_TRUE(recorder->warningText().contains(QStringLiteral("disk is full")));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().contains(QStringLiteral("disk is full"))) << logged.first().toStdString();
+
+    index.db().exec(QStringLiteral("DROP TRIGGER refuse"));
+    ASSERT_TRUE(stop());
+    const QList<TranscriptSegment> lines = store.segments(QStringLiteral("m1"));
+    ASSERT_EQ(lines.size(), 1) << "stored at the stop";
+    EXPECT_EQ(lines.first().text, QStringLiteral("the lease ends in june"));
+    EXPECT_FALSE(recorder->warning()) << recorder->warningText().toStdString();
+}
+
 TEST_F(MeetingRecorderTest, AKilledSoundServerEndsTheRecordingAndKeepsWhatWasStored)
 {
     ASSERT_TRUE(start());
