@@ -9,7 +9,9 @@
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -417,4 +419,40 @@ TEST_F(MeetingRecorderTest, WithoutASpeechModelItStaysIdleAndSaysWhy)
     EXPECT_EQ(recorder->meetingID(), QStringLiteral("m1"));
     // Checking the microphone, preparing the transcription, idle again.
     EXPECT_EQ(states.count(), 3);
+}
+
+TEST_F(MeetingRecorderTest, ADamagedSpeechModelIsRefusedWithoutTakingTheAppDown)
+{
+    // The installed model with one file cut short, as a full disk or a broken
+    // package leaves it; the recogniser would end the process loading it.
+    const QString installed = SpeechModel::defaultFolder() + QStringLiteral("/en-us");
+    TempDir models;
+    const QString root = models.mkdir(QStringLiteral("en-us/en-us"));
+    for (const QString& name : QDir(installed + QStringLiteral("/en-us")).entryList(QDir::Files)) {
+        const QString from = installed + QStringLiteral("/en-us/") + name;
+        if (name == QLatin1String("mdef")) {
+            QFile source(from);
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+            models.write(QStringLiteral("en-us/en-us/mdef"), source.read(source.size() / 3));
+        } else {
+            ASSERT_TRUE(QFile::link(from, root + QLatin1Char('/') + name));
+        }
+    }
+    for (const char* name : {"en-us.lm.bin", "cmudict-en-us.dict"})
+        ASSERT_TRUE(QFile::link(installed + QLatin1Char('/') + QLatin1String(name),
+                                models.file(QStringLiteral("en-us/") + QLatin1String(name))));
+
+    MeetingRecorder::Options options;
+    options.modelFolder = models.path();
+    recorder = std::make_unique<MeetingRecorder>(store, options);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(recorder->state(), MeetingRecorder::State::Idle);
+    EXPECT_TRUE(recorder->warningText().contains(QStringLiteral("damaged"))) << recorder->warningText().toStdString();
+    EXPECT_FALSE(recorder->startedAt());
+
+    // The installed model itself still records.
+    recorder = std::make_unique<MeetingRecorder>(store);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(recorder->state(), MeetingRecorder::State::Recording) << recorder->warningText().toStdString();
+    ASSERT_TRUE(stop());
 }
