@@ -1,5 +1,8 @@
 #include "MeetingsModelFixture.h"
 
+#include "index/FTSQuery.h"
+#include "index/IndexStore.h"
+
 #include <QSignalSpy>
 #include <QUuid>
 
@@ -141,6 +144,52 @@ TEST_F(MeetingsModelTest, LinesReachTheOpenMeetingOnlyAndOtherMeetingsShowThemWh
     model().setSelectedIDText(library.vendorCall.id);
     EXPECT_TRUE(session().segments().contains(other));
     EXPECT_EQ(session().tab(), MeetingSession::Tab::Transcript) << "a transcript without notes opens on it";
+}
+
+TEST_F(MeetingsModelTest, AMeetingLeftRecordingIsClosedAtItsLastLineAndWrittenUpAtTheNextStart)
+{
+    settings.setLiveAnswersEnabled(false);
+    settings.setAutoEnhance(true);
+    // The seeded meetings count as stopped long ago.
+    for (Meeting seeded : library.meetings.unfinishedRecordings()) {
+        seeded.ended = seeded.started;
+        library.meetings.update(seeded);
+    }
+    const QDateTime started = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    // Killed while recording: lines stored, no end.
+    const Meeting killed = addMeeting(q("killed"), QString(), started);
+    for (const double at : {4.0, 61.5, 30.0})
+        library.meetings.insertSegment({0, killed.id, Speaker::Them, at, at + 2.5, q("the lease ends in june")});
+    // Notes taken without recording, and a meeting that was stopped: left as they are.
+    const Meeting notesOnly = addMeeting(q("notes-only"), q("Notes"), started.addDays(-1));
+    Meeting stopped = addMeeting(q("stopped"), q("Stopped"), started.addDays(-2));
+    library.meetings.insertSegment({0, stopped.id, Speaker::Me, 1, 2, q("hello there")});
+    stopped.ended = started.addDays(-2).addSecs(60);
+    library.meetings.update(stopped);
+    replyWithNotes(notesJSON(q("Lease check")));
+    model().reload();
+
+    bool done = false;
+    model().closeUnfinished([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    const Meeting closed = stored(killed.id);
+    ASSERT_TRUE(closed.ended);
+    EXPECT_EQ(*closed.ended, started.addMSecs(64'000));
+    ASSERT_TRUE(closed.enhanced) << "written up as a stopped meeting is";
+    EXPECT_EQ(closed.title, q("Lease check"));
+    EXPECT_FALSE(library.index
+                     .searchPassages(*FTSQuery::allTerms({q("lease")}, false), {q("transcript")}, std::nullopt, 10)
+                     .isEmpty())
+        << "its transcript is searchable";
+    EXPECT_EQ(stored(notesOnly.id), notesOnly);
+    EXPECT_EQ(stored(stopped.id).ended, stopped.ended);
+    EXPECT_EQ(loopback.server.requestCount(), 1);
+
+    // Once closed, a later start finds nothing more to do.
+    done = false;
+    model().closeUnfinished([&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(loopback.server.requestCount(), 1);
 }
 
 TEST_F(MeetingsModelTest, LinesAreListedByStartThenSideLiveAndReopenedAlike)

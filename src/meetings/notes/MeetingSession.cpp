@@ -226,9 +226,9 @@ void MeetingSession::recordingStarted(const QDateTime& at)
     setTab(Tab::Transcript);
 }
 
-void MeetingSession::finish(bool enhance, std::function<void()> done)
+void MeetingSession::finish(bool enhance, std::function<void()> done, std::optional<QDateTime> endedAt)
 {
-    meeting_.ended = QDateTime::currentDateTimeUtc();
+    meeting_.ended = endedAt.value_or(QDateTime::currentDateTimeUtc());
     notifyMeeting();
     saveNow();
     reindex();

@@ -133,10 +133,11 @@ public:
     // A recording of this meeting began at `at`: an empty meeting's start
     // moves there (also in the store); the transcript tab is shown.
     void recordingStarted(const QDateTime& at);
-    // After a recording: the end time is set, the meeting saved and
-    // re-indexed and, when `enhance` and there is anything to write from,
-    // notes are written. `done` runs when all that is over.
-    void finish(bool enhance, std::function<void()> done = {});
+    // After a recording: the end time is set (now, or `endedAt` for a
+    // recording closed later), the meeting saved and re-indexed and, when
+    // `enhance` and there is anything to write from, notes are written.
+    // `done` runs when all that is over.
+    void finish(bool enhance, std::function<void()> done = {}, std::optional<QDateTime> endedAt = {});
 
     // MARK: Written notes
     // Has Claude write the notes from the meeting as saved now and its

@@ -122,6 +122,28 @@ QList<TranscriptSegment> MeetingStore::segments(const QString& meetingID) const
     return segments;
 }
 
+QList<Meeting> MeetingStore::unfinishedRecordings() const
+{
+    const QList<SQLRow> rows = store_.db().query(
+        QStringLiteral("SELECT * FROM meetings WHERE ended IS NULL AND "
+                       "EXISTS (SELECT 1 FROM segments WHERE segments.meeting_id = meetings.id) "
+                       "ORDER BY started"),
+        {});
+    QList<Meeting> meetings;
+    for (const SQLRow& row : rows)
+        meetings.append(meetingFrom(row));
+    return meetings;
+}
+
+std::optional<double> MeetingStore::lastLineEnd(const QString& meetingID) const
+{
+    const QList<SQLRow> rows = store_.db().query(
+        QStringLiteral("SELECT MAX(end) AS last FROM segments WHERE meeting_id = ?"), {SQLValue::text(meetingID)});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().real(QStringLiteral("last"));
+}
+
 QList<LiveAnswer> MeetingStore::liveAnswers(const QString& meetingID) const
 {
     const QList<SQLRow> rows = store_.db().query(
