@@ -315,6 +315,9 @@ void AppModel::start()
     if (settings_.onboardingComplete() || settings_.defaults().string(kIndexRoots).has_value())
         startIndexing();
     meetings_->reload();
+    // A recording the process could not stop (killed, or the computer went
+    // down) is finished now, as a stop would have.
+    meetings_->closeUnfinished();
 }
 
 void AppModel::startIndexing()
