@@ -26,6 +26,10 @@ constexpr auto kLevelTick = 80ms;
 // the timer that releases what has waited long enough.
 constexpr auto kHoldMine = 2500ms;
 constexpr auto kReleaseDelay = 2600ms;
+// A busy machine can decode the call side seconds behind the microphone: a
+// line is held on, up to this much longer, while the call side still has
+// audio to decode or an utterance under way that the line may echo.
+constexpr auto kHoldBehindCall = 30s;
 constexpr double kRecentThemSeconds = 30.0;
 constexpr double kEchoTolerance = 4.0;
 constexpr auto kWatchdogDelay = 4000ms;
@@ -425,10 +429,13 @@ void MeetingRecorder::releaseHeld(bool force)
     const auto now = std::chrono::steady_clock::now();
     const QList<Held> held = heldMine_;
     QList<Held> keep;
+    const bool callBehind = (systemTranscriber_ && systemTranscriber_->pending() > 0) ||
+                            !volatileText_.value(Speaker::Them).isEmpty();
     for (const Held& pair : held) {
         if (TranscriptHeuristics::isEcho(pair.segment, recentThem_, kEchoTolerance))
             continue;
-        if (force || pair.until <= now)
+        const bool waited = pair.until <= now && !(callBehind && now < pair.until + kHoldBehindCall);
+        if (force || waited)
             emitLine(pair.segment);
         else
             keep.append(pair);
