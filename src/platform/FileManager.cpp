@@ -35,7 +35,7 @@ void reveal(const QStringList& paths)
         return;
     QStringList uris;
     for (const QString& path : paths)
-        uris.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
+        uris.append(NativePath::fileUrl(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
     auto openFolders = [paths] {
         QStringList folders;
         for (const QString& path : paths) {
@@ -44,7 +44,7 @@ void reveal(const QStringList& paths)
                 folders.append(folder);
         }
         for (const QString& folder : folders)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            QDesktopServices::openUrl(NativePath::fileUrl(folder));
     };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
