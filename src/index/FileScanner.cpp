@@ -7,6 +7,7 @@
 #include "platform/BoundedCache.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/NativePath.h"
 #include "platform/StandardLocations.h"
 #include "platform/UserError.h"
 
@@ -646,7 +647,8 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
 
     FileRecord record;
     record.path = path;
-    record.name = name;
+    // A name that is no text is shown with U+FFFD; the path keeps its bytes.
+    record.name = NativePath::displayed(name);
     record.ext = extensionOf(name);
     record.uti = contentType;
     record.kind = kind;

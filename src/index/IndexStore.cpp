@@ -2,6 +2,7 @@
 
 #include "CountedRanking.h"
 #include "TextChunker.h"
+#include "platform/NativePath.h"
 #include "platform/StandardLocations.h"
 
 #include <QDateTime>
@@ -574,8 +575,9 @@ void IndexStore::mergeSegments(int maxSteps)
 QString IndexStore::searchableTitle(const FileRecord& record)
 {
     QStringList parts{record.name, spacedName(baseName(record.name))};
-    const qsizetype slash = record.path.lastIndexOf(QLatin1Char('/'));
-    const QString parent = slash >= 0 ? record.path.left(slash) : QString();
+    const QString path = NativePath::displayed(record.path);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash >= 0 ? path.left(slash) : QString();
     QStringList folders = parent.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     while (folders.size() > 2)
         folders.removeFirst();

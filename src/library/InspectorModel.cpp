@@ -1,6 +1,7 @@
 #include "InspectorModel.h"
 
 #include "index/DownloadSource.h"
+#include "platform/NativePath.h"
 #include "views/FileItem.h"
 #include "views/Formatters.h"
 #include "views/Theme.h"
@@ -138,7 +139,7 @@ QList<InspectorModel::Row> InspectorModel::details() const
         rows.append({QStringLiteral("Added"), date(f.added)});
     if (f.opened)
         rows.append({QStringLiteral("Last opened"), date(f.opened)});
-    QString folder = f.path.section(QLatin1Char('/'), 0, -2);
+    QString folder = NativePath::displayed(f.path).section(QLatin1Char('/'), 0, -2);
     if (folder.isEmpty())
         folder = QStringLiteral("/");
     const QString home = QDir::homePath();

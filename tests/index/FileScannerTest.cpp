@@ -1,6 +1,7 @@
 #include "index/FileScanner.h"
 #include "index/ContentTypes.h"
 #include "index/IsolatedExtractor.h"
+#include "platform/NativePath.h"
 #include "platform/UserError.h"
 #include "support/SharedScanning.h"
 #include "support/TempDir.h"
@@ -98,8 +99,11 @@ TEST(FileScanner, LeavesOutWhatMustNotBeIndexed)
 
     const Walked walked = walk(dir.path());
     ::unlink(badName.constData());
-    EXPECT_EQ(walked.records.keys(), (QStringList{"Notes.rtfd", "a/Build/kept.txt", "a/sibling.txt",
+    // A name that is no UTF-8 is a name all the same, kept by its bytes.
+    const QString badKey = NativePath::fromNative(QByteArray("caf\xE9.txt"));
+    EXPECT_EQ(walked.records.keys(), (QStringList{"Notes.rtfd", "a/Build/kept.txt", "a/sibling.txt", badKey,
                                                   "keep.txt", "odd ?*[name].txt"}));
+    EXPECT_EQ(walked.records[badKey].name, QStringLiteral("caf\uFFFD.txt"));
     const FileRecord& package = walked.records[QStringLiteral("Notes.rtfd")];
     EXPECT_EQ(package.kind, FileKind::Document);
     EXPECT_EQ(package.ext, QStringLiteral("rtfd"));
