@@ -280,6 +280,8 @@ std::optional<IndexStore::FileText> ExtractionLoop::readText(const FileRecord& f
         return std::nullopt;
     }
     IndexStore::FileText text{file.id, file, {}, std::nullopt};
+    // The file may change before its text is stored: then it waits to be read again.
+    text.onlyOverReadVersion = true;
     if (extracted && !extracted->text.isEmpty()) {
         text.passages = TextChunker::chunks(extracted->text);
         text.pages = extracted->pages;
@@ -312,7 +314,8 @@ void ExtractionLoop::storeTexts(const QList<IndexStore::FileText>& texts, const 
 void ExtractionLoop::markFailed(const FileRecord& file)
 {
     try {
-        store_.setTextState(file.id, TextState::Failed);
+        // A version of the file written since its reader failed is read anew.
+        store_.setTextStateOfVersion(file, TextState::Failed);
         writesWork();
     } catch (...) {
         qCWarning(indexLog) << "Marking" << file.path << "as failed failed as well:" << currentFailure();

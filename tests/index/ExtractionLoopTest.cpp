@@ -6,11 +6,13 @@
 #include "index/ScanJob.h"
 #include "platform/UtilityThreadPool.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -161,4 +163,61 @@ TEST_F(ExtractionLoopTest, FilesOfManyBatchesAreReadOnceAndKeepOnlyTheirNewPassa
             {SQLValue::text(QStringLiteral("note%1x").arg(i))});
         EXPECT_EQ(std::get<int64_t>(found.storage()), 1) << name.toStdString();
     }
+}
+
+TEST_F(ExtractionLoopTest, TextReadBeforeTheFileChangedNeverTakesThePlaceOfTheNewOne)
+{
+    // Each file is saved again, and the change recorded, after its first
+    // reading and before what that reading found is stored.
+    struct Case {
+        QString name;
+        QByteArray first;
+        bool readerFails;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("edited.txt"), "first draft", false},
+        {QStringLiteral("filled.txt"), "", false},
+        {QStringLiteral("crashed.txt"), "words the reader died on", true},
+    };
+    for (const Case& c : cases)
+        dir.write(QStringLiteral("root/") + c.name, c.first);
+    dir.write(QStringLiteral("root/steady.txt"), "never changes");
+    scanRoot();
+    const IndexerSources sources = IndexerSources::standard();
+    const auto extract = [&](const FileRecord& file) -> std::optional<IndexerSources::Text> {
+        int call = 0;
+        {
+            std::lock_guard guard(mutex);
+            call = ++calls[file.name];
+        }
+        const auto found =
+            std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == file.name; });
+        if (call > 1 || found == cases.end())
+            return sources.extract(file);
+        std::optional<IndexerSources::Text> text;
+        if (!found->readerFails)
+            text = sources.extract(file);
+        dir.write(QStringLiteral("root/") + file.name, "second draft of " + file.name.toUtf8());
+        store.upsert({*sources.record(file.path)}, root, 2.0);
+        if (found->readerFails)
+            throw std::runtime_error("the reader broke down");
+        return text;
+    };
+    ExtractionLoop loop(store, status, extract, pool);
+    loop.request(CancellationToken());
+    ASSERT_TRUE(waitUntil(
+        [&] { return settled(); },
+        [&] { return std::tuple(store.pendingTextCount(), status.text(), callsOf("steady.txt")); }));
+    pool.waitForDone();
+    for (const Case& c : cases) {
+        const std::string name = c.name.toStdString();
+        EXPECT_EQ(callsOf(c.name), 2) << name;
+        EXPECT_EQ(stateOf(c.name), int64_t(TextState::Stored)) << name;
+        const SQLValue found =
+            store.db().scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ?"),
+                              {SQLValue::text(QStringLiteral("\"second draft of %1\"").arg(c.name))});
+        EXPECT_EQ(std::get<int64_t>(found.storage()), 1) << name;
+    }
+    EXPECT_EQ(callsOf(QStringLiteral("steady.txt")), 1);
+    EXPECT_EQ(stateOf(QStringLiteral("steady.txt")), int64_t(TextState::Stored));
 }
