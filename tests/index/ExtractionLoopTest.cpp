@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -220,4 +222,54 @@ TEST_F(ExtractionLoopTest, TextReadBeforeTheFileChangedNeverTakesThePlaceOfTheNe
     }
     EXPECT_EQ(callsOf(QStringLiteral("steady.txt")), 1);
     EXPECT_EQ(stateOf(QStringLiteral("steady.txt")), int64_t(TextState::Stored));
+}
+
+TEST_F(ExtractionLoopTest, DocumentSavedWhilePicturesAreReadWaitsBehindFewOfThem)
+{
+    // Pictures with nothing to read are read at once: the stores, not the
+    // reading, set the pace, and groups of batches form.
+    const int pictures = ExtractionLoop::batchSize * ExtractionLoop::groupBatches * 3;
+    for (int i = 0; i < pictures; ++i)
+        dir.write(QStringLiteral("root/pic%1.png").arg(i, 3, 10, QLatin1Char('0')),
+                  QByteArray("\x89PNG\r\n\x1a\n", 8));
+    scanRoot();
+    // The order in which files got their text, and when the document's row came.
+    store.db().exec(QStringLiteral(
+        "CREATE TABLE stored_order(seq INTEGER PRIMARY KEY, name TEXT);"
+        "CREATE TRIGGER note_stored AFTER UPDATE OF text_state ON files WHEN NEW.text_state != 0 "
+        "BEGIN INSERT INTO stored_order(name) VALUES(NEW.name); END"));
+    const IndexerSources sources = IndexerSources::standard();
+    const QString document = root + QStringLiteral("/saved.txt");
+    std::atomic<int> read = 0;
+    const auto extract = [&](const FileRecord& file) {
+        // Saved while a batch of pictures is read, well into the queue.
+        if (++read == pictures / 3) {
+            dir.write(QStringLiteral("root/saved.txt"), "minutes of the review");
+            store.upsert({*sources.record(document)}, root, 2.0);
+            store.db().run(QStringLiteral("INSERT INTO stored_order(name) VALUES('row of saved.txt')"));
+        }
+        return sources.extract(file);
+    };
+    ExtractionLoop loop(store, status, extract, pool);
+    loop.request(CancellationToken());
+    ASSERT_TRUE(waitUntil([&] { return settled() && read > pictures; },
+                          [&] { return std::tuple(store.pendingTextCount(), status.text(), read.load()); }));
+    pool.waitForDone();
+    const auto seqOf = [&](const QString& name) {
+        return std::get<int64_t>(
+            store.db()
+                .scalar(QStringLiteral("SELECT seq FROM stored_order WHERE name = ?"), {SQLValue::text(name)})
+                .storage());
+    };
+    const int64_t between = std::get<int64_t>(
+        store.db()
+            .scalar(QStringLiteral("SELECT count(*) FROM stored_order WHERE seq > ? AND seq < ?"),
+                    {SQLValue::integer(seqOf(QStringLiteral("row of saved.txt"))),
+                     SQLValue::integer(seqOf(QStringLiteral("saved.txt")))})
+            .storage());
+    std::printf("[          ] pictures that got their text between the document's row and its own: %lld\n",
+                static_cast<long long>(between));
+    // The batch being read when it came, and the one being stored.
+    EXPECT_LE(between, 2 * ExtractionLoop::batchSize);
+    EXPECT_EQ(stateOf(QStringLiteral("saved.txt")), int64_t(TextState::Stored));
 }
