@@ -193,10 +193,13 @@ TEST(LocalQueryParser, Sizes)
         {"over 5 mb big files", list({"big"}), F().min(5 * MB), {}},
         {"under 1 mb over 2 mb over 3 mb", list({"over", "3", "mb"}), F().min(2 * MB).max(1 * MB), {}},
         {"under 9223372036854775807 bytes", {}, F().max(INT64_MAX), {}},
-        // Too large for any file: the words are read, no bound is set, nothing wraps.
-        {"over 99999999999999999999 tb reports", list({"reports"}), {}, {}},
+        // Too large for any file: the words are read and nothing wraps. No
+        // file meets such a lower bound; every file meets such an upper one.
+        {"over 99999999999999999999 tb reports", list({"reports"}), F().min(INT64_MAX), {}},
+        {"bigger than 99999999999999999999 GB", {}, F().min(INT64_MAX), {}},
+        {"over 9223372036854775808 bytes", {}, F().min(INT64_MAX), {}},
         {"under 9223372036854775808 bytes", {}, {}, {}},
-        {"over 9300000 tb big files", {}, F().min(100 * MB), {}},
+        {"over 9300000 tb big files", list({"big"}), F().min(INT64_MAX), {}},
     });
 }
 
