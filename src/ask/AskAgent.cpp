@@ -248,15 +248,22 @@ void AskAgent::run(const QString& question, const AskEventSink& sink, const Canc
 
 QString AskAgent::stepNote(const ToolUse& call)
 {
+    // A note is one line under the question: whatever Claude wrote as the
+    // query, only its start is shown.
+    const auto clipped = [](const QString& text) {
+        const QString kept = Graphemes::leading(text, stepNoteTextLimit);
+        return kept.size() == text.size() ? text : kept + QStringLiteral("\u2026");
+    };
     if (call.name == kSearchLibrary)
-        return QStringLiteral("Searched for ") + quoted(call.input.stringMember(QStringLiteral("query")).value_or(QString()));
+        return QStringLiteral("Searched for ") +
+               quoted(clipped(call.input.stringMember(QStringLiteral("query")).value_or(QString())));
     if (call.name == kFindFiles) {
         const std::optional<QString> query = call.input.stringMember(QStringLiteral("query"));
-        return QStringLiteral("Listed ") + (query ? *query : QStringLiteral("files"));
+        return QStringLiteral("Listed ") + (query ? clipped(*query) : QStringLiteral("files"));
     }
     if (call.name == kGetMeeting)
         return QStringLiteral("Read meeting notes");
-    return call.name;
+    return clipped(call.name);
 }
 
 AskAgent::ToolResult AskAgent::runTool(const ToolUse& call, const AskEventSink& sink)

@@ -59,6 +59,8 @@ public:
     static constexpr int64_t passageLimit = 8;
     static constexpr int64_t fileLimit = 20;
     static constexpr qsizetype transcriptLimit = 40000;
+    // The most characters of a query (or tool name) a step note shows.
+    static constexpr qsizetype stepNoteTextLimit = 120;
 
     // Sends nothing.
     AskAgent(ClaudeClient& client, ModelProvider model, LibraryRetriever retriever, SearchEngine& search,

@@ -485,6 +485,30 @@ TEST(LocalQueryParser, SurvivesBadInput)
     EXPECT_EQ(broken.keywords, list({"report"}));
 }
 
+TEST(LocalQueryParser, ReadsOnlyTheStartOfALongRequest)
+{
+    // 100,000 characters of repeated kind words, then words the rules would read.
+    const QString request = QStringLiteral("pdfs ").repeated(20'000) + QStringLiteral("budget over 5 mb photos");
+    SearchQuery q = parse(request);
+    EXPECT_EQ(q.raw, request);
+    EXPECT_EQ(q.filter, FileFilter(F().ext({"pdf"})));
+    EXPECT_TRUE(q.keywords.isEmpty()) << describe(q);
+
+    // The cut never keeps a letter without the accent that follows it.
+    const qsizetype limit = LocalQueryParser::readLimit;
+    const QString run(limit - 4, QLatin1Char('a'));
+    q = parse(run + QStringLiteral(" abe\u0301tude"));
+    EXPECT_EQ(q.keywords, QStringList({run, QStringLiteral("ab")}));
+
+    // Letters that lower-case to two units ("İ") are read like any other.
+    QString dotted;
+    while (dotted.size() < 3 * limit)
+        dotted += QStringLiteral("\u0130 pdfs ");
+    q = parse(dotted);
+    EXPECT_EQ(q.filter, FileFilter(F().ext({"pdf"})));
+    EXPECT_TRUE(q.keywords.isEmpty()) << describe(q);
+}
+
 TEST(LocalQueryParser, ParsesFromSeveralThreadsAsFromOne)
 {
     QStringList requests;
