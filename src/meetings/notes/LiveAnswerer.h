@@ -17,7 +17,8 @@ class ClaudeClient;
 // Answers one question heard in a meeting from the user's own files and other
 // meetings: up to six retrieved passages and the question go to Claude in one
 // structured request, and the passages Claude names become the answer's
-// citations. A question the passages don't answer gives no answer.
+// citations, each once, in the order first named. A question the passages
+// don't answer gives no answer.
 //
 // Holds no mutable state. `answer` blocks on the database and on Claude: call
 // it from a background task.
