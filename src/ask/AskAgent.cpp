@@ -214,10 +214,19 @@ void AskAgent::run(const QString& question, const AskEventSink& sink, const Canc
             return;
         }
 
+        const QList<ToolUse> calls = reply.toolUses();
+        // A reply that neither says anything nor asks for a look-up is no
+        // answer: a service that sends one is not behaving as it should.
+        if (calls.isEmpty() && reply.text().trimmed().isEmpty()) {
+            rollBack(historyMark, citationMark);
+            sink(AskEvent::failed(
+                ClaudeError::invalidResponse(QStringLiteral("the answer was empty")).errorDescription()));
+            return;
+        }
+
         const QList<JSONValue> kept = reply.contentForHistory();
         history_.append(JSONValue::object({{QStringLiteral("role"), QStringLiteral("assistant")},
                                            {QStringLiteral("content"), JSONValue::Array(kept.begin(), kept.end())}}));
-        const QList<ToolUse> calls = reply.toolUses();
         if (reply.stopReason != QLatin1String("tool_use") || calls.isEmpty()) {
             sink(AskEvent::done());
             return;

@@ -354,6 +354,8 @@ void ClaudeClient::produceStream(const MessageRequest& request, ClaudeStream::Ch
     if (!accumulator.isComplete())
         throw ClaudeError::invalidResponse(accumulator.hasStarted() ? QStringLiteral("stream ended before the message was complete")
                                                                     : QStringLiteral("stream ended without a message"));
+    if (!accumulator.hasReadableBlocks())
+        throw ClaudeError::invalidResponse(QStringLiteral("a content block of the reply has no type"));
     channel.push(StreamUpdate::finalMessage(accumulator.finish()));
 }
 
