@@ -83,9 +83,9 @@ JSONValue toolResultBlock(const QString& id, const AskAgent::ToolResult& result)
 } // namespace
 
 AskAgent::AskAgent(ClaudeClient& client, ModelProvider model, LibraryRetriever retriever, SearchEngine& search,
-                   MeetingStore& meetings, int maxSteps)
+                   MeetingStore& meetings, int maxSteps, std::chrono::milliseconds requestDeadline)
     : client_(client), model_(std::move(model)), retriever_(retriever), search_(search), meetings_(meetings),
-      maxSteps_(maxSteps), clock_([] { return QDateTime::currentDateTimeUtc(); })
+      maxSteps_(maxSteps), requestDeadline_(requestDeadline), clock_([] { return QDateTime::currentDateTimeUtc(); })
 {
 }
 
@@ -169,6 +169,7 @@ MessageRequest AskAgent::request() const
     request.tools = tools();
     request.effort = QStringLiteral("medium");
     request.cacheSystemPrompt = true;
+    request.deadline = requestDeadline_;
     return request;
 }
 

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -62,9 +63,14 @@ public:
     // The most characters of a query (or tool name) a step note shows.
     static constexpr qsizetype stepNoteTextLimit = 120;
 
+    // Each request of a question may take this long in all; past it the
+    // request fails as timed out, however steadily bytes still arrive.
+    static constexpr std::chrono::milliseconds defaultRequestDeadline{4 * 60'000};
+
     // Sends nothing.
     AskAgent(ClaudeClient& client, ModelProvider model, LibraryRetriever retriever, SearchEngine& search,
-             MeetingStore& meetings, int maxSteps = 8);
+             MeetingStore& meetings, int maxSteps = 8,
+             std::chrono::milliseconds requestDeadline = defaultRequestDeadline);
 
     ClaudeClient& client() const { return client_; }
     const LibraryRetriever& retriever() const { return retriever_; }
@@ -120,5 +126,6 @@ private:
     QList<Citation> citations_;
     std::optional<Conversation> conversation_;
     int maxSteps_;
+    std::chrono::milliseconds requestDeadline_;
     Clock clock_;
 };

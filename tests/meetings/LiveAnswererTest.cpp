@@ -198,6 +198,20 @@ TEST_F(LiveAnswererTest, TheMeetingBeingRecordedIsNeverItsOwnSource)
         EXPECT_NE(citation.ownerID, library.kestrelSync.id);
 }
 
+TEST_F(LiveAnswererTest, AReplyThatTricklesFailsAtTheDeadline)
+{
+    EXPECT_EQ(answerer().request(q("q"), {}).deadline, LiveAnswerer::defaultDeadline);
+    // Two bytes a second: never silent long enough for the idle time-out.
+    Reply trickle;
+    for (int i = 0; i < 30; ++i)
+        trickle.chunks.append({QByteArray(1, ' '), std::chrono::milliseconds(500)});
+    loopback.server.enqueue(trickle);
+    const LiveAnswerer hurried(client, q("claude-opus-5"), library.retriever(), std::chrono::milliseconds(1500));
+    const ClaudeError error = claudeErrorOf([&] { hurried.answer(q("Where was the osprey seen?"), q("m")); });
+    EXPECT_EQ(error.errorDescription(), QStringLiteral("Couldn't reach Claude: Timeout was reached"));
+    EXPECT_EQ(loopback.server.requestCount(), 1);
+}
+
 TEST_F(LiveAnswererTest, FailuresBeforeTheReplyReachTheCaller)
 {
     loopback.key = std::nullopt;

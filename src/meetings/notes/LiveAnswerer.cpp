@@ -78,6 +78,7 @@ MessageRequest LiveAnswerer::request(const QString& question, const QList<Retrie
     request.messages = {ClaudeClient::userMessage(userText(question, passages))};
     request.effort = QStringLiteral("low");
     request.outputSchema = responseSchema();
+    request.deadline = deadline_;
     return request;
 }
 

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+
 #include <optional>
 
 class ClaudeClient;
@@ -26,9 +28,13 @@ class LiveAnswerer {
 public:
     static constexpr int64_t passageLimit = 6;
     static constexpr qint64 maxTokens = 4000;
+    // An answer is only worth showing while the talk is still on it: past
+    // this the request fails as timed out, however steadily bytes arrive.
+    static constexpr std::chrono::milliseconds defaultDeadline{45'000};
 
-    LiveAnswerer(ClaudeClient& client, QString model, LibraryRetriever retriever)
-        : client_(&client), model_(std::move(model)), retriever_(retriever)
+    LiveAnswerer(ClaudeClient& client, QString model, LibraryRetriever retriever,
+                 std::chrono::milliseconds deadline = defaultDeadline)
+        : client_(&client), model_(std::move(model)), retriever_(retriever), deadline_(deadline)
     {
     }
 
@@ -56,4 +62,5 @@ private:
     ClaudeClient* client_;
     QString model_;
     LibraryRetriever retriever_;
+    std::chrono::milliseconds deadline_;
 };
