@@ -659,7 +659,7 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
     // Linux keeps no date of arrival in a folder; a move into one sets this.
     record.added = status.changed.toDateTime();
 
-    const QStringList froms = whereFroms(path);
+    const QStringList froms = DownloadSource::webAddresses(whereFroms(path));
     if (!froms.isEmpty()) {
         // Linux records no downloading application.
         if (const std::optional<QString> source = DownloadSource::classify(froms, std::nullopt)) {

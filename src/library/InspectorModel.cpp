@@ -6,6 +6,7 @@
 #include "views/Formatters.h"
 #include "views/Theme.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QPointer>
 #include <QVariantMap>
@@ -169,9 +170,19 @@ QUrl InspectorModel::sourceLink() const
     if (!file_ || !file_->sourceID || !file_->sourceURL)
         return {};
     const QUrl url(*file_->sourceURL, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
+    // Where-froms are written by whatever made the file, and a library may
+    // hold one recorded before they were checked: only a web page is a link.
+    if (!url.isValid() || !DownloadSource::webHost(url))
         return {};
     return url;
+}
+
+bool InspectorModel::openSourceLink() const
+{
+    const QUrl url = sourceLink();
+    if (url.isEmpty())
+        return false;
+    return QDesktopServices::openUrl(url);
 }
 
 QString InspectorModel::sourceLinkText() const
