@@ -49,16 +49,6 @@ int64_t signedWholeDays(const QDateTime& from, const QDateTime& to)
     return forward ? days : -days;
 }
 
-// The locale's date without weekday and with abbreviated month names
-// ("MMM d, yyyy" in English), taken from its long format.
-QString abbreviatedDateFormat(const QLocale& locale)
-{
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*"));
-    format.remove(weekday);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return format.trimmed();
-}
 } // namespace
 
 Theme::Theme(Appearance& appearance, QObject* parent) : QObject(parent), appearance_(appearance)
@@ -266,7 +256,7 @@ QString Theme::relativeDate(const std::optional<QDateTime>& date, const QDateTim
         return QStringLiteral("Yesterday, ") + time;
     if (signedWholeDays(local, localNow) < 7)
         return locale.toString(local, QStringLiteral("dddd")) + QLatin1Char(' ') + time;
-    return locale.toString(local.date(), abbreviatedDateFormat(locale));
+    return locale.toString(local.date(), Formatters::abbreviatedDateFormat(locale));
 }
 
 QString Theme::durationText(double seconds)
