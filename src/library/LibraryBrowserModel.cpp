@@ -71,7 +71,7 @@ QVariant LibraryBrowserModel::data(const QModelIndex& index, int role) const
     case SizeTextRole:
         return Formatters::fileSize(file.size);
     case ModifiedTextRole:
-        return Theme::relativeDate(file.modified);
+        return Theme::relativeDate(file.recencyDate());
     default:
         return {};
     }

@@ -14,6 +14,7 @@
 #include "support/TestRecords.h"
 #include "support/Waiting.h"
 #include "views/FileActions.h"
+#include "views/Theme.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -143,6 +144,45 @@ TEST_F(LibraryBrowserModelTest, ListsADestinationInEverySortOrder)
               QStringLiteral("File"));
     EXPECT_EQ(model->data(model->index(0), LibraryBrowserModel::KindTextRole).toString(),
               QStringLiteral("ZIP"));
+}
+
+TEST_F(LibraryBrowserModelTest, TheDateEachRowShowsIsTheOneTheRecentOrderGoesBy)
+{
+    // Files copied, restored or unpacked keep an old modification date but
+    // arrive now; the list shows the date it is ordered by.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char* name;
+        std::optional<QDateTime> modified;
+        std::optional<QDateTime> added;
+    };
+    const QList<Case> cases = {
+        {"unpacked-photo.jpg", now.addYears(-6), now.addSecs(-60)},
+        {"edited.txt", now.addDays(-3), now.addDays(-40)},
+        {"restored.pdf", now.addDays(-400), now.addDays(-9)},
+        {"only-added.zip", std::nullopt, now.addDays(-20)},
+        {"old.doc", now.addDays(-800), now.addDays(-800)},
+    };
+    QList<FileRecord> records;
+    for (const Case& c : cases) {
+        FileRecord r = recordAt(QStringLiteral("/r/") + QString::fromUtf8(c.name), FileKind::Document, 10);
+        r.modified = c.modified;
+        r.added = c.added;
+        records.append(r);
+    }
+    add(records);
+    auto model = browser(SidebarItem::recents());
+    loadAndWait(*model, store);
+    ASSERT_EQ(model->rowCount(), int(cases.size()));
+    // In the order of the table above, each row showing its later date.
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const Case& c = cases[row];
+        EXPECT_EQ(model->files()[row].name, QString::fromUtf8(c.name));
+        const QDateTime later = c.modified ? std::max(*c.modified, *c.added) : *c.added;
+        EXPECT_EQ(model->data(model->index(row), LibraryBrowserModel::ModifiedTextRole).toString(),
+                  Theme::relativeDate(later))
+            << c.name;
+    }
 }
 
 TEST_F(LibraryBrowserModelTest, SummarySaysHowManyAreShownWhenMoreMatch)
