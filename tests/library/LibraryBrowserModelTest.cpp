@@ -14,6 +14,7 @@
 #include "support/TestRecords.h"
 #include "support/Waiting.h"
 #include "views/FileActions.h"
+#include "views/FileItem.h"
 #include "views/Theme.h"
 
 #include <QFile>
@@ -183,6 +184,60 @@ TEST_F(LibraryBrowserModelTest, TheDateEachRowShowsIsTheOneTheRecentOrderGoesBy)
                   Theme::relativeDate(later))
             << c.name;
     }
+}
+
+TEST_F(LibraryBrowserModelTest, AppsShowTheirEntriesNamesAndIconsAndNotWhatTheDesktopHides)
+{
+    ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Entry {
+        const char* file;
+        const char* text;
+        const char* shownAs; // nullptr: left out
+        const char* icon;
+    };
+    const QList<Entry> entries = {
+        {"org.gnome.Calculator.desktop",
+         "[Desktop Entry]\nName=Calculator\nName[de]=Rechner\nIcon=org.gnome.Calculator\nType=Application\n"
+         "[Desktop Action new]\nName=Zebra\n",
+         "Rechner", "org.gnome.Calculator"},
+        {"zz-firefox.desktop", "[Desktop Entry]\nType=Application\nName=Firefox\nName[de_AT]=Feuerfuchs\nIcon=firefox\n",
+         "Firefox", "firefox"},
+        {"viewer.desktop", "# A comment\n[Desktop Entry]\nName=Bildbetrachter\\sPlus\nIcon=/opt/viewer/icon.png\n",
+         "Bildbetrachter Plus", "/opt/viewer/icon.png"},
+        {"gcr-prompter.desktop", "[Desktop Entry]\nName=Access Prompt\nNoDisplay=true\n", nullptr, nullptr},
+        {"python3.11.desktop", "[Desktop Entry]\nName=Python (v3.11)\nHidden=true\n", nullptr, nullptr},
+        {"kde-only.desktop", "[Desktop Entry]\nName=KDE Thing\nOnlyShowIn=KDE;LXQt;\n", nullptr, nullptr},
+        {"not-gnome.desktop", "[Desktop Entry]\nName=Not Here\nNotShowIn=GNOME;\n", nullptr, nullptr},
+        {"gnome-only.desktop", "[Desktop Entry]\nName=Arbeitsflächen\nOnlyShowIn=GNOME;\n", "Arbeitsflächen", ""},
+        {"nameless.desktop", "[Desktop Entry]\nType=Application\n", "nameless.desktop", ""},
+    };
+    QList<FileRecord> records;
+    for (const Entry& e : entries) {
+        const QString path = dir.write(QStringLiteral("apps/") + QString::fromUtf8(e.file), QByteArray(e.text));
+        FileRecord r = recordAt(path, FileKind::App, 100);
+        r.ext = QStringLiteral("desktop");
+        records.append(r);
+    }
+    store.upsert(records, dir.file(QStringLiteral("apps")), 1);
+    auto model = browser(SidebarItem::ofKind(FileKind::App));
+    ASSERT_EQ(model->sort(), FileSort::Name);
+    loadAndWait(*model, store);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    // In the order of the names shown; the hidden ones out of the figures too.
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        shown.append(model->data(model->index(row), Qt::DisplayRole).toString());
+        const auto item = model->data(model->index(row), LibraryBrowserModel::FileRole).value<FileItem>();
+        EXPECT_EQ(item.name(), shown.last());
+        for (const Entry& e : entries)
+            if (e.shownAs && shown.last() == QString::fromUtf8(e.shownAs))
+                EXPECT_EQ(item.iconName(), QString::fromUtf8(e.icon)) << e.file;
+    }
+    EXPECT_EQ(shown, QStringList({"Arbeitsflächen", "Bildbetrachter Plus", "Firefox", "nameless.desktop", "Rechner"}));
+    EXPECT_EQ(model->total(), 5);
+    EXPECT_EQ(model->bytes(), 500);
 }
 
 TEST_F(LibraryBrowserModelTest, SummarySaysHowManyAreShownWhenMoreMatch)
