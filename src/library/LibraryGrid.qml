@@ -89,7 +89,8 @@ GridView {
             acceptedButtons: Qt.LeftButton
             onTapped: {
                 grid.forceActiveFocus()
-                grid.browser.click(cell.index, leftTap.point.modifiers)
+                // As a number: compiled ahead, a modifiers value does not pass as an int.
+                grid.browser.click(cell.index, leftTap.point.modifiers | 0)
             }
             onDoubleTapped: {
                 if (cell.file.valid)
