@@ -74,8 +74,10 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
         options.baseURL = *baseURL;
     claude_ = std::make_unique<ClaudeClient>(apiKeyProvider(), options);
     recorder_ = std::make_unique<MeetingRecorder>(*meetingStore_);
-    if (startUpFinished_)
+    if (startUpFinished_) {
         hasAPIKey_ = keyPresent(keys_.key());
+        setAPIKeyPlace(hasAPIKey_ ? keys_.source() : APIKeyStore::Source::None, false);
+    }
     library_ = std::make_unique<LibraryModel>(*store_);
     library_->follow(*indexing_);
     library_->setStoreReady(startUpFinished_);
@@ -262,10 +264,16 @@ void AppModel::finishStartUp()
         return;
     updater_->startUpdater();
     keyTask_ = runInBackground(
-        this, [keys = &keys_](const CancellationToken&) { return keyPresent(keys->key()); },
-        [this](TaskOutcome<bool>& outcome) {
-            if (outcome.ok())
-                setHasAPIKey(outcome.get());
+        this,
+        [keys = &keys_](const CancellationToken&) {
+            return std::pair(keyPresent(keys->key()), keys->source());
+        },
+        [this](TaskOutcome<std::pair<bool, APIKeyStore::Source>>& outcome) {
+            if (!outcome.ok())
+                return;
+            const auto [present, source] = outcome.get();
+            setHasAPIKey(present);
+            setAPIKeyPlace(present ? source : APIKeyStore::Source::None, false);
         });
     // Test-host mode's library in memory is the one of the run already.
     if (isRunningTests())
@@ -343,11 +351,44 @@ void AppModel::setAPIKey(const std::optional<QString>& key)
 {
     // A read still running would bring back the key this replaces.
     keyTask_.cancel();
-    // The store keeps (or forgets) the key for this run whatever the keyring
-    // did; the user learns that the keyring did not follow.
-    if (const std::optional<KeyringError> failure = keys_.setKey(key))
-        setToast(failure->errorDescription());
-    setHasAPIKey(keyPresent(keys_.key()));
+    // The store keeps (or forgets) the key for this run at once, whatever the
+    // keyring does; a save still running is superseded and stays quiet.
+    keySaveTask_.cancel();
+    const APIKeyStore::Pending pending = keys_.keep(key);
+    setHasAPIKey(!pending.key.isEmpty());
+    setAPIKeyPlace(pending.key.isEmpty() ? APIKeyStore::Source::None : APIKeyStore::Source::ThisRun, true);
+    keySaveTask_ = runInBackground(
+        this, [keys = &keys_, pending](const CancellationToken&) { return keys->write(pending); },
+        [this](TaskOutcome<std::optional<KeyringError>>& outcome) {
+            // The user learns that the keyring did not follow, and what that means.
+            if (!outcome.ok())
+                setToast(QStringLiteral("Couldn't save your Claude API key in the keyring."), longToast);
+            else if (const std::optional<KeyringError>& failure = outcome.get())
+                setToast(failure->errorDescription(), longToast);
+            setAPIKeyPlace(keys_.source(), false);
+        });
+}
+
+void AppModel::setAPIKeyPlace(APIKeyStore::Source source, bool saving)
+{
+    QString place;
+    switch (source) {
+    case APIKeyStore::Source::None:
+        break;
+    case APIKeyStore::Source::Keyring:
+        place = QStringLiteral("saved in your keyring");
+        break;
+    case APIKeyStore::Source::Environment:
+        place = QStringLiteral("from ANTHROPIC_API_KEY");
+        break;
+    case APIKeyStore::Source::ThisRun:
+        place = saving ? QStringLiteral("saving in your keyring\u2026") : QStringLiteral("this run only, not saved");
+        break;
+    }
+    if (place == apiKeyPlace_)
+        return;
+    apiKeyPlace_ = place;
+    emit apiKeyPlaceChanged();
 }
 
 // MARK: Observable state
@@ -424,11 +465,12 @@ void AppModel::setHasAPIKey(bool value)
     emit hasAPIKeyChanged();
 }
 
-void AppModel::setToast(const std::optional<QString>& text)
+void AppModel::setToast(const std::optional<QString>& text, int duration)
 {
     if (text == toast_)
         return;
     toast_ = text;
+    toastDuration_ = duration;
     emit toastChanged();
 }
 

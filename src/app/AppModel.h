@@ -74,6 +74,8 @@ class AppModel : public QObject {
     Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
     Q_PROPERTY(bool focusSearchField READ focusSearchField WRITE setFocusSearchField NOTIFY focusSearchFieldChanged)
     Q_PROPERTY(bool hasAPIKey READ hasAPIKey NOTIFY hasAPIKeyChanged)
+    Q_PROPERTY(QString apiKeyPlace READ apiKeyPlace NOTIFY apiKeyPlaceChanged)
+    Q_PROPERTY(int toastDuration READ toastDuration NOTIFY toastChanged)
     Q_PROPERTY(QString toast READ toastText NOTIFY toastChanged)
 
 public:
@@ -152,8 +154,10 @@ public:
     // Hands the index roots that exist, in order, to the indexer (also none);
     // while the models stand on the stand-in for the library, once it is open.
     Q_INVOKABLE void startIndexing();
-    // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey`; a
-    // keyring that refused is named in the toast (the key is kept for the run).
+    // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey` at
+    // once; the keyring follows in the background (it may wait for the user
+    // to unlock it). A keyring that refused is named in the toast, left up
+    // longer: the key is kept for this run only.
     void setAPIKey(const std::optional<QString>& key);
     Q_INVOKABLE void saveAPIKey(const QString& key) { setAPIKey(key); }
     Q_INVOKABLE void removeAPIKey() { setAPIKey(std::nullopt); }
@@ -202,9 +206,17 @@ public:
     bool focusSearchField() const { return focusSearchField_; }
     void setFocusSearchField(bool value);
     bool hasAPIKey() const { return hasAPIKey_; }
+    // Where the present key is kept, for the key field: "saved in your
+    // keyring", "saving in your keyring…", "from ANTHROPIC_API_KEY" or "this
+    // run only, not saved"; empty without a key.
+    const QString& apiKeyPlace() const { return apiKeyPlace_; }
+    // How long the toast stays up, in milliseconds.
+    int toastDuration() const { return toastDuration_; }
+    static constexpr int shortToast = 3000;
+    static constexpr int longToast = 12000;
 
     const std::optional<QString>& toast() const { return toast_; }
-    void setToast(const std::optional<QString>& text);
+    void setToast(const std::optional<QString>& text, int duration = shortToast);
     QString toastText() const { return toast_.value_or(QString()); }
 
     // MARK: File actions
@@ -257,11 +269,13 @@ signals:
     void showOnboardingChanged();
     void focusSearchFieldChanged();
     void hasAPIKeyChanged();
+    void apiKeyPlaceChanged();
     void toastChanged();
     // The start-up after the first frame has finished (see `finishStartUp`).
     void startUpFinished();
 
 private:
+    void setAPIKeyPlace(APIKeyStore::Source source, bool saving);
     AppSettings* settingsObject() const { return &settings_; }
     IndexingStatus* indexingObject() const { return indexing_.get(); }
     AppUpdater* updaterObject() const { return updater_.get(); }
@@ -321,6 +335,8 @@ private:
     bool showOnboarding_ = false;
     bool focusSearchField_ = false;
     bool hasAPIKey_ = false;
+    QString apiKeyPlace_;
+    int toastDuration_ = shortToast;
     std::optional<QString> toast_;
     bool startUpFinished_ = true;
     bool startUpBegun_ = false;
@@ -331,5 +347,6 @@ private:
     LibraryOpener opener_;
     TaskHandle openTask_;
     TaskHandle keyTask_;
+    TaskHandle keySaveTask_;
     TaskHandle copyTextTask_;
 };

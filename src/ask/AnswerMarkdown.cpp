@@ -1,17 +1,9 @@
 #include "AnswerMarkdown.h"
 
-#include <QRegularExpression>
-#include <QStringList>
 #include <QUrl>
 
 namespace {
 const QString kCiteScheme = QStringLiteral("ondrel-cite");
-
-const QRegularExpression& citationPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\[S(\\d+)\\]"));
-    return pattern;
-}
 
 QString escaped(QStringView text)
 {
@@ -79,7 +71,10 @@ bool isSpecial(QChar c)
 
 class InlineWriter {
 public:
-    InlineWriter(const AnswerMarkdown::Style& style) : style_(style) {}
+    explicit InlineWriter(const AnswerMarkdown::Style& style, QList<int>* cited = nullptr)
+        : style_(style), cited_(cited)
+    {
+    }
 
     QString write(QStringView text, bool allowLinks) const
     {
@@ -131,6 +126,11 @@ public:
             if (c == QLatin1Char('\n')) {
                 out += QLatin1String("<br>");
                 ++i;
+                // A line's leading blanks keep their width too.
+                while (i < n && text[i] == QLatin1Char(' ')) {
+                    out += QLatin1String("&nbsp;");
+                    ++i;
+                }
                 continue;
             }
             // Runs of blanks are escaped together so they keep their width.
@@ -159,7 +159,9 @@ private:
             while (close < text.size() && text[close] == QLatin1Char('`'))
                 ++close;
             if (close - j == ticks) {
-                QStringView code = text.mid(run, j - run);
+                // A code span's line breaks are spaces.
+                QString code = text.mid(run, j - run).toString();
+                code.replace(QLatin1Char('\n'), QLatin1Char(' '));
                 if (code.size() >= 2 && code.front() == QLatin1Char(' ') && code.back() == QLatin1Char(' '))
                     code = code.mid(1, code.size() - 2);
                 out += QLatin1String("<code>") + escaped(code) + QLatin1String("</code>");
@@ -182,6 +184,12 @@ private:
         if (end == at + 2 || end >= text.size() || text[end] != QLatin1Char(']'))
             return at;
         const QString digits = text.mid(at + 2, end - at - 2).toString();
+        if (cited_) {
+            bool ok = false;
+            const int number = digits.toInt(&ok);
+            if (ok && !cited_->contains(number))
+                cited_->append(number);
+        }
         // A hair space keeps neighbouring numbers ("[S2][S5]") apart.
         out += QStringLiteral("&#8202;<a href=\"%1://%2\" style=\"color:%3; text-decoration:none\">"
                               "<span style=\"color:%3; font-weight:700; font-size:%4px; vertical-align:super; "
@@ -320,171 +328,34 @@ private:
     }
 
     const AnswerMarkdown::Style& style_;
+    // The numbers of the citation links written, each once, in order.
+    QList<int>* cited_;
 };
-
-struct ListItem {
-    qsizetype indent = 0;
-    bool ordered = false;
-    int start = 1;
-    QString text;
-};
-
-const QRegularExpression& listItemPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("^( *)([-*+]|(\\d{1,9})[.)])[ \\t]+(.*)$"));
-    return pattern;
-}
-
-const QRegularExpression& headingPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("^ {0,3}(#{1,6})(?:[ \\t]+(.*?))?(?:[ \\t]+#+)?[ \\t]*$"));
-    return pattern;
-}
-
-const QRegularExpression& rulePattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("^ {0,3}(?:(?:-[ \\t]*){3,}|(?:\\*[ \\t]*){3,}|(?:_[ \\t]*){3,})$"));
-    return pattern;
-}
-
-bool isFence(const QString& line)
-{
-    const QString trimmed = line.trimmed();
-    return trimmed.startsWith(QLatin1String("```")) || trimmed.startsWith(QLatin1String("~~~"));
-}
-
-bool startsBlock(const QString& line)
-{
-    return isFence(line) || headingPattern().match(line).hasMatch() || rulePattern().match(line).hasMatch() ||
-           listItemPattern().match(line).hasMatch() || line.trimmed().startsWith(QLatin1Char('>'));
-}
 
 // Lines of answer text stand a little apart (about three points at body size).
-const QString kParagraph = QStringLiteral("<p style=\"margin-top:0px; margin-bottom:8px; line-height:120%\">");
-const QString kListItem = QStringLiteral("<li style=\"line-height:120%\">");
+const QString kParagraph = QStringLiteral("<p style=\"margin-top:0px; margin-bottom:0px; line-height:120%\">");
 } // namespace
 
 QString AnswerMarkdown::toRichText(const QString& markdown, const Style& style)
 {
+    // Inline syntax only: a line starting with "#", "-" or "1." is text as
+    // written, and every line break and blank line stays where it was.
     QString source = markdown;
     source.remove(QLatin1Char('\r'));
-    const QStringList lines = source.split(QLatin1Char('\n'));
-    const InlineWriter writer(style);
-    QString out;
-    qsizetype i = 0;
-    while (i < lines.size()) {
-        const QString& line = lines[i];
-        if (line.trimmed().isEmpty()) {
-            ++i;
-            continue;
-        }
-        if (isFence(line)) {
-            const QString fence = line.trimmed().left(3);
-            QStringList code;
-            ++i;
-            while (i < lines.size() && !lines[i].trimmed().startsWith(fence))
-                code.append(lines[i++]);
-            ++i;
-            out += QLatin1String("<pre style=\"margin-top:0px; margin-bottom:8px\">") +
-                   escaped(code.join(QLatin1Char('\n'))) + QLatin1String("</pre>");
-            continue;
-        }
-        if (const QRegularExpressionMatch heading = headingPattern().match(line); heading.hasMatch()) {
-            const qsizetype level = heading.capturedLength(1);
-            const QString size = level <= 2 ? QStringLiteral("large") : QStringLiteral("medium");
-            out += QStringLiteral("<p style=\"margin-top:4px; margin-bottom:6px; font-weight:600; font-size:%1\">")
-                       .arg(size) +
-                   writer.write(heading.captured(2), true) + QLatin1String("</p>");
-            ++i;
-            continue;
-        }
-        if (rulePattern().match(line).hasMatch()) {
-            out += QLatin1String("<hr>");
-            ++i;
-            continue;
-        }
-        if (line.trimmed().startsWith(QLatin1Char('>'))) {
-            QStringList quoted;
-            while (i < lines.size() && lines[i].trimmed().startsWith(QLatin1Char('>'))) {
-                QString text = lines[i++].trimmed().mid(1);
-                if (text.startsWith(QLatin1Char(' ')))
-                    text.remove(0, 1);
-                quoted.append(text);
-            }
-            out += QLatin1String("<blockquote style=\"margin-top:0px; margin-bottom:8px\">") +
-                   writer.write(quoted.join(QLatin1Char('\n')), true) + QLatin1String("</blockquote>");
-            continue;
-        }
-        if (listItemPattern().match(line).hasMatch()) {
-            QList<ListItem> items;
-            while (i < lines.size()) {
-                const QRegularExpressionMatch item = listItemPattern().match(lines[i]);
-                if (item.hasMatch()) {
-                    const QString number = item.captured(3);
-                    items.append({item.capturedLength(1), !number.isEmpty(), number.isEmpty() ? 1 : number.toInt(),
-                                  item.captured(4)});
-                    ++i;
-                } else if (!lines[i].trimmed().isEmpty() && lines[i].startsWith(QLatin1Char(' ')) &&
-                           !startsBlock(lines[i])) {
-                    // A continuation line of the item above.
-                    items.last().text += QLatin1Char('\n') + lines[i++].trimmed();
-                } else {
-                    break;
-                }
-            }
-            struct Open {
-                qsizetype indent;
-                bool ordered;
-            };
-            QList<Open> open;
-            auto closeList = [&out](bool ordered) { out += ordered ? QStringLiteral("</li></ol>") : QStringLiteral("</li></ul>"); };
-            auto openList = [&out, &open](const ListItem& item) {
-                out += item.ordered ? QStringLiteral("<ol start=\"%1\" style=\"margin-top:0px; margin-bottom:8px\">")
-                                          .arg(item.start)
-                                    : QStringLiteral("<ul style=\"margin-top:0px; margin-bottom:8px\">");
-                open.append({item.indent, item.ordered});
-            };
-            for (const ListItem& item : items) {
-                while (!open.isEmpty() && item.indent < open.last().indent) {
-                    closeList(open.last().ordered);
-                    open.removeLast();
-                }
-                if (open.isEmpty() || item.indent > open.last().indent) {
-                    openList(item);
-                } else if (open.last().ordered != item.ordered) {
-                    closeList(open.last().ordered);
-                    open.removeLast();
-                    openList(item);
-                } else {
-                    out += QLatin1String("</li>");
-                }
-                out += kListItem + writer.write(item.text, true);
-            }
-            while (!open.isEmpty()) {
-                closeList(open.last().ordered);
-                open.removeLast();
-            }
-            continue;
-        }
-        QStringList paragraph{line};
-        ++i;
-        while (i < lines.size() && !lines[i].trimmed().isEmpty() && !startsBlock(lines[i]))
-            paragraph.append(lines[i++]);
-        out += kParagraph + writer.write(paragraph.join(QLatin1Char('\n')), true) + QLatin1String("</p>");
-    }
-    return out;
+    if (source.trimmed().isEmpty())
+        return {};
+    return kParagraph + InlineWriter(style).write(source, true) + QLatin1String("</p>");
 }
 
 QList<int> AnswerMarkdown::citedNumbers(const QString& answer)
 {
+    // Read as the text is drawn, so that a marker drawn as plain text (in a
+    // code span, or escaped) gets no chip either.
+    QString source = answer;
+    source.remove(QLatin1Char('\r'));
     QList<int> numbers;
-    QRegularExpressionMatchIterator matches = citationPattern().globalMatch(answer);
-    while (matches.hasNext()) {
-        bool ok = false;
-        const int number = matches.next().captured(1).toInt(&ok);
-        if (ok && !numbers.contains(number))
-            numbers.append(number);
-    }
+    const Style style;
+    InlineWriter(style, &numbers).write(source, true);
     return numbers;
 }
 

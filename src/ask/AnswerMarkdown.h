@@ -6,8 +6,9 @@
 #include <optional>
 
 // Claude's answers, written in Markdown, as the rich text the Ask screen
-// shows: headings, lists, emphasis, code, links and line breaks as written,
-// every other character escaped, and each source marker "[S12]" turned into
+// shows: inline syntax only (emphasis, code spans, links), with line breaks
+// and spacing as written, every other character escaped (a heading's "#"
+// or a list's "-" stays text), and each source marker "[S12]" turned into
 // a citation link "ondrel-cite://12". Only citation links and http, https and
 // mailto links become links; any other link shows its text alone. Pure and
 // thread-safe; never fails.
@@ -27,7 +28,8 @@ struct Style {
 QString toRichText(const QString& markdown, const Style& style = {});
 
 // The source numbers an answer cites with "[S<n>]", each once, in the order
-// of first appearance; a number too large for an int is skipped.
+// of first appearance: exactly those drawn as citation links (not one in a
+// code span or escaped); a number too large for an int is skipped.
 QList<int> citedNumbers(const QString& answer);
 
 // The number of a citation link "ondrel-cite://<n>" (read as text, with an

@@ -98,7 +98,7 @@ void AskAgent::resetConversation()
 
 QString AskAgent::systemPrompt(const QDateTime& date)
 {
-    return QStringLiteral("You are Ondrel, an assistant on the person's Mac. You answer questions using their own "
+    return QStringLiteral("You are Ondrel, an assistant on the person's computer. You answer questions using their own "
                           "files, meeting notes and meeting transcripts, which you reach through the tools. Today is ") +
            completeDate(date) +
            QStringLiteral(

@@ -113,7 +113,7 @@ Item {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: "Ask about anything on your Mac"
+                    text: "Ask about anything on your computer"
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: Theme.heroFont

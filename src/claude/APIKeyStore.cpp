@@ -8,6 +8,8 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <QLoggingCategory>
+
 #include <memory>
 
 namespace {
@@ -22,16 +24,21 @@ using ErrorHandle = std::unique_ptr<GError, ErrorDeleter>;
 using ValueHandle = std::unique_ptr<SecretValue, ValueDeleter>;
 
 
-// What went wrong, in words for the user. GLib's messages name addresses and
-// objects, never the secret.
+Q_LOGGING_CATEGORY(keyringLog, "ondrel.keyring", QtWarningMsg)
+
+// What went wrong, in plain words for the user; GLib's own message (which
+// names D-Bus objects, never the secret) goes to the log.
 QString reason(const GError* error)
 {
     if (!error)
-        return QStringLiteral("the keyring gave no reason");
+        return QStringLiteral("the keyring stayed locked");
+    qCWarning(keyringLog) << "Secret Service:" << g_quark_to_string(error->domain) << error->code << error->message;
     if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED)
         return QStringLiteral("the keyring is locked");
+    if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED)
+        return QStringLiteral("the keyring stayed locked");
     if (error->domain == G_IO_ERROR)
-        return QStringLiteral("no keyring service is running (%1)").arg(QString::fromUtf8(error->message));
+        return QStringLiteral("no keyring is running");
     if (error->domain == G_DBUS_ERROR) {
         switch (error->code) {
         case G_DBUS_ERROR_SERVICE_UNKNOWN:
@@ -41,14 +48,15 @@ QString reason(const GError* error)
         case G_DBUS_ERROR_SPAWN_FAILED:
         case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
         case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
-            return QStringLiteral("no keyring service is running (%1)").arg(QString::fromUtf8(error->message));
+            return QStringLiteral("no keyring is running");
         case G_DBUS_ERROR_UNKNOWN_OBJECT:
-            return QStringLiteral("the keyring has no default collection (%1)").arg(QString::fromUtf8(error->message));
+        case G_DBUS_ERROR_UNKNOWN_METHOD:
+            return QStringLiteral("the keyring has no collection to keep it in");
         default:
             break;
         }
     }
-    return QString::fromUtf8(error->message);
+    return QStringLiteral("the keyring refused it");
 }
 
 } // namespace
@@ -74,35 +82,91 @@ APIKeyStore::APIKeyStore(Options options) : options_(std::move(options)) {}
 
 std::optional<QString> APIKeyStore::key()
 {
+    return loaded().key;
+}
+
+APIKeyStore::Source APIKeyStore::source()
+{
+    return loaded().source;
+}
+
+APIKeyStore::Loaded APIKeyStore::loaded()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (cached_)
+            return {*cached_, source_};
+    }
+    // One reader asks the keyring; the others wait here and find its answer.
+    std::lock_guard keyring(keyringMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (cached_)
+            return {*cached_, source_};
+    }
+    QString failure;
+    std::optional<QString> found = readKeychain(&failure);
+    Source source = found ? Source::Keyring : Source::None;
+    if (!found && qEnvironmentVariableIsSet(options_.environmentVariable.toUtf8().constData())) {
+        found = qEnvironmentVariable(options_.environmentVariable.toUtf8().constData());
+        source = Source::Environment;
+    }
     std::lock_guard lock(mutex_);
-    return load();
+    // A key kept while the keyring was read wins over what it held.
+    if (!cached_) {
+        cached_ = found;
+        source_ = source;
+        if (!failure.isEmpty())
+            lastError_ = failure;
+    }
+    return {*cached_, source_};
 }
 
 std::optional<KeyringError> APIKeyStore::setKey(const std::optional<QString>& key)
 {
-    const QString trimmed = key.value_or(QString()).trimmed();
-    std::lock_guard lock(mutex_);
-    try {
-        store(trimmed);
-    } catch (const KeyringError& error) {
-        lastError_ = error.errorDescription();
-        return error;
-    }
-    lastError_.reset();
-    return std::nullopt;
+    return write(keep(key));
 }
 
-void APIKeyStore::store(const QString& trimmedKey)
+APIKeyStore::Pending APIKeyStore::keep(const std::optional<QString>& key)
 {
+    const QString trimmed = key.value_or(QString()).trimmed();
+    std::lock_guard lock(mutex_);
     // The cache changes whatever the keyring does, so the key is used (or
     // not) for the rest of the run either way.
-    if (trimmedKey.isEmpty()) {
-        cached_ = std::optional<QString>();
-        deleteKeychain();
-    } else {
-        cached_ = std::optional<QString>(trimmedKey);
-        writeKeychain(trimmedKey);
+    cached_ = trimmed.isEmpty() ? std::optional<QString>() : std::optional<QString>(trimmed);
+    source_ = trimmed.isEmpty() ? Source::None : Source::ThisRun;
+    return {trimmed, ++generation_};
+}
+
+std::optional<KeyringError> APIKeyStore::write(const Pending& pending)
+{
+    std::lock_guard keyring(keyringMutex_);
+    const auto latest = [&] {
+        std::lock_guard lock(mutex_);
+        return pending.generation == generation_;
+    };
+    if (!latest())
+        return std::nullopt;
+    std::optional<KeyringError> failure;
+    try {
+        if (pending.key.isEmpty())
+            deleteKeychain();
+        else
+            writeKeychain(pending.key);
+    } catch (const KeyringError& error) {
+        failure = error;
     }
+    std::lock_guard lock(mutex_);
+    if (pending.generation == generation_) {
+        if (failure) {
+            lastError_ = failure->errorDescription();
+        } else {
+            lastError_.reset();
+            if (!pending.key.isEmpty())
+                source_ = Source::Keyring;
+        }
+    }
+    return failure;
 }
 
 std::optional<QString> APIKeyStore::lastError() const
@@ -111,18 +175,7 @@ std::optional<QString> APIKeyStore::lastError() const
     return lastError_;
 }
 
-std::optional<QString> APIKeyStore::load()
-{
-    if (cached_)
-        return *cached_;
-    std::optional<QString> found = readKeychain();
-    if (!found && qEnvironmentVariableIsSet(options_.environmentVariable.toUtf8().constData()))
-        found = qEnvironmentVariable(options_.environmentVariable.toUtf8().constData());
-    cached_ = found;
-    return found;
-}
-
-std::optional<QString> APIKeyStore::readKeychain()
+std::optional<QString> APIKeyStore::readKeychain(QString* failure)
 {
     const QByteArray service = options_.service.toUtf8();
     const QByteArray account = options_.account.toUtf8();
@@ -131,7 +184,7 @@ std::optional<QString> APIKeyStore::readKeychain()
                                                          account.constData(), nullptr));
     ErrorHandle error(rawError);
     if (error) {
-        lastError_ = QStringLiteral("Couldn't read your Claude API key from the keyring: %1.").arg(reason(error.get()));
+        *failure = QStringLiteral("Couldn't read your Claude API key from the keyring: %1.").arg(reason(error.get()));
         return std::nullopt;
     }
     if (!value)
@@ -160,7 +213,8 @@ void APIKeyStore::writeKeychain(const QString& key)
                                                               account.constData(), nullptr);
     ErrorHandle error(rawError);
     if (!stored || error)
-        throw KeyringError(QStringLiteral("Couldn't save your Claude API key in the keyring: %1. Ondrel will use it until you quit.")
+        throw KeyringError(QStringLiteral("Couldn't save your Claude API key in the keyring: %1. Ondrel will use it "
+                                          "until you quit and ask for it again at the next start.")
                                .arg(reason(error.get())));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -18,7 +19,9 @@ public:
 // saving or removing a key writes the keyring and the cache. The key is never
 // written anywhere else, and never appears in an error text.
 //
-// Safe to use from any thread; one lock guards the cache and every keyring call.
+// Safe to use from any thread. The cache has a lock of its own, apart from
+// the keyring's: reading the key never waits for a keyring that waits for
+// the user.
 class APIKeyStore {
 public:
     struct Options {
@@ -38,30 +41,64 @@ public:
     APIKeyStore(const APIKeyStore&) = delete;
     APIKeyStore& operator=(const APIKeyStore&) = delete;
 
+    // Where the key of this run comes from.
+    enum class Source {
+        None,        // no key
+        Keyring,     // read from the keyring, or saved in it this run
+        Environment, // the environment variable, the keyring holding none
+        ThisRun,     // given this run and not (yet) kept by the keyring
+    };
+
+    // A key handed to keep(), for the keyring to follow with write().
+    struct Pending {
+        QString key; // trimmed; empty removes the item
+        uint64_t generation = 0;
+    };
+
     // The current key or nothing. The first call reads the keyring, then the
     // environment; later calls read neither.
     std::optional<QString> key();
+    // Where that key comes from (loading it as key() does).
+    Source source();
 
     // Saves the key, trimmed of white space at both ends; a key that is absent
     // or empty once trimmed removes it. From now on key() gives the saved key
     // (or nothing, even when the environment holds one) for the rest of the
     // run, whether or not the keyring kept it. Returns the keyring's failure
-    // when it could not save or remove the key.
+    // when it could not save or remove the key. Waits for the keyring, which
+    // may wait for the user to unlock it: keep() and write() split the two.
     std::optional<KeyringError> setKey(const std::optional<QString>& key);
+
+    // The first half of setKey(): the key (or its absence) for the rest of
+    // the run, at once, never waiting for the keyring.
+    Pending keep(const std::optional<QString>& key);
+    // The second half: makes the keyring follow `pending`, waiting for it as
+    // long as it takes, off the GUI thread. Does nothing when a later key was
+    // kept meanwhile (its own write follows). Returns the keyring's failure.
+    std::optional<KeyringError> write(const Pending& pending);
 
     // The text of the last keyring failure of this store, for the settings screen.
     std::optional<QString> lastError() const;
 
 private:
-    // Each called with mutex_ held. The "keychain" here is the Secret Service.
-    std::optional<QString> load();
-    void store(const QString& trimmedKey);
-    std::optional<QString> readKeychain();
+    struct Loaded {
+        std::optional<QString> key;
+        Source source = Source::None;
+    };
+    Loaded loaded();
+    // Each called with keyringMutex_ held, never mutex_. The "keychain" here
+    // is the Secret Service.
+    std::optional<QString> readKeychain(QString* failure);
     void writeKeychain(const QString& key);
     void deleteKeychain();
 
     Options options_;
+    // Guards the fields below; never held while the keyring is asked.
     mutable std::mutex mutex_;
     std::optional<std::optional<QString>> cached_;
+    Source source_ = Source::None;
+    uint64_t generation_ = 0;
     std::optional<QString> lastError_;
+    // Held for every keyring call, one at a time (taken before mutex_ when both are).
+    std::mutex keyringMutex_;
 };

@@ -139,7 +139,7 @@ QVariantList HomeScreen::recents() const { return FileItem::items(host_.library.
 QString HomeScreen::recentDate(int index) const
 {
     const std::optional<FileRecord> file = recentAt(index);
-    return Theme::relativeDate(file ? file->modified : std::nullopt);
+    return Theme::relativeDate(file ? file->recencyDate() : std::nullopt);
 }
 
 QString HomeScreen::recentsEmptyText() const { return HomeTexts::recentsEmptyText(host_.indexing.busy()); }

@@ -1,5 +1,6 @@
 #include "FileRecord.h"
 
+#include <algorithm>
 #include <array>
 
 #include "SQLiteDatabase.h"
@@ -51,6 +52,19 @@ size_t hashValue(const std::optional<T>& value, size_t seed)
         return qHashMulti(seed, *value);
 }
 } // namespace
+
+std::optional<QDateTime> FileRecord::recencyDate() const
+{
+    const bool hasModified = modified && modified->isValid();
+    const bool hasAdded = added && added->isValid();
+    if (hasModified && hasAdded)
+        return std::max(*modified, *added);
+    if (hasModified)
+        return modified;
+    if (hasAdded)
+        return added;
+    return std::nullopt;
+}
 
 bool FileRecord::operator==(const FileRecord& o) const
 {

@@ -40,6 +40,12 @@ struct FileRecord {
     static QList<FileRecord> fromRows(const QList<SQLRow>& rows);
     static bool isScreenshotName(const QString& name);
 
+    // The date the recent order goes by: the later of the modification and
+    // added dates (a file copied, restored or unpacked arrives with an old
+    // modification date but a new added one). Lists that show one date
+    // show this one, so that they read in the order they are in.
+    std::optional<QDateTime> recencyDate() const;
+
     // Texts compare by canonical equivalence, dates as instants.
     bool operator==(const FileRecord& other) const;
 };

@@ -113,7 +113,7 @@ QString InspectorModel::dateText(const QDateTime& date)
 {
     const QLocale locale = DisplayLocale::current();
     const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
+    return locale.toString(local.date(), Formatters::abbreviatedDateFormat(locale)) + QStringLiteral(", ") +
            locale.toString(local.time(), QLocale::ShortFormat);
 }
 

@@ -4,6 +4,8 @@
 
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
+#include "platform/DesktopEntry.h"
+#include "platform/DisplayLocale.h"
 #include "views/FileActions.h"
 #include "views/FileItem.h"
 #include "views/Formatters.h"
@@ -59,8 +61,12 @@ QVariant LibraryBrowserModel::data(const QModelIndex& index, int role) const
     const FileRecord& file = files_.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        if (const auto app = apps_.constFind(file.id); app != apps_.constEnd())
+            return app->name;
         return file.name;
     case FileRole:
+        if (const auto app = apps_.constFind(file.id); app != apps_.constEnd())
+            return QVariant::fromValue(FileItem(file).shownAs(app->name, app->icon));
         return QVariant::fromValue(FileItem(file));
     case IDRole:
         return double(file.id);
@@ -71,7 +77,7 @@ QVariant LibraryBrowserModel::data(const QModelIndex& index, int role) const
     case SizeTextRole:
         return Formatters::fileSize(file.size);
     case ModifiedTextRole:
-        return Theme::relativeDate(file.modified);
+        return Theme::relativeDate(file.recencyDate());
     default:
         return {};
     }
@@ -279,7 +285,45 @@ LibraryBrowserModel::Listing LibraryBrowserModel::read(const IndexStore& store, 
         listing.total = 0;
         listing.bytes = 0;
     }
+    faceApps(listing, sort);
     return listing;
+}
+
+void LibraryBrowserModel::faceApps(Listing& listing, FileSort sort)
+{
+    const QLocale locale = DisplayLocale::current();
+    const QStringList desktops = DesktopEntry::currentDesktops();
+    QList<FileRecord> kept;
+    kept.reserve(listing.files.size());
+    for (FileRecord& file : listing.files) {
+        if (file.kind != FileKind::App || file.ext != QLatin1String("desktop")) {
+            kept.append(std::move(file));
+            continue;
+        }
+        const std::optional<DesktopEntry> entry = DesktopEntry::read(file.path, locale, desktops);
+        if (entry && !entry->shown) {
+            listing.total = std::max<int64_t>(0, listing.total - 1);
+            listing.bytes = std::max<int64_t>(0, listing.bytes - file.size);
+            continue;
+        }
+        if (entry && !entry->name.isEmpty())
+            listing.apps.insert(file.id, {entry->name, entry->icon});
+        else if (entry && !entry->icon.isEmpty())
+            listing.apps.insert(file.id, {file.name, entry->icon});
+        kept.append(std::move(file));
+    }
+    listing.files = std::move(kept);
+    if (sort != FileSort::Name || listing.apps.isEmpty())
+        return;
+    // The order the names shown read in, as the store's name order does it.
+    const auto shown = [&](const FileRecord& file) {
+        const auto app = listing.apps.constFind(file.id);
+        return app != listing.apps.constEnd() ? app->name : file.name;
+    };
+    std::stable_sort(listing.files.begin(), listing.files.end(), [&](const FileRecord& a, const FileRecord& b) {
+        const int order = QString::compare(shown(a), shown(b), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.id < b.id;
+    });
 }
 
 void LibraryBrowserModel::load(IndexStore& store)
@@ -318,10 +362,21 @@ void LibraryBrowserModel::reload()
 void LibraryBrowserModel::publish(Listing listing)
 {
     const QString summaryBefore = summary();
-    const bool filesDiffer = listing.files != files_;
+    const auto sameApps = [&] {
+        if (listing.apps.size() != apps_.size())
+            return false;
+        for (auto it = listing.apps.cbegin(); it != listing.apps.cend(); ++it) {
+            const auto now = apps_.constFind(it.key());
+            if (now == apps_.constEnd() || now->name != it->name || now->icon != it->icon)
+                return false;
+        }
+        return true;
+    };
+    const bool filesDiffer = listing.files != files_ || !sameApps();
     if (filesDiffer) {
         beginResetModel();
         files_ = std::move(listing.files);
+        apps_ = std::move(listing.apps);
         rows_.clear();
         rows_.reserve(files_.size());
         for (int row = 0; row < files_.size(); ++row)

@@ -176,11 +176,21 @@ signals:
     void loadFinished(quint64 generation, bool published);
 
 private:
+    // How an application's desktop entry shows it: its own name and icon.
+    struct AppFace {
+        QString name;
+        QString icon;
+    };
     struct Listing {
         QList<FileRecord> files;
         int64_t total = 0;
         int64_t bytes = 0;
+        QHash<int64_t, AppFace> apps;
     };
+    // Leaves out the desktop entries the desktop hides (from the figures too)
+    // and names the others as their entries do, in name order when `sort`
+    // is by name. Reads the entries: off the GUI thread.
+    static void faceApps(Listing& listing, FileSort sort);
     static Listing read(const IndexStore& store, const FileFilter& filter, FileSort sort);
     void publish(Listing listing);
     void emitSelectedRows(const QSet<int64_t>& before);
@@ -189,6 +199,7 @@ private:
     IndexStore* store_;
     FileSort sort_;
     QList<FileRecord> files_;
+    QHash<int64_t, AppFace> apps_;
     QHash<int64_t, int> rows_;
     int64_t total_ = 0;
     int64_t bytes_ = 0;

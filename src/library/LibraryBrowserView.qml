@@ -145,7 +145,7 @@ Item {
             visible: !screen.browser.loading && screen.browser.count === 0
             symbol: screen.symbol
             title: "Nothing here yet"
-            message: Library.scanning ? "Ondrel is still scanning your Mac. Files will appear as they're found."
+            message: Library.scanning ? "Ondrel is still scanning your computer. Files will appear as they're found."
                                       : "No files match " + screen.title.toLowerCase() + "."
         }
     }

@@ -32,7 +32,6 @@ QVariantList hitItems(const QList<FileHit>& hits)
 SearchModel::SearchModel(SearchEngine& engine, ClaudeClient& claude, AppSettings& settings, QObject* parent)
     : QObject(parent), engine_(engine), claude_(claude), settings_(settings)
 {
-    environment_.localeName = [] { return QLocale::system().name(); };
     localTimer_.setSingleShot(true);
     autoTimer_.setSingleShot(true);
     connect(&localTimer_, &QTimer::timeout, this, [this] { startLocalTask(pendingLocal_); });

@@ -8,6 +8,7 @@
 
 #include "index/QueryTypes.h"
 #include "platform/Cancellation.h"
+#include "platform/DisplayLocale.h"
 
 #include <QDateTime>
 #include <QList>
@@ -52,7 +53,7 @@ public:
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         std::function<SearchCalendar()> calendar = [] { return SearchCalendar::current(); };
         // The locale identifier the planner takes the region from.
-        std::function<QString()> localeName;
+        std::function<QString()> localeName = [] { return DisplayLocale::identifier(); };
         std::chrono::milliseconds localDelay{120};
         std::chrono::milliseconds autoDelay{1100};
     };

@@ -8,7 +8,7 @@
 const QString& SearchPlanner::systemPrompt()
 {
     static const QString prompt =
-QStringLiteral(R"TEXT(You turn a person's request for files on their Mac into a search plan for a local full-text index. The index covers file names, folder names, and text extracted from documents, including OCR of screenshots, photos and scanned PDFs.
+QStringLiteral(R"TEXT(You turn a person's request for files on their computer into a search plan for a local full-text index. The index covers file names, folder names, and text extracted from documents, including OCR of screenshots, photos and scanned PDFs.
 
 Fill every field:
 - keywords: the 1-4 most distinctive words the file's name or text would contain, lowercase. Leave out filler like "file", "find", "my", "the".

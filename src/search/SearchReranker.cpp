@@ -2,9 +2,9 @@
 
 #include "claude/ClaudeClient.h"
 #include "index/DownloadSource.h"
-#include "platform/DisplayLocale.h"
 #include "platform/Graphemes.h"
 #include "platform/StandardLocations.h"
+#include "views/Formatters.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +37,7 @@ SearchReranker::Response SearchReranker::Response::fromJSON(const JSONReader& js
 const QString& SearchReranker::systemPrompt()
 {
     static const QString prompt = QStringLiteral(
-        R"TEXT(You rank files from someone's Mac by how well each matches what they're looking for. For each candidate you see its name, type, size, dates, where it was downloaded from, its folder, and a short excerpt of its text.
+        R"TEXT(You rank files from someone's computer by how well each matches what they're looking for. For each candidate you see its name, type, size, dates, where it was downloaded from, its folder, and a short excerpt of its text.
 
 Return only candidates that plausibly match, best first. relevance is 0 to 1. reason is at most 12 words and cites concrete evidence from the name or excerpt, for example "AGL residential electricity plan listing 29.7c/kWh". Prefer the document itself over files that only mention the topic in passing.)TEXT");
     return prompt;
@@ -77,7 +77,7 @@ QString SearchReranker::candidateLine(const FileHit& hit, const QString& homeFol
     QStringList fields;
     fields.append(QLatin1Char('[') + QString::number(file.id) + QStringLiteral("] ") + file.name);
     fields.append(FileKinds::displayName(file.kind) + (file.ext.isEmpty() ? QString() : QStringLiteral(" .") + file.ext));
-    fields.append(DisplayLocale::current().formattedDataSize(file.size, 1, QLocale::DataSizeSIFormat));
+    fields.append(Formatters::fileSize(file.size));
     if (file.modified)
         fields.append(QStringLiteral("modified ") + isoDay(*file.modified));
     if (file.added)

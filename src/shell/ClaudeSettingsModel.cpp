@@ -65,8 +65,10 @@ void ClaudeSettingsModel::setApp(AppModel* app)
     if (app_)
         disconnect(app_, nullptr, this, nullptr);
     app_ = app;
-    if (app_)
+    if (app_) {
         connect(app_, &AppModel::hasAPIKeyChanged, this, &ClaudeSettingsModel::keyPromptChanged);
+        connect(app_, &AppModel::apiKeyPlaceChanged, this, &ClaudeSettingsModel::keyPromptChanged);
+    }
     emit appChanged();
     emit keyPromptChanged();
 }
@@ -89,7 +91,9 @@ bool ClaudeSettingsModel::canSave() const
 
 QString ClaudeSettingsModel::keyPrompt() const
 {
-    return app_ && app_->hasAPIKey() ? storedKeyPrompt : newKeyPrompt;
+    if (!app_ || !app_->hasAPIKey())
+        return newKeyPrompt;
+    return app_->apiKeyPlace().isEmpty() ? keyBullets : keyBullets + QStringLiteral("  (") + app_->apiKeyPlace() + QLatin1Char(')');
 }
 
 void ClaudeSettingsModel::setStatus(Status status, const QString& text)

@@ -45,9 +45,11 @@ public:
     // map with "id" and "text".
     Q_INVOKABLE static QVariantList pickerRows(const QString& selected);
 
-    static inline const QString storedKeyPrompt = QStringLiteral(
-        "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
-        "  (saved in your keyring)");
+    static inline const QString keyBullets = QStringLiteral(
+        "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+    // The prompt while a key is present says where it is kept; only a key the
+    // keyring holds reads as saved.
+    static inline const QString storedKeyPrompt = keyBullets + QStringLiteral("  (saved in your keyring)");
     static inline const QString newKeyPrompt = QStringLiteral("sk-ant-\u2026");
     // Where keys are made: the console's API-keys page.
     static QUrl consoleKeysURL()

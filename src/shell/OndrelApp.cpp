@@ -13,10 +13,17 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+void OndrelApp::chooseMediaBackend()
+{
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
 OndrelApp::OndrelApp(std::shared_ptr<PreferencesStore> defaults, APIKeyStore& keys, Options options)
     : defaults_(std::move(defaults)), keys_(keys), options_(std::move(options)),
       appearance_(nullptr, options_.watchDesktopAppearance), theme_(appearance_)
 {
+    chooseMediaBackend();
     if (!options_.quit)
         options_.quit = [] { QCoreApplication::quit(); };
     if (!options_.openURL)

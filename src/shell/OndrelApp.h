@@ -54,6 +54,14 @@ public:
     OndrelApp(std::shared_ptr<PreferencesStore> defaults, APIKeyStore& keys, Options options);
     ~OndrelApp() override;
 
+    // Has Qt Multimedia play sounds and movies through FFmpeg, which ships
+    // inside it, unless QT_MEDIA_BACKEND says otherwise. Qt picks GStreamer
+    // first, and GStreamer without its plug-ins (nothing here needs them)
+    // ends the process when Quick Look opens the first player. Takes effect
+    // before the first player is made; main calls it before anything else,
+    // and the constructor again for a process that made its own application.
+    static void chooseMediaBackend();
+
     // The root model, built on the first call (preferences, then the model
     // with its whole object graph). Throws UserError when no library at all
     // can be opened.

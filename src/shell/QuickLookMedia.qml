@@ -9,10 +9,21 @@ import Ondrel.Shell
 Item {
     id: media
 
+    // Qt's FFmpeg player ends the process when it sends sound to no device:
+    // without one, it plays the picture (and the time) alone.
+    MediaDevices {
+        id: devices
+    }
+
+    AudioOutput {
+        id: sound
+    }
+
     MediaPlayer {
         id: player
+        objectName: "quickLookPlayer"
         source: QuickLook.url
-        audioOutput: AudioOutput {}
+        audioOutput: devices.audioOutputs.length > 0 ? sound : null
         videoOutput: video
         Component.onCompleted: play()
     }

@@ -2,15 +2,16 @@ import QtQuick
 import Ondrel.Views
 import Ondrel.Shell
 
-// The one-line result of a user action, floating at the bottom of the
-// window. It clears the root model's toast `duration` ms after its text was
-// shown; a different text replaces it at once with a wait of its own, the
+// The result of a user action, floating at the bottom of the window. It
+// clears the root model's toast `toastDuration` ms after its text was shown
+// (longer for a text that asks to be read); a different text replaces it at once with a wait of its own, the
 // same text again changes nothing. While the window is hidden it waits for
 // nothing: shown again, the toast gets its full time.
 Item {
     id: toast
 
-    property int duration: 3000
+    // A wait of its own in milliseconds, over the root model's (0: none).
+    property int duration: 0
     property bool shown: true
     property real maximumWidth: 600
 
@@ -39,6 +40,7 @@ Item {
 
     // Reads the root model itself: this runs before the bindings above have caught up.
     function restartWait() {
+        clearTimer.interval = duration > 0 ? duration : App.toastDuration
         if (App.toast.length > 0 && shown)
             clearTimer.restart()
         else
@@ -59,15 +61,15 @@ Item {
     Timer {
         id: clearTimer
         objectName: "toastTimer"
-        interval: toast.duration
+        interval: 3000
         onTriggered: Commands.clearToast()
     }
 
     Rectangle {
         id: capsule
         width: Math.min(label.implicitWidth + 32, toast.maximumWidth)
-        height: label.implicitHeight + 20
-        radius: height / 2
+        height: label.height + 20
+        radius: Math.min(height / 2, 18)
         color: Qt.rgba(Theme.surfaceRaised.r, Theme.surfaceRaised.g, Theme.surfaceRaised.b, 0.94)
         border.width: 1
         border.color: Theme.border
@@ -76,13 +78,16 @@ Item {
             id: label
             objectName: "toastText"
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, capsule.width - 32)
+            width: Math.min(implicitWidth, toast.maximumWidth - 32)
             text: toast.drawnText
             textFormat: Text.PlainText
             font: Theme.font("callout", Font.Medium)
             color: Theme.ink
-            elide: Text.ElideMiddle
-            maximumLineCount: 1
+            horizontalAlignment: Text.AlignHCenter
+            // A sentence of its own wraps rather than losing its middle.
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+            maximumLineCount: 3
         }
     }
 }

@@ -40,6 +40,7 @@ void reportFirstFrame(QQuickWindow* window)
 
 int main(int argc, char** argv)
 {
+    OndrelApp::chooseMediaBackend();
     // A widgets application: the menu-bar extra is a tray icon with a menu.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrel"));

@@ -20,6 +20,8 @@ class FileItem {
     Q_PROPERTY(QString path READ path)
     Q_PROPERTY(QUrl url READ url)
     Q_PROPERTY(QString name READ name)
+    // An application's icon in the icon theme (or its file); empty for others.
+    Q_PROPERTY(QString iconName READ iconName)
     Q_PROPERTY(QString kind READ kind)
     Q_PROPERTY(double size READ size)
     // Seconds since 1970 of the modification date; 0 without one.
@@ -42,7 +44,17 @@ public:
     double idNumber() const { return double(record_.id); }
     QString path() const { return record_.path; }
     QUrl url() const { return NativePath::fileUrl(record_.path); }
-    QString name() const { return record_.name; }
+    // The name shown: the file's, or the one its application entry gives.
+    QString name() const { return shownName_.isEmpty() ? record_.name : shownName_; }
+    const QString& iconName() const { return iconName_; }
+    // The same file shown as an application: with `name` and `icon`.
+    FileItem shownAs(const QString& name, const QString& icon) const
+    {
+        FileItem item = *this;
+        item.shownName_ = name;
+        item.iconName_ = icon;
+        return item;
+    }
     QString kind() const;
     double size() const { return double(record_.size); }
     double modified() const;
@@ -61,6 +73,8 @@ public:
 private:
     FileRecord record_;
     bool valid_ = false;
+    QString shownName_;
+    QString iconName_;
 };
 
 // A search result as QML reads it (FileResultRow draws it).

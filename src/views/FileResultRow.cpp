@@ -74,5 +74,5 @@ QString FileResultRow::subtitle(const FileRecord& file, const QString& home, con
 {
     const QString separator = QStringLiteral("  \u00B7  ");
     return abbreviatingWithTilde(folderOf(file.path), home) + separator + Formatters::fileSize(file.size) +
-           separator + Theme::relativeDate(file.modified, now);
+           separator + Theme::relativeDate(file.recencyDate(), now);
 }

@@ -1,6 +1,7 @@
 #include "Formatters.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 #include <cfenv>
 #include <cmath>
@@ -102,6 +103,15 @@ QString fileSize(int64_t bytes, const QLocale& locale)
     }
     return sign + trimmedNumber(value, units[index].decimals, locale) + QLatin1Char(' ') +
            QLatin1String(units[index].name);
+}
+
+QString abbreviatedDateFormat(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*"));
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return format.trimmed();
 }
 
 QString count(int64_t value, const QLocale& locale) { return locale.toString(qlonglong(value)); }

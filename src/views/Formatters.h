@@ -17,6 +17,10 @@ namespace Formatters {
 // megabytes one, larger units two; trailing zeros are dropped.
 QString fileSize(int64_t bytes, const QLocale& locale = DisplayLocale::current());
 
+// The locale's date without weekday and with abbreviated month names, in
+// the locale's own order: "MMM d, yyyy" in English, "d. MMM yyyy" in German.
+QString abbreviatedDateFormat(const QLocale& locale = DisplayLocale::current());
+
 // A count with the locale's digit grouping: 1,234.
 QString count(int64_t value, const QLocale& locale = DisplayLocale::current());
 

@@ -174,6 +174,24 @@ QString SharedViews::kindIconSource(const QString& kind, double size, bool dark,
              QString::number(std::isfinite(scale) ? scale : 1, 'g', 4));
 }
 
+QString SharedViews::appIconSource(const QString& icon, double size, double scale) const
+{
+    if (icon.isEmpty() || !std::isfinite(size) || size <= 0 || ViewImageProvider::appIcon(icon, 1).isNull())
+        return {};
+    const int pixels = int(std::ceil(size * (std::isfinite(scale) && scale > 0 ? scale : 1)));
+    return QStringLiteral("image://views/appicon/%1/%2")
+        .arg(pixels)
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(icon)));
+}
+
+QString SharedViews::fileIconSource(const QVariant& file, double size, double scale) const
+{
+    if (file.userType() != qMetaTypeId<FileItem>())
+        return {};
+    const QString icon = file.value<FileItem>().iconName();
+    return icon.isEmpty() ? QString() : appIconSource(icon, size, scale);
+}
+
 double SharedViews::kindIconMargin(double size) const
 {
     return ViewImageProvider::kindIconMargin(std::isfinite(size) && size > 0 ? size : 0);

@@ -68,6 +68,12 @@ public:
 
     // The image sources of the painted pictures (see ViewImageProvider).
     Q_INVOKABLE QString kindIconSource(const QString& kind, double size, bool dark, double scale) const;
+    // The picture of an application's icon (a name in the icon theme, or an
+    // absolute path) at `size` points and `scale` pixels per point; empty
+    // when the theme has no such icon.
+    Q_INVOKABLE QString appIconSource(const QString& icon, double size, double scale) const;
+    // The same for a FileItem's application icon; empty for other files.
+    Q_INVOKABLE QString fileIconSource(const QVariant& file, double size, double scale) const;
     Q_INVOKABLE double kindIconMargin(double size) const;
     Q_INVOKABLE QString cardShadowSource(double cornerRadius, double blurRadius, double opacity) const;
     // The same shadow in `color` (its opacity given apart): a glow.

@@ -36,29 +36,6 @@ QFont roundedFont(double points, QFont::Weight weight)
     return font;
 }
 
-// Whole calendar days from `from` to `to`, counted the way a calendar's day
-// component counts them: negative when `to` comes first.
-int64_t signedWholeDays(const QDateTime& from, const QDateTime& to)
-{
-    const bool forward = from <= to;
-    const QDateTime a = forward ? from : to;
-    const QDateTime b = forward ? to : from;
-    int64_t days = a.date().daysTo(b.date());
-    if (days > 0 && a.addDays(days) > b)
-        --days;
-    return forward ? days : -days;
-}
-
-// The locale's date without weekday and with abbreviated month names
-// ("MMM d, yyyy" in English), taken from its long format.
-QString abbreviatedDateFormat(const QLocale& locale)
-{
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*"));
-    format.remove(weekday);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return format.trimmed();
-}
 } // namespace
 
 Theme::Theme(Appearance& appearance, QObject* parent) : QObject(parent), appearance_(appearance)
@@ -264,9 +241,12 @@ QString Theme::relativeDate(const std::optional<QDateTime>& date, const QDateTim
         return QStringLiteral("Today, ") + time;
     if (local.date() == localNow.date().addDays(-1))
         return QStringLiteral("Yesterday, ") + time;
-    if (signedWholeDays(local, localNow) < 7)
+    // By calendar days: a weekday name stands for the last six days only, so
+    // that it never names today's weekday of a week ago, nor a day to come.
+    const int64_t daysBack = local.date().daysTo(localNow.date());
+    if (daysBack >= 2 && daysBack <= 6)
         return locale.toString(local, QStringLiteral("dddd")) + QLatin1Char(' ') + time;
-    return locale.toString(local.date(), abbreviatedDateFormat(locale));
+    return locale.toString(local.date(), Formatters::abbreviatedDateFormat(locale));
 }
 
 QString Theme::durationText(double seconds)

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Ondrel.Views
 
 // A file's thumbnail in a square of `size` points: its picture fitted with
@@ -18,9 +19,26 @@ Item {
     implicitWidth: drawable ? size : 0
     implicitHeight: drawable ? size : 0
 
+    // An application shows its own icon from the icon theme, when it has one.
+    // (Read in C++: Qt 6.4 mishandles a var property whose value's fields a binding reads.)
+    readonly property string appIcon: thumbnail.drawable
+                                      ? Views.fileIconSource(thumbnail.file, thumbnail.size * 0.8, Screen.devicePixelRatio)
+                                      : ""
+
+    Image {
+        objectName: "appIcon"
+        anchors.centerIn: parent
+        visible: thumbnail.appIcon !== "" && !picture.ready
+        width: thumbnail.size * 0.8
+        height: width
+        source: thumbnail.appIcon
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+    }
+
     KindIcon {
         anchors.centerIn: parent
-        visible: !picture.ready
+        visible: !picture.ready && thumbnail.appIcon === ""
         kind: thumbnail.file ? thumbnail.file.kind : "other"
         size: thumbnail.drawable ? thumbnail.size * 0.42 : 0
     }

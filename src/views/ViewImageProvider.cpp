@@ -7,11 +7,15 @@
 #include "Thumbnail.h"
 #include "ThumbnailCache.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -91,6 +95,21 @@ QImage ViewImageProvider::cardShadow(double cornerRadius, double blurRadius, dou
                                            std::clamp(blurRadius, 0.0, 200.0), shade);
 }
 
+QImage ViewImageProvider::appIcon(const QString& icon, int pixels)
+{
+    QIcon found;
+    if (QDir::isAbsolutePath(icon)) {
+        if (QFileInfo(icon).isFile())
+            found = QIcon(icon);
+    } else {
+        found = QIcon::fromTheme(icon);
+    }
+    if (found.isNull())
+        return {};
+    const QImage image = found.pixmap(QSize(pixels, pixels)).toImage();
+    return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 QImage ViewImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
     Q_UNUSED(requestedSize);
@@ -100,6 +119,9 @@ QImage ViewImageProvider::requestImage(const QString& id, QSize* size, const QSi
     if (what == QLatin1String("kind") && parts.size() >= 5) {
         const FileKind kind = FileKinds::fromString(parts[1]).value_or(FileKind::Other);
         image = kindIcon(kind, number(parts[2], 40), parts[3] == QLatin1String("dark"), number(parts[4], 1));
+    } else if (what == QLatin1String("appicon") && parts.size() >= 3) {
+        const QString icon = QUrl::fromPercentEncoding(parts.mid(2).join(QLatin1Char('/')).toUtf8());
+        image = appIcon(icon, std::clamp(int(number(parts[1], 64)), 1, 1024));
     } else if (what == QLatin1String("cardshadow") && parts.size() >= 4) {
         // A fifth part, when there is one, tints the shadow: a glow ("f4a300").
         const QColor color = parts.size() >= 5 ? QColor(QLatin1Char('#') + parts[4]) : QColor(Qt::black);

@@ -30,6 +30,10 @@ public:
     // blur are kept, the middle stretches. Drawn at scale 1.
     static QImage cardShadow(double cornerRadius, double blurRadius, double opacity,
                              const QColor& color = Qt::black);
+    // An application's icon from the icon theme (or the file an absolute
+    // path names), `pixels` square; null when there is none. Reads the
+    // theme through QIcon: the GUI thread only.
+    static QImage appIcon(const QString& icon, int pixels);
     // The border widths of that nine-patch.
     static int cardShadowBorder(double cornerRadius, double blurRadius);
 

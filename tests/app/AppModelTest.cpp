@@ -675,17 +675,26 @@ TEST_F(AppModelTest, DISABLED_KeyringRefusesInThisProcess)
     QSignalSpy toast(model.get(), &AppModel::toastChanged);
 
     model->saveAPIKey(QStringLiteral("  sk-ant-refused-by-keyring-7373 "));
-    EXPECT_EQ(toast.count(), 1);
-    EXPECT_TRUE(
-        model->toastText().startsWith(QStringLiteral("Couldn't save your Claude API key in the keyring: ")))
-        << qPrintable(model->toastText());
-    EXPECT_TRUE(model->toastText().endsWith(QStringLiteral(" Ondrel will use it until you quit.")));
+    // The key serves at once; the keyring answers later.
+    EXPECT_TRUE(model->hasAPIKey());
+    EXPECT_EQ(model->apiKeyProvider()(), QStringLiteral("sk-ant-refused-by-keyring-7373"));
+    ASSERT_TRUE(waitUntil([&] { return toast.count() == 1; }));
+    // In plain words, with what it means for the next start, and left up longer.
+    EXPECT_EQ(model->toastText(), QStringLiteral("Couldn't save your Claude API key in the keyring: no keyring is "
+                                                 "running. Ondrel will use it until you quit and ask for it again "
+                                                 "at the next start."));
+    EXPECT_GT(model->toastDuration(), AppModel::shortToast);
     EXPECT_FALSE(model->toastText().contains(QStringLiteral("sk-ant-refused")));
+    EXPECT_FALSE(model->toastText().contains(QStringLiteral("/org/freedesktop")));
+    EXPECT_EQ(model->apiKeyPlace(), QStringLiteral("this run only, not saved"));
     EXPECT_TRUE(model->hasAPIKey());
     EXPECT_EQ(model->apiKeyProvider()(), QStringLiteral("sk-ant-refused-by-keyring-7373"));
     EXPECT_EQ(refusing.key(), QStringLiteral("sk-ant-refused-by-keyring-7373"));
 
     model->removeAPIKey();
+    EXPECT_FALSE(model->hasAPIKey());
+    EXPECT_EQ(model->apiKeyPlace(), QString());
+    ASSERT_TRUE(waitUntil([&] { return toast.count() == 2; }));
     EXPECT_TRUE(model->toastText().startsWith(
         QStringLiteral("Couldn't remove your Claude API key from the keyring: ")))
         << qPrintable(model->toastText());

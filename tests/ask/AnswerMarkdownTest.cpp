@@ -8,8 +8,7 @@
 #include <QString>
 
 namespace {
-const QString P = QStringLiteral("<p style=\"margin-top:0px; margin-bottom:8px; line-height:120%\">");
-const QString LI = QStringLiteral("<li style=\"line-height:120%\">");
+const QString P = QStringLiteral("<p style=\"margin-top:0px; margin-bottom:0px; line-height:120%\">");
 
 QString cite(const QString& digits)
 {
@@ -46,27 +45,23 @@ TEST(AnswerMarkdownTest, WritesMarkdownAsEscapedRichText)
         {"\\*not italic\\* \\[S1\\]", P + "*not italic* [S1]</p>"},
         {"line one\nline two", P + "line one<br>line two</p>"},
         {"two  spaces", P + "two &nbsp;spaces</p>"},
-        {"first\n\nsecond", P + "first</p>" + P + "second</p>"},
-        {"# Title\ntext", "<p style=\"margin-top:4px; margin-bottom:6px; font-weight:600; font-size:large\">Title</p>" +
-                              P + "text</p>"},
-        {"### Small *one*",
-         "<p style=\"margin-top:4px; margin-bottom:6px; font-weight:600; font-size:medium\">Small <i>one</i></p>"},
-        {"- one\n- **two**\n  more",
-         "<ul style=\"margin-top:0px; margin-bottom:8px\">" + LI + "one</li>" + LI + "<b>two</b><br>more</li></ul>"},
-        {"3. three\n4. four",
-         "<ol start=\"3\" style=\"margin-top:0px; margin-bottom:8px\">" + LI + "three</li>" + LI + "four</li></ol>"},
-        {"- a\n  - b\n- c",
-         "<ul style=\"margin-top:0px; margin-bottom:8px\">" + LI + "a<ul style=\"margin-top:0px; margin-bottom:8px\">" +
-             LI + "b</li></ul></li>" + LI + "c</li></ul>"},
-        {"```\n<tag> & **no**\n```", "<pre style=\"margin-top:0px; margin-bottom:8px\">&lt;tag&gt; &amp; **no**</pre>"},
-        {"```\nnever closed", "<pre style=\"margin-top:0px; margin-bottom:8px\">never closed</pre>"},
-        {"---", "<hr>"},
-        {"> quoted", "<blockquote style=\"margin-top:0px; margin-bottom:8px\">quoted</blockquote>"},
+        // Inline syntax only: blocks stay as written, blank lines and indents too.
+        {"first\n\nsecond", P + "first<br><br>second</p>"},
+        {"# Title\ntext", P + "# Title<br>text</p>"},
+        {"### Small *one*", P + "### Small <i>one</i></p>"},
+        {"- one\n- **two**\n  more", P + "- one<br>- <b>two</b><br>&nbsp;&nbsp;more</p>"},
+        {"3. three\n4. four", P + "3. three<br>4. four</p>"},
+        {"- a\n  - b\n- c", P + "- a<br>&nbsp;&nbsp;- b<br>- c</p>"},
+        {"```\n<tag> & **no**\n```", P + "<code>&lt;tag&gt; &amp; **no**</code></p>"},
+        {"```\nnever closed", P + "```<br>never closed</p>"},
+        {"---", P + "---</p>"},
+        {"> quoted", P + "&gt; quoted</p>"},
         // Source markers become citation links, wherever they stand.
         {"Ends 31 July [S2][S5], see [S2].", P + "Ends 31 July " + cite("2") + cite("5") + ", see " + cite("2") + ".</p>"},
         {"**Rent [S12]**", P + "<b>Rent " + cite("12") + "</b></p>"},
         {"[S99999999999999999999]", P + cite("99999999999999999999") + "</p>"},
         {"[S] and [Sx] and [s1]", P + "[S] and [Sx] and [s1]</p>"},
+        {"`[S3]` and [S4]", P + "<code>[S3]</code> and " + cite("4") + "</p>"},
         // Links: web and mail addresses only; anything else keeps its text alone.
         {"[site](https://example.com/a?b=1&c=2)",
          P + web("https://example.com/a?b=1&amp;c=2", "site") + "</p>"},
@@ -107,6 +102,10 @@ TEST(AnswerMarkdownTest, CitedNumbersInOrderOfFirstAppearance)
         {QStringLiteral("[S007] then [S7]"), {7}},
         {QStringLiteral("[S0]"), {0}},
         {QStringLiteral("[S 1] [S-1] [s2]"), {}},
+        // A chip for every citation link, and none for a marker drawn as text.
+        {QStringLiteral("`[S3]` and [S4]"), {4}},
+        {QStringLiteral("\\[S5\\] [S6]"), {6}},
+        {QStringLiteral("```\n[S1]\n``` then **[S2]** in [a [S8] label](https://a.example)"), {2, 8}},
     };
     for (const auto& [answer, numbers] : rows)
         EXPECT_EQ(AnswerMarkdown::citedNumbers(answer), numbers) << answer.toStdString();

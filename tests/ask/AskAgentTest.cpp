@@ -181,7 +181,7 @@ TEST_F(AskAgentTest, TheSystemTextAndModelStayForTheWholeChat)
 {
     EXPECT_EQ(AskAgent::systemPrompt(noonUTC(2026, 12, 13)),
               QStringLiteral(
-                  "You are Ondrel, an assistant on the person's Mac. You answer questions using their own files, "
+                  "You are Ondrel, an assistant on the person's computer. You answer questions using their own files, "
                   "meeting notes and meeting transcripts, which you reach through the tools. Today is Sunday, "
                   "December 13, 2026.\n\n- Look things up before answering anything about their documents, meetings "
                   "or files. If a search comes back thin, try other words: synonyms, provider or company names, "

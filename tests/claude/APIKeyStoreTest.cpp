@@ -229,6 +229,37 @@ TEST_F(APIKeyStoreTest, ReadsFromManyThreadsWhileSaving)
     store.setKey(std::nullopt);
 }
 
+TEST_F(APIKeyStoreTest, AKeptKeyServesAtOnceAndTheKeyringFollowsTheLatestOnly)
+{
+    APIKeyStore::Options o = options("kept");
+    APIKeyStore store(o);
+    EXPECT_EQ(store.source(), APIKeyStore::Source::None);
+
+    // Kept for the run before the keyring hears of it.
+    const APIKeyStore::Pending first = store.keep(QStringLiteral(" sk-ant-first "));
+    EXPECT_EQ(store.key(), QStringLiteral("sk-ant-first"));
+    EXPECT_EQ(store.source(), APIKeyStore::Source::ThisRun);
+    EXPECT_EQ(APIKeyStore(o).key(), std::nullopt);
+
+    // A later key supersedes the first one's write, which then does nothing.
+    const APIKeyStore::Pending second = store.keep(QStringLiteral("sk-ant-second"));
+    EXPECT_EQ(store.write(first), std::nullopt);
+    EXPECT_EQ(APIKeyStore(o).key(), std::nullopt);
+    EXPECT_EQ(store.source(), APIKeyStore::Source::ThisRun);
+
+    EXPECT_EQ(store.write(second), std::nullopt);
+    EXPECT_EQ(APIKeyStore(o).key(), QStringLiteral("sk-ant-second"));
+    EXPECT_EQ(store.source(), APIKeyStore::Source::Keyring);
+    EXPECT_EQ(APIKeyStore(o).source(), APIKeyStore::Source::Keyring);
+
+    // Removing: gone for the run at once, from the keyring with its write.
+    const APIKeyStore::Pending removal = store.keep(std::nullopt);
+    EXPECT_EQ(store.key(), std::nullopt);
+    EXPECT_EQ(store.source(), APIKeyStore::Source::None);
+    EXPECT_EQ(store.write(removal), std::nullopt);
+    EXPECT_EQ(APIKeyStore(o).key(), std::nullopt);
+}
+
 TEST_F(APIKeyStoreTest, WithoutASessionBusTheKeyLivesInMemoryAndStaysOutOfErrors)
 {
     QTemporaryDir home;
@@ -259,14 +290,14 @@ TEST(DISABLED_APIKeyStoreChild, NoSessionBus)
     APIKeyStore store(o);
     EXPECT_EQ(store.key(), std::nullopt);
     ASSERT_TRUE(store.lastError().has_value());
-    EXPECT_TRUE(store.lastError()->startsWith("Couldn't read your Claude API key from the keyring: no keyring service is running"))
+    EXPECT_TRUE(store.lastError()->startsWith("Couldn't read your Claude API key from the keyring: no keyring is running."))
         << store.lastError()->toStdString();
 
     const std::optional<KeyringError> error = store.setKey("  " + secret + "\n");
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->errorDescription().startsWith("Couldn't save your Claude API key in the keyring: no keyring service is running"))
-        << error->what();
-    EXPECT_TRUE(error->errorDescription().endsWith("Ondrel will use it until you quit."));
+    EXPECT_EQ(error->errorDescription(), "Couldn't save your Claude API key in the keyring: no keyring is running. "
+                                         "Ondrel will use it until you quit and ask for it again at the next start.");
+    EXPECT_EQ(store.source(), APIKeyStore::Source::ThisRun);
     EXPECT_FALSE(error->errorDescription().contains(secret));
     EXPECT_FALSE(QString::fromUtf8(error->what()).contains(secret));
     EXPECT_FALSE(store.lastError()->contains(secret));
@@ -275,6 +306,7 @@ TEST(DISABLED_APIKeyStoreChild, NoSessionBus)
     qputenv("ONDREL_CHILD_ENV_KEY", "sk-ant-env-only");
     APIKeyStore nextRun(o);
     EXPECT_EQ(nextRun.key(), QStringLiteral("sk-ant-env-only"));
+    EXPECT_EQ(nextRun.source(), APIKeyStore::Source::Environment);
     const std::optional<KeyringError> removeError = nextRun.setKey(std::nullopt);
     ASSERT_TRUE(removeError.has_value());
     EXPECT_TRUE(removeError->errorDescription().startsWith("Couldn't remove your Claude API key from the keyring: ")) << removeError->what();

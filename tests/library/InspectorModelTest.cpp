@@ -4,6 +4,7 @@
 #include "platform/PhotoMetadata.h"
 #include "support/CaughtLinks.h"
 #include "support/TempDir.h"
+#include "support/TestEnvironment.h"
 #include "support/Waiting.h"
 
 #include <QBuffer>
@@ -441,4 +442,24 @@ TEST(InspectorModelTest, ALateReadingNeverLandsOnAnotherFile)
     document.kind = FileKind::Document;
     model.setFile(document);
     EXPECT_TRUE(model.camera().isEmpty());
+}
+
+TEST(InspectorModelTest, DatesFollowTheLocalesOrder)
+{
+    ScopedEnvironment zone("TZ", "Europe/Berlin");
+    const QDateTime date(QDate(2024, 3, 5), QTime(14, 5), Qt::LocalTime);
+    struct Case {
+        QLocale locale;
+        const char* date;
+    };
+    for (const Case& c : {Case{QLocale(QLocale::English, QLocale::UnitedStates), "Mar 5, 2024"},
+                          Case{QLocale(QLocale::English, QLocale::UnitedKingdom), "5 Mar 2024"},
+                          Case{QLocale(QLocale::German, QLocale::Germany), "5. M\u00e4rz 2024"},
+                          Case{QLocale(QLocale::French, QLocale::France), "5 mars 2024"}}) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(InspectorModel::dateText(date),
+                  QString::fromUtf8(c.date) + QStringLiteral(", ") + c.locale.toString(QTime(14, 5), QLocale::ShortFormat));
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }

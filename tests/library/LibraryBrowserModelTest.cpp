@@ -14,6 +14,8 @@
 #include "support/TestRecords.h"
 #include "support/Waiting.h"
 #include "views/FileActions.h"
+#include "views/FileItem.h"
+#include "views/Theme.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -143,6 +145,99 @@ TEST_F(LibraryBrowserModelTest, ListsADestinationInEverySortOrder)
               QStringLiteral("File"));
     EXPECT_EQ(model->data(model->index(0), LibraryBrowserModel::KindTextRole).toString(),
               QStringLiteral("ZIP"));
+}
+
+TEST_F(LibraryBrowserModelTest, TheDateEachRowShowsIsTheOneTheRecentOrderGoesBy)
+{
+    // Files copied, restored or unpacked keep an old modification date but
+    // arrive now; the list shows the date it is ordered by.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char* name;
+        std::optional<QDateTime> modified;
+        std::optional<QDateTime> added;
+    };
+    const QList<Case> cases = {
+        {"unpacked-photo.jpg", now.addYears(-6), now.addSecs(-60)},
+        {"edited.txt", now.addDays(-3), now.addDays(-40)},
+        {"restored.pdf", now.addDays(-400), now.addDays(-9)},
+        {"only-added.zip", std::nullopt, now.addDays(-20)},
+        {"old.doc", now.addDays(-800), now.addDays(-800)},
+    };
+    QList<FileRecord> records;
+    for (const Case& c : cases) {
+        FileRecord r = recordAt(QStringLiteral("/r/") + QString::fromUtf8(c.name), FileKind::Document, 10);
+        r.modified = c.modified;
+        r.added = c.added;
+        records.append(r);
+    }
+    add(records);
+    auto model = browser(SidebarItem::recents());
+    loadAndWait(*model, store);
+    ASSERT_EQ(model->rowCount(), int(cases.size()));
+    // In the order of the table above, each row showing its later date.
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const Case& c = cases[row];
+        EXPECT_EQ(model->files()[row].name, QString::fromUtf8(c.name));
+        const QDateTime later = c.modified ? std::max(*c.modified, *c.added) : *c.added;
+        EXPECT_EQ(model->data(model->index(row), LibraryBrowserModel::ModifiedTextRole).toString(),
+                  Theme::relativeDate(later))
+            << c.name;
+    }
+}
+
+TEST_F(LibraryBrowserModelTest, AppsShowTheirEntriesNamesAndIconsAndNotWhatTheDesktopHides)
+{
+    ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Entry {
+        const char* file;
+        const char* text;
+        const char* shownAs; // nullptr: left out
+        const char* icon;
+    };
+    const QList<Entry> entries = {
+        {"org.gnome.Calculator.desktop",
+         "[Desktop Entry]\nName=Calculator\nName[de]=Rechner\nIcon=org.gnome.Calculator\nType=Application\n"
+         "[Desktop Action new]\nName=Zebra\n",
+         "Rechner", "org.gnome.Calculator"},
+        {"zz-firefox.desktop", "[Desktop Entry]\nType=Application\nName=Firefox\nName[de_AT]=Feuerfuchs\nIcon=firefox\n",
+         "Firefox", "firefox"},
+        {"viewer.desktop", "# A comment\n[Desktop Entry]\nName=Bildbetrachter\\sPlus\nIcon=/opt/viewer/icon.png\n",
+         "Bildbetrachter Plus", "/opt/viewer/icon.png"},
+        {"gcr-prompter.desktop", "[Desktop Entry]\nName=Access Prompt\nNoDisplay=true\n", nullptr, nullptr},
+        {"python3.11.desktop", "[Desktop Entry]\nName=Python (v3.11)\nHidden=true\n", nullptr, nullptr},
+        {"kde-only.desktop", "[Desktop Entry]\nName=KDE Thing\nOnlyShowIn=KDE;LXQt;\n", nullptr, nullptr},
+        {"not-gnome.desktop", "[Desktop Entry]\nName=Not Here\nNotShowIn=GNOME;\n", nullptr, nullptr},
+        {"gnome-only.desktop", "[Desktop Entry]\nName=Arbeitsflächen\nOnlyShowIn=GNOME;\n", "Arbeitsflächen", ""},
+        {"nameless.desktop", "[Desktop Entry]\nType=Application\n", "nameless.desktop", ""},
+    };
+    QList<FileRecord> records;
+    for (const Entry& e : entries) {
+        const QString path = dir.write(QStringLiteral("apps/") + QString::fromUtf8(e.file), QByteArray(e.text));
+        FileRecord r = recordAt(path, FileKind::App, 100);
+        r.ext = QStringLiteral("desktop");
+        records.append(r);
+    }
+    store.upsert(records, dir.file(QStringLiteral("apps")), 1);
+    auto model = browser(SidebarItem::ofKind(FileKind::App));
+    ASSERT_EQ(model->sort(), FileSort::Name);
+    loadAndWait(*model, store);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    // In the order of the names shown; the hidden ones out of the figures too.
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        shown.append(model->data(model->index(row), Qt::DisplayRole).toString());
+        const auto item = model->data(model->index(row), LibraryBrowserModel::FileRole).value<FileItem>();
+        EXPECT_EQ(item.name(), shown.last());
+        for (const Entry& e : entries)
+            if (e.shownAs && shown.last() == QString::fromUtf8(e.shownAs))
+                EXPECT_EQ(item.iconName(), QString::fromUtf8(e.icon)) << e.file;
+    }
+    EXPECT_EQ(shown, QStringList({"Arbeitsflächen", "Bildbetrachter Plus", "Firefox", "nameless.desktop", "Rechner"}));
+    EXPECT_EQ(model->total(), 5);
+    EXPECT_EQ(model->bytes(), 500);
 }
 
 TEST_F(LibraryBrowserModelTest, SummarySaysHowManyAreShownWhenMoreMatch)

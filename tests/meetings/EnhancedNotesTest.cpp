@@ -43,17 +43,17 @@ TEST(EnhancedNotes, DateLineInTheGivenLocaleAndZone)
 {
     EnhancedNotes notes;
     notes.title = QStringLiteral("Sync");
-    EXPECT_EQ(markdown(notes), q("# Sync\n\n_Thursday, June 5, 2025 3:30 PM_\n"));
+    EXPECT_EQ(markdown(notes), q("# Sync\n\n_Thursday, June 5, 2025 at 3:30 PM_\n"));
     // The same instant in Tokyo is already Friday.
     EXPECT_EQ(notes.markdown(kDate, kEnglish, QTimeZone("Asia/Tokyo")),
-              q("# Sync\n\n_Friday, June 6, 2025 12:30 AM_\n"));
+              q("# Sync\n\n_Friday, June 6, 2025 at 12:30 AM_\n"));
     // A "C" process writes dates as US English does.
     EXPECT_EQ(notes.markdown(kDate, QLocale::c(), QTimeZone::utc()), markdown(notes));
 }
 
 TEST(EnhancedNotes, MarkdownTable)
 {
-    const QString date = q("_Thursday, June 5, 2025 3:30 PM_");
+    const QString date = q("_Thursday, June 5, 2025 at 3:30 PM_");
     const auto notesWith = [](auto change) {
         EnhancedNotes notes;
         notes.title = QStringLiteral("T");

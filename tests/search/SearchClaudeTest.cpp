@@ -11,7 +11,7 @@
 
 namespace {
 const QString plannerSystem =
-QStringLiteral(R"TEXT(You turn a person's request for files on their Mac into a search plan for a local full-text index. The index covers file names, folder names, and text extracted from documents, including OCR of screenshots, photos and scanned PDFs.
+QStringLiteral(R"TEXT(You turn a person's request for files on their computer into a search plan for a local full-text index. The index covers file names, folder names, and text extracted from documents, including OCR of screenshots, photos and scanned PDFs.
 
 Fill every field:
 - keywords: the 1-4 most distinctive words the file's name or text would contain, lowercase. Leave out filler like "file", "find", "my", "the".
@@ -27,7 +27,7 @@ Fill every field:
 
 Don't add constraints the person didn't ask for.)TEXT");
 const QString rerankerSystem =
-QStringLiteral(R"TEXT(You rank files from someone's Mac by how well each matches what they're looking for. For each candidate you see its name, type, size, dates, where it was downloaded from, its folder, and a short excerpt of its text.
+QStringLiteral(R"TEXT(You rank files from someone's computer by how well each matches what they're looking for. For each candidate you see its name, type, size, dates, where it was downloaded from, its folder, and a short excerpt of its text.
 
 Return only candidates that plausibly match, best first. relevance is 0 to 1. reason is at most 12 words and cites concrete evidence from the name or excerpt, for example "AGL residential electricity plan listing 29.7c/kWh". Prefer the document itself over files that only mention the topic in passing.)TEXT");
 
@@ -94,7 +94,7 @@ TEST_F(SearchClaudeTest, ThePlannerSendsTheRequestWithTodayTheZoneAndTheRegion)
     ASSERT_EQ(server.requestCount(), 1);
     const JSONValue body = bodyOf(server.requests().first());
     EXPECT_EQ(body.stringMember(q("system")), plannerSystem);
-    EXPECT_EQ(plannerSystem.size(), 1512);
+    EXPECT_EQ(plannerSystem.size(), 1517);
     EXPECT_EQ(body.stringMember(q("model")), q("claude-haiku-5-5"));
     EXPECT_EQ(body.numberMember(q("max_tokens")), 4000);
     EXPECT_EQ(body.member(q("stream")), nullptr);
@@ -150,6 +150,13 @@ TEST_F(SearchClaudeTest, CandidateLinesCarryWhatClaudeNeedsToJudge)
     stored.file.textExcerpt = QString(300, QLatin1Char('x'));
     EXPECT_EQ(SearchReranker::candidateLine(stored, q("/home/ann/")),
               q("[8] a.txt | Document | 532 bytes | ~ | excerpt: \"") + QString(280, QLatin1Char('x')) + q("\""));
+    // Sizes read as they do on every screen.
+    for (const auto& [bytes, text] : {std::pair<int64_t, const char*>{0, "Zero KB"}, {1, "1 byte"},
+                                      {4000, "4 KB"}, {1'234'567, "1.2 MB"}, {3'210'000'000, "3.21 GB"}}) {
+        FileHit sized = plain(9, "/home/ann/b.txt", FileKind::Document);
+        sized.file.size = bytes;
+        EXPECT_EQ(SearchReranker::candidateLine(sized, q("/home/ann")), q("[9] b.txt | Document | %1 | ~").arg(q(text)));
+    }
     // A cut never splits a character.
     stored.file.textExcerpt = QString(279, QLatin1Char('x')) + q("e\u0301\u0301tail");
     EXPECT_TRUE(SearchReranker::candidateLine(stored, q("/home/ann")).endsWith(q("xe\u0301\u0301\"")));
@@ -167,7 +174,7 @@ TEST_F(SearchClaudeTest, TheRerankerSendsTheCandidatesAndKeepsOnlyOfferedIDs)
 
     const JSONValue body = bodyOf(server.requests().first());
     EXPECT_EQ(body.stringMember(q("system")), rerankerSystem);
-    EXPECT_EQ(rerankerSystem.size(), 519);
+    EXPECT_EQ(rerankerSystem.size(), 524);
     EXPECT_EQ(body.numberMember(q("max_tokens")), 4000);
     EXPECT_EQ(body.member(q("output_config"))->stringMember(q("effort")), q("low"));
     EXPECT_EQ(body.member(q("output_config"))->member(q("format"))->member(q("schema"))->jsonData(),

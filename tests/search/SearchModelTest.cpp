@@ -8,6 +8,7 @@
 #include "settings/PreferencesStore.h"
 #include "support/FakeMessagesServer.h"
 #include "support/TempDir.h"
+#include "support/TestEnvironment.h"
 #include "support/TestText.h"
 #include "support/Waiting.h"
 
@@ -295,6 +296,40 @@ TEST_F(SearchModelTest, TheAutomaticRunWaitsForASettledRequestOfThreeWords)
     EXPECT_TRUE(userTextOf(server.requests()[0]).contains(q("The person lives in unknown.\n\n")));
     ASSERT_TRUE(settle());
     EXPECT_TRUE(model.aiAnswered());
+}
+
+TEST_F(SearchModelTest, TheRegionComesFromTheLocaleAsTheUserSetIt)
+{
+    // A language alone names no region, even where Qt would fill one in.
+    struct Case {
+        const char* all;
+        const char* lang;
+        const char* region;
+    };
+    for (const Case& c : {Case{"", "de", "unknown"}, Case{"de", "en_US.UTF-8", "unknown"},
+                          Case{"", "de_AT.UTF-8", "Austria"}, Case{"en_AU.UTF-8", "de_DE.UTF-8", "Australia"},
+                          Case{"", "C.UTF-8", "unknown"}}) {
+        SCOPED_TRACE(std::string(c.all) + " / " + c.lang);
+        ScopedEnvironment all("LC_ALL", c.all);
+        ScopedEnvironment messages("LC_MESSAGES", "");
+        ScopedEnvironment lang("LANG", c.lang);
+        SearchModel::Environment environment;
+        environment.now = [] { return QDateTime(QDate(2024, 3, 5), QTime(22, 0), QTimeZone::utc()); };
+        environment.localDelay = std::chrono::milliseconds(5);
+        environment.autoDelay = std::chrono::minutes(10);
+        model.setEnvironment(environment);
+        const int before = server.requestCount();
+        server.enqueue(text(planJSON(R"(["electricity"])", "")));
+        server.enqueue(text(R"({"matches":[]})"));
+        model.setText(q("the electricity plan"));
+        model.submit();
+        ASSERT_TRUE(waitUntil([&] { return server.requestCount() > before; }));
+        EXPECT_TRUE(userTextOf(server.requests()[before]).contains(q("The person lives in %1.\n\n").arg(q(c.region))))
+            << qPrintable(userTextOf(server.requests()[before]));
+        ASSERT_TRUE(settle());
+        model.setText(QString());
+        ASSERT_TRUE(settle());
+    }
 }
 
 TEST_F(SearchModelTest, WhiteSpaceAloneIsNoRequest)

@@ -3,10 +3,13 @@
 #include "ShellFixture.h"
 #include "shell/QuickLookModel.h"
 #include "index/IsolatedExtractor.h"
+#include "support/PrivatePulseServer.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <atomic>
@@ -54,6 +57,8 @@ protected:
         QTest::keyClick(ondrel->quickLookWindow(), key);
         settle(20);
     }
+
+    void playsAMovieAndASound();
 
     QString textFile, picture, pdf, binary, missing;
 };
@@ -118,6 +123,69 @@ TEST_F(QuickLookTest, PreviewsEachKindAndPagesWithTheArrowKeys)
     settle();
     EXPECT_EQ(app().previewURL(), std::nullopt);
     EXPECT_NO_SHELL_WARNINGS();
+}
+
+// Sounds and movies play whether or not the computer has a sound device:
+// with none, the picture and the time move on.
+TEST_F(QuickLookTest, PlaysAMovieAndASoundWithoutASoundDevice)
+{
+    ScopedEnvironment server("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + dir.file(QStringLiteral("no-pulse"))));
+    playsAMovieAndASound();
+}
+
+TEST_F(QuickLookTest, PlaysAMovieAndASoundThroughASoundDevice)
+{
+    const PrivatePulseServer& pulse = PrivatePulseServer::ready();
+    if (!pulse.error().isEmpty())
+        GTEST_SKIP() << "no PulseAudio server: " << pulse.error().toStdString();
+    playsAMovieAndASound();
+}
+
+void QuickLookTest::playsAMovieAndASound()
+{
+    // Made here by the ffmpeg program: one second of moving picture with a
+    // tone, and a tone alone.
+    const QString movie = dir.file(QStringLiteral("files/clip.mp4"));
+    const QString sound = dir.file(QStringLiteral("files/tone.mp3"));
+    const auto make = [](const QStringList& arguments) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                                           QStringLiteral("error"), QStringLiteral("-y")} +
+                                                   arguments);
+        return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    };
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(make({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15:duration=2", "-f", "lavfi", "-i",
+                      "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                      "-shortest", movie}));
+    ASSERT_TRUE(make({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "libmp3lame", sound}));
+
+    ondrel->showMainWindow();
+    const QList<FileRecord> files{record(movie, FileKind::Video), record(sound, FileKind::Audio)};
+    app().preview(files[0], files);
+    ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
+    QQuickWindow* panel = ondrel->quickLookWindow();
+    for (const QString& name : {QStringLiteral("clip.mp4"), QStringLiteral("tone.mp3")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(showing(QStringLiteral("media")));
+        ASSERT_TRUE(waitFor([&] { return textOf(panel, QStringLiteral("quickLookName")) == name; }));
+        QObject* player = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (player = findObject(panel, QStringLiteral("quickLookPlayer"))) != nullptr; }));
+        // Playing, and the time moves: the picture and the sound are read.
+        ASSERT_TRUE(waitFor([&] {
+            return player->property("playbackState").toInt() == 1 && player->property("position").toLongLong() > 0;
+        })) << "state " << player->property("playbackState").toInt() << ", error "
+            << qPrintable(player->property("errorString").toString());
+        EXPECT_GT(player->property("duration").toLongLong(), 1000);
+        EXPECT_EQ(player->property("hasVideo").toBool(), name.endsWith(QStringLiteral(".mp4")));
+        EXPECT_TRUE(player->property("hasAudio").toBool());
+        panel->requestActivate();
+        ASSERT_TRUE(waitForActive(panel));
+        press(Qt::Key_Right);
+    }
+    press(Qt::Key_Escape);
+    EXPECT_EQ(app().previewURL(), std::nullopt);
 }
 
 TEST_F(QuickLookTest, APdfThatHangsOrCrashesItsParserShowsItsIconAndCostsTheAppNothing)

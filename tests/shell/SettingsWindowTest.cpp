@@ -216,8 +216,15 @@ TEST_F(SettingsWindowTest, TheKeyIsCheckedThenStoredTrimmedInTheKeyring)
     click(window, QStringLiteral("keyField"));
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     type(window, QStringLiteral("  sk-ant-good  "));
+    const auto places = std::make_shared<QStringList>();
+    QObject::connect(&app(), &AppModel::apiKeyPlaceChanged, model,
+                     [places, app = &app()] { places->append(app->apiKeyPlace()); });
     click(window, QStringLiteral("saveKey"));
     ASSERT_TRUE(waitFor([&] { return model->status() == ClaudeSettingsModel::Status::Valid; }));
+    // The keyring is written in the background (it may ask the user to
+    // unlock it first): the window goes on meanwhile, the field says so.
+    ASSERT_TRUE(waitFor([&] { return places->size() >= 2; }));
+    EXPECT_EQ(*places, QStringList({QStringLiteral("saving in your keyring\u2026"), QStringLiteral("saved in your keyring")}));
     ASSERT_EQ(server.requestCount(), 2);
     const FakeMessagesServer::Request check = server.requests().last();
     EXPECT_EQ(check.method, QByteArray("GET"));

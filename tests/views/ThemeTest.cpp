@@ -1,4 +1,5 @@
 #include "support/QtPrinters.h"
+#include "support/TestEnvironment.h"
 #include "views/Appearance.h"
 #include "views/Theme.h"
 
@@ -24,13 +25,51 @@ TEST(ThemeTest, RelativeDateOfLists)
     const QDateTime hours36 = now.addSecs(-36 * 3600);
     EXPECT_EQ(Theme::relativeDate(hours36, now), QStringLiteral("Yesterday, ") + shortTime(hours36));
 
+    // Under seven days of time, but a week ago by the calendar.
     const QDateTime sixDays = now.addSecs(-(6 * 86400 + 20 * 3600));
-    EXPECT_EQ(Theme::relativeDate(sixDays, now), QStringLiteral("Wednesday ") + shortTime(sixDays));
+    EXPECT_EQ(Theme::relativeDate(sixDays, now), QStringLiteral("Mar 5, 2025"));
+    const QDateTime sixCalendarDays = now.addDays(-6);
+    EXPECT_EQ(Theme::relativeDate(sixCalendarDays, now), QStringLiteral("Thursday ") + shortTime(sixCalendarDays));
 
     EXPECT_EQ(Theme::relativeDate(now.addDays(-7), now), QStringLiteral("Mar 5, 2025"));
-    EXPECT_EQ(Theme::relativeDate(now.addDays(3), now), QStringLiteral("Saturday ") + shortTime(now));
-    EXPECT_EQ(Theme::relativeDate(now.addDays(1), now), QStringLiteral("Thursday ") + shortTime(now));
     EXPECT_EQ(Theme::relativeDate(now.addYears(-1), now), QStringLiteral("Mar 12, 2024"));
+}
+
+TEST(ThemeTest, WeekdayNamesStandForTwoToSixCalendarDaysBack)
+{
+    // New York, whose clocks went forward on Sunday 9 March 2025. Now is
+    // Tuesday 11 March, 9:00 in the morning.
+    ScopedEnvironment zone("TZ", "America/New_York");
+    const QDateTime now(QDate(2025, 3, 11), QTime(9, 0), Qt::LocalTime);
+    ASSERT_EQ(now.offsetFromUtc(), -4 * 3600);
+    struct Case {
+        QDate date;
+        QTime time;
+        const char* text; // "%t" stands for the short time
+    };
+    const Case cases[] = {
+        {{2025, 3, 11}, {0, 1}, "Today, %t"},
+        {{2025, 3, 10}, {23, 59}, "Yesterday, %t"},
+        {{2025, 3, 10}, {0, 0}, "Yesterday, %t"},
+        {{2025, 3, 9}, {23, 0}, "Sunday %t"},
+        {{2025, 3, 9}, {1, 30}, "Sunday %t"}, // before the clocks moved
+        {{2025, 3, 5}, {23, 30}, "Wednesday %t"},
+        {{2025, 3, 5}, {0, 0}, "Wednesday %t"},
+        // A week ago, less than seven days of time: the date, not today's weekday.
+        {{2025, 3, 4}, {10, 0}, "Mar 4, 2025"},
+        {{2025, 3, 4}, {8, 0}, "Mar 4, 2025"},
+        {{2025, 3, 3}, {23, 59}, "Mar 3, 2025"},
+        // Days to come have no weekday that could be read as a past one.
+        {{2025, 3, 12}, {8, 0}, "Mar 12, 2025"},
+        {{2025, 3, 14}, {9, 0}, "Mar 14, 2025"},
+    };
+    for (const Case& c : cases) {
+        const QDateTime date(c.date, c.time, Qt::LocalTime);
+        const QString expected = QString::fromUtf8(c.text).replace(QStringLiteral("%t"), shortTime(date));
+        EXPECT_EQ(Theme::relativeDate(date, now), expected) << qPrintable(date.toString(Qt::ISODate));
+        // The same instants given in UTC read the same.
+        EXPECT_EQ(Theme::relativeDate(date.toUTC(), now.toUTC()), expected) << qPrintable(date.toString(Qt::ISODate));
+    }
 }
 
 TEST(ThemeTest, DurationText)

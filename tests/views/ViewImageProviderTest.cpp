@@ -1,9 +1,63 @@
+#include "support/TempDir.h"
+#include "views/SharedViews.h"
 #include "views/Theme.h"
 #include "views/ViewImageProvider.h"
 
+#include <QIcon>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
+TEST(ViewImageProviderTest, AppIconsComeFromTheIconThemeOrTheirFile)
+{
+    // An icon theme of one icon, and a picture named by its path.
+    TempDir dir;
+    dir.write(QStringLiteral("icons/hicolor/index.theme"),
+              "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    dir.mkdir(QStringLiteral("icons/hicolor/48x48/apps"));
+    dir.mkdir(QStringLiteral("opt"));
+    QImage green(48, 48, QImage::Format_ARGB32);
+    green.fill(QColor(0x20, 0xA0, 0x40));
+    ASSERT_TRUE(green.save(dir.file(QStringLiteral("icons/hicolor/48x48/apps/org.example.Calc.png"))));
+    QImage red(48, 48, QImage::Format_ARGB32);
+    red.fill(QColor(0xD0, 0x20, 0x20));
+    const QString redPath = dir.file(QStringLiteral("opt/red.png"));
+    ASSERT_TRUE(red.save(redPath));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({dir.file(QStringLiteral("icons"))});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+
+    struct Case {
+        QString icon;
+        QColor color; // invalid: no icon
+    };
+    for (const Case& c : {Case{QStringLiteral("org.example.Calc"), QColor(0x20, 0xA0, 0x40)},
+                          Case{redPath, QColor(0xD0, 0x20, 0x20)},
+                          Case{QStringLiteral("no-such-icon"), QColor()},
+                          Case{dir.file(QStringLiteral("opt/missing.png")), QColor()}}) {
+        SCOPED_TRACE(c.icon.toStdString());
+        const QImage image = ViewImageProvider::appIcon(c.icon, 48);
+        SharedViews views(nullptr);
+        const QString source = views.appIconSource(c.icon, 24, 2);
+        if (!c.color.isValid()) {
+            EXPECT_TRUE(image.isNull());
+            EXPECT_TRUE(source.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), c.color);
+        ASSERT_TRUE(source.startsWith(QStringLiteral("image://views/appicon/48/")));
+        ViewImageProvider provider;
+        QSize size;
+        const QImage served = provider.requestImage(source.mid(QStringLiteral("image://views/").size()), &size, {});
+        EXPECT_EQ(served.size(), QSize(48, 48));
+        EXPECT_EQ(served.pixelColor(24, 24), c.color);
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(theme);
+}
+
 TEST(ViewImageProviderTest, KindIconsAreGradientSquaresWithAWhiteSymbolAndAShadowOfTheirColour)
 {
     // Size 40: corner radius 12, symbol 18, shadow blur 4.8 reaching 7.2, 2.4 down.

@@ -1,5 +1,7 @@
 #include "DateTexts.h"
 
+#include "platform/DisplayLocale.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -28,10 +30,5 @@ QString DateTexts::abbreviatedDate(const QDateTime& date, const QLocale& locale,
 
 QString DateTexts::completeDateShortTime(const QDateTime& date, const QLocale& locale, const QTimeZone& zone)
 {
-    const QLocale used = effective(locale);
-    const QDateTime local = date.toTimeZone(zone);
-    // Qt knows no joint date-and-time pattern; English joins the two with "at".
-    const QString joint = used.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(" ");
-    return used.toString(local.date(), QLocale::LongFormat) + joint +
-           used.toString(local.time(), QLocale::ShortFormat);
+    return DisplayLocale::longDateShortTime(date, locale, zone);
 }

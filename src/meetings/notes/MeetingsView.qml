@@ -54,7 +54,7 @@ Item {
             objectName: "meetingsEmpty"
             symbol: "waveform"
             title: "Meeting notes, done for you"
-            message: "Record any call, from Zoom, Meet, Teams or anything else. Ondrel transcribes it on your Mac, answers questions from your files as they come up, and Claude writes the notes."
+            message: "Record any call, from Zoom, Meet, Teams or anything else. Ondrel transcribes it on your computer, answers questions from your files as they come up, and Claude writes the notes."
             actionTitle: "Record a Meeting"
             action: function () { Meetings.newMeeting(true) }
         }

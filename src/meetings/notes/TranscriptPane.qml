@@ -36,7 +36,7 @@ Item {
         }
         Text {
             width: parent.width
-            text: "The transcript appears here while you record. Speech is transcribed on this Mac and never leaves it during the call."
+            text: "The transcript appears here while you record. Speech is transcribed on this computer and never leaves it during the call."
             textFormat: Text.PlainText
             font: Theme.font("callout")
             color: Theme.secondaryInk

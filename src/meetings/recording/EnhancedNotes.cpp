@@ -3,6 +3,8 @@
 #include "StoredJSON.h"
 #include "TextTrimming.h"
 
+#include "platform/DisplayLocale.h"
+
 #include <QHashFunctions>
 
 namespace {
@@ -15,15 +17,11 @@ template <typename T> JSONValue arrayOf(const QList<T>& items)
     return JSONValue(std::move(elements));
 }
 
-// The locale's long date and short time, read in `zone`. A "C" or "POSIX"
-// process writes dates as US English does.
+// The same form as everywhere else a meeting's moment is written. A "C"
+// or "POSIX" process writes dates as US English does.
 QString dateLine(const QDateTime& date, const QLocale& locale, const QTimeZone& zone)
 {
-    const QLocale effective =
-        locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
-    const QDateTime local = date.toTimeZone(zone);
-    return effective.toString(local.date(), QLocale::LongFormat) + QLatin1Char(' ') +
-           effective.toString(local.time(), QLocale::ShortFormat);
+    return DisplayLocale::longDateShortTime(date, locale, zone);
 }
 } // namespace
 
