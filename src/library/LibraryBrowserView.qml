@@ -22,9 +22,13 @@ Item {
 
     Component.onDestruction: screen.browser.stopFollowing()
 
-    function askToTrash() {
-        if (screen.browser.deleteKeyPressed(Qt.ControlModifier))
-            confirmDialog.open()
+    // Delete in either layout asks; the confirmation shows while the browser asks.
+    Connections {
+        target: screen.browser
+        function onConfirmTrashChanged() {
+            if (screen.browser.confirmTrash)
+                confirmDialog.open()
+        }
     }
 
     PageHeader {
@@ -126,13 +130,14 @@ Item {
 
         // Both layouts stay built; the hidden one holds no rows.
         LibraryGrid {
+            id: gridLayout
             anchors.fill: parent
             visible: !screen.listMode && screen.browser.count > 0
             browser: screen.browser
             model: visible ? screen.browser : null
-            onTrashRequested: screen.askToTrash()
         }
         LibraryTable {
+            id: tableLayout
             anchors.fill: parent
             visible: screen.listMode && screen.browser.count > 0
             browser: screen.browser
@@ -157,7 +162,14 @@ Item {
         width: 380
         modal: true
         title: screen.browser.trashTitle
-        onClosed: screen.browser.confirmTrash = false
+        onClosed: {
+            screen.browser.confirmTrash = false
+            // The keys go back to the files.
+            if (screen.listMode)
+                tableLayout.view.forceActiveFocus()
+            else
+                gridLayout.forceActiveFocus()
+        }
         contentItem: Text {
             text: "You can restore them from the Trash."
             textFormat: Text.PlainText
