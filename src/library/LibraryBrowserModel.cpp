@@ -279,6 +279,22 @@ int LibraryBrowserModel::keyTarget(int key, int current, int count, int columns)
     }
 }
 
+void LibraryBrowserModel::followPreview(const QString& fromPath, const QString& toPath)
+{
+    int from = -1;
+    int to = -1;
+    for (int row = 0; row < files_.size() && (from < 0 || to < 0); ++row) {
+        const QString& path = files_.at(row).path;
+        if (from < 0 && path == fromPath)
+            from = row;
+        if (to < 0 && path == toPath)
+            to = row;
+    }
+    if (from < 0 || to < 0 || !selection_.contains(files_.at(from).id))
+        return;
+    selectTo(to, false);
+}
+
 bool LibraryBrowserModel::moveKeyPressed(int key, int modifiers, int columns)
 {
     const int target = keyTarget(key, currentRow(), int(files_.size()), columns);

@@ -137,6 +137,10 @@ public:
     // with Shift the range from the anchor to it. False when the key is not
     // a move, so that it passes on.
     Q_INVOKABLE bool moveKeyPressed(int key, int modifiers, int columns);
+    // Quick Look paged from the file at `fromPath` to the one at `toPath`:
+    // when it left a selected file of this list for another of it, that
+    // other becomes the selection, as if the keys had moved there.
+    void followPreview(const QString& fromPath, const QString& toPath);
     // Space: previews the first selected file, paging through the whole list.
     // False when nothing is selected, so the key passes on.
     bool previewSelection(FileActions& actions) const;
