@@ -253,3 +253,40 @@ TEST_F(SearchViewTest, TheFlowLayoutWrapsBeforeAnItemThatWouldPassTheEdge)
     }
     EXPECT_NO_SHELL_WARNINGS();
 }
+
+TEST_F(SearchViewTest, TheEditMenuDropsDownWhileTheFieldHasTheKeys)
+{
+    QQuickWindow* window = openSearch();
+    auto* field = find<QQuickItem>(window, q("searchField"));
+    ASSERT_TRUE(field->hasActiveFocus());
+    type(window, "lease");
+    auto* menu = find<QObject>(window, q("editMenu"));
+    ASSERT_NE(menu, nullptr);
+    QQuickItem* title = nullptr;
+    for (QQuickItem* item : window->contentItem()->findChildren<QQuickItem*>())
+        if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == q("Edit"))
+            title = item;
+    if (!title)
+        for (QQuickItem* item : window->findChildren<QQuickItem*>())
+            if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == q("Edit"))
+                title = item;
+    ASSERT_NE(title, nullptr);
+    const QPoint centre = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+    // The pointer rests on the title, as a person's does.
+    QTest::mouseMove(window, centre);
+    settle();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        settle(200);
+        EXPECT_TRUE(menu->property("visible").toBool()) << "attempt " << attempt;
+        // The field's own commands are offered while the menu is down.
+        EXPECT_EQ(menu->property("target").value<QQuickItem*>(), field) << "attempt " << attempt;
+        QTest::keyClick(window, Qt::Key_Escape);
+        settle(200);
+        EXPECT_FALSE(menu->property("visible").toBool());
+        EXPECT_FALSE(title->property("highlighted").toBool()) << "attempt " << attempt;
+        // The keys are back in the field.
+        EXPECT_TRUE(field->hasActiveFocus()) << "attempt " << attempt;
+    }
+    EXPECT_NO_SHELL_WARNINGS();
+}
