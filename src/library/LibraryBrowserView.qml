@@ -155,13 +155,12 @@ Item {
         }
     }
 
-    Dialog {
+    TrashConfirmation {
         id: confirmDialog
         objectName: "trashConfirmation"
-        anchors.centerIn: parent
-        width: 380
-        modal: true
         title: screen.browser.trashTitle
+        message: "You can restore them from the Trash."
+        onConfirmed: screen.browser.moveSelectionToTrash()
         onClosed: {
             screen.browser.confirmTrash = false
             // The keys go back to the files.
@@ -169,29 +168,6 @@ Item {
                 tableLayout.view.forceActiveFocus()
             else
                 gridLayout.forceActiveFocus()
-        }
-        contentItem: Text {
-            text: "You can restore them from the Trash."
-            textFormat: Text.PlainText
-            font: Theme.font("body")
-            color: Theme.ink
-        }
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            padding: 12
-            spacing: 8
-            Button {
-                objectName: "confirmTrash"
-                text: "Move to Trash"
-                onClicked: {
-                    screen.browser.moveSelectionToTrash()
-                    confirmDialog.close()
-                }
-            }
-            Button {
-                text: "Cancel"
-                onClicked: confirmDialog.close()
-            }
         }
     }
 }

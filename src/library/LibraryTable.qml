@@ -212,6 +212,9 @@ Item {
             SourceBadge {
                 visible: cell.column === 4 && cell.file.sourceID.length > 0
                 anchors.verticalCenter: parent.verticalCenter
+                // A long source name stays inside its column.
+                width: Math.min(implicitWidth, cell.width - 8)
+                clip: true
                 sourceID: visible ? cell.file.sourceID : ""
             }
 

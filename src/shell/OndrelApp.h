@@ -81,7 +81,8 @@ public:
     // Shows, raises and activates a main window: the existing one, else a new one.
     QQuickWindow* showMainWindow();
     QQuickWindow* showAbout();
-    QQuickWindow* showSettings();
+    // On the tab of this title when one is given; otherwise on the tab it last showed.
+    QQuickWindow* showSettings(const QString& tab = {});
     void quit();
 
     QList<QQuickWindow*> mainWindows() const;
