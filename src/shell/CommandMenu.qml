@@ -39,15 +39,14 @@ Menu {
     onAboutToShow: {
         makeEntries()
         focusBefore = window ? window.activeFocusItem : null
-        const title = barItem()
-        if (title)
-            title.highlighted = true
     }
     onClosed: {
         // Closed with the pointer still over its title (Escape, a click
         // outside), the bar thinks the menu is still down: its next click on
         // the title would only "close" it. One more trigger of the title
         // tells the bar it is closed, and the title lets go of its highlight.
+        // Only the bar highlights a title, so a menu opened by other means
+        // is left alone.
         const title = barItem()
         if (title && title.highlighted) {
             title.triggered()
