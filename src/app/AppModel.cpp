@@ -140,6 +140,7 @@ void AppModel::makeLibraryScreens()
     LibraryScreens* screens = libraryScreens_.get();
     connect(this, &AppModel::showInspectorChanged, screens, &LibraryScreens::notifyShowInspector);
     connect(this, &AppModel::selectedSourceChanged, screens, &LibraryScreens::notifySelectedSource);
+    connect(this, &AppModel::previewPaged, screens, &LibraryScreens::previewPaged);
     connect(this, &AppModel::inspectedFileChanged, screens,
             [this, screens] { screens->inspector()->setFile(inspectedFile_); });
 }
@@ -431,6 +432,15 @@ void AppModel::setPreviewURL(const std::optional<QUrl>& url)
         return;
     previewURL_ = url;
     emit previewURLChanged();
+}
+
+void AppModel::pagePreview(const QUrl& url)
+{
+    const QString from = previewURLValue().toLocalFile();
+    if (!previewURL_ || url == previewURL_)
+        return;
+    setPreviewURL(url);
+    emit previewPaged(from, url.toLocalFile());
 }
 
 void AppModel::setPreviewURLs(const QList<QUrl>& urls)

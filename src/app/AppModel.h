@@ -200,6 +200,9 @@ public:
     QUrl previewURLValue() const { return previewURL_.value_or(QUrl()); }
     const QList<QUrl>& previewURLs() const { return previewURLs_; }
     void setPreviewURLs(const QList<QUrl>& urls);
+    // Quick Look paged on to `url` of its list: the preview moves, and the
+    // list it was opened from moves its selection along (`previewPaged`).
+    void pagePreview(const QUrl& url);
 
     bool showOnboarding() const { return showOnboarding_; }
     void setShowOnboarding(bool value);
@@ -266,6 +269,8 @@ signals:
     void inspectedFileChanged();
     void previewURLChanged();
     void previewURLsChanged();
+    // Quick Look paged from the file at one path to the file at another.
+    void previewPaged(const QString& fromPath, const QString& toPath);
     void showOnboardingChanged();
     void focusSearchFieldChanged();
     void hasAPIKeyChanged();

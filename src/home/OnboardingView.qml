@@ -107,7 +107,8 @@ Rectangle {
                 anchors.centerIn: parent
                 text: instruction.number
                 font: Theme.font("caption", Font.Bold)
-                color: "white"
+                // White is unreadable on the amber of the dark appearance.
+                color: Views.textOn(Theme.systemAccent)
             }
         }
         Text {

@@ -138,6 +138,8 @@ void LibraryBrowserModel::setSelection(const QSet<int64_t>& ids)
     if (ids == selection_)
         return;
     const QSet<int64_t> before = std::exchange(selection_, ids);
+    if (selection_.isEmpty())
+        setCurrent(std::nullopt);
     if (!anchor_ || !selection_.contains(*anchor_))
         anchor_ = selection_.isEmpty() ? std::nullopt : std::optional<int64_t>(*selection_.constBegin());
     emitSelectedRows(before);
@@ -211,10 +213,18 @@ void LibraryBrowserModel::click(int row, int modifiers)
         QSet<int64_t> toggled = selection_;
         if (!toggled.remove(id))
             toggled.insert(id);
+        setCurrent(id);
         setSelection(toggled);
         return;
     }
-    if ((held & Qt::ShiftModifier) && anchor_) {
+    selectTo(row, held & Qt::ShiftModifier);
+}
+
+void LibraryBrowserModel::selectTo(int row, bool extend)
+{
+    const int64_t id = files_.at(row).id;
+    setCurrent(id);
+    if (extend && anchor_) {
         const int anchor = rowOf(*anchor_);
         if (anchor >= 0) {
             QSet<int64_t> range;
@@ -228,6 +238,78 @@ void LibraryBrowserModel::click(int row, int modifiers)
     setSelection({id});
 }
 
+int LibraryBrowserModel::currentRow() const
+{
+    return current_ ? rowOf(*current_) : -1;
+}
+
+void LibraryBrowserModel::setCurrent(std::optional<int64_t> id)
+{
+    if (id == current_)
+        return;
+    current_ = id;
+    emit currentRowChanged();
+}
+
+int LibraryBrowserModel::keyTarget(int key, int current, int count, int columns)
+{
+    if (count <= 0)
+        return -1;
+    const bool grid = columns > 0;
+    const int across = std::max(1, columns);
+    const bool known = current >= 0 && current < count;
+    switch (key) {
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return count - 1;
+    case Qt::Key_Left:
+        if (!grid)
+            return -1;
+        return known ? std::max(0, current - 1) : 0;
+    case Qt::Key_Right:
+        if (!grid)
+            return -1;
+        return known ? std::min(count - 1, current + 1) : 0;
+    case Qt::Key_Up:
+        return known ? (current >= across ? current - across : current) : 0;
+    case Qt::Key_Down:
+        if (!known)
+            return 0;
+        // A file in the last row stays; one above a shorter last row goes to its end.
+        if (current / across == (count - 1) / across)
+            return current;
+        return std::min(count - 1, current + across);
+    default:
+        return -1;
+    }
+}
+
+void LibraryBrowserModel::followPreview(const QString& fromPath, const QString& toPath)
+{
+    int from = -1;
+    int to = -1;
+    for (int row = 0; row < files_.size() && (from < 0 || to < 0); ++row) {
+        const QString& path = files_.at(row).path;
+        if (from < 0 && path == fromPath)
+            from = row;
+        if (to < 0 && path == toPath)
+            to = row;
+    }
+    if (from < 0 || to < 0 || !selection_.contains(files_.at(from).id))
+        return;
+    selectTo(to, false);
+}
+
+bool LibraryBrowserModel::moveKeyPressed(int key, int modifiers, int columns)
+{
+    const int target = keyTarget(key, currentRow(), int(files_.size()), columns);
+    if (target < 0)
+        return false;
+    selectTo(target, Qt::KeyboardModifiers(modifiers) & Qt::ShiftModifier);
+    return true;
+}
+
 bool LibraryBrowserModel::previewSelection(FileActions& actions) const
 {
     const QList<FileRecord> chosen = selectedFiles();
@@ -237,9 +319,12 @@ bool LibraryBrowserModel::previewSelection(FileActions& actions) const
     return true;
 }
 
-bool LibraryBrowserModel::deleteKeyPressed(int modifiers)
+bool LibraryBrowserModel::deleteKeyPressed(int key, int modifiers)
 {
-    if (!(Qt::KeyboardModifiers(modifiers) & Qt::ControlModifier) || selection_.isEmpty())
+    // Backspace alone is a text key; Delete moves to the Trash as in file managers.
+    const bool asked =
+        key == Qt::Key_Delete || (key == Qt::Key_Backspace && (Qt::KeyboardModifiers(modifiers) & Qt::ControlModifier));
+    if (!asked || selection_.isEmpty())
         return false;
     setConfirmTrash(true);
     return true;
@@ -383,6 +468,7 @@ void LibraryBrowserModel::publish(Listing listing)
             rows_.insert(files_.at(row).id, row);
         endResetModel();
         emit filesChanged();
+        emit currentRowChanged();
     }
     if (listing.total != total_) {
         total_ = listing.total;

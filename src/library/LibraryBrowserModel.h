@@ -43,6 +43,8 @@ class LibraryBrowserModel : public QAbstractListModel {
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
     Q_PROPERTY(bool confirmTrash READ confirmTrash WRITE setConfirmTrash NOTIFY confirmTrashChanged)
     Q_PROPERTY(QString trashTitle READ trashTitle NOTIFY selectionChanged)
+    // The row the keys move from: the file last clicked or moved to; -1 for none.
+    Q_PROPERTY(int currentRow READ currentRow NOTIFY currentRowChanged)
     // The same rows in the table's five columns.
     Q_PROPERTY(LibraryTableModel* table READ table CONSTANT)
 
@@ -122,12 +124,29 @@ public:
     // keyboard move chose, kept while it stays selected, so that a range
     // grows and shrinks about it. None for an empty selection.
     std::optional<int64_t> anchor() const;
+    int currentRow() const;
+    // The row a key moves the current file to, in a layout of `columns`
+    // files a row (0 for a table, where Left and Right are no moves), from
+    // `current` (-1 for none) among `count` files; -1 when the key is not a
+    // move. Up and Down keep the column, or go to the last file when the row
+    // below ends before it; Left and Right run on across rows; Home and End
+    // go to the first and last file. With no current file every move starts
+    // at the first file (End at the last).
+    static int keyTarget(int key, int current, int count, int columns);
+    // A move key in grid or table: selects the file it moves to alone, or
+    // with Shift the range from the anchor to it. False when the key is not
+    // a move, so that it passes on.
+    Q_INVOKABLE bool moveKeyPressed(int key, int modifiers, int columns);
+    // Quick Look paged from the file at `fromPath` to the one at `toPath`:
+    // when it left a selected file of this list for another of it, that
+    // other becomes the selection, as if the keys had moved there.
+    void followPreview(const QString& fromPath, const QString& toPath);
     // Space: previews the first selected file, paging through the whole list.
     // False when nothing is selected, so the key passes on.
     bool previewSelection(FileActions& actions) const;
-    // Delete: with Command (Control here) and a selection, asks to confirm
-    // moving to the Trash. False when ignored.
-    Q_INVOKABLE bool deleteKeyPressed(int modifiers);
+    // Delete (or Control-Backspace) with a selection, in grid or table: asks
+    // to confirm moving it to the Trash. False when ignored.
+    Q_INVOKABLE bool deleteKeyPressed(int key, int modifiers);
     bool confirmTrash() const { return confirmTrash_; }
     void setConfirmTrash(bool value);
     // "Move 12 items to the Trash?"
@@ -169,6 +188,7 @@ signals:
     void summaryChanged();
     void selectionChanged();
     void confirmTrashChanged();
+    void currentRowChanged();
     // The selection changed to a set whose first id is a loaded file: the
     // inspector shows that file. An emptied selection leaves it be.
     void inspect(const FileRecord& file);
@@ -194,6 +214,9 @@ private:
     static Listing read(const IndexStore& store, const FileFilter& filter, FileSort sort);
     void publish(Listing listing);
     void emitSelectedRows(const QSet<int64_t>& before);
+    void setCurrent(std::optional<int64_t> id);
+    // Selects `row` alone, or with `extend` the range from the anchor to it.
+    void selectTo(int row, bool extend);
 
     std::optional<FileFilter> filter_;
     IndexStore* store_;
@@ -206,6 +229,7 @@ private:
     bool loading_ = true;
     QSet<int64_t> selection_;
     std::optional<int64_t> anchor_;
+    std::optional<int64_t> current_;
     bool confirmTrash_ = false;
     FileActions* actions_ = nullptr;
     uint64_t loadGeneration_ = 0;

@@ -22,9 +22,13 @@ Item {
 
     Component.onDestruction: screen.browser.stopFollowing()
 
-    function askToTrash() {
-        if (screen.browser.deleteKeyPressed(Qt.ControlModifier))
-            confirmDialog.open()
+    // Delete in either layout asks; the confirmation shows while the browser asks.
+    Connections {
+        target: screen.browser
+        function onConfirmTrashChanged() {
+            if (screen.browser.confirmTrash)
+                confirmDialog.open()
+        }
     }
 
     PageHeader {
@@ -126,13 +130,14 @@ Item {
 
         // Both layouts stay built; the hidden one holds no rows.
         LibraryGrid {
+            id: gridLayout
             anchors.fill: parent
             visible: !screen.listMode && screen.browser.count > 0
             browser: screen.browser
             model: visible ? screen.browser : null
-            onTrashRequested: screen.askToTrash()
         }
         LibraryTable {
+            id: tableLayout
             anchors.fill: parent
             visible: screen.listMode && screen.browser.count > 0
             browser: screen.browser
@@ -150,36 +155,19 @@ Item {
         }
     }
 
-    Dialog {
+    TrashConfirmation {
         id: confirmDialog
         objectName: "trashConfirmation"
-        anchors.centerIn: parent
-        width: 380
-        modal: true
         title: screen.browser.trashTitle
-        onClosed: screen.browser.confirmTrash = false
-        contentItem: Text {
-            text: "You can restore them from the Trash."
-            textFormat: Text.PlainText
-            font: Theme.font("body")
-            color: Theme.ink
-        }
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            padding: 12
-            spacing: 8
-            Button {
-                objectName: "confirmTrash"
-                text: "Move to Trash"
-                onClicked: {
-                    screen.browser.moveSelectionToTrash()
-                    confirmDialog.close()
-                }
-            }
-            Button {
-                text: "Cancel"
-                onClicked: confirmDialog.close()
-            }
+        message: "You can restore them from the Trash."
+        onConfirmed: screen.browser.moveSelectionToTrash()
+        onClosed: {
+            screen.browser.confirmTrash = false
+            // The keys go back to the files.
+            if (screen.listMode)
+                tableLayout.view.forceActiveFocus()
+            else
+                gridLayout.forceActiveFocus()
         }
     }
 }

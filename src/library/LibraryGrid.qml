@@ -6,13 +6,13 @@ import Ondrel.Library
 
 // The loaded files as tiles, as many columns as fit between the smallest and
 // largest tile width for the thumbnail size. A click follows the browser's
-// selection rule; Space previews and Control-Delete asks to move the
-// selection to the Trash. Delegates are reused as they scroll.
+// selection rule, and so do the arrow keys, Home and End (Shift extending);
+// Space previews and Delete asks to move the selection to the Trash.
+// Delegates are reused as they scroll.
 GridView {
     id: grid
 
     required property LibraryBrowserModel browser
-    signal trashRequested()
 
     readonly property real thumbnailSize: Math.max(72, Math.min(220, Library.thumbnailSize))
     readonly property real minItem: thumbnailSize + 28
@@ -35,25 +35,26 @@ GridView {
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
 
+    // The tiles' taps call through here: the compiled call straight from the
+    // handler to the browser fails with a type error.
+    function clickTile(row, modifiers) {
+        grid.forceActiveFocus()
+        grid.browser.click(row, modifiers)
+    }
+
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Space) {
             event.accepted = grid.browser.previewSelected()
-        } else if ((event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete) && !event.isAutoRepeat) {
-            event.accepted = (event.modifiers & Qt.ControlModifier) && grid.browser.selectionCount > 0
-            if (event.accepted)
-                grid.trashRequested()
+        } else if (event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete) {
+            event.accepted = !event.isAutoRepeat && grid.browser.deleteKeyPressed(event.key, event.modifiers)
+        } else if (grid.browser.moveKeyPressed(event.key, event.modifiers, grid.columns)) {
+            grid.positionViewAtIndex(grid.browser.currentRow, GridView.Contain)
+            event.accepted = true
         }
     }
 
     FileContextMenu {
         id: menu
-    }
-
-    // Untyped on purpose: the compiled call would not turn a tap's modifier
-    // flags into the model's int, and fails with a type error.
-    function clickTile(row, modifiers) {
-        grid.forceActiveFocus()
-        grid.browser.click(row, modifiers)
     }
 
     // A click between or below the tiles clears the selection.

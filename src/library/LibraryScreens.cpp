@@ -81,6 +81,7 @@ LibraryBrowserModel* LibraryScreens::browser(const QString& itemID)
     QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
     model->setActions(&host_.actions);
     model->follow(host_.indexing);
+    connect(this, &LibraryScreens::previewPaged, model, &LibraryBrowserModel::followPreview);
     connect(model, &LibraryBrowserModel::inspect, this,
             [this](const FileRecord& file) { host_.inspect(file); });
     // The first load does not wait for a revision.

@@ -109,6 +109,8 @@ signals:
     void showInspectorChanged();
     void selectedSourceChanged();
     void sourcesChanged();
+    // Quick Look paged from one file to another: the browsers move their selection along.
+    void previewPaged(const QString& fromPath, const QString& toPath);
 
 private:
     Host host_;

@@ -6,10 +6,11 @@ import Ondrel.Library
 
 // The loaded files as a table of name, kind, size, modification date and
 // download source, in the Sort menu's order; a click on a column's header
-// sorts by it. Clicks, Control- and Shift-clicks and the arrow keys (Shift
-// extending from the anchor) select; a double click opens the clicked row's
-// files through the root model; Space previews; a row's name drags out as
-// the file. Cells are reused as they scroll.
+// sorts by it. Clicks, Control- and Shift-clicks, the arrow keys, Home and
+// End (Shift extending from the anchor) select, by the grid's rule; a double
+// click opens the clicked row's files through the root model; Space
+// previews and Delete asks to move the selection to the Trash; a row's name
+// drags out as the file. Cells are reused as they scroll.
 Item {
     id: table
 
@@ -18,7 +19,6 @@ Item {
     property var model: null
     readonly property alias view: tableView
     readonly property int count: table.model ? table.browser.count : 0
-    property int currentRow: -1
 
     // Minimum and ideal widths of Name, Kind, Size, Modified and From; Name takes what is left.
     readonly property var minimumWidths: [220, 60, 60, 110, 80]
@@ -36,17 +36,8 @@ Item {
         return Math.max(minimumWidths[0], tableView.width - 2 * sideMargin - others)
     }
 
-    function moveTo(row, modifiers) {
-        if (row < 0 || row >= tableView.rows)
-            return
-        table.currentRow = row
-        table.browser.click(row, modifiers & Qt.ShiftModifier)
-        tableView.positionViewAtRow(row, TableView.Contain)
-    }
-
     function clickRow(row, modifiers) {
         tableView.forceActiveFocus()
-        table.currentRow = row
         table.browser.click(row, modifiers)
     }
 
@@ -154,17 +145,10 @@ Item {
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Space) {
                 event.accepted = table.browser.previewSelected()
-            } else if (event.key === Qt.Key_Down) {
-                table.moveTo(Math.min(tableView.rows - 1, table.currentRow + 1), event.modifiers)
-                event.accepted = true
-            } else if (event.key === Qt.Key_Up) {
-                table.moveTo(Math.max(0, table.currentRow - 1), event.modifiers)
-                event.accepted = true
-            } else if (event.key === Qt.Key_Home) {
-                table.moveTo(0, event.modifiers)
-                event.accepted = true
-            } else if (event.key === Qt.Key_End) {
-                table.moveTo(tableView.rows - 1, event.modifiers)
+            } else if (event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete) {
+                event.accepted = !event.isAutoRepeat && table.browser.deleteKeyPressed(event.key, event.modifiers)
+            } else if (table.browser.moveKeyPressed(event.key, event.modifiers, 0)) {
+                tableView.positionViewAtRow(table.browser.currentRow, TableView.Contain)
                 event.accepted = true
             }
         }
@@ -228,6 +212,9 @@ Item {
             SourceBadge {
                 visible: cell.column === 4 && cell.file.sourceID.length > 0
                 anchors.verticalCenter: parent.verticalCenter
+                // A long source name stays inside its column.
+                width: Math.min(implicitWidth, cell.width - 8)
+                clip: true
                 sourceID: visible ? cell.file.sourceID : ""
             }
 

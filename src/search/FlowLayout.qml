@@ -4,7 +4,8 @@ import QtQuick
 // would pass the right edge, unless it is the first of its row (then it gets
 // the row alone and overflows). Each child keeps its implicit size. The width
 // it reports is that of its widest row, capped at the width it was given;
-// with no width given, every child lies on one row.
+// with no width given, every child lies on one row. A Repeater among the
+// children only makes items: it takes no place and no spacing.
 Item {
     id: flow
 
@@ -31,7 +32,7 @@ Item {
         const items = flow.children
         for (let i = 0; i < items.length; ++i) {
             const item = items[i]
-            if (!item || !item.visible)
+            if (!item || !item.visible || item instanceof Repeater)
                 continue
             any = true
             const w = item.implicitWidth

@@ -81,6 +81,18 @@ Item {
         App.inspectItem(hit.file)
     }
 
+    // Quick Look paging on from the selected result takes the selection along.
+    Connections {
+        target: App
+        function onPreviewPaged(fromPath, toPath) {
+            const hits = screen.listedHits()
+            const left = hits.find(h => h.file.id === screen.selectedID)
+            const reached = hits.find(h => h.file.path === toPath)
+            if (left && reached && left.file.path === fromPath)
+                screen.select(reached)
+        }
+    }
+
     // The hits in the order the list shows them.
     function listedHits() {
         return search.ranked.concat(search.otherResults)

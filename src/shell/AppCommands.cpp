@@ -150,6 +150,12 @@ void AppCommands::settings()
     call(hooks_.showSettings);
 }
 
+void AppCommands::settingsTab(const QString& tab)
+{
+    if (hooks_.showSettingsTab)
+        hooks_.showSettingsTab(tab);
+}
+
 void AppCommands::quit()
 {
     call(hooks_.quit);

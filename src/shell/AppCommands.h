@@ -36,6 +36,8 @@ public:
         std::function<void()> showMainWindow;
         std::function<void()> showAbout;
         std::function<void()> showSettings;
+        // Opens Settings on the tab of this title ("General", "Claude", "Meetings").
+        std::function<void(const QString& tab)> showSettingsTab;
         std::function<void()> quit;
         // Hands an address to the desktop (browser, mail program).
         std::function<void(const QUrl&)> openURL;
@@ -77,6 +79,8 @@ public:
     // File menu.
     Q_INVOKABLE void newWindow();
     Q_INVOKABLE void settings();
+    // Settings opened on the tab of this title, as a link to one of its settings does.
+    Q_INVOKABLE void settingsTab(const QString& tab);
     Q_INVOKABLE void quit();
     Q_INVOKABLE void newMeeting();
     // Starts a task that, when it runs, stops a recording in progress or else

@@ -55,11 +55,14 @@ Item {
                 }
             }
 
-            // Made when first shown, then kept.
+            // Made when first shown, then kept. Ask and the tidy screens
+            // never choose a file for it, so there it would only show a file
+            // from elsewhere: it steps aside until the person comes back.
             Loader {
                 id: inspector
+                readonly property var screensWithout: ["ask", "duplicates", "cleanup"]
                 objectName: "inspector"
-                visible: App.showInspector
+                visible: App.showInspector && !screensWithout.includes(App.selectionID)
                 active: false
                 onVisibleChanged: if (visible) active = true
                 Component.onCompleted: if (visible) active = true

@@ -65,7 +65,8 @@ Item {
                 "When does my lease end?",
                 "What did I download from Gmail this week?"
             ]
-            onSettingsRequested: Commands.settings()
+            // The key is Claude's setting: Settings opens on it.
+            onSettingsRequested: Commands.settingsTab("Claude")
         }
     }
     Component {

@@ -23,7 +23,8 @@ SettingsForm {
             id: folders
             objectName: "folderList"
             Layout.fillWidth: true
-            Layout.preferredHeight: 170
+            // Every folder shows, up to a dozen; past that the list scrolls.
+            Layout.preferredHeight: Math.min(Math.max(170, folders.contentHeight), 26 * 12)
             clip: true
             model: App.settings.indexedFolders
             boundsBehavior: Flickable.StopAtBounds

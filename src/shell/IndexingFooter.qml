@@ -4,12 +4,15 @@ import Ondrel.Views
 import Ondrel.Shell
 
 // Below the sidebar: what indexing does (a spinner while it scans or reads,
-// a green check mark otherwise, and the status line) and, once the library
-// holds files, how large it is: "1,234 items · 5.6 GB".
+// a clock while it has not begun, a green check mark once it is done, and
+// the status line) and, once the library holds files, how large it is:
+// "1,234 items · 5.6 GB".
 Item {
     id: footer
 
     readonly property bool busy: App.indexing.busy
+    // Nothing has run yet: no check mark beside "Getting ready".
+    readonly property bool waiting: !busy && App.indexing.phaseName === "idle"
     readonly property string statusText: App.indexing.text
     readonly property bool showsSize: App.library.totalCount > 0
     readonly property string sizeText: Theme.count(App.library.totalCount) + " items \u00b7 "
@@ -37,9 +40,17 @@ Item {
         SymbolImage {
             objectName: "checkmark"
             anchors.centerIn: parent
-            visible: !footer.busy
+            visible: !footer.busy && !footer.waiting
             name: "checkmark.circle.fill"
             tint: Theme.green
+            symbolSize: 15
+        }
+        SymbolImage {
+            objectName: "waitingMark"
+            anchors.centerIn: parent
+            visible: footer.waiting
+            name: "clock.fill"
+            tint: Theme.secondaryInk
             symbolSize: 15
         }
     }

@@ -36,6 +36,8 @@ MenuBar {
 
     CommandMenu {
         id: fileMenu
+        window: bar.window
+        menuBar: bar
         objectName: "fileMenu"
         title: "File"
 
@@ -65,6 +67,8 @@ MenuBar {
 
     CommandMenu {
         id: editMenu
+        window: bar.window
+        menuBar: bar
         objectName: "editMenu"
         title: "Edit"
 
@@ -92,6 +96,8 @@ MenuBar {
 
     CommandMenu {
         id: viewMenu
+        window: bar.window
+        menuBar: bar
         objectName: "viewMenu"
         title: "View"
 
@@ -111,6 +117,8 @@ MenuBar {
 
     CommandMenu {
         id: libraryMenu
+        window: bar.window
+        menuBar: bar
         objectName: "libraryMenu"
         title: "Library"
 
@@ -135,6 +143,8 @@ MenuBar {
 
     CommandMenu {
         id: helpMenu
+        window: bar.window
+        menuBar: bar
         objectName: "helpMenu"
         title: "Help"
 

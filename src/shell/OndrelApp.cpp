@@ -60,6 +60,7 @@ AppCommands::Hooks OndrelApp::hooks()
     hooks.showMainWindow = [this] { showMainWindow(); };
     hooks.showAbout = [this] { showAbout(); };
     hooks.showSettings = [this] { showSettings(); };
+    hooks.showSettingsTab = [this](const QString& tab) { showSettings(tab); };
     hooks.quit = [this] { quit(); };
     hooks.openURL = options_.openURL;
     return hooks;
@@ -254,12 +255,15 @@ QQuickWindow* OndrelApp::showAbout()
     return about_;
 }
 
-QQuickWindow* OndrelApp::showSettings()
+QQuickWindow* OndrelApp::showSettings(const QString& tab)
 {
     if (!settingsWindow_)
         settingsWindow_ = load(shellURL(QStringLiteral("SettingsWindow.qml")));
-    if (settingsWindow_)
-        raise(settingsWindow_);
+    if (!settingsWindow_)
+        return settingsWindow_;
+    if (!tab.isEmpty())
+        QMetaObject::invokeMethod(settingsWindow_, "showTab", Q_ARG(QVariant, tab));
+    raise(settingsWindow_);
     return settingsWindow_;
 }
 

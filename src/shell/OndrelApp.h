@@ -89,7 +89,8 @@ public:
     // Shows, raises and activates a main window: the existing one, else a new one.
     QQuickWindow* showMainWindow();
     QQuickWindow* showAbout();
-    QQuickWindow* showSettings();
+    // On the tab of this title when one is given; otherwise on the tab it last showed.
+    QQuickWindow* showSettings(const QString& tab = {});
     // Ends the process as the Quit command does: a running recording is
     // stopped, its lines stored and its meeting finished first. A second call
     // while that runs does nothing.

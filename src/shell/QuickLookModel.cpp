@@ -197,13 +197,13 @@ QuickLookModel::Content QuickLookModel::read(const QString& path, IsolatedExtrac
 void QuickLookModel::goForward()
 {
     if (canGoForward())
-        app_.setPreviewURL(urls_[index_ + 1]);
+        app_.pagePreview(urls_[index_ + 1]);
 }
 
 void QuickLookModel::goBack()
 {
     if (canGoBack())
-        app_.setPreviewURL(urls_[index_ - 1]);
+        app_.pagePreview(urls_[index_ - 1]);
 }
 
 void QuickLookModel::close()

@@ -20,13 +20,19 @@ Window {
         { title: "Meetings", symbol: "waveform" }
     ]
 
+    // Shows the tab of this title; an unknown title changes nothing.
+    function showTab(title) {
+        const index = window.tabs.findIndex(tab => tab.title === title)
+        if (index >= 0)
+            window.currentTab = index
+    }
+
     title: "Settings"
     width: 620
     height: 520
-    minimumWidth: 620
-    maximumWidth: 620
-    minimumHeight: 520
-    maximumHeight: 520
+    // Resizable: the tabs scroll when the window is shorter than they are.
+    minimumWidth: 520
+    minimumHeight: 400
     color: Theme.background
 
     // The controls' colours, from the theme (the style's own palette would not follow it).

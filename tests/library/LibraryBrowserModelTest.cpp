@@ -323,6 +323,75 @@ TEST_F(LibraryBrowserModelTest, ClicksFollowTheAnchorRule)
     EXPECT_FALSE(model->data(model->index(1), LibraryBrowserModel::SelectedRole).toBool());
 }
 
+TEST(LibraryBrowserKeysTest, EachKeyMovesTheCurrentFileAsInAFileManager)
+{
+    // Ten files: a grid of four columns has rows 0-3, 4-7 and 8-9; a table (0) is one column.
+    struct Case {
+        int key;
+        int current;
+        int columns;
+        int target;
+    };
+    const Case cases[] = {
+        {Qt::Key_Right, 0, 4, 1},  {Qt::Key_Right, 3, 4, 4}, {Qt::Key_Right, 9, 4, 9},
+        {Qt::Key_Left, 4, 4, 3},   {Qt::Key_Left, 0, 4, 0},  {Qt::Key_Down, 1, 4, 5},
+        {Qt::Key_Down, 5, 4, 9},   {Qt::Key_Down, 4, 4, 8},  {Qt::Key_Down, 9, 4, 9},
+        {Qt::Key_Down, 7, 4, 9},   {Qt::Key_Up, 9, 4, 5},    {Qt::Key_Up, 2, 4, 2},
+        {Qt::Key_Home, 6, 4, 0},   {Qt::Key_End, 2, 4, 9},   {Qt::Key_Down, -1, 4, 0},
+        {Qt::Key_Up, -1, 4, 0},    {Qt::Key_End, -1, 4, 9},  {Qt::Key_Right, 12, 4, 0},
+        {Qt::Key_Down, 3, 0, 4},   {Qt::Key_Up, 3, 0, 2},    {Qt::Key_Up, 0, 0, 0},
+        {Qt::Key_Down, 9, 0, 9},   {Qt::Key_Home, 5, 0, 0},  {Qt::Key_End, 5, 0, 9},
+        {Qt::Key_Left, 3, 0, -1},  {Qt::Key_Right, 3, 0, -1}, {Qt::Key_Space, 3, 4, -1},
+        {Qt::Key_Down, 2, 1, 3},   {Qt::Key_Right, 2, 1, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LibraryBrowserModel::keyTarget(c.key, c.current, 10, c.columns), c.target)
+            << "key " << c.key << " from " << c.current << " in " << c.columns << " columns";
+    EXPECT_EQ(LibraryBrowserModel::keyTarget(Qt::Key_Down, -1, 0, 4), -1);
+}
+
+TEST_F(LibraryBrowserModelTest, MoveKeysSelectAndShiftExtendsFromTheAnchor)
+{
+    QList<FileRecord> files;
+    for (int i = 0; i < 10; ++i)
+        files.append(record(QStringLiteral("/r/k%1.txt").arg(i), FileKind::Document, 10, i));
+    add(files);
+    auto model = browser(SidebarItem::recents());
+    loadAndWait(*model, store);
+    const auto rows = [&](std::initializer_list<int> list) {
+        QSet<int64_t> chosen;
+        for (int row : list)
+            chosen.insert(model->files().at(row).id);
+        return chosen;
+    };
+    const int shift = Qt::ShiftModifier;
+
+    EXPECT_FALSE(model->moveKeyPressed(Qt::Key_Space, 0, 4));
+    EXPECT_TRUE(model->selection().isEmpty());
+    EXPECT_TRUE(model->moveKeyPressed(Qt::Key_Right, 0, 4)); // nothing current: the first file
+    EXPECT_EQ(model->selection(), rows({0}));
+    model->click(5, 0);
+    EXPECT_TRUE(model->moveKeyPressed(Qt::Key_Down, 0, 4));
+    EXPECT_EQ(model->selection(), rows({9}));
+    EXPECT_EQ(model->currentRow(), 9);
+    model->moveKeyPressed(Qt::Key_Left, shift, 4);
+    model->moveKeyPressed(Qt::Key_Left, shift, 4);
+    EXPECT_EQ(model->selection(), rows({7, 8, 9}));
+    model->moveKeyPressed(Qt::Key_Up, shift, 4); // past the anchor: the range turns about it
+    EXPECT_EQ(model->selection(), rows({3, 4, 5, 6, 7, 8, 9}));
+    model->moveKeyPressed(Qt::Key_Home, shift, 4);
+    EXPECT_EQ(model->selection(), rows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    model->moveKeyPressed(Qt::Key_End, 0, 4);
+    EXPECT_EQ(model->selection(), rows({9}));
+    model->click(2, Qt::ControlModifier); // a Control-click moves the current file too
+    model->moveKeyPressed(Qt::Key_Right, 0, 4);
+    EXPECT_EQ(model->selection(), rows({3}));
+    model->clearSelection();
+    EXPECT_EQ(model->currentRow(), -1);
+    model->moveKeyPressed(Qt::Key_Down, shift, 0);
+    EXPECT_EQ(model->selection(), rows({0}));
+}
+
 TEST_F(LibraryBrowserModelTest, SpaceAndDeleteActOnlyOnASelection)
 {
     add({record(QStringLiteral("/r/a.txt"), FileKind::Document, 10, 1),
@@ -333,7 +402,7 @@ TEST_F(LibraryBrowserModelTest, SpaceAndDeleteActOnlyOnASelection)
     RecordingActions actions;
 
     EXPECT_FALSE(model->previewSelection(actions));
-    EXPECT_FALSE(model->deleteKeyPressed(Qt::ControlModifier));
+    EXPECT_FALSE(model->deleteKeyPressed(Qt::Key_Delete, 0));
     EXPECT_FALSE(model->confirmTrash());
 
     model->setSelection({model->files().at(2).id, model->files().at(1).id});
@@ -341,10 +410,16 @@ TEST_F(LibraryBrowserModelTest, SpaceAndDeleteActOnlyOnASelection)
     EXPECT_EQ(actions.previewed->name, QStringLiteral("b.txt"));
     EXPECT_EQ(actions.pagedThrough.size(), 3);
 
-    EXPECT_FALSE(model->deleteKeyPressed(0));
+    // Backspace alone is no Trash key; Delete is, as Control-Backspace and Control-Delete are.
+    EXPECT_FALSE(model->deleteKeyPressed(Qt::Key_Backspace, 0));
+    EXPECT_FALSE(model->deleteKeyPressed(Qt::Key_Space, Qt::ControlModifier));
     EXPECT_FALSE(model->confirmTrash());
-    EXPECT_TRUE(model->deleteKeyPressed(Qt::ControlModifier | Qt::ShiftModifier));
-    EXPECT_TRUE(model->confirmTrash());
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Delete, 0}, {Qt::Key_Delete, int(Qt::ControlModifier)},
+                                         {Qt::Key_Backspace, int(Qt::ControlModifier | Qt::ShiftModifier)}}) {
+        model->setConfirmTrash(false);
+        EXPECT_TRUE(model->deleteKeyPressed(key, modifiers)) << key << " " << modifiers;
+        EXPECT_TRUE(model->confirmTrash());
+    }
     EXPECT_EQ(model->trashTitle(), QStringLiteral("Move 2 items to the Trash?"));
     model->setSelection({model->files().at(0).id});
     EXPECT_EQ(model->trashTitle(), QStringLiteral("Move 1 item to the Trash?"));
@@ -479,7 +554,7 @@ TEST(LibraryBrowserTrashTest, MovesTheSelectionToATemporaryTrashEvenWhenOneFileI
     model.click(1, Qt::ControlModifier);                 // kept.txt
     model.click(2, Qt::ControlModifier);                 // moved.txt
     model.click(1, Qt::ControlModifier);
-    ASSERT_TRUE(model.deleteKeyPressed(Qt::ControlModifier));
+    ASSERT_TRUE(model.deleteKeyPressed(Qt::Key_Delete, 0));
     EXPECT_EQ(model.trashTitle(), QStringLiteral("Move 2 items to the Trash?"));
 
     EXPECT_EQ(model.trashSelection(actions), 1);

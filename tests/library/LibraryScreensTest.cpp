@@ -306,4 +306,60 @@ TEST_F(LibraryScreensTest, AGridTileDragsOutAndADoubleClickOpensIt)
     EXPECT_TRUE(browser->selection().isEmpty());
     EXPECT_NO_QML_WARNINGS(loader);
 }
+
+TEST_F(LibraryScreensTest, GridAndTableMoveWithTheKeysAndDeleteAsksFirst)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < 12; ++i)
+        records.append(file(QStringLiteral("memo %1.txt").arg(i, 2, 10, QLatin1Char('0')), FileKind::Document, 500 + i));
+    app->store().upsert(records, folder, 1);
+
+    for (const char* mode : {"grid", "list"}) {
+        SCOPED_TRACE(mode);
+        QQuickItem* root = showDocuments(QString::fromLatin1(mode), 12);
+        ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+        const bool grid = QLatin1String(mode) == QLatin1String("grid");
+        // A grid row holds `across` files; a table has no left or right.
+        const int across = grid ? findItem(root, QStringLiteral("libraryGrid"))->property("columns").toInt() : 1;
+        ASSERT_GT(across, 1 - int(!grid));
+        const auto rows = [&](int from, int to) {
+            QSet<int64_t> chosen;
+            for (int row = from; row <= to; ++row)
+                chosen.insert(browser->files().at(row).id);
+            return chosen;
+        };
+
+        QQuickItem* first = grid ? findItem(root, QStringLiteral("tile:0")) : findItem(root, QStringLiteral("nameCell:0"));
+        ASSERT_NE(first, nullptr);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, first->mapToScene(QPointF(10, first->height() / 2)).toPoint());
+        ASSERT_EQ(browser->selection(), rows(0, 0));
+        QTest::keyClick(&window, grid ? Qt::Key_Right : Qt::Key_Down);
+        EXPECT_EQ(browser->selection(), rows(1, 1));
+        QTest::keyClick(&window, Qt::Key_Down);
+        EXPECT_EQ(browser->selection(), rows(1 + across, 1 + across));
+        QTest::keyClick(&window, Qt::Key_Up, Qt::ShiftModifier);
+        EXPECT_EQ(browser->selection(), rows(1, 1 + across));
+        QTest::keyClick(&window, Qt::Key_End);
+        EXPECT_EQ(browser->selection(), rows(11, 11));
+        QTest::keyClick(&window, Qt::Key_Home, Qt::ShiftModifier);
+        EXPECT_EQ(browser->selection(), rows(0, 11));
+
+        // Delete asks; Cancel leaves everything, and the keys still reach the files.
+        QTest::keyClick(&window, Qt::Key_Delete);
+        loader.settle();
+        EXPECT_TRUE(browser->confirmTrash());
+        auto* dialog = root->findChild<QObject*>(QStringLiteral("trashConfirmation"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->property("visible").toBool());
+        EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Move 12 items to the Trash?"));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        loader.settle();
+        EXPECT_FALSE(browser->confirmTrash());
+        EXPECT_FALSE(dialog->property("visible").toBool());
+        EXPECT_EQ(browser->selection(), rows(0, 11));
+        QTest::keyClick(&window, Qt::Key_Home);
+        EXPECT_EQ(browser->selection(), rows(0, 0));
+        EXPECT_NO_QML_WARNINGS(loader);
+    }
+}
 } // namespace

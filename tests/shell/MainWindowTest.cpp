@@ -146,9 +146,11 @@ TEST_F(MainWindowTest, FooterTellsHowIndexingGoes)
         return find<QQuickItem>(footer, QString::fromLatin1(name))->isVisible();
     };
 
-    // Idle before the first run, with an empty library: the check mark and no size line.
+    // Idle before the first run, with an empty library: a clock, not the check
+    // mark of a finished run, and no size line.
     EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Getting ready"));
-    EXPECT_TRUE(visible("checkmark"));
+    EXPECT_TRUE(visible("waitingMark"));
+    EXPECT_FALSE(visible("checkmark"));
     EXPECT_FALSE(visible("spinner"));
     EXPECT_FALSE(visible("sizeLine"));
 
@@ -171,6 +173,7 @@ TEST_F(MainWindowTest, FooterTellsHowIndexingGoes)
     settle();
     EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Up to date"));
     EXPECT_TRUE(visible("checkmark"));
+    EXPECT_FALSE(visible("waitingMark"));
     EXPECT_FALSE(visible("spinner"));
 
     // A status longer than the sidebar stays on one line.
@@ -313,6 +316,40 @@ TEST_F(MainWindowTest, DetailAreaShowsTheSelectedScreen)
     EXPECT_EQ(screen(window)->property("itemID").toString(), QStringLiteral("kind:video"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(images.isNull());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, TheInspectorStepsAsideWhereNoScreenFeedsItAndTheKeyLinkOpensClaudeSettings)
+{
+    seed({record(QStringLiteral("/seed/a.pdf"), FileKind::Document)});
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    app().setInspectedFile(record(QStringLiteral("/seed/a.pdf"), FileKind::Document));
+    app().setShowInspector(true);
+    auto* inspector = find<QQuickItem>(window, QStringLiteral("inspector"));
+    ASSERT_NE(inspector, nullptr);
+    const QList<std::pair<QString, bool>> screens{
+        {QStringLiteral("kind:document"), true}, {QStringLiteral("ask"), false},
+        {QStringLiteral("duplicates"), false},   {QStringLiteral("cleanup"), false},
+        {QStringLiteral("search"), true},        {QStringLiteral("sources"), true},
+    };
+    for (const auto& [id, shown] : screens) {
+        app().setSelectionID(id);
+        settle(20);
+        EXPECT_EQ(inspector->isVisible(), shown) << id.toStdString();
+    }
+    EXPECT_TRUE(app().showInspector());
+
+    // Without a key, Ask's link to add one opens Settings on the Claude tab.
+    app().setSelectionID(QStringLiteral("ask"));
+    settle();
+    auto* link = find<QQuickItem>(window, QStringLiteral("addKeyLink"));
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(link->isVisible());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
+    ASSERT_TRUE(waitFor([&] { return ondrel->settingsWindow() && ondrel->settingsWindow()->isVisible(); }));
+    EXPECT_EQ(ondrel->settingsWindow()->property("currentTab").toInt(), 1);
     EXPECT_NO_SHELL_WARNINGS();
 }
 

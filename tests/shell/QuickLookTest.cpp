@@ -2,6 +2,9 @@
 // paging with the arrow keys, and closing with Space, Escape or the window.
 #include "ShellFixture.h"
 #include "shell/QuickLookModel.h"
+#include "app/AppModel.h"
+#include "library/LibraryBrowserModel.h"
+#include "library/LibraryScreens.h"
 #include "index/IsolatedExtractor.h"
 #include "support/PrivatePulseServer.h"
 
@@ -13,6 +16,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -186,6 +190,39 @@ void QuickLookTest::playsAMovieAndASound()
     }
     press(Qt::Key_Escape);
     EXPECT_EQ(app().previewURL(), std::nullopt);
+}
+
+TEST_F(QuickLookTest, PagingMovesTheSelectionOfTheListItCameFrom)
+{
+    QList<FileRecord> records;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        records.append(record(dir.write(QStringLiteral("paged/") + QLatin1String(name), "words"), FileKind::Document));
+    seed(records);
+    ondrel->showMainWindow();
+    std::unique_ptr<LibraryBrowserModel> browser(app().libraryScreens().browser(QStringLiteral("kind:document")));
+    ASSERT_TRUE(waitFor([&] { return browser->rowCount() == 3; }));
+    const auto selected = [&] { return browser->selectedFiles().size() == 1 ? browser->selectedFiles().first().path : QString(); };
+
+    browser->click(0, 0);
+    ASSERT_TRUE(browser->previewSelected());
+    ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
+    ondrel->quickLookWindow()->requestActivate();
+    EXPECT_TRUE(waitForActive(ondrel->quickLookWindow()));
+    press(Qt::Key_Right);
+    EXPECT_EQ(selected(), browser->files().at(1).path);
+    press(Qt::Key_Right);
+    EXPECT_EQ(selected(), browser->files().at(2).path);
+    press(Qt::Key_Left);
+    EXPECT_EQ(selected(), browser->files().at(1).path);
+    EXPECT_EQ(browser->currentRow(), 1);
+
+    // A list whose selection the preview did not start from keeps it.
+    browser->click(0, 0);
+    press(Qt::Key_Right);
+    EXPECT_EQ(selected(), browser->files().at(0).path);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(selected(), browser->files().at(0).path);
+    EXPECT_NO_SHELL_WARNINGS();
 }
 
 TEST_F(QuickLookTest, APdfThatHangsOrCrashesItsParserShowsItsIconAndCostsTheAppNothing)

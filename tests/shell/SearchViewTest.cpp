@@ -210,18 +210,31 @@ TEST_F(SearchViewTest, TheFlowLayoutWrapsBeforeAnItemThatWouldPassTheEdge)
         int width; // 0: none given
         QSizeF size;
         QList<QPointF> places;
+        bool repeated = false; // the items come from a Repeater, which takes no place
     };
     const QList<Case> cases = {
         {{100, 100, 100}, 250, {208, 48}, {{0, 0}, {108, 0}, {0, 28}}},
         {{100, 100, 100}, 0, {316, 20}, {{0, 0}, {108, 0}, {216, 0}}},
         {{300, 50}, 250, {250, 48}, {{0, 0}, {0, 28}}},
         {{}, 250, {0, 0}, {}},
+        {{100, 100, 100}, 250, {208, 48}, {{0, 0}, {108, 0}, {0, 28}}, true},
+        {{100, 100}, 210, {208, 20}, {{0, 0}, {108, 0}}, true},
+        {{300}, 250, {250, 20}, {{0, 0}}, true},
     };
     openMainWindow();
     for (const Case& c : cases) {
         QString items;
-        for (const int w : c.widths)
-            items += q("Item { implicitWidth: %1; implicitHeight: 20 }\n").arg(w);
+        if (c.repeated) {
+            QStringList widths;
+            for (const int w : c.widths)
+                widths << QString::number(w);
+            items = q("Repeater { model: [%1]\nItem { required property int modelData; implicitWidth: modelData; "
+                      "implicitHeight: 20 } }\n")
+                        .arg(widths.join(q(", ")));
+        } else {
+            for (const int w : c.widths)
+                items += q("Item { implicitWidth: %1; implicitHeight: 20 }\n").arg(w);
+        }
         const QString source = q("import QtQuick\nimport Ondrel.Shell\nFlowLayout {\nspacing: 8\n%1%2}\n")
                                    .arg(c.width > 0 ? q("width: %1\n").arg(c.width) : QString(), items);
         QQmlComponent component(&ondrel->engine());
@@ -230,10 +243,50 @@ TEST_F(SearchViewTest, TheFlowLayoutWrapsBeforeAnItemThatWouldPassTheEdge)
         ASSERT_TRUE(object) << component.errorString().toStdString();
         auto* flow = qobject_cast<QQuickItem*>(object.get());
         EXPECT_EQ(QSizeF(flow->implicitWidth(), flow->implicitHeight()), c.size) << source.toStdString();
-        const QList<QQuickItem*> children = flow->childItems();
+        QList<QQuickItem*> children;
+        for (QQuickItem* child : flow->childItems())
+            if (!child->inherits("QQuickRepeater"))
+                children << child;
         ASSERT_EQ(children.size(), c.places.size());
         for (qsizetype i = 0; i < children.size(); ++i)
-            EXPECT_EQ(children[i]->position(), c.places[i]) << i;
+            EXPECT_EQ(children[i]->position(), c.places[i]) << i << " " << source.toStdString();
+    }
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(SearchViewTest, TheEditMenuDropsDownWhileTheFieldHasTheKeys)
+{
+    QQuickWindow* window = openSearch();
+    auto* field = find<QQuickItem>(window, q("searchField"));
+    ASSERT_TRUE(field->hasActiveFocus());
+    type(window, "lease");
+    auto* menu = find<QObject>(window, q("editMenu"));
+    ASSERT_NE(menu, nullptr);
+    QQuickItem* title = nullptr;
+    for (QQuickItem* item : window->contentItem()->findChildren<QQuickItem*>())
+        if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == q("Edit"))
+            title = item;
+    if (!title)
+        for (QQuickItem* item : window->findChildren<QQuickItem*>())
+            if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == q("Edit"))
+                title = item;
+    ASSERT_NE(title, nullptr);
+    const QPoint centre = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+    // The pointer rests on the title, as a person's does.
+    QTest::mouseMove(window, centre);
+    settle();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        settle(200);
+        EXPECT_TRUE(menu->property("visible").toBool()) << "attempt " << attempt;
+        // The field's own commands are offered while the menu is down.
+        EXPECT_EQ(menu->property("target").value<QQuickItem*>(), field) << "attempt " << attempt;
+        QTest::keyClick(window, Qt::Key_Escape);
+        settle(200);
+        EXPECT_FALSE(menu->property("visible").toBool());
+        EXPECT_FALSE(title->property("highlighted").toBool()) << "attempt " << attempt;
+        // The keys are back in the field.
+        EXPECT_TRUE(field->hasActiveFocus()) << "attempt " << attempt;
     }
     EXPECT_NO_SHELL_WARNINGS();
 }

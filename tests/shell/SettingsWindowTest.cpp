@@ -7,6 +7,7 @@
 #include "../update/LoopbackServer.h"
 #include "claude/ClaudeClient.h"
 #include "platform/SpeechDecoder.h"
+#include "shell/AppCommands.h"
 #include "shell/ClaudeSettingsModel.h"
 #include "shell/GeneralSettingsModel.h"
 #include "shell/MeetingSettingsModel.h"
@@ -82,6 +83,29 @@ protected:
         return tab ? qvariant_cast<T*>(tab->property("model")) : nullptr;
     }
 };
+
+TEST_F(SettingsWindowTest, TheWindowResizesAndOpensOnTheTabAsked)
+{
+    QQuickWindow* window = openSettings();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->property("currentTab").toInt(), 0);
+    // Resizable both ways, down to a floor that keeps the tabs usable.
+    EXPECT_LE(window->minimumWidth(), 560);
+    EXPECT_LE(window->minimumHeight(), 420);
+    EXPECT_GT(window->maximumWidth(), 2000);
+    EXPECT_GT(window->maximumHeight(), 2000);
+    window->resize(900, 760);
+    settle();
+    EXPECT_EQ(window->width(), 900);
+    EXPECT_EQ(window->height(), 760);
+
+    for (const auto& [title, tab] : {std::pair{"Claude", 1}, {"Meetings", 2}, {"Nowhere", 2}, {"General", 0}}) {
+        ondrel->commands().settingsTab(QString::fromLatin1(title));
+        settle();
+        EXPECT_EQ(window->property("currentTab").toInt(), tab) << title;
+    }
+    EXPECT_NO_SHELL_WARNINGS();
+}
 
 TEST_F(SettingsWindowTest, EveryTabLoadsAndShowsTheLibrary)
 {

@@ -140,7 +140,10 @@ TEST_F(ShellBadInputTest, AnIndexingErrorLeavesTheWindowWorking)
     settle(100);
     auto* footer = find<QObject>(window, QStringLiteral("indexingFooter"));
     EXPECT_FALSE(find<QQuickItem>(footer, QStringLiteral("spinner"))->isVisible());
-    EXPECT_TRUE(find<QQuickItem>(footer, QStringLiteral("checkmark"))->isVisible());
+    // The mark agrees with the words: a check mark only once a run is done.
+    const bool done = textOf(footer, QStringLiteral("statusLine")) != QStringLiteral("Getting ready");
+    EXPECT_EQ(find<QQuickItem>(footer, QStringLiteral("checkmark"))->isVisible(), done);
+    EXPECT_EQ(find<QQuickItem>(footer, QStringLiteral("waitingMark"))->isVisible(), !done);
     EXPECT_FALSE(find<QQuickItem>(footer, QStringLiteral("sizeLine"))->isVisible());
     EXPECT_FALSE(textOf(footer, QStringLiteral("statusLine")).isEmpty());
     // The window goes on answering.

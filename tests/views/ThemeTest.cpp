@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -82,6 +84,37 @@ TEST(ThemeTest, DurationText)
         EXPECT_EQ(Theme::durationText(seconds), QString::fromUtf8(text)) << seconds;
     EXPECT_EQ(Theme::durationText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("\u2014"));
     EXPECT_EQ(Theme::durationText(1e300), QStringLiteral("\u2014"));
+}
+
+// The WCAG contrast ratio of `text` drawn over the opaque `background`.
+double contrast(const QColor& text, const QColor& background)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto luminance = [&](double r, double g, double b) {
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    const double a = text.alphaF();
+    const auto mix = [a](double front, double back) { return front * a + back * (1 - a); };
+    const double lit = luminance(mix(text.redF(), background.redF()), mix(text.greenF(), background.greenF()),
+                                 mix(text.blueF(), background.blueF()));
+    const double ground = luminance(background.redF(), background.greenF(), background.blueF());
+    return (std::max(lit, ground) + 0.05) / (std::min(lit, ground) + 0.05);
+}
+
+TEST(ThemeTest, SecondaryTextIsReadableOnEveryBackgroundInBothAppearances)
+{
+    const std::pair<const char*, ThemeColor> inks[] = {{"secondaryInk", Theme::secondaryInk()},
+                                                       {"tertiaryInk", Theme::tertiaryInk()}};
+    const std::pair<const char*, ThemeColor> grounds[] = {
+        {"background", Theme::background()}, {"surface", Theme::surface()}, {"surfaceRaised", Theme::surfaceRaised()}};
+    for (const bool dark : {false, true})
+        for (const auto& [inkName, ink] : inks)
+            for (const auto& [groundName, ground] : grounds)
+                EXPECT_GE(contrast(ink.resolved(dark), ground.resolved(dark)), 4.5)
+                    << inkName << " on " << groundName << (dark ? " (dark)" : " (light)");
+    // The ratio itself, against the two ends of the scale.
+    EXPECT_NEAR(contrast(Qt::black, Qt::white), 21, 1e-9);
+    EXPECT_NEAR(contrast(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
 }
 
 TEST(ThemeTest, KindAndSourceColours)

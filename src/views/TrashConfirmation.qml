@@ -2,10 +2,41 @@ import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
 
-// The confirmation before files go to the Trash: a title, a message, the
-// destructive "Move to Trash" (also Return) and Cancel (also Escape).
+// The confirmation before files go to the Trash, the same wherever files
+// are moved: a title, a message, the destructive "Move to Trash" (also
+// Return) and Cancel (also Escape).
 Dialog {
     id: dialog
+
+    // The capsule buttons of the confirmation, translucent or filled with `tint`.
+    component CapsuleButton: Button {
+        id: button
+        property bool prominent: false
+        property color tint: Theme.systemAccent
+        readonly property color textColor: prominent ? Views.textOn(tint) : Theme.ink
+
+        font: Theme.font("callout", Font.DemiBold)
+        leftPadding: 14
+        rightPadding: 14
+        topPadding: 6
+        bottomPadding: 6
+        hoverEnabled: true
+        contentItem: Text {
+            text: button.text
+            textFormat: Text.PlainText
+            font: button.font
+            color: button.textColor
+        }
+        background: Rectangle {
+            radius: height / 2
+            color: button.prominent ? (button.down ? Qt.darker(button.tint, 1.15) : button.tint)
+                                    : button.down ? Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.14)
+                                    : button.hovered ? Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.09)
+                                    : Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.05)
+            border.width: 1
+            border.color: button.prominent ? Qt.rgba(1, 1, 1, 0.18) : Theme.border
+        }
+    }
 
     property string message
     signal confirmed()
@@ -72,14 +103,14 @@ Dialog {
         padding: 16
         topPadding: 0
         spacing: 8
-        GlassButton {
+        CapsuleButton {
             objectName: "confirmTrash"
             text: "Move to Trash"
             prominent: true
             tint: Theme.recording
             onClicked: dialog.confirm()
         }
-        GlassButton {
+        CapsuleButton {
             objectName: "cancelTrash"
             text: "Cancel"
             onClicked: dialog.close()
