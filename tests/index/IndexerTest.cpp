@@ -1,5 +1,6 @@
 #include "index/Indexer.h"
 
+#include "EmptyLog.h"
 #include "IndexerTestSources.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
@@ -625,7 +626,7 @@ TEST_F(IndexerTest, ALibraryCutShortWhileIndexingIsReportedOnce)
     makeIndexer();
     startAndSettle({root});
     QSignalSpy told(&status, &IndexingStatus::libraryErrorChanged);
-    store->db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_TRUE(emptyLog(store->db()));
     ASSERT_EQ(::truncate(QFile::encodeName(dir.file("data/Library.sqlite")).constData(), 8192), 0);
     store->db().releaseMemory();
 
