@@ -195,7 +195,7 @@ void AppModel::openStore()
             store_ = openInMemory();
         } else {
             store_ = std::make_unique<IndexStore>(settings_.databasePath());
-            if (const std::optional<QString>& copy = store_->damagedCopy())
+            if (const std::optional<QString> copy = store_->damagedCopy())
                 toast_ = damagedLibraryToast(*copy);
         }
         return;
@@ -233,12 +233,10 @@ void AppModel::adoptLibrary(TaskOutcome<IndexStore>& opened)
 {
     std::optional<QString> toast;
     try {
-        IndexStore& library = opened.get();
         // The stores and models hold the store by reference: the library takes
-        // the stand-in's place, and the stand-in stays for what still reads it.
-        replacedStandIn_ = std::make_unique<IndexStore>(*store_);
-        *store_ = std::move(library);
-        if (const std::optional<QString>& copy = store_->damagedCopy())
+        // the stand-in's place under all of them.
+        store_->adopt(std::move(opened.get()));
+        if (const std::optional<QString> copy = store_->damagedCopy())
             toast = damagedLibraryToast(*copy);
         // What a screen read meanwhile came from the stand-in.
         indexing_->increaseRevision();
@@ -491,8 +489,8 @@ void AppModel::copyText(const FileRecord& file)
     // A store over the same connection keeps it open until the read ends.
     copyTextTask_ = runInBackground(
         this,
-        [store = IndexStore(store_->connection()), id = file.id](const CancellationToken&) {
-            return store.filePassages(id).join(QLatin1Char('\n'));
+        [db = store_->connection(), id = file.id](const CancellationToken&) {
+            return IndexStore(db).filePassages(id).join(QLatin1Char('\n'));
         },
         [this, file](TaskOutcome<QString>& outcome) {
             const QString text = outcome.ok() ? outcome.get() : file.textExcerpt.value_or(QString());

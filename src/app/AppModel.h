@@ -287,9 +287,6 @@ private:
     std::unique_ptr<IndexingStatus> indexing_;
     std::unique_ptr<AppUpdater> updater_;
     std::unique_ptr<IndexStore> store_;
-    // The stand-in the library file replaced, kept for the run: a read that
-    // began on it (a search typed while the library opened) ends there.
-    std::unique_ptr<IndexStore> replacedStandIn_;
     std::unique_ptr<MeetingStore> meetingStore_;
     std::unique_ptr<SearchEngine> engine_;
     std::unique_ptr<Indexer> indexer_;

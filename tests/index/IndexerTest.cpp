@@ -707,6 +707,41 @@ TEST_F(IndexerTest, LibraryInsideARootIsNeverRecordedNorFedBackIntoIt)
     }
 }
 
+TEST_F(IndexerTest, ALibraryTakenOverAfterTheIndexerWasMadeIsNeverFedBackIntoIt)
+{
+    // As at start-up: the indexer is made over a stand-in in memory, and the
+    // library file, inside the root, takes its place before indexing starts.
+    auto standIn = SQLiteDatabase::open(":memory:");
+    standIn->migrate();
+    store = std::make_unique<IndexStore>(standIn);
+    std::mutex mutex;
+    QStringList asked;
+    IndexerSources sources = indexerTestSources();
+    sources.record = [&, record = sources.record](const QString& path) {
+        {
+            std::lock_guard lock(mutex);
+            asked.append(path);
+        }
+        return record(path);
+    };
+    makeIndexer(sources);
+    store->adopt(IndexStore(root + "/Library.sqlite"));
+    write(root + "/a.txt", "words to read");
+    startAndSettle({root});
+
+    // Commits to the library; then a change of the root, applied by a flush
+    // that comes after every change reported before it.
+    for (int i = 0; i < 3; ++i)
+        store->upsert({FileRecord{.path = dir.file(QString("elsewhere/%1.txt").arg(i)),
+                                  .name = QString("%1.txt").arg(i)}},
+                      dir.file("elsewhere"), i);
+    fence();
+    std::lock_guard lock(mutex);
+    for (const QString& path : asked)
+        EXPECT_FALSE(QFileInfo(path).fileName().startsWith("Library.sqlite")) << path.toStdString();
+    EXPECT_TRUE(asked.contains(root + "/fence.bin"));
+}
+
 TEST_F(IndexerTest, FileReplacedInPlaceByALinkAFifoOrAFolderLosesItsRowAndText)
 {
     write(dir.file("outside/secret.txt"), "outside words never indexed");
