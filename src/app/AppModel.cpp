@@ -276,6 +276,8 @@ void AppModel::completeStartUp()
     meetings_->setLibraryReady(true);
     indexing_->setOpeningLibrary(false);
     library_->setStoreReady(true);
+    for (const QString& root : std::exchange(removedWaiting_, {}))
+        removeRoot(root);
     if (std::exchange(startWaiting_, false))
         start();
     if (indexingWaiting_)
@@ -329,6 +331,22 @@ void AppModel::startIndexing()
             roots.append(root);
     }
     indexer_->start(roots);
+}
+
+void AppModel::removeRoot(const QString& root)
+{
+    if (standingIn_) {
+        removedWaiting_.append(root);
+        return;
+    }
+    try {
+        store_->removeRoot(root);
+    } catch (const UserError& error) {
+        qWarning() << "The rows of a folder no longer indexed stay:" << error.errorDescription();
+    } catch (const std::exception& error) {
+        qWarning() << "The rows of a folder no longer indexed stay:" << error.what();
+    }
+    indexing_->increaseRevision();
 }
 
 void AppModel::setAPIKey(const std::optional<QString>& key)

@@ -151,6 +151,11 @@ public:
     // Hands the index roots that exist, in order, to the indexer (also none);
     // while the models stand on the stand-in for the library, once it is open.
     Q_INVOKABLE void startIndexing();
+    // Takes the rows of a folder that is no longer indexed out of the library
+    // and has the screens reload; while the models stand on the stand-in, once
+    // the library is open, so that the library's rows go. A failure is logged:
+    // the folder is out of the list either way.
+    void removeRoot(const QString& root);
     // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey`; a
     // keyring that refused is named in the toast (the key is kept for the run).
     void setAPIKey(const std::optional<QString>& key);
@@ -322,6 +327,8 @@ private:
     bool standingIn_ = false;
     bool startWaiting_ = false;
     bool indexingWaiting_ = false;
+    // Folders removed from the list while the library opened.
+    QStringList removedWaiting_;
     LibraryOpener opener_;
     TaskHandle openTask_;
     TaskHandle keyTask_;

@@ -355,6 +355,31 @@ TEST_F(AppModelTest, TheWindowStaysLiveWhileAnOlderLibraryIsUpgraded)
     EXPECT_EQ(model->meetings().meetingCount(), 1);
 }
 
+TEST_F(AppModelTest, AFolderRemovedWhileTheLibraryOpensLeavesTheLibrary)
+{
+    // The library holds the rows of a folder ("/old") that the settings window removes
+    // while the library is still being opened.
+    seedVersionTwo(database, 3);
+    auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
+    auto gate = std::make_shared<Gate>();
+    model->setLibraryOpener([gate](const QString& path, const CancellationToken& cancel) {
+        gate->pass();
+        return IndexStore(path, cancel);
+    });
+    model->finishStartUp();
+    ASSERT_TRUE(gate->waitForArrivals(1));
+    const qint64 revision = model->indexing().revision();
+    model->removeRoot(QStringLiteral("/old"));
+
+    gate->release();
+    ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
+    EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
+    EXPECT_EQ(fileCount(*model), 0);
+    EXPECT_EQ(model->store().searchPassages(QStringLiteral("\"seeded\""), {QStringLiteral("file")}, std::nullopt, 10).size(),
+              0);
+    EXPECT_GT(model->indexing().revision(), revision);
+}
+
 TEST_F(AppModelTest, QuittingWhileAnOlderLibraryIsUpgradedStopsTheUpgrade)
 {
     seedVersionTwo(database, 2000);
