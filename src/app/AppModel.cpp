@@ -79,6 +79,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     library_->follow(*indexing_);
     library_->setStoreReady(startUpFinished_);
     search_ = std::make_unique<SearchModel>(*engine_, *claude_, settings_);
+    search_->setLibraryReady(!standingIn_);
     meetings_ = std::make_unique<MeetingsModel>(*meetingStore_, *store_, *recorder_, *claude_, settings_);
     meetings_->setLibraryReady(!standingIn_);
     QPointer<MeetingsModel> meetings(meetings_.get());
@@ -89,6 +90,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     auto agent = std::make_unique<AskAgent>(*claude_, smartModelProvider(), LibraryRetriever{*store_, *meetingStore_},
                                             *engine_, *meetingStore_, 8);
     ask_ = std::make_unique<AskModel>(std::move(agent));
+    ask_->setLibraryReady(!standingIn_);
     askScreens_ = std::make_unique<AskScreens>(AskScreens::Host{
         *ask_,
         [this] { return hasAPIKey_; },
@@ -97,6 +99,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     });
     connect(this, &AppModel::hasAPIKeyChanged, askScreens_.get(), &AskScreens::notifyAPIKey);
     duplicates_ = std::make_unique<DuplicatesModel>(*store_);
+    duplicates_->setLibraryReady(!standingIn_);
     duplicates_->setMoveToTrash([this](const QList<FileRecord>& files) { return moveToTrash(files); });
     sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
     makeLibraryScreens();
@@ -273,11 +276,15 @@ void AppModel::completeStartUp()
 {
     startUpFinished_ = true;
     standingIn_ = false;
-    meetings_->setLibraryReady(true);
-    indexing_->setOpeningLibrary(false);
-    library_->setStoreReady(true);
+    // Before what waited reads the library: a folder removed meanwhile is gone from it.
     for (const QString& root : std::exchange(removedWaiting_, {}))
         removeRoot(root);
+    meetings_->setLibraryReady(true);
+    search_->setLibraryReady(true);
+    ask_->setLibraryReady(true);
+    duplicates_->setLibraryReady(true);
+    indexing_->setOpeningLibrary(false);
+    library_->setStoreReady(true);
     if (std::exchange(startWaiting_, false))
         start();
     if (indexingWaiting_)
