@@ -100,7 +100,9 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     connect(this, &AppModel::hasAPIKeyChanged, askScreens_.get(), &AskScreens::notifyAPIKey);
     duplicates_ = std::make_unique<DuplicatesModel>(*store_);
     duplicates_->setLibraryReady(!standingIn_);
-    duplicates_->setMoveToTrash([this](const QList<FileRecord>& files) { return moveToTrash(files); });
+    duplicates_->setMoveToTrash([this](const QList<FileRecord>& files, const FileActions::TrashGuard& stillCopy) {
+        return moveToTrash(files, stillCopy);
+    });
     sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
     makeLibraryScreens();
     makeHomeScreen();
@@ -528,13 +530,15 @@ void AppModel::copyText(const FileRecord& file)
         });
 }
 
-int AppModel::moveToTrash(const QList<FileRecord>& files)
+int AppModel::moveToTrash(const QList<FileRecord>& files, const FileActions::TrashGuard& stillMeant)
 {
     QStringList moved;
     QSet<QString> movedSet;
     for (const FileRecord& file : files) {
         // A path listed twice is moved (and counted) once.
         if (movedSet.contains(file.path))
+            continue;
+        if (stillMeant && !stillMeant(file))
             continue;
         if (FileManager::moveToTrash(file.path)) {
             moved.append(file.path);

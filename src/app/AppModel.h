@@ -25,6 +25,7 @@
 #include "tidy/DuplicatesModel.h"
 #include "tidy/TidyScreens.h"
 #include "update/AppUpdater.h"
+#include "views/FileActions.h"
 
 #include <QList>
 #include <QObject>
@@ -230,7 +231,9 @@ public:
     void copyText(const FileRecord& file);
     // Moves the files to the Trash, drops them from the library and says how
     // many moved and how many bytes that freed. Returns the number moved.
-    int moveToTrash(const QList<FileRecord>& files);
+    // `stillMeant`, when given, is asked right before each file moves; a file
+    // it turns down stays where it is and counts as not moved.
+    int moveToTrash(const QList<FileRecord>& files, const FileActions::TrashGuard& stillMeant = {});
     Q_INVOKABLE void pinFolder(const QString& path);
     Q_INVOKABLE void unpinFolder(const QString& path);
     // Opens what an AI answer cites: the file in the inspector and Quick

@@ -38,6 +38,11 @@ int AppModelFileActions::moveToTrash(const QList<FileRecord>& files)
     return model_.moveToTrash(files);
 }
 
+int AppModelFileActions::moveToTrashWhile(const QList<FileRecord>& files, const TrashGuard& stillMeant)
+{
+    return model_.moveToTrash(files, stillMeant);
+}
+
 void AppModelFileActions::pinFolder(const QString& path)
 {
     model_.pinFolder(path);

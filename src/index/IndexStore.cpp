@@ -1508,18 +1508,33 @@ bool IndexStore::adoptFeaturePrintVersion(int version)
     });
 }
 
-QList<FileRecord> IndexStore::cleanupCandidates(const QString& downloadsPath) const
+QList<FileRecord> IndexStore::cleanupCandidates(const QString& downloadsPath,
+                                                const QSet<QString>& installerExtensions) const
 {
     const InUse inUse(*this);
     FileFilter below;
     below.folder = downloadsPath;
     const FileFilter::Condition folder = below.whereClause();
+    QList<SQLValue> binds;
+    QStringList marks;
+    for (const QString& ext : installerExtensions) {
+        binds.append(SQLValue::text(ext));
+        marks.append(QStringLiteral("?"));
+    }
+    // "IN ()" is no SQL; an empty text matches no extension a rule knows.
+    if (marks.isEmpty()) {
+        binds.append(SQLValue::text(QString()));
+        marks.append(QStringLiteral("?"));
+    }
+    binds += folder.binds;
     const QList<SQLRow> rows =
         db_->query(QStringLiteral("SELECT f.* FROM files f\n"
-                                  "WHERE f.ext IN ('dmg', 'pkg', 'mpkg') OR f.kind = 'app' OR f.is_screenshot = 1\n"
-                                  "   OR (f.kind = 'video' AND f.size >= 500000000) OR ") +
+                                  "WHERE f.ext IN (") +
+                       marks.join(QStringLiteral(", ")) +
+                       QStringLiteral(") OR f.kind = 'app' OR f.is_screenshot = 1\n"
+                                      "   OR (f.kind = 'video' AND f.size >= 500000000) OR ") +
                        folder.sql,
-                   folder.binds);
+                   binds);
     QList<FileRecord> records;
     for (const SQLRow& row : rows)
         records.append(FileRecord::fromRow(row));

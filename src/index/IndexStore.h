@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <condition_variable>
@@ -156,7 +157,10 @@ public:
     // when the library last held prints of another version, all of them are
     // dropped, once, so that they are made again. Returns whether prints were dropped.
     bool adoptFeaturePrintVersion(int version);
-    QList<FileRecord> cleanupCandidates(const QString& downloadsPath) const;
+    // The files a clean-up rule may suggest: those with one of
+    // `installerExtensions` (lower case, without the dot), applications,
+    // screenshots, videos of 500 MB or more and everything below `downloadsPath`.
+    QList<FileRecord> cleanupCandidates(const QString& downloadsPath, const QSet<QString>& installerExtensions) const;
 
 private:
     // The lowest row id of the passages written last that a very common match

@@ -102,8 +102,14 @@ QString CleanupRules::downloadsFolderFor(const QString& path, const QString& hom
 
 const QSet<QString>& CleanupRules::installerExtensions()
 {
-    static const QSet<QString> extensions = {QStringLiteral("dmg"), QStringLiteral("pkg"),
-                                             QStringLiteral("mpkg")};
+    static const QSet<QString> extensions = {
+        // Packages and the self-contained applications and installers of this computer.
+        QStringLiteral("deb"), QStringLiteral("rpm"), QStringLiteral("appimage"), QStringLiteral("flatpak"),
+        QStringLiteral("flatpakref"), QStringLiteral("snap"), QStringLiteral("run"),
+        // Disk images.
+        QStringLiteral("iso"), QStringLiteral("img"),
+        // Those of other systems, downloaded here all the same.
+        QStringLiteral("dmg"), QStringLiteral("pkg"), QStringLiteral("mpkg")};
     return extensions;
 }
 

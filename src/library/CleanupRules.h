@@ -68,7 +68,9 @@ struct CleanupRules {
     // itself becomes empty), and empty when it is the home folder.
     static QString downloadsFolderFor(const QString& path, const QString& homeFolder);
 
-    // "dmg", "pkg", "mpkg"; shared by all values.
+    // Installer packages and disk images: "deb", "rpm", "appimage",
+    // "flatpak", "flatpakref", "snap", "run", "iso", "img", and "dmg", "pkg",
+    // "mpkg"; lower case as records keep them; shared by all values.
     static const QSet<QString>& installerExtensions();
 
     // The non-empty categories for `files`, in the order of

@@ -185,7 +185,7 @@ void LibraryModel::refreshCleanup()
         const CleanupRules rules = makeRules();
         QList<FileRecord> candidates;
         try {
-            candidates = store->cleanupCandidates(rules.downloadsFolder);
+            candidates = store->cleanupCandidates(rules.downloadsFolder, CleanupRules::installerExtensions());
         } catch (const std::exception&) {
             candidates.clear();
         }

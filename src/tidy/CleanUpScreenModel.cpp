@@ -1,5 +1,7 @@
 #include "CleanUpScreenModel.h"
 
+#include "ListedFile.h"
+
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "library/LibraryModel.h"
@@ -158,6 +160,17 @@ QString CleanUpScreenModel::goneToast(int64_t moved, int64_t gone, const QString
                      : QStringLiteral("Those ") + Formatters::count(gone) + QStringLiteral(" files were already gone.");
 }
 
+QString CleanUpScreenModel::changedToast(int64_t told, int64_t changed, const QString& toast)
+{
+    if (changed <= 0)
+        return toast;
+    if (told > 0)
+        return toast + dot + Formatters::count(changed) + QStringLiteral(" left in place");
+    return changed == 1 ? QStringLiteral("Left 1 file in place: it changed since it was listed.")
+                        : QStringLiteral("Left ") + Formatters::count(changed) +
+                              QStringLiteral(" files in place: they changed since they were listed.");
+}
+
 // MARK: State
 
 QString CleanUpScreenModel::subtitle() const
@@ -302,15 +315,28 @@ void CleanUpScreenModel::confirmTrash(const QList<FileRecord>& files)
 void CleanUpScreenModel::trashPending()
 {
     const QList<FileRecord> files = pending_;
-    // A file no longer there cannot go to the Trash; it leaves the library
-    // instead, so that it is not suggested again.
+    // Looked at right before each move: only the file that was listed goes.
+    // One no longer there cannot go to the Trash; it leaves the library
+    // instead, so that it is not suggested again. Another item saved under
+    // its name since the listing, or the file changed, is not what the user
+    // chose: it stays, and the next scan lists it anew.
     QStringList gone;
-    for (const FileRecord& file : files) {
+    QSet<QString> changed;
+    const auto stillListed = [&](const FileRecord& file) {
         int error = 0;
-        if (!FileStatus::of(file.path, &error) && (error == ENOENT || error == ENOTDIR) && !gone.contains(file.path))
-            gone.append(file.path);
-    }
-    const int moved = host_.actions.moveToTrash(files);
+        const std::optional<FileStatus> status = FileStatus::of(file.path, &error);
+        if (status && ListedFile::matches(*status, file))
+            return true;
+        if (!status && (error == ENOENT || error == ENOTDIR)) {
+            if (!gone.contains(file.path))
+                gone.append(file.path);
+        } else {
+            changed.insert(file.path);
+        }
+        return false;
+    };
+    const int moved = host_.actions.moveToTrashWhile(files, stillListed);
+    QString toast = host_.toast();
     if (!gone.isEmpty()) {
         try {
             host_.store.removeFiles(gone);
@@ -318,8 +344,12 @@ void CleanUpScreenModel::trashPending()
         } catch (const UserError&) {
             // The next scan drops them.
         }
-        host_.setToast(goneToast(moved, gone.size(), host_.toast()));
+        toast = goneToast(moved, gone.size(), toast);
     }
+    if (!changed.isEmpty())
+        toast = changedToast(moved + gone.size(), changed.size(), toast);
+    if (!gone.isEmpty() || !changed.isEmpty())
+        host_.setToast(toast);
     refresh();
 }
 

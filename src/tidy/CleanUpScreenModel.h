@@ -68,6 +68,10 @@ public:
     // What the toast says when `gone` of the files asked for were no longer
     // there: after `toast`, the root model's own when `moved` files went.
     static QString goneToast(int64_t moved, int64_t gone, const QString& toast);
+    // What the toast says when `changed` of the files asked for were left in
+    // place, no longer the files listed: after `toast`, which already told of
+    // `told` files (moved or gone).
+    static QString changedToast(int64_t told, int64_t changed, const QString& toast);
 
     // MARK: State
     KeyedListModel* categories() { return &categories_; }
@@ -97,7 +101,9 @@ public:
     Q_INVOKABLE bool confirmTrash();
     void confirmTrash(const QList<FileRecord>& files);
     // The confirmed action: the pending files to the Trash, then the
-    // suggestions anew. Files already gone leave the library.
+    // suggestions anew. Each file goes only while it is still the one listed
+    // (its type, size and modification time); one that changed stays and the
+    // toast says so. Files already gone leave the library.
     Q_INVOKABLE void trashPending();
     // Quick Look on the open category's listed file at `row`, paging through all its files.
     Q_INVOKABLE void preview(int row);

@@ -1,10 +1,11 @@
 #include "DuplicateScanner.h"
 
+#include "ListedFile.h"
+
 #include "index/FileFilter.h"
 #include "index/IndexStore.h"
 #include "platform/FileStatus.h"
 #include "platform/OrderedWork.h"
-#include "platform/RegularFile.h"
 #include "platform/SHA256.h"
 #include "platform/StandardLocations.h"
 
@@ -111,6 +112,46 @@ void sortByWaste(QList<DuplicateGroup>& groups)
     });
 }
 
+// Which file a path names: its device and inode. None when it cannot be
+// looked at; such a file counts as a file of its own.
+using FileIdentity = std::pair<uint64_t, uint64_t>;
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+    const std::optional<FileStatus> status = FileStatus::of(path);
+    if (!status || status->type != FileType::Regular)
+        return std::nullopt;
+    return FileIdentity{status->device, status->inode};
+}
+
+struct Member {
+    FileRecord file;
+    std::optional<FileIdentity> identity;
+};
+
+// One name per file: the names of one inode are one file, and the keeper
+// rule picks the name that stands for it. First-appearance order.
+QList<FileRecord> oneNamePerFile(const QList<Member>& members, const QString& downloads)
+{
+    QList<QList<FileRecord>> names;
+    QHash<FileIdentity, qsizetype> places;
+    for (const Member& member : members) {
+        if (member.identity) {
+            const auto place = places.constFind(*member.identity);
+            if (place != places.constEnd()) {
+                names[*place].append(member.file);
+                continue;
+            }
+            places.insert(*member.identity, names.size());
+        }
+        names.append({member.file});
+    }
+    QList<FileRecord> files;
+    files.reserve(names.size());
+    for (const QList<FileRecord>& same : names)
+        files.append(same.size() == 1 ? same.first() : DuplicateScanner::chooseKeeper(same, downloads));
+    return files;
+}
+
 bool isLeftOutPicture(const FileRecord& file)
 {
     static const QSet<QString> extensions{QStringLiteral("svg"), QStringLiteral("gif"), QStringLiteral("ico"),
@@ -156,13 +197,14 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
     // Per bucket, the files of each digest in the order the digests first came.
     struct Bucket {
         QList<QString> digests;
-        QHash<QString, QList<FileRecord>> files;
+        QHash<QString, QList<Member>> files;
     };
     std::vector<Bucket> buckets(size_t(sizeBuckets.size()));
 
     struct Digest {
         QString hex;
         bool stored = false;
+        std::optional<FileIdentity> identity;
     };
     const CancellationToken& token = options.token;
     bool stopped = false;
@@ -171,12 +213,13 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
         [&](size_t i) -> std::optional<Digest> {
             const FileRecord& file = *items[i].file;
             if (file.sha256)
-                return Digest{*file.sha256, true};
+                return Digest{*file.sha256, true, identityOf(file.path)};
             if (token.isCancelled())
                 return std::nullopt;
             try {
+                const std::optional<FileIdentity> identity = identityOf(file.path);
                 // A file whose size moved since it was listed is not the file of the bucket.
-                return Digest{SHA256::ofFile(file.path, file.size, &token), false};
+                return Digest{SHA256::ofFile(file.path, file.size, &token), false, identity};
             } catch (const std::exception&) {
                 return std::nullopt; // unreadable: left out, tried again next time
             }
@@ -205,7 +248,9 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
                 bucket.digests.append(digest->hex);
                 it = bucket.files.insert(digest->hex, {});
             }
-            it->append(file);
+            Member member{file, digest->identity};
+            member.file.sha256 = digest->hex;
+            it->append(std::move(member));
             return true;
         });
     if (stopped)
@@ -215,7 +260,7 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
     QList<DuplicateGroup> groups;
     for (const Bucket& bucket : buckets) {
         for (const QString& digest : bucket.digests) {
-            QList<FileRecord> files = bucket.files.value(digest);
+            QList<FileRecord> files = oneNamePerFile(bucket.files.value(digest), downloads);
             if (files.size() < 2)
                 continue;
             std::sort(files.begin(), files.end(),
@@ -269,10 +314,26 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     FileFilter pictures;
     pictures.kinds = {FileKind::Image};
     const QList<FileRecord> listed = store.files(pictures, FileSort::Recent, limit, 0);
+    // The names of one file (hard links) are one picture: the first listed
+    // stands for it, and an excluded name excludes them all.
+    std::vector<std::optional<FileIdentity>> identities(size_t(listed.size()));
+    QSet<FileIdentity> seen;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        identities[size_t(i)] = identityOf(listed[i].path);
+        if (identities[size_t(i)] && excluding.contains(listed[i].id))
+            seen.insert(*identities[size_t(i)]);
+    }
     QList<FileRecord> remaining;
-    for (const FileRecord& file : listed) {
-        if (!excluding.contains(file.id) && !isLeftOutPicture(file))
-            remaining.append(file);
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const FileRecord& file = listed[i];
+        if (excluding.contains(file.id) || isLeftOutPicture(file))
+            continue;
+        if (const std::optional<FileIdentity>& identity = identities[size_t(i)]) {
+            if (seen.contains(*identity))
+                continue;
+            seen.insert(*identity);
+        }
+        remaining.append(file);
     }
     try {
         store.adoptFeaturePrintVersion(FeaturePrint::version);
@@ -401,48 +462,86 @@ QList<QList<int>> clusters(int count, const std::function<float(int, int)>& dist
     return result;
 }
 
+void TrashCheck::add(CheckedGroup group)
+{
+    const qsizetype at = groups.size();
+    for (qsizetype i = 0; i < group.files.size(); ++i)
+        places_.insert(group.files[i].path, {at, i});
+    groups.append(std::move(group));
+}
+
+bool TrashCheck::stillAsChecked(const FileRecord& file) const
+{
+    const auto place = places_.constFind(file.path);
+    if (place == places_.constEnd())
+        return false;
+    const CheckedGroup& group = groups[place->first];
+    const std::optional<FileStatus> keeper = FileStatus::of(group.keeper.path);
+    const std::optional<FileStatus> copy = FileStatus::of(file.path);
+    return keeper && copy && ListedFile::sameFile(*keeper, group.keeperSeen) &&
+           ListedFile::sameFile(*copy, group.seen[place->second]);
+}
+
 TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const CancellationToken& token)
 {
     TrashCheck check;
     for (const TrashRequest& request : requests) {
         token.throwIfCancelled();
-        const std::optional<RegularFile> keeper = RegularFile::open(request.keeper.path);
-        if (!keeper) {
+        const bool identical = request.kind == DuplicateGroup::Kind::Identical;
+        // Looked at before it is read: whatever changes from here on shows
+        // when the move asks again.
+        const std::optional<FileStatus> keeper = FileStatus::of(request.keeper.path);
+        if (!keeper || keeper->type != FileType::Regular) {
             check.missingKeepers.append(request.keeper.path);
             check.leftInPlace += request.files;
             continue;
         }
-        // The keeper's own file under another name (a hard link, or one
-        // folder indexed by two paths) is no copy: moving it frees nothing,
-        // and may take the keeper with it.
-        auto isKeeperItself = [&](const FileStatus& status) {
-            return status.device == keeper->status().device && status.inode == keeper->status().inode;
-        };
+        // The copies are judged against the keeper: one that is no longer
+        // what the scan saw may be the last of its picture or contents.
+        bool keeperAsScanned = keeper->size == request.keeper.size;
         QString keeperDigest;
-        if (request.kind == DuplicateGroup::Kind::Identical) {
+        if (keeperAsScanned && identical) {
             try {
                 keeperDigest = SHA256::ofFile(request.keeper.path, &token);
+                keeperAsScanned = !request.keeper.sha256 || keeperDigest == *request.keeper.sha256;
             } catch (const FileSystemError&) {
-                check.leftInPlace += request.files;
-                continue;
+                keeperAsScanned = false;
             }
+        } else if (keeperAsScanned) {
+            keeperAsScanned = ListedFile::sameTime(keeper->modified, request.keeper.modified);
         }
+        if (!keeperAsScanned) {
+            check.leftInPlace += request.files;
+            continue;
+        }
+        CheckedGroup group{request.keeper, *keeper, {}, {}};
         for (const FileRecord& file : request.files) {
             token.throwIfCancelled();
             const std::optional<FileStatus> status = FileStatus::of(file.path);
-            bool safe = status && status->type == FileType::Regular && !isKeeperItself(*status);
-            if (safe && request.kind == DuplicateGroup::Kind::Identical) {
+            // The keeper's own file under another name (a hard link, or one
+            // folder indexed by two paths) is no copy: moving it frees nothing,
+            // and may take the keeper with it.
+            bool safe = status && status->type == FileType::Regular &&
+                        !(status->device == keeper->device && status->inode == keeper->inode);
+            if (safe && identical) {
                 try {
                     safe = SHA256::ofFile(file.path, &token) == keeperDigest;
                 } catch (const FileSystemError&) {
                     safe = false;
                 }
             } else if (safe) {
-                safe = status->size == file.size &&
-                       (!file.modified || std::abs(status->modified.toDateTime().msecsTo(*file.modified)) <= 1);
+                safe = ListedFile::matches(*status, file);
             }
-            (safe ? check.safe : check.leftInPlace).append(file);
+            if (safe) {
+                group.files.append(file);
+                group.seen.append(*status);
+                check.safe.append(file);
+            } else {
+                check.leftInPlace.append(file);
+            }
         }
+        if (!group.files.isEmpty())
+            check.add(std::move(group));
     }
     return check;
 }

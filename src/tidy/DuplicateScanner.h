@@ -5,8 +5,10 @@
 #include "index/FileRecord.h"
 #include "platform/Cancellation.h"
 #include "platform/FeaturePrint.h"
+#include "platform/FileStatus.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class IndexStore;
 
@@ -55,6 +58,9 @@ QString sha256(const QString& path);
 // `count` is the number of files handled so far, updated in place; every 20th
 // file reports progress(count ÷ total). A stored digest is used as it is;
 // others are computed and stored. A file that cannot be read joins no group.
+// The names of one file (hard links) count as one file: a group holds one of
+// them, the one the keeper rule prefers, so they never make a group of their
+// own nor count as bytes to free. Every member carries the group's digest.
 // Never throws.
 QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBuckets, int64_t& count,
                                       const Progress& progress, int64_t total, IndexStore& store,
@@ -73,9 +79,11 @@ QString downloadsFolder();
 // MARK: Similar photos
 
 // The similar groups among the `limit` most recent pictures not in
-// `excluding`, largest waste first; none when the pass was stopped. Progress
-// every 25th picture and a final 1. Throws the database error when the
-// listing or the stored prints cannot be read.
+// `excluding`, largest waste first; none when the pass was stopped. Of the
+// names of one file (hard links) only the first listed is looked at, and none
+// when another of them is excluded. Progress every 25th picture and a final
+// 1. Throws the database error when the listing or the stored prints cannot
+// be read.
 QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexStore& store, int limit,
                                          float threshold, const Progress& progress,
                                          const Options& options = {});
@@ -97,20 +105,44 @@ struct TrashRequest {
     FileRecord keeper;
     QList<FileRecord> files;
 };
+// One group found still to be what the scan saw: its keeper and the files
+// that are still copies of it, each as it was when it was checked.
+struct CheckedGroup {
+    FileRecord keeper;
+    FileStatus keeperSeen;
+    QList<FileRecord> files;
+    QList<FileStatus> seen;
+};
 struct TrashCheck {
-    // Still copies of their keeper: safe to move.
+    // Still copies of their keeper: safe to move, as long as nothing changes.
     QList<FileRecord> safe;
-    // Changed since the scan, or their keeper is gone or unreadable.
+    // Changed since the scan, or their keeper is gone, changed or unreadable.
     QList<FileRecord> leftInPlace;
     // Keepers no longer there (as regular files).
     QStringList missingKeepers;
+    // The groups of the safe files.
+    QList<CheckedGroup> groups;
+
+    void add(CheckedGroup group);
+    // Asked right before `file` moves: whether it and its group's keeper are
+    // still the very files that were checked (same device, inode, size and
+    // modification time). What changes after the check is caught here, so
+    // the time a change can slip through is that of one move, not of the
+    // whole check. False for a file that was not found safe.
+    bool stillAsChecked(const FileRecord& file) const;
+
+private:
+    // Path of a safe file → its group and its place there.
+    QHash<QString, std::pair<qsizetype, qsizetype>> places_;
 };
-// Checks each request against the disk as it is now: a group whose keeper is
-// gone moves nothing, so the last copy is never trashed; a file that is the
-// keeper's own file under another name stays; an identical file moves only
-// while its content has the keeper's digest (a stored digest can be stale
-// after a rewrite that kept the size and the time); a similar photo only while
-// it has the size and modification time it was scanned with. Throws
+// Checks each request against the disk as it is now. A group moves nothing
+// when its keeper is not what the scan saw: gone, another size, for similar
+// photos another modification time, for identical files another content than
+// the scan's digest; so the last copy of anything is never trashed. A file
+// that is the keeper's own file under another name stays; an identical file
+// moves only while its content has the keeper's digest (a stored digest can be
+// stale after a rewrite that kept the size and the time); a similar photo only
+// while it has the size and modification time it was scanned with. Throws
 // TaskCancelled when `token` is cancelled.
 TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const CancellationToken& token = {});
 

@@ -405,14 +405,24 @@ void DuplicatesModel::moveToTrash()
             [this, check, requested] {
                 if (lifetime_.isCancelled())
                     return;
-                const int moved = check.safe.isEmpty() || !moveToTrash_ ? 0 : moveToTrash_(check.safe);
+                // The check took its time; a file or its keeper may have
+                // changed since. Each is looked at again right before it moves.
+                int changedSince = 0;
+                const auto stillCopy = [&check, &changedSince](const FileRecord& file) {
+                    const bool still = check.stillAsChecked(file);
+                    if (!still)
+                        ++changedSince;
+                    return still;
+                };
+                const int moved =
+                    check.safe.isEmpty() || !moveToTrash_ ? 0 : moveToTrash_(check.safe, stillCopy);
                 QSet<QString> removed = requested;
                 for (const QString& path : check.missingKeepers)
                     removed.insert(path);
                 setIdentical(pruned(identical_, removed));
                 setSimilar(pruned(similar_, removed));
                 setTrashing(false);
-                emit trashFinished(moved, int(check.leftInPlace.size()));
+                emit trashFinished(moved, int(check.leftInPlace.size()) + changedSince);
             },
             Qt::QueuedConnection);
     });

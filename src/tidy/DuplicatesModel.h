@@ -5,6 +5,7 @@
 
 #include "index/FileRecord.h"
 #include "platform/Cancellation.h"
+#include "views/FileActions.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -77,8 +78,9 @@ public:
     static const QString comparingMessage; // "Comparing files with the same size…"
     static const QString lookingMessage;   // "Looking for similar photos…"
 
-    // Moves files to the Trash and returns how many moved (the root model's action).
-    using MoveToTrash = std::function<int(const QList<FileRecord>&)>;
+    // Moves files to the Trash and returns how many moved (the root model's
+    // action), each only when the guard, asked right before its move, agrees.
+    using MoveToTrash = std::function<int(const QList<FileRecord>&, const FileActions::TrashGuard&)>;
 
     // No groups, idle, never scanned, identical files shown; starts nothing.
     explicit DuplicatesModel(IndexStore& store, QObject* parent = nullptr);
@@ -129,9 +131,11 @@ public:
 
     void setMoveToTrash(MoveToTrash move) { moveToTrash_ = std::move(move); }
     // Moves the files of `filesToTrash` to the Trash, in the background first
-    // making sure each is still a copy: a group whose keeper is gone moves
-    // nothing; an identical file is moved only while its content equals the
-    // keeper's, and a similar photo only while it is unchanged since the scan.
+    // making sure each is still a copy: a group whose keeper is gone or no
+    // longer what the scan saw moves nothing; an identical file is moved only
+    // while its content equals the keeper's, and a similar photo only while it
+    // is unchanged since the scan. Right before each move, the file and its
+    // keeper are looked at once more and must still be the files checked.
     // Then every requested path leaves the groups. Ends with `trashFinished`.
     // Does nothing while a move is being checked.
     Q_INVOKABLE void moveToTrash();

@@ -7,7 +7,6 @@
 #include "views/Theme.h"
 
 #include <QDir>
-#include <QSet>
 
 namespace {
 const QString dot = QStringLiteral(" \u00b7 ");
@@ -41,7 +40,10 @@ DuplicatesScreenModel::DuplicatesScreenModel(const TidyHost& host, QObject* pare
     connect(&model, &DuplicatesModel::trashingChanged, this, &DuplicatesScreenModel::selectionChanged);
     connect(&model, &DuplicatesModel::trashFinished, this, &DuplicatesScreenModel::trashFinished);
     clock_.setInterval(60'000);
-    connect(&clock_, &QTimer::timeout, this, &DuplicatesScreenModel::subtitleChanged);
+    connect(&clock_, &QTimer::timeout, this, [this] {
+        rebuildGroups();
+        emit subtitleChanged();
+    });
     clock_.start();
     rebuildGroups();
 }
@@ -97,7 +99,9 @@ QString DuplicatesScreenModel::reclaimableText(int64_t bytes)
 
 QString DuplicatesScreenModel::tileDate(const FileRecord& file, const QDateTime& now)
 {
-    return Theme::relativeDate(file.created ? file.created : file.modified, now);
+    // Copies made together share their creation time; when each was last
+    // changed tells them apart.
+    return Theme::relativeDate(file.modified, now);
 }
 
 QString DuplicatesScreenModel::leftInPlaceToast(int64_t moved, int64_t left, const QString& toast)
@@ -106,9 +110,16 @@ QString DuplicatesScreenModel::leftInPlaceToast(int64_t moved, int64_t left, con
         return toast;
     if (moved > 0)
         return toast + dot + Formatters::count(left) + QStringLiteral(" left in place");
-    return left == 1 ? QStringLiteral("Left 1 file in place: it changed since the scan, or its kept copy is gone.")
+    return left == 1 ? QStringLiteral("Left 1 file in place: it or its kept copy changed since the scan.")
                      : QStringLiteral("Left ") + Formatters::count(left) +
-                           QStringLiteral(" files in place: they changed since the scan, or their kept copy is gone.");
+                           QStringLiteral(" files in place: they or their kept copies changed since the scan.");
+}
+
+void DuplicatesScreenModel::setClock(Clock clock)
+{
+    now_ = std::move(clock);
+    rebuildGroups();
+    emit subtitleChanged();
 }
 
 // MARK: State
@@ -120,7 +131,7 @@ bool DuplicatesScreenModel::scanning() const
 
 QString DuplicatesScreenModel::subtitle() const
 {
-    return subtitle(host_.duplicates.lastScan(), host_.duplicates.reclaimableBytes());
+    return subtitle(host_.duplicates.lastScan(), host_.duplicates.reclaimableBytes(), now_().toUTC());
 }
 
 QStringList DuplicatesScreenModel::modeLabels() const
@@ -145,13 +156,8 @@ const DuplicateGroup* DuplicatesScreenModel::group(const QString& id) const
     return nullptr;
 }
 
-QVariantList DuplicatesScreenModel::tiles(const DuplicateGroup& group)
+QVariantList DuplicatesScreenModel::tiles(const DuplicateGroup& group, const QDateTime& now) const
 {
-    const QString id = group.id();
-    const auto cached = tiles_.constFind(id);
-    if (cached != tiles_.constEnd())
-        return *cached;
-    const QDateTime now = QDateTime::currentDateTime();
     QVariantList tiles;
     for (const FileRecord& file : group.files) {
         tiles.append(QVariantMap{
@@ -163,31 +169,26 @@ QVariantList DuplicatesScreenModel::tiles(const DuplicateGroup& group)
             {QStringLiteral("date"), tileDate(file, now)},
         });
     }
-    tiles_.insert(id, tiles);
     return tiles;
 }
 
 void DuplicatesScreenModel::rebuildGroups()
 {
     const DuplicatesModel& model = host_.duplicates;
+    // Made afresh each time: a rescan may bring the same files with other
+    // dates, and a date's text moves on with the clock. Rows that come out
+    // the same are left as they are.
+    const QDateTime now = now_();
     QList<QVariantMap> rows;
-    QSet<QString> shown;
     for (const DuplicateGroup& group : model.groups()) {
         const QString id = group.id();
-        shown.insert(id);
         rows.append({{QStringLiteral("groupID"), id},
                      {QStringLiteral("kind"), DuplicateGroup::kindName(group.kind)},
                      {QStringLiteral("title"), groupTitle(group.kind, group.files.size())},
                      {QStringLiteral("reclaimableText"), reclaimableText(group.wastedBytes())},
                      {QStringLiteral("skipped"), model.skipped().contains(id)},
                      {QStringLiteral("keeperID"), double(model.keeperID(group))},
-                     {QStringLiteral("files"), tiles(group)}});
-    }
-    for (auto it = tiles_.begin(); it != tiles_.end();) {
-        if (shown.contains(it.key()))
-            ++it;
-        else
-            it = tiles_.erase(it);
+                     {QStringLiteral("files"), tiles(group, now)}});
     }
     groups_.setRows(rows);
 }

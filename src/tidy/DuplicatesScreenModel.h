@@ -14,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // What the Duplicates screen shows of the duplicates model: the header's
@@ -27,7 +28,8 @@ class DuplicatesScreenModel : public QObject {
     QML_UNCREATABLE("Tidy.duplicatesScreen")
     Q_PROPERTY(DuplicatesModel* model READ model CONSTANT)
     // One row per group of the shown mode: groupID, kind, title, reclaimableText,
-    // skipped, keeperID and files (tiles: fileID, file, name, folder, date).
+    // skipped, keeperID and files (tiles: fileID, file, name, folder, date;
+    // the date as of the last tick of the screen's clock).
     Q_PROPERTY(KeyedListModel* groups READ groups CONSTANT)
     Q_PROPERTY(bool scanning READ scanning NOTIFY phaseChanged)
     Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY scannedChanged)
@@ -59,11 +61,16 @@ public:
     // "3 identical copies", "2 similar photos".
     static QString groupTitle(DuplicateGroup::Kind kind, int64_t files);
     static QString reclaimableText(int64_t bytes);
-    // The date under a tile: the creation date, else the modification date.
+    // The date under a tile: the file's own modification date.
     static QString tileDate(const FileRecord& file, const QDateTime& now = QDateTime::currentDateTime());
     // The toast when `left` files stayed because they were no longer copies,
     // after `toast`, the root model's own when `moved` files went.
     static QString leftInPlaceToast(int64_t moved, int64_t left, const QString& toast);
+
+    // What "now" is for the relative dates shown (tests fix it); setting it
+    // redraws them.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock);
 
     // MARK: State
     DuplicatesModel* model() const { return &host_.duplicates; }
@@ -101,15 +108,16 @@ signals:
 
 private:
     const DuplicateGroup* group(const QString& id) const;
-    QVariantList tiles(const DuplicateGroup& group);
+    QVariantList tiles(const DuplicateGroup& group, const QDateTime& now) const;
     void rebuildGroups();
     void trashFinished(int moved, int leftInPlace);
 
     TidyHost host_;
     KeyedListModel groups_;
-    // The tiles of each group by its id: a group's files never change under one id.
-    QHash<QString, QVariantList> tiles_;
     QString home_;
-    // The subtitle's relative time moves on while the screen is shown.
+    // The relative times of the subtitle and the tiles move on while the
+    // screen is shown; a tile's date turns from "Today" to "Yesterday" at
+    // midnight.
     QTimer clock_;
+    Clock now_ = [] { return QDateTime::currentDateTime(); };
 };

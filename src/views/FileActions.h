@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 // The file actions of the root model that the file context menu calls. The
 // root model offers them under these names; the menu knows only this face,
 // so it can be tried against real files without the whole application.
@@ -32,6 +34,19 @@ public:
     virtual void copyText(const FileRecord& file) = 0;
     // Moves the files to the Trash; returns how many moved.
     virtual int moveToTrash(const QList<FileRecord>& files) = 0;
+    // Asked right before a file moves; a file it turns down stays where it is.
+    using TrashGuard = std::function<bool(const FileRecord&)>;
+    // Moves the files to the Trash, each only when `stillMeant` holds for it
+    // at that moment; returns how many moved.
+    virtual int moveToTrashWhile(const QList<FileRecord>& files, const TrashGuard& stillMeant)
+    {
+        QList<FileRecord> meant;
+        for (const FileRecord& file : files) {
+            if (stillMeant(file))
+                meant.append(file);
+        }
+        return moveToTrash(meant);
+    }
     // Adds a folder to the sidebar's pinned folders.
     virtual void pinFolder(const QString& path) = 0;
 };

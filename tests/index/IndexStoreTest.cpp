@@ -746,13 +746,21 @@ TEST_F(IndexStoreTest, SameSizeGroupsFeaturePrintsAndCleanup)
     FileRecord bigVideo = record(QStringLiteral("/v/big.mov"), FileKind::Video, 500000000);
     FileRecord smallVideo = record(QStringLiteral("/v/small.mov"), FileKind::Video, 499999999);
     FileRecord dmg = record(QStringLiteral("/v/setup.dmg"), FileKind::Archive);
+    FileRecord deb = record(QStringLiteral("/v/tool.deb"), FileKind::Archive);
     FileRecord download = record(QStringLiteral("/home/u/Downloads/x.txt"));
-    store.upsert({bigVideo, smallVideo, dmg, download}, QStringLiteral("/v"), 1);
+    store.upsert({bigVideo, smallVideo, dmg, deb, download}, QStringLiteral("/v"), 1);
     QStringList candidates;
-    for (const auto& r : store.cleanupCandidates(QStringLiteral("/home/u/Downloads")))
+    for (const auto& r : store.cleanupCandidates(QStringLiteral("/home/u/Downloads"), {"dmg", "deb"}))
         candidates << r.path;
     candidates.sort();
-    EXPECT_EQ(candidates, (QStringList{"/home/u/Downloads/x.txt", "/r/app", "/r/x1", "/r/x2", "/v/big.mov", "/v/setup.dmg"}));
+    EXPECT_EQ(candidates, (QStringList{"/home/u/Downloads/x.txt", "/r/app", "/r/x1", "/r/x2", "/v/big.mov",
+                                       "/v/setup.dmg", "/v/tool.deb"}));
+    // Only the extensions asked for.
+    candidates.clear();
+    for (const auto& r : store.cleanupCandidates(QStringLiteral("/home/u/Downloads"), {"deb"}))
+        candidates << r.path;
+    EXPECT_FALSE(candidates.contains(QStringLiteral("/v/setup.dmg")));
+    EXPECT_TRUE(candidates.contains(QStringLiteral("/v/tool.deb")));
 }
 
 TEST_F(IndexStoreTest, HostileNamesSurvive)

@@ -101,6 +101,30 @@ INSTANTIATE_TEST_SUITE_P(
              Kind::Installers},
         Case{"dmg exactly 7 days old", file(kDoc + "Edge.dmg", FileKind::Archive, {.added = 7}),
              std::nullopt},
+        // The installers and disk images of this computer, on the same terms.
+        Case{"deb added 8 days ago", file(kDoc + "tool_1.0_amd64.deb", FileKind::Archive, {.added = 8}),
+             Kind::Installers},
+        Case{"rpm added 8 days ago", file(kDoc + "tool-1.0.x86_64.rpm", FileKind::Other, {.added = 8}),
+             Kind::Installers},
+        Case{"AppImage added 8 days ago", file(kDoc + "Tool-x86_64.AppImage", FileKind::App, {.added = 8}),
+             Kind::Installers},
+        Case{"flatpak added 8 days ago", file(kDoc + "tool.flatpak", FileKind::Other, {.added = 8}),
+             Kind::Installers},
+        Case{"flatpakref added 8 days ago", file(kDoc + "tool.flatpakref", FileKind::Other, {.added = 8}),
+             Kind::Installers},
+        Case{"snap added 8 days ago", file(kDoc + "tool_1.0_amd64.snap", FileKind::Other, {.added = 8}),
+             Kind::Installers},
+        Case{"run installer added 8 days ago", file(kDoc + "driver.run", FileKind::Other, {.added = 8}),
+             Kind::Installers},
+        Case{"iso added 8 days ago", file(kDoc + "debian-12.iso", FileKind::Archive, {.added = 8}),
+             Kind::Installers},
+        Case{"img falls back to modified", file(kDoc + "raspios.img", FileKind::Other, {.modified = 8}),
+             Kind::Installers},
+        Case{"deb added 6 days ago in Downloads, opened a year ago",
+             file(kDl + "tool.deb", FileKind::Archive, {.added = 6, .opened = 365}), std::nullopt},
+        Case{"AppImage without added or modified", file(kDoc + "Tool.AppImage", FileKind::App, {.created = 400}),
+             std::nullopt},
+        Case{"iso exactly 7 days old", file(kDoc + "Edge.iso", FileKind::Archive, {.added = 7}), std::nullopt},
         // Screenshots: 30 days of screenshot age (created, else modified).
         Case{"screenshot created 31 days ago",
              file(kDoc + "Shot.png", FileKind::Image, {.created = 31}, 10, true), Kind::Screenshots},
@@ -142,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {.opened = 200}),
              Kind::Apps},
         Case{"app exactly 180 days unused",
-             file(QStringLiteral("/home/me/Applications/Tool.AppImage"), FileKind::App, {.opened = 180}),
+             file(QStringLiteral("/home/me/Applications/tool.desktop"), FileKind::App, {.opened = 180}),
              std::nullopt},
         Case{"system app outside the home folder",
              file(QStringLiteral("/usr/share/applications/gimp.desktop"), FileKind::App, {.opened = 400}, 10,
@@ -152,18 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
              file(QStringLiteral("/home/me/.local/share/applications/com.corvath.ondrel.desktop"),
                   FileKind::App, {.opened = 400}, 10, false, kOwnID),
              std::nullopt},
-        Case{"app in Downloads unused 100 days", file(kDl + "Tool.AppImage", FileKind::App, {.opened = 100}),
+        Case{"app in Downloads unused 100 days", file(kDl + "tool.desktop", FileKind::App, {.opened = 100}),
              std::nullopt},
-        Case{"app in Downloads unused 200 days", file(kDl + "Tool.AppImage", FileKind::App, {.opened = 200}),
+        Case{"app in Downloads unused 200 days", file(kDl + "tool.desktop", FileKind::App, {.opened = 200}),
              Kind::Apps},
         Case{"app in a sibling of the home folder",
-             file(QStringLiteral("/home/me2/Tool.AppImage"), FileKind::App, {.opened = 400}), std::nullopt}));
+             file(QStringLiteral("/home/me2/tool.desktop"), FileKind::App, {.opened = 400}), std::nullopt}));
 
 TEST(CleanupRulesTest, OrdersCategoriesAndFilesLargestFirstKeepingTies)
 {
     const FileRecord video = file(kDoc + "Film.mov", FileKind::Video, {.opened = 300}, 700'000'000);
     const FileRecord app =
-        file(QStringLiteral("/home/me/Apps/a.AppImage"), FileKind::App, {.opened = 300}, 5);
+        file(QStringLiteral("/home/me/Apps/a.desktop"), FileKind::App, {.opened = 300}, 5);
     const FileRecord small = file(kDl + "a.txt", FileKind::Document, {.opened = 100}, 10);
     const FileRecord tieA = file(kDl + "b.txt", FileKind::Document, {.opened = 100}, 20);
     const FileRecord tieB = file(kDl + "c.txt", FileKind::Document, {.opened = 100}, 20);
@@ -189,7 +213,7 @@ TEST(CleanupRulesTest, NoDownloadsFolderTurnsOnlyThatRuleOff)
     EXPECT_EQ(r.kindOf(file(kDl + "Setup.dmg", FileKind::Archive, {.added = 30})), Kind::Installers);
     // Without a home folder no application counts as the user's own.
     r.homeFolder.clear();
-    EXPECT_EQ(r.kindOf(file(QStringLiteral("/home/me/Apps/a.AppImage"), FileKind::App, {.opened = 300})),
+    EXPECT_EQ(r.kindOf(file(QStringLiteral("/home/me/Apps/a.desktop"), FileKind::App, {.opened = 300})),
               std::nullopt);
 }
 
@@ -238,7 +262,8 @@ TEST(CleanupRulesTest, KindsHaveTheirStoredNames)
         EXPECT_EQ(CleanupKinds::fromString(names[i]), CleanupKinds::all()[i]);
     }
     EXPECT_EQ(CleanupKinds::fromString(QStringLiteral("Apps")), std::nullopt);
-    EXPECT_EQ(CleanupRules::installerExtensions(),
-              (QSet<QString>{QStringLiteral("dmg"), QStringLiteral("pkg"), QStringLiteral("mpkg")}));
+    // As records keep extensions: lower case, without the dot.
+    for (const QString& ext : CleanupRules::installerExtensions())
+        EXPECT_EQ(ext, ext.toLower().remove(QLatin1Char('.')));
 }
 } // namespace

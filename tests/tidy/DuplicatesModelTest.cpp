@@ -4,10 +4,15 @@
 
 #include "IndexedFolder.h"
 #include "platform/Photos.h"
+#include "support/ScreenFixture.h"
+#include "support/SharedScanning.h"
+#include "support/TestKeys.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -264,9 +269,14 @@ TEST(DuplicatesModelTest, AMoveToTheTrashTakesOnlyFilesThatAreStillCopies)
 
     DuplicatesModel model(folder.store());
     QList<QList<FileRecord>> moves;
-    model.setMoveToTrash([&](const QList<FileRecord>& files) {
-        moves.append(files);
-        return int(files.size());
+    model.setMoveToTrash([&](const QList<FileRecord>& files, const FileActions::TrashGuard& stillCopy) {
+        QList<FileRecord> moved;
+        for (const FileRecord& f : files) {
+            if (stillCopy(f))
+                moved.append(f);
+        }
+        moves.append(moved);
+        return int(moved.size());
     });
     ASSERT_TRUE(scanToEnd(model));
     ASSERT_EQ(model.identical().size(), 2);
@@ -299,4 +309,112 @@ TEST(DuplicatesModelTest, AMoveToTheTrashTakesOnlyFilesThatAreStillCopies)
     EXPECT_EQ(moves.size(), 1);
     EXPECT_EQ(finished.first().at(1).toInt(), 1);
     EXPECT_TRUE(model.similar().isEmpty());
+}
+
+// Moves through the real root model, into a Trash inside the test's folder.
+class DuplicatesTrashTest : public ::testing::Test, protected ScreenFixture {
+protected:
+    DuplicatesTrashTest() : ScreenFixture(testKeyOptions(QStringLiteral("duplicatestrashtests"))) {}
+
+    QString write(const QString& relative, const QByteArray& contents) const
+    {
+        return dir.write(QStringLiteral("library/") + relative, contents);
+    }
+    QString path(const QString& relative) const { return folder + QLatin1Char('/') + relative; }
+    void index()
+    {
+        const double seenAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        scanning().scanner.walk(folder, 200,
+                                [&](const QList<FileRecord>& batch) { app->store().upsert(batch, folder, seenAt); });
+    }
+    // Names of what went to the Trash.
+    QStringList trashed() const
+    {
+        return QDir(dir.file(QStringLiteral("data/Trash/files"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                                                                             QDir::Name);
+    }
+    // Moves the model's selection and waits for the end; the counts it reports.
+    std::pair<int, int> moveToTrash()
+    {
+        QSignalSpy finished(&app->duplicates(), &DuplicatesModel::trashFinished);
+        app->duplicates().moveToTrash();
+        if (!waitWhileMoving(app->duplicates(), [&] { return !finished.isEmpty(); }))
+            return {-1, -1};
+        return {finished.first().at(0).toInt(), finished.first().at(1).toInt()};
+    }
+};
+
+TEST_F(DuplicatesTrashTest, ASimilarPhotoStaysWhenItsKeptPictureChangedSinceTheScan)
+{
+    // Three pictures, each with a half-size copy; the full size is kept.
+    for (const auto& [name, seed] : {std::pair{"beach", 61}, std::pair{"hill", 62}, std::pair{"lake", 63}}) {
+        const QImage photo = Photos::photo(seed);
+        write(QString::fromLatin1(name) + QStringLiteral(".jpg"), Photos::jpeg(photo, 95));
+        write(QString::fromLatin1(name) + QStringLiteral(" small.jpg"), Photos::jpeg(Photos::half(photo), 80));
+    }
+    index();
+    DuplicatesModel& model = app->duplicates();
+    ASSERT_TRUE(scanToEnd(model));
+    ASSERT_EQ(model.similar().size(), 3);
+    for (const DuplicateGroup& g : model.similar())
+        ASSERT_FALSE(g.keeper.name.contains(QStringLiteral("small")));
+
+    // After the scan the kept beach is another picture, the kept hill empty.
+    write(QStringLiteral("beach.jpg"), Photos::jpeg(Photos::photo(64), 95));
+    write(QStringLiteral("hill.jpg"), QByteArray());
+    model.setMode(DuplicatesModel::Mode::Similar);
+    EXPECT_EQ(moveToTrash(), std::make_pair(1, 2));
+    EXPECT_EQ(trashed(), QStringList{QStringLiteral("lake small.jpg")});
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("beach small.jpg"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("hill small.jpg"))));
+    EXPECT_TRUE(app->toastText().endsWith(QStringLiteral(" \u00b7 2 left in place"))) << app->toastText().toStdString();
+}
+
+// Stands in for the user's other programs: acts on the files once, at the
+// moment the checked files come back to the model for their move.
+class AfterTheCheck : public QObject {
+public:
+    explicit AfterTheCheck(std::function<void()> act) : act_(std::move(act)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall && act_) {
+            act_();
+            act_ = nullptr;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> act_;
+};
+
+TEST_F(DuplicatesTrashTest, AFileOrKeeperThatChangesAfterTheCheckIsLeftInPlace)
+{
+    write(QStringLiteral("a/one.bin"), noise(9000, 71));
+    write(QStringLiteral("b/one copy.bin"), noise(9000, 71));
+    write(QStringLiteral("a/two.bin"), noise(8000, 72));
+    write(QStringLiteral("b/two copy.bin"), noise(8000, 72));
+    write(QStringLiteral("a/three.bin"), noise(7000, 73));
+    write(QStringLiteral("b/three copy.bin"), noise(7000, 73));
+    index();
+    DuplicatesModel& model = app->duplicates();
+    ASSERT_TRUE(scanToEnd(model));
+    ASSERT_EQ(model.identical().size(), 3);
+
+    // Everything is still a copy when checked; then, before the moves, the
+    // kept "two" goes and the copy "three" is written over.
+    AfterTheCheck others([&] {
+        QFile::remove(path(QStringLiteral("a/two.bin")));
+        QFile copy(path(QStringLiteral("b/three copy.bin")));
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        copy.write("changed");
+    });
+    model.installEventFilter(&others);
+    EXPECT_EQ(moveToTrash(), std::make_pair(1, 2));
+    model.removeEventFilter(&others);
+    EXPECT_EQ(trashed(), QStringList{QStringLiteral("one copy.bin")});
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("b/two copy.bin"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("b/three copy.bin"))));
 }

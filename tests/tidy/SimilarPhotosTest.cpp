@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using Print = DuplicateScanner::Print;
@@ -271,4 +272,35 @@ TEST(SimilarPhotosTest, BadPicturesAreLeftOutQuietly)
         const int64_t id = folder.record(QString::fromLatin1(name)).id;
         EXPECT_FALSE(folder.store().featurePrints({id}).contains(id)) << name;
     }
+}
+
+TEST(SimilarPhotosTest, NamesOfOnePictureAreOnePicture)
+{
+    IndexedFolder folder;
+    const QImage photo = Photos::photo(91);
+    const QString only = folder.write(QStringLiteral("a/only.jpg"), Photos::jpeg(photo));
+    folder.dir().mkdir(QStringLiteral("root/b"));
+    ASSERT_EQ(::link(QFile::encodeName(only).constData(),
+                     QFile::encodeName(folder.path(QStringLiteral("b/only.jpg"))).constData()),
+              0);
+    const QImage other = Photos::photo(92);
+    const QString kept = folder.write(QStringLiteral("c/other.jpg"), Photos::jpeg(other));
+    ASSERT_EQ(::link(QFile::encodeName(kept).constData(),
+                     QFile::encodeName(folder.path(QStringLiteral("c/other link.jpg"))).constData()),
+              0);
+    folder.write(QStringLiteral("c/other small.jpg"), Photos::jpeg(Photos::half(other)));
+    folder.index();
+
+    // A picture and its second name: no group. A picture with a second name
+    // and a real smaller copy: one group of two, one name each.
+    const QList<DuplicateGroup> groups = similarPass(folder.store());
+    ASSERT_EQ(groups.size(), 1);
+    ASSERT_EQ(groups.first().files.size(), 2);
+    EXPECT_TRUE(namesOf(groups.first()).contains(QStringLiteral("other small.jpg")));
+    EXPECT_EQ(groups.first().wastedBytes(), folder.record(QStringLiteral("c/other small.jpg")).size);
+
+    // A name excluded (it is in an identical group) takes its other names along.
+    const QList<DuplicateGroup> without =
+        similarPass(folder.store(), {folder.record(QStringLiteral("c/other.jpg")).id});
+    EXPECT_TRUE(without.isEmpty());
 }

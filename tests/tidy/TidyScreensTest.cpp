@@ -30,6 +30,17 @@ int countItems(QObject* root, const QString& prefix)
     return count;
 }
 
+// The dates under the tiles of the first group shown.
+QStringList tileDates(DuplicatesScreenModel& screen)
+{
+    QStringList dates;
+    if (screen.groups()->rows().isEmpty())
+        return dates;
+    for (const QVariant& tile : screen.groups()->rows().first().value(QStringLiteral("files")).toList())
+        dates.append(tile.toMap().value(QStringLiteral("date")).toString());
+    return dates;
+}
+
 QUrl screen(const char* name)
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Tidy/%1.qml").arg(QLatin1String(name)));
@@ -173,5 +184,52 @@ TEST_F(TidyScreensTest, DuplicatesBeforeAndAfterAScan)
     EXPECT_EQ(findItem(root, QStringLiteral("duplicatesSelected"))->property("text").toString(),
               QStringLiteral("1 file selected"));
     EXPECT_NO_QML_WARNINGS(loader);
+}
+TEST_F(TidyScreensTest, EachTileShowsItsOwnModificationDateAsScannedLast)
+{
+    DuplicatesModel& model = app->duplicates();
+    DuplicatesScreenModel& screen = *app->tidyScreens().duplicates();
+    auto copy = [&](int64_t id, const QDate& modified) {
+        FileRecord f = record(QStringLiteral("copy %1.jpg").arg(id), FileKind::Image, 9000, 0);
+        f.id = id;
+        // Copies made together share their creation time.
+        f.created = QDateTime(QDate(2021, 1, 1), QTime(9, 0), Qt::UTC);
+        f.modified = QDateTime(modified, QTime(12, 0), Qt::UTC);
+        return f;
+    };
+    auto group = [&](const QList<FileRecord>& files) {
+        DuplicateGroup g;
+        g.files = files;
+        g.keeper = files.first();
+        return g;
+    };
+    model.setIdentical({group({copy(1, QDate(2020, 3, 5)), copy(2, QDate(2020, 4, 7))})});
+    EXPECT_EQ(tileDates(screen), (QStringList{QStringLiteral("Mar 5, 2020"), QStringLiteral("Apr 7, 2020")}));
+    // A rescan finds the same files, one of them changed since.
+    model.setIdentical({group({copy(1, QDate(2020, 3, 5)), copy(2, QDate(2020, 5, 9))})});
+    EXPECT_EQ(tileDates(screen), (QStringList{QStringLiteral("Mar 5, 2020"), QStringLiteral("May 9, 2020")}));
+}
+
+TEST_F(TidyScreensTest, ATileDateMovesOnAtMidnight)
+{
+    DuplicatesModel& model = app->duplicates();
+    DuplicatesScreenModel& screen = *app->tidyScreens().duplicates();
+    const QDateTime morning(QDate(2026, 3, 10), QTime(9, 0));
+    QDateTime now(QDate(2026, 3, 10), QTime(23, 59));
+    screen.setClock([&] { return now; });
+    DuplicateGroup g;
+    for (int64_t id : {1, 2}) {
+        FileRecord f = record(QStringLiteral("copy %1.jpg").arg(id), FileKind::Image, 9000, 0);
+        f.id = id;
+        f.modified = morning.toUTC();
+        g.files.append(f);
+    }
+    g.keeper = g.files.first();
+    model.setIdentical({g});
+    EXPECT_EQ(tileDates(screen).first(), Theme::relativeDate(morning, now));
+    EXPECT_TRUE(tileDates(screen).first().startsWith(QStringLiteral("Today")));
+    now = now.addSecs(120);
+    screen.setClock([&] { return now; });
+    EXPECT_TRUE(tileDates(screen).first().startsWith(QStringLiteral("Yesterday")));
 }
 } // namespace

@@ -61,6 +61,13 @@ TEST(TidyTextsTest, CleanUpCountsAndSizes)
         {CleanUpScreenModel::goneToast(0, 1, QStringLiteral("Couldn't move those files to the Trash.")),
          "That file was already gone."},
         {CleanUpScreenModel::goneToast(0, 1200, QString()), "Those 1,200 files were already gone."},
+        {CleanUpScreenModel::changedToast(2, 0, QStringLiteral("Moved 2 files")), "Moved 2 files"},
+        {CleanUpScreenModel::changedToast(2, 1, QStringLiteral("Moved 2 files to the Trash \u00b7 4 KB freed")),
+         "Moved 2 files to the Trash \u00b7 4 KB freed \u00b7 1 left in place"},
+        {CleanUpScreenModel::changedToast(0, 1, QStringLiteral("Couldn't move those files to the Trash.")),
+         "Left 1 file in place: it changed since it was listed."},
+        {CleanUpScreenModel::changedToast(0, 1200, QString()),
+         "Left 1,200 files in place: they changed since they were listed."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
@@ -115,23 +122,24 @@ TEST(TidyTextsTest, DuplicatesHeaderBarAndCards)
         {DuplicatesScreenModel::leftInPlaceToast(1, 2, QStringLiteral("Moved 1 file to the Trash \u00b7 6 KB freed")),
          "Moved 1 file to the Trash \u00b7 6 KB freed \u00b7 2 left in place"},
         {DuplicatesScreenModel::leftInPlaceToast(0, 1, QString()),
-         "Left 1 file in place: it changed since the scan, or its kept copy is gone."},
+         "Left 1 file in place: it or its kept copy changed since the scan."},
         {DuplicatesScreenModel::leftInPlaceToast(0, 3, QString()),
-         "Left 3 files in place: they changed since the scan, or their kept copy is gone."},
+         "Left 3 files in place: they or their kept copies changed since the scan."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
 }
 
-TEST(TidyTextsTest, ATileIsDatedByCreationElseModification)
+TEST(TidyTextsTest, ATileIsDatedByItsOwnModification)
 {
     const QDateTime now(QDate(2026, 3, 10), QTime(15, 0));
     FileRecord file;
     EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), QStringLiteral("\u2014"));
+    // Copies made together share a creation time; the tile tells when this one last changed.
+    file.created = QDateTime(QDate(2026, 3, 9), QTime(9, 0));
+    EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), QStringLiteral("\u2014"));
     file.modified = QDateTime(QDate(2026, 3, 10), QTime(9, 0));
     EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), Theme::relativeDate(file.modified, now));
-    file.created = QDateTime(QDate(2026, 3, 9), QTime(9, 0));
-    EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), Theme::relativeDate(file.created, now));
 }
 
 QList<QVariantMap> rows(const QList<std::pair<const char*, int>>& entries)
