@@ -4,6 +4,7 @@
 #include "meetings/recording/Citation.h"
 #include "platform/AccountName.h"
 #include "platform/FileManager.h"
+#include "platform/NativePath.h"
 #include "platform/TestHost.h"
 #include "views/Formatters.h"
 
@@ -31,7 +32,7 @@ std::unique_ptr<IndexStore> openInMemory()
     return std::make_unique<IndexStore>(db);
 }
 
-QUrl fileURL(const FileRecord& file) { return QUrl::fromLocalFile(file.path); }
+QUrl fileURL(const FileRecord& file) { return NativePath::fileUrl(file.path); }
 
 bool keyPresent(const std::optional<QString>& key) { return key && !key->isEmpty(); }
 
@@ -157,7 +158,7 @@ void AppModel::makeHomeScreen()
         *libraryActions_,
         [this](const QString& itemID) { setSelection(SidebarItem::fromID(itemID)); },
         [this](const QString& sourceID) { setSelectedSourceText(sourceID); },
-        [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
+        [](const QString& path) { QDesktopServices::openUrl(NativePath::fileUrl(path)); },
         &AccountName::fullName,
         &QDateTime::currentDateTime,
         [claude = claude_.get()](const QString& key, const CancellationToken& token) {
@@ -322,6 +323,9 @@ void AppModel::start()
     if (settings_.onboardingComplete() || settings_.defaults().string(kIndexRoots).has_value())
         startIndexing();
     meetings_->reload();
+    // A recording the process could not stop (killed, or the computer went
+    // down) is finished now, as a stop would have.
+    meetings_->closeUnfinished();
 }
 
 void AppModel::startIndexing()

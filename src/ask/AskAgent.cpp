@@ -83,9 +83,9 @@ JSONValue toolResultBlock(const QString& id, const AskAgent::ToolResult& result)
 } // namespace
 
 AskAgent::AskAgent(ClaudeClient& client, ModelProvider model, LibraryRetriever retriever, SearchEngine& search,
-                   MeetingStore& meetings, int maxSteps)
+                   MeetingStore& meetings, int maxSteps, std::chrono::milliseconds requestDeadline)
     : client_(client), model_(std::move(model)), retriever_(retriever), search_(search), meetings_(meetings),
-      maxSteps_(maxSteps), clock_([] { return QDateTime::currentDateTimeUtc(); })
+      maxSteps_(maxSteps), requestDeadline_(requestDeadline), clock_([] { return QDateTime::currentDateTimeUtc(); })
 {
 }
 
@@ -169,6 +169,7 @@ MessageRequest AskAgent::request() const
     request.tools = tools();
     request.effort = QStringLiteral("medium");
     request.cacheSystemPrompt = true;
+    request.deadline = requestDeadline_;
     return request;
 }
 
@@ -214,10 +215,19 @@ void AskAgent::run(const QString& question, const AskEventSink& sink, const Canc
             return;
         }
 
+        const QList<ToolUse> calls = reply.toolUses();
+        // A reply that neither says anything nor asks for a look-up is no
+        // answer: a service that sends one is not behaving as it should.
+        if (calls.isEmpty() && reply.text().trimmed().isEmpty()) {
+            rollBack(historyMark, citationMark);
+            sink(AskEvent::failed(
+                ClaudeError::invalidResponse(QStringLiteral("the answer was empty")).errorDescription()));
+            return;
+        }
+
         const QList<JSONValue> kept = reply.contentForHistory();
         history_.append(JSONValue::object({{QStringLiteral("role"), QStringLiteral("assistant")},
                                            {QStringLiteral("content"), JSONValue::Array(kept.begin(), kept.end())}}));
-        const QList<ToolUse> calls = reply.toolUses();
         if (reply.stopReason != QLatin1String("tool_use") || calls.isEmpty()) {
             sink(AskEvent::done());
             return;
@@ -248,15 +258,22 @@ void AskAgent::run(const QString& question, const AskEventSink& sink, const Canc
 
 QString AskAgent::stepNote(const ToolUse& call)
 {
+    // A note is one line under the question: whatever Claude wrote as the
+    // query, only its start is shown.
+    const auto clipped = [](const QString& text) {
+        const QString kept = Graphemes::leading(text, stepNoteTextLimit);
+        return kept.size() == text.size() ? text : kept + QStringLiteral("\u2026");
+    };
     if (call.name == kSearchLibrary)
-        return QStringLiteral("Searched for ") + quoted(call.input.stringMember(QStringLiteral("query")).value_or(QString()));
+        return QStringLiteral("Searched for ") +
+               quoted(clipped(call.input.stringMember(QStringLiteral("query")).value_or(QString())));
     if (call.name == kFindFiles) {
         const std::optional<QString> query = call.input.stringMember(QStringLiteral("query"));
-        return QStringLiteral("Listed ") + (query ? *query : QStringLiteral("files"));
+        return QStringLiteral("Listed ") + (query ? clipped(*query) : QStringLiteral("files"));
     }
     if (call.name == kGetMeeting)
         return QStringLiteral("Read meeting notes");
-    return call.name;
+    return clipped(call.name);
 }
 
 AskAgent::ToolResult AskAgent::runTool(const ToolUse& call, const AskEventSink& sink)

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -59,10 +60,17 @@ public:
     static constexpr int64_t passageLimit = 8;
     static constexpr int64_t fileLimit = 20;
     static constexpr qsizetype transcriptLimit = 40000;
+    // The most characters of a query (or tool name) a step note shows.
+    static constexpr qsizetype stepNoteTextLimit = 120;
+
+    // Each request of a question may take this long in all; past it the
+    // request fails as timed out, however steadily bytes still arrive.
+    static constexpr std::chrono::milliseconds defaultRequestDeadline{4 * 60'000};
 
     // Sends nothing.
     AskAgent(ClaudeClient& client, ModelProvider model, LibraryRetriever retriever, SearchEngine& search,
-             MeetingStore& meetings, int maxSteps = 8);
+             MeetingStore& meetings, int maxSteps = 8,
+             std::chrono::milliseconds requestDeadline = defaultRequestDeadline);
 
     ClaudeClient& client() const { return client_; }
     const LibraryRetriever& retriever() const { return retriever_; }
@@ -118,5 +126,6 @@ private:
     QList<Citation> citations_;
     std::optional<Conversation> conversation_;
     int maxSteps_;
+    std::chrono::milliseconds requestDeadline_;
     Clock clock_;
 };

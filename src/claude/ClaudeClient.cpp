@@ -129,6 +129,28 @@ private:
     int status_ = 0;
 };
 
+ClaudeClient::Deadline deadlineOf(const MessageRequest& request)
+{
+    if (request.deadline.count() <= 0)
+        return std::nullopt;
+    return std::chrono::steady_clock::now() + request.deadline;
+}
+
+// The request of one attempt: it may take only what is left of the call's
+// time, and none left is a time-out like any other.
+HTTPRequest attemptWithin(const HTTPRequest& http, const ClaudeClient::Deadline& deadline)
+{
+    if (!deadline)
+        return http;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        throw HTTPTransfer::timedOut();
+    HTTPRequest attempt = http;
+    attempt.deadline = left;
+    return attempt;
+}
+
 } // namespace
 
 ClaudeClient::ClaudeClient(KeyProvider apiKey) : ClaudeClient(std::move(apiKey), Options()) {}
@@ -261,7 +283,7 @@ void ClaudeClient::validate(int status, const QByteArray& body, const QString& k
     throw ClaudeError::http(status, type, redact(message.value_or(reasonPhrase(status)), key));
 }
 
-void ClaudeClient::withRetries(const std::function<void()>& attempt, AbortSignal& abort) const
+void ClaudeClient::withRetries(const std::function<void()>& attempt, AbortSignal& abort, Deadline deadline) const
 {
     for (int failures = 0;; ++failures) {
         std::exception_ptr error;
@@ -281,8 +303,11 @@ void ClaudeClient::withRetries(const std::function<void()>& attempt, AbortSignal
             if (!e.isRetryable())
                 throw;
         }
+        const std::chrono::milliseconds delay = options_.retryDelay(failures + 1);
+        if (deadline && std::chrono::steady_clock::now() + delay >= *deadline)
+            std::rethrow_exception(error);
         // A cancelled call ends silently, however its last attempt failed.
-        if (!abort.sleepFor(options_.retryDelay(failures + 1)))
+        if (!abort.sleepFor(delay))
             throw TaskCancelled();
     }
 }
@@ -296,16 +321,17 @@ ClaudeMessage ClaudeClient::send(const MessageRequest& request, const Cancellati
         std::rethrow_exception(ClaudeError::from(std::current_exception()));
     }
     const QString key = QString::fromUtf8(http.header("x-api-key"));
+    const Deadline deadline = deadlineOf(request);
     AbortSignal abort(token);
     QByteArray body;
     withRetries(
         [&] {
             BufferReceiver receiver(options_.maxReplyBytes);
-            const int status = HTTPTransfer::run(http, receiver, abort);
+            const int status = HTTPTransfer::run(attemptWithin(http, deadline), receiver, abort);
             validate(status, receiver.body, key);
             body = std::move(receiver.body);
         },
-        abort);
+        abort, deadline);
     try {
         return ClaudeMessage::fromJSON(JSONValue::parse(body));
     } catch (const JSONError& error) {
@@ -331,13 +357,15 @@ void ClaudeClient::produceStream(const MessageRequest& request, ClaudeStream::Ch
         std::rethrow_exception(ClaudeError::from(std::current_exception()));
     }
     const QString key = QString::fromUtf8(http.header("x-api-key"));
+    const Deadline deadline = deadlineOf(request);
     MessageAccumulator accumulator;
     withRetries(
         [&] {
+            const HTTPRequest attempt = attemptWithin(http, deadline);
             StreamReceiver receiver(channel, accumulator);
             int status = 0;
             try {
-                status = HTTPTransfer::run(http, receiver, channel.abort);
+                status = HTTPTransfer::run(attempt, receiver, channel.abort);
                 if (receiver.opened)
                     receiver.finishBody();
             } catch (...) {
@@ -348,12 +376,14 @@ void ClaudeClient::produceStream(const MessageRequest& request, ClaudeStream::Ch
             if (!receiver.opened)
                 validate(status, receiver.errorBody, key);
         },
-        channel.abort);
+        channel.abort, deadline);
     channel.abort.throwIfAborted();
     // A reply that stops before "message_stop" is not a finished answer.
     if (!accumulator.isComplete())
         throw ClaudeError::invalidResponse(accumulator.hasStarted() ? QStringLiteral("stream ended before the message was complete")
                                                                     : QStringLiteral("stream ended without a message"));
+    if (!accumulator.hasReadableBlocks())
+        throw ClaudeError::invalidResponse(QStringLiteral("a content block of the reply has no type"));
     channel.push(StreamUpdate::finalMessage(accumulator.finish()));
 }
 

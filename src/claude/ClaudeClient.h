@@ -53,7 +53,8 @@ public:
         // Retries after the first attempt.
         int maxRetries = 2;
         RetryDelay retryDelay = &ClaudeClient::defaultRetryDelay;
-        // Idle time-outs (connection and silence), never limits on a whole reply.
+        // Idle time-outs (connection and silence). A limit on a whole call is
+        // the request's own deadline.
         std::chrono::milliseconds sendTimeout{120'000};
         std::chrono::milliseconds streamTimeout{300'000};
         std::chrono::milliseconds keyCheckTimeout{60'000};
@@ -118,8 +119,12 @@ public:
     // blanked out of the service's message.
     static void validate(int status, const QByteArray& body, const QString& key = {});
 
-    // Runs `attempt` under the retry rule.
-    void withRetries(const std::function<void()>& attempt, AbortSignal& abort) const;
+    // The instant by which a whole call must have ended, if it has one.
+    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+    // Runs `attempt` under the retry rule. With a deadline, no wait for a
+    // retry runs past it: the last failure is reported instead.
+    void withRetries(const std::function<void()>& attempt, AbortSignal& abort, Deadline deadline = std::nullopt) const;
 
     // 0.6 s × 2^failedAttempts plus a jitter drawn from 0 to 0.4 s.
     static std::chrono::milliseconds defaultRetryDelay(int failedAttempts);

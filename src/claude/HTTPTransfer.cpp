@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -131,6 +132,11 @@ QByteArray HTTPRequest::header(const QByteArray& name) const
     return QByteArray();
 }
 
+ClaudeError HTTPTransfer::timedOut()
+{
+    return ClaudeError::network(QString::fromUtf8(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)));
+}
+
 int HTTPTransfer::run(const HTTPRequest& request, Receiver& receiver, AbortSignal& abort)
 {
     initialiseCurlOnce();
@@ -172,6 +178,8 @@ int HTTPTransfer::run(const HTTPRequest& request, Receiver& receiver, AbortSigna
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    if (request.deadline.count() > 0)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, request.deadline.count())));
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &exchange);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AbortSignal.h"
+#include "ClaudeError.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,9 +18,11 @@ struct HTTPRequest {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     // Idle time-out: the exchange fails when the connection cannot be made, or
-    // no byte moves, for this long. There is no limit on the whole exchange, so
-    // a long reply that keeps arriving is never cut.
+    // no byte moves, for this long.
     std::chrono::milliseconds timeout{60'000};
+    // The longest the whole exchange may take, however steadily bytes move;
+    // zero for no such limit. Running out fails like the idle time-out.
+    std::chrono::milliseconds deadline{0};
 
     // The value of a header (names compare without case), or a null array.
     QByteArray header(const QByteArray& name) const;
@@ -48,4 +51,7 @@ public:
     // DNS, TLS, idle time-out, a reply cut off), TaskCancelled when `abort`
     // is raised.
     static int run(const HTTPRequest& request, Receiver& receiver, AbortSignal& abort);
+
+    // The failure of an exchange that ran out of time (idle or whole).
+    static ClaudeError timedOut();
 };

@@ -149,6 +149,14 @@ ClaudeMessage MessageAccumulator::finish() const
     return result;
 }
 
+bool MessageAccumulator::hasReadableBlocks() const
+{
+    for (const auto& [index, block] : blocks_)
+        if (!block.start.isObject() || !block.start.stringMember(typeKey))
+            return false;
+    return true;
+}
+
 JSONValue MessageAccumulator::Block::contentJSON() const
 {
     const auto type = start.stringMember(typeKey);

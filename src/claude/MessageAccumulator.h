@@ -42,6 +42,11 @@ public:
     // Whether a "message_start" event arrived.
     bool hasStarted() const { return started_; }
 
+    // Whether every block started is an object with a text "type": content
+    // of any other shape can neither be read as an answer nor sent back to
+    // the service in a conversation.
+    bool hasReadableBlocks() const;
+
     const std::map<qint64, Block>& blocks() const { return blocks_; }
 
 private:

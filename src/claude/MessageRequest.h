@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 // One request of the Messages API, as the features build it.
@@ -24,6 +25,9 @@ struct MessageRequest {
     std::optional<QString> thinkingDisplay;
     // Send the system text as one block marked for caching.
     bool cacheSystemPrompt = false;
+    // The longest the whole call may take, retries and a streamed reply
+    // included; zero for none (only silence is limited then). Not sent.
+    std::chrono::milliseconds deadline{0};
 
     // The request body. Members whose condition fails are left out, never sent
     // as null or false.

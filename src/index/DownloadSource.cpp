@@ -106,6 +106,21 @@ bool hasControlCharacter(const QString& text)
     return false;
 }
 
+// A where-from as a web address: parsed after trimming spaces and tabs, and
+// only when its scheme is http or https. Anyone can write these attributes,
+// so an address of any other kind (a local file, a share, a script) says
+// nothing trustworthy about where a download came from.
+std::optional<QUrl> webAddress(const QString& whereFrom)
+{
+    const QString text = trimmedHorizontally(whereFrom);
+    if (text.isEmpty() || hasControlCharacter(text))
+        return std::nullopt;
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || !isWebScheme(url.scheme()))
+        return std::nullopt;
+    return url;
+}
+
 } // namespace
 
 const QList<KnownSource>& KnownSource::all()
@@ -183,22 +198,22 @@ std::optional<QString> DownloadSource::webHost(const QUrl& url)
     return host;
 }
 
+QStringList DownloadSource::webAddresses(const QStringList& whereFroms)
+{
+    QStringList kept;
+    for (const QString& whereFrom : whereFroms)
+        if (webAddress(whereFrom))
+            kept.append(whereFrom);
+    return kept;
+}
+
 std::optional<QString> DownloadSource::classify(const QStringList& whereFroms,
                                                 const std::optional<QString>& agent)
 {
     QList<QUrl> urls;
-    for (const QString& whereFrom : whereFroms) {
-        const QString text = trimmedHorizontally(whereFrom);
-        if (text.isEmpty() || hasControlCharacter(text))
-            continue;
-        const QUrl url(text, QUrl::TolerantMode);
-        if (url.isValid())
-            urls.append(url);
-    }
-
-    for (const QUrl& url : urls)
-        if (url.scheme() == QLatin1String("message"))
-            return QStringLiteral("mail");
+    for (const QString& whereFrom : whereFroms)
+        if (std::optional<QUrl> url = webAddress(whereFrom))
+            urls.append(*url);
 
     // The referring page (second and later entries) says more about the
     // service than the address of the file itself, which is often a CDN.

@@ -52,9 +52,14 @@ struct DownloadSource {
     // The host of an http or https URL, or none for another scheme or no host.
     static std::optional<QString> webHost(const QUrl& url);
 
+    // The where-from strings that are http or https addresses, unchanged and
+    // in order; only these count as a file's source and its link.
+    static QStringList webAddresses(const QStringList& whereFroms);
+
     // The source id of a downloaded file from its where-from addresses (in the
-    // order they were recorded) and the name of the application that
-    // downloaded it; none when nothing identifies a source.
+    // order they were recorded; those that are not http or https are passed
+    // over) and the name of the application that downloaded it; none when
+    // nothing identifies a source.
     static std::optional<QString> classify(const QStringList& whereFroms,
                                            const std::optional<QString>& agent);
 };

@@ -144,12 +144,15 @@ void ExtractionLoop::runPass(const CancellationToken& token)
     };
     const auto storeRunning = [&] { return storing.joinable() && !stored; };
 
-    // Chosen and not read yet (up to a group's batches), then read and not stored yet.
-    QList<FileRecord> chosen;
+    // Read and not stored yet.
     QList<IndexStore::FileText> group;
     QSet<int64_t> groupIDs;
     int groupSize = 0;
-    // How many files wait that are not chosen yet.
+    // Pictures take long to read: a group that holds any is stored as soon as
+    // the one before it is, so that a document saved meanwhile never waits
+    // behind more than the batch being stored and the one being read.
+    bool groupHasPictures = false;
+    // How many files wait besides the batch chosen and those read and not stored.
     int64_t notChosen = 0;
     bool firstCount = true;
 
@@ -165,28 +168,48 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         group.clear();
         groupIDs.clear();
         groupSize = 0;
+        groupHasPictures = false;
     };
-    // Tops the chosen files up to a group's batches, never while a store holds
-    // the library. False when the waiting files could not be read: the pass ends.
-    const auto choose = [&] {
+    // Documents chosen ahead, read while a store holds the library (they are
+    // quick to read, and the store would hold up a look at the queue).
+    // Pictures never wait here.
+    QList<FileRecord> ahead;
+    // The next batch. Unless a store runs and documents were chosen ahead, it
+    // is the front of the queue as it stands now: a file that came to wait
+    // meanwhile takes its place by the queue's order, not behind files chosen
+    // before it came. None when the waiting files could not be read: the
+    // pass ends.
+    const auto choose = [&]() -> std::optional<QList<FileRecord>> {
         QSet<int64_t> excluded = beingStored + groupIDs;
-        for (const FileRecord& file : chosen)
-            excluded.insert(file.id);
         try {
-            const qsizetype wanted = groupBatches * batchSize - chosen.size();
-            const QList<FileRecord> more = nextFiles(wanted, mayProbe, excluded);
-            chosen += more;
-            for (const FileRecord& file : more)
-                excluded.insert(file.id);
-            // Near the end a fresh count costs little, and the last batches show it exactly.
-            const bool afresh = firstCount || more.size() < wanted;
-            notChosen = waitingCount(excluded, more.size(), afresh);
+            QList<FileRecord> files;
+            qsizetype chosenNow = 0;
+            bool afresh = firstCount;
+            if (storeRunning() && !ahead.isEmpty()) {
+                files = ahead.mid(0, batchSize);
+                ahead.remove(0, files.size());
+            } else {
+                const qsizetype wanted = groupBatches * batchSize;
+                const qsizetype before = ahead.size();
+                QList<FileRecord> more = nextFiles(wanted, mayProbe, excluded);
+                // Near the end a fresh count costs little, and the last batches show it exactly.
+                afresh = afresh || more.size() < wanted;
+                files = more.mid(0, batchSize);
+                ahead.clear();
+                for (qsizetype i = files.size(); i < more.size() && more[i].kind == FileKind::Document; ++i)
+                    ahead.append(more[i]);
+                chosenNow = files.size() + ahead.size() - before;
+            }
+            for (const QList<FileRecord>* list : {&files, &ahead})
+                for (const FileRecord& file : *list)
+                    excluded.insert(file.id);
+            notChosen = waitingCount(excluded, chosenNow, afresh) + ahead.size();
             firstCount = false;
-            return true;
+            return files;
         } catch (...) {
             qCWarning(indexLog) << "Text extraction paused: the waiting files could not be read:"
                                 << currentFailure();
-            return false;
+            return std::nullopt;
         }
     };
     // The pass ends early: what was read is stored, and nothing more merged.
@@ -205,18 +228,24 @@ void ExtractionLoop::runPass(const CancellationToken& token)
             return;
         }
         // A group is stored once the store before it is done; while that one
-        // runs, more batches are read into the group, up to its size.
+        // runs, more batches of documents are read into the group, up to its size.
         const bool pending = groupSize > 0;
-        const bool mustStore = pending && (!storeRunning() || groupSize >= groupBatches || chosen.isEmpty());
+        bool mustStore = pending && (!storeRunning() || groupSize >= groupBatches || groupHasPictures);
         if (mustStore || (!pending && !storeRunning()))
             finishStoring(false);
-        if (!storing.joinable() && (chosen.size() < batchSize || mustStore) && !choose()) {
+        const std::optional<QList<FileRecord>> chosen = choose();
+        if (!chosen) {
             storeLastAndEnd();
             return;
         }
+        const QList<FileRecord>& files = *chosen;
+        if (pending && !mustStore && files.isEmpty()) {
+            finishStoring(false);
+            mustStore = true;
+        }
         if (mustStore)
             startStoring();
-        if (chosen.isEmpty()) {
+        if (files.isEmpty()) {
             if (storing.joinable()) {
                 // Only the files being stored were left: once they are, look
                 // again. A last store merges all that is owed.
@@ -226,9 +255,7 @@ void ExtractionLoop::runPass(const CancellationToken& token)
             status_.postPhase(IndexingStatus::Ready{});
             return;
         }
-        const QList<FileRecord> files = chosen.mid(0, batchSize);
-        chosen.remove(0, files.size());
-        const int64_t remaining = notChosen + chosen.size() + files.size();
+        const int64_t remaining = notChosen + files.size();
         status_.postPhase(IndexingStatus::Reading{remaining});
 
         // This thread and one helper take the files in order.
@@ -263,8 +290,10 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         for (std::optional<IndexStore::FileText>& text : texts)
             if (text)
                 group.append(std::move(*text));
-        for (const FileRecord& file : files)
+        for (const FileRecord& file : files) {
             groupIDs.insert(file.id);
+            groupHasPictures = groupHasPictures || file.kind == FileKind::Image;
+        }
         ++groupSize;
     }
 }
@@ -280,6 +309,8 @@ std::optional<IndexStore::FileText> ExtractionLoop::readText(const FileRecord& f
         return std::nullopt;
     }
     IndexStore::FileText text{file.id, file, {}, std::nullopt};
+    // The file may change before its text is stored: then it waits to be read again.
+    text.onlyOverReadVersion = true;
     if (extracted && !extracted->text.isEmpty()) {
         text.passages = TextChunker::chunks(extracted->text);
         text.pages = extracted->pages;
@@ -312,7 +343,8 @@ void ExtractionLoop::storeTexts(const QList<IndexStore::FileText>& texts, const 
 void ExtractionLoop::markFailed(const FileRecord& file)
 {
     try {
-        store_.setTextState(file.id, TextState::Failed);
+        // A version of the file written since its reader failed is read anew.
+        store_.setTextStateOfVersion(file, TextState::Failed);
         writesWork();
     } catch (...) {
         qCWarning(indexLog) << "Marking" << file.path << "as failed failed as well:" << currentFailure();

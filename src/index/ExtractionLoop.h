@@ -15,13 +15,17 @@ class UtilityThreadPool;
 
 // Reads the text of the files waiting for it, a batch at a time, until none
 // waits: documents before pictures, two files at a time within a batch, and
-// the whole batch read before the next is started. Before each batch the
-// status shows how many files wait. Texts are stored in one transaction per
-// group of batches on a thread of their own while the next batches are read:
-// a group is one batch, or up to `groupBatches` when storing is slower than
-// reading, so a store's fixed costs are shared. After each store the revision
-// goes up. A file whose reader failed, or whose text could not be stored, is
-// marked failed.
+// the whole batch read before the next is started. Each batch is taken from
+// the front of the queue as it stands when the batch starts, so a document
+// saved meanwhile goes ahead of the pictures still waiting; only while a store
+// holds the library are documents chosen before taken instead. Before each batch
+// the status shows how many files wait. Texts are stored in one transaction
+// per group of batches on a thread of their own while the next batch is read:
+// a group is one batch, or, for documents, up to `groupBatches` when storing
+// is slower than reading, so a store's fixed costs are shared. After each
+// store the revision goes up. A file whose reader failed, or whose text could
+// not be stored, is marked failed; a text read from a file that changed before
+// it was stored is not stored, and the file is read again.
 //
 // There is never more than one loop: a request made while it runs makes it
 // run one more pass, with the token of that request. The loop runs on the

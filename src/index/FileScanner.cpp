@@ -7,6 +7,7 @@
 #include "platform/BoundedCache.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/NativePath.h"
 #include "platform/StandardLocations.h"
 #include "platform/UserError.h"
 
@@ -646,7 +647,8 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
 
     FileRecord record;
     record.path = path;
-    record.name = name;
+    // A name that is no text is shown with U+FFFD; the path keeps its bytes.
+    record.name = NativePath::displayed(name);
     record.ext = extensionOf(name);
     record.uti = contentType;
     record.kind = kind;
@@ -657,7 +659,7 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
     // Linux keeps no date of arrival in a folder; a move into one sets this.
     record.added = status.changed.toDateTime();
 
-    const QStringList froms = whereFroms(path);
+    const QStringList froms = DownloadSource::webAddresses(whereFroms(path));
     if (!froms.isEmpty()) {
         // Linux records no downloading application.
         if (const std::optional<QString> source = DownloadSource::classify(froms, std::nullopt)) {

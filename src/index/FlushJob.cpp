@@ -4,8 +4,9 @@
 #include "IndexStore.h"
 #include "ScanJob.h"
 
+#include "platform/NativePath.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QHash>
 
 #include <sys/stat.h>
@@ -51,13 +52,13 @@ bool isWithin(const QString& path, const QString& folder)
 bool itemExists(const QString& path)
 {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::lstat(NativePath::toNative(path).constData(), &info) == 0;
 }
 
 bool isFolder(const QString& path)
 {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::lstat(NativePath::toNative(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 } // namespace
 

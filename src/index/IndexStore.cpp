@@ -2,6 +2,7 @@
 
 #include "CountedRanking.h"
 #include "TextChunker.h"
+#include "platform/NativePath.h"
 #include "platform/StandardLocations.h"
 
 #include <QDateTime>
@@ -53,6 +54,20 @@ double secondsOrMinusOne(const std::optional<QDateTime>& date)
 bool sameSeconds(const std::optional<double>& stored, const std::optional<QDateTime>& date)
 {
     return std::fabs(stored.value_or(-1.0) - secondsOrMinusOne(date)) < 0.001;
+}
+
+// That a row still waits for the text of the version a record was read from:
+// the same size, and the same modification time to the millisecond, as
+// upsert() tells an unchanged file. versionBinds() gives its values.
+QString versionTest()
+{
+    return QStringLiteral(" AND text_state = ? AND size IS ? AND abs(IFNULL(modified, -1.0) - ?) < 0.001");
+}
+
+QList<SQLValue> versionBinds(const FileRecord& read)
+{
+    return {stateValue(TextState::Waiting), SQLValue::integer(read.size),
+            SQLValue::real(secondsOrMinusOne(read.modified))};
 }
 
 // Whether the columns a rescan updates on an unchanged file already hold
@@ -617,8 +632,9 @@ void IndexStore::mergeSegments(int maxSteps)
 QString IndexStore::searchableTitle(const FileRecord& record)
 {
     QStringList parts{record.name, spacedName(baseName(record.name))};
-    const qsizetype slash = record.path.lastIndexOf(QLatin1Char('/'));
-    const QString parent = slash >= 0 ? record.path.left(slash) : QString();
+    const QString path = NativePath::displayed(record.path);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash >= 0 ? path.left(slash) : QString();
     QStringList folders = parent.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     while (folders.size() > 2)
         folders.removeFirst();
@@ -649,18 +665,25 @@ qsizetype IndexStore::storeTextUnits(const QList<FileText>& texts)
 {
     static const Cached update(
         QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?"));
+    static const Cached updateVersion(
+        QStringLiteral(
+            "UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?") +
+        versionTest());
     QList<const FileText*> kept;
     QStringList owners;
     for (const FileText& text : texts) {
         const std::optional<QString> excerpt =
             text.passages.isEmpty() ? std::nullopt
                                     : std::optional(leadingCharacters(text.passages.first(), 600));
-        const int64_t changed =
-            db_->run(update, {stateValue(text.passages.isEmpty() ? TextState::None : TextState::Stored),
+        QList<SQLValue> binds{stateValue(text.passages.isEmpty() ? TextState::None : TextState::Stored),
                               SQLValue::optionalText(excerpt), SQLValue::optionalInteger(text.pages),
-                              SQLValue::integer(text.fileID)});
+                              SQLValue::integer(text.fileID)};
+        if (text.onlyOverReadVersion)
+            binds += versionBinds(text.record);
+        const int64_t changed = db_->run(text.onlyOverReadVersion ? updateVersion : update, binds);
         // The row went away while the text was being read: passages without a
-        // file would be found by searches and never removed.
+        // file would be found by searches and never removed. Or the file
+        // changed meanwhile: its new version waits to be read.
         if (changed == 0)
             continue;
         kept.append(&text);
@@ -678,6 +701,15 @@ bool IndexStore::setTextState(int64_t fileID, TextState state)
     const InUse inUse(*this);
     static const Cached update(QStringLiteral("UPDATE files SET text_state = ? WHERE id = ?"));
     return db_->run(update, {stateValue(state), SQLValue::integer(fileID)}) > 0;
+}
+
+bool IndexStore::setTextStateOfVersion(const FileRecord& read, TextState state)
+{
+    static const Cached update(QStringLiteral("UPDATE files SET text_state = ? WHERE id = ?") +
+                               versionTest());
+    QList<SQLValue> binds{stateValue(state), SQLValue::integer(read.id)};
+    binds += versionBinds(read);
+    return db_->run(update, binds) > 0;
 }
 
 int64_t IndexStore::retryFailedText()

@@ -93,6 +93,11 @@ public:
         FileRecord record;
         QStringList passages;
         std::optional<int64_t> pages;
+        // Stored only while the row still waits for its text and holds the
+        // version `record` gives (size and modification time): a text read
+        // before the file changed must not take the place of the new one's.
+        // The row then stays waiting, to be read again.
+        bool onlyOverReadVersion = false;
     };
     // The texts of several files in one transaction, all or none, each as
     // storeText() stores it. The full-text index takes a few files at once
@@ -102,6 +107,9 @@ public:
     void storeTexts(const QList<FileText>& texts, const std::function<bool()>& mergeMore = {});
     // False when the file has no row.
     bool setTextState(int64_t fileID, TextState state);
+    // The same, only while the row still waits and holds the version `read`
+    // (see FileText::onlyOverReadVersion); false otherwise.
+    bool setTextStateOfVersion(const FileRecord& read, TextState state);
     // Files whose reading or storing failed wait for their text again. Returns how many.
     int64_t retryFailedText();
     // The rows of exactly these paths.

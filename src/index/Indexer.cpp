@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 QString cleanRoot(const QString& root)
@@ -68,6 +69,7 @@ void Indexer::start(const QStringList& roots)
         roots_ = cleaned;
         generation = ++generation_;
         running_ = true;
+        scanning_ = true;
         token_ = token;
     }
     // A rescan is the user's way to have files whose text could not be stored tried once more.
@@ -78,16 +80,22 @@ void Indexer::start(const QStringList& roots)
 void Indexer::stop()
 {
     std::shared_ptr<FileSystemWatcher> watcher;
+    bool held = false;
     {
         std::lock_guard guard(lock_);
         token_.cancel();
         ++generation_;
         running_ = false;
+        scanning_ = false;
+        held = std::exchange(flushHeld_, false);
         extraction_.dropRequest();
         watcher = std::move(watcher_);
     }
     if (watcher)
         watcher->stop();
+    // The changes a cancelled scan held back are still applied.
+    if (held)
+        pool_.start([this] { flushPendingEvents(); });
     // Its folders without watches went with the watcher.
     status_.postChangesMayBeLate(false);
 }
@@ -103,6 +111,8 @@ bool Indexer::isWatching() const
     std::shared_ptr<FileSystemWatcher> watcher;
     {
         std::lock_guard guard(lock_);
+        if (scanning_)
+            return false;
         watcher = watcher_;
     }
     return watcher && watcher->isRunning();
@@ -125,6 +135,14 @@ void Indexer::fullScan(uint64_t generation, const CancellationToken& token, cons
     } catch (...) {
         qCWarning(indexLog) << "The files whose text failed could not be queued again:" << currentFailure();
     }
+    // Every folder is watched before the walk lists it: a change made once
+    // the walk has passed a folder is reported, and one made before is read.
+    startWatching(generation, roots);
+    // A flush that began before this run may still be writing; later ones
+    // wait for the scan's end.
+    {
+        std::lock_guard flushing(flushing_);
+    }
     for (const QString& root : roots) {
         if (token.isCancelled())
             return;
@@ -135,8 +153,16 @@ void Indexer::fullScan(uint64_t generation, const CancellationToken& token, cons
     if (token.isCancelled())
         return;
     status_.postRevisionIncrease();
-    startWatching(generation, roots);
-    startExtraction(generation);
+    {
+        std::lock_guard guard(lock_);
+        if (generation != generation_)
+            return;
+        scanning_ = false;
+        flushHeld_ = false;
+    }
+    // What changed while the scan ran; the flush then asks for extraction itself.
+    if (!flushPendingEvents())
+        startExtraction(generation);
 }
 
 // MARK: Watching
@@ -206,26 +232,34 @@ void Indexer::handleEvents(const FileSystemWatcher::Changes& changes)
     status_.postChangesMayBeLate(changes.incomplete);
 }
 
-void Indexer::flushPendingEvents()
+bool Indexer::flushPendingEvents()
 {
     // One flush at a time, each taking what waits once the one before it is
     // done: changes that come in meanwhile join the next batch.
     std::lock_guard flushing(flushing_);
-    const ChangeQueue::Batch batch = changes_.take();
-    if (batch.isEmpty())
-        return;
     QStringList roots;
     uint64_t generation = 0;
     CancellationToken token;
     {
         std::lock_guard guard(lock_);
+        // Beside the scan, a file it read before it went could be stored after
+        // its removal: what waits stays (untaken, so the queue asks no more)
+        // until the scan's end takes it.
+        if (scanning_) {
+            flushHeld_ = true;
+            return false;
+        }
         roots = roots_;
         generation = generation_;
         token = token_;
     }
+    const ChangeQueue::Batch batch = changes_.take();
+    if (batch.isEmpty())
+        return false;
     flush_.apply(batch, roots, token, [this] { return changes_.waitingRescans(); });
     status_.postRevisionIncrease();
     startExtraction(generation);
+    return true;
 }
 
 // MARK: Text extraction

@@ -40,6 +40,11 @@ struct IndexerOptions {
 // on the GUI thread. All work runs on the indexer's own pool of low-priority
 // threads; start() and stop() return at once.
 //
+// The watcher follows the roots before the full scan reads them, each folder
+// watched before it is listed, so nothing changed while the scan runs is lost;
+// those changes are applied once the scan is over, never beside it, so a file
+// the scan read before it went cannot come back after its removal.
+//
 // The indexer coordinates; each job is a part of its own: the scan job reads
 // roots and folders in full, the change queue gathers the watcher's changes
 // until a flush job applies them, and the extraction loop reads the text.
@@ -72,7 +77,8 @@ public:
 
     // The roots of the current run, cleaned (no trailing "/").
     QStringList roots() const;
-    // Whether a watcher follows the roots now.
+    // Whether changes are applied as they come: the run's full scan is over
+    // and its watcher follows the roots.
     bool isWatching() const;
     // How many roots were read again in full because their changes were lost.
     int64_t rescanCount() const;
@@ -89,7 +95,9 @@ private:
     void startWatching(uint64_t generation, const QStringList& roots);
     // On the watcher's thread.
     void handleEvents(const FileSystemWatcher::Changes& changes);
-    void flushPendingEvents();
+    // Applies the changes that wait, unless a full scan runs: then they wait
+    // for its end. Whether it applied any (and so asked for extraction).
+    bool flushPendingEvents();
     void startExtraction(uint64_t generation);
 
     IndexStore& store_;
@@ -101,6 +109,10 @@ private:
     QStringList roots_;
     uint64_t generation_ = 0;
     bool running_ = false;
+    // The run's full scan has not ended: changes wait for it.
+    bool scanning_ = false;
+    // A flush found the scan running and left its changes waiting.
+    bool flushHeld_ = false;
     CancellationToken token_;
     std::shared_ptr<FileSystemWatcher> watcher_;
 

@@ -4,6 +4,8 @@
 #include "IndexStore.h"
 #include "IndexingStatus.h"
 
+#include "platform/NativePath.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +23,7 @@ double now()
 // must not be taken for a root that was emptied.
 bool isUnreadableFolder(const QString& path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = NativePath::toNative(path);
     struct stat info {};
     return ::stat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
            ::access(encoded.constData(), R_OK | X_OK) != 0;
@@ -51,7 +53,7 @@ HeaderLookup ScanJob::recordedHeaders() const
 
 QString ScanJob::displayName(const QString& root)
 {
-    const QString name = QFileInfo(root).fileName();
+    const QString name = NativePath::displayed(QFileInfo(root).fileName());
     return name.isEmpty() ? root : name;
 }
 

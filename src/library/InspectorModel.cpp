@@ -1,10 +1,12 @@
 #include "InspectorModel.h"
 
 #include "index/DownloadSource.h"
+#include "platform/NativePath.h"
 #include "views/FileItem.h"
 #include "views/Formatters.h"
 #include "views/Theme.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QPointer>
 #include <QVariantMap>
@@ -138,7 +140,7 @@ QList<InspectorModel::Row> InspectorModel::details() const
         rows.append({QStringLiteral("Added"), date(f.added)});
     if (f.opened)
         rows.append({QStringLiteral("Last opened"), date(f.opened)});
-    QString folder = f.path.section(QLatin1Char('/'), 0, -2);
+    QString folder = NativePath::displayed(f.path).section(QLatin1Char('/'), 0, -2);
     if (folder.isEmpty())
         folder = QStringLiteral("/");
     const QString home = QDir::homePath();
@@ -168,9 +170,19 @@ QUrl InspectorModel::sourceLink() const
     if (!file_ || !file_->sourceID || !file_->sourceURL)
         return {};
     const QUrl url(*file_->sourceURL, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
+    // Where-froms are written by whatever made the file, and a library may
+    // hold one recorded before they were checked: only a web page is a link.
+    if (!url.isValid() || !DownloadSource::webHost(url))
         return {};
     return url;
+}
+
+bool InspectorModel::openSourceLink() const
+{
+    const QUrl url = sourceLink();
+    if (url.isEmpty())
+        return false;
+    return QDesktopServices::openUrl(url);
 }
 
 QString InspectorModel::sourceLinkText() const

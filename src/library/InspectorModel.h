@@ -60,8 +60,13 @@ public:
     const QList<Row>& camera() const { return camera_; }
     QString sourceID() const { return file_ ? file_->sourceID.value_or(QString()) : QString(); }
     QString sourceTitle() const;
+    // The address the file was downloaded from, only when it is an http or
+    // https page; empty otherwise.
     QUrl sourceLink() const;
     QString sourceLinkText() const;
+    // Hands the source link to the desktop's browser; false, opening nothing,
+    // when there is no web link.
+    Q_INVOKABLE bool openSourceLink() const;
     // "Text in image" for pictures, "Text" otherwise; empty without text.
     QString textTitle() const;
     QString text() const;

@@ -128,7 +128,7 @@ Item {
                             font: Theme.font("caption")
                             color: Theme.systemAccent
                             TapHandler {
-                                onTapped: Qt.openUrlExternally(pane.inspector.sourceLink)
+                                onTapped: pane.inspector.openSourceLink()
                             }
                         }
                     }

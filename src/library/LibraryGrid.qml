@@ -49,6 +49,13 @@ GridView {
         id: menu
     }
 
+    // Untyped on purpose: the compiled call would not turn a tap's modifier
+    // flags into the model's int, and fails with a type error.
+    function clickTile(row, modifiers) {
+        grid.forceActiveFocus()
+        grid.browser.click(row, modifiers)
+    }
+
     // A click between or below the tiles clears the selection.
     MouseArea {
         parent: grid.contentItem
@@ -87,10 +94,7 @@ GridView {
         TapHandler {
             id: leftTap
             acceptedButtons: Qt.LeftButton
-            onTapped: {
-                grid.forceActiveFocus()
-                grid.browser.click(cell.index, leftTap.point.modifiers)
-            }
+            onTapped: grid.clickTile(cell.index, leftTap.point.modifiers)
             onDoubleTapped: {
                 if (cell.file.valid)
                     Views.open([cell.file])

@@ -1,8 +1,8 @@
 #include "DirectoryWalker.h"
 
+#include "NativePath.h"
 #include "UniqueFd.h"
 #include "UserError.h"
-#include "Utf8.h"
 
 #include <cerrno>
 #include <climits>
@@ -51,7 +51,7 @@ bool listNames(const Frame& frame, bool skipHidden, std::vector<std::string>& na
         if (skipHidden && name[0] == '.')
             continue;
         const std::size_t length = std::strlen(name);
-        if (!Utf8::isValid(name, length) || frame.pathBytes + 1 + length >= PATH_MAX) {
+        if (frame.pathBytes + 1 + length >= PATH_MAX) {
             ++skipped;
             continue;
         }
@@ -82,7 +82,7 @@ bool identify(int fd, Frame& frame)
 WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, const Visitor& visit)
 {
     WalkSummary summary;
-    const QByteArray nativeRoot = root.toUtf8();
+    const QByteArray nativeRoot = NativePath::toNative(root);
     // The root itself may be reached through a link the user chose; nothing
     // below it is.
     UniqueFd rootFd(::open(nativeRoot.constData(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC));
@@ -146,7 +146,7 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
         const std::string& rawName = frame.names[frame.next++];
         int error = 0;
         const std::optional<FileStatus> status = FileStatus::at(frame.fd.get(), rawName.c_str(), &error);
-        const QString name = QString::fromUtf8(rawName.data(), qsizetype(rawName.size()));
+        const QString name = NativePath::fromNative(rawName.data(), rawName.size());
         const QString path = childPath(frame.path, name);
         if (!status) {
             // An item that vanished since the listing is simply gone.

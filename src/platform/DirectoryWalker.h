@@ -30,8 +30,8 @@ struct WalkSummary {
     // Folders that could not be listed in full and items that could not be
     // looked at, for another reason than having vanished.
     QStringList unreadPaths;
-    // Names passed over because they are not valid UTF-8 or would make a path
-    // longer than the system accepts.
+    // Names passed over because they would make a path longer than the system
+    // accepts. (A name that is no UTF-8 is walked, in NativePath's form.)
     int64_t skippedNames = 0;
 
     bool complete() const { return !cancelled && unreadPaths.isEmpty(); }

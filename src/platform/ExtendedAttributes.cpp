@@ -1,5 +1,6 @@
 #include "ExtendedAttributes.h"
 
+#include "NativePath.h"
 #include "Utf8.h"
 
 #include <cerrno>
@@ -37,7 +38,7 @@ std::optional<QString> textValue(const QString& path, const char* name)
 
 std::optional<QByteArray> ExtendedAttributes::read(const QString& path, const char* name)
 {
-    const QByteArray native = path.toUtf8();
+    const QByteArray native = NativePath::toNative(path);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const ssize_t size = ::lgetxattr(native.constData(), name, nullptr, 0);
         if (size < 1)
@@ -62,7 +63,7 @@ QStringList ExtendedAttributes::whereFroms(const QString& path)
     // Most files carry neither attribute: one listing answers that with a
     // single system call instead of two reads.
     char names[1024];
-    const QByteArray native = path.toUtf8();
+    const QByteArray native = NativePath::toNative(path);
     const ssize_t size = ::llistxattr(native.constData(), names, sizeof names);
     bool hasOrigin = true;
     bool hasReferrer = true;

@@ -1,39 +1,31 @@
 #include "FileManager.h"
 
-#include "platform/StandardLocations.h"
+#include "NativePath.h"
+#include "TrashCan.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace FileManager {
 
-bool moveToTrash(const QString& path, QString* trashedPath)
+bool moveToTrash(const QString& path, QString* trashedPath, QString* failure)
 {
-    const QFileInfo info(path);
-    // A dangling link is still an item to move; only a missing name is gone.
-    if (!info.exists() && !info.isSymLink())
-        return false;
-    const QString absolute = info.absoluteFilePath();
-    // Qt creates the home Trash only inside an existing data folder and
-    // otherwise files the item under the working folder; make sure it exists.
-    QDir().mkpath(StandardLocations::dataHome());
-    QString trashed;
-    if (!QFile::moveToTrash(absolute, &trashed))
-        return false;
-    if (!QDir::isAbsolutePath(trashed) || !QFileInfo(trashed).exists()) {
-        // Not a real Trash: put it back and report the failure.
-        if (!trashed.isEmpty())
-            QFile::rename(trashed, absolute);
+    // Only the name is made absolute here; nothing below goes through Qt's
+    // file classes, which would take a name that is no text for another.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    TrashCan::Failure why;
+    const std::optional<QByteArray> trashed = TrashCan::move(NativePath::toNative(absolute), &why);
+    if (!trashed) {
+        if (failure)
+            *failure = why.description;
         return false;
     }
     if (trashedPath)
-        *trashedPath = trashed;
+        *trashedPath = NativePath::fromNative(*trashed);
     return true;
 }
 
@@ -43,7 +35,7 @@ void reveal(const QStringList& paths)
         return;
     QStringList uris;
     for (const QString& path : paths)
-        uris.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
+        uris.append(NativePath::fileUrl(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
     auto openFolders = [paths] {
         QStringList folders;
         for (const QString& path : paths) {
@@ -52,7 +44,7 @@ void reveal(const QStringList& paths)
                 folders.append(folder);
         }
         for (const QString& folder : folders)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            QDesktopServices::openUrl(NativePath::fileUrl(folder));
     };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {

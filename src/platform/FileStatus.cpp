@@ -1,5 +1,7 @@
 #include "FileStatus.h"
 
+#include "NativePath.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +61,6 @@ std::optional<FileStatus> FileStatus::at(int folderFd, const char* name, int* er
 
 std::optional<FileStatus> FileStatus::of(const QString& path, int* error)
 {
-    const QByteArray native = path.toUtf8();
+    const QByteArray native = NativePath::toNative(path);
     return at(AT_FDCWD, native.constData(), error);
 }

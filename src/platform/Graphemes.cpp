@@ -79,3 +79,18 @@ QString Graphemes::leading(const QString& text, qsizetype limit)
         return text;
     return text.left(ends[size_t(limit - 1)]);
 }
+
+QString Graphemes::leadingUnits(const QString& text, qsizetype limit)
+{
+    if (limit <= 0)
+        return QString();
+    if (text.size() <= limit)
+        return text;
+    if (isPlainASCII(text, limit + 1))
+        return text.left(limit);
+    // Whether a character ends at the cut depends on the code point after
+    // it, which may take two units; nothing further on matters.
+    const std::vector<qsizetype> ends = characterEnds(text.left(limit + 2));
+    const auto past = std::upper_bound(ends.begin(), ends.end(), limit);
+    return past == ends.begin() ? QString() : text.left(*(past - 1));
+}

@@ -15,4 +15,8 @@ qsizetype count(const QString& text);
 // it holds no more, and empty for a limit of 0 or less.
 QString leading(const QString& text, qsizetype limit);
 
+// The longest start of `text` that is made of whole characters and holds at
+// most `limit` UTF-16 code units; reads only that start of the text.
+QString leadingUnits(const QString& text, qsizetype limit);
+
 } // namespace Graphemes

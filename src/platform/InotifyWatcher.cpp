@@ -1,5 +1,6 @@
 #include "InotifyWatcher.h"
 
+#include "NativePath.h"
 #include "UniqueFd.h"
 
 #include <QDir>
@@ -54,11 +55,11 @@ constexpr uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRIT
 
 std::string encode(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return NativePath::toNative(path).toStdString();
 }
 QString decode(const std::string& path)
 {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    return NativePath::fromNative(path.data(), path.size());
 }
 
 std::string join(const std::string& folder, const char* name)
@@ -284,7 +285,7 @@ struct InotifyWatcher::Reader {
         openWindow();
     }
 
-    bool skipped(const char* name) const { return skipFolder && skipFolder(QFile::decodeName(name)); }
+    bool skipped(const char* name) const { return skipFolder && skipFolder(NativePath::fromNative(name, std::strlen(name))); }
 
     void forget(int wd)
     {

@@ -1,5 +1,6 @@
 #include "RecentlyUsed.h"
 
+#include "NativePath.h"
 #include "RegularFile.h"
 #include "StandardLocations.h"
 
@@ -52,7 +53,7 @@ RecentlyUsedList RecentlyUsedList::parse(const QByteArray& xbel)
                 finish();
                 const QUrl url(attributes.value(QLatin1String("href")).toString(), QUrl::StrictMode);
                 if (url.isValid() && url.isLocalFile() && url.host().isEmpty())
-                    current = url.toLocalFile();
+                    current = NativePath::fromFileUrl(url);
                 keepLatest(latest, isoDate(attributes.value(QLatin1String("modified"))));
                 keepLatest(latest, isoDate(attributes.value(QLatin1String("visited"))));
             } else if (name == QLatin1String("application") && !current.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "RegularFile.h"
 
+#include "NativePath.h"
 #include "UniqueFd.h"
 
 #include <QStringList>
@@ -12,7 +13,7 @@
 
 std::optional<RegularFile> RegularFile::open(const QString& path)
 {
-    const QByteArray native = path.toUtf8();
+    const QByteArray native = NativePath::toNative(path);
     return openAt(AT_FDCWD, native.constData());
 }
 
@@ -48,13 +49,13 @@ std::optional<RegularFile> RegularFile::openInside(const QString& folder, const 
     if (parts.isEmpty() || parts.contains(QStringLiteral("..")))
         return std::nullopt;
     UniqueFd current(
-        ::open(folder.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        ::open(NativePath::toNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     for (qsizetype i = 0; current.valid() && i + 1 < parts.size(); ++i)
-        current = UniqueFd(::openat(current.get(), parts[i].toUtf8().constData(),
+        current = UniqueFd(::openat(current.get(), NativePath::toNative(parts[i]).constData(),
                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (!current.valid())
         return std::nullopt;
-    return openAt(current.get(), parts.last().toUtf8().constData());
+    return openAt(current.get(), NativePath::toNative(parts.last()).constData());
 }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept

@@ -90,7 +90,8 @@ void LocalQueryParser::readKinds(Reading& reading) const
     const std::vector<QRegularExpression>& patterns = kindPatterns();
     FileFilter& filter = reading.query.filter;
     for (qsizetype i = 0; i < rules.size(); ++i) {
-        if (!consume(patterns[size_t(i)], reading.text))
+        // Every mention of the row's words goes, not only the one that counts.
+        if (!consumeAll(patterns[size_t(i)], reading.text))
             continue;
         const KindRule& row = rules[i];
         filter.extensions.unite(row.extensions);
@@ -98,9 +99,6 @@ void LocalQueryParser::readKinds(Reading& reading) const
             filter.screenshotsOnly = true; // a screenshot row adds no kind
         else
             filter.kinds.unite(row.kinds);
-        // Blank every other mention of the row's words too.
-        while (consume(patterns[size_t(i)], reading.text)) {
-        }
     }
     if (filter.screenshotsOnly)
         filter.kinds.remove(FileKind::Image);

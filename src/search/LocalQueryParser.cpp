@@ -2,10 +2,13 @@
 
 #include "ParserRules.h"
 
+#include "platform/Graphemes.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -48,20 +51,32 @@ bool isASCII(char16_t c)
     return c < 0x80;
 }
 
-// A match must begin and end between characters: a pattern that stops before
-// a combining mark has not read the whole character.
-bool onCharacterBoundary(const QString& text, qsizetype position)
-{
-    if (position <= 0 || position >= text.size())
-        return true;
-    const char16_t before = text[position - 1].unicode();
-    const char16_t after = text[position].unicode();
-    if (isASCII(before) && isASCII(after))
-        return !(before == u'\r' && after == u'\n');
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(position);
-    return finder.isAtBoundary();
-}
+// Whether positions of one text fall between characters: a pattern that
+// stops before a combining mark has not read the whole character. The
+// boundaries of the text are worked out once, on the first position that
+// needs them, so a pass over many matches stays linear.
+class CharacterBoundaries {
+public:
+    explicit CharacterBoundaries(const QString& text) : text_(text) {}
+
+    bool contains(qsizetype position)
+    {
+        if (position <= 0 || position >= text_.size())
+            return true;
+        const char16_t before = text_[position - 1].unicode();
+        const char16_t after = text_[position].unicode();
+        if (isASCII(before) && isASCII(after))
+            return !(before == u'\r' && after == u'\n');
+        if (!finder_)
+            finder_.emplace(QTextBoundaryFinder::Grapheme, text_);
+        finder_->setPosition(position);
+        return finder_->isAtBoundary();
+    }
+
+private:
+    const QString& text_;
+    std::optional<QTextBoundaryFinder> finder_;
+};
 
 // Grapheme clusters of `text`, as views into it.
 template <typename Visit> void forEachCharacter(QStringView text, Visit&& visit)
@@ -103,25 +118,63 @@ char32_t firstCodePoint(QStringView character)
     return first.unicode();
 }
 
-std::optional<QStringList> groupsOf(const QRegularExpression& pattern, const QString& text, qsizetype* start,
-                                    qsizetype* end)
+// The groups of a match (entry 0 the whole match, "" for a group that took
+// no part), or none when the match would split a character.
+std::optional<QStringList> groupsOf(const QRegularExpressionMatch& match, CharacterBoundaries& boundaries)
+{
+    const qsizetype start = match.capturedStart(0);
+    const qsizetype end = match.capturedEnd(0);
+    if (start < 0 || end < start || !boundaries.contains(start) || !boundaries.contains(end))
+        return std::nullopt;
+    QStringList groups;
+    const int count = match.regularExpression().captureCount();
+    groups.reserve(count + 1);
+    for (int i = 0; i <= count; ++i)
+        groups.append(match.captured(i));
+    return groups;
+}
+
+std::optional<QStringList> firstGroups(const QRegularExpression& pattern, const QString& text,
+                                       QRegularExpressionMatch* found)
 {
     if (!pattern.isValid())
         return std::nullopt;
-    const QRegularExpressionMatch match = pattern.match(text);
+    QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    *start = match.capturedStart(0);
-    *end = match.capturedEnd(0);
-    if (*start < 0 || *end < *start || !onCharacterBoundary(text, *start) || !onCharacterBoundary(text, *end))
-        return std::nullopt;
-    QStringList groups;
-    const int count = pattern.captureCount();
-    groups.reserve(count + 1);
-    for (int i = 0; i <= count; ++i) {
-        groups.append(match.captured(i)); // empty when the group took no part
-    }
+    CharacterBoundaries boundaries(text);
+    std::optional<QStringList> groups = groupsOf(match, boundaries);
+    if (groups && found)
+        *found = std::move(match);
     return groups;
+}
+
+// Appends as many spaces as `matched` has characters.
+void appendBlank(QString& out, QStringView matched)
+{
+    out.append(QString(characterCount(matched), QLatin1Char(' ')));
+}
+
+// Full Unicode lower-casing, piece by piece: QString::toLower moves the rest
+// of the text along for each letter that grows ("İ" becomes two units),
+// which is quadratic on a text full of them. Case mapping looks at one code
+// point at a time, so the pieces (never split inside a surrogate pair) give
+// the same text.
+QString lowerCased(const QString& text)
+{
+    constexpr qsizetype kPiece = 256;
+    if (text.size() <= kPiece)
+        return text.toLower();
+    QString lowered;
+    lowered.reserve(text.size() + text.size() / 8);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = std::min(kPiece, text.size() - at);
+        if (text[at + length - 1].isHighSurrogate() && at + length < text.size())
+            ++length;
+        lowered.append(text.mid(at, length).toLower());
+        at += length;
+    }
+    return lowered;
 }
 
 // The request as the rules read it: lower-case, typographic apostrophes and
@@ -129,7 +182,7 @@ std::optional<QStringList> groupsOf(const QRegularExpression& pattern, const QSt
 // expression engine refuses a subject that is not well-formed UTF-16.
 QString workingText(const QString& request)
 {
-    QString text = request.toLower();
+    QString text = lowerCased(request);
     for (qsizetype i = 0; i < text.size(); ++i) {
         QChar& c = text[i];
         if (c == QChar(0x2019)) {
@@ -155,7 +208,9 @@ SearchQuery LocalQueryParser::parse(const QString& text) const
 {
     Reading reading;
     reading.query.raw = text;
-    reading.text = workingText(text);
+    // A request is a phrase or two; the rules read no more than its start, so
+    // that a pasted page (or a tool call's argument) costs no more than that.
+    reading.text = workingText(Graphemes::leadingUnits(text, readLimit));
     // The order matters: each group sees only what the ones before it left.
     readSizes(reading);
     readSources(reading);
@@ -200,21 +255,57 @@ QRegularExpression LocalQueryParser::compiled(const QString& pattern)
 std::optional<QStringList> LocalQueryParser::firstMatch(const QRegularExpression& pattern,
                                                         const QString& text)
 {
-    qsizetype start = 0;
-    qsizetype end = 0;
-    return groupsOf(pattern, text, &start, &end);
+    return firstGroups(pattern, text, nullptr);
 }
 
 std::optional<QStringList> LocalQueryParser::consume(const QRegularExpression& pattern, QString& text)
 {
-    qsizetype start = 0;
-    qsizetype end = 0;
-    std::optional<QStringList> groups = groupsOf(pattern, text, &start, &end);
+    QRegularExpressionMatch match;
+    std::optional<QStringList> groups = firstGroups(pattern, text, &match);
     if (!groups)
         return std::nullopt;
-    const qsizetype width = characterCount(QStringView(text).mid(start, end - start));
-    text.replace(start, end - start, QString(width, QLatin1Char(' ')));
+    const qsizetype start = match.capturedStart(0);
+    const qsizetype end = match.capturedEnd(0);
+    QString blanked;
+    blanked.reserve(text.size());
+    blanked.append(QStringView(text).left(start));
+    appendBlank(blanked, QStringView(text).mid(start, end - start));
+    blanked.append(QStringView(text).mid(end));
+    text = std::move(blanked);
     return groups;
+}
+
+bool LocalQueryParser::consumeAll(const QRegularExpression& pattern, QString& text)
+{
+    if (!pattern.isValid())
+        return false;
+    // One left-to-right pass over the text as it was: blanking a mention
+    // never makes a new one, so the rest need not be searched again from the
+    // start. A match that would split a character ends the pass, as it would
+    // end a search for the next mention.
+    CharacterBoundaries boundaries(text);
+    QString blanked;
+    qsizetype copied = 0;
+    bool found = false;
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const qsizetype start = match.capturedStart(0);
+        const qsizetype end = match.capturedEnd(0);
+        if (start < copied || end < start || !boundaries.contains(start) || !boundaries.contains(end))
+            break;
+        if (!found)
+            blanked.reserve(text.size());
+        found = true;
+        blanked.append(QStringView(text).mid(copied, start - copied));
+        appendBlank(blanked, QStringView(text).mid(start, end - start));
+        copied = end;
+    }
+    if (!found)
+        return false;
+    blanked.append(QStringView(text).mid(copied));
+    text = std::move(blanked);
+    return true;
 }
 
 std::optional<QStringList> LocalQueryParser::firstMatch(const QString& pattern, const QString& text)

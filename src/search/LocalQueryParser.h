@@ -31,6 +31,10 @@ public:
         bool screenshots = false;
     };
 
+    // The most of a request the rules read, in UTF-16 units, cut after the
+    // last whole character that fits; `raw` keeps the whole request.
+    static constexpr qsizetype readLimit = 4000;
+
     LocalQueryParser(QDateTime now, SearchCalendar calendar);
 
     // Never fails: any text, the empty one included, gives a query whose `raw`
@@ -63,6 +67,10 @@ public:
     // The same two operations on a pattern already taken from the cache.
     static std::optional<QStringList> consume(const QRegularExpression& pattern, QString& text);
     static std::optional<QStringList> firstMatch(const QRegularExpression& pattern, const QString& text);
+    // Blanks every match of `pattern` in `text` as `consume` blanks one, in
+    // one pass; stops at a match that would split a character. Whether
+    // anything was blanked.
+    static bool consumeAll(const QRegularExpression& pattern, QString& text);
     // The compiled pattern from the process-wide cache (compiled on first use).
     // An invalid expression when the text does not compile.
     static QRegularExpression compiled(const QString& pattern);

@@ -53,7 +53,8 @@ QString SearchPlanner::userText(const QString& request, const QDateTime& now, co
 }
 
 MessageRequest SearchPlanner::request(const QString& text, const QDateTime& now, const SearchCalendar& calendar,
-                                      const QString& localeName, const QString& model)
+                                      const QString& localeName, const QString& model,
+                                      std::chrono::milliseconds deadline)
 {
     MessageRequest request;
     request.model = model;
@@ -62,12 +63,13 @@ MessageRequest SearchPlanner::request(const QString& text, const QDateTime& now,
     request.messages = {ClaudeClient::userMessage(userText(text, now, calendar, localeName))};
     request.effort = QStringLiteral("low");
     request.outputSchema = SearchPlan::schema();
+    request.deadline = deadline;
     return request;
 }
 
 SearchPlan SearchPlanner::plan(const QString& text, const QDateTime& now, const SearchCalendar& calendar,
                                const QString& localeName, const ClaudeClient& client, const QString& model,
-                               const CancellationToken& token)
+                               const CancellationToken& token, std::chrono::milliseconds deadline)
 {
-    return client.structured<SearchPlan>(request(text, now, calendar, localeName, model), token);
+    return client.structured<SearchPlan>(request(text, now, calendar, localeName, model, deadline), token);
 }

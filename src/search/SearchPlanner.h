@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
+
 class ClaudeClient;
 
 // Turns one plain-English file request into a SearchPlan with one structured
@@ -15,6 +17,9 @@ class ClaudeClient;
 class SearchPlanner {
 public:
     static constexpr qint64 maxTokens = 4000;
+    // A plan is a short reply the search waits for: past this the request
+    // fails as timed out, however steadily bytes still arrive.
+    static constexpr std::chrono::milliseconds defaultDeadline{45'000};
 
     static const QString& systemPrompt();
 
@@ -28,10 +33,12 @@ public:
     static QString regionText(const QString& localeName);
 
     static MessageRequest request(const QString& request, const QDateTime& now, const SearchCalendar& calendar,
-                                  const QString& localeName, const QString& model);
+                                  const QString& localeName, const QString& model,
+                                  std::chrono::milliseconds deadline = defaultDeadline);
 
     // The decoded plan, or the client's error unchanged (TaskCancelled when cancelled).
     static SearchPlan plan(const QString& request, const QDateTime& now, const SearchCalendar& calendar,
                            const QString& localeName, const ClaudeClient& client, const QString& model,
-                           const CancellationToken& token = {});
+                           const CancellationToken& token = {},
+                           std::chrono::milliseconds deadline = defaultDeadline);
 };

@@ -119,6 +119,7 @@ MessageRequest SearchReranker::request(const QString& text, const std::optional<
     request.messages = {ClaudeClient::userMessage(userText(text, interpretation, candidates, homeFolder))};
     request.effort = QStringLiteral("low");
     request.outputSchema = schema();
+    request.deadline = deadline_;
     return request;
 }
 

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+
 #include <cstdint>
 #include <optional>
 
@@ -36,12 +38,18 @@ public:
     };
 
     static constexpr qint64 maxTokens = 4000;
+    // The results wait for the new order: past this the request fails as
+    // timed out, however steadily bytes still arrive.
+    static constexpr std::chrono::milliseconds defaultDeadline{45'000};
     // Characters of a candidate's excerpt that reach Claude.
     static constexpr qsizetype excerptLimit = 280;
 
     // The client must outlive the re-ranker.
-    SearchReranker(const ClaudeClient& client, QString model) : client_(&client), model_(std::move(model)) {}
-    SearchReranker(ClaudeClient&&, QString) = delete;
+    SearchReranker(const ClaudeClient& client, QString model, std::chrono::milliseconds deadline = defaultDeadline)
+        : client_(&client), model_(std::move(model)), deadline_(deadline)
+    {
+    }
+    SearchReranker(ClaudeClient&&, QString, std::chrono::milliseconds = defaultDeadline) = delete;
 
     static const QString& systemPrompt();
     static JSONValue schema();
@@ -64,4 +72,5 @@ public:
 private:
     const ClaudeClient* client_;
     QString model_;
+    std::chrono::milliseconds deadline_;
 };

@@ -187,10 +187,12 @@ void LocalQueryParser::readSizes(Reading& reading) const
 {
     const SizePatterns& patterns = sizePatterns();
     FileFilter& filter = reading.query.filter;
-    // A size too large for any file still consumes its words but sets no
-    // bound: it is a failed reading, never a wrapped number.
+    // A size too large to count is never a wrapped number. As a lower bound
+    // it still asks for more than any file holds, so it keeps a bound that
+    // nothing meets; as an upper bound every file meets it, so it sets none.
     if (const auto groups = consume(patterns.lower, reading.text))
-        filter.minSize = ParserRules::bytes(groups->at(1), groups->at(2));
+        filter.minSize =
+            ParserRules::bytes(groups->at(1), groups->at(2)).value_or(std::numeric_limits<int64_t>::max());
     if (const auto groups = consume(patterns.upper, reading.text))
         filter.maxSize = ParserRules::bytes(groups->at(1), groups->at(2));
     if (!filter.minSize) {

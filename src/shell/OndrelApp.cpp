@@ -258,7 +258,15 @@ QQuickWindow* OndrelApp::showSettings()
 
 void OndrelApp::quit()
 {
-    options_.quit();
+    // A recording is stopped and its meeting finished first, so that nothing
+    // said is lost and the meeting keeps its end; then the process ends.
+    if (!app_ || quitting_) {
+        if (!quitting_)
+            options_.quit();
+        return;
+    }
+    quitting_ = true;
+    app_->meetings().finishBeforeQuit([this] { options_.quit(); });
 }
 
 void OndrelApp::raise(QQuickWindow* window)

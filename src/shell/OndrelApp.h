@@ -82,6 +82,9 @@ public:
     QQuickWindow* showMainWindow();
     QQuickWindow* showAbout();
     QQuickWindow* showSettings();
+    // Ends the process as the Quit command does: a running recording is
+    // stopped, its lines stored and its meeting finished first. A second call
+    // while that runs does nothing.
     void quit();
 
     QList<QQuickWindow*> mainWindows() const;
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<AppModelFileActions> fileActions_;
     bool enginePrepared_ = false;
     bool launched_ = false;
+    bool quitting_ = false;
     // After the models it shows: it goes first.
     QQmlApplicationEngine engine_;
     QList<QPointer<QQuickWindow>> mainWindows_;

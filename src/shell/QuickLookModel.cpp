@@ -4,6 +4,7 @@
 #include "index/FileKind.h"
 #include "index/IsolatedExtractor.h"
 #include "platform/FileStatus.h"
+#include "platform/NativePath.h"
 #include "platform/PdfDocument.h"
 #include "platform/RegularFile.h"
 #include "platform/ThumbnailReaders.h"
@@ -87,12 +88,12 @@ QuickLookModel::~QuickLookModel()
 
 QString QuickLookModel::path() const
 {
-    return url_.isLocalFile() ? url_.toLocalFile() : QString();
+    return NativePath::fromFileUrl(url_);
 }
 
 QString QuickLookModel::name() const
 {
-    return QFileInfo(path()).fileName();
+    return NativePath::displayed(QFileInfo(path()).fileName());
 }
 
 void QuickLookModel::follow()
@@ -161,10 +162,10 @@ QuickLookModel::Content QuickLookModel::read(const QString& path, IsolatedExtrac
     }
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
     content.fileKind = FileKinds::toString(FileKinds::fromContentType(type.name()));
-    content.detail = info.isDir()
-                         ? type.comment()
-                         : type.comment() + QStringLiteral(" \u00b7 ") + Formatters::fileSize(info.size());
-    if (info.isDir()) {
+    const bool folder = status->type == FileType::Directory;
+    content.detail = folder ? type.comment()
+                            : type.comment() + QStringLiteral(" \u00b7 ") + Formatters::fileSize(status->size);
+    if (folder) {
         content.previewKind = QStringLiteral("other");
     } else if (type.inherits(QStringLiteral("application/pdf"))) {
         const std::optional<int> pages = pdfs.pdfPageCount(path);

@@ -6,6 +6,7 @@
 #include "platform/TestHost.h"
 #include "settings/PreferencesStore.h"
 #include "platform/DisplayLocale.h"
+#include "platform/QuitSignals.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -79,5 +80,14 @@ int main(int argc, char** argv)
     if (instance)
         QObject::connect(instance.get(), &SingleInstance::messageReceived, &ondrel,
                          [&ondrel] { ondrel.showMainWindow(); });
+    // Ended by the session, a service manager or a terminal: as Quit, the
+    // recording saved first. A second request does not wait for that.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &ondrel, [&ondrel](int, int count) {
+        if (count == 1)
+            ondrel.quit();
+        else
+            QCoreApplication::quit();
+    });
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "index/FileRecord.h"
+#include "platform/NativePath.h"
 
 #include <QDesktopServices>
 #include <QList>
@@ -22,7 +23,7 @@ public:
     virtual void open(const QList<FileRecord>& files)
     {
         for (const FileRecord& file : files)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(file.path));
+            QDesktopServices::openUrl(NativePath::fileUrl(file.path));
     }
     // Shows the files selected in the file manager.
     virtual void revealInFinder(const QList<FileRecord>& files) = 0;

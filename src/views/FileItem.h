@@ -2,6 +2,7 @@
 
 #include "index/FileRecord.h"
 #include "index/QueryTypes.h"
+#include "platform/NativePath.h"
 
 #include <QMetaType>
 #include <QString>
@@ -40,7 +41,7 @@ public:
     bool valid() const { return valid_; }
     double idNumber() const { return double(record_.id); }
     QString path() const { return record_.path; }
-    QUrl url() const { return QUrl::fromLocalFile(record_.path); }
+    QUrl url() const { return NativePath::fileUrl(record_.path); }
     QString name() const { return record_.name; }
     QString kind() const;
     double size() const { return double(record_.size); }

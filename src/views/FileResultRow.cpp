@@ -2,6 +2,7 @@
 
 #include "Formatters.h"
 #include "Theme.h"
+#include "platform/NativePath.h"
 #include "platform/StandardLocations.h"
 
 namespace {
@@ -53,7 +54,7 @@ QString FileResultRow::snippetText(const QString& snippet, const QColor& primary
 
 QString FileResultRow::abbreviatingWithTilde(const QString& path, const QString& home)
 {
-    return StandardLocations::abbreviatingHome(path, home);
+    return StandardLocations::abbreviatingHome(NativePath::displayed(path), home);
 }
 
 QString FileResultRow::folderOf(const QString& path)

@@ -11,6 +11,7 @@
 #include "Theme.h"
 #include "ViewImageProvider.h"
 #include "index/DownloadSource.h"
+#include "platform/NativePath.h"
 
 #include <QFontMetricsF>
 #include <QQmlEngine>
@@ -230,7 +231,7 @@ QColor SharedViews::textOn(const QColor& background) const
 
 QString SharedViews::uriList(const QString& path) const
 {
-    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()) + QStringLiteral("\r\n");
+    return QString::fromLatin1(NativePath::fileUrl(path).toEncoded()) + QStringLiteral("\r\n");
 }
 
 void SharedViews::open(const QVariantList& files)

@@ -2,6 +2,8 @@
 // temporary home folder with a stand-in file manager on the session bus.
 #include "app/AppModel.h"
 #include "app/AppModelFileActions.h"
+#include "platform/NativePath.h"
+#include "support/ByteNames.h"
 #include "support/CaughtLinks.h"
 #include "support/QuietPreferences.h"
 #include "support/TempDir.h"
@@ -130,6 +132,54 @@ TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 17 bytes freed")));
     EXPECT_TRUE(model->store().db().query(QStringLiteral("SELECT id FROM files WHERE path = ?"),
                                           {SQLValue::text(report.path)}).isEmpty());
+
+    bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-file-manager"));
+}
+TEST(FileContextMenuActionsTest, ANameThatIsNoTextIsOpenedShownCopiedAndTrashedByItsBytes)
+{
+    TempDir home;
+    ScopedEnvironment homeVariable("HOME", home.path().toUtf8());
+    ScopedEnvironment dataHome("XDG_DATA_HOME", home.file(QStringLiteral(".local/share")).toUtf8());
+    ScopedEnvironment notTestHost("XCTestConfigurationFilePath", QByteArray());
+    qunsetenv("XCTestConfigurationFilePath");
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-file-manager"));
+    ASSERT_TRUE(bus.isConnected()) << "the tests run on a session bus (scripts/run-tests)";
+    FakeFileManager fileManager;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    const QString database = home.file(QStringLiteral("db/Library.sqlite"));
+    home.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(quietPreferences(database)).toJson());
+    AppSettings settings(std::make_shared<PreferencesStore>(home.file(QStringLiteral("config/Ondrel.json"))));
+    auto model = std::make_unique<AppModel>(settings, testKeys());
+    AppModelFileActions actions(*model);
+
+    const QString path = ByteNames::write(home.mkdir(QStringLiteral("Documents")), "budget\xFF.txt", "figures");
+    const QByteArray encoded = "/Documents/budget%FF.txt";
+    FileContextMenu menu(actions, {ViewFixtures::record(1, path, FileKind::Document, 7)}, {});
+
+    menu.trigger(FileContextMenu::Action::QuickLook);
+    ASSERT_TRUE(model->previewURL());
+    EXPECT_EQ(NativePath::fromFileUrl(*model->previewURL()), path);
+    {
+        CaughtLinks opened;
+        menu.trigger(FileContextMenu::Action::Open);
+        ASSERT_EQ(opened.urls.size(), 1);
+        EXPECT_TRUE(opened.urls.first().toEncoded().endsWith(encoded)) << opened.urls.first().toEncoded().constData();
+    }
+    menu.trigger(FileContextMenu::Action::ShowInFiles);
+    ASSERT_TRUE(waitUntil([&] { return !fileManager.shown.isEmpty(); })) << "the file manager was never asked";
+    EXPECT_TRUE(fileManager.shown.first().value(0).endsWith(QString::fromLatin1(encoded)));
+    menu.trigger(FileContextMenu::Action::Copy);
+    ASSERT_NE(QGuiApplication::clipboard()->mimeData(), nullptr);
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/uri-list")).contains(encoded));
+
+    menu.trigger(FileContextMenu::Action::MoveToTrash);
+    EXPECT_FALSE(ByteNames::exists(path));
+    EXPECT_TRUE(ByteNames::exists(NativePath::fromNative(NativePath::toNative(home.path()) +
+                                                         "/.local/share/Trash/files/budget\xFF.txt")));
 
     bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));

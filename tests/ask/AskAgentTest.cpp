@@ -289,6 +289,12 @@ TEST_F(AskAgentTest, EveryEndingOfAQuestion)
         "event: content_block_delta\ndata: " + FakeMessagesServer::textDelta(0, QStringLiteral("Half")) + "\n\n";
     Reply cut = Reply::stream({noFinalMessage});
     Reply nothing = Reply::stream({"event: ping\ndata: " + FakeMessagesServer::ping() + "\n\n"});
+    // Content of the wrong type, a delta for a block that never started, then a stop.
+    Reply odd = Reply::events({FakeMessagesServer::messageStart(), R"({"type":"content_block_start","index":0,"content_block":["text"]})",
+                               R"({"type":"content_block_delta","index":99999999999,)"
+                               R"("delta":{"type":"text_delta","text":"hidden"}})",
+                               FakeMessagesServer::messageDelta(QStringLiteral("end_turn"), 3),
+                               FakeMessagesServer::messageStop()});
     struct Row {
         const char* name;
         QList<Reply> replies;
@@ -322,6 +328,14 @@ TEST_F(AskAgentTest, EveryEndingOfAQuestion)
          0},
         {"a stream without a message", {nothing},
          AskEvent::failed(ClaudeError::invalidResponse(QStringLiteral("stream ended without a message")).errorDescription()),
+         0},
+        {"an odd stream", {odd},
+         AskEvent::failed(ClaudeError::invalidResponse(QStringLiteral("a content block of the reply has no type"))
+                              .errorDescription()),
+         0},
+        {"a tool round, then an empty answer",
+         {toolReply({search(QStringLiteral("lease"))}), textReply({QString(), QStringLiteral(" \n")})},
+         AskEvent::failed(ClaudeError::invalidResponse(QStringLiteral("the answer was empty")).errorDescription()),
          0},
         {"a tool round, then the service fails",
          {toolReply({search(QStringLiteral("lease"))}),

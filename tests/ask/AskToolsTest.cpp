@@ -248,4 +248,19 @@ TEST_F(AskToolsTest, StepNotes)
     };
     for (const auto& [use, note] : rows)
         EXPECT_EQ(AskAgent::stepNote(use), note);
+
+    // A query of any length shows its first characters, never half of one.
+    const qsizetype limit = AskAgent::stepNoteTextLimit;
+    const QString start = QString(limit - 1, QLatin1Char('p')) + QStringLiteral("e\u0301");
+    const QByteArray longQuery = (start + QStringLiteral("pdfs ").repeated(26'000)).toUtf8();
+    const QString ellipsis = QStringLiteral("\u2026");
+    EXPECT_EQ(AskAgent::stepNote(call(QStringLiteral("find_files"), R"({"query":")" + longQuery + R"("})")),
+              QStringLiteral("Listed ") + start + ellipsis);
+    EXPECT_EQ(AskAgent::stepNote(call(QStringLiteral("search_library"), R"({"query":")" + longQuery + R"("})")),
+              QStringLiteral("Searched for \u201C") + start + ellipsis + QStringLiteral("\u201D"));
+    ToolUse oddTool = call(QStringLiteral("x").repeated(limit + 1), R"({})");
+    EXPECT_EQ(AskAgent::stepNote(oddTool), QStringLiteral("x").repeated(limit) + ellipsis);
+    const QString exact = QString(limit, QLatin1Char('q'));
+    EXPECT_EQ(AskAgent::stepNote(call(QStringLiteral("find_files"), R"({"query":")" + exact.toUtf8() + R"("})")),
+              QStringLiteral("Listed ") + exact);
 }

@@ -332,6 +332,35 @@ TEST_F(ClaudeClientTest, StalledRepliesTimeOut)
     EXPECT_EQ(error.errorDescription(), "Couldn't reach Claude: Timeout was reached");
 }
 
+TEST_F(ClaudeClientTest, ATricklingReplyEndsAtTheRequestsDeadline)
+{
+    // Two bytes a second: never silent long enough for the idle time-out.
+    const auto trickle = [](const QByteArray& contentType) {
+        Reply reply;
+        reply.contentType = contentType;
+        for (int i = 0; i < 30; ++i)
+            reply.chunks.append({QByteArray(1, ' '), 500ms});
+        return reply;
+    };
+    MessageRequest request = simpleRequest();
+    request.deadline = 1500ms;
+
+    // The deadline spans the whole call: an overloaded first attempt, then a
+    // retry that trickles.
+    server.enqueue(Reply::error(529, "overloaded_error", "Overloaded"));
+    server.enqueue(trickle("application/json"));
+    const ClaudeError oneShot = claudeErrorOf([&] { client().send(request); });
+    EXPECT_EQ(oneShot.kind(), ClaudeError::Kind::Network);
+    EXPECT_EQ(oneShot.errorDescription(), "Couldn't reach Claude: Timeout was reached");
+    EXPECT_EQ(server.requestCount(), 2);
+
+    // A streamed reply that has begun is cut at the deadline too, and not retried.
+    server.enqueue(trickle("text/event-stream"));
+    const ClaudeError streamed = claudeErrorOf([&] { client().complete(request); });
+    EXPECT_EQ(streamed.errorDescription(), "Couldn't reach Claude: Timeout was reached");
+    EXPECT_EQ(server.requestCount(), 3);
+}
+
 TEST_F(ClaudeClientTest, CancellationAtEveryStage)
 {
     CancellationToken before;

@@ -249,6 +249,18 @@ TEST_F(ClaudeStreamTest, AReplyThatStopsEarlyIsNotAnAnswer)
     EXPECT_EQ(run(Reply::events({FMS::ping(), FMS::ping()})).error(), ClaudeError::invalidResponse("stream ended without a message"));
     EXPECT_EQ(run(Reply::stream({"<html>not events</html>"})).error(), ClaudeError::invalidResponse("stream ended without a message"));
     EXPECT_EQ(server.requestCount(), 4);
+
+    // A block that is no object with a type can be neither read nor sent
+    // back: the whole reply is unusable, even once it says it is complete.
+    for (const QByteArray& block : {QByteArray(R"("text")"), QByteArray(R"(["text"])"), QByteArray(R"({"type":5})"),
+                                    QByteArray("{}")}) {
+        const Outcome odd = run(Reply::events({FMS::messageStart(), FMS::textBlockStart(0, "Fine"),
+                                               R"({"type":"content_block_start","index":1,"content_block":)" + block + "}",
+                                               R"({"type":"content_block_delta","index":99999999999,)"
+                                               R"("delta":{"type":"text_delta","text":"lost"}})",
+                                               FMS::messageDelta("end_turn", 3), FMS::messageStop()}));
+        EXPECT_EQ(odd.error(), ClaudeError::invalidResponse("a content block of the reply has no type")) << block.constData();
+    }
 }
 
 TEST_F(ClaudeStreamTest, OpeningIsRetriedAndErrorBodiesAreNotEvents)

@@ -87,9 +87,9 @@ TEST(DownloadSource, ClassifiesDownloads)
     };
     const QString urlWithNul = QString::fromUtf8("https://exa\0mple.org/", 21);
     const QList<Case> cases{
-        {"a mail message wins over known hosts",
+        {"a mail message address does not count",
          list({"https://files.slack.com/x.pdf", "message:%3C1234@example.com%3E"}), std::nullopt,
-         some("mail")},
+         some("slack")},
         {"the referrer is searched first",
          list({"https://cdn.example.net/file.pdf", "https://app.slack.com/client/T1"}), std::nullopt,
          some("slack")},
@@ -107,8 +107,14 @@ TEST(DownloadSource, ClassifiesDownloads)
         {"nothing at all", {}, std::nullopt, std::nullopt},
         {"a known agent beats an unknown site", list({"https://example.org/x"}), some("Slack"),
          some("slack")},
-        {"a known host in another scheme", list({"ftp://files.slack.com/a.zip"}), std::nullopt,
-         some("slack")},
+        // Anyone can write a where-from: only web addresses count.
+        {"a known host in another scheme", list({"ftp://files.slack.com/a.zip"}), std::nullopt, std::nullopt},
+        {"a share named like a known host", list({"smb://github.com/share/x.zip"}), std::nullopt, std::nullopt},
+        {"a local file", list({"file:///etc/passwd"}), std::nullopt, std::nullopt},
+        {"a script", list({"javascript:alert(document.cookie)"}), std::nullopt, std::nullopt},
+        {"a share as referrer of a web download",
+         list({"https://files.example.org/x.zip", "smb://github.com/share"}), std::nullopt,
+         some("web:files.example.org")},
         {"other schemes of unknown hosts", list({"ftp://files.example.org/x", "mailto:someone@example.org"}),
          std::nullopt, std::nullopt},
         {"unparsable strings", list({"", "https://exa mple.com/", "http://%zz/"}), std::nullopt,
@@ -133,6 +139,16 @@ TEST(DownloadSource, ClassifiesDownloads)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DownloadSource::classify(c.whereFroms, c.agent), c.id) << c.what;
+}
+
+TEST(DownloadSource, WebAddressesKeepOnlyHttpAndHttpsEntriesUnchanged)
+{
+    EXPECT_EQ(DownloadSource::webAddresses(list({"file:///etc/passwd", " https://app.slack.com/c ",
+                                                 "smb://github.com/share", "javascript:alert(1)",
+                                                 "HTTP://Example.org/x", "message:%3C1@x%3E", "https://exa mple.com/",
+                                                 "ftp://example.org/"})),
+              list({" https://app.slack.com/c ", "HTTP://Example.org/x"}));
+    EXPECT_TRUE(DownloadSource::webAddresses({}).isEmpty());
 }
 
 TEST(DownloadSource, ClassifierSurvivesBrokenInput)

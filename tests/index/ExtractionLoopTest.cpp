@@ -6,11 +6,15 @@
 #include "index/ScanJob.h"
 #include "platform/UtilityThreadPool.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -161,4 +165,111 @@ TEST_F(ExtractionLoopTest, FilesOfManyBatchesAreReadOnceAndKeepOnlyTheirNewPassa
             {SQLValue::text(QStringLiteral("note%1x").arg(i))});
         EXPECT_EQ(std::get<int64_t>(found.storage()), 1) << name.toStdString();
     }
+}
+
+TEST_F(ExtractionLoopTest, TextReadBeforeTheFileChangedNeverTakesThePlaceOfTheNewOne)
+{
+    // Each file is saved again, and the change recorded, after its first
+    // reading and before what that reading found is stored.
+    struct Case {
+        QString name;
+        QByteArray first;
+        bool readerFails;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("edited.txt"), "first draft", false},
+        {QStringLiteral("filled.txt"), "", false},
+        {QStringLiteral("crashed.txt"), "words the reader died on", true},
+    };
+    for (const Case& c : cases)
+        dir.write(QStringLiteral("root/") + c.name, c.first);
+    dir.write(QStringLiteral("root/steady.txt"), "never changes");
+    scanRoot();
+    const IndexerSources sources = IndexerSources::standard();
+    const auto extract = [&](const FileRecord& file) -> std::optional<IndexerSources::Text> {
+        int call = 0;
+        {
+            std::lock_guard guard(mutex);
+            call = ++calls[file.name];
+        }
+        const auto found =
+            std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == file.name; });
+        if (call > 1 || found == cases.end())
+            return sources.extract(file);
+        std::optional<IndexerSources::Text> text;
+        if (!found->readerFails)
+            text = sources.extract(file);
+        dir.write(QStringLiteral("root/") + file.name, "second draft of " + file.name.toUtf8());
+        store.upsert({*sources.record(file.path)}, root, 2.0);
+        if (found->readerFails)
+            throw std::runtime_error("the reader broke down");
+        return text;
+    };
+    ExtractionLoop loop(store, status, extract, pool);
+    loop.request(CancellationToken());
+    ASSERT_TRUE(waitUntil(
+        [&] { return settled(); },
+        [&] { return std::tuple(store.pendingTextCount(), status.text(), callsOf("steady.txt")); }));
+    pool.waitForDone();
+    for (const Case& c : cases) {
+        const std::string name = c.name.toStdString();
+        EXPECT_EQ(callsOf(c.name), 2) << name;
+        EXPECT_EQ(stateOf(c.name), int64_t(TextState::Stored)) << name;
+        const SQLValue found =
+            store.db().scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ?"),
+                              {SQLValue::text(QStringLiteral("\"second draft of %1\"").arg(c.name))});
+        EXPECT_EQ(std::get<int64_t>(found.storage()), 1) << name;
+    }
+    EXPECT_EQ(callsOf(QStringLiteral("steady.txt")), 1);
+    EXPECT_EQ(stateOf(QStringLiteral("steady.txt")), int64_t(TextState::Stored));
+}
+
+TEST_F(ExtractionLoopTest, DocumentSavedWhilePicturesAreReadWaitsBehindFewOfThem)
+{
+    // Pictures with nothing to read are read at once: the stores, not the
+    // reading, set the pace, and groups of batches form.
+    const int pictures = ExtractionLoop::batchSize * ExtractionLoop::groupBatches * 3;
+    for (int i = 0; i < pictures; ++i)
+        dir.write(QStringLiteral("root/pic%1.png").arg(i, 3, 10, QLatin1Char('0')),
+                  QByteArray("\x89PNG\r\n\x1a\n", 8));
+    scanRoot();
+    // The order in which files got their text, and when the document's row came.
+    store.db().exec(QStringLiteral(
+        "CREATE TABLE stored_order(seq INTEGER PRIMARY KEY, name TEXT);"
+        "CREATE TRIGGER note_stored AFTER UPDATE OF text_state ON files WHEN NEW.text_state != 0 "
+        "BEGIN INSERT INTO stored_order(name) VALUES(NEW.name); END"));
+    const IndexerSources sources = IndexerSources::standard();
+    const QString document = root + QStringLiteral("/saved.txt");
+    std::atomic<int> read = 0;
+    const auto extract = [&](const FileRecord& file) {
+        // Saved while a batch of pictures is read, well into the queue.
+        if (++read == pictures / 3) {
+            dir.write(QStringLiteral("root/saved.txt"), "minutes of the review");
+            store.upsert({*sources.record(document)}, root, 2.0);
+            store.db().run(QStringLiteral("INSERT INTO stored_order(name) VALUES('row of saved.txt')"));
+        }
+        return sources.extract(file);
+    };
+    ExtractionLoop loop(store, status, extract, pool);
+    loop.request(CancellationToken());
+    ASSERT_TRUE(waitUntil([&] { return settled() && read > pictures; },
+                          [&] { return std::tuple(store.pendingTextCount(), status.text(), read.load()); }));
+    pool.waitForDone();
+    const auto seqOf = [&](const QString& name) {
+        return std::get<int64_t>(
+            store.db()
+                .scalar(QStringLiteral("SELECT seq FROM stored_order WHERE name = ?"), {SQLValue::text(name)})
+                .storage());
+    };
+    const int64_t between = std::get<int64_t>(
+        store.db()
+            .scalar(QStringLiteral("SELECT count(*) FROM stored_order WHERE seq > ? AND seq < ?"),
+                    {SQLValue::integer(seqOf(QStringLiteral("row of saved.txt"))),
+                     SQLValue::integer(seqOf(QStringLiteral("saved.txt")))})
+            .storage());
+    std::printf("[          ] pictures that got their text between the document's row and its own: %lld\n",
+                static_cast<long long>(between));
+    // The batch being read when it came, and the one being stored.
+    EXPECT_LE(between, 2 * ExtractionLoop::batchSize);
+    EXPECT_EQ(stateOf(QStringLiteral("saved.txt")), int64_t(TextState::Stored));
 }

@@ -1,6 +1,7 @@
 #include "index/FileScanner.h"
 #include "index/ContentTypes.h"
 #include "index/IsolatedExtractor.h"
+#include "platform/NativePath.h"
 #include "platform/UserError.h"
 #include "support/SharedScanning.h"
 #include "support/TempDir.h"
@@ -98,8 +99,11 @@ TEST(FileScanner, LeavesOutWhatMustNotBeIndexed)
 
     const Walked walked = walk(dir.path());
     ::unlink(badName.constData());
-    EXPECT_EQ(walked.records.keys(), (QStringList{"Notes.rtfd", "a/Build/kept.txt", "a/sibling.txt",
+    // A name that is no UTF-8 is a name all the same, kept by its bytes.
+    const QString badKey = NativePath::fromNative(QByteArray("caf\xE9.txt"));
+    EXPECT_EQ(walked.records.keys(), (QStringList{"Notes.rtfd", "a/Build/kept.txt", "a/sibling.txt", badKey,
                                                   "keep.txt", "odd ?*[name].txt"}));
+    EXPECT_EQ(walked.records[badKey].name, QStringLiteral("caf\uFFFD.txt"));
     const FileRecord& package = walked.records[QStringLiteral("Notes.rtfd")];
     EXPECT_EQ(package.kind, FileKind::Document);
     EXPECT_EQ(package.ext, QStringLiteral("rtfd"));
@@ -200,6 +204,32 @@ TEST(FileScanner, ClassifiesDownloadsFromTheirWhereFroms)
     const FileRecord unknownRecord = *scanner.record(unknown);
     EXPECT_FALSE(unknownRecord.sourceID);
     EXPECT_FALSE(unknownRecord.sourceURL);
+
+    // Any program can write these attributes: an address that is not a web
+    // one names no source and is never kept as the file's link.
+    struct Planted {
+        const char* origin;
+        const char* referrer;
+        std::optional<QString> id;
+        std::optional<QString> url;
+    };
+    const Planted planted[] = {
+        {"file:///etc/passwd", "", std::nullopt, std::nullopt},
+        {"smb://github.com/share/tool.zip", "", std::nullopt, std::nullopt},
+        {"javascript:alert(1)", "", std::nullopt, std::nullopt},
+        {"https://files.example.org/tool.zip", "file:///etc/passwd", QStringLiteral("web:files.example.org"),
+         QStringLiteral("https://files.example.org/tool.zip")},
+        {"smb://github.com/share/tool.zip", "https://app.slack.com/client/T1", QStringLiteral("slack"),
+         QStringLiteral("https://app.slack.com/client/T1")},
+    };
+    int n = 0;
+    for (const Planted& p : planted) {
+        const QString path = dir.write(QStringLiteral("planted%1.zip").arg(n++), "PK");
+        setOrigin(path, QString::fromUtf8(p.origin), QString::fromUtf8(p.referrer));
+        const FileRecord record = *scanner.record(path);
+        EXPECT_EQ(record.sourceID, p.id) << p.origin << " " << p.referrer;
+        EXPECT_EQ(record.sourceURL, p.url) << p.origin << " " << p.referrer;
+    }
 }
 
 TEST(FileScanner, ReadsPictureMovieSoundAndPdfHeaders)

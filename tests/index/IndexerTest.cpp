@@ -267,6 +267,57 @@ TEST_F(IndexerTest, ChangeMadeAsSoonAsItWatchesIsNeverMissed)
     ASSERT_TRUE(waitFor([&] { return textState(root + "/late.txt") == 1; }));
 }
 
+TEST_F(IndexerTest, ChangesMadeAfterTheScanPassedAFolderAreNotLost)
+{
+    write(root + "/early/gone.txt", "removed once the scan has read it");
+    write(root + "/early/rewritten.txt", "first draft");
+    write(root + "/later/kept.txt", "stays as it is");
+    // The walk of the root is over, its removal of unseen rows not yet.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool passed = false, released = false;
+    IndexerSources sources = indexerTestSources();
+    auto walk = sources.walk;
+    sources.walk = [&, walk](const QString& folder, int size, const IndexerSources::Batch& onBatch,
+                             const CancellationToken& token, const HeaderLookup& recorded) {
+        const ScanResult result = walk(folder, size, onBatch, token, recorded);
+        std::unique_lock lock(mutex);
+        if (folder == root && !passed) {
+            passed = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        }
+        return result;
+    };
+    makeIndexer(sources);
+    const qint64 before = status.revision();
+    indexer->start({root});
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(waitUntil(changed, lock, [&] { return passed; }));
+    }
+    EXPECT_FALSE(indexer->isWatching());
+    write(root + "/early/new.txt", "made after the scan passed");
+    ASSERT_TRUE(QFile::remove(root + "/early/gone.txt"));
+    write(root + "/early/rewritten.txt", "second draft, with more in it");
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(waitFor([&] { return status.revision() > before && indexer->isWatching() && settled(); }));
+    fence();
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+
+    EXPECT_EQ(textState(root + "/early/new.txt"), 1);
+    EXPECT_FALSE(row(root + "/early/gone.txt"));
+    const std::optional<FileRecord> rewritten = row(root + "/early/rewritten.txt");
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(rewritten->size, QByteArray("second draft, with more in it").size());
+    EXPECT_TRUE(store->filePassages(rewritten->id).join(' ').contains("second draft"));
+    EXPECT_EQ(indexedUnder(root), onDisk(root));
+}
+
 TEST_F(IndexerTest, FolderMovedInIsAddedAndFolderMovedOutIsRemoved)
 {
     write(dir.file("outside/album/one.txt"), "1");

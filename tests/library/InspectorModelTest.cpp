@@ -2,6 +2,7 @@
 // read with libexif from generated photos, with broken EXIF values left out.
 #include "library/InspectorModel.h"
 #include "platform/PhotoMetadata.h"
+#include "support/CaughtLinks.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
@@ -362,6 +363,48 @@ TEST(InspectorModelTest, ShowsAPdfWithItsTextAndADownloadWithItsSource)
     EXPECT_TRUE(model.sourceLinkText().isEmpty());
     EXPECT_EQ(InspectorModel::titleOfSource(QStringLiteral("something-else")),
               QStringLiteral("something-else"));
+}
+
+TEST(InspectorModelTest, OpensOnlyAWebPageAsTheSourceLink)
+{
+    // Where-froms are written by whatever made the file: a library may hold
+    // any address. Nothing reaches the desktop for real.
+    CaughtLinks opened({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                        QStringLiteral("smb"), QStringLiteral("javascript"), QStringLiteral("ftp")});
+    struct Case {
+        const char* url;
+        const char* linkText; // empty: no link shown, nothing opened
+    };
+    const Case cases[] = {
+        {"https://example.org/files/Lease.pdf", "example.org"},
+        {"http://downloads.example.net/a.zip", "downloads.example.net"},
+        {"file:///etc/passwd", ""},
+        {"smb://github.com/share/tool.zip", ""},
+        {"javascript:alert(document.cookie)", ""},
+        {"ftp://github.com/x", ""},
+        {"https:///no-host", ""},
+    };
+    InspectorModel model;
+    FileRecord file;
+    file.path = QDir::homePath() + QStringLiteral("/Downloads/tool.zip");
+    file.name = QStringLiteral("tool.zip");
+    file.kind = FileKind::Archive;
+    file.sourceID = QStringLiteral("github");
+    for (const Case& c : cases) {
+        ++file.id;
+        file.sourceURL = QString::fromUtf8(c.url);
+        model.setFile(file);
+        opened.urls.clear();
+        const bool web = *c.linkText != 0;
+        EXPECT_EQ(model.sourceLinkText(), QString::fromUtf8(c.linkText)) << c.url;
+        EXPECT_EQ(model.sourceLink().isEmpty(), !web) << c.url;
+        EXPECT_EQ(model.openSourceLink(), web) << c.url;
+        EXPECT_EQ(opened.urls, web ? QList<QUrl>{QUrl(QString::fromUtf8(c.url))} : QList<QUrl>{}) << c.url;
+    }
+    file.sourceURL.reset();
+    model.setFile(file);
+    EXPECT_FALSE(model.openSourceLink());
+    EXPECT_TRUE(opened.urls.isEmpty());
 }
 
 TEST(InspectorModelTest, ALateReadingNeverLandsOnAnotherFile)

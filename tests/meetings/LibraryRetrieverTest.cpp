@@ -186,6 +186,17 @@ TEST_F(LibraryRetrieverTest, DropsHitsOfUnknownOrVanishedOwners)
     EXPECT_TRUE(library.retriever().retrieve(q("yarrow"), {Citation::Kind::Note}, std::nullopt, 8).isEmpty());
 }
 
+TEST_F(LibraryRetrieverTest, AMeetingsTitleOnlyPassageIsNoSource)
+{
+    // As an older library stored a meeting without a transcript: a passage
+    // with its title and no body, which the title alone ranks first.
+    library.index.replacePassages(q("transcript"), library.kestrelSync.id, q("Yarrow yarrow sync"), {});
+    library.index.replacePassages(q("note"), library.kestrelSync.id, q("Yarrow yarrow sync"),
+                                  {q("the yarrow budget is 40k")});
+    const QList<RetrievedPassage> found = library.retriever().retrieve(q("yarrow"), kAllKinds, std::nullopt, 6);
+    EXPECT_EQ(sourcesOf(found), QStringList{note(library.kestrelSync)});
+}
+
 TEST_F(LibraryRetrieverTest, AFullLimitOfHitsShrinksByTheOwnersThatLeft)
 {
     const FileRecord kept[] = {library.lease, library.electricity, library.homeNotes};
@@ -221,11 +232,9 @@ TEST_F(LibraryRetrieverTest, CutsTextsOnWholeCharacters)
     EXPECT_EQ(fromSnippet->text, q("…the kestrel launch moved…"));
     EXPECT_EQ(fromSnippet->citation.excerpt, fromSnippet->text);
 
-    // A note passage may be empty; a file passage is never.
-    const std::optional<RetrievedPassage> emptyNote =
-        retriever.passage(hit(q("note"), library.kestrelSync.id, QString()), files, meetings);
-    ASSERT_TRUE(emptyNote);
-    EXPECT_EQ(emptyNote->text, QString());
+    // An empty meeting passage is no source; a file's is its name.
+    EXPECT_FALSE(retriever.passage(hit(q("note"), library.kestrelSync.id, QString()), files, meetings));
+    EXPECT_FALSE(retriever.passage(hit(q("transcript"), library.kestrelSync.id, q(" ")), files, meetings));
     const std::optional<RetrievedPassage> emptyFile =
         retriever.passage(hit(q("file"), QString::number(library.lease.id), QString()), files, meetings);
     ASSERT_TRUE(emptyFile);

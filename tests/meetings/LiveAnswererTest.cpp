@@ -77,8 +77,10 @@ TEST_F(LiveAnswererTest, RepliesGiveTheAnswerThePassagesSupport)
         QList<int> citations;          // passage numbers
     };
     const Case cases[] = {
-        {"duplicates kept, out of range skipped", R"({"answerable":true,"answer":"  Four sightings.\n","sources":[2,7,0,2]})",
-         q("end_turn"), q("Four sightings."), {2, 2}},
+        {"repeats dropped, out of range skipped", R"({"answerable":true,"answer":"  Four sightings.\n","sources":[2,7,0,2]})",
+         q("end_turn"), q("Four sightings."), {2}},
+        {"every passage at most once", R"({"answerable":true,"answer":"Six.","sources":[4,1,2,3,4,5,6,1,2,3,4,5,6]})",
+         q("end_turn"), q("Six."), {4, 1, 2, 3, 5, 6}},
         {"no sources", R"({"answerable":true,"answer":"Six.","sources":[]})", q("end_turn"), q("Six."), {}},
         {"the lowest integer", R"({"answerable":true,"answer":"Six.","sources":[-9223372036854775808,6,-1]})",
          q("end_turn"), q("Six."), {6}},
@@ -107,6 +109,21 @@ TEST_F(LiveAnswererTest, RepliesGiveTheAnswerThePassagesSupport)
             expected.append(passages[n - 1].citation);
         EXPECT_EQ(answer->citations, expected);
     }
+}
+
+TEST_F(LiveAnswererTest, AFloodOfSourceNumbersCitesEachPassageOnce)
+{
+    QByteArray reply = R"({"answerable":true,"answer":"Six.","sources":[)";
+    for (int i = 0; i < 200'000; ++i)
+        reply += i % 2 ? "3," : "5,";
+    reply += R"(1]})";
+    replyWith(reply.constData());
+    const QList<RetrievedPassage> passages = library.retriever().retrieve(
+        q("osprey"), {Citation::Kind::File, Citation::Kind::Note, Citation::Kind::Transcript}, q("m"), 6);
+    ASSERT_EQ(passages.size(), 6);
+    const std::optional<LiveAnswer> answer = answerer().answer(q("Where was the osprey seen?"), q("m"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->citations, (QList<Citation>{passages[4].citation, passages[2].citation, passages[0].citation}));
 }
 
 TEST_F(LiveAnswererTest, RepliesThatCannotBeUsedFailWithClaudesError)
@@ -179,6 +196,20 @@ TEST_F(LiveAnswererTest, TheMeetingBeingRecordedIsNeverItsOwnSource)
     ASSERT_TRUE(answer);
     for (const Citation& citation : answer->citations)
         EXPECT_NE(citation.ownerID, library.kestrelSync.id);
+}
+
+TEST_F(LiveAnswererTest, AReplyThatTricklesFailsAtTheDeadline)
+{
+    EXPECT_EQ(answerer().request(q("q"), {}).deadline, LiveAnswerer::defaultDeadline);
+    // Two bytes a second: never silent long enough for the idle time-out.
+    Reply trickle;
+    for (int i = 0; i < 30; ++i)
+        trickle.chunks.append({QByteArray(1, ' '), std::chrono::milliseconds(500)});
+    loopback.server.enqueue(trickle);
+    const LiveAnswerer hurried(client, q("claude-opus-5"), library.retriever(), std::chrono::milliseconds(1500));
+    const ClaudeError error = claudeErrorOf([&] { hurried.answer(q("Where was the osprey seen?"), q("m")); });
+    EXPECT_EQ(error.errorDescription(), QStringLiteral("Couldn't reach Claude: Timeout was reached"));
+    EXPECT_EQ(loopback.server.requestCount(), 1);
 }
 
 TEST_F(LiveAnswererTest, FailuresBeforeTheReplyReachTheCaller)

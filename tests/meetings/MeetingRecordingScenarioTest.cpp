@@ -55,9 +55,11 @@ TEST_F(MeetingRecordingScenarioTest, AQuestionFromTheOtherSideIsAnsweredLiveAndT
     model().deleteMeeting(id);
     EXPECT_TRUE(library.meetings.meeting(id)) << "the meeting being recorded cannot be deleted";
 
+    // The question comes after a greeting, in one breath: the recogniser
+    // writes it as one line without marks, the greeting in front.
     SinkPlayer them;
     them.play(QLatin1String(PrivatePulseServer::kCallSink),
-              SpeechAudio::spoken(q("What is the weather going to be like tomorrow?")));
+              SpeechAudio::spoken(q("Thanks for joining. So what is the weather going to be like tomorrow?")));
     ASSERT_TRUE(waitWhileMoving([&] { return them.finished(); }));
     ASSERT_TRUE(them.wait());
     ASSERT_TRUE(waitWhileMoving([&] { return loopback.server.requestCount() > 0; }))
@@ -122,4 +124,44 @@ TEST_F(MeetingRecordingScenarioTest, WithoutASoundServerTheNewMeetingStaysWithNo
     model().stopRecording([&] { stopped = true; });
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(stored(id).ended) << "a stop while nothing records finishes nothing";
+}
+
+TEST_F(MeetingRecordingScenarioTest, QuittingOrLosingTheSoundServerFinishesTheMeetingBeingRecorded)
+{
+    const struct {
+        const char* how;
+        bool quit; // else the sound server dies
+    } endings[] = {{"quit", true}, {"sound server killed", false}};
+    settings.setAutoEnhance(false);
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.how);
+        PrivatePulseServer& server = PrivatePulseServer::ready();
+        ASSERT_TRUE(server.error().isEmpty());
+        bool started = false;
+        model().newMeeting(true, [&] { started = true; });
+        ASSERT_TRUE(waitWhileMoving([&] { return started; }));
+        ASSERT_EQ(recorder.state(), MeetingRecorder::State::Recording) << recorder.warningText().toStdString();
+        const QString id = session().meetingID();
+        SinkPlayer them;
+        them.play(QLatin1String(PrivatePulseServer::kCallSink),
+                  SpeechAudio::spoken(q("The quarterly budget review moves to Thursday afternoon.")));
+        ASSERT_TRUE(waitWhileMoving([&] { return them.finished(); }));
+        ASSERT_TRUE(them.wait());
+        ASSERT_TRUE(waitWhileMoving([&] { return !library.meetings.segments(id).isEmpty(); }));
+
+        bool quitDone = false;
+        if (ending.quit) {
+            model().finishBeforeQuit([&] { quitDone = true; });
+            ASSERT_TRUE(waitWhileMoving([&] { return quitDone; }));
+        } else {
+            server.kill();
+            ASSERT_TRUE(waitWhileMoving([&] { return stored(id).ended.has_value(); }));
+        }
+        EXPECT_EQ(recorder.state(), MeetingRecorder::State::Idle);
+        const Meeting finished = stored(id);
+        ASSERT_TRUE(finished.ended);
+        EXPECT_GE(*finished.ended, *recorder.startedAt());
+        EXPECT_FALSE(library.meetings.segments(id).isEmpty());
+        EXPECT_EQ(model().meetings()[model().indexOf(id)], finished);
+    }
 }

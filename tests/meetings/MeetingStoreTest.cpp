@@ -186,13 +186,14 @@ TEST_F(MeetingStoreTest, SegmentsComeBackInStartOrderWithStoredSpeakers)
         EXPECT_EQ(s.meetingID, "m");
         EXPECT_GT(s.id, 0);
     }
-    EXPECT_EQ(texts, list({"negative", "first", "second-a", "second-b", "second-c", "third"}));
+    // Lines that start together: the microphone's first, then as stored.
+    EXPECT_EQ(texts, list({"negative", "first", "second-b", "second-a", "second-c", "third"}));
     EXPECT_EQ(segments[0].speaker, Speaker::Me);
     EXPECT_EQ(segments[0].start, -4);
     EXPECT_EQ(segments[0].end, -5);                // out of order times are kept as given
     EXPECT_EQ(segments[1].speaker, Speaker::Them); // "Me"
-    EXPECT_EQ(segments[2].speaker, Speaker::Them); // "ME"
-    EXPECT_EQ(segments[3].speaker, Speaker::Me);
+    EXPECT_EQ(segments[2].speaker, Speaker::Me);
+    EXPECT_EQ(segments[3].speaker, Speaker::Them); // "ME"
     EXPECT_EQ(segments[4].speaker, Speaker::Them); // "them "
 }
 
@@ -337,14 +338,18 @@ TEST_F(MeetingStoreTest, DeleteThatFailsHalfwayKeepsEverything)
 TEST_F(MeetingStoreTest, ReindexWritesNotesAndTranscriptPassages)
 {
     Meeting meeting = stored(QStringLiteral("m"), 1'700'000'000);
-    // Nothing yet: one title-only passage of each kind, titled for an untitled meeting.
+    // Nothing yet: no passage of either kind, and none kept from a library
+    // that stored title-only ones.
+    index.replacePassages(QStringLiteral("transcript"), QStringLiteral("m"), QStringLiteral("Untitled meeting"), {});
+    ASSERT_EQ(passageRows(QStringLiteral("transcript"), QStringLiteral("m")).size(), 1);
     store.reindex(meeting);
-    for (const char* type : {"note", "transcript"}) {
-        const QList<SQLRow> rows = passageRows(q(type), QStringLiteral("m"));
-        ASSERT_EQ(rows.size(), 1) << type;
-        EXPECT_EQ(rows[0].string(QStringLiteral("title")), QStringLiteral("Untitled meeting"));
-        EXPECT_EQ(rows[0].string(QStringLiteral("body")), QString());
-    }
+    for (const char* type : {"note", "transcript"})
+        EXPECT_TRUE(passageRows(q(type), QStringLiteral("m")).isEmpty()) << type;
+    // Notes without a transcript: the notes alone.
+    meeting.userNotes = QStringLiteral("ask about the kestrel launch");
+    store.reindex(meeting);
+    EXPECT_EQ(passageRows(QStringLiteral("note"), QStringLiteral("m")).size(), 1);
+    EXPECT_TRUE(passageRows(QStringLiteral("transcript"), QStringLiteral("m")).isEmpty());
 
     meeting.title = QStringLiteral("Roadmap review");
     meeting.userNotes = QStringLiteral("ask about the kestrel launch");

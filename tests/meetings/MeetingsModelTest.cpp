@@ -1,5 +1,8 @@
 #include "MeetingsModelFixture.h"
 
+#include "index/FTSQuery.h"
+#include "index/IndexStore.h"
+
 #include <QSignalSpy>
 #include <QUuid>
 
@@ -124,7 +127,7 @@ TEST_F(MeetingsModelTest, LinesReachTheOpenMeetingOnlyAndOtherMeetingsShowThemWh
     model().reload();
     ASSERT_EQ(session().meetingID(), library.kestrelSync.id);
     const qsizetype before = session().segments().size();
-    QSignalSpy appended(&session(), &MeetingSession::segmentAppended);
+    QSignalSpy appended(&session(), &MeetingSession::segmentInserted);
 
     TranscriptSegment mine{0, library.kestrelSync.id, Speaker::Me, 10, 12, q("The deck goes out on Friday.")};
     mine.id = library.meetings.insertSegment(mine);
@@ -141,6 +144,98 @@ TEST_F(MeetingsModelTest, LinesReachTheOpenMeetingOnlyAndOtherMeetingsShowThemWh
     model().setSelectedIDText(library.vendorCall.id);
     EXPECT_TRUE(session().segments().contains(other));
     EXPECT_EQ(session().tab(), MeetingSession::Tab::Transcript) << "a transcript without notes opens on it";
+}
+
+TEST_F(MeetingsModelTest, AMeetingLeftRecordingIsClosedAtItsLastLineAndWrittenUpAtTheNextStart)
+{
+    settings.setLiveAnswersEnabled(false);
+    settings.setAutoEnhance(true);
+    // The seeded meetings count as stopped long ago.
+    for (Meeting seeded : library.meetings.unfinishedRecordings()) {
+        seeded.ended = seeded.started;
+        library.meetings.update(seeded);
+    }
+    const QDateTime started = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    // Killed while recording: lines stored, no end.
+    const Meeting killed = addMeeting(q("killed"), QString(), started);
+    for (const double at : {4.0, 61.5, 30.0})
+        library.meetings.insertSegment({0, killed.id, Speaker::Them, at, at + 2.5, q("the lease ends in june")});
+    // Notes taken without recording, and a meeting that was stopped: left as they are.
+    const Meeting notesOnly = addMeeting(q("notes-only"), q("Notes"), started.addDays(-1));
+    Meeting stopped = addMeeting(q("stopped"), q("Stopped"), started.addDays(-2));
+    library.meetings.insertSegment({0, stopped.id, Speaker::Me, 1, 2, q("hello there")});
+    stopped.ended = started.addDays(-2).addSecs(60);
+    library.meetings.update(stopped);
+    replyWithNotes(notesJSON(q("Lease check")));
+    model().reload();
+
+    bool done = false;
+    model().closeUnfinished([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    const Meeting closed = stored(killed.id);
+    ASSERT_TRUE(closed.ended);
+    EXPECT_EQ(*closed.ended, started.addMSecs(64'000));
+    ASSERT_TRUE(closed.enhanced) << "written up as a stopped meeting is";
+    EXPECT_EQ(closed.title, q("Lease check"));
+    EXPECT_FALSE(library.index
+                     .searchPassages(*FTSQuery::allTerms({q("lease")}, false), {q("transcript")}, std::nullopt, 10)
+                     .isEmpty())
+        << "its transcript is searchable";
+    EXPECT_EQ(stored(notesOnly.id), notesOnly);
+    EXPECT_EQ(stored(stopped.id).ended, stopped.ended);
+    EXPECT_EQ(loopback.server.requestCount(), 1);
+
+    // Once closed, a later start finds nothing more to do.
+    done = false;
+    model().closeUnfinished([&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(loopback.server.requestCount(), 1);
+}
+
+TEST_F(MeetingsModelTest, LinesAreListedByStartThenSideLiveAndReopenedAlike)
+{
+    settings.setLiveAnswersEnabled(false);
+    const Meeting meeting = addMeeting(q("order"), q("Order"), QDateTime::currentDateTimeUtc().addDays(1));
+    model().reload();
+    model().setSelectedIDText(meeting.id);
+    ASSERT_EQ(session().meetingID(), meeting.id);
+
+    // As they reach the session: a microphone line is held for the echo test
+    // and arrives after the call's next line; two lines start together.
+    const struct {
+        Speaker speaker;
+        double start;
+        const char* text;
+    } arrivals[] = {
+        {Speaker::Them, 3, "The launch moved to March."},
+        {Speaker::Me, 2, "I sent the deck."},
+        {Speaker::Them, 2, "Birch joined late."},
+        {Speaker::Me, 5, "Good, thanks."},
+        {Speaker::Me, 2, "And the budget."},
+    };
+    QSignalSpy inserted(&session(), &MeetingSession::segmentInserted);
+    for (const auto& arrival : arrivals) {
+        TranscriptSegment line{0, meeting.id, arrival.speaker, arrival.start, arrival.start + 1, q(arrival.text)};
+        line.id = library.meetings.insertSegment(line);
+        recorder.onSegment()(line);
+    }
+    const auto texts = [](const QList<TranscriptSegment>& lines) {
+        QStringList texts;
+        for (const TranscriptSegment& line : lines)
+            texts.append(line.text);
+        return texts;
+    };
+    const QStringList expected{q("I sent the deck."), q("And the budget."), q("Birch joined late."),
+                               q("The launch moved to March."), q("Good, thanks.")};
+    EXPECT_EQ(texts(session().segments()), expected) << "live";
+    EXPECT_EQ(inserted.count(), 5);
+    EXPECT_EQ(inserted.at(1).first().toInt(), 0) << "the late line went in before the call's";
+    EXPECT_EQ(texts(library.meetings.segments(meeting.id)), expected) << "stored";
+
+    const QList<TranscriptSegment> live = session().segments();
+    model().setSelectedID(std::nullopt);
+    model().setSelectedIDText(meeting.id);
+    EXPECT_EQ(session().segments(), live) << "reopened";
 }
 
 TEST_F(MeetingsModelTest, NotesWrittenForAnInterruptedRecordingSurviveOpeningAndLeavingItMeanwhile)

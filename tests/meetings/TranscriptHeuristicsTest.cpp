@@ -92,6 +92,58 @@ TEST(TranscriptHeuristics, QuestionTest)
         EXPECT_EQ(looksLikeQuestion(q(c.utterance)), c.question) << c.utterance;
 }
 
+TEST(TranscriptHeuristics, TheQuestionOfALineIsFoundBehindWhatWasSaidBeforeIt)
+{
+    // Lines as the recogniser gives them: lower case, one per utterance, no marks.
+    const struct {
+        const char* line;
+        const char* question; // "" for none
+    } cases[] = {
+        {"thanks for joining so what was the budget for the launch event",
+         "what was the budget for the launch event"},
+        {"okay and when does the lease end", "when does the lease end"},
+        {"so do you know when the contract renews", "do you know when the contract renews"},
+        {"thanks for joining what was the budget for the launch event",
+         "what was the budget for the launch event"},
+        {"hi everyone how much did we spend on the launch", "how much did we spend on the launch"},
+        {"right so where are we with the hiring plan", "where are we with the hiring plan"},
+        {"alright is the deadline still friday", "is the deadline still friday"},
+        {"what was the budget for the launch event", "what was the budget for the launch event"},
+        // Statements with a question word or an auxiliary inside, wonderings, commands.
+        {"that's what i said", ""},
+        {"that's what i said about the budget last week", ""},
+        {"that's exactly what was decided for the launch budget", ""},
+        {"the budget is what we agreed on last week", ""},
+        {"i wonder when the launch happens", ""},
+        {"i wonder if we should move the launch", ""},
+        {"i'm not sure who is leading the launch", ""},
+        {"the person who is leading the launch called", ""},
+        {"we talked about how the budget was spent", ""},
+        {"the problem is the budget for the launch event", ""},
+        {"i know it was the budget that we discussed", ""},
+        {"tell me what the budget was for the launch", ""},
+        {"send me the budget for the launch event", ""},
+        {"let's check when the lease ends", ""},
+        {"so how are you doing today", ""},
+        // Punctuated text keeps the sentence rule: a question mark, or the
+        // last sentence that opens as a question.
+        {"That sounds right. What was the budget for the launch event?",
+         "What was the budget for the launch event?"},
+        {"Thanks for joining. So what was the budget for the launch event?",
+         "So what was the budget for the launch event?"},
+        {"We should ship the roadmap?", "We should ship the roadmap?"},
+        {"Okay and when does the lease end", "when does the lease end"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> found = question(q(c.line));
+        const QString expected = q(c.question);
+        if (expected.isEmpty())
+            EXPECT_FALSE(found) << c.line << " gave " << found.value_or(QString()).toStdString();
+        else
+            EXPECT_EQ(found.value_or(QString()), expected) << c.line;
+    }
+}
+
 TEST(TranscriptHeuristics, WordSplits)
 {
     EXPECT_EQ(questionWordSplit(q("what\u2019s up, it's fine")), list({"what", "s", "up", "it's", "fine"}));

@@ -52,4 +52,20 @@ TEST(TranscriptModelTest, LinesGrowByInsertsAndPartialsFollowThem)
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_FALSE(model.data(model.index(5), TranscriptModel::TextRole).isValid());
 }
+
+TEST(TranscriptModelTest, ALateLineGoesInAtItsRowBeforeTheLinesAfterIt)
+{
+    TranscriptModel model;
+    model.reset({line(1, Speaker::Them, 3, "The launch moved")});
+    model.setPartials({{Speaker::Them, "to March"}});
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.insert(0, line(2, Speaker::Me, 2, "I sent the deck"));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(row(model, 0), "You|00:02|I sent the deck|f");
+    EXPECT_EQ(row(model, 1), "Them|00:03|The launch moved|f");
+    EXPECT_EQ(row(model, 2), "Them||to March|v");
+}
 } // namespace

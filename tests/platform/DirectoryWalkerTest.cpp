@@ -1,5 +1,7 @@
 #include "platform/DirectoryWalker.h"
+#include "platform/NativePath.h"
 #include "platform/UserError.h"
+#include "support/ByteNames.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -106,28 +108,31 @@ TEST(DirectoryWalker, ReadsStatusOfEachItem)
     EXPECT_TRUE(found);
 }
 
-TEST(DirectoryWalker, SkipsWhatTheVisitorPrunesAndNamesThatAreNotUtf8)
+TEST(DirectoryWalker, SkipsWhatTheVisitorPrunesAndWalksNamesThatAreNotUtf8)
 {
     TempDir dir;
     dir.write(QStringLiteral("keep/a.txt"), "a");
     dir.write(QStringLiteral("node_modules/b.txt"), "b");
-    const QByteArray badName = dir.path().toUtf8() + "/caf\xE9.txt";
-    {
-        FILE* file = std::fopen(badName.constData(), "w");
-        ASSERT_NE(file, nullptr);
-        std::fclose(file);
-    }
+    const QString badFolder = NativePath::fromNative(NativePath::toNative(dir.path()) + "/old\xFF");
+    ASSERT_EQ(::mkdir(NativePath::toNative(badFolder).constData(), 0755), 0);
+    const QString badFile = ByteNames::write(badFolder, "caf\xE9.txt", "latin");
     QStringList seen;
+    QString badFileSeen;
     const WalkSummary summary = DirectoryWalker::walk(dir.path(), {}, [&](const WalkEntry& entry) {
-        seen.append(entry.name);
+        seen.append(NativePath::displayed(entry.name));
+        if (entry.name.endsWith(QLatin1String(".txt")) && NativePath::hasRawBytes(entry.name)) {
+            badFileSeen = entry.path;
+            EXPECT_EQ(entry.status.size, 5);
+        }
         return entry.name == QLatin1String("node_modules") ? WalkStep::SkipDescendants : WalkStep::Continue;
     });
     seen.sort();
-    EXPECT_EQ(seen, (QStringList{"a.txt", "keep", "node_modules"}));
-    EXPECT_EQ(summary.skippedNames, 1);
+    EXPECT_EQ(seen, (QStringList{"a.txt", "caf\uFFFD.txt", "keep", "node_modules", "old\uFFFD"}));
+    // Its path leads back to the very bytes.
+    EXPECT_EQ(badFileSeen, badFile);
+    EXPECT_EQ(NativePath::toNative(badFileSeen), NativePath::toNative(dir.path()) + "/old\xFF/caf\xE9.txt");
+    EXPECT_EQ(summary.skippedNames, 0);
     EXPECT_TRUE(summary.complete());
-    // Qt cannot name it to remove it with the folder.
-    ::unlink(badName.constData());
 }
 
 TEST(DirectoryWalker, MissingRootWalksEmptyAndUnreadableRootFails)

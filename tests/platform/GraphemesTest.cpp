@@ -75,6 +75,33 @@ TEST(Graphemes, CutsOnlyBetweenCharacters)
     }
 }
 
+TEST(Graphemes, CutsToWholeCharactersWithinAUnitBudget)
+{
+    struct Case {
+        QString text;
+        qsizetype limit;
+        QString expected;
+    };
+    // A thumbs-up with a skin tone: two surrogate pairs, one character.
+    const QString thumbs = q("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+    const Case cases[] = {
+        {q("hello"), 3, q("hel")},
+        {q("hello"), 9, q("hello")},
+        {q("hello"), 0, QString()},
+        {q("cafe\xCC\x81s"), 4, q("caf")},
+        {q("cafe\xCC\x81s"), 5, q("cafe\xCC\x81")},
+        {q("ab\r\ncd"), 3, q("ab")},
+        {q("ab") + q(kPileOfPoo) + q("c"), 3, q("ab")},
+        {q("ab") + thumbs + q("c"), 4, q("ab")},
+        {q("ab") + thumbs + q("c"), 5, q("ab")},
+        {q("ab") + thumbs + q("c"), 6, q("ab") + thumbs},
+        {q("x") + q(kFlag) + q(kFlag), 7, q("x") + q(kFlag)},
+        {q(kFamily) + q("z"), 4, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Graphemes::leadingUnits(c.text, c.limit), c.expected) << c.text.toStdString() << " at " << c.limit;
+}
+
 TEST(Graphemes, KeepsLoneSurrogatesWithoutFailing)
 {
     const QString lone = QString(QChar(0xD83D)) + q("ab") + QString(QChar(0xDCA9));

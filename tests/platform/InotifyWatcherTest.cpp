@@ -1,6 +1,8 @@
 #include "platform/InotifyWatcher.h"
+#include "platform/NativePath.h"
 #include "platform/Unprivileged.h"
 #include "platform/WatchReportCollector.h"
+#include "support/ByteNames.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -93,6 +95,19 @@ TEST(InotifyWatcherTest, ReportsCreatedChangedMovedAndRemovedFiles)
     ASSERT_TRUE(w.collector.waitForPath(b));
     for (const auto& report : w.collector.reports())
         EXPECT_TRUE(report.rescanRoots.isEmpty());
+}
+
+TEST(InotifyWatcherTest, NamesThatAreNoTextAreReportedByTheirOwnPaths)
+{
+    TempDir dir;
+    Watched w({dir.path()});
+    ASSERT_TRUE(w.watcher->start());
+    const QString folder = NativePath::fromNative(NativePath::toNative(dir.path()) + "/old\xFE");
+    ASSERT_EQ(::mkdir(NativePath::toNative(folder).constData(), 0755), 0);
+    ASSERT_TRUE(w.collector.waitForPath(folder));
+    // A file in the new folder: the folder got its watch under its real bytes.
+    const QString file = ByteNames::write(folder, "budget\xFF.txt", "x");
+    ASSERT_TRUE(w.collector.waitForPath(file));
 }
 
 TEST(InotifyWatcherTest, StartsOnlyOnceAndOnlyWithRoots)

@@ -193,10 +193,13 @@ TEST(LocalQueryParser, Sizes)
         {"over 5 mb big files", list({"big"}), F().min(5 * MB), {}},
         {"under 1 mb over 2 mb over 3 mb", list({"over", "3", "mb"}), F().min(2 * MB).max(1 * MB), {}},
         {"under 9223372036854775807 bytes", {}, F().max(INT64_MAX), {}},
-        // Too large for any file: the words are read, no bound is set, nothing wraps.
-        {"over 99999999999999999999 tb reports", list({"reports"}), {}, {}},
+        // Too large for any file: the words are read and nothing wraps. No
+        // file meets such a lower bound; every file meets such an upper one.
+        {"over 99999999999999999999 tb reports", list({"reports"}), F().min(INT64_MAX), {}},
+        {"bigger than 99999999999999999999 GB", {}, F().min(INT64_MAX), {}},
+        {"over 9223372036854775808 bytes", {}, F().min(INT64_MAX), {}},
         {"under 9223372036854775808 bytes", {}, {}, {}},
-        {"over 9300000 tb big files", {}, F().min(100 * MB), {}},
+        {"over 9300000 tb big files", list({"big"}), F().min(INT64_MAX), {}},
     });
 }
 
@@ -480,6 +483,30 @@ TEST(LocalQueryParser, SurvivesBadInput)
     EXPECT_EQ(broken.filter.minSize, 5 * MB);
     EXPECT_EQ(broken.filter.extensions, QSet<QString>{QStringLiteral("pdf")});
     EXPECT_EQ(broken.keywords, list({"report"}));
+}
+
+TEST(LocalQueryParser, ReadsOnlyTheStartOfALongRequest)
+{
+    // 100,000 characters of repeated kind words, then words the rules would read.
+    const QString request = QStringLiteral("pdfs ").repeated(20'000) + QStringLiteral("budget over 5 mb photos");
+    SearchQuery q = parse(request);
+    EXPECT_EQ(q.raw, request);
+    EXPECT_EQ(q.filter, FileFilter(F().ext({"pdf"})));
+    EXPECT_TRUE(q.keywords.isEmpty()) << describe(q);
+
+    // The cut never keeps a letter without the accent that follows it.
+    const qsizetype limit = LocalQueryParser::readLimit;
+    const QString run(limit - 4, QLatin1Char('a'));
+    q = parse(run + QStringLiteral(" abe\u0301tude"));
+    EXPECT_EQ(q.keywords, QStringList({run, QStringLiteral("ab")}));
+
+    // Letters that lower-case to two units ("İ") are read like any other.
+    QString dotted;
+    while (dotted.size() < 3 * limit)
+        dotted += QStringLiteral("\u0130 pdfs ");
+    q = parse(dotted);
+    EXPECT_EQ(q.filter, FileFilter(F().ext({"pdf"})));
+    EXPECT_TRUE(q.keywords.isEmpty()) << describe(q);
 }
 
 TEST(LocalQueryParser, ParsesFromSeveralThreadsAsFromOne)

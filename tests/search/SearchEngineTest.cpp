@@ -200,6 +200,19 @@ TEST_F(SearchEngineTest, KeywordsAndFiltersTogether)
     EXPECT_EQ(names(engine.search(words(list({"budget", "nowhere"}), {}, pdfs), 80)), list({"a.pdf"}));
 }
 
+TEST_F(SearchEngineTest, ASizeNoFileCanReachFindsNothing)
+{
+    add(QStringLiteral("report.pdf"), QStringLiteral("quarterly report"), 1000);
+    const LocalQueryParser parser(at(5000), SearchCalendar(QTimeZone::utc(), 1, QLocale()));
+    EXPECT_EQ(names(engine.search(parser.parse(QStringLiteral("bigger than 5 bytes")), 80)),
+              list({"report.pdf"}));
+    EXPECT_TRUE(engine.search(parser.parse(QStringLiteral("bigger than 99999999999999999999 GB")), 80).isEmpty());
+    EXPECT_TRUE(engine.search(parser.parse(QStringLiteral("report over 99999999999999999999 tb")), 80).isEmpty());
+    // A ceiling too large to count holds every file.
+    EXPECT_EQ(names(engine.search(parser.parse(QStringLiteral("under 99999999999999999999 GB")), 80)),
+              list({"report.pdf"}));
+}
+
 TEST_F(SearchEngineTest, SnippetsMarkTheMatches)
 {
     add(QStringLiteral("memo.txt"), QStringLiteral("Please pay the invoice before Friday."));

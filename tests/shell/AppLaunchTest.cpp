@@ -10,7 +10,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <string>
 
 namespace {
 bool ended(const QProcess& process)
@@ -115,6 +117,22 @@ TEST_F(AppLaunchTest, IndexesTheGivenFolderFollowsItAndStaysAlone)
         << "a new file was not followed";
     // The preferences file holds none of the launch arguments.
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("config/Ondrel/Ondrel.json"))));
+}
+
+TEST_F(AppLaunchTest, TheSignalsThatAskItToEndQuitItAsQuitDoes)
+{
+    for (const char* how : {"terminate", "interrupt", "hang up"}) {
+        SCOPED_TRACE(how);
+        // Once a file is listed, the program runs its event loop.
+        const QString note = dir.write(QStringLiteral("files/%1.txt").arg(QLatin1String(how)), "a note");
+        launch(first);
+        ASSERT_TRUE(waitUntil([&] { return lists(note); }, [&] { return libraryBytes(); }));
+        const int signal = how == std::string("terminate") ? SIGTERM : how == std::string("interrupt") ? SIGINT : SIGHUP;
+        ASSERT_EQ(::kill(pid_t(first.processId()), signal), 0);
+        ASSERT_TRUE(waitUntil([&] { return ended(first); }));
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.exitCode(), 0);
+    }
 }
 
 TEST_F(AppLaunchTest, TestHostModeUsesMemoryAndStartsNothing)

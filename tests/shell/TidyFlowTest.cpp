@@ -24,6 +24,11 @@ protected:
         const QString path = dir.write(q("files/") + relative, QByteArray(qsizetype(size), fill));
         FileRecord r = record(path, kind, size);
         r.modified = QDateTime::currentDateTimeUtc().addDays(-daysOld);
+        // The file is what its record says: a move checks it is still the one listed.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) ||
+            !file.setFileTime(*r.modified, QFileDevice::FileModificationTime))
+            ADD_FAILURE() << "could not date " << path.toStdString();
         return r;
     }
 

@@ -10,6 +10,10 @@
 class TempDir {
 public:
     TempDir();
+    // Removes what Qt cannot name too (names that are no UTF-8).
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     const QString& path() const { return path_; }
     // Absolute path of `relative` inside the folder.
     QString file(const QString& relative) const;

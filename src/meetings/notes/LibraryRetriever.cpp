@@ -133,6 +133,10 @@ std::optional<RetrievedPassage> LibraryRetriever::passage(const PassageHit& hit,
                                 text.isEmpty() ? file->name : text};
     }
 
+    // A meeting's title-only passage, as older libraries stored for a meeting
+    // without notes or transcript, has nothing to quote.
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
     auto cached = meetings.constFind(hit.ownerID);
     if (cached == meetings.constEnd()) {
         std::optional<Meeting> meeting = meetings_->meeting(hit.ownerID);

@@ -78,6 +78,7 @@ MessageRequest LiveAnswerer::request(const QString& question, const QList<Retrie
     request.messages = {ClaudeClient::userMessage(userText(question, passages))};
     request.effort = QStringLiteral("low");
     request.outputSchema = responseSchema();
+    request.deadline = deadline_;
     return request;
 }
 
@@ -103,9 +104,18 @@ std::optional<LiveAnswer> LiveAnswerer::answer(const QString& question, const QS
     answer.meetingID = meetingID;
     answer.question = question;
     answer.answer = text;
+    // Each passage offered is cited at most once, however often (and however
+    // many numbers) the reply names it.
+    QList<bool> cited(passages.size(), false);
     for (const int64_t number : reply.sources) {
-        if (number >= 1 && number <= passages.size())
-            answer.citations.append(passages[qsizetype(number - 1)].citation);
+        if (answer.citations.size() == passages.size())
+            break;
+        if (number < 1 || number > passages.size() || cited[qsizetype(number - 1)])
+            continue;
+        cited[qsizetype(number - 1)] = true;
+        const Citation& citation = passages[qsizetype(number - 1)].citation;
+        if (!answer.citations.contains(citation))
+            answer.citations.append(citation);
     }
     answer.created = QDateTime::currentDateTimeUtc();
     return answer;

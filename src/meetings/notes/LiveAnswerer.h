@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+
 #include <optional>
 
 class ClaudeClient;
@@ -17,7 +19,8 @@ class ClaudeClient;
 // Answers one question heard in a meeting from the user's own files and other
 // meetings: up to six retrieved passages and the question go to Claude in one
 // structured request, and the passages Claude names become the answer's
-// citations. A question the passages don't answer gives no answer.
+// citations, each once, in the order first named. A question the passages
+// don't answer gives no answer.
 //
 // Holds no mutable state. `answer` blocks on the database and on Claude: call
 // it from a background task.
@@ -25,9 +28,13 @@ class LiveAnswerer {
 public:
     static constexpr int64_t passageLimit = 6;
     static constexpr qint64 maxTokens = 4000;
+    // An answer is only worth showing while the talk is still on it: past
+    // this the request fails as timed out, however steadily bytes arrive.
+    static constexpr std::chrono::milliseconds defaultDeadline{45'000};
 
-    LiveAnswerer(ClaudeClient& client, QString model, LibraryRetriever retriever)
-        : client_(&client), model_(std::move(model)), retriever_(retriever)
+    LiveAnswerer(ClaudeClient& client, QString model, LibraryRetriever retriever,
+                 std::chrono::milliseconds deadline = defaultDeadline)
+        : client_(&client), model_(std::move(model)), retriever_(retriever), deadline_(deadline)
     {
     }
 
@@ -55,4 +62,5 @@ private:
     ClaudeClient* client_;
     QString model_;
     LibraryRetriever retriever_;
+    std::chrono::milliseconds deadline_;
 };

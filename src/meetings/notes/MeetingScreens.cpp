@@ -75,9 +75,15 @@ void MeetingScreens::followSession()
                             &MeetingSession::tabChanged, &MeetingSession::isRecordingChanged,
                             &MeetingSession::saveErrorChanged})
             connect(session, signal, this, &MeetingScreens::detailChanged);
+        connect(session, &MeetingSession::segmentInserted, this, [this](int row) {
+            if (session_ && row >= 0 && row < session_->segments().size())
+                transcript_.insert(row, session_->segments().at(row));
+        });
         connect(session, &MeetingSession::segmentsChanged, this,
                 [this] {
-                    if (session_)
+                    // A line put in was shown by its own signal; anything
+                    // else makes the rows anew.
+                    if (session_ && transcript_.segmentCount() != session_->segmentCount())
                         transcript_.update(session_->segments());
                     updatePartials();
                 });

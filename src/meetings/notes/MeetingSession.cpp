@@ -11,6 +11,7 @@
 #include "platform/UserError.h"
 #include "settings/AppSettings.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -225,9 +226,9 @@ void MeetingSession::recordingStarted(const QDateTime& at)
     setTab(Tab::Transcript);
 }
 
-void MeetingSession::finish(bool enhance, std::function<void()> done)
+void MeetingSession::finish(bool enhance, std::function<void()> done, std::optional<QDateTime> endedAt)
 {
-    meeting_.ended = QDateTime::currentDateTimeUtc();
+    meeting_.ended = endedAt.value_or(QDateTime::currentDateTimeUtc());
     notifyMeeting();
     saveNow();
     reindex();
@@ -339,8 +340,13 @@ QString MeetingSession::markdown() const
 
 void MeetingSession::receive(const TranscriptSegment& segment)
 {
-    segments_.append(segment);
-    emit segmentAppended(int(segments_.size() - 1));
+    // A microphone line is held back for the echo test and may arrive after
+    // the call's next line: it goes where the stored transcript lists it.
+    const auto at =
+        std::upper_bound(segments_.cbegin(), segments_.cend(), segment, &TranscriptSegment::listedBefore);
+    const int row = int(at - segments_.cbegin());
+    segments_.insert(row, segment);
+    emit segmentInserted(row);
     emit segmentsChanged();
     emit markdownChanged();
 
@@ -348,14 +354,7 @@ void MeetingSession::receive(const TranscriptSegment& segment)
     if (!owner || !owner->settings().liveAnswersEnabled() || !owner->claude().hasAPIKey())
         return;
 
-    const QStringList sentences = TranscriptHeuristics::sentences(segment.text);
-    std::optional<QString> question;
-    for (auto sentence = sentences.crbegin(); sentence != sentences.crend(); ++sentence) {
-        if (TranscriptHeuristics::looksLikeQuestion(*sentence)) {
-            question = *sentence;
-            break;
-        }
-    }
+    const std::optional<QString> question = TranscriptHeuristics::question(segment.text);
     if (!question)
         return;
 

@@ -133,10 +133,11 @@ public:
     // A recording of this meeting began at `at`: an empty meeting's start
     // moves there (also in the store); the transcript tab is shown.
     void recordingStarted(const QDateTime& at);
-    // After a recording: the end time is set, the meeting saved and
-    // re-indexed and, when `enhance` and there is anything to write from,
-    // notes are written. `done` runs when all that is over.
-    void finish(bool enhance, std::function<void()> done = {});
+    // After a recording: the end time is set (now, or `endedAt` for a
+    // recording closed later), the meeting saved and re-indexed and, when
+    // `enhance` and there is anything to write from, notes are written.
+    // `done` runs when all that is over.
+    void finish(bool enhance, std::function<void()> done = {}, std::optional<QDateTime> endedAt = {});
 
     // MARK: Written notes
     // Has Claude write the notes from the meeting as saved now and its
@@ -150,8 +151,8 @@ public:
     QString markdown() const;
 
     // MARK: Live questions
-    // One stored transcript line of this meeting: appended to the transcript
-    // and, while live answers are on and a key is present, its last question
+    // One stored transcript line of this meeting: put into the transcript in
+    // its order and, while live answers are on and a key is present, its last question
     // queued unless it repeats a recent one. Returns at once.
     void receive(const TranscriptSegment& segment);
     // Answers the queue one question at a time until it is empty. Started by
@@ -166,10 +167,10 @@ public:
 
 signals:
     void meetingChanged();
-    // Every change of the transcript; `segmentAppended` also tells the row of
-    // a line added at the end.
+    // Every change of the transcript; `segmentInserted` also tells the row
+    // where a line was added (in the order of TranscriptSegment::listedBefore).
     void segmentsChanged();
-    void segmentAppended(int row);
+    void segmentInserted(int row);
     void answersChanged();
     void answerAppended(int row);
     void enhancingChanged();

@@ -5,6 +5,7 @@
 #include "claude/ClaudeClient.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
+#include "meetings/recording/MeetingsLog.h"
 #include "platform/UserError.h"
 #include "settings/AppSettings.h"
 
@@ -13,6 +14,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -167,16 +169,98 @@ void MeetingsModel::stopRecording(std::function<void()> done)
     }
     const std::optional<QString> meetingID = recorder_.meetingID();
     QPointer<MeetingsModel> guard(this);
+    ++finishing_;
     recorder_.stop([guard, meetingID, done = std::move(done)]() mutable {
         if (!guard) {
             finished(done);
             return;
         }
+        // The end, the save and the re-index happen before this returns;
+        // only a write-up goes on, which a quit need not wait for.
         guard->finishRecorded(meetingID, std::move(done));
+        guard->finishEnded();
     });
 }
 
-void MeetingsModel::finishRecorded(const std::optional<QString>& meetingID, std::function<void()> done)
+void MeetingsModel::finishEnded()
+{
+    if (--finishing_ > 0)
+        return;
+    finishing_ = 0;
+    const QList<std::function<void()>> waiting = std::exchange(afterFinishing_, {});
+    for (const std::function<void()>& run : waiting)
+        finished(run);
+}
+
+void MeetingsModel::finishBeforeQuit(std::function<void()> done)
+{
+    quitting_ = true;
+    if (recorder_.isRecording()) {
+        stopRecording(std::move(done));
+        return;
+    }
+    // A stop or an interruption under way finishes its meeting first.
+    if (finishing_ > 0 || recorder_.state() == MeetingRecorder::State::Stopping) {
+        afterFinishing_.append(std::move(done));
+        if (finishing_ == 0) {
+            // An interruption: the recorder stops by itself and then finishes.
+            ++finishing_;
+            QPointer<MeetingsModel> guard(this);
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = connect(&recorder_, &MeetingRecorder::stateChanged, this, [this, connection] {
+                if (recorder_.state() != MeetingRecorder::State::Idle)
+                    return;
+                disconnect(*connection);
+                // The interruption's own finish was queued by the same change.
+                QMetaObject::invokeMethod(this, [this] { finishEnded(); }, Qt::QueuedConnection);
+            });
+        }
+        return;
+    }
+    finished(done);
+}
+
+void MeetingsModel::closeUnfinished(std::function<void()> done)
+{
+    if (!libraryReady_ || recorder_.state() != MeetingRecorder::State::Idle || finishing_ > 0) {
+        finished(done);
+        return;
+    }
+    QList<Meeting> unfinished;
+    try {
+        unfinished = store_.unfinishedRecordings();
+    } catch (const UserError& error) {
+        qCWarning(meetingsLog).noquote() << "Unfinished meetings couldn't be read:" << error.errorDescription();
+    }
+    if (unfinished.isEmpty()) {
+        finished(done);
+        return;
+    }
+    auto left = std::make_shared<qsizetype>(unfinished.size());
+    auto all = std::make_shared<std::function<void()>>(std::move(done));
+    for (const Meeting& meeting : std::as_const(unfinished)) {
+        std::optional<double> last;
+        try {
+            last = store_.lastLineEnd(meeting.id);
+        } catch (const UserError&) {
+            last.reset();
+        }
+        const double seconds = last && std::isfinite(*last) && *last > 0 ? *last : 0;
+        const QDateTime endedAt = meeting.started.addMSecs(qint64(seconds * 1000));
+        qCInfo(meetingsLog).noquote() << "Meeting" << meeting.id << "was left recording; closed at"
+                                      << endedAt.toString(Qt::ISODate);
+        finishRecorded(
+            meeting.id,
+            [left, all] {
+                if (--*left == 0)
+                    finished(*all);
+            },
+            endedAt);
+    }
+}
+
+void MeetingsModel::finishRecorded(const std::optional<QString>& meetingID, std::function<void()> done,
+                                   std::optional<QDateTime> endedAt)
 {
     if (!meetingID) {
         finished(done);
@@ -197,13 +281,16 @@ void MeetingsModel::finishRecorded(const std::optional<QString>& meetingID, std:
         finished(done);
         return;
     }
-    const bool enhance = settings_.autoEnhance() && claude_.hasAPIKey();
+    const bool enhance = !quitting_ && settings_.autoEnhance() && claude_.hasAPIKey();
     QPointer<MeetingsModel> guard(this);
-    session->finish(enhance, [guard, session, done = std::move(done)] {
-        if (guard)
-            guard->reload();
-        finished(done);
-    });
+    session->finish(
+        enhance,
+        [guard, session, done = std::move(done)] {
+            if (guard)
+                guard->reload();
+            finished(done);
+        },
+        endedAt);
 }
 
 void MeetingsModel::deleteMeeting(const QString& id)

@@ -102,6 +102,16 @@ public:
     // written notes; then reloads the list.
     Q_INVOKABLE void stopRecording() { stopRecording({}); }
     void stopRecording(std::function<void()> done);
+    // Before the process ends: a recording is stopped and its meeting
+    // finished (end, save, re-index; no notes are written, which would keep
+    // the process waiting for Claude), and `done` runs once no recording or
+    // finish is left. At once when nothing records.
+    void finishBeforeQuit(std::function<void()> done);
+    // At start, with nothing recording: every meeting left with lines and no
+    // end (the process ended without a stop) is finished as a stopped one,
+    // its end at its last line's end, and written up when "autoEnhance" is on
+    // and a key is present. `done` runs when all are finished.
+    void closeUnfinished(std::function<void()> done = {});
     // Deletes a meeting that is not being recorded.
     Q_INVOKABLE void deleteMeeting(const QString& id);
 
@@ -125,8 +135,12 @@ signals:
 private:
     MeetingSession* sessionObject() const { return session_.get(); }
     void openSelected();
-    // Finishes the meeting the recorder last recorded, then reloads.
-    void finishRecorded(const std::optional<QString>& meetingID, std::function<void()> done);
+    // Finishes the meeting the recorder last recorded (or one found
+    // unfinished, ended at `endedAt`), then reloads.
+    void finishRecorded(const std::optional<QString>& meetingID, std::function<void()> done,
+                        std::optional<QDateTime> endedAt = {});
+    // Runs what waited for the finishes under way to end.
+    void finishEnded();
 
     MeetingStore& store_;
     IndexStore& index_;
@@ -136,6 +150,11 @@ private:
     QList<Meeting> meetings_;
     std::optional<QString> selectedID_;
     bool libraryReady_ = true;
+    // Set once the process is ending: finishes write no notes.
+    bool quitting_ = false;
+    // Stops and finishes under way, and what waits for them.
+    int finishing_ = 0;
+    QList<std::function<void()>> afterFinishing_;
     std::shared_ptr<MeetingSession> session_;
     CancellationToken jobsToken_;
     QThreadPool jobs_;

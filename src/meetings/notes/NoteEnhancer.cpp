@@ -101,6 +101,7 @@ MessageRequest NoteEnhancer::request(const Meeting& meeting, const QList<Transcr
     request.messages = {ClaudeClient::userMessage(userText(meeting, segments))};
     request.effort = QStringLiteral("medium");
     request.outputSchema = notesSchema();
+    request.deadline = deadline_;
     return request;
 }
 

@@ -23,8 +23,14 @@ class ClaudeClient;
 class NoteEnhancer {
 public:
     static constexpr qint64 maxTokens = 32000;
+    // Long notes take minutes to write; past this the request fails as timed
+    // out, however steadily bytes still arrive.
+    static constexpr std::chrono::milliseconds defaultDeadline{8 * 60'000};
 
-    NoteEnhancer(ClaudeClient& client, QString model) : client_(&client), model_(std::move(model)) {}
+    NoteEnhancer(ClaudeClient& client, QString model, std::chrono::milliseconds deadline = defaultDeadline)
+        : client_(&client), model_(std::move(model)), deadline_(deadline)
+    {
+    }
 
     ClaudeClient& client() const { return *client_; }
     const QString& model() const { return model_; }
@@ -47,4 +53,5 @@ public:
 private:
     ClaudeClient* client_;
     QString model_;
+    std::chrono::milliseconds deadline_;
 };

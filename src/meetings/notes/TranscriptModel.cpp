@@ -1,5 +1,7 @@
 #include "TranscriptModel.h"
 
+#include <algorithm>
+
 TranscriptModel::TranscriptModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int TranscriptModel::rowCount(const QModelIndex& parent) const
@@ -73,6 +75,15 @@ void TranscriptModel::update(const QList<TranscriptSegment>& segments)
     // make each line it adds copy the whole transcript.
     beginInsertRows({}, int(shown), int(segments.size() - 1));
     segments_.append(segments.sliced(shown));
+    endInsertRows();
+    emit segmentCountChanged();
+}
+
+void TranscriptModel::insert(int row, const TranscriptSegment& segment)
+{
+    row = std::clamp(row, 0, int(segments_.size()));
+    beginInsertRows({}, row, row);
+    segments_.insert(row, segment);
     endInsertRows();
     emit segmentCountChanged();
 }

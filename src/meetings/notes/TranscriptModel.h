@@ -9,7 +9,7 @@
 #include <QList>
 
 // The rows of the Transcript tab: every final line of the open meeting in
-// the order it arrived, then the recorder's partial lines ("Them" before
+// the meeting's order, then the recorder's partial lines ("Them" before
 // "You"). Lines added at the end are inserted, not reset, so that a long
 // transcript does not lay itself out again on every line; partial lines
 // change in place between final lines.
@@ -36,6 +36,9 @@ public:
     // The same transcript, grown or changed: lines added after the shown
     // ones are inserted; any other change makes the rows anew.
     void update(const QList<TranscriptSegment>& segments);
+    // A line put in at `row` of the final lines (a late one may come before
+    // lines already shown).
+    void insert(int row, const TranscriptSegment& segment);
     void setPartials(const QList<MeetingTexts::PartialLine>& partials);
 
 signals:

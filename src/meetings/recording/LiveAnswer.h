@@ -8,7 +8,7 @@
 #include <QUuid>
 
 // An answer to a question heard during a meeting, with its sources in the
-// order the answer gave them.
+// order the answer gave them, each source once.
 struct LiveAnswer {
     QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString meetingID;

@@ -2,6 +2,7 @@
 
 #include "AudioCaptureError.h"
 #include "LevelMeter.h"
+#include "MeetingsLog.h"
 #include "MeetingStore.h"
 #include "MicrophoneCapture.h"
 #include "StreamTranscriber.h"
@@ -25,6 +26,10 @@ constexpr auto kLevelTick = 80ms;
 // the timer that releases what has waited long enough.
 constexpr auto kHoldMine = 2500ms;
 constexpr auto kReleaseDelay = 2600ms;
+// A busy machine can decode the call side seconds behind the microphone: a
+// line is held on, up to this much longer, while the call side still has
+// audio to decode or an utterance under way that the line may echo.
+constexpr auto kHoldBehindCall = 30s;
 constexpr double kRecentThemSeconds = 30.0;
 constexpr double kEchoTolerance = 4.0;
 constexpr auto kWatchdogDelay = 4000ms;
@@ -113,6 +118,20 @@ QString MeetingRecorder::silentOutputWarning()
         "Couldn't read call audio from this output device, so only your microphone is being "
         "transcribed. Switching output (for example to the computer's speakers) and recording "
         "again usually fixes it.");
+}
+
+namespace {
+QString linesText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("A transcript line") : QStringLiteral("%1 transcript lines").arg(count);
+}
+} // namespace
+
+QString MeetingRecorder::unsavedLinesWarning(qsizetype count, const QString& description)
+{
+    return linesText(count) + QStringLiteral(" couldn't be saved (%1). They stay shown here and are saved "
+                                             "again when the recording stops.")
+                                  .arg(description);
 }
 
 MeetingRecorder::MeetingRecorder(MeetingStore& meetings, QObject* parent)
@@ -209,6 +228,7 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
         return;
     }
     setWarning(std::nullopt);
+    unsaved_.clear();
     if (meetingID_ != meetingID) {
         meetingID_ = meetingID;
         emit meetingIDChanged();
@@ -364,11 +384,44 @@ void MeetingRecorder::emitLine(TranscriptSegment line)
 {
     try {
         line.id = meetings_.insertSegment(line);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         line.id = 0;
+        const QString description = describe(error);
+        qCWarning(meetingsLog).noquote() << "A transcript line of meeting" << line.meetingID << "at" << line.start
+                                         << "s couldn't be stored:" << description;
+        unsaved_.append(line);
+        setWarning(unsavedLinesWarning(unsaved_.size(), description));
     }
     if (onSegment_)
         onSegment_(line);
+}
+
+void MeetingRecorder::storeUnsaved()
+{
+    if (unsaved_.isEmpty())
+        return;
+    const std::optional<QString> ours = warning_;
+    QList<TranscriptSegment> failed;
+    QString description;
+    for (const TranscriptSegment& line : std::as_const(unsaved_)) {
+        try {
+            meetings_.insertSegment(line);
+        } catch (const std::exception& error) {
+            description = describe(error);
+            failed.append(line);
+        }
+    }
+    unsaved_ = failed;
+    if (failed.isEmpty()) {
+        qCInfo(meetingsLog) << "Transcript lines that had failed to store are stored now.";
+        if (ours && ours->contains(QStringLiteral(" couldn't be saved (")))
+            setWarning(std::nullopt);
+        return;
+    }
+    qCWarning(meetingsLog).noquote() << failed.size() << "transcript lines couldn't be stored at the end either:"
+                                     << description;
+    setWarning(linesText(failed.size()) +
+               QStringLiteral(" couldn't be saved (%1). They are missing from the stored meeting.").arg(description));
 }
 
 void MeetingRecorder::releaseHeld(bool force)
@@ -376,10 +429,13 @@ void MeetingRecorder::releaseHeld(bool force)
     const auto now = std::chrono::steady_clock::now();
     const QList<Held> held = heldMine_;
     QList<Held> keep;
+    const bool callBehind = (systemTranscriber_ && systemTranscriber_->pending() > 0) ||
+                            !volatileText_.value(Speaker::Them).isEmpty();
     for (const Held& pair : held) {
         if (TranscriptHeuristics::isEcho(pair.segment, recentThem_, kEchoTolerance))
             continue;
-        if (force || pair.until <= now)
+        const bool waited = pair.until <= now && !(callBehind && now < pair.until + kHoldBehindCall);
+        if (force || waited)
             emitLine(pair.segment);
         else
             keep.append(pair);
@@ -449,6 +505,7 @@ void MeetingRecorder::finishRecording(std::function<void()> done)
             them->finish();
         relay->post([done](MeetingRecorder& recorder) {
             recorder.releaseHeld(true);
+            recorder.storeUnsaved();
             recorder.reset();
             recorder.setState(State::Idle);
             if (done)

@@ -63,6 +63,9 @@ public:
     static QString microphoneOnlyWarning();
     // The warning when the output delivered nothing in the first 4 s.
     static QString silentOutputWarning();
+    // The warning when transcript lines could not be stored: they stay shown
+    // and are stored again when the recording stops.
+    static QString unsavedLinesWarning(qsizetype count, const QString& description);
 
     // Idle, no meeting, no callback; starts nothing.
     explicit MeetingRecorder(MeetingStore& meetings, QObject* parent = nullptr);
@@ -141,6 +144,9 @@ private:
     void preparationEnded(std::shared_ptr<Prepared> prepared, const QString& failure,
                           std::function<void()> done);
     void emitLine(TranscriptSegment line);
+    // Stores the lines that failed to store before; what still fails stays
+    // in the warning and the log.
+    void storeUnsaved();
     void releaseHeld(bool force);
     void scheduleRelease();
     void startSystemAudioWatchdog();
@@ -175,4 +181,6 @@ private:
     QTimer releaseTimer_;
     QList<TranscriptSegment> recentThem_;
     QList<Held> heldMine_;
+    // Lines of this recording whose storing failed, kept to store again at stop.
+    QList<TranscriptSegment> unsaved_;
 };

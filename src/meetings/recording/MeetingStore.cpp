@@ -110,16 +110,38 @@ QList<Meeting> MeetingStore::listMeetings(int64_t limit) const
 
 QList<TranscriptSegment> MeetingStore::segments(const QString& meetingID) const
 {
-    // The row id after the start keeps lines that start together in the order
-    // they were heard.
-    const QList<SQLRow> rows =
-        store_.db().query(QStringLiteral("SELECT * FROM segments WHERE meeting_id = ? ORDER BY start, id"),
-                          {SQLValue::text(meetingID)});
+    // The order a meeting shows live (TranscriptSegment::listedBefore): lines
+    // that start together, the microphone's first, then in the order stored.
+    const QList<SQLRow> rows = store_.db().query(
+        QStringLiteral("SELECT * FROM segments WHERE meeting_id = ? ORDER BY start, speaker <> 'me', id"),
+        {SQLValue::text(meetingID)});
     QList<TranscriptSegment> segments;
     segments.reserve(rows.size());
     for (const SQLRow& row : rows)
         segments.append(segmentFrom(row, meetingID));
     return segments;
+}
+
+QList<Meeting> MeetingStore::unfinishedRecordings() const
+{
+    const QList<SQLRow> rows = store_.db().query(
+        QStringLiteral("SELECT * FROM meetings WHERE ended IS NULL AND "
+                       "EXISTS (SELECT 1 FROM segments WHERE segments.meeting_id = meetings.id) "
+                       "ORDER BY started"),
+        {});
+    QList<Meeting> meetings;
+    for (const SQLRow& row : rows)
+        meetings.append(meetingFrom(row));
+    return meetings;
+}
+
+std::optional<double> MeetingStore::lastLineEnd(const QString& meetingID) const
+{
+    const QList<SQLRow> rows = store_.db().query(
+        QStringLiteral("SELECT MAX(end) AS last FROM segments WHERE meeting_id = ?"), {SQLValue::text(meetingID)});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().real(QStringLiteral("last"));
 }
 
 QList<LiveAnswer> MeetingStore::liveAnswers(const QString& meetingID) const
@@ -210,9 +232,17 @@ void MeetingStore::reindex(const Meeting& meeting)
         TextChunker::chunks(TranscriptSegment::transcriptText(segments(meeting.id)));
     // One transaction writes the full-text indexes one new segment, where
     // one per owner would leave two to merge.
+    // A passage without a body would be found by the title alone and read
+    // as an empty excerpt, above the passages that say something.
+    const auto replace = [&](const QString& owner, const QStringList& bodies) {
+        if (bodies.isEmpty())
+            store_.deletePassages(owner, meeting.id);
+        else
+            store_.replacePassages(owner, meeting.id, title, bodies);
+    };
     store_.db().transaction([&] {
-        store_.replacePassages(kNoteOwner, meeting.id, title, notes);
-        store_.replacePassages(kTranscriptOwner, meeting.id, title, transcript);
+        replace(kNoteOwner, notes);
+        replace(kTranscriptOwner, transcript);
     });
     store_.mergeSegments(1);
 }

@@ -29,8 +29,14 @@ public:
     std::optional<Meeting> meeting(const QString& id) const;
     // The `limit` meetings that started last, latest first.
     QList<Meeting> listMeetings(int64_t limit) const;
-    // By start; segments with equal starts in the order they were stored.
+    // By start, then the microphone's before the call's, then in the order stored.
     QList<TranscriptSegment> segments(const QString& meetingID) const;
+    // Meetings with transcript lines and no end: recordings that a crash, a
+    // kill or a power cut ended before they were finished.
+    QList<Meeting> unfinishedRecordings() const;
+    // The latest end of the meeting's stored lines, in seconds of its
+    // recording; none without lines.
+    std::optional<double> lastLineEnd(const QString& meetingID) const;
     // Oldest first.
     QList<LiveAnswer> liveAnswers(const QString& meetingID) const;
 

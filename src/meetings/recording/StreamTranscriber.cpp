@@ -1,5 +1,7 @@
 #include "StreamTranscriber.h"
 
+#include "SpeechModelCheck.h"
+
 #include "platform/SpeechDecoder.h"
 
 #include <cmath>
@@ -17,9 +19,11 @@ QString StreamTranscriber::prepareModel(const QString& wanted, const QString& mo
 {
     const QString locale =
         SpeechModel::supportedLocale(wanted, modelFolder).value_or(QStringLiteral("en-US"));
-    if (!SpeechModel::installed(locale, modelFolder))
+    const std::optional<SpeechModel> model = SpeechModel::installed(locale, modelFolder);
+    if (!model)
         throw SpeechModelError(QStringLiteral("The English speech model isn't installed. Install the "
                                               "pocketsphinx-en-us package to transcribe meetings."));
+    SpeechModelCheck::verify(*model);
     return locale;
 }
 

@@ -31,7 +31,8 @@ public:
 
     // The locale transcription will use for `wanted` (a locale identifier):
     // its supported equivalent, else "en-US", once that model is installed.
-    // Throws SpeechModelError when it is not.
+    // Throws SpeechModelError when it is not, or when the model does not
+    // load (tried first in a helper process, see SpeechModelCheck).
     static QString prepareModel(const QString& wanted, const QString& modelFolder);
 
     explicit StreamTranscriber(Speaker speaker, QString modelFolder);

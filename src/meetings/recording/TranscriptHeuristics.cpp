@@ -62,6 +62,8 @@ bool isLetterOrDigit(char32_t c)
 struct Word {
     QString text;
     int characters;
+    // Where the word starts in the text it was taken from.
+    qsizetype start = 0;
 };
 
 template <typename Belongs> QList<Word> runsOf(const QString& text, Belongs belongs)
@@ -78,12 +80,12 @@ template <typename Belongs> QList<Word> runsOf(const QString& text, Belongs belo
             continue;
         }
         if (runStart >= 0)
-            words.append({text.mid(runStart, c.start - runStart), count});
+            words.append({text.mid(runStart, c.start - runStart), count, runStart});
         runStart = -1;
         count = 0;
     }
     if (runStart >= 0)
-        words.append({text.mid(runStart), count});
+        words.append({text.mid(runStart), count, runStart});
     return words;
 }
 
@@ -113,6 +115,68 @@ QSet<QString> keywordsOf(const QString& text)
         if (word.characters > 1)
             keywords.insert(word.text);
     return keywords;
+}
+// Words that, said right before a question's opening, show that a question
+// follows the small talk in front of it: "okay and when does the lease end".
+const QSet<QString>& leadInWords()
+{
+    static const QSet<QString> words =
+        setOf({"so",     "and",    "but",   "okay",  "ok",     "alright", "right", "well",     "now",
+               "anyway", "also",   "then",  "hey",   "hi",     "hello",   "um",    "uh",       "oh",
+               "yeah",   "yes",    "no",    "sorry", "thanks", "great",   "cool",  "everyone", "guys",
+               "folks",  "question", "actually", "wait", "listen", "look", "next", "first"});
+    return words;
+}
+
+// Words after which a question word opens a clause of a statement, not a
+// question: "that's what was decided", "tell me what we agreed".
+const QSet<QString>& clauseWords()
+{
+    static const QSet<QString> words =
+        setOf({"that's", "thats", "that",   "this",    "it's",    "its",        "is",       "was",
+               "exactly", "just",  "know",   "knows",   "knew",    "sure",       "wonder",   "wondering",
+               "wondered", "see",  "tell",   "told",    "said",    "say",        "decide",   "decided",
+               "discuss", "discussed", "about", "on",   "of",      "matter",     "remember", "forgot",
+               "understand", "explain", "explained", "show", "showed", "me", "us", "him", "her",
+               "them",   "you",    "what",   "how",     "where",   "why",        "when",     "who",
+               "which"});
+    return words;
+}
+
+// Question words that also open relative clauses ("the one who is leading")
+// open a question inside a line only after a lead-in.
+const QSet<QString>& relativeWords()
+{
+    static const QSet<QString> words = setOf({"who", "whom", "whose", "which"});
+    return words;
+}
+
+// Where a question may start inside an unpunctuated line, last first: a
+// question word or an auxiliary with a subject after a lead-in, or a
+// question word with an auxiliary after anything but a clause word.
+QList<qsizetype> questionStarts(const QList<Word>& words, const QList<QString>& lower)
+{
+    QList<qsizetype> starts;
+    for (qsizetype i = words.size() - 2; i >= 1; --i) {
+        const QString& word = lower[i];
+        const QString& previous = lower[i - 1];
+        const QString& next = lower[i + 1];
+        const bool questionWord = TranscriptHeuristics::questionWords().contains(word);
+        const bool auxiliaryWithSubject = TranscriptHeuristics::auxiliaryVerbs().contains(word) &&
+                                          TranscriptHeuristics::subjectWords().contains(next);
+        if (leadInWords().contains(previous) && (questionWord || auxiliaryWithSubject))
+            starts.append(words[i].start);
+        else if (questionWord && !relativeWords().contains(word) &&
+                 TranscriptHeuristics::auxiliaryVerbs().contains(next) && !clauseWords().contains(previous))
+            starts.append(words[i].start);
+    }
+    return starts;
+}
+
+bool endsWithMark(const QString& sentence)
+{
+    return sentence.endsWith(QLatin1Char('?')) || sentence.endsWith(QLatin1Char('.')) ||
+           sentence.endsWith(QLatin1Char('!'));
 }
 } // namespace
 
@@ -276,4 +340,30 @@ QStringList TranscriptHeuristics::alphanumericWords(const QString& text)
 QStringList TranscriptHeuristics::questionWordSplit(const QString& text)
 {
     return textsOf(questionRuns(text));
+}
+
+std::optional<QString> TranscriptHeuristics::question(const QString& text)
+{
+    const QStringList all = sentences(text);
+    for (auto sentence = all.crbegin(); sentence != all.crend(); ++sentence) {
+        if (looksLikeQuestion(*sentence))
+            return *sentence;
+    }
+    // A recogniser that writes no marks gives one line per utterance, where
+    // what was said before a question hides its opening.
+    for (auto sentence = all.crbegin(); sentence != all.crend(); ++sentence) {
+        if (endsWithMark(*sentence))
+            continue;
+        const QList<Word> words = questionRuns(*sentence);
+        QList<QString> lower;
+        lower.reserve(words.size());
+        for (const Word& word : words)
+            lower.append(word.text.toLower());
+        for (const qsizetype start : questionStarts(words, lower)) {
+            const QString candidate = sentence->mid(start);
+            if (looksLikeQuestion(candidate))
+                return candidate;
+        }
+    }
+    return std::nullopt;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Decisions made from transcript text with fixed word lists: where sentences
 // end, whether an utterance is a question worth answering live, and whether a
 // microphone line is only the echo of the call audio. Pure, thread-safe.
@@ -31,6 +33,11 @@ QStringList sentences(const QString& text);
 // Four or more words, no small talk, a question's opening (or a question
 // mark) and at least one content word of four or more characters.
 bool looksLikeQuestion(const QString& utterance);
+// The question to answer in one transcript line: the last sentence that
+// looks like a question or, failing that, in a sentence without an end mark,
+// the question that starts inside it after the words in front of it ("so
+// what was the budget for the launch event"), the last such start first.
+std::optional<QString> question(const QString& text);
 // The lower-cased words of more than one character.
 QSet<QString> keywords(const QString& text);
 // Whether a microphone line is to be dropped: it has no keyword, or it

@@ -47,6 +47,17 @@ bool TranscriptSegment::startsBefore(const TranscriptSegment& a, const Transcrip
     return a.start < b.start;
 }
 
+bool TranscriptSegment::listedBefore(const TranscriptSegment& a, const TranscriptSegment& b)
+{
+    if (startsBefore(a, b))
+        return true;
+    if (startsBefore(b, a))
+        return false;
+    if (a.speaker != b.speaker)
+        return a.speaker == Speaker::Me;
+    return a.id < b.id;
+}
+
 QList<TranscriptSegment> TranscriptSegment::sortedByStart(QList<TranscriptSegment> segments)
 {
     std::stable_sort(segments.begin(), segments.end(), &TranscriptSegment::startsBefore);

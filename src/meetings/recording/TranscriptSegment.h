@@ -34,6 +34,9 @@ struct TranscriptSegment {
     static bool startsBefore(const TranscriptSegment& a, const TranscriptSegment& b);
     // The segments by start; lines with the same start keep their given order.
     static QList<TranscriptSegment> sortedByStart(QList<TranscriptSegment> segments);
+    // The one order of a transcript's lines, live and stored: by start, then
+    // the microphone before the call, then by row id.
+    static bool listedBefore(const TranscriptSegment& a, const TranscriptSegment& b);
 
     // The speaker-labelled text of a transcript: lines of one speaker that
     // start less than 90 s after their paragraph began are merged into it;

@@ -9,7 +9,9 @@
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -343,6 +345,39 @@ TEST_F(MeetingRecorderTest, HoldsMicrophoneLinesForTheEchoTestAndStoresEveryFina
     EXPECT_EQ(store.segments(QStringLiteral("m1")).size(), delivered.size() - 1);
 }
 
+TEST_F(MeetingRecorderTest, ALineThatFailsToSaveIsSaidLoggedAndSavedAgainAtTheStop)
+{
+    ASSERT_TRUE(start());
+    // The library refuses new lines for a while, as a full disk would.
+    index.db().exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON segments "
+                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+            if (QLatin1String(context.category) == QLatin1String("ondrel.meetings"))
+                logged.append(message);
+        });
+    recorder->handle(TranscriptUpdate{Speaker::Them, QStringLiteral("the lease ends in june"), true, 1, 3});
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered.first().id, 0) << "the line is still shown";
+    EXPECT_TRUE(store.segments(QStringLiteral("m1")).isEmpty());
+    EXPECT_TRUE(recorder->warningText().startsWith(QStringLiteral("A transcript line couldn't be saved (")))
+        << recorder->warningText().toStdString();
+    EXPECT_TRUE(recorder->warningText().contains(QStringLiteral("disk is full")));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().contains(QStringLiteral("disk is full"))) << logged.first().toStdString();
+
+    index.db().exec(QStringLiteral("DROP TRIGGER refuse"));
+    ASSERT_TRUE(stop());
+    const QList<TranscriptSegment> lines = store.segments(QStringLiteral("m1"));
+    ASSERT_EQ(lines.size(), 1) << "stored at the stop";
+    EXPECT_EQ(lines.first().text, QStringLiteral("the lease ends in june"));
+    EXPECT_FALSE(recorder->warning()) << recorder->warningText().toStdString();
+}
+
 TEST_F(MeetingRecorderTest, AKilledSoundServerEndsTheRecordingAndKeepsWhatWasStored)
 {
     ASSERT_TRUE(start());
@@ -384,4 +419,40 @@ TEST_F(MeetingRecorderTest, WithoutASpeechModelItStaysIdleAndSaysWhy)
     EXPECT_EQ(recorder->meetingID(), QStringLiteral("m1"));
     // Checking the microphone, preparing the transcription, idle again.
     EXPECT_EQ(states.count(), 3);
+}
+
+TEST_F(MeetingRecorderTest, ADamagedSpeechModelIsRefusedWithoutTakingTheAppDown)
+{
+    // The installed model with one file cut short, as a full disk or a broken
+    // package leaves it; the recogniser would end the process loading it.
+    const QString installed = SpeechModel::defaultFolder() + QStringLiteral("/en-us");
+    TempDir models;
+    const QString root = models.mkdir(QStringLiteral("en-us/en-us"));
+    for (const QString& name : QDir(installed + QStringLiteral("/en-us")).entryList(QDir::Files)) {
+        const QString from = installed + QStringLiteral("/en-us/") + name;
+        if (name == QLatin1String("mdef")) {
+            QFile source(from);
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+            models.write(QStringLiteral("en-us/en-us/mdef"), source.read(source.size() / 3));
+        } else {
+            ASSERT_TRUE(QFile::link(from, root + QLatin1Char('/') + name));
+        }
+    }
+    for (const char* name : {"en-us.lm.bin", "cmudict-en-us.dict"})
+        ASSERT_TRUE(QFile::link(installed + QLatin1Char('/') + QLatin1String(name),
+                                models.file(QStringLiteral("en-us/") + QLatin1String(name))));
+
+    MeetingRecorder::Options options;
+    options.modelFolder = models.path();
+    recorder = std::make_unique<MeetingRecorder>(store, options);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(recorder->state(), MeetingRecorder::State::Idle);
+    EXPECT_TRUE(recorder->warningText().contains(QStringLiteral("damaged"))) << recorder->warningText().toStdString();
+    EXPECT_FALSE(recorder->startedAt());
+
+    // The installed model itself still records.
+    recorder = std::make_unique<MeetingRecorder>(store);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(recorder->state(), MeetingRecorder::State::Recording) << recorder->warningText().toStdString();
+    ASSERT_TRUE(stop());
 }

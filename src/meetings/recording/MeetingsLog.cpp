@@ -1,0 +1,3 @@
+#include "MeetingsLog.h"
+
+Q_LOGGING_CATEGORY(meetingsLog, "ondrel.meetings", QtWarningMsg)

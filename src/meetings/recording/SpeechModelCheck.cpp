@@ -1,0 +1,110 @@
+#include "SpeechModelCheck.h"
+
+#include "MeetingsLog.h"
+
+#include "platform/BoundedProcess.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+
+#include <mutex>
+
+namespace {
+
+bool isProgram(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+// The model's files with their sizes and times: a changed file is checked again.
+QString fingerprint(const SpeechModel& model)
+{
+    QStringList parts;
+    const auto add = [&](const QString& path) {
+        const QFileInfo info(path);
+        parts.append(path + QLatin1Char(':') + QString::number(info.size()) + QLatin1Char(':') +
+                     QString::number(info.lastModified().toMSecsSinceEpoch()));
+    };
+    QDirIterator files(model.acousticModel, QDir::Files);
+    QStringList acoustic;
+    while (files.hasNext())
+        acoustic.append(files.next());
+    acoustic.sort();
+    for (const QString& path : std::as_const(acoustic))
+        add(path);
+    add(model.languageModel);
+    add(model.dictionary);
+    return parts.join(QLatin1Char('\n'));
+}
+
+std::mutex& checkedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QSet<QString>& checked()
+{
+    static QSet<QString> set;
+    return set;
+}
+
+} // namespace
+
+QString SpeechModelCheck::helperPath()
+{
+    const QString overridden = qEnvironmentVariable("ONDREL_SPEECH_CHECK_HELPER");
+    if (!overridden.isEmpty())
+        return overridden;
+    if (QCoreApplication::instance()) {
+        const QString folder = QCoreApplication::applicationDirPath();
+        for (const QString& candidate : {folder + QStringLiteral("/ondrel-speech-check"),
+                                         folder + QStringLiteral("/../libexec/ondrel/ondrel-speech-check")}) {
+            if (isProgram(candidate))
+                return QFileInfo(candidate).canonicalFilePath();
+        }
+    }
+    return QStringLiteral(ONDREL_SPEECH_CHECK_BUILD_PATH);
+}
+
+void SpeechModelCheck::verify(const SpeechModel& model)
+{
+    const QString key = fingerprint(model);
+    {
+        std::lock_guard lock(checkedMutex());
+        if (checked().contains(key))
+            return;
+    }
+    BoundedProcess::Limits limits;
+    limits.timeout = std::chrono::seconds(60);
+    limits.maxOutputBytes = 4096;
+    const BoundedProcess::Result result = BoundedProcess::run(
+        helperPath(), {model.acousticModel, model.languageModel, model.dictionary}, limits);
+    switch (result.status) {
+    case BoundedProcess::Status::Finished:
+        if (result.exitCode == 0) {
+            std::lock_guard lock(checkedMutex());
+            checked().insert(key);
+            return;
+        }
+        break;
+    case BoundedProcess::Status::NotStarted:
+        qCWarning(meetingsLog).noquote() << "The speech model check could not run" << helperPath()
+                                         << "; the model is loaded unchecked.";
+        return;
+    case BoundedProcess::Status::Crashed:
+    case BoundedProcess::Status::TimedOut:
+    case BoundedProcess::Status::OutputCapped:
+    case BoundedProcess::Status::Cancelled:
+        break;
+    }
+    qCWarning(meetingsLog).noquote() << "The speech model in" << QFileInfo(model.acousticModel).path()
+                                     << "failed to load in the check; exit code" << result.exitCode;
+    throw SpeechModelError(QStringLiteral("The English speech model is damaged and can't be loaded. Reinstall "
+                                          "the pocketsphinx-en-us package to transcribe meetings."));
+}
