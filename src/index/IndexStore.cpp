@@ -705,6 +705,7 @@ bool IndexStore::setTextState(int64_t fileID, TextState state)
 
 bool IndexStore::setTextStateOfVersion(const FileRecord& read, TextState state)
 {
+    const InUse inUse(*this);
     static const Cached update(QStringLiteral("UPDATE files SET text_state = ? WHERE id = ?") +
                                versionTest());
     QList<SQLValue> binds{stateValue(state), SQLValue::integer(read.id)};
