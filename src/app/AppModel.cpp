@@ -82,6 +82,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     library_->follow(*indexing_);
     library_->setStoreReady(startUpFinished_);
     search_ = std::make_unique<SearchModel>(*engine_, *claude_, settings_);
+    search_->setLibraryReady(!standingIn_);
     meetings_ = std::make_unique<MeetingsModel>(*meetingStore_, *store_, *recorder_, *claude_, settings_);
     meetings_->setLibraryReady(!standingIn_);
     QPointer<MeetingsModel> meetings(meetings_.get());
@@ -92,6 +93,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     auto agent = std::make_unique<AskAgent>(*claude_, smartModelProvider(), LibraryRetriever{*store_, *meetingStore_},
                                             *engine_, *meetingStore_, 8);
     ask_ = std::make_unique<AskModel>(std::move(agent));
+    ask_->setLibraryReady(!standingIn_);
     askScreens_ = std::make_unique<AskScreens>(AskScreens::Host{
         *ask_,
         [this] { return hasAPIKey_; },
@@ -100,6 +102,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     });
     connect(this, &AppModel::hasAPIKeyChanged, askScreens_.get(), &AskScreens::notifyAPIKey);
     duplicates_ = std::make_unique<DuplicatesModel>(*store_);
+    duplicates_->setLibraryReady(!standingIn_);
     duplicates_->setMoveToTrash([this](const QList<FileRecord>& files, const FileActions::TrashGuard& stillCopy) {
         return moveToTrash(files, stillCopy);
     });
@@ -201,7 +204,7 @@ void AppModel::openStore()
             store_ = openInMemory();
         } else {
             store_ = std::make_unique<IndexStore>(settings_.databasePath());
-            if (const std::optional<QString>& copy = store_->damagedCopy())
+            if (const std::optional<QString> copy = store_->damagedCopy())
                 toast_ = damagedLibraryToast(*copy);
         }
         return;
@@ -239,12 +242,10 @@ void AppModel::adoptLibrary(TaskOutcome<IndexStore>& opened)
 {
     std::optional<QString> toast;
     try {
-        IndexStore& library = opened.get();
         // The stores and models hold the store by reference: the library takes
-        // the stand-in's place, and the stand-in stays for what still reads it.
-        replacedStandIn_ = std::make_unique<IndexStore>(*store_);
-        *store_ = std::move(library);
-        if (const std::optional<QString>& copy = store_->damagedCopy())
+        // the stand-in's place under all of them.
+        store_->adopt(std::move(opened.get()));
+        if (const std::optional<QString> copy = store_->damagedCopy())
             toast = damagedLibraryToast(*copy);
         // What a screen read meanwhile came from the stand-in.
         indexing_->increaseRevision();
@@ -287,7 +288,13 @@ void AppModel::completeStartUp()
 {
     startUpFinished_ = true;
     standingIn_ = false;
+    // Before what waited reads the library: a folder removed meanwhile is gone from it.
+    for (const QString& root : std::exchange(removedWaiting_, {}))
+        removeRoot(root);
     meetings_->setLibraryReady(true);
+    search_->setLibraryReady(true);
+    ask_->setLibraryReady(true);
+    duplicates_->setLibraryReady(true);
     indexing_->setOpeningLibrary(false);
     library_->setStoreReady(true);
     if (std::exchange(startWaiting_, false))
@@ -346,6 +353,22 @@ void AppModel::startIndexing()
             roots.append(root);
     }
     indexer_->start(roots);
+}
+
+void AppModel::removeRoot(const QString& root)
+{
+    if (standingIn_) {
+        removedWaiting_.append(root);
+        return;
+    }
+    try {
+        store_->removeRoot(root);
+    } catch (const UserError& error) {
+        qWarning() << "The rows of a folder no longer indexed stay:" << error.errorDescription();
+    } catch (const std::exception& error) {
+        qWarning() << "The rows of a folder no longer indexed stay:" << error.what();
+    }
+    indexing_->increaseRevision();
 }
 
 void AppModel::setAPIKey(const std::optional<QString>& key)
@@ -549,8 +572,8 @@ void AppModel::copyText(const FileRecord& file)
     // A store over the same connection keeps it open until the read ends.
     copyTextTask_ = runInBackground(
         this,
-        [store = IndexStore(store_->connection()), id = file.id](const CancellationToken&) {
-            return store.filePassages(id).join(QLatin1Char('\n'));
+        [db = store_->connection(), id = file.id](const CancellationToken&) {
+            return IndexStore(db).filePassages(id).join(QLatin1Char('\n'));
         },
         [this, file](TaskOutcome<QString>& outcome) {
             const QString text = outcome.ok() ? outcome.get() : file.textExcerpt.value_or(QString());

@@ -154,6 +154,11 @@ public:
     // Hands the index roots that exist, in order, to the indexer (also none);
     // while the models stand on the stand-in for the library, once it is open.
     Q_INVOKABLE void startIndexing();
+    // Takes the rows of a folder that is no longer indexed out of the library
+    // and has the screens reload; while the models stand on the stand-in, once
+    // the library is open, so that the library's rows go. A failure is logged:
+    // the folder is out of the list either way.
+    void removeRoot(const QString& root);
     // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey` at
     // once; the keyring follows in the background (it may wait for the user
     // to unlock it). A keyring that refused is named in the toast, left up
@@ -309,9 +314,6 @@ private:
     std::unique_ptr<IndexingStatus> indexing_;
     std::unique_ptr<AppUpdater> updater_;
     std::unique_ptr<IndexStore> store_;
-    // The stand-in the library file replaced, kept for the run: a read that
-    // began on it (a search typed while the library opened) ends there.
-    std::unique_ptr<IndexStore> replacedStandIn_;
     std::unique_ptr<MeetingStore> meetingStore_;
     std::unique_ptr<SearchEngine> engine_;
     std::unique_ptr<Indexer> indexer_;
@@ -349,6 +351,8 @@ private:
     bool standingIn_ = false;
     bool startWaiting_ = false;
     bool indexingWaiting_ = false;
+    // Folders removed from the list while the library opened.
+    QStringList removedWaiting_;
     LibraryOpener opener_;
     TaskHandle openTask_;
     TaskHandle keyTask_;

@@ -51,7 +51,24 @@ void AskModel::ask(const QString& text)
     const QUuid turnID = turn.id;
     turns_.append(std::move(turn));
     setBusy(true);
+    if (!libraryReady_) {
+        held_.emplace(question, turnID);
+        return;
+    }
+    run(question, turnID);
+}
 
+void AskModel::setLibraryReady(bool ready)
+{
+    libraryReady_ = ready;
+    if (!ready || !held_)
+        return;
+    const auto [question, turnID] = *std::exchange(held_, std::nullopt);
+    run(question, turnID);
+}
+
+void AskModel::run(const QString& question, const QUuid& turnID)
+{
     QPointer<AskModel> model(this);
     AskAgent* agent = agent_.get();
     task_ = chain_.append([model, agent, question, turnID](const CancellationToken& token) {
@@ -112,6 +129,7 @@ void AskModel::apply(const AskEvent& event, const QUuid& turnID)
 
 void AskModel::stop()
 {
+    held_.reset();
     task_.cancel();
     setBusy(false);
     if (!turns_.turns().isEmpty() && !turns_.turns().last().done) {

@@ -13,6 +13,8 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 // The state of the Ask chat: its turns, the composer's text and whether a
 // question is being answered. Each question runs the agent in a task of
@@ -56,6 +58,11 @@ public:
     // conversation once the stopped question's task has ended.
     Q_INVOKABLE void newChat();
 
+    // While the library is being opened, a question asked waits for it (its
+    // turn shows, busy) rather than have the library's tools read the empty
+    // stand-in in its place. Ready by default.
+    void setLibraryReady(bool ready);
+
     // Folds one event of a question into the turn `turnID`; an event for a
     // turn that is gone is dropped.
     void apply(const AskEvent& event, const QUuid& turnID);
@@ -71,11 +78,15 @@ signals:
 private:
     void setBusy(bool busy);
     void ask(const QString& text);
+    void run(const QString& question, const QUuid& turnID);
 
     std::unique_ptr<AskAgent> agent_;
     AskTurnList turns_;
     QString input_;
     bool isBusy_ = false;
+    bool libraryReady_ = true;
+    // The question that waits for the library, and its turn.
+    std::optional<std::pair<QString, QUuid>> held_;
     TaskHandle task_;
     // Last: it ends, waiting for the running task, before the agent goes.
     TaskChain chain_;

@@ -381,6 +381,44 @@ IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db)
     db_->createFullTextFunction("bm25_counted", bm25Counted);
 }
 
+IndexStore::InUse::InUse(const IndexStore& store) : handover_(*store.handover_)
+{
+    std::lock_guard lock(handover_.mutex);
+    ++handover_.operations;
+}
+
+IndexStore::InUse::~InUse()
+{
+    std::lock_guard lock(handover_.mutex);
+    if (--handover_.operations == 0)
+        handover_.idle.notify_all();
+}
+
+std::shared_ptr<SQLiteDatabase> IndexStore::connection() const
+{
+    std::lock_guard lock(handover_->mutex);
+    return db_;
+}
+
+std::optional<QString> IndexStore::damagedCopy() const
+{
+    std::lock_guard lock(handover_->mutex);
+    return damagedCopy_;
+}
+
+void IndexStore::adopt(IndexStore&& library)
+{
+    std::unique_lock lock(handover_->mutex);
+    // The stand-in is empty: what runs on it ends at once.
+    handover_->idle.wait(lock, [this] { return handover_->operations == 0; });
+    // A reference from db() may still be used by whoever took it.
+    handover_->replaced.push_back(std::move(db_));
+    db_ = std::move(library.db_);
+    damagedCopy_ = std::move(library.damagedCopy_);
+    ownFiles_ = std::move(library.ownFiles_);
+    merger_ = std::move(library.merger_);
+}
+
 // MARK: Writing
 
 QList<SQLValue> IndexStore::metadataBinds(const FileRecord& r)
@@ -409,6 +447,7 @@ QList<SQLValue> IndexStore::metadataBinds(const FileRecord& r)
 void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, double seenAt,
                         QSet<int64_t>* untouched)
 {
+    const InUse inUse(*this);
     static const Cached touch(QStringLiteral(
         "UPDATE files SET opened = ?, added = ?, source = COALESCE(?, source), source_url = COALESCE(?, source_url),\n"
         "    is_screenshot = ?, seen_at = ?, root = ? WHERE id = ?"));
@@ -524,11 +563,13 @@ void IndexStore::markSeen(const QList<int64_t>& ids, double seenAt)
 
 void IndexStore::deletePassages(const QString& ownerType, const QString& ownerID)
 {
+    const InUse inUse(*this);
     deletePassages(ownerType, QStringList{ownerID});
 }
 
 void IndexStore::deletePassages(const QString& ownerType, const QStringList& ownerIDs)
 {
+    const InUse inUse(*this);
     // Through the owner index of the content table: a plain WHERE on the
     // unindexed owner columns would scan every passage.
     static const Cached lookup(QStringLiteral("SELECT id FROM passages_content WHERE c2 = ? AND c3 = ?"));
@@ -570,6 +611,7 @@ void IndexStore::insertPassages(const QString& ownerType, const QString& ownerID
 void IndexStore::replacePassages(const QString& ownerType, const QString& ownerID, const QString& title,
                                  const QStringList& bodies)
 {
+    const InUse inUse(*this);
     const bool ownTransaction = db_->unbroken([&] { return !db_->inTransaction(); });
     db_->asUnit([&] {
         deletePassages(ownerType, ownerID);
@@ -583,6 +625,7 @@ void IndexStore::replacePassages(const QString& ownerType, const QString& ownerI
 
 void IndexStore::mergeSegments(int maxSteps)
 {
+    const InUse inUse(*this);
     merger_->mergeOwed(maxSteps);
 }
 
@@ -602,6 +645,7 @@ QString IndexStore::searchableTitle(const FileRecord& record)
 bool IndexStore::storeText(int64_t fileID, const FileRecord& record, const QString& text,
                            std::optional<int64_t> pages)
 {
+    const InUse inUse(*this);
     const FileText item{fileID, record, TextChunker::chunks(text), pages};
     const bool stored = db_->transaction([&] { return storeTextUnits({item}) == 1; });
     merger_->mergeOwed();
@@ -610,6 +654,7 @@ bool IndexStore::storeText(int64_t fileID, const FileRecord& record, const QStri
 
 void IndexStore::storeTexts(const QList<FileText>& texts, const std::function<bool()>& mergeMore)
 {
+    const InUse inUse(*this);
     if (texts.isEmpty())
         return;
     db_->transaction([&] { storeTextUnits(texts); });
@@ -653,12 +698,14 @@ qsizetype IndexStore::storeTextUnits(const QList<FileText>& texts)
 
 bool IndexStore::setTextState(int64_t fileID, TextState state)
 {
+    const InUse inUse(*this);
     static const Cached update(QStringLiteral("UPDATE files SET text_state = ? WHERE id = ?"));
     return db_->run(update, {stateValue(state), SQLValue::integer(fileID)}) > 0;
 }
 
 bool IndexStore::setTextStateOfVersion(const FileRecord& read, TextState state)
 {
+    const InUse inUse(*this);
     static const Cached update(QStringLiteral("UPDATE files SET text_state = ? WHERE id = ?") +
                                versionTest());
     QList<SQLValue> binds{stateValue(state), SQLValue::integer(read.id)};
@@ -668,6 +715,7 @@ bool IndexStore::setTextStateOfVersion(const FileRecord& read, TextState state)
 
 int64_t IndexStore::retryFailedText()
 {
+    const InUse inUse(*this);
     static const Cached update(QStringLiteral("UPDATE files SET text_state = ? WHERE text_state = ?"));
     return db_->run(update, {stateValue(TextState::Waiting), stateValue(TextState::Failed)});
 }
@@ -706,6 +754,7 @@ QList<SQLRow> IndexStore::rowsBelow(const QString& folder) const
 
 void IndexStore::removeFiles(const QStringList& paths)
 {
+    const InUse inUse(*this);
     db_->transaction([&] {
         QList<SQLRow> rows;
         for (const QString& path : paths)
@@ -717,6 +766,7 @@ void IndexStore::removeFiles(const QStringList& paths)
 
 int64_t IndexStore::removePaths(const QStringList& paths)
 {
+    const InUse inUse(*this);
     if (paths.isEmpty())
         return 0;
     const int64_t removed = db_->transaction([&] {
@@ -754,6 +804,7 @@ void dropKept(QList<SQLRow>& rows, const QStringList& kept, const QSet<int64_t>&
 int64_t IndexStore::removeUnseen(const QString& root, double before, const QStringList& kept,
                                  const QSet<int64_t>& untouched)
 {
+    const InUse inUse(*this);
     static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ? AND seen_at < ?"));
     const int64_t removed = db_->transaction([&] {
         QList<SQLRow> gone = db_->query(lookup, {SQLValue::text(root), SQLValue::real(before)});
@@ -767,6 +818,7 @@ int64_t IndexStore::removeUnseen(const QString& root, double before, const QStri
 int64_t IndexStore::removeUnseenBelow(const QString& folder, double before, const QStringList& kept,
                                       const QSet<int64_t>& untouched)
 {
+    const InUse inUse(*this);
     static const Cached lookup(
         QStringLiteral("SELECT id, path FROM files WHERE path >= ? AND path < ? AND seen_at < ?"));
     const auto [lower, upper] = pathsBelow(folder);
@@ -781,12 +833,14 @@ int64_t IndexStore::removeUnseenBelow(const QString& folder, double before, cons
 
 void IndexStore::removeFolder(const QString& path)
 {
+    const InUse inUse(*this);
     db_->transaction([&] { removeIDs(rowsBelow(path)); });
     merger_->mergeOwed();
 }
 
 void IndexStore::removeRoot(const QString& root)
 {
+    const InUse inUse(*this);
     static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE root = ?"));
     db_->transaction([&] { removeIDs(db_->query(lookup, {SQLValue::text(root)})); });
     merger_->mergeOwed();
@@ -796,6 +850,7 @@ void IndexStore::removeRoot(const QString& root)
 
 std::optional<FileRecord> IndexStore::file(int64_t id) const
 {
+    const InUse inUse(*this);
     static const Cached lookup(QStringLiteral("SELECT f.* FROM files f WHERE id = ?"));
     const QList<SQLRow> rows = db_->query(lookup, {SQLValue::integer(id)});
     if (rows.isEmpty())
@@ -805,6 +860,7 @@ std::optional<FileRecord> IndexStore::file(int64_t id) const
 
 QHash<int64_t, FileRecord> IndexStore::files(const QList<int64_t>& ids) const
 {
+    const InUse inUse(*this);
     QHash<int64_t, FileRecord> result;
     if (ids.isEmpty())
         return result;
@@ -852,6 +908,7 @@ FileFilter::Condition listingCondition(const FileFilter& filter)
 
 QList<FileRecord> IndexStore::files(const FileFilter& filter, FileSort sort, int64_t limit, int64_t offset) const
 {
+    const InUse inUse(*this);
     const FileFilter::Condition condition = listingCondition(filter);
     // Two ways to list: find the matches through the filter's own index and
     // sort them, or walk the order's index and keep the matches until the
@@ -893,6 +950,7 @@ QList<FileRecord> IndexStore::files(const FileFilter& filter, FileSort sort, int
 
 IndexStore::Count IndexStore::count(const FileFilter& filter) const
 {
+    const InUse inUse(*this);
     const FileFilter::Condition condition = listingCondition(filter);
     const QList<SQLRow> rows = db_->query(
         QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(f.size), 0) AS bytes FROM files f WHERE ") + condition.sql,
@@ -905,6 +963,7 @@ IndexStore::Count IndexStore::count(const FileFilter& filter) const
 
 QList<KindStat> IndexStore::kindStats() const
 {
+    const InUse inUse(*this);
     QList<KindStat> stats;
     const QList<SQLRow> rows = db_->query(
         QStringLiteral("SELECT kind, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files GROUP BY kind"));
@@ -920,6 +979,7 @@ QList<KindStat> IndexStore::kindStats() const
 
 QList<SourceStat> IndexStore::sourceStats() const
 {
+    const InUse inUse(*this);
     QList<SourceStat> stats;
     const QList<SQLRow> rows =
         db_->query(QStringLiteral("SELECT source, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files\n"
@@ -936,6 +996,7 @@ QList<SourceStat> IndexStore::sourceStats() const
 
 QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& filter, int64_t limit) const
 {
+    const InUse inUse(*this);
     if (limit <= 0)
         return {}; // SQLite reads a negative LIMIT as no limit at all
     const FileFilter::Condition condition = filter.whereClause();
@@ -1276,6 +1337,7 @@ QList<PassageHit> IndexStore::searchCommonPassages(const QString& match, const Q
 QList<PassageHit> IndexStore::searchPassages(const QString& match, const QSet<QString>& ownerTypes,
                                              const std::optional<QString>& excluding, int64_t limit) const
 {
+    const InUse inUse(*this);
     if (ownerTypes.isEmpty() || limit <= 0)
         return {};
     QStringList types(ownerTypes.begin(), ownerTypes.end());
@@ -1337,6 +1399,7 @@ QList<PassageHit> IndexStore::foldPassages(const QList<std::pair<double, SQLRow>
 
 QList<FileRecord> IndexStore::pendingText(int64_t limit) const
 {
+    const InUse inUse(*this);
     // One kind at a time, each in the order of the waiting-files index, so
     // the engine reads the first `limit` entries and sorts nothing.
     static const Cached waiting(QStringLiteral("SELECT f.* FROM files f WHERE text_state = 0 AND kind = ?\n"
@@ -1355,6 +1418,7 @@ QList<FileRecord> IndexStore::pendingText(int64_t limit) const
 
 QHash<QString, RecordedHeaders> IndexStore::recordedHeaders(const QStringList& paths) const
 {
+    const InUse inUse(*this);
     QHash<QString, RecordedHeaders> recorded;
     // Bound parameters in chunks: one statement per chunk instead of one per path.
     constexpr qsizetype kChunk = 250;
@@ -1386,6 +1450,7 @@ QHash<QString, RecordedHeaders> IndexStore::recordedHeaders(const QStringList& p
 
 int64_t IndexStore::pendingTextCount() const
 {
+    const InUse inUse(*this);
     static const Cached count(
         QStringLiteral("SELECT COUNT(*) AS n FROM files WHERE text_state = 0 AND kind IN ('document', 'image')"));
     const QList<SQLRow> rows = db_->query(count);
@@ -1394,6 +1459,7 @@ int64_t IndexStore::pendingTextCount() const
 
 QStringList IndexStore::filePassages(int64_t fileID) const
 {
+    const InUse inUse(*this);
     // Read from the full-text table's content table through its owner index:
     // the owner columns of the full-text table itself are not indexed.
     static const Cached bodies(
@@ -1407,6 +1473,7 @@ QStringList IndexStore::filePassages(int64_t fileID) const
 
 QList<QList<FileRecord>> IndexStore::sameSizeGroups(int64_t minSize) const
 {
+    const InUse inUse(*this);
     const QList<SQLRow> rows = db_->query(
         QStringLiteral("SELECT f.* FROM files f JOIN (\n"
                        "    SELECT size FROM files WHERE size >= ? AND kind != 'app' GROUP BY size HAVING COUNT(*) > 1\n"
@@ -1424,6 +1491,7 @@ QList<QList<FileRecord>> IndexStore::sameSizeGroups(int64_t minSize) const
 
 QHash<int64_t, QByteArray> IndexStore::featurePrints(const QList<int64_t>& ids) const
 {
+    const InUse inUse(*this);
     QHash<int64_t, QByteArray> prints;
     constexpr qsizetype kChunk = 500;
     for (qsizetype start = 0; start < ids.size(); start += kChunk) {
@@ -1442,18 +1510,21 @@ QHash<int64_t, QByteArray> IndexStore::featurePrints(const QList<int64_t>& ids) 
 
 void IndexStore::storeDigest(int64_t id, int64_t size, const QString& sha256)
 {
+    const InUse inUse(*this);
     db_->run(QStringLiteral("UPDATE files SET sha256 = ? WHERE id = ? AND size = ?"),
              {SQLValue::text(sha256), SQLValue::integer(id), SQLValue::integer(size)});
 }
 
 void IndexStore::storeFeaturePrint(int64_t id, const QByteArray& print)
 {
+    const InUse inUse(*this);
     db_->run(QStringLiteral("UPDATE files SET feature_print = ? WHERE id = ?"),
              {SQLValue::blob(print), SQLValue::integer(id)});
 }
 
 bool IndexStore::adoptFeaturePrintVersion(int version)
 {
+    const InUse inUse(*this);
     static const QString key = QStringLiteral("feature_print_version");
     return db_->transaction([&] {
         // Made here rather than by the schema script: libraries made before
@@ -1473,6 +1544,7 @@ bool IndexStore::adoptFeaturePrintVersion(int version)
 QList<FileRecord> IndexStore::cleanupCandidates(const QString& downloadsPath,
                                                 const QSet<QString>& installerExtensions) const
 {
+    const InUse inUse(*this);
     FileFilter below;
     below.folder = downloadsPath;
     const FileFilter::Condition folder = below.whereClause();

@@ -14,13 +14,21 @@
 #include <QSet>
 #include <QList>
 #include <QString>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 // The facade of the library database: every statement on `files` and on the
 // file passages is one of its operations. It owns the connection, which the
 // meeting store shares for its own tables. Synchronous; callable from any thread.
+//
+// Every store and model holds the store by reference, so the library file,
+// opened once a window is on screen, can take the place of the stand-in in
+// memory under all of them at once (adopt()): each operation runs whole on one
+// connection, the one in place when it began.
 class IndexStore {
 public:
     // <XDG data home>/Ondrel/Library.sqlite
@@ -36,13 +44,23 @@ public:
     IndexStore(const QString& path, const CancellationToken& cancel);
     // Over an already open (and migrated) connection.
     explicit IndexStore(std::shared_ptr<SQLiteDatabase> db);
+    IndexStore(IndexStore&& other) noexcept = default;
+    // Only for a store that nothing uses yet; adopt() replaces the connection of one in use.
+    IndexStore& operator=(IndexStore&& other) noexcept = default;
 
-    SQLiteDatabase& db() const { return *db_; }
+    // The connection in place now. One that adopt() replaced stays open for
+    // the store's life, so the reference stays good; the statements run on it
+    // then reach only the connection replaced.
+    SQLiteDatabase& db() const { return *connection(); }
     // Where the damaged library found at open was moved, when one was.
-    const std::optional<QString>& damagedCopy() const { return damagedCopy_; }
-    const std::shared_ptr<SQLiteDatabase>& connection() const { return db_; }
+    std::optional<QString> damagedCopy() const;
+    std::shared_ptr<SQLiteDatabase> connection() const;
     // The database file's absolute path; ":memory:" for a database in memory.
-    const QString& path() const { return db_->path(); }
+    const QString& path() const { return db().path(); }
+    // Puts `library`'s connection in this one's place, for every holder of this
+    // store. Waits for the operations running on the connection it replaces;
+    // those that begin after it run on the library.
+    void adopt(IndexStore&& library);
 
     // MARK: Writing
     // Records the items of `root`, seen at `seenAt`. The library's own files
@@ -208,9 +226,30 @@ private:
     QList<SQLRow> exactPathRows(const QString& path) const;
     QList<SQLRow> rowsBelow(const QString& folder) const;
 
+    // Who uses the connection: adopt() replaces it only while no operation runs.
+    struct Handover {
+        std::mutex mutex;
+        std::condition_variable idle;
+        int operations = 0; // guarded by mutex
+        std::vector<std::shared_ptr<SQLiteDatabase>> replaced;
+    };
+    // Held by every operation for its whole length; one inside another counts twice.
+    class InUse {
+    public:
+        explicit InUse(const IndexStore& store);
+        ~InUse();
+        InUse(const InUse&) = delete;
+        InUse& operator=(const InUse&) = delete;
+
+    private:
+        Handover& handover_;
+    };
+
+    // The four below change only in adopt(), while no operation runs.
     std::shared_ptr<SQLiteDatabase> db_;
     std::optional<QString> damagedCopy_;
     std::shared_ptr<const LibraryFiles> ownFiles_;
     // Every write of passages outside a transaction ends with its merging.
     std::shared_ptr<SegmentMerger> merger_;
+    std::unique_ptr<Handover> handover_ = std::make_unique<Handover>();
 };

@@ -20,7 +20,7 @@ QString cleanRoot(const QString& root)
 Indexer::Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sources, IndexerOptions options,
                  QObject* parent)
     : QObject(parent), store_(store), status_(status), sources_(std::move(sources)), options_(options),
-      databasePath_(store.path()), pool_(6), scan_(store_, sources_, status_),
+      pool_(6), scan_(store_, sources_, status_),
       flush_(store_, sources_, scan_), extraction_(store_, status_, sources_.extract, pool_),
       changes_(options_.flushDelay)
 {
@@ -176,7 +176,9 @@ void Indexer::startWatching(uint64_t generation, const QStringList& roots)
             watched.append(root);
 
     FileSystemWatcher::Options options;
-    options.databasePath = databasePath_;
+    // The library of now: the one the indexer was made over may have been a
+    // stand-in in memory that the library file has taken the place of since.
+    options.databasePath = store_.path();
     options.watchLimit = options_.watchLimit;
     options.unwatchedRetry = options_.unwatchedRescanInterval;
     const QSet<QString> skipped = sources_.skippedFolderNames;

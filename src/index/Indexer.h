@@ -104,7 +104,6 @@ private:
     IndexingStatus& status_;
     const IndexerSources sources_;
     const IndexerOptions options_;
-    const QString databasePath_;
 
     mutable std::mutex lock_; // guards the fields up to the pool
     QStringList roots_;

@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 QVariantList hitItems(const QList<FileHit>& hits)
@@ -242,8 +243,20 @@ void SearchModel::removeChip(const QVariantMap& chip)
         remove(*facet);
 }
 
+void SearchModel::setLibraryReady(bool ready)
+{
+    libraryReady_ = ready;
+    if (!ready)
+        return;
+    if (std::optional<SearchQuery> query = std::exchange(heldLocal_, std::nullopt))
+        startLocalTask(*query);
+    if (std::function<void()> gather = std::exchange(heldGathering_, {}))
+        gather();
+}
+
 void SearchModel::cancelLocal()
 {
+    heldLocal_.reset();
     localTimer_.stop();
     localToken_.cancel();
     ++localRun_;
@@ -251,6 +264,7 @@ void SearchModel::cancelLocal()
 
 void SearchModel::cancelAI()
 {
+    heldGathering_ = {};
     aiToken_.cancel();
     ++aiRun_;
 }
@@ -269,6 +283,10 @@ void SearchModel::runLocal(const SearchQuery& query, std::chrono::milliseconds d
 
 void SearchModel::startLocalTask(const SearchQuery& query)
 {
+    if (!libraryReady_) {
+        heldLocal_ = query;
+        return;
+    }
     localToken_ = CancellationToken();
     const quint64 run = localRun_;
     const CancellationToken token = localToken_;
@@ -321,6 +339,10 @@ void SearchModel::runAI(const QString& request, const SearchQuery& base)
 
 void SearchModel::planned(quint64 run, const QString& request, const SearchQuery& base, const SearchPlan& plan)
 {
+    if (!libraryReady_) {
+        heldGathering_ = [this, run, request, base, plan] { planned(run, request, base, plan); };
+        return;
+    }
     const SearchQuery plannedQuery = SearchPlan::makeQuery(plan, base, environment_.calendar());
     setQuery(plannedQuery);
     const CancellationToken token = aiToken_;

@@ -99,6 +99,11 @@ public:
     // A chip as `chips` hands it to QML.
     Q_INVOKABLE void removeChip(const QVariantMap& chip);
 
+    // While the library is being opened, searches wait for it rather than
+    // read the empty stand-in in its place; the last one asked runs once it is
+    // open. Ready by default.
+    void setLibraryReady(bool ready);
+
     SearchEngine& engine() const { return engine_; }
     ClaudeClient& claude() const { return claude_; }
     AppSettings& settings() const { return settings_; }
@@ -159,4 +164,8 @@ private:
     CancellationToken localToken_;
     quint64 aiRun_ = 0;
     CancellationToken aiToken_;
+    bool libraryReady_ = true;
+    // What waits for the library: the local search, and Claude's plan to gather by.
+    std::optional<SearchQuery> heldLocal_;
+    std::function<void()> heldGathering_;
 };

@@ -86,12 +86,7 @@ void GeneralSettingsModel::removeSelectedFolder()
     QStringList folders = app_->settings().indexedFolders();
     folders.removeAll(path);
     app_->settings().setIndexedFolders(folders);
-    try {
-        app_->store().removeRoot(path);
-    } catch (const std::exception&) {
-        // Dropped: the folder leaves the list either way, and the listings still reload.
-    }
-    app_->indexing().increaseRevision();
+    app_->removeRoot(path);
 }
 
 int GeneralSettingsModel::moveSelection(int by)

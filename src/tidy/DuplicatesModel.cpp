@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include <exception>
+#include <utility>
 
 const QString DuplicatesModel::comparingMessage = QStringLiteral("Comparing files with the same size…");
 const QString DuplicatesModel::lookingMessage = QStringLiteral("Looking for similar photos…");
@@ -274,6 +275,22 @@ void DuplicatesModel::scan()
     if (phase_.state == Phase::State::Scanning)
         return;
     setPhase(Phase::scanning(comparingMessage, 0));
+    if (!libraryReady_) {
+        scanWaiting_ = true;
+        return;
+    }
+    startIdenticalPass();
+}
+
+void DuplicatesModel::setLibraryReady(bool ready)
+{
+    libraryReady_ = ready;
+    if (ready && std::exchange(scanWaiting_, false))
+        startIdenticalPass();
+}
+
+void DuplicatesModel::startIdenticalPass()
+{
     IndexStore* store = &store_;
     const DuplicateScanner::Options options = passOptions();
     pool_.start([this, store, options] {

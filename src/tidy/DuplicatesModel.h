@@ -109,6 +109,9 @@ public:
     // Starts a scan unless one runs; returns at once. The groups, keeper
     // choices and skipped groups of the previous scan stay until it ends.
     Q_INVOKABLE void scan();
+    // While the library is being opened, a scan shows as begun but waits for
+    // it rather than read the empty stand-in in its place. Ready by default.
+    void setLibraryReady(bool ready);
 
     // The groups of the shown mode.
     const QList<DuplicateGroup>& groups() const;
@@ -178,6 +181,7 @@ private:
     void setScanError(QString error);
     void setTrashing(bool trashing);
     void postProgress(const QString& message, double fraction);
+    void startIdenticalPass();
     void identicalPassEnded(const PassOutcome& outcome);
     void similarPassEnded(const PassOutcome& outcome);
     DuplicateScanner::Options passOptions() const;
@@ -195,6 +199,8 @@ private:
     bool trashing_ = false;
     MoveToTrash moveToTrash_;
     int scanThreads_ = DuplicateScanner::Options::defaultThreads();
+    bool libraryReady_ = true;
+    bool scanWaiting_ = false;
     // Cancelled only when the model goes.
     CancellationToken lifetime_;
     // Declared last: destroyed first.

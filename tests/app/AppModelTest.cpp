@@ -66,10 +66,12 @@ protected:
         return std::make_unique<AppModel>(*settings, keys, startUp);
     }
 
-    FileRecord indexed(AppModel& model, const QString& path)
+    FileRecord indexed(AppModel& model, const QString& path) { return indexedIn(model.store(), path); }
+
+    static FileRecord indexedIn(IndexStore& store, const QString& path)
     {
-        const auto rows = model.store().db().query(QStringLiteral("SELECT * FROM files WHERE path = ?"),
-                                                   {SQLValue::text(path)});
+        const auto rows =
+            store.db().query(QStringLiteral("SELECT * FROM files WHERE path = ?"), {SQLValue::text(path)});
         return rows.isEmpty() ? FileRecord{} : FileRecord::fromRow(rows.first());
     }
 
@@ -353,6 +355,74 @@ TEST_F(AppModelTest, TheWindowStaysLiveWhileAnOlderLibraryIsUpgraded)
     ASSERT_TRUE(waitUntil([&] { return model->library().loaded(); }));
     model->meetings().newMeeting(false);
     EXPECT_EQ(model->meetings().meetingCount(), 1);
+}
+
+TEST_F(AppModelTest, AFolderRemovedWhileTheLibraryOpensLeavesTheLibrary)
+{
+    // The library holds the rows of a folder ("/old") that the settings window removes
+    // while the library is still being opened.
+    seedVersionTwo(database, 3);
+    auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
+    auto gate = std::make_shared<Gate>();
+    model->setLibraryOpener([gate](const QString& path, const CancellationToken& cancel) {
+        gate->pass();
+        return IndexStore(path, cancel);
+    });
+    model->finishStartUp();
+    ASSERT_TRUE(gate->waitForArrivals(1));
+    const qint64 revision = model->indexing().revision();
+    model->removeRoot(QStringLiteral("/old"));
+
+    gate->release();
+    ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
+    EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
+    EXPECT_EQ(fileCount(*model), 0);
+    EXPECT_EQ(model->store().searchPassages(QStringLiteral("\"seeded\""), {QStringLiteral("file")}, std::nullopt, 10).size(),
+              0);
+    EXPECT_GT(model->indexing().revision(), revision);
+}
+
+TEST_F(AppModelTest, WhatTheScreensAskWhileTheLibraryOpensReadsTheLibrary)
+{
+    // The library holds a document to find and two copies of one file.
+    const QByteArray contents = QByteArray("the same contents in both copies ").repeated(200);
+    const QStringList copies = {dir.write(QStringLiteral("library/copy-1.bin"), contents),
+                                dir.write(QStringLiteral("library/copy-2.bin"), contents)};
+    const QString minutes = dir.write(QStringLiteral("library/minutes.txt"), "zephyrine budget minutes");
+    {
+        IndexStore seeded(database);
+        QList<FileRecord> records;
+        for (const QString& path : copies + QStringList{minutes})
+            records.append(*IndexerSources::standard().record(path));
+        seeded.upsert(records, library, 1);
+        const FileRecord notes = indexedIn(seeded, minutes);
+        seeded.storeText(notes.id, notes, QStringLiteral("zephyrine budget minutes"), std::nullopt);
+    }
+    auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
+    auto gate = std::make_shared<Gate>();
+    model->setLibraryOpener([gate](const QString& path, const CancellationToken& cancel) {
+        gate->pass();
+        return IndexStore(path, cancel);
+    });
+    model->finishStartUp();
+    ASSERT_TRUE(gate->waitForArrivals(1));
+
+    // Asked while the library opens, with time for the search's delay to pass.
+    model->search().setText(QStringLiteral("zephyrine"));
+    model->duplicates().scan();
+    QTest::qWait(500);
+    EXPECT_TRUE(model->search().busy());
+    EXPECT_EQ(model->duplicates().phaseName(), QStringLiteral("scanning"));
+
+    gate->release();
+    ASSERT_TRUE(waitUntil([&] {
+        return model->isStartUpFinished() && model->search().phase() == SearchModel::Phase::Done &&
+               model->duplicates().phaseName() == QStringLiteral("done");
+    }));
+    ASSERT_EQ(model->search().results().size(), 1);
+    EXPECT_EQ(model->search().results().first().file.path, minutes);
+    ASSERT_EQ(model->duplicates().identical().size(), 1);
+    EXPECT_EQ(model->duplicates().identical().first().files.size(), 2);
 }
 
 TEST_F(AppModelTest, QuittingWhileAnOlderLibraryIsUpgradedStopsTheUpgrade)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace AskScripts;
 using Reply = FakeMessagesServer::Reply;
@@ -143,6 +144,32 @@ TEST_F(AskModelTest, EventsFoldIntoTheirTurn)
     const QList<AskTurn> before = model.turns();
     model.apply(AskEvent::draft(QStringLiteral("stray")), QUuid::createUuid());
     EXPECT_EQ(model.turns(), before);
+}
+
+TEST_F(AskModelTest, AQuestionAskedWhileTheLibraryOpensWaitsForIt)
+{
+    model.setLibraryReady(false);
+    claude.server.enqueue(textReply({QStringLiteral("Your lease ends in May.")}));
+
+    // Stopped before the library is there: never asked.
+    model.send(QStringLiteral("When does my lease end?"));
+    EXPECT_TRUE(model.isBusy());
+    model.stop();
+    EXPECT_FALSE(model.isBusy());
+    EXPECT_TRUE(last().done);
+
+    // Asked, and answered once the library is open.
+    model.send(QStringLiteral("When does my lease end?"));
+    ASSERT_EQ(model.turnCount(), 2);
+    EXPECT_TRUE(model.isBusy());
+    QTest::qWait(200);
+    EXPECT_EQ(claude.server.requestCount(), 0);
+    EXPECT_FALSE(last().done);
+
+    model.setLibraryReady(true);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(claude.server.requestCount(), 1);
+    EXPECT_EQ(last().answer, QStringLiteral("Your lease ends in May."));
 }
 
 TEST_F(AskModelTest, StopEndsTheTurnAndTheNextQuestionWaitsForTheRollBack)

@@ -1,9 +1,14 @@
 #include "index/IndexStore.h"
+#include "support/Gate.h"
 #include "support/TempDir.h"
 #include "support/TestRecords.h"
 
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 QDateTime at(double seconds) { return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000), Qt::UTC); }
@@ -441,6 +446,46 @@ TEST_F(IndexStoreTest, ReplacePassagesWithNoBodiesLeavesTitleRow)
     EXPECT_EQ(rows.first().string(QStringLiteral("title")), QStringLiteral("Title"));
     EXPECT_EQ(rows.first().string(QStringLiteral("body")), QString());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages WHERE passages MATCH '\"title\"'")), 1);
+}
+
+TEST(IndexStoreHandover, TheLibraryTakesTheStandInsPlaceOnceWhatRunsOnItHasEnded)
+{
+    TempDir dir;
+    auto standIn = SQLiteDatabase::open(QStringLiteral(":memory:"));
+    standIn->migrate();
+    IndexStore store(standIn);
+    const QString path = QStringLiteral("/r/notes.txt");
+    store.upsert({record(path)}, QStringLiteral("/r"), 1);
+    const int64_t id = store.files(FileFilter{}, FileSort::Name, 1).first().id;
+
+    // A write held halfway: its text is in, its merging not yet done.
+    Gate gate;
+    std::thread writer([&] {
+        store.storeTexts({{id, record(path), {QStringLiteral("minutes of the review")}, std::nullopt}}, [&] {
+            gate.pass();
+            return true;
+        });
+    });
+    ASSERT_TRUE(gate.waitForArrivals(1));
+    const QString library = dir.file(QStringLiteral("Ondrel/Library.sqlite"));
+    std::atomic_bool adopted = false;
+    std::thread handover([&] {
+        store.adopt(IndexStore(library));
+        adopted = true;
+    });
+    QTest::qWait(200);
+    EXPECT_FALSE(adopted);
+    EXPECT_EQ(store.path(), QStringLiteral(":memory:"));
+
+    // The write ends where it began, and what comes after it reads the library.
+    gate.release();
+    writer.join();
+    handover.join();
+    EXPECT_EQ(store.path(), library);
+    EXPECT_EQ(store.count(FileFilter{}).files, 0);
+    EXPECT_EQ(standIn->scalar(QStringLiteral("SELECT text_state FROM files")), SQLValue::integer(1));
+    EXPECT_EQ(standIn->scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH 'review'")),
+              SQLValue::integer(1));
 }
 
 TEST(IndexStoreTitle, SearchableTitles)

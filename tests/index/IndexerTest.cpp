@@ -1,5 +1,6 @@
 #include "index/Indexer.h"
 
+#include "EmptyLog.h"
 #include "IndexerTestSources.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
@@ -676,7 +677,7 @@ TEST_F(IndexerTest, ALibraryCutShortWhileIndexingIsReportedOnce)
     makeIndexer();
     startAndSettle({root});
     QSignalSpy told(&status, &IndexingStatus::libraryErrorChanged);
-    store->db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_TRUE(emptyLog(store->db()));
     ASSERT_EQ(::truncate(QFile::encodeName(dir.file("data/Library.sqlite")).constData(), 8192), 0);
     store->db().releaseMemory();
 
@@ -755,6 +756,41 @@ TEST_F(IndexerTest, LibraryInsideARootIsNeverRecordedNorFedBackIntoIt)
             EXPECT_FALSE(row(top + "/" + name)) << name.toStdString();
         indexer.reset();
     }
+}
+
+TEST_F(IndexerTest, ALibraryTakenOverAfterTheIndexerWasMadeIsNeverFedBackIntoIt)
+{
+    // As at start-up: the indexer is made over a stand-in in memory, and the
+    // library file, inside the root, takes its place before indexing starts.
+    auto standIn = SQLiteDatabase::open(":memory:");
+    standIn->migrate();
+    store = std::make_unique<IndexStore>(standIn);
+    std::mutex mutex;
+    QStringList asked;
+    IndexerSources sources = indexerTestSources();
+    sources.record = [&, record = sources.record](const QString& path) {
+        {
+            std::lock_guard lock(mutex);
+            asked.append(path);
+        }
+        return record(path);
+    };
+    makeIndexer(sources);
+    store->adopt(IndexStore(root + "/Library.sqlite"));
+    write(root + "/a.txt", "words to read");
+    startAndSettle({root});
+
+    // Commits to the library; then a change of the root, applied by a flush
+    // that comes after every change reported before it.
+    for (int i = 0; i < 3; ++i)
+        store->upsert({FileRecord{.path = dir.file(QString("elsewhere/%1.txt").arg(i)),
+                                  .name = QString("%1.txt").arg(i)}},
+                      dir.file("elsewhere"), i);
+    fence();
+    std::lock_guard lock(mutex);
+    for (const QString& path : asked)
+        EXPECT_FALSE(QFileInfo(path).fileName().startsWith("Library.sqlite")) << path.toStdString();
+    EXPECT_TRUE(asked.contains(root + "/fence.bin"));
 }
 
 TEST_F(IndexerTest, FileReplacedInPlaceByALinkAFifoOrAFolderLosesItsRowAndText)

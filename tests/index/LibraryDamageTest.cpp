@@ -1,5 +1,6 @@
 // A library file that is damaged, at open or while it is in use: errors, a
 // copy kept aside and a new library, never a crash.
+#include "EmptyLog.h"
 #include "index/IndexStore.h"
 #include "support/TempDir.h"
 
@@ -78,7 +79,8 @@ const Damage kDamages[] = {
          {
              IndexStore store(path);
              fill(store);
-             store.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+             // Only the last write in the log: cut short, the file has lost pages that nothing holds.
+             ASSERT_TRUE(emptyLog(store.db()));
              store.upsert({record(1000)}, kRoot, 2);
              keepLogOnClose(store);
          }
