@@ -48,6 +48,8 @@ public:
         FileKind kind = FileKind::Other;
         // A document whose type is a PDF (asking costs two lineage look-ups).
         bool isPDF = false;
+        // The types the name gives when it gives several.
+        QStringList rivals;
     };
 
     static NameTypes& shared()
@@ -240,10 +242,26 @@ private:
         return false;
     }
 
+public:
+    // What the first bytes of a file say when its name (`named`) said nothing
+    // or gave rival types.
+    static Answer ofContent(const QString& path, const Answer& named)
+    {
+        return answerFor(ContentTypes::forContent(path, named.rivals));
+    }
+
+private:
     static Answer ask(const QString& name)
     {
+        Answer answer = answerFor(ContentTypes::forFileName(name));
+        answer.rivals = ContentTypes::rivalsForFileName(name);
+        return answer;
+    }
+
+    static Answer answerFor(std::optional<QString> contentType)
+    {
         Answer answer;
-        answer.contentType = ContentTypes::forFileName(name);
+        answer.contentType = std::move(contentType);
         answer.kind = FileKinds::fromContentType(answer.contentType);
         answer.isPDF = answer.kind == FileKind::Document && answer.contentType &&
                        ContentTypes::isPDF(*answer.contentType);
@@ -638,7 +656,10 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
     const bool package = status.type == FileType::Directory;
     if (!package && status.type != FileType::Regular)
         return std::nullopt;
-    const NameTypes::Answer type = NameTypes::shared().of(name);
+    NameTypes::Answer type = NameTypes::shared().of(name);
+    // A name that says nothing of a file, or two things: its first bytes decide.
+    if ((!type.contentType || !type.rivals.isEmpty()) && !package)
+        type = NameTypes::ofContent(path, type);
     const std::optional<QString>& contentType = type.contentType;
     const FileKind kind = type.kind;
     if (package && kind == FileKind::Other)

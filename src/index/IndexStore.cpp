@@ -430,8 +430,11 @@ void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, d
             if (id) {
                 const SQLRow& row = *found;
                 const std::optional<int64_t> size = row.integer(QStringLiteral("size"));
+                // A kind told anew (the rules that tell it changed) is a change:
+                // the file may now have text to read.
                 const bool unchanged = size && *size == record.size &&
-                                       sameSeconds(row.real(QStringLiteral("modified")), record.modified);
+                                       sameSeconds(row.real(QStringLiteral("modified")), record.modified) &&
+                                       row.string(QStringLiteral("kind")) == FileKinds::toString(record.kind);
                 if (unchanged) {
                     if (touchChangesNothing(row, record, root)) {
                         if (untouched)
@@ -482,7 +485,7 @@ QHash<QString, SQLRow> IndexStore::storedRows(const QList<FileRecord>& records) 
             binds.append(SQLValue::text(records[start + i].path));
         const QList<SQLRow> found = db_->query(
             QStringLiteral(
-                "SELECT id, path, size, modified, opened, added, source, source_url, is_screenshot, root "
+                "SELECT id, path, kind, size, modified, opened, added, source, source_url, is_screenshot, root "
                 "FROM files WHERE path IN (") +
                 placeholders(count) + QLatin1Char(')'),
             binds);
