@@ -1,6 +1,7 @@
 #include "IndexStore.h"
 
 #include "CountedRanking.h"
+#include "FTSQuery.h"
 #include "TextChunker.h"
 #include "platform/StandardLocations.h"
 
@@ -131,40 +132,28 @@ constexpr int64_t kMinScoredPassages = 2000;
 constexpr int64_t kMaxScoredPassages = 10000;
 // A phrase of an alternative in fewer passages than this is scored in all.
 constexpr int64_t kCountedMatches = 2000;
+// How the passages' text is cut into words (the schema's tokenize option).
+constexpr const char* kPassageTokenizer = "porter unicode61 remove_diacritics 2";
 
 // What an FTS5 expression holds outside its quoted strings.
 struct ExpressionForm {
-    bool alternatives = false; // an OR
-    bool prefixes = false;     // a term matched as a prefix
-    QString whole;             // the expression with its prefix terms matched as whole words
+    bool prefixes = false; // a term matched as a prefix
+    QString whole;         // the expression with its prefix terms matched as whole words
 };
 
 ExpressionForm formOf(const QString& match)
 {
     ExpressionForm form;
     bool quoted = false;
-    QString word;
-    const auto endWord = [&] {
-        if (!quoted && word == QLatin1String("OR"))
-            form.alternatives = true;
-        word.clear();
-    };
     for (const QChar c : match) {
         if (c == QLatin1Char('"')) {
-            endWord();
             quoted = !quoted; // a doubled quote inside a string turns it off and on again
-        } else if (!quoted && (c.isLetterOrNumber() || c == QLatin1Char('_'))) {
-            word += c;
-        } else {
-            endWord();
-            if (!quoted && c == QLatin1Char('*')) {
-                form.prefixes = true;
-                continue;
-            }
+        } else if (!quoted && c == QLatin1Char('*')) {
+            form.prefixes = true;
+            continue;
         }
         form.whole += c;
     }
-    endWord();
     return form;
 }
 
@@ -218,14 +207,26 @@ bool isPhrase(const QString& text)
 }
 
 // The phrases of an expression that is one phrase or phrases joined by AND,
-// such as `"a" AND "b c" AND "d"*`, in their order; none when it is anything else.
+// such as `"a" AND "b c" AND ("d"* OR "de")`, in their order, those of a
+// parenthesized alternative in its place; none when it is anything else.
 std::optional<QStringList> phrasesOf(const QString& match)
 {
     QStringList phrases;
-    for (const QString& part : match.trimmed().split(QStringLiteral(" AND "))) {
-        if (!isPhrase(part.trimmed()))
+    for (const QString& spaced : match.trimmed().split(QStringLiteral(" AND "))) {
+        const QString part = spaced.trimmed();
+        // A word typed in part, matched as its prefix or its whole forms:
+        // each of its phrases is counted and scored as any other.
+        if (part.startsWith(QLatin1Char('(')) && part.endsWith(QLatin1Char(')'))) {
+            for (const QString& alternative : part.mid(1, part.size() - 2).split(QStringLiteral(" OR "))) {
+                if (!isPhrase(alternative.trimmed()))
+                    return std::nullopt;
+                phrases.append(alternative.trimmed());
+            }
+            continue;
+        }
+        if (!isPhrase(part))
             return std::nullopt;
-        phrases.append(part.trimmed());
+        phrases.append(part);
     }
     return phrases;
 }
@@ -938,12 +939,32 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
     return foldHits(rows, limit);
 }
 
+QStringList IndexStore::prefixForms(const QString& prefix) const
+{
+    const QStringList words = FTSQuery::completions(prefix);
+    const QStringList stems = db_->fullTextTokens(QString::fromLatin1(kPassageTokenizer), QStringList{prefix} + words);
+    const QString own = stems.value(0);
+    if (own.isEmpty())
+        return {};
+    QStringList forms;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& stem = stems.value(i + 1);
+        // A stem the prefix term reaches anyway needs no word of its own.
+        if (stem.isEmpty() || stem.startsWith(own) || seen.contains(stem))
+            continue;
+        seen.insert(stem);
+        forms.append(words[i]);
+    }
+    return forms;
+}
+
 std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match, int64_t scoredCount) const
 {
     const ExpressionForm form = formOf(match);
     // Every passage of an alternative matches some phrase: the rare ones
     // among them are the best, and a bound would lose them.
-    if (form.alternatives)
+    if (alternativesOf(match))
         return std::nullopt;
     const auto bound = [&](const QString& expression) -> std::optional<int64_t> {
         const SQLValue rowid = db_->scalar(
@@ -965,7 +986,7 @@ std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match, int
 std::optional<IndexStore::ScoredPassages> IndexStore::scoredPassages(const QString& match, int64_t limit) const
 {
     const int64_t scoredCount = std::clamp(limit * kScoredPerResult, kMinScoredPassages, kMaxScoredPassages);
-    if (formOf(match).alternatives)
+    if (alternativesOf(match))
         return scoredAlternatives(match, scoredCount);
     const std::optional<QStringList> phrases = phrasesOf(match);
     if (!phrases)

@@ -115,6 +115,10 @@ public:
     QList<KindStat> kindStats() const;
     QList<SourceStat> sourceStats() const;
     QList<FileHit> searchFiles(const QString& match, const FileFilter& filter, int64_t limit) const;
+    // Whole words that begin with `prefix` and whose stems the index holds
+    // where the prefix's own stem does not begin them (hyphenation, held as
+    // hyphen, for "hyphenat"): a prefix term alone misses them. One word per stem.
+    QStringList prefixForms(const QString& prefix) const;
     QList<PassageHit> searchPassages(const QString& match, const QSet<QString>& ownerTypes,
                                      const std::optional<QString>& excluding, int64_t limit) const;
     // The next files waiting for their text: documents before pictures,

@@ -59,8 +59,13 @@ QList<FileHit> SearchEngine::search(const SearchQuery& query, int64_t limit,
         return listing(query.filter, limit);
     }
 
+    // A word typed in part is also matched by the whole words it begins
+    // whose stems the index holds cut back past what was typed.
+    QStringList forms;
+    if (const std::optional<QString> prefix = FTSQuery::prefixToken(query.keywords))
+        forms = store_.prefixForms(*prefix);
     QList<FileHit> hits;
-    if (const std::optional<QString> match = FTSQuery::allTerms(query.keywords, true))
+    if (const std::optional<QString> match = FTSQuery::allTerms(query.keywords, true, forms))
         hits = store_.searchFiles(*match, query.filter, limit);
     checkCancelled(token);
 

@@ -106,6 +106,40 @@ TEST_F(SearchEngineTest, EveryKeywordMustMatchAndTheLastIsAPrefix)
     }
 }
 
+TEST_F(SearchEngineTest, APartWordFindsEveryFileHoldingAWordItBegins)
+{
+    // The index holds stems: hyphenation is held as hyphen, so the part
+    // "hyphenat" is not a prefix of what is held.
+    add(QStringLiteral("f1.txt"), QStringLiteral("the hyphenation rules of the press"));
+    add(QStringLiteral("f2.txt"), QStringLiteral("hyphenated words"));
+    add(QStringLiteral("f3.txt"), QStringLiteral("a hyphenating tool"));
+    add(QStringLiteral("f4.txt"), QStringLiteral("she hyphenates names"));
+    add(QStringLiteral("f5.txt"), QStringLiteral("the university library"));
+    add(QStringLiteral("f6.txt"), QStringLiteral("universal joints"));
+    add(QStringLiteral("f7.txt"), QStringLiteral("generous rules"));
+    struct Case {
+        QStringList keywords;
+        QStringList found; // in any order
+    };
+    const Case cases[] = {
+        {list({"hyphenat"}), list({"f1.txt", "f2.txt", "f3.txt", "f4.txt"})},
+        {list({"hyphenx"}), {}},
+        {list({"hyph"}), list({"f1.txt", "f2.txt", "f3.txt", "f4.txt"})},
+        // With few files holding both, those holding the whole word rules follow.
+        {list({"rules", "hyphenat"}), list({"f1.txt", "f7.txt"})},
+        // University and universal share their stem.
+        {list({"universit"}), list({"f5.txt", "f6.txt"})},
+        {list({"univers"}), list({"f5.txt", "f6.txt"})},
+        // Whole words keep their stemming: every form of hyphen.
+        {list({"hyphenation"}), list({"f1.txt", "f2.txt", "f3.txt", "f4.txt"})},
+    };
+    for (const Case& c : cases) {
+        QStringList found = names(engine.search(words(c.keywords), 80));
+        found.sort();
+        EXPECT_EQ(found, c.found) << c.keywords.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 TEST_F(SearchEngineTest, TopsUpWithAnyKeywordWhenAllOfThemFindSevenOrFewer)
 {
     for (int i = 0; i < 3; ++i)
