@@ -132,6 +132,11 @@ constexpr int64_t kMinScoredPassages = 2000;
 constexpr int64_t kMaxScoredPassages = 10000;
 // A phrase of an alternative in fewer passages than this is scored in all.
 constexpr int64_t kCountedMatches = 2000;
+// Words held by a file in different passages: a word in fewer passages than
+// this gives its files from all of them; the files followed are at most
+// kAcrossFiles, the newest.
+constexpr int64_t kAcrossCounted = 5000;
+constexpr int64_t kAcrossFiles = 500;
 // How the passages' text is cut into words (the schema's tokenize option).
 constexpr const char* kPassageTokenizer = "porter unicode61 remove_diacritics 2";
 
@@ -957,6 +962,180 @@ QStringList IndexStore::prefixForms(const QString& prefix) const
         forms.append(words[i]);
     }
     return forms;
+}
+
+QList<FileHit> IndexStore::searchFilesAcross(const QStringList& terms, const FileFilter& filter, int64_t limit,
+                                             const QSet<int64_t>& skip) const
+{
+    if (terms.size() < 2 || limit <= 0)
+        return {};
+    return db_->unbroken([&] { return searchFilesAcrossUnbroken(terms, filter, limit, skip); });
+}
+
+QList<FileHit> IndexStore::searchFilesAcrossUnbroken(const QStringList& terms, const FileFilter& filter,
+                                                     int64_t limit, const QSet<int64_t>& skip) const
+{
+    // Each term's phrases, counted up to a bound: the rarest term's files are
+    // the candidates, and a term as rare gives its files at once; a common
+    // one is looked for in each candidate's own passages, a short range of
+    // row ids (an owner's passages are written together).
+    struct Term {
+        QString expression;
+        int64_t count = 0;     // exact below kAcrossCounted
+        double estimate = 0.0; // of all its matches
+    };
+    QList<Term> counted;
+    QList<SQLValue> phraseCounts;
+    // The count, and for a common phrase where its first kAcrossCounted
+    // matches end, which tells how common it is.
+    static const Cached countUpTo(QStringLiteral("SELECT count(*) AS n, max(id) AS last FROM "
+                                                 "(SELECT rowid AS id FROM passages WHERE passages MATCH ? LIMIT ?)"));
+    // Each an end of the row id index: both in one aggregate would read every row.
+    static const Cached rowSpan(QStringLiteral("SELECT (SELECT min(id) FROM passages_content) AS first, "
+                                               "(SELECT max(id) FROM passages_content) AS last"));
+    std::optional<std::pair<int64_t, int64_t>> rows;
+    for (const QString& expression : terms) {
+        Term term{expression, 0, 0.0};
+        for (const QString& phrase : phrasesOf(expression).value_or(QStringList{expression})) {
+            const QList<SQLRow> found = db_->query(countUpTo, {SQLValue::text(phrase), SQLValue::integer(kAcrossCounted)});
+            const int64_t count = found.isEmpty() ? 0 : found.first().integer(QStringLiteral("n")).value_or(0);
+            term.count += count;
+            phraseCounts.append(SQLValue::real(double(count)));
+            if (count < kAcrossCounted) {
+                term.estimate += double(count);
+                continue;
+            }
+            if (!rows) {
+                const QList<SQLRow> span = db_->query(rowSpan);
+                rows = {span.isEmpty() ? 0 : span.first().integer(QStringLiteral("first")).value_or(0),
+                        span.isEmpty() ? 0 : span.first().integer(QStringLiteral("last")).value_or(0)};
+            }
+            const int64_t last = found.first().integer(QStringLiteral("last")).value_or(rows->second);
+            term.estimate += double(count) * double(rows->second - rows->first + 1) /
+                             double(std::max<int64_t>(last - rows->first + 1, 1));
+        }
+        counted.append(term);
+    }
+    std::stable_sort(counted.begin(), counted.end(),
+                     [](const Term& a, const Term& b) { return a.estimate < b.estimate; });
+    if (counted.front().count == 0)
+        return {};
+
+    const auto ownersOf = [&](const QString& expression) {
+        QSet<int64_t> owners;
+        for (const SQLRow& row : db_->query(QStringLiteral("SELECT owner_id AS owner FROM passages WHERE passages MATCH ? "
+                                                           "AND owner_type = 'file' ORDER BY rowid DESC LIMIT ?"),
+                                            {SQLValue::text(expression), SQLValue::integer(kAcrossCounted)})) {
+            bool ok = false;
+            const int64_t id = row.string(QStringLiteral("owner")).value_or(QString()).toLongLong(&ok);
+            if (ok && !skip.contains(id))
+                owners.insert(id);
+        }
+        return owners;
+    };
+    QSet<int64_t> files = ownersOf(counted.front().expression);
+    qsizetype next = 1;
+    for (; next < counted.size() && counted[next].count < kAcrossCounted && !files.isEmpty(); ++next)
+        files.intersect(ownersOf(counted[next].expression));
+    if (files.isEmpty())
+        return {};
+
+    // The candidates that pass the filter, newest first, with their passages.
+    const FileFilter::Condition condition = filter.whereClause();
+    const auto idsJSON = [](const auto& ids) {
+        QJsonArray array;
+        for (int64_t id : ids)
+            array.append(QString::number(id));
+        return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    };
+    QList<SQLValue> binds{idsJSON(files)};
+    binds += condition.binds;
+    QList<int64_t> candidates;
+    for (const SQLRow& row : db_->query(QStringLiteral("SELECT f.id AS id FROM files f WHERE f.id IN "
+                                                       "(SELECT CAST(value AS INTEGER) FROM json_each(?)) AND ") +
+                                            condition.sql + QStringLiteral(" ORDER BY f.id DESC LIMIT ?"),
+                                        QList<SQLValue>(binds) << SQLValue::integer(kAcrossFiles)))
+        candidates.append(row.integer(QStringLiteral("id")).value_or(0));
+    if (candidates.isEmpty())
+        return {};
+    // A file's passages are written together: their row ids are one short span.
+    static const Cached spanOf(QStringLiteral("SELECT min(id) AS first, max(id) AS last FROM passages_content "
+                                              "WHERE c2 = 'file' AND c3 = ?"));
+    const auto span = [&](int64_t file) -> std::optional<std::pair<int64_t, int64_t>> {
+        const QList<SQLRow> rows = db_->query(spanOf, {SQLValue::text(QString::number(file))});
+        if (rows.isEmpty())
+            return std::nullopt;
+        const std::optional<int64_t> first = rows.first().integer(QStringLiteral("first"));
+        const std::optional<int64_t> last = rows.first().integer(QStringLiteral("last"));
+        if (!first || !last)
+            return std::nullopt;
+        return std::pair{*first, *last};
+    };
+    // Whether one of the file's passages holds `match`: they alone lie in
+    // their span, as an owner's passages are replaced as a whole, in one go.
+    static const Cached inSpan(QStringLiteral("SELECT 1 FROM passages WHERE passages MATCH ? "
+                                              "AND rowid >= ? AND rowid <= ? LIMIT 1"));
+    const auto holds = [&](const std::pair<int64_t, int64_t>& passages, const QString& match) {
+        return !db_->query(inSpan, {SQLValue::text(match), SQLValue::integer(passages.first),
+                                    SQLValue::integer(passages.second)})
+                    .isEmpty();
+    };
+
+    // Each candidate in turn, until `limit` files hold every word; each then
+    // scored by its best passage for any of the words.
+    const QString anyTerm = QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    const Cached best(QStringLiteral("SELECT rowid AS id, bm25_counted(passages, 6.0, 1.0, ") +
+                      placeholders(phraseCounts.size()) +
+                      QStringLiteral(") AS score, owner_id AS owner FROM passages WHERE passages MATCH ? "
+                                     "AND rowid >= ? AND rowid <= ? AND owner_type = 'file' ORDER BY score"));
+    QList<std::tuple<double, int64_t, int64_t>> found; // score, passage, file
+    for (int64_t file : candidates) {
+        const std::optional<std::pair<int64_t, int64_t>> passages = span(file);
+        if (!passages)
+            continue;
+        bool all = true;
+        for (qsizetype i = next; i < counted.size() && all; ++i)
+            all = holds(*passages, counted[i].expression);
+        if (!all)
+            continue;
+        for (const SQLRow& row : db_->query(best, QList<SQLValue>(phraseCounts)
+                                                      << SQLValue::text(anyTerm) << SQLValue::integer(passages->first)
+                                                      << SQLValue::integer(passages->second))) {
+            if (row.string(QStringLiteral("owner")) == QString::number(file)) {
+                found.append({row.real(QStringLiteral("score")).value_or(0.0),
+                              row.integer(QStringLiteral("id")).value_or(0), file});
+                break;
+            }
+        }
+        if (found.size() >= limit)
+            break;
+    }
+    if (found.isEmpty())
+        return {};
+    std::sort(found.begin(), found.end());
+
+    static const Cached snippetOf(QStringLiteral("SELECT snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip "
+                                                 "FROM passages WHERE passages MATCH ? AND rowid = ?"));
+    QList<int64_t> ids;
+    for (const auto& [score, passage, file] : found)
+        ids.append(file);
+    const QHash<int64_t, FileRecord> records = this->files(ids);
+    static const QString mark = QStringLiteral("⟦");
+    QList<FileHit> hits;
+    for (const auto& [score, passage, file] : found) {
+        const auto record = records.constFind(file);
+        if (record == records.constEnd())
+            continue;
+        FileHit hit;
+        hit.file = *record;
+        hit.score = -score;
+        const QList<SQLRow> rows = db_->query(snippetOf, {SQLValue::text(anyTerm), SQLValue::integer(passage)});
+        const std::optional<QString> snip = rows.isEmpty() ? std::nullopt : rows.first().string(QStringLiteral("snip"));
+        if (snip && snip->contains(mark))
+            hit.snippet = snip;
+        hits.append(std::move(hit));
+    }
+    return hits;
 }
 
 std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match, int64_t scoredCount) const

@@ -69,6 +69,16 @@ QList<FileHit> SearchEngine::search(const SearchQuery& query, int64_t limit,
         hits = store_.searchFiles(*match, query.filter, limit);
     checkCancelled(token);
 
+    // Then the files that hold every word, but not in one passage together.
+    const QStringList terms = FTSQuery::terms(query.keywords, true, forms);
+    if (hits.size() < limit && terms.size() >= 2) {
+        QSet<int64_t> listed;
+        for (const FileHit& hit : hits)
+            listed.insert(hit.file.id);
+        hits += store_.searchFilesAcross(terms, query.filter, limit - hits.size(), listed);
+        checkCancelled(token);
+    }
+
     // A top-up cannot change a list that is already full.
     if (hits.size() <= kTopUpThreshold && hits.size() < limit && query.keywords.size() >= 2) {
         if (const std::optional<QString> match = FTSQuery::anyPhrase(query.keywords)) {

@@ -117,6 +117,29 @@ TEST_F(AskToolsTest, NotesAndTranscriptOfOneMeetingAreTwoSources)
     EXPECT_EQ(events.size(), before);
 }
 
+TEST_F(AskToolsTest, FindFilesListsAFileHoldingTheWordsFarApart)
+{
+    FileRecord pack;
+    pack.path = QStringLiteral("/home/tester/Documents/board-pack.pdf");
+    pack.name = QStringLiteral("board-pack.pdf");
+    pack.ext = QStringLiteral("pdf");
+    pack.kind = FileKind::Document;
+    pack.size = 4000;
+    lib.index.upsert({pack}, QStringLiteral("/home/tester"), 1);
+    const int64_t id = *lib.index.db()
+                            .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(pack.path)})
+                            .first()
+                            .integer(QStringLiteral("id"));
+    QString filler;
+    while (filler.size() < 2000)
+        filler += QStringLiteral("minutes of the meeting ");
+    lib.index.storeText(id, pack, QStringLiteral("The pension review. ") + filler + QStringLiteral(" The auditor's letter."),
+                        std::nullopt);
+
+    const QString text = run(QStringLiteral("find_files"), R"({"query":"pension auditor"})").text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[S1] board-pack.pdf"))) << text.toStdString();
+}
+
 TEST_F(AskToolsTest, FindFilesListsFilesByMetadata)
 {
     FileRecord downloaded;

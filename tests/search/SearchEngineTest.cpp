@@ -140,6 +140,55 @@ TEST_F(SearchEngineTest, APartWordFindsEveryFileHoldingAWordItBegins)
     }
 }
 
+TEST_F(SearchEngineTest, FilesHoldingEveryWordInDifferentPassagesAreFoundAfterThoseHoldingThemTogether)
+{
+    QString filler;
+    while (filler.size() < 2400)
+        filler += QStringLiteral("lorem ipsum dolor sit amet ");
+    add(QStringLiteral("apart.txt"), QStringLiteral("alpha begins here. ") + filler + QStringLiteral(" omega ends it."));
+    add(QStringLiteral("together.txt"), QStringLiteral("from alpha to omega"));
+    add(QStringLiteral("alone.txt"), QStringLiteral("alpha only ") + filler);
+    // One word in the name (the title), the other deep in the text.
+    add(QStringLiteral("budget.txt"), filler + QStringLiteral(" quarterly figures"));
+    add(QStringLiteral("apart.png"),
+        QStringLiteral("alpha begins here. ") + filler + QStringLiteral(" omega ends it."), 1000, FileKind::Image);
+
+    const QList<FileHit> hits = engine.search(words(list({"alpha", "omega"})), 80);
+    ASSERT_GE(hits.size(), 3);
+    EXPECT_EQ(hits[0].file.name, QStringLiteral("together.txt"));
+    QStringList apart{hits[1].file.name, hits[2].file.name};
+    apart.sort();
+    EXPECT_EQ(apart, list({"apart.png", "apart.txt"}));
+    for (const FileHit& hit : hits.mid(1, 2)) {
+        ASSERT_TRUE(hit.snippet) << hit.file.name.toStdString();
+        EXPECT_TRUE(hit.snippet->contains(QStringLiteral("⟦alpha⟧")) ||
+                    hit.snippet->contains(QStringLiteral("⟦omega⟧")));
+    }
+    // Then the files holding one of the words.
+    EXPECT_EQ(names(hits.mid(3)), list({"alone.txt"}));
+
+    struct Case {
+        SearchQuery query;
+        QStringList found; // in any order
+    };
+    FileFilter documents;
+    documents.kinds = {FileKind::Document};
+    const Case cases[] = {
+        {words(list({"budget", "quarterly"})), list({"budget.txt"})},
+        {words(list({"quarterly", "budget"})), list({"budget.txt"})},
+        {words(list({"alpha", "ome"})), list({"apart.png", "apart.txt", "together.txt", "alone.txt"})},
+        {words(list({"alpha", "omega"}), {}, documents), list({"apart.txt", "together.txt", "alone.txt"})},
+        {words(list({"alpha", "omega", "zebra"})), list({"alone.txt", "apart.png", "apart.txt", "together.txt"})},
+    };
+    for (const Case& c : cases) {
+        QStringList found = names(engine.search(c.query, 80));
+        QStringList expected = c.found;
+        found.sort();
+        expected.sort();
+        EXPECT_EQ(found, expected) << c.query.keywords.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 TEST_F(SearchEngineTest, TopsUpWithAnyKeywordWhenAllOfThemFindSevenOrFewer)
 {
     for (int i = 0; i < 3; ++i)
