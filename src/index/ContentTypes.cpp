@@ -312,15 +312,18 @@ bool readsAsText(const QByteArray& head)
 
 std::optional<QString> ContentTypes::forData(const QByteArray& head, const QStringList& rivals)
 {
+    const bool text = readsAsText(head);
+    // The magic is asked only where it can tell more than the text test:
+    // of binary content, and of text that may be markup or a PDF. Asking it
+    // costs as much as the rest of a record, and a walk meets many such files.
     std::optional<QString> magic;
-    if (!head.isEmpty()) {
+    if (!head.isEmpty() && (!text || head.startsWith('<') || head.startsWith('%'))) {
         const QMimeType found = database().mimeTypeForData(head);
         // The database calls text what merely begins like text, and has no
         // answer for the rest: both are decided here.
         if (found.isValid() && !found.isDefault() && found.name() != kOctetStream && found.name() != kPlainText)
             magic = found.name();
     }
-    const bool text = readsAsText(head);
     if (!rivals.isEmpty()) {
         if (magic)
             for (const QString& rival : rivals)

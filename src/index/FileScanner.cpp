@@ -61,12 +61,14 @@ public:
     Answer of(const QString& name)
     {
         const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
-        if (dot < 0 || matchesOtherPattern(name))
+        if (matchesOtherPattern(name))
             return ask(name);
         // Each thread keeps the answers it used, so the lanes of a walk do not
         // queue on the shared map's lock for every file.
         thread_local QHash<QString, Answer> local;
-        QString suffix = name.mid(dot + 1);
+        // A name without an extension is its own key ("/" is in no name):
+        // copyright, README and the like come back a thousand times.
+        QString suffix = dot < 0 ? QLatin1Char('/') + name : name.mid(dot + 1);
         if (const auto found = local.constFind(suffix); found != local.constEnd())
             return *found;
         Answer answer = answers_.get(suffix, [&] { return ask(name); });
