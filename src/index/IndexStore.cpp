@@ -1088,7 +1088,12 @@ QList<FileHit> IndexStore::searchFilesAcrossUnbroken(const QStringList& terms, c
                       placeholders(phraseCounts.size()) +
                       QStringLiteral(") AS score, owner_id AS owner FROM passages WHERE passages MATCH ? "
                                      "AND rowid >= ? AND rowid <= ? AND owner_type = 'file' ORDER BY score"));
-    QList<std::tuple<double, int64_t, int64_t>> found; // score, passage, file
+    struct Found {
+        double score = 0.0;
+        int64_t file = 0;
+        QList<int64_t> passages; // the file's matching passages, best first
+    };
+    QList<Found> found;
     for (int64_t file : candidates) {
         const std::optional<std::pair<int64_t, int64_t>> passages = span(file);
         if (!passages)
@@ -1098,41 +1103,50 @@ QList<FileHit> IndexStore::searchFilesAcrossUnbroken(const QStringList& terms, c
             all = holds(*passages, counted[i].expression);
         if (!all)
             continue;
+        Found hit{0.0, file, {}};
         for (const SQLRow& row : db_->query(best, QList<SQLValue>(phraseCounts)
                                                       << SQLValue::text(anyTerm) << SQLValue::integer(passages->first)
                                                       << SQLValue::integer(passages->second))) {
-            if (row.string(QStringLiteral("owner")) == QString::number(file)) {
-                found.append({row.real(QStringLiteral("score")).value_or(0.0),
-                              row.integer(QStringLiteral("id")).value_or(0), file});
-                break;
-            }
+            if (row.string(QStringLiteral("owner")) != QString::number(file))
+                continue;
+            if (hit.passages.isEmpty())
+                hit.score = row.real(QStringLiteral("score")).value_or(0.0);
+            hit.passages.append(row.integer(QStringLiteral("id")).value_or(0));
         }
+        if (!hit.passages.isEmpty())
+            found.append(hit);
         if (found.size() >= limit)
             break;
     }
     if (found.isEmpty())
         return {};
-    std::sort(found.begin(), found.end());
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.score < b.score; });
 
     static const Cached snippetOf(QStringLiteral("SELECT snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip "
                                                  "FROM passages WHERE passages MATCH ? AND rowid = ?"));
     QList<int64_t> ids;
-    for (const auto& [score, passage, file] : found)
-        ids.append(file);
+    for (const Found& hit : found)
+        ids.append(hit.file);
     const QHash<int64_t, FileRecord> records = this->files(ids);
     static const QString mark = QStringLiteral("⟦");
     QList<FileHit> hits;
-    for (const auto& [score, passage, file] : found) {
-        const auto record = records.constFind(file);
+    for (const Found& one : found) {
+        const auto record = records.constFind(one.file);
         if (record == records.constEnd())
             continue;
         FileHit hit;
         hit.file = *record;
-        hit.score = -score;
-        const QList<SQLRow> rows = db_->query(snippetOf, {SQLValue::text(anyTerm), SQLValue::integer(passage)});
-        const std::optional<QString> snip = rows.isEmpty() ? std::nullopt : rows.first().string(QStringLiteral("snip"));
-        if (snip && snip->contains(mark))
-            hit.snippet = snip;
+        hit.score = -one.score;
+        // Cut from the best passage whose text, not only its title, holds a word.
+        for (int64_t passage : one.passages) {
+            const QList<SQLRow> rows = db_->query(snippetOf, {SQLValue::text(anyTerm), SQLValue::integer(passage)});
+            const std::optional<QString> snip =
+                rows.isEmpty() ? std::nullopt : rows.first().string(QStringLiteral("snip"));
+            if (snip && snip->contains(mark)) {
+                hit.snippet = snip;
+                break;
+            }
+        }
         hits.append(std::move(hit));
     }
     return hits;

@@ -119,6 +119,22 @@ TEST_F(AskToolsTest, NotesAndTranscriptOfOneMeetingAreTwoSources)
 
 TEST_F(AskToolsTest, FindFilesListsAFileHoldingTheWordsFarApart)
 {
+    // Eight files hold both words together: enough that the search does not
+    // top up with files holding either word.
+    for (int i = 0; i < 8; ++i) {
+        FileRecord note;
+        note.path = QStringLiteral("/home/tester/Documents/note-%1.txt").arg(i);
+        note.name = QStringLiteral("note-%1.txt").arg(i);
+        note.ext = QStringLiteral("txt");
+        note.kind = FileKind::Document;
+        note.size = 100;
+        lib.index.upsert({note}, QStringLiteral("/home/tester"), 1);
+        lib.index.storeText(*lib.index.db()
+                                 .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(note.path)})
+                                 .first()
+                                 .integer(QStringLiteral("id")),
+                            note, QStringLiteral("the pension auditor called"), std::nullopt);
+    }
     FileRecord pack;
     pack.path = QStringLiteral("/home/tester/Documents/board-pack.pdf");
     pack.name = QStringLiteral("board-pack.pdf");
@@ -137,7 +153,8 @@ TEST_F(AskToolsTest, FindFilesListsAFileHoldingTheWordsFarApart)
                         std::nullopt);
 
     const QString text = run(QStringLiteral("find_files"), R"({"query":"pension auditor"})").text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("[S1] board-pack.pdf"))) << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 8) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[S9] board-pack.pdf"))) << text.toStdString();
 }
 
 TEST_F(AskToolsTest, FindFilesListsFilesByMetadata)

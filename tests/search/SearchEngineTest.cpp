@@ -145,48 +145,54 @@ TEST_F(SearchEngineTest, FilesHoldingEveryWordInDifferentPassagesAreFoundAfterTh
     QString filler;
     while (filler.size() < 2400)
         filler += QStringLiteral("lorem ipsum dolor sit amet ");
+    // Eight files hold both words in one passage: enough that no search of
+    // any one word tops the list up.
+    QStringList together;
+    for (int i = 0; i < 8; ++i) {
+        together.append(QStringLiteral("together-%1.txt").arg(i));
+        add(together.back(), QStringLiteral("from alpha to omega"));
+    }
     add(QStringLiteral("apart.txt"), QStringLiteral("alpha begins here. ") + filler + QStringLiteral(" omega ends it."));
-    add(QStringLiteral("together.txt"), QStringLiteral("from alpha to omega"));
-    add(QStringLiteral("alone.txt"), QStringLiteral("alpha only ") + filler);
-    // One word in the name (the title), the other deep in the text.
-    add(QStringLiteral("budget.txt"), filler + QStringLiteral(" quarterly figures"));
     add(QStringLiteral("apart.png"),
         QStringLiteral("alpha begins here. ") + filler + QStringLiteral(" omega ends it."), 1000, FileKind::Image);
+    // One word in the name (the title, on the first passage), the other deep in the text.
+    add(QStringLiteral("omega-notes.txt"), filler + QStringLiteral(" alpha at last"));
+    add(QStringLiteral("alone.txt"), QStringLiteral("alpha only ") + filler);
 
     const QList<FileHit> hits = engine.search(words(list({"alpha", "omega"})), 80);
-    ASSERT_GE(hits.size(), 3);
-    EXPECT_EQ(hits[0].file.name, QStringLiteral("together.txt"));
-    QStringList apart{hits[1].file.name, hits[2].file.name};
+    ASSERT_EQ(hits.size(), 11) << names(hits).join(QLatin1Char(' ')).toStdString();
+    QStringList first = names(hits.mid(0, 8));
+    first.sort();
+    EXPECT_EQ(first, together);
+    QStringList apart = names(hits.mid(8));
     apart.sort();
-    EXPECT_EQ(apart, list({"apart.png", "apart.txt"}));
-    for (const FileHit& hit : hits.mid(1, 2)) {
+    EXPECT_EQ(apart, list({"apart.png", "apart.txt", "omega-notes.txt"}));
+    for (const FileHit& hit : hits.mid(8)) {
         ASSERT_TRUE(hit.snippet) << hit.file.name.toStdString();
         EXPECT_TRUE(hit.snippet->contains(QStringLiteral("⟦alpha⟧")) ||
-                    hit.snippet->contains(QStringLiteral("⟦omega⟧")));
+                    hit.snippet->contains(QStringLiteral("⟦omega⟧")))
+            << hit.snippet->toStdString();
     }
-    // Then the files holding one of the words.
-    EXPECT_EQ(names(hits.mid(3)), list({"alone.txt"}));
 
     struct Case {
         SearchQuery query;
-        QStringList found; // in any order
+        QStringList apart; // after the eight, in any order
     };
     FileFilter documents;
     documents.kinds = {FileKind::Document};
     const Case cases[] = {
-        {words(list({"budget", "quarterly"})), list({"budget.txt"})},
-        {words(list({"quarterly", "budget"})), list({"budget.txt"})},
-        {words(list({"alpha", "ome"})), list({"apart.png", "apart.txt", "together.txt", "alone.txt"})},
-        {words(list({"alpha", "omega"}), {}, documents), list({"apart.txt", "together.txt", "alone.txt"})},
-        {words(list({"alpha", "omega", "zebra"})), list({"alone.txt", "apart.png", "apart.txt", "together.txt"})},
+        {words(list({"omega", "alpha"})), list({"apart.png", "apart.txt", "omega-notes.txt"})},
+        {words(list({"alpha", "ome"})), list({"apart.png", "apart.txt", "omega-notes.txt"})},
+        {words(list({"alpha", "omega"}), {}, documents), list({"apart.txt", "omega-notes.txt"})},
     };
     for (const Case& c : cases) {
-        QStringList found = names(engine.search(c.query, 80));
-        QStringList expected = c.found;
-        found.sort();
-        expected.sort();
-        EXPECT_EQ(found, expected) << c.query.keywords.join(QLatin1Char(' ')).toStdString();
+        const QList<FileHit> found = engine.search(c.query, 80);
+        QStringList apart = names(found.mid(8));
+        apart.sort();
+        EXPECT_EQ(apart, c.apart) << c.query.keywords.join(QLatin1Char(' ')).toStdString();
     }
+    // No file holds a third word: the files holding any of them follow.
+    EXPECT_EQ(engine.search(words(list({"alpha", "omega", "zebra"})), 80).size(), 12);
 }
 
 TEST_F(SearchEngineTest, TopsUpWithAnyKeywordWhenAllOfThemFindSevenOrFewer)
