@@ -288,6 +288,20 @@ std::optional<QString> ContentTypes::forContent(const QString& path, const QStri
 }
 
 namespace {
+bool beginsAsPictureOrPDF(const QByteArray& head)
+{
+    static const QList<QByteArray> starts{
+        QByteArray("\x89PNG", 4), QByteArray("\xFF\xD8\xFF", 3), QByteArray("GIF8", 4),
+        QByteArray("RIFF", 4),     QByteArray("II*\0", 4),         QByteArray("MM\0*", 4),
+        QByteArray("BM", 2),       QByteArray("%PDF", 4),           QByteArray("\0\0\0\x0CjP", 6),
+    };
+    for (const QByteArray& start : starts)
+        if (head.startsWith(start))
+            return true;
+    // ISO media: HEIF and AVIF pictures (and movies, which the magic tells apart).
+    return head.mid(4, 4) == "ftyp";
+}
+
 bool readsAsText(const QByteArray& head)
 {
     if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
@@ -313,11 +327,14 @@ bool readsAsText(const QByteArray& head)
 std::optional<QString> ContentTypes::forData(const QByteArray& head, const QStringList& rivals)
 {
     const bool text = readsAsText(head);
-    // The magic is asked only where it can tell more than the text test:
-    // of binary content, and of text that may be markup or a PDF. Asking it
-    // costs as much as the rest of a record, and a walk meets many such files.
+    // The magic is asked only where it can tell more than the text test: of
+    // text that may be markup or a PDF, of binary content that begins as a
+    // picture or a PDF does, and between rival types. Asking it costs several
+    // times the rest of a record, and a walk meets thousands of binary files
+    // without a name for their type (compiled terminal descriptions, zones).
     std::optional<QString> magic;
-    if (!head.isEmpty() && (!text || head.startsWith('<') || head.startsWith('%'))) {
+    if (!head.isEmpty() && (!rivals.isEmpty() || (text ? head.startsWith('<') || head.startsWith('%')
+                                                        : beginsAsPictureOrPDF(head)))) {
         const QMimeType found = database().mimeTypeForData(head);
         // The database calls text what merely begins like text, and has no
         // answer for the rest: both are decided here.

@@ -46,7 +46,8 @@ std::optional<QString> forContent(const QString& path, const QStringList& rivals
 // or else plain text when the bytes are text. Text is bytes with no NUL
 // that are UTF-8 (a character cut off at the end of `head` aside), UTF-16
 // with its byte-order mark, or a single-byte text without control characters;
-// the magic is asked of text only when it begins like markup or a PDF.
+// the magic is asked of text only when it begins like markup or a PDF, and
+// of binary content only when it begins as a picture or a PDF does.
 std::optional<QString> forData(const QByteArray& head, const QStringList& rivals = {});
 // How many bytes forContent() reads.
 inline constexpr qsizetype sniffedBytes = 4096;
