@@ -2,6 +2,8 @@
 
 #include "FileRecord.h"
 #include "platform/BoundedCache.h"
+#include "platform/RegularFile.h"
+#include "platform/Utf8.h"
 
 #include <QHash>
 #include <QMimeDatabase>
@@ -251,6 +253,110 @@ std::optional<QString> ContentTypes::forFileName(const QString& fileName)
     if (!mime.isValid() || mime.isDefault() || mime.name() == kOctetStream)
         return std::nullopt;
     return mime.name();
+}
+
+QStringList ContentTypes::rivalsForFileName(const QString& fileName)
+{
+    QString name = fileName;
+    while (name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || name.contains(QChar(0)))
+        return {};
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && ownTypeForExtension(name.mid(dot + 1)))
+        return {};
+    QStringList rivals;
+    for (const QMimeType& type : database().mimeTypesForFileName(name))
+        if (!rivals.contains(type.name()))
+            rivals.append(type.name());
+    if (rivals.size() < 2)
+        return {};
+    // The one the name alone stands for first.
+    if (const std::optional<QString> named = forFileName(name); named && rivals.contains(*named))
+        rivals.move(rivals.indexOf(*named), 0);
+    return rivals;
+}
+
+std::optional<QString> ContentTypes::forContent(const QString& path, const QStringList& rivals)
+{
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
+        return rivals.isEmpty() ? std::nullopt : std::optional<QString>(rivals.front());
+    const std::optional<QByteArray> head = file->size() > 0 ? file->read(0, sniffedBytes) : QByteArray();
+    return forData(head.value_or(QByteArray()), rivals);
+}
+
+namespace {
+bool beginsAsPictureOrPDF(const QByteArray& head)
+{
+    static const QList<QByteArray> starts{
+        QByteArray("\x89PNG", 4), QByteArray("\xFF\xD8\xFF", 3), QByteArray("GIF8", 4),
+        QByteArray("RIFF", 4),     QByteArray("II*\0", 4),         QByteArray("MM\0*", 4),
+        QByteArray("BM", 2),       QByteArray("%PDF", 4),           QByteArray("\0\0\0\x0CjP", 6),
+    };
+    for (const QByteArray& start : starts)
+        if (head.startsWith(start))
+            return true;
+    // ISO media: HEIF and AVIF pictures (and movies, which the magic tells apart).
+    return head.mid(4, 4) == "ftyp";
+}
+
+bool readsAsText(const QByteArray& head)
+{
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return true;
+    if (head.isEmpty() || head.contains('\0'))
+        return false;
+    // A window cut inside a character is still UTF-8 up to it.
+    const qsizetype whole = head.size() == ContentTypes::sniffedBytes ? Utf8::boundaryAtOrBefore(head, head.size())
+                                                                      : head.size();
+    if (Utf8::isValid(head.constData(), std::size_t(whole)))
+        return true;
+    // A single-byte encoding: text holds no control characters but white space.
+    for (const char c : head) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' && byte != 0x1B) ||
+            byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+std::optional<QString> ContentTypes::forData(const QByteArray& head, const QStringList& rivals)
+{
+    const bool text = readsAsText(head);
+    // The magic is asked only where it can tell more than the text test: of
+    // text that may be markup or a PDF, of binary content that begins as a
+    // picture or a PDF does, and between rival types. Asking it costs several
+    // times the rest of a record, and a walk meets thousands of binary files
+    // without a name for their type (compiled terminal descriptions, zones).
+    std::optional<QString> magic;
+    if (!head.isEmpty() && (!rivals.isEmpty() || (text ? head.startsWith('<') || head.startsWith('%')
+                                                        : beginsAsPictureOrPDF(head)))) {
+        const QMimeType found = database().mimeTypeForData(head);
+        // The database calls text what merely begins like text, and has no
+        // answer for the rest: both are decided here.
+        if (found.isValid() && !found.isDefault() && found.name() != kOctetStream && found.name() != kPlainText)
+            magic = found.name();
+    }
+    if (!rivals.isEmpty()) {
+        if (magic)
+            for (const QString& rival : rivals)
+                if (conformsTo(*magic, rival))
+                    return rival;
+        if (text)
+            for (const QString& rival : rivals)
+                if (isText(rival))
+                    return rival;
+        return rivals.front();
+    }
+    if (magic)
+        return magic;
+    if (text)
+        return QString(kPlainText);
+    return std::nullopt;
 }
 
 std::optional<QString> ContentTypes::forExtension(const QString& ext)

@@ -30,6 +30,28 @@ inline constexpr QLatin1String installerMetaPackage{"application/x-apple-install
 // the name says nothing (the database's fallback application/octet-stream).
 std::optional<QString> forFileName(const QString& fileName);
 
+// Every content type the name gives, when it gives several of equal standing
+// (*.pm is a Perl module or a PageMaker document): the content decides
+// between them. Empty when it gives one or none.
+QStringList rivalsForFileName(const QString& fileName);
+
+// The content type of a file whose name says nothing, or gives `rivals`,
+// judged by its first bytes (`forData`). None for an empty, unreadable or
+// binary file without rivals, and for anything but a regular file (opening
+// never blocks).
+std::optional<QString> forContent(const QString& path, const QStringList& rivals = {});
+// The type of a file that begins with `head`: among `rivals`, the first that
+// the database's magic finds there, or else the first textual one when the
+// bytes are text, or else the first; without rivals, what the magic finds,
+// or else plain text when the bytes are text. Text is bytes with no NUL
+// that are UTF-8 (a character cut off at the end of `head` aside), UTF-16
+// with its byte-order mark, or a single-byte text without control characters;
+// the magic is asked of text only when it begins like markup or a PDF, and
+// of binary content only when it begins as a picture or a PDF does.
+std::optional<QString> forData(const QByteArray& head, const QStringList& rivals = {});
+// How many bytes forContent() reads.
+inline constexpr qsizetype sniffedBytes = 4096;
+
 // The content type that an extension (without the dot, any case) stands for, or none.
 std::optional<QString> forExtension(const QString& ext);
 

@@ -101,19 +101,93 @@ std::optional<QString> FTSQuery::anyPhrase(const QStringList& phrases)
     return QLatin1Char('(') + strings.join(QLatin1String(" OR ")) + QLatin1Char(')');
 }
 
-std::optional<QString> FTSQuery::allTerms(const QStringList& words, bool prefixLast)
+QStringList FTSQuery::terms(const QStringList& words, bool prefixLast, const QStringList& lastForms)
 {
     QStringList tokens;
     for (const QString& word : words)
         tokens.append(tokenize(word));
-    if (tokens.isEmpty())
-        return std::nullopt;
-
     QStringList terms;
     terms.reserve(tokens.size());
     for (const QString& token : tokens)
         terms.append(quoted(token));
-    if (prefixLast && clusterCount(tokens.back()) >= 3)
+    if (!terms.isEmpty() && prefixLast && clusterCount(tokens.back()) >= 3) {
         terms.back().append(QLatin1Char('*'));
-    return terms.join(QLatin1String(" AND "));
+        QStringList alternatives{terms.back()};
+        for (const QString& form : lastForms) {
+            const QStringList formTokens = tokenize(form);
+            // A form is one whole word; anything else would widen the match.
+            if (formTokens.size() != 1)
+                continue;
+            const QString term = quoted(formTokens.front());
+            if (!alternatives.contains(term))
+                alternatives.append(term);
+        }
+        if (alternatives.size() > 1)
+            terms.back() = QLatin1Char('(') + alternatives.join(QLatin1String(" OR ")) + QLatin1Char(')');
+    }
+    return terms;
+}
+
+std::optional<QString> FTSQuery::allTerms(const QStringList& words, bool prefixLast, const QStringList& lastForms)
+{
+    const QStringList all = terms(words, prefixLast, lastForms);
+    if (all.isEmpty())
+        return std::nullopt;
+    return all.join(QLatin1String(" AND "));
+}
+
+std::optional<QString> FTSQuery::prefixToken(const QStringList& words)
+{
+    for (qsizetype i = words.size() - 1; i >= 0; --i) {
+        const QStringList tokens = tokenize(words[i]);
+        if (tokens.isEmpty())
+            continue;
+        if (clusterCount(tokens.back()) >= 3)
+            return tokens.back();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QStringList FTSQuery::completions(const QString& prefix)
+{
+    // Endings whose removal the Porter stemmer may carry back into the
+    // letters typed, with their plural and verb forms.
+    static const QStringList endings{
+        QStringLiteral("s"),        QStringLiteral("es"),       QStringLiteral("ed"),
+        QStringLiteral("ing"),      QStringLiteral("e"),        QStringLiteral("er"),
+        QStringLiteral("ers"),      QStringLiteral("ly"),       QStringLiteral("y"),
+        QStringLiteral("ies"),      QStringLiteral("ied"),      QStringLiteral("ion"),
+        QStringLiteral("ions"),     QStringLiteral("ation"),    QStringLiteral("ations"),
+        QStringLiteral("ational"),  QStringLiteral("ate"),      QStringLiteral("ates"),
+        QStringLiteral("ated"),     QStringLiteral("ating"),    QStringLiteral("ator"),
+        QStringLiteral("ators"),    QStringLiteral("ative"),    QStringLiteral("al"),
+        QStringLiteral("ally"),     QStringLiteral("ality"),    QStringLiteral("alism"),
+        QStringLiteral("alize"),    QStringLiteral("ance"),     QStringLiteral("ence"),
+        QStringLiteral("ancy"),     QStringLiteral("ency"),     QStringLiteral("ant"),
+        QStringLiteral("ent"),      QStringLiteral("ement"),    QStringLiteral("ment"),
+        QStringLiteral("ments"),    QStringLiteral("ness"),     QStringLiteral("ful"),
+        QStringLiteral("fulness"),  QStringLiteral("ism"),      QStringLiteral("ist"),
+        QStringLiteral("ity"),      QStringLiteral("ities"),    QStringLiteral("ive"),
+        QStringLiteral("iveness"),  QStringLiteral("ize"),      QStringLiteral("izes"),
+        QStringLiteral("ized"),     QStringLiteral("izing"),    QStringLiteral("izer"),
+        QStringLiteral("ization"),  QStringLiteral("able"),     QStringLiteral("ible"),
+        QStringLiteral("ability"),  QStringLiteral("ibility"),  QStringLiteral("ic"),
+        QStringLiteral("ical"),     QStringLiteral("icate"),    QStringLiteral("icity"),
+        QStringLiteral("ous"),      QStringLiteral("ousness"),  QStringLiteral("ously"),
+        QStringLiteral("logy"),     QStringLiteral("ently"),    QStringLiteral("ingly"),
+    };
+    QStringList words;
+    if (prefix.isEmpty())
+        return words;
+    for (const QString& ending : endings) {
+        for (qsizetype shared = 0; shared < ending.size(); ++shared) {
+            if (!prefix.endsWith(QStringView(ending).left(shared)))
+                continue;
+            const QString word = prefix + ending.mid(shared);
+            if (!words.contains(word))
+                words.append(word);
+        }
+    }
+    return words;
 }

@@ -23,7 +23,22 @@ std::optional<QString> anyPhrase(const QStringList& phrases);
 
 // Every token of every word as a quoted term, all joined by AND; with
 // `prefixLast` the last term matches as a prefix when it has three or more
-// characters. None when no word has a token.
-std::optional<QString> allTerms(const QStringList& words, bool prefixLast);
+// characters. The index holds stems, and a word's stem can be shorter than
+// the part of it typed ("hyphenat" of hyphenation, whose stem is hyphen):
+// `lastForms`, whole words that begin with that prefix, are then matched as
+// alternatives of the prefix term, each stemmed as a full word is. None when
+// no word has a token.
+std::optional<QString> allTerms(const QStringList& words, bool prefixLast,
+                                const QStringList& lastForms = {});
+// The terms allTerms() joins, in order.
+QStringList terms(const QStringList& words, bool prefixLast, const QStringList& lastForms = {});
+
+// The token that allTerms() with `prefixLast` matches as a prefix, or none.
+std::optional<QString> prefixToken(const QStringList& words);
+
+// Words that begin with `prefix` and end in the endings English words take,
+// the prefix's own last letters counted as the ending's first ("hyphenat"
+// gives hyphenation and hyphenate): what a stemmer may cut back past the prefix.
+QStringList completions(const QString& prefix);
 
 } // namespace FTSQuery

@@ -49,6 +49,8 @@ public:
         FileKind kind = FileKind::Other;
         // A document whose type is a PDF (asking costs two lineage look-ups).
         bool isPDF = false;
+        // The types the name gives when it gives several.
+        QStringList rivals;
     };
 
     static NameTypes& shared()
@@ -60,12 +62,14 @@ public:
     Answer of(const QString& name)
     {
         const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
-        if (dot < 0 || matchesOtherPattern(name))
+        if (matchesOtherPattern(name))
             return ask(name);
         // Each thread keeps the answers it used, so the lanes of a walk do not
         // queue on the shared map's lock for every file.
         thread_local QHash<QString, Answer> local;
-        QString suffix = name.mid(dot + 1);
+        // A name without an extension is its own key ("/" is in no name):
+        // copyright, README and the like come back a thousand times.
+        QString suffix = dot < 0 ? QLatin1Char('/') + name : name.mid(dot + 1);
         if (const auto found = local.constFind(suffix); found != local.constEnd())
             return *found;
         Answer answer = answers_.get(suffix, [&] { return ask(name); });
@@ -241,10 +245,26 @@ private:
         return false;
     }
 
+public:
+    // What the first bytes of a file say when its name (`named`) said nothing
+    // or gave rival types.
+    static Answer ofContent(const QString& path, const Answer& named)
+    {
+        return answerFor(ContentTypes::forContent(path, named.rivals));
+    }
+
+private:
     static Answer ask(const QString& name)
     {
+        Answer answer = answerFor(ContentTypes::forFileName(name));
+        answer.rivals = ContentTypes::rivalsForFileName(name);
+        return answer;
+    }
+
+    static Answer answerFor(std::optional<QString> contentType)
+    {
         Answer answer;
-        answer.contentType = ContentTypes::forFileName(name);
+        answer.contentType = std::move(contentType);
         answer.kind = FileKinds::fromContentType(answer.contentType);
         answer.isPDF = answer.kind == FileKind::Document && answer.contentType &&
                        ContentTypes::isPDF(*answer.contentType);
@@ -639,7 +659,10 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
     const bool package = status.type == FileType::Directory;
     if (!package && status.type != FileType::Regular)
         return std::nullopt;
-    const NameTypes::Answer type = NameTypes::shared().of(name);
+    NameTypes::Answer type = NameTypes::shared().of(name);
+    // A name that says nothing of a file, or two things: its first bytes decide.
+    if ((!type.contentType || !type.rivals.isEmpty()) && !package)
+        type = NameTypes::ofContent(path, type);
     const std::optional<QString>& contentType = type.contentType;
     const FileKind kind = type.kind;
     if (package && kind == FileKind::Other)

@@ -1,6 +1,7 @@
 #include "IndexStore.h"
 
 #include "CountedRanking.h"
+#include "FTSQuery.h"
 #include "TextChunker.h"
 #include "platform/NativePath.h"
 #include "platform/StandardLocations.h"
@@ -146,40 +147,33 @@ constexpr int64_t kMinScoredPassages = 2000;
 constexpr int64_t kMaxScoredPassages = 10000;
 // A phrase of an alternative in fewer passages than this is scored in all.
 constexpr int64_t kCountedMatches = 2000;
+// Words held by a file in different passages: a word in fewer passages than
+// this gives its files from all of them; the files followed are at most
+// kAcrossFiles, the newest.
+constexpr int64_t kAcrossCounted = 5000;
+constexpr int64_t kAcrossFiles = 500;
+// How the passages' text is cut into words (the schema's tokenize option).
+constexpr const char* kPassageTokenizer = "porter unicode61 remove_diacritics 2";
 
 // What an FTS5 expression holds outside its quoted strings.
 struct ExpressionForm {
-    bool alternatives = false; // an OR
-    bool prefixes = false;     // a term matched as a prefix
-    QString whole;             // the expression with its prefix terms matched as whole words
+    bool prefixes = false; // a term matched as a prefix
+    QString whole;         // the expression with its prefix terms matched as whole words
 };
 
 ExpressionForm formOf(const QString& match)
 {
     ExpressionForm form;
     bool quoted = false;
-    QString word;
-    const auto endWord = [&] {
-        if (!quoted && word == QLatin1String("OR"))
-            form.alternatives = true;
-        word.clear();
-    };
     for (const QChar c : match) {
         if (c == QLatin1Char('"')) {
-            endWord();
             quoted = !quoted; // a doubled quote inside a string turns it off and on again
-        } else if (!quoted && (c.isLetterOrNumber() || c == QLatin1Char('_'))) {
-            word += c;
-        } else {
-            endWord();
-            if (!quoted && c == QLatin1Char('*')) {
-                form.prefixes = true;
-                continue;
-            }
+        } else if (!quoted && c == QLatin1Char('*')) {
+            form.prefixes = true;
+            continue;
         }
         form.whole += c;
     }
-    endWord();
     return form;
 }
 
@@ -233,14 +227,26 @@ bool isPhrase(const QString& text)
 }
 
 // The phrases of an expression that is one phrase or phrases joined by AND,
-// such as `"a" AND "b c" AND "d"*`, in their order; none when it is anything else.
+// such as `"a" AND "b c" AND ("d"* OR "de")`, in their order, those of a
+// parenthesized alternative in its place; none when it is anything else.
 std::optional<QStringList> phrasesOf(const QString& match)
 {
     QStringList phrases;
-    for (const QString& part : match.trimmed().split(QStringLiteral(" AND "))) {
-        if (!isPhrase(part.trimmed()))
+    for (const QString& spaced : match.trimmed().split(QStringLiteral(" AND "))) {
+        const QString part = spaced.trimmed();
+        // A word typed in part, matched as its prefix or its whole forms:
+        // each of its phrases is counted and scored as any other.
+        if (part.startsWith(QLatin1Char('(')) && part.endsWith(QLatin1Char(')'))) {
+            for (const QString& alternative : part.mid(1, part.size() - 2).split(QStringLiteral(" OR "))) {
+                if (!isPhrase(alternative.trimmed()))
+                    return std::nullopt;
+                phrases.append(alternative.trimmed());
+            }
+            continue;
+        }
+        if (!isPhrase(part))
             return std::nullopt;
-        phrases.append(part.trimmed());
+        phrases.append(part);
     }
     return phrases;
 }
@@ -484,8 +490,11 @@ void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, d
             if (id) {
                 const SQLRow& row = *found;
                 const std::optional<int64_t> size = row.integer(QStringLiteral("size"));
+                // A kind told anew (the rules that tell it changed) is a change:
+                // the file may now have text to read.
                 const bool unchanged = size && *size == record.size &&
-                                       sameSeconds(row.real(QStringLiteral("modified")), record.modified);
+                                       sameSeconds(row.real(QStringLiteral("modified")), record.modified) &&
+                                       row.string(QStringLiteral("kind")) == FileKinds::toString(record.kind);
                 if (unchanged) {
                     if (touchChangesNothing(row, record, root)) {
                         if (untouched)
@@ -536,7 +545,7 @@ QHash<QString, SQLRow> IndexStore::storedRows(const QList<FileRecord>& records) 
             binds.append(SQLValue::text(records[start + i].path));
         const QList<SQLRow> found = db_->query(
             QStringLiteral(
-                "SELECT id, path, size, modified, opened, added, source, source_url, is_screenshot, root "
+                "SELECT id, path, kind, size, modified, opened, added, source, source_url, is_screenshot, root "
                 "FROM files WHERE path IN (") +
                 placeholders(count) + QLatin1Char(')'),
             binds);
@@ -1028,12 +1037,220 @@ QList<FileHit> IndexStore::searchFiles(const QString& match, const FileFilter& f
     return foldHits(rows, limit);
 }
 
+QStringList IndexStore::prefixForms(const QString& prefix) const
+{
+    const QStringList words = FTSQuery::completions(prefix);
+    const QStringList stems = db_->fullTextTokens(QString::fromLatin1(kPassageTokenizer), QStringList{prefix} + words);
+    const QString own = stems.value(0);
+    if (own.isEmpty())
+        return {};
+    QStringList forms;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& stem = stems.value(i + 1);
+        // A stem the prefix term reaches anyway needs no word of its own.
+        if (stem.isEmpty() || stem.startsWith(own) || seen.contains(stem))
+            continue;
+        seen.insert(stem);
+        forms.append(words[i]);
+    }
+    return forms;
+}
+
+QList<FileHit> IndexStore::searchFilesAcross(const QStringList& terms, const FileFilter& filter, int64_t limit,
+                                             const QSet<int64_t>& skip) const
+{
+    if (terms.size() < 2 || limit <= 0)
+        return {};
+    return db_->unbroken([&] { return searchFilesAcrossUnbroken(terms, filter, limit, skip); });
+}
+
+QList<FileHit> IndexStore::searchFilesAcrossUnbroken(const QStringList& terms, const FileFilter& filter,
+                                                     int64_t limit, const QSet<int64_t>& skip) const
+{
+    // Each term's phrases, counted up to a bound: the rarest term's files are
+    // the candidates, and a term as rare gives its files at once; a common
+    // one is looked for in each candidate's own passages, a short range of
+    // row ids (an owner's passages are written together).
+    struct Term {
+        QString expression;
+        int64_t count = 0;     // exact below kAcrossCounted
+        double estimate = 0.0; // of all its matches
+    };
+    QList<Term> counted;
+    QList<SQLValue> phraseCounts;
+    // The count, and for a common phrase where its first kAcrossCounted
+    // matches end, which tells how common it is.
+    static const Cached countUpTo(QStringLiteral("SELECT count(*) AS n, max(id) AS last FROM "
+                                                 "(SELECT rowid AS id FROM passages WHERE passages MATCH ? LIMIT ?)"));
+    // Each an end of the row id index: both in one aggregate would read every row.
+    static const Cached rowSpan(QStringLiteral("SELECT (SELECT min(id) FROM passages_content) AS first, "
+                                               "(SELECT max(id) FROM passages_content) AS last"));
+    std::optional<std::pair<int64_t, int64_t>> rows;
+    for (const QString& expression : terms) {
+        Term term{expression, 0, 0.0};
+        for (const QString& phrase : phrasesOf(expression).value_or(QStringList{expression})) {
+            const QList<SQLRow> found = db_->query(countUpTo, {SQLValue::text(phrase), SQLValue::integer(kAcrossCounted)});
+            const int64_t count = found.isEmpty() ? 0 : found.first().integer(QStringLiteral("n")).value_or(0);
+            term.count += count;
+            phraseCounts.append(SQLValue::real(double(count)));
+            if (count < kAcrossCounted) {
+                term.estimate += double(count);
+                continue;
+            }
+            if (!rows) {
+                const QList<SQLRow> span = db_->query(rowSpan);
+                rows = {span.isEmpty() ? 0 : span.first().integer(QStringLiteral("first")).value_or(0),
+                        span.isEmpty() ? 0 : span.first().integer(QStringLiteral("last")).value_or(0)};
+            }
+            const int64_t last = found.first().integer(QStringLiteral("last")).value_or(rows->second);
+            term.estimate += double(count) * double(rows->second - rows->first + 1) /
+                             double(std::max<int64_t>(last - rows->first + 1, 1));
+        }
+        counted.append(term);
+    }
+    std::stable_sort(counted.begin(), counted.end(),
+                     [](const Term& a, const Term& b) { return a.estimate < b.estimate; });
+    if (counted.front().count == 0)
+        return {};
+
+    const auto ownersOf = [&](const QString& expression) {
+        QSet<int64_t> owners;
+        for (const SQLRow& row : db_->query(QStringLiteral("SELECT owner_id AS owner FROM passages WHERE passages MATCH ? "
+                                                           "AND owner_type = 'file' ORDER BY rowid DESC LIMIT ?"),
+                                            {SQLValue::text(expression), SQLValue::integer(kAcrossCounted)})) {
+            bool ok = false;
+            const int64_t id = row.string(QStringLiteral("owner")).value_or(QString()).toLongLong(&ok);
+            if (ok && !skip.contains(id))
+                owners.insert(id);
+        }
+        return owners;
+    };
+    QSet<int64_t> files = ownersOf(counted.front().expression);
+    qsizetype next = 1;
+    for (; next < counted.size() && counted[next].count < kAcrossCounted && !files.isEmpty(); ++next)
+        files.intersect(ownersOf(counted[next].expression));
+    if (files.isEmpty())
+        return {};
+
+    // The candidates that pass the filter, newest first, with their passages.
+    const FileFilter::Condition condition = filter.whereClause();
+    const auto idsJSON = [](const auto& ids) {
+        QJsonArray array;
+        for (int64_t id : ids)
+            array.append(QString::number(id));
+        return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    };
+    QList<SQLValue> binds{idsJSON(files)};
+    binds += condition.binds;
+    QList<int64_t> candidates;
+    for (const SQLRow& row : db_->query(QStringLiteral("SELECT f.id AS id FROM files f WHERE f.id IN "
+                                                       "(SELECT CAST(value AS INTEGER) FROM json_each(?)) AND ") +
+                                            condition.sql + QStringLiteral(" ORDER BY f.id DESC LIMIT ?"),
+                                        QList<SQLValue>(binds) << SQLValue::integer(kAcrossFiles)))
+        candidates.append(row.integer(QStringLiteral("id")).value_or(0));
+    if (candidates.isEmpty())
+        return {};
+    // A file's passages are written together: their row ids are one short span.
+    static const Cached spanOf(QStringLiteral("SELECT min(id) AS first, max(id) AS last FROM passages_content "
+                                              "WHERE c2 = 'file' AND c3 = ?"));
+    const auto span = [&](int64_t file) -> std::optional<std::pair<int64_t, int64_t>> {
+        const QList<SQLRow> rows = db_->query(spanOf, {SQLValue::text(QString::number(file))});
+        if (rows.isEmpty())
+            return std::nullopt;
+        const std::optional<int64_t> first = rows.first().integer(QStringLiteral("first"));
+        const std::optional<int64_t> last = rows.first().integer(QStringLiteral("last"));
+        if (!first || !last)
+            return std::nullopt;
+        return std::pair{*first, *last};
+    };
+    // Whether one of the file's passages holds `match`: they alone lie in
+    // their span, as an owner's passages are replaced as a whole, in one go.
+    static const Cached inSpan(QStringLiteral("SELECT 1 FROM passages WHERE passages MATCH ? "
+                                              "AND rowid >= ? AND rowid <= ? LIMIT 1"));
+    const auto holds = [&](const std::pair<int64_t, int64_t>& passages, const QString& match) {
+        return !db_->query(inSpan, {SQLValue::text(match), SQLValue::integer(passages.first),
+                                    SQLValue::integer(passages.second)})
+                    .isEmpty();
+    };
+
+    // Each candidate in turn, until `limit` files hold every word; each then
+    // scored by its best passage for any of the words.
+    const QString anyTerm = QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    const Cached best(QStringLiteral("SELECT rowid AS id, bm25_counted(passages, 6.0, 1.0, ") +
+                      placeholders(phraseCounts.size()) +
+                      QStringLiteral(") AS score, owner_id AS owner FROM passages WHERE passages MATCH ? "
+                                     "AND rowid >= ? AND rowid <= ? AND owner_type = 'file' ORDER BY score"));
+    struct Found {
+        double score = 0.0;
+        int64_t file = 0;
+        QList<int64_t> passages; // the file's matching passages, best first
+    };
+    QList<Found> found;
+    for (int64_t file : candidates) {
+        const std::optional<std::pair<int64_t, int64_t>> passages = span(file);
+        if (!passages)
+            continue;
+        bool all = true;
+        for (qsizetype i = next; i < counted.size() && all; ++i)
+            all = holds(*passages, counted[i].expression);
+        if (!all)
+            continue;
+        Found hit{0.0, file, {}};
+        for (const SQLRow& row : db_->query(best, QList<SQLValue>(phraseCounts)
+                                                      << SQLValue::text(anyTerm) << SQLValue::integer(passages->first)
+                                                      << SQLValue::integer(passages->second))) {
+            if (row.string(QStringLiteral("owner")) != QString::number(file))
+                continue;
+            if (hit.passages.isEmpty())
+                hit.score = row.real(QStringLiteral("score")).value_or(0.0);
+            hit.passages.append(row.integer(QStringLiteral("id")).value_or(0));
+        }
+        if (!hit.passages.isEmpty())
+            found.append(hit);
+        if (found.size() >= limit)
+            break;
+    }
+    if (found.isEmpty())
+        return {};
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.score < b.score; });
+
+    static const Cached snippetOf(QStringLiteral("SELECT snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip "
+                                                 "FROM passages WHERE passages MATCH ? AND rowid = ?"));
+    QList<int64_t> ids;
+    for (const Found& hit : found)
+        ids.append(hit.file);
+    const QHash<int64_t, FileRecord> records = this->files(ids);
+    static const QString mark = QStringLiteral("⟦");
+    QList<FileHit> hits;
+    for (const Found& one : found) {
+        const auto record = records.constFind(one.file);
+        if (record == records.constEnd())
+            continue;
+        FileHit hit;
+        hit.file = *record;
+        hit.score = -one.score;
+        // Cut from the best passage whose text, not only its title, holds a word.
+        for (int64_t passage : one.passages) {
+            const QList<SQLRow> rows = db_->query(snippetOf, {SQLValue::text(anyTerm), SQLValue::integer(passage)});
+            const std::optional<QString> snip =
+                rows.isEmpty() ? std::nullopt : rows.first().string(QStringLiteral("snip"));
+            if (snip && snip->contains(mark)) {
+                hit.snippet = snip;
+                break;
+            }
+        }
+        hits.append(std::move(hit));
+    }
+    return hits;
+}
+
 std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match, int64_t scoredCount) const
 {
     const ExpressionForm form = formOf(match);
     // Every passage of an alternative matches some phrase: the rare ones
     // among them are the best, and a bound would lose them.
-    if (form.alternatives)
+    if (alternativesOf(match))
         return std::nullopt;
     const auto bound = [&](const QString& expression) -> std::optional<int64_t> {
         const SQLValue rowid = db_->scalar(
@@ -1055,7 +1272,7 @@ std::optional<int64_t> IndexStore::newestScoredPassage(const QString& match, int
 std::optional<IndexStore::ScoredPassages> IndexStore::scoredPassages(const QString& match, int64_t limit) const
 {
     const int64_t scoredCount = std::clamp(limit * kScoredPerResult, kMinScoredPassages, kMaxScoredPassages);
-    if (formOf(match).alternatives)
+    if (alternativesOf(match))
         return scoredAlternatives(match, scoredCount);
     const std::optional<QStringList> phrases = phrasesOf(match);
     if (!phrases)

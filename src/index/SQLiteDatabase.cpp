@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
@@ -756,4 +758,64 @@ void SQLiteDatabase::createFullTextFunction(const char* name, FullTextFunction f
     const int created = api->xCreateFunction(api, name, nullptr, function, nullptr);
     if (created != SQLITE_OK)
         fail(created);
+}
+
+QStringList SQLiteDatabase::fullTextTokens(const QString& tokenizer, const QStringList& words)
+{
+    std::lock_guard guard(lock_);
+    fts5_api* api = nullptr;
+    {
+        Statement statement(*this, QStringLiteral("SELECT fts5(?1)"), false);
+        sqlite3_bind_pointer(statement.get(), 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+        const int rc = sqlite3_step(statement.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            fail(rc);
+    }
+    if (!api || api->iVersion < 2)
+        throw SQLiteError(SQLITE_ERROR, QStringLiteral("full-text search is not available"));
+    const QList<QByteArray> parts = [&] {
+        QList<QByteArray> list;
+        for (const QString& part : tokenizer.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            list.append(part.toUtf8());
+        return list;
+    }();
+    if (parts.isEmpty())
+        throw SQLiteError(SQLITE_ERROR, QStringLiteral("no tokenizer named"));
+    void* context = nullptr;
+    fts5_tokenizer methods{};
+    int rc = api->xFindTokenizer(api, parts.front().constData(), &context, &methods);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    std::vector<const char*> arguments;
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        arguments.push_back(parts[i].constData());
+    Fts5Tokenizer* made = nullptr;
+    rc = methods.xCreate(context, arguments.data(), int(arguments.size()), &made);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    const std::unique_ptr<Fts5Tokenizer, void (*)(Fts5Tokenizer*)> owned(made, methods.xDelete);
+
+    struct First {
+        QByteArray token;
+        bool seen = false;
+    };
+    const auto take = [](void* data, int, const char* token, int size, int, int) -> int {
+        auto* first = static_cast<First*>(data);
+        if (!first->seen) {
+            first->token = QByteArray(token, size);
+            first->seen = true;
+        }
+        return SQLITE_OK;
+    };
+    QStringList tokens;
+    tokens.reserve(words.size());
+    for (const QString& word : words) {
+        const QByteArray text = word.toUtf8();
+        First first;
+        rc = methods.xTokenize(made, &first, FTS5_TOKENIZE_QUERY, text.constData(), int(text.size()), take);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        tokens.append(QString::fromUtf8(first.token));
+    }
+    return tokens;
 }

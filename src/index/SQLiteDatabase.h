@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -233,6 +234,10 @@ public:
     using FullTextFunction = void (*)(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result,
                                       int count, sqlite3_value** values);
     void createFullTextFunction(const char* name, FullTextFunction function);
+    // What the full-text tokenizer `tokenizer` (as a table declares it, such as
+    // "porter unicode61 remove_diacritics 2") makes of each of `words` in a
+    // query: the first token of each, or empty text where it makes none.
+    QStringList fullTextTokens(const QString& tokenizer, const QStringList& words);
     // A plain SQL function of `arguments` values under `name`, on this connection.
     using ScalarFunction = void (*)(sqlite3_context* result, int count, sqlite3_value** values);
     void createScalarFunction(const char* name, int arguments, ScalarFunction function, void* data);

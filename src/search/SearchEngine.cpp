@@ -59,10 +59,25 @@ QList<FileHit> SearchEngine::search(const SearchQuery& query, int64_t limit,
         return listing(query.filter, limit);
     }
 
+    // A word typed in part is also matched by the whole words it begins
+    // whose stems the index holds cut back past what was typed.
+    QStringList forms;
+    if (const std::optional<QString> prefix = FTSQuery::prefixToken(query.keywords))
+        forms = store_.prefixForms(*prefix);
     QList<FileHit> hits;
-    if (const std::optional<QString> match = FTSQuery::allTerms(query.keywords, true))
+    if (const std::optional<QString> match = FTSQuery::allTerms(query.keywords, true, forms))
         hits = store_.searchFiles(*match, query.filter, limit);
     checkCancelled(token);
+
+    // Then the files that hold every word, but not in one passage together.
+    const QStringList terms = FTSQuery::terms(query.keywords, true, forms);
+    if (hits.size() < limit && terms.size() >= 2) {
+        QSet<int64_t> listed;
+        for (const FileHit& hit : hits)
+            listed.insert(hit.file.id);
+        hits += store_.searchFilesAcross(terms, query.filter, limit - hits.size(), listed);
+        checkCancelled(token);
+    }
 
     // A top-up cannot change a list that is already full.
     if (hits.size() <= kTopUpThreshold && hits.size() < limit && query.keywords.size() >= 2) {

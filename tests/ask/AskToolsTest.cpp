@@ -117,6 +117,46 @@ TEST_F(AskToolsTest, NotesAndTranscriptOfOneMeetingAreTwoSources)
     EXPECT_EQ(events.size(), before);
 }
 
+TEST_F(AskToolsTest, FindFilesListsAFileHoldingTheWordsFarApart)
+{
+    // Eight files hold both words together: enough that the search does not
+    // top up with files holding either word.
+    for (int i = 0; i < 8; ++i) {
+        FileRecord note;
+        note.path = QStringLiteral("/home/tester/Documents/note-%1.txt").arg(i);
+        note.name = QStringLiteral("note-%1.txt").arg(i);
+        note.ext = QStringLiteral("txt");
+        note.kind = FileKind::Document;
+        note.size = 100;
+        lib.index.upsert({note}, QStringLiteral("/home/tester"), 1);
+        lib.index.storeText(*lib.index.db()
+                                 .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(note.path)})
+                                 .first()
+                                 .integer(QStringLiteral("id")),
+                            note, QStringLiteral("the pension auditor called"), std::nullopt);
+    }
+    FileRecord pack;
+    pack.path = QStringLiteral("/home/tester/Documents/board-pack.pdf");
+    pack.name = QStringLiteral("board-pack.pdf");
+    pack.ext = QStringLiteral("pdf");
+    pack.kind = FileKind::Document;
+    pack.size = 4000;
+    lib.index.upsert({pack}, QStringLiteral("/home/tester"), 1);
+    const int64_t id = *lib.index.db()
+                            .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(pack.path)})
+                            .first()
+                            .integer(QStringLiteral("id"));
+    QString filler;
+    while (filler.size() < 2000)
+        filler += QStringLiteral("minutes of the meeting ");
+    lib.index.storeText(id, pack, QStringLiteral("The pension review. ") + filler + QStringLiteral(" The auditor's letter."),
+                        std::nullopt);
+
+    const QString text = run(QStringLiteral("find_files"), R"({"query":"pension auditor"})").text;
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 8) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[S9] board-pack.pdf"))) << text.toStdString();
+}
+
 TEST_F(AskToolsTest, FindFilesListsFilesByMetadata)
 {
     FileRecord downloaded;

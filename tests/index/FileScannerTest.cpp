@@ -1,4 +1,5 @@
 #include "index/FileScanner.h"
+#include "index/ContentExtractor.h"
 #include "index/ContentTypes.h"
 #include "index/IsolatedExtractor.h"
 #include "platform/NativePath.h"
@@ -137,6 +138,65 @@ TEST(FileScanner, RecordsWhatTheFileSystemSays)
     EXPECT_FALSE(record->isScreenshot);
 }
 
+TEST(FileScanner, FilesWhoseNamesSayNothingAreJudgedByTheirFirstBytes)
+{
+    TempDir dir;
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    struct Case {
+        const char* name;
+        QByteArray contents;
+        FileKind kind;
+        std::optional<QString> type;
+        const char* text; // a word of the text read from it, or nullptr for none
+    };
+    const std::optional<QString> plain = QStringLiteral("text/plain");
+    const Case cases[] = {
+        {"README", "how to build the kettle", FileKind::Document, QStringLiteral("text/x-readme"), "kettle"},
+        {"Makefile", "all:\n\tcc kettle.c\n", FileKind::Document, QStringLiteral("text/x-makefile"), "kettle"},
+        {"LICENSE", "permission is hereby granted", FileKind::Document, plain, "hereby"},
+        {"TODO", "- water the ferns\n", FileKind::Document, plain, "ferns"},
+        {"copyright", "Files: *\nCopyright: 2024 Ana\n", FileKind::Document, plain, "Ana"},
+        {"settings.conf", "[main]\nvolume = 11\n", FileKind::Document, plain, "volume"},
+        // *.pm names a Perl module and a PageMaker document alike.
+        {"Helper.pm", "package Helper;\nsub greet { print \"hello\" }\n1;\n", FileKind::Document,
+         QStringLiteral("application/x-perl"), "greet"},
+        {"desktop.ini", "[Shell]\nIconIndex=3\n", FileKind::Document, plain, "IconIndex"},
+        {"run.output", "step one passed\nstep two passed\n", FileKind::Document, plain, "passed"},
+        {"latin", "caf\xe9 cr\xe8me br\xfbl\xe9e\n", FileKind::Document, plain, "crème"},
+        {"script", "#!/bin/sh\necho lanterns\n", FileKind::Document, plain, "lanterns"},
+        // Text that begins like markup or a PDF is what the magic says it is.
+        {"drawing", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"></svg>\n", FileKind::Image,
+         QStringLiteral("image/svg+xml"), nullptr},
+        {"paper", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", FileKind::Document,
+         QStringLiteral("application/pdf"), nullptr},
+        {"photo", png, FileKind::Image, QStringLiteral("image/png"), nullptr},
+        {"blob", QByteArray("ab\0cd\x01\x02\x03", 8), FileKind::Other, std::nullopt, nullptr},
+        {"controls", "ab\x01\x02\x03\x04 cd\xff", FileKind::Other, std::nullopt, nullptr},
+        {"EMPTY", "", FileKind::Other, std::nullopt, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.write(QString::fromUtf8(c.name), c.contents);
+        const std::optional<FileRecord> record = scanning().scanner.record(path);
+        ASSERT_TRUE(record) << c.name;
+        EXPECT_EQ(record->kind, c.kind) << c.name;
+        EXPECT_EQ(record->uti, c.type) << c.name;
+        const std::optional<ExtractedText> text = ContentExtractor::extract(*record);
+        if (c.text) {
+            ASSERT_TRUE(text) << c.name;
+            EXPECT_TRUE(text->text.contains(QString::fromUtf8(c.text))) << c.name;
+        } else if (c.kind != FileKind::Image) {
+            EXPECT_FALSE(text) << c.name;
+        }
+    }
+    // A walk judges them as a single record does; a name that says what the
+    // file is is believed without a look inside.
+    dir.write(QStringLiteral("notes.txt"), QByteArray("\0\0\0", 3));
+    const Walked walked = walk(dir.path());
+    EXPECT_EQ(walked.records.value(QStringLiteral("README")).kind, FileKind::Document);
+    EXPECT_EQ(walked.records.value(QStringLiteral("blob")).kind, FileKind::Other);
+    EXPECT_EQ(walked.records.value(QStringLiteral("notes.txt")).uti, plain);
+}
+
 TEST(FileScanner, ContentTypesAgreeWithTheDatabaseWhateverTheOrder)
 {
     TempDir dir;
@@ -149,8 +209,9 @@ TEST(FileScanner, ContentTypesAgreeWithTheDatabaseWhateverTheOrder)
         "v.tar.xz",  "weird.name.",    "noextension",       "x.rtfd",         "page.webarchive",
         "x.animj",   "x.anima",        "lib.so.x1",         "lib.so.12.3",    "ab1.vdr",        "COPYING",
         "file%",     "file,v",         "GNUmakefile",       "Makefile.in",    "notes.10",       "x.[1].md"};
+    // Content that says nothing either (a name that says nothing is judged by it).
     for (const QString& name : names)
-        dir.write(name, "x");
+        dir.write(name, QByteArray(1, '\0'));
     for (int pass = 0; pass < 2; ++pass) {
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& name = pass == 0 ? names[i] : names[names.size() - 1 - i];

@@ -120,6 +120,29 @@ TEST_F(IndexStoreTest, ChangedFileIsRewrittenAndQueuedAgain)
     EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("text_state")), 2);
 }
 
+TEST_F(IndexStoreTest, AFileToldOfAnotherKindThanItsRowIsQueuedForItsTextThoughUnchanged)
+{
+    // A README that a library recorded as of no known kind, and that a later
+    // scan reads as text: same size, same date.
+    FileRecord before = record(QStringLiteral("/r/README"), FileKind::Other);
+    store.upsert({before}, QStringLiteral("/r"), 10);
+    EXPECT_EQ(rowOf(before.path).integer(QStringLiteral("text_state")), 2);
+
+    FileRecord now = before;
+    now.kind = FileKind::Document;
+    now.uti = QStringLiteral("text/plain");
+    store.upsert({now}, QStringLiteral("/r"), 20);
+    const SQLRow row = rowOf(before.path);
+    EXPECT_EQ(row.string(QStringLiteral("kind")), QStringLiteral("document"));
+    EXPECT_EQ(row.string(QStringLiteral("uti")), QStringLiteral("text/plain"));
+    EXPECT_EQ(row.integer(QStringLiteral("text_state")), 0);
+
+    // Told the same again, it is unchanged: its text stays.
+    store.storeText(idOf(before.path), now, QStringLiteral("how to build the kettle"), std::nullopt);
+    store.upsert({now}, QStringLiteral("/r"), 30);
+    EXPECT_EQ(rowOf(before.path).integer(QStringLiteral("text_state")), 1);
+}
+
 TEST_F(IndexStoreTest, MissingModifiedDatesMatch)
 {
     const FileRecord r = record(QStringLiteral("/r/x"), FileKind::Document, 5, std::nullopt);

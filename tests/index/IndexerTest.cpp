@@ -215,10 +215,12 @@ protected:
     void fence(const QString& name = "fence.bin", const QString& top = QString())
     {
         const QString path = (top.isEmpty() ? root : top) + "/" + name;
-        write(path, QByteArray::number(++fences_));
+        // Binary, so that it has no text to read: it only marks a flush.
+        const QByteArray contents = QByteArray(1, '\0') + QByteArray::number(++fences_);
+        write(path, contents);
         ASSERT_TRUE(waitFor([&] {
             auto r = row(path);
-            return r && r->size == QByteArray::number(fences_).size();
+            return r && r->size == contents.size();
         }));
     }
 
@@ -505,8 +507,9 @@ TEST_F(IndexerTest, StopAndStartDuringExtractionNeverDoublesIt)
 
 TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
 {
+    // Binary: nothing waits for text.
     for (int i = 0; i < 1000; ++i)
-        write(root + QString("/item-%1.bin").arg(i), "x");
+        write(root + QString("/item-%1.bin").arg(i), QByteArray(1, '\0'));
     std::vector<int64_t> counts;
     QObject::connect(&status, &IndexingStatus::phaseChanged, [&] {
         if (const auto* scanning = std::get_if<IndexingStatus::Scanning>(&status.phase())) {

@@ -106,6 +106,95 @@ TEST_F(SearchEngineTest, EveryKeywordMustMatchAndTheLastIsAPrefix)
     }
 }
 
+TEST_F(SearchEngineTest, APartWordFindsEveryFileHoldingAWordItBegins)
+{
+    // The index holds stems: hyphenation is held as hyphen, so the part
+    // "hyphenat" is not a prefix of what is held.
+    add(QStringLiteral("f1.txt"), QStringLiteral("the hyphenation rules of the press"));
+    add(QStringLiteral("f2.txt"), QStringLiteral("hyphenated words"));
+    add(QStringLiteral("f3.txt"), QStringLiteral("a hyphenating tool"));
+    add(QStringLiteral("f4.txt"), QStringLiteral("she hyphenates names"));
+    add(QStringLiteral("f5.txt"), QStringLiteral("the university library"));
+    add(QStringLiteral("f6.txt"), QStringLiteral("universal joints"));
+    add(QStringLiteral("f7.txt"), QStringLiteral("generous rules"));
+    struct Case {
+        QStringList keywords;
+        QStringList found; // in any order
+    };
+    const Case cases[] = {
+        {list({"hyphenat"}), list({"f1.txt", "f2.txt", "f3.txt", "f4.txt"})},
+        {list({"hyphenx"}), {}},
+        {list({"hyph"}), list({"f1.txt", "f2.txt", "f3.txt", "f4.txt"})},
+        // With few files holding both, those holding the whole word rules follow.
+        {list({"rules", "hyphenat"}), list({"f1.txt", "f7.txt"})},
+        // University and universal share their stem.
+        {list({"universit"}), list({"f5.txt", "f6.txt"})},
+        {list({"univers"}), list({"f5.txt", "f6.txt"})},
+        // Whole words keep their stemming: every form of hyphen.
+        {list({"hyphenation"}), list({"f1.txt", "f2.txt", "f3.txt", "f4.txt"})},
+    };
+    for (const Case& c : cases) {
+        QStringList found = names(engine.search(words(c.keywords), 80));
+        found.sort();
+        EXPECT_EQ(found, c.found) << c.keywords.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(SearchEngineTest, FilesHoldingEveryWordInDifferentPassagesAreFoundAfterThoseHoldingThemTogether)
+{
+    QString filler;
+    while (filler.size() < 2400)
+        filler += QStringLiteral("lorem ipsum dolor sit amet ");
+    // Eight files hold both words in one passage: enough that no search of
+    // any one word tops the list up.
+    QStringList together;
+    for (int i = 0; i < 8; ++i) {
+        together.append(QStringLiteral("together-%1.txt").arg(i));
+        add(together.back(), QStringLiteral("from alpha to omega"));
+    }
+    add(QStringLiteral("apart.txt"), QStringLiteral("alpha begins here. ") + filler + QStringLiteral(" omega ends it."));
+    add(QStringLiteral("apart.png"),
+        QStringLiteral("alpha begins here. ") + filler + QStringLiteral(" omega ends it."), 1000, FileKind::Image);
+    // One word in the name (the title, on the first passage), the other deep in the text.
+    add(QStringLiteral("omega-notes.txt"), filler + QStringLiteral(" alpha at last"));
+    add(QStringLiteral("alone.txt"), QStringLiteral("alpha only ") + filler);
+
+    const QList<FileHit> hits = engine.search(words(list({"alpha", "omega"})), 80);
+    ASSERT_EQ(hits.size(), 11) << names(hits).join(QLatin1Char(' ')).toStdString();
+    QStringList first = names(hits.mid(0, 8));
+    first.sort();
+    EXPECT_EQ(first, together);
+    QStringList apart = names(hits.mid(8));
+    apart.sort();
+    EXPECT_EQ(apart, list({"apart.png", "apart.txt", "omega-notes.txt"}));
+    for (const FileHit& hit : hits.mid(8)) {
+        ASSERT_TRUE(hit.snippet) << hit.file.name.toStdString();
+        EXPECT_TRUE(hit.snippet->contains(QStringLiteral("⟦alpha⟧")) ||
+                    hit.snippet->contains(QStringLiteral("⟦omega⟧")))
+            << hit.snippet->toStdString();
+    }
+
+    struct Case {
+        SearchQuery query;
+        QStringList apart; // after the eight, in any order
+    };
+    FileFilter documents;
+    documents.kinds = {FileKind::Document};
+    const Case cases[] = {
+        {words(list({"omega", "alpha"})), list({"apart.png", "apart.txt", "omega-notes.txt"})},
+        {words(list({"alpha", "ome"})), list({"apart.png", "apart.txt", "omega-notes.txt"})},
+        {words(list({"alpha", "omega"}), {}, documents), list({"apart.txt", "omega-notes.txt"})},
+    };
+    for (const Case& c : cases) {
+        const QList<FileHit> found = engine.search(c.query, 80);
+        QStringList apart = names(found.mid(8));
+        apart.sort();
+        EXPECT_EQ(apart, c.apart) << c.query.keywords.join(QLatin1Char(' ')).toStdString();
+    }
+    // No file holds a third word: the files holding any of them follow.
+    EXPECT_EQ(engine.search(words(list({"alpha", "omega", "zebra"})), 80).size(), 12);
+}
+
 TEST_F(SearchEngineTest, TopsUpWithAnyKeywordWhenAllOfThemFindSevenOrFewer)
 {
     for (int i = 0; i < 3; ++i)
