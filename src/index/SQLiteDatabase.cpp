@@ -743,26 +743,9 @@ SQLiteDatabase::Work SQLiteDatabase::work() const
     return work_;
 }
 
-void SQLiteDatabase::createFullTextFunction(const char* name, FullTextFunction function)
+fts5_api* SQLiteDatabase::fullTextAPI()
 {
-    std::lock_guard guard(lock_);
     // The engine hands out its full-text interface through a pointer bound to this statement.
-    fts5_api* api = nullptr;
-    Statement statement(*this, QStringLiteral("SELECT fts5(?1)"), false);
-    sqlite3_bind_pointer(statement.get(), 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
-    const int rc = sqlite3_step(statement.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        fail(rc);
-    if (!api || api->iVersion < 2)
-        throw SQLiteError(SQLITE_ERROR, QStringLiteral("full-text search is not available"));
-    const int created = api->xCreateFunction(api, name, nullptr, function, nullptr);
-    if (created != SQLITE_OK)
-        fail(created);
-}
-
-QStringList SQLiteDatabase::fullTextTokens(const QString& tokenizer, const QStringList& words)
-{
-    std::lock_guard guard(lock_);
     fts5_api* api = nullptr;
     {
         Statement statement(*this, QStringLiteral("SELECT fts5(?1)"), false);
@@ -773,6 +756,22 @@ QStringList SQLiteDatabase::fullTextTokens(const QString& tokenizer, const QStri
     }
     if (!api || api->iVersion < 2)
         throw SQLiteError(SQLITE_ERROR, QStringLiteral("full-text search is not available"));
+    return api;
+}
+
+void SQLiteDatabase::createFullTextFunction(const char* name, FullTextFunction function)
+{
+    std::lock_guard guard(lock_);
+    fts5_api* api = fullTextAPI();
+    const int created = api->xCreateFunction(api, name, nullptr, function, nullptr);
+    if (created != SQLITE_OK)
+        fail(created);
+}
+
+QStringList SQLiteDatabase::fullTextTokens(const QString& tokenizer, const QStringList& words)
+{
+    std::lock_guard guard(lock_);
+    fts5_api* api = fullTextAPI();
     const QList<QByteArray> parts = [&] {
         QList<QByteArray> list;
         for (const QString& part : tokenizer.split(QLatin1Char(' '), Qt::SkipEmptyParts))

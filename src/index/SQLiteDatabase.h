@@ -25,6 +25,7 @@ struct sqlite3_context;
 struct sqlite3_value;
 struct Fts5ExtensionApi;
 struct Fts5Context;
+struct fts5_api;
 
 // The engine's result code and message. Its description is what the user sees
 // wherever a database failure is reported.
@@ -292,6 +293,8 @@ private:
     QList<SQLRow> rows(Statement& statement);
     [[noreturn]] void fail(int code);
     [[noreturn]] void raise(const SQLiteError& error);
+    // The engine's full-text interface (version 2 or later); the lock is held.
+    fts5_api* fullTextAPI();
     static int checkInterrupt(void* database);
     bool interruptedHere() const;
     static int logCommitted(void* database, sqlite3* handle, const char* name, int pages);
