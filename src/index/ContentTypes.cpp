@@ -280,11 +280,26 @@ QStringList ContentTypes::rivalsForFileName(const QString& fileName)
 
 std::optional<QString> ContentTypes::forContent(const QString& path, const QStringList& rivals)
 {
+    const std::optional<QByteArray> head = headOf(path);
+    if (!head)
+        return rivals.isEmpty() ? std::nullopt : std::optional<QString>(rivals.front());
+    return forData(*head, rivals);
+}
+
+std::optional<QByteArray> ContentTypes::headOf(const QString& path)
+{
     const std::optional<RegularFile> file = RegularFile::open(path);
     if (!file)
-        return rivals.isEmpty() ? std::nullopt : std::optional<QString>(rivals.front());
-    const std::optional<QByteArray> head = file->size() > 0 ? file->read(0, sniffedBytes) : QByteArray();
-    return forData(head.value_or(QByteArray()), rivals);
+        return std::nullopt;
+    if (file->size() <= 0)
+        return QByteArray();
+    return file->read(0, sniffedBytes);
+}
+
+bool ContentTypes::awaitsContent(const FileRecord& record)
+{
+    return record.kind == FileKind::Other && !record.uti && record.size > 0 &&
+           record.size <= largestJudgedByContent;
 }
 
 namespace {

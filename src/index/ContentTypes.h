@@ -3,7 +3,11 @@
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
 #include <optional>
+
+struct FileRecord;
 
 // Content types of files. A content type is a MIME type name from the
 // shared-mime-info database (through QMimeDatabase), or one of a few names of
@@ -40,6 +44,9 @@ QStringList rivalsForFileName(const QString& fileName);
 // binary file without rivals, and for anything but a regular file (opening
 // never blocks).
 std::optional<QString> forContent(const QString& path, const QStringList& rivals = {});
+// The first sniffedBytes of a file (empty for an empty file), or none when it
+// is no regular file or cannot be opened or read (opening never blocks).
+std::optional<QByteArray> headOf(const QString& path);
 // The type of a file that begins with `head`: among `rivals`, the first that
 // the database's magic finds there, or else the first textual one when the
 // bytes are text, or else the first; without rivals, what the magic finds,
@@ -51,6 +58,18 @@ std::optional<QString> forContent(const QString& path, const QStringList& rivals
 std::optional<QString> forData(const QByteArray& head, const QStringList& rivals = {});
 // How many bytes forContent() reads.
 inline constexpr qsizetype sniffedBytes = 4096;
+
+// A file whose name gives no type, or rival ones, is recorded by a walk
+// unread, of kind Other and no content type: a walk meets thousands of them,
+// and reading each would slow it several times over. Those of 1 byte up to
+// this size wait for the extraction pass to read their first bytes (forData);
+// a larger one is no text worth the look.
+inline constexpr int64_t largestJudgedByContent = 64LL * 1024 * 1024;
+// Whether `record` is such a file, not yet judged by its content.
+bool awaitsContent(const FileRecord& record);
+// The type stored for a file judged by its content and found to be of no
+// known type: it tells the file was looked at (application/octet-stream).
+inline constexpr QLatin1String unknownContent{"application/octet-stream"};
 
 // The content type that an extension (without the dot, any case) stands for, or none.
 std::optional<QString> forExtension(const QString& ext);

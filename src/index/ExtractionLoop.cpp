@@ -1,5 +1,6 @@
 #include "ExtractionLoop.h"
 
+#include "ContentTypes.h"
 #include "IndexLog.h"
 #include "IndexStore.h"
 #include "IndexingStatus.h"
@@ -170,8 +171,9 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         groupSize = 0;
         groupHasPictures = false;
     };
-    // Documents chosen ahead, read while a store holds the library (they are
-    // quick to read, and the store would hold up a look at the queue).
+    // Documents (and files of no known type) chosen ahead, read while a store
+    // holds the library (they are quick to read, and the store would hold up
+    // a look at the queue).
     // Pictures never wait here.
     QList<FileRecord> ahead;
     // The next batch. Unless a store runs and documents were chosen ahead, it
@@ -196,7 +198,7 @@ void ExtractionLoop::runPass(const CancellationToken& token)
                 afresh = afresh || more.size() < wanted;
                 files = more.mid(0, batchSize);
                 ahead.clear();
-                for (qsizetype i = files.size(); i < more.size() && more[i].kind == FileKind::Document; ++i)
+                for (qsizetype i = files.size(); i < more.size() && more[i].kind != FileKind::Image; ++i)
                     ahead.append(more[i]);
                 chosenNow = files.size() + ahead.size() - before;
             }
@@ -298,17 +300,49 @@ void ExtractionLoop::runPass(const CancellationToken& token)
     }
 }
 
-std::optional<IndexStore::FileText> ExtractionLoop::readText(const FileRecord& file)
+std::optional<FileRecord> ExtractionLoop::toldByContent(const FileRecord& file)
 {
+    const std::optional<QByteArray> head = ContentTypes::headOf(file.path);
+    if (!head)
+        return std::nullopt;
+    FileRecord told = file;
+    const std::optional<QString> type = ContentTypes::forData(*head, ContentTypes::rivalsForFileName(file.name));
+    told.kind = FileKinds::fromContentType(type);
+    // Found of no known type, it keeps one all the same: the look is not taken again.
+    told.uti = type.value_or(QString(ContentTypes::unknownContent));
+    return told;
+}
+
+std::optional<IndexStore::FileText> ExtractionLoop::readText(const FileRecord& chosen)
+{
+    FileRecord file = chosen;
+    const bool judged = ContentTypes::awaitsContent(chosen);
+    if (judged) {
+        std::optional<FileRecord> told;
+        try {
+            told = toldByContent(chosen);
+            if (!told)
+                qCWarning(indexLog) << "The first bytes of" << chosen.path << "could not be read";
+        } catch (...) {
+            qCWarning(indexLog) << "Reading the first bytes of" << chosen.path << "failed:" << currentFailure();
+        }
+        if (!told) {
+            markFailed(chosen);
+            return std::nullopt;
+        }
+        file = std::move(*told);
+    }
     std::optional<IndexerSources::Text> extracted;
     try {
-        extracted = extract_(file);
+        if (file.kind == FileKind::Document || file.kind == FileKind::Image)
+            extracted = extract_(file);
     } catch (...) {
         qCWarning(indexLog) << "Reading the text of" << file.path << "failed:" << currentFailure();
-        markFailed(file);
+        markFailed(chosen);
         return std::nullopt;
     }
     IndexStore::FileText text{file.id, file, {}, std::nullopt};
+    text.typeToldByContent = judged;
     // The file may change before its text is stored: then it waits to be read again.
     text.onlyOverReadVersion = true;
     if (extracted && !extracted->text.isEmpty()) {

@@ -14,7 +14,8 @@ class IndexingStatus;
 class UtilityThreadPool;
 
 // Reads the text of the files waiting for it, a batch at a time, until none
-// waits: documents before pictures, two files at a time within a batch, and
+// waits: documents, then files whose name gave no type, then pictures, two
+// files at a time within a batch, and
 // the whole batch read before the next is started. Each batch is taken from
 // the front of the queue as it stands when the batch starts, so a document
 // saved meanwhile goes ahead of the pictures still waiting; only while a store
@@ -26,6 +27,12 @@ class UtilityThreadPool;
 // store the revision goes up. A file whose reader failed, or whose text could
 // not be stored, is marked failed; a text read from a file that changed before
 // it was stored is not stored, and the file is read again.
+//
+// A file whose name gave no type (ContentTypes::awaitsContent) is judged here
+// by its first bytes (ContentTypes::forData): found a document or a picture,
+// it is read as one, and stored with its text under that kind and type;
+// found anything else, it is stored with no text and the type found (of no
+// known type, ContentTypes::unknownContent), and never looked at again.
 //
 // There is never more than one loop: a request made while it runs makes it
 // run one more pass, with the token of that request. The loop runs on the
@@ -65,7 +72,10 @@ private:
     int64_t waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh);
     // The text of the file cut into passages, ready to store; none when its
     // reader failed (the file is then marked failed). Never throws.
-    std::optional<IndexStore::FileText> readText(const FileRecord& file);
+    std::optional<IndexStore::FileText> readText(const FileRecord& chosen);
+    // `file` with the kind and type its first bytes tell; none when they
+    // cannot be read.
+    static std::optional<FileRecord> toldByContent(const FileRecord& file);
     // Stores a group's texts in one transaction; when that fails, each alone,
     // and a file whose text cannot be stored is marked failed. The merging the
     // writes owe follows while `mergeMore` says so.

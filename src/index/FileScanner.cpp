@@ -245,15 +245,6 @@ private:
         return false;
     }
 
-public:
-    // What the first bytes of a file say when its name (`named`) said nothing
-    // or gave rival types.
-    static Answer ofContent(const QString& path, const Answer& named)
-    {
-        return answerFor(ContentTypes::forContent(path, named.rivals));
-    }
-
-private:
     static Answer ask(const QString& name)
     {
         Answer answer = answerFor(ContentTypes::forFileName(name));
@@ -660,9 +651,13 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
     if (!package && status.type != FileType::Regular)
         return std::nullopt;
     NameTypes::Answer type = NameTypes::shared().of(name);
-    // A name that says nothing of a file, or two things: its first bytes decide.
-    if ((!type.contentType || !type.rivals.isEmpty()) && !package)
-        type = NameTypes::ofContent(path, type);
+    // A name that gives two types (*.pm: a Perl module or a PageMaker
+    // document) says no more than one that gives none: the file is recorded
+    // unread, of no type, and its first bytes are read by the extraction
+    // pass (see ContentTypes::awaitsContent). One too large for that look
+    // keeps the type its name stands for.
+    if (!type.rivals.isEmpty() && !package && status.size <= ContentTypes::largestJudgedByContent)
+        type = NameTypes::Answer{};
     const std::optional<QString>& contentType = type.contentType;
     const FileKind kind = type.kind;
     if (package && kind == FileKind::Other)

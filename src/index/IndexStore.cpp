@@ -1,5 +1,6 @@
 #include "IndexStore.h"
 
+#include "ContentTypes.h"
 #include "CountedRanking.h"
 #include "FTSQuery.h"
 #include "TextChunker.h"
@@ -27,9 +28,28 @@ using Cached = SQLiteDatabase::Cached;
 
 const QString kFileOwner = QStringLiteral("file");
 
+// Pictures and documents wait for their text; so does a file whose name gave
+// no type, for a look at its first bytes (ContentTypes::awaitsContent).
 TextState newFileTextState(const FileRecord& record)
 {
-    return record.kind == FileKind::Image || record.kind == FileKind::Document ? TextState::Waiting : TextState::None;
+    return record.kind == FileKind::Image || record.kind == FileKind::Document || ContentTypes::awaitsContent(record)
+               ? TextState::Waiting
+               : TextState::None;
+}
+
+// Whether a stored row of a file whose name gives no type still is what a
+// walk records of it, unread: a row whose kind its content told since holds
+// more, and stands. A row of no type and no text that was never looked at
+// (recorded so by a version that did not read such files) is not: it is
+// queued for the look, once.
+bool storedKindStands(const SQLRow& row, const FileRecord& record)
+{
+    const QString kind = row.string(QStringLiteral("kind")).value_or(QString());
+    if (record.kind != FileKind::Other || record.uti)
+        return kind == FileKinds::toString(record.kind);
+    const bool neverLooked = kind == FileKinds::toString(FileKind::Other) && !row.string(QStringLiteral("uti")) &&
+                             row.integer(QStringLiteral("text_state")) == int64_t(TextState::None);
+    return !(neverLooked && ContentTypes::awaitsContent(record));
 }
 
 SQLValue stateValue(TextState state) { return SQLValue::integer(int64_t(state)); }
@@ -494,7 +514,7 @@ void IndexStore::upsert(const QList<FileRecord>& records, const QString& root, d
                 // the file may now have text to read.
                 const bool unchanged = size && *size == record.size &&
                                        sameSeconds(row.real(QStringLiteral("modified")), record.modified) &&
-                                       row.string(QStringLiteral("kind")) == FileKinds::toString(record.kind);
+                                       storedKindStands(row, record);
                 if (unchanged) {
                     if (touchChangesNothing(row, record, root)) {
                         if (untouched)
@@ -545,7 +565,8 @@ QHash<QString, SQLRow> IndexStore::storedRows(const QList<FileRecord>& records) 
             binds.append(SQLValue::text(records[start + i].path));
         const QList<SQLRow> found = db_->query(
             QStringLiteral(
-                "SELECT id, path, kind, size, modified, opened, added, source, source_url, is_screenshot, root "
+                "SELECT id, path, kind, uti, text_state, size, modified, opened, added, source, source_url, is_screenshot, "
+                "root "
                 "FROM files WHERE path IN (") +
                 placeholders(count) + QLatin1Char(')'),
             binds);
@@ -678,6 +699,13 @@ qsizetype IndexStore::storeTextUnits(const QList<FileText>& texts)
         QStringLiteral(
             "UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?") +
         versionTest());
+    // A file judged by its first bytes takes the kind and type they told with its text.
+    static const Cached updateTold(QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, "
+                                                  "pages = COALESCE(?, pages), kind = ?, uti = ? WHERE id = ?"));
+    static const Cached updateToldVersion(
+        QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages), kind = ?, "
+                       "uti = ? WHERE id = ?") +
+        versionTest());
     QList<const FileText*> kept;
     QStringList owners;
     for (const FileText& text : texts) {
@@ -685,11 +713,15 @@ qsizetype IndexStore::storeTextUnits(const QList<FileText>& texts)
             text.passages.isEmpty() ? std::nullopt
                                     : std::optional(leadingCharacters(text.passages.first(), 600));
         QList<SQLValue> binds{stateValue(text.passages.isEmpty() ? TextState::None : TextState::Stored),
-                              SQLValue::optionalText(excerpt), SQLValue::optionalInteger(text.pages),
-                              SQLValue::integer(text.fileID)};
+                              SQLValue::optionalText(excerpt), SQLValue::optionalInteger(text.pages)};
+        if (text.typeToldByContent)
+            binds << SQLValue::text(FileKinds::toString(text.record.kind)) << SQLValue::optionalText(text.record.uti);
+        binds << SQLValue::integer(text.fileID);
         if (text.onlyOverReadVersion)
             binds += versionBinds(text.record);
-        const int64_t changed = db_->run(text.onlyOverReadVersion ? updateVersion : update, binds);
+        const Cached& statement = text.typeToldByContent ? (text.onlyOverReadVersion ? updateToldVersion : updateTold)
+                                                         : (text.onlyOverReadVersion ? updateVersion : update);
+        const int64_t changed = db_->run(statement, binds);
         // The row went away while the text was being read: passages without a
         // file would be found by searches and never removed. Or the file
         // changed meanwhile: its new version waits to be read.
@@ -1618,11 +1650,13 @@ QList<FileRecord> IndexStore::pendingText(int64_t limit) const
 {
     const InUse inUse(*this);
     // One kind at a time, each in the order of the waiting-files index, so
-    // the engine reads the first `limit` entries and sorts nothing.
+    // the engine reads the first `limit` entries and sorts nothing. Files of
+    // no known type wait for a look at their first bytes, which is quick and
+    // may find a document: they go between documents and pictures.
     static const Cached waiting(QStringLiteral("SELECT f.* FROM files f WHERE text_state = 0 AND kind = ?\n"
                                                "ORDER BY is_screenshot DESC, modified DESC LIMIT ?"));
     QList<FileRecord> records;
-    for (FileKind kind : {FileKind::Document, FileKind::Image}) {
+    for (FileKind kind : {FileKind::Document, FileKind::Other, FileKind::Image}) {
         if (records.size() >= limit)
             break;
         const QList<SQLRow> rows = db_->query(
@@ -1669,7 +1703,7 @@ int64_t IndexStore::pendingTextCount() const
 {
     const InUse inUse(*this);
     static const Cached count(
-        QStringLiteral("SELECT COUNT(*) AS n FROM files WHERE text_state = 0 AND kind IN ('document', 'image')"));
+        QStringLiteral("SELECT COUNT(*) AS n FROM files WHERE text_state = 0 AND kind IN ('document', 'other', 'image')"));
     const QList<SQLRow> rows = db_->query(count);
     return rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("n")).value_or(0);
 }

@@ -99,6 +99,10 @@ public:
         // before the file changed must not take the place of the new one's.
         // The row then stays waiting, to be read again.
         bool onlyOverReadVersion = false;
+        // The kind and content type of `record` were told by the file's first
+        // bytes, its name giving none (ContentTypes::awaitsContent): they are
+        // stored with the text.
+        bool typeToldByContent = false;
     };
     // The texts of several files in one transaction, all or none, each as
     // storeText() stores it. The full-text index takes a few files at once
@@ -157,7 +161,8 @@ public:
                                      const QSet<int64_t>& skip = {}) const;
     QList<PassageHit> searchPassages(const QString& match, const QSet<QString>& ownerTypes,
                                      const std::optional<QString>& excluding, int64_t limit) const;
-    // The next files waiting for their text: documents before pictures,
+    // The next files waiting for their text: documents, then files of no
+    // known type waiting for a look at their first bytes, then pictures;
     // screenshots first, then the most recently modified.
     QList<FileRecord> pendingText(int64_t limit) const;
     // What was recorded of the headers of those of `paths` that have rows,

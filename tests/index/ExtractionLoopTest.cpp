@@ -1,6 +1,7 @@
 #include "index/ExtractionLoop.h"
 
 #include "IndexLogCapture.h"
+#include "index/FileFilter.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "index/ScanJob.h"
@@ -89,6 +90,83 @@ TEST_F(ExtractionLoopTest, EveryFileEndsWithTextWithoutTextOrFailedAndFailuresAr
     EXPECT_TRUE(log.contains(QStringLiteral("the reader broke down")));
     EXPECT_TRUE(log.contains(QStringLiteral("refused")));
     pool.waitForDone();
+}
+
+TEST_F(ExtractionLoopTest, FilesWhoseNamesGiveNoTypeBecomeWhatTheirFirstBytesTellOnce)
+{
+    struct Case {
+        QString name;
+        QByteArray contents;
+        FileKind kind;
+        const char* word; // a word of its text that finds it, or nullptr when it has none
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("LICENSE"), "permission is hereby granted", FileKind::Document, "hereby"},
+        {QStringLiteral("settings.conf"), "[main]\nvolume = eleven\n", FileKind::Document, "eleven"},
+        {QStringLiteral("desktop.ini"), "[Shell]\nIconIndex=3\nlanterns\n", FileKind::Document, "lanterns"},
+        {QStringLiteral("Helper.pm"), "package Helper;\nsub greet { print \"kettle\" }\n1;\n", FileKind::Document,
+         "kettle"},
+        {QStringLiteral("blob"), QByteArray("ab\0cd\x01\x02\x03", 8), FileKind::Other, nullptr},
+    };
+    for (const Case& c : cases)
+        dir.write(QStringLiteral("root/") + c.name, c.contents);
+    dir.write(QStringLiteral("root/EMPTY"), "");
+    scanRoot();
+    // The walk read none of them: they wait as of no known type.
+    FileFilter others;
+    others.kinds = {FileKind::Other};
+    EXPECT_EQ(store.count(others).files, 6);
+    EXPECT_EQ(store.pendingTextCount(), 5);
+
+    ExtractionLoop loop(store, status, counted(), pool);
+    const auto extracted = [&] {
+        loop.request(CancellationToken());
+        EXPECT_TRUE(waitUntil([&] { return settled(); },
+                              [&] { return std::tuple(store.pendingTextCount(), status.text()); }));
+        pool.waitForDone();
+    };
+    extracted();
+    const auto check = [&](int reads) {
+        for (const Case& c : cases) {
+            const std::string name = c.name.toStdString();
+            const QList<SQLRow> rows = store.db().query(
+                QStringLiteral("SELECT kind, uti, text_state FROM files WHERE name = ?"), {SQLValue::text(c.name)});
+            ASSERT_EQ(rows.size(), 1) << name;
+            const SQLRow& row = rows.first();
+            EXPECT_EQ(row.string(QStringLiteral("kind")), FileKinds::toString(c.kind)) << name;
+            EXPECT_TRUE(row.string(QStringLiteral("uti"))) << name;
+            EXPECT_EQ(row.integer(QStringLiteral("text_state")),
+                      int64_t(c.word ? TextState::Stored : TextState::None))
+                << name;
+            // What has no text is never given to a reader.
+            EXPECT_EQ(callsOf(c.name), c.word ? reads : 0) << name;
+            if (!c.word)
+                continue;
+            FileFilter documents;
+            documents.kinds = {FileKind::Document};
+            const QList<FileHit> hits = store.searchFiles(QString::fromUtf8(c.word), documents, 5);
+            ASSERT_EQ(hits.size(), 1) << name;
+            EXPECT_EQ(hits.first().file.name, c.name) << name;
+        }
+        EXPECT_EQ(stateOf(QStringLiteral("EMPTY")), int64_t(TextState::None));
+    };
+    check(1);
+
+    // A scan that records them unread again leaves what their bytes told.
+    scanRoot();
+    EXPECT_EQ(store.pendingTextCount(), 0);
+    check(1);
+
+    // One that an older version recorded of no type and never looked into is looked into once.
+    store.db().run(QStringLiteral("UPDATE files SET kind = 'other', uti = NULL, text_state = 2 WHERE name = ?"),
+                   {SQLValue::text(QStringLiteral("LICENSE"))});
+    scanRoot();
+    EXPECT_EQ(store.pendingTextCount(), 1);
+    extracted();
+    EXPECT_EQ(callsOf(QStringLiteral("LICENSE")), 2);
+    EXPECT_EQ(stateOf(QStringLiteral("LICENSE")), int64_t(TextState::Stored));
+    scanRoot();
+    EXPECT_EQ(store.pendingTextCount(), 0);
 }
 
 TEST_F(ExtractionLoopTest, UnwritableFilesAreReadOnceUntilForgottenOrWritesWork)
@@ -180,6 +258,8 @@ TEST_F(ExtractionLoopTest, TextReadBeforeTheFileChangedNeverTakesThePlaceOfTheNe
         {QStringLiteral("edited.txt"), "first draft", false},
         {QStringLiteral("filled.txt"), "", false},
         {QStringLiteral("crashed.txt"), "words the reader died on", true},
+        // Judged by its first bytes before it is read.
+        {QStringLiteral("CHANGES"), "first draft", false},
     };
     for (const Case& c : cases)
         dir.write(QStringLiteral("root/") + c.name, c.first);

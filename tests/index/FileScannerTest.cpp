@@ -178,9 +178,24 @@ TEST(FileScanner, FilesWhoseNamesSayNothingAreJudgedByTheirFirstBytes)
         const QString path = dir.write(QString::fromUtf8(c.name), c.contents);
         const std::optional<FileRecord> record = scanning().scanner.record(path);
         ASSERT_TRUE(record) << c.name;
-        EXPECT_EQ(record->kind, c.kind) << c.name;
-        EXPECT_EQ(record->uti, c.type) << c.name;
-        const std::optional<ExtractedText> text = ContentExtractor::extract(*record);
+        const QStringList rivals = ContentTypes::rivalsForFileName(QString::fromUtf8(c.name));
+        FileRecord told = *record;
+        if (ContentTypes::forFileName(QString::fromUtf8(c.name)) && rivals.isEmpty()) {
+            // The name says what the file is: believed without a look inside.
+            EXPECT_EQ(record->kind, c.kind) << c.name;
+            EXPECT_EQ(record->uti, c.type) << c.name;
+        } else {
+            // Recorded unread, of no type; the extraction pass looks at its
+            // first bytes (unless there are none).
+            EXPECT_EQ(record->kind, FileKind::Other) << c.name;
+            EXPECT_EQ(record->uti, std::nullopt) << c.name;
+            EXPECT_EQ(ContentTypes::awaitsContent(*record), !c.contents.isEmpty()) << c.name;
+            told.uti = ContentTypes::forContent(path, rivals);
+            told.kind = FileKinds::fromContentType(told.uti);
+            EXPECT_EQ(told.kind, c.kind) << c.name;
+            EXPECT_EQ(told.uti, c.type) << c.name;
+        }
+        const std::optional<ExtractedText> text = ContentExtractor::extract(told);
         if (c.text) {
             ASSERT_TRUE(text) << c.name;
             EXPECT_TRUE(text->text.contains(QString::fromUtf8(c.text))) << c.name;
@@ -188,12 +203,14 @@ TEST(FileScanner, FilesWhoseNamesSayNothingAreJudgedByTheirFirstBytes)
             EXPECT_FALSE(text) << c.name;
         }
     }
-    // A walk judges them as a single record does; a name that says what the
-    // file is is believed without a look inside.
+    // A walk records them as a single record does, reading none.
     dir.write(QStringLiteral("notes.txt"), QByteArray("\0\0\0", 3));
     const Walked walked = walk(dir.path());
     EXPECT_EQ(walked.records.value(QStringLiteral("README")).kind, FileKind::Document);
-    EXPECT_EQ(walked.records.value(QStringLiteral("blob")).kind, FileKind::Other);
+    for (const char* name : {"LICENSE", "Helper.pm", "photo", "blob"}) {
+        EXPECT_EQ(walked.records.value(QString::fromUtf8(name)).kind, FileKind::Other) << name;
+        EXPECT_EQ(walked.records.value(QString::fromUtf8(name)).uti, std::nullopt) << name;
+    }
     EXPECT_EQ(walked.records.value(QStringLiteral("notes.txt")).uti, plain);
 }
 

@@ -1,3 +1,4 @@
+#include "index/ContentTypes.h"
 #include "index/IndexStore.h"
 #include "support/Gate.h"
 #include "support/TempDir.h"
@@ -122,25 +123,61 @@ TEST_F(IndexStoreTest, ChangedFileIsRewrittenAndQueuedAgain)
 
 TEST_F(IndexStoreTest, AFileToldOfAnotherKindThanItsRowIsQueuedForItsTextThoughUnchanged)
 {
-    // A README that a library recorded as of no known kind, and that a later
-    // scan reads as text: same size, same date.
-    FileRecord before = record(QStringLiteral("/r/README"), FileKind::Other);
-    store.upsert({before}, QStringLiteral("/r"), 10);
-    EXPECT_EQ(rowOf(before.path).integer(QStringLiteral("text_state")), 2);
+    // A README that an older library recorded as of no known kind and never
+    // looked into, and that a later scan records the same: same size, same date.
+    const FileRecord untyped = record(QStringLiteral("/r/README"), FileKind::Other);
+    store.upsert({untyped}, QStringLiteral("/r"), 10);
+    store.db().run(QStringLiteral("UPDATE files SET text_state = 2 WHERE path = '/r/README'"));
+    store.upsert({untyped}, QStringLiteral("/r"), 20);
+    EXPECT_EQ(rowOf(untyped.path).integer(QStringLiteral("text_state")), 0);
 
-    FileRecord now = before;
-    now.kind = FileKind::Document;
-    now.uti = QStringLiteral("text/plain");
-    store.upsert({now}, QStringLiteral("/r"), 20);
-    const SQLRow row = rowOf(before.path);
+    // Its first bytes told a document: it is stored so with its text, and the
+    // scans that record it unread again leave it so.
+    FileRecord told = untyped;
+    told.id = idOf(untyped.path);
+    told.kind = FileKind::Document;
+    told.uti = QStringLiteral("text/plain");
+    IndexStore::FileText text{told.id, told, {QStringLiteral("how to build the kettle")}, std::nullopt};
+    text.onlyOverReadVersion = true;
+    text.typeToldByContent = true;
+    store.storeTexts({text});
+    for (const double seen : {30.0, 40.0})
+        store.upsert({untyped}, QStringLiteral("/r"), seen);
+    SQLRow row = rowOf(untyped.path);
     EXPECT_EQ(row.string(QStringLiteral("kind")), QStringLiteral("document"));
     EXPECT_EQ(row.string(QStringLiteral("uti")), QStringLiteral("text/plain"));
+    EXPECT_EQ(row.integer(QStringLiteral("text_state")), 1);
+    EXPECT_EQ(store.searchFiles(QStringLiteral("kettle"), FileFilter{}, 10).size(), 1);
+
+    // A kind its name tells anew is a change all the same: the file may now have text to read.
+    FileRecord named = untyped;
+    named.kind = FileKind::Archive;
+    named.uti = QStringLiteral("application/zip");
+    store.upsert({named}, QStringLiteral("/r"), 50);
+    EXPECT_EQ(rowOf(untyped.path).string(QStringLiteral("kind")), QStringLiteral("archive"));
+    FileRecord plain = named;
+    plain.kind = FileKind::Document;
+    plain.uti = QStringLiteral("text/plain");
+    store.upsert({plain}, QStringLiteral("/r"), 60);
+    row = rowOf(untyped.path);
+    EXPECT_EQ(row.string(QStringLiteral("kind")), QStringLiteral("document"));
     EXPECT_EQ(row.integer(QStringLiteral("text_state")), 0);
 
-    // Told the same again, it is unchanged: its text stays.
-    store.storeText(idOf(before.path), now, QStringLiteral("how to build the kettle"), std::nullopt);
-    store.upsert({now}, QStringLiteral("/r"), 30);
-    EXPECT_EQ(rowOf(before.path).integer(QStringLiteral("text_state")), 1);
+    // One looked into and found of no known type is never queued again.
+    const FileRecord blob = record(QStringLiteral("/r/blob"), FileKind::Other);
+    store.upsert({blob}, QStringLiteral("/r"), 10);
+    FileRecord binary = blob;
+    binary.id = idOf(blob.path);
+    binary.uti = QString(ContentTypes::unknownContent);
+    IndexStore::FileText none{binary.id, binary, {}, std::nullopt};
+    none.onlyOverReadVersion = true;
+    none.typeToldByContent = true;
+    store.storeTexts({none});
+    store.upsert({blob}, QStringLiteral("/r"), 20);
+    row = rowOf(blob.path);
+    EXPECT_EQ(row.string(QStringLiteral("kind")), QStringLiteral("other"));
+    EXPECT_EQ(row.string(QStringLiteral("uti")), QString(ContentTypes::unknownContent));
+    EXPECT_EQ(row.integer(QStringLiteral("text_state")), 2);
 }
 
 TEST_F(IndexStoreTest, MissingModifiedDatesMatch)
@@ -620,16 +657,21 @@ TEST_F(IndexStoreTest, PendingTextOrder)
 {
     FileRecord shot = record(QStringLiteral("/r/shot.png"), FileKind::Image, 1, 10);
     shot.isScreenshot = true;
+    // Files whose names give no type wait for a look at their first bytes
+    // between documents and pictures, unless they are empty or too large to
+    // be text worth a look.
     store.upsert({record(QStringLiteral("/r/old.png"), FileKind::Image, 1, 50), shot,
                   record(QStringLiteral("/r/doc.pdf"), FileKind::Document, 1, 5), record(QStringLiteral("/r/a.mp3"), FileKind::Audio),
-                  record(QStringLiteral("/r/done.pdf"))},
+                  record(QStringLiteral("/r/done.pdf")), record(QStringLiteral("/r/README"), FileKind::Other, 1, 1),
+                  record(QStringLiteral("/r/EMPTY"), FileKind::Other, 0, 2),
+                  record(QStringLiteral("/r/disk"), FileKind::Other, ContentTypes::largestJudgedByContent + 1, 3)},
                  QStringLiteral("/r"), 1);
     store.db().run(QStringLiteral("UPDATE files SET text_state = 3 WHERE path = '/r/done.pdf'"));
     QStringList order;
     for (const FileRecord& r : store.pendingText(10))
         order << r.path;
-    EXPECT_EQ(order, (QStringList{"/r/doc.pdf", "/r/shot.png", "/r/old.png"}));
-    EXPECT_EQ(store.pendingTextCount(), 3);
+    EXPECT_EQ(order, (QStringList{"/r/doc.pdf", "/r/README", "/r/shot.png", "/r/old.png"}));
+    EXPECT_EQ(store.pendingTextCount(), 4);
 }
 
 TEST_F(IndexStoreTest, ChoosingABatchReadsTheWaitingInTheirOrderWithoutSortingOrScanning)

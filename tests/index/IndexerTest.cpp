@@ -212,10 +212,10 @@ protected:
     // Writes a file at the root and waits until a flush has stored it: every
     // change made before it has been through a flush too. `top` is the root as
     // the indexer was given it.
-    void fence(const QString& name = "fence.bin", const QString& top = QString())
+    void fence(const QString& name = "fence.zip", const QString& top = QString())
     {
         const QString path = (top.isEmpty() ? root : top) + "/" + name;
-        // Binary, so that it has no text to read: it only marks a flush.
+        // Of a kind that has no text to read (by its name: an archive): it only marks a flush.
         const QByteArray contents = QByteArray(1, '\0') + QByteArray::number(++fences_);
         write(path, contents);
         ASSERT_TRUE(waitFor([&] {
@@ -419,8 +419,8 @@ TEST_F(IndexerTest, PersistentWriteFailureDoesNotExtractTheSameFilesForever)
                std::holds_alternative<IndexingStatus::Ready>(status.phase());
     }));
     // More flushes, more passes: still no second reading.
-    fence("one.bin");
-    fence("two.bin");
+    fence("one.zip");
+    fence("two.zip");
     EXPECT_EQ(probe.totalCalls(), 5);
     EXPECT_EQ(store->pendingTextCount(), 5);
 }
@@ -507,9 +507,9 @@ TEST_F(IndexerTest, StopAndStartDuringExtractionNeverDoublesIt)
 
 TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
 {
-    // Binary: nothing waits for text.
+    // Archives by their names: nothing waits for text.
     for (int i = 0; i < 1000; ++i)
-        write(root + QString("/item-%1.bin").arg(i), QByteArray(1, '\0'));
+        write(root + QString("/item-%1.zip").arg(i), QByteArray(1, '\0'));
     std::vector<int64_t> counts;
     QObject::connect(&status, &IndexingStatus::phaseChanged, [&] {
         if (const auto* scanning = std::get_if<IndexingStatus::Scanning>(&status.phase())) {
@@ -752,9 +752,9 @@ TEST_F(IndexerTest, LibraryInsideARootIsNeverRecordedNorFedBackIntoIt)
         startAndSettle({top});
         EXPECT_TRUE(row(top + "/Library.sqlite notes.txt"));
         // Each flush commits to the library: were its files recorded, each commit would bring a flush.
-        fence(QString("first-%1.bin").arg(fences_), top);
+        fence(QString("first-%1.zip").arg(fences_), top);
         write(root + "/Library.sqlite.damaged-later", "set aside while watched");
-        fence(QString("second-%1.bin").arg(fences_), top);
+        fence(QString("second-%1.zip").arg(fences_), top);
         for (const QString& name : own)
             EXPECT_FALSE(row(top + "/" + name)) << name.toStdString();
         indexer.reset();
@@ -793,7 +793,7 @@ TEST_F(IndexerTest, ALibraryTakenOverAfterTheIndexerWasMadeIsNeverFedBackIntoIt)
     std::lock_guard lock(mutex);
     for (const QString& path : asked)
         EXPECT_FALSE(QFileInfo(path).fileName().startsWith("Library.sqlite")) << path.toStdString();
-    EXPECT_TRUE(asked.contains(root + "/fence.bin"));
+    EXPECT_TRUE(asked.contains(root + "/fence.zip"));
 }
 
 TEST_F(IndexerTest, FileReplacedInPlaceByALinkAFifoOrAFolderLosesItsRowAndText)
