@@ -45,6 +45,7 @@ SearchModel::~SearchModel()
 {
     localToken_.cancel();
     aiToken_.cancel();
+    pool_.waitForDone();
 }
 
 qsizetype SearchModel::wordCount(const QString& trimmed)
@@ -309,7 +310,8 @@ void SearchModel::startLocalTask(const SearchQuery& query)
                 setResults(outcome.get());
             if (phase_ == Phase::Searching)
                 setPhase(Phase::Done);
-        });
+        },
+        &pool_);
 }
 
 void SearchModel::runAI(const QString& request, const SearchQuery& base)
@@ -334,7 +336,8 @@ void SearchModel::runAI(const QString& request, const SearchQuery& base)
             if (!outcome.ok())
                 return failRun(run, outcome.error());
             planned(run, request, base, outcome.get());
-        });
+        },
+        &pool_);
 }
 
 void SearchModel::planned(quint64 run, const QString& request, const SearchQuery& base, const SearchPlan& plan)
@@ -368,7 +371,8 @@ void SearchModel::planned(quint64 run, const QString& request, const SearchQuery
             if (!outcome.ok())
                 return failRun(run, outcome.error());
             gathered(run, request, outcome.get());
-        });
+        },
+        &pool_);
 }
 
 void SearchModel::gathered(quint64 run, const QString& request, const QList<FileHit>& candidates)
@@ -396,7 +400,8 @@ void SearchModel::gathered(quint64 run, const QString& request, const QList<File
             if (!outcome.ok())
                 return failRun(run, outcome.error());
             applyRanking(run, candidates, outcome.get());
-        });
+        },
+        &pool_);
 }
 
 void SearchModel::applyRanking(quint64 run, const QList<FileHit>& candidates, const QList<RankedMatch>& matches)

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
 
@@ -168,4 +169,8 @@ private:
     // What waits for the library: the local search, and Claude's plan to gather by.
     std::optional<SearchQuery> heldLocal_;
     std::function<void()> heldGathering_;
+    // The searches and Claude's requests read the engine and the client the
+    // root model owns: they run here, so the model can wait for them to end
+    // before those go.
+    QThreadPool pool_;
 };
