@@ -336,6 +336,27 @@ TEST_F(MeetingsModelTest, NotesWrittenWhileTheRecordedMeetingIsOpenReachThatSess
     EXPECT_EQ(written.userNotes, q("still typing"));
 }
 
+TEST_F(MeetingsModelTest, AFailedWriteUpOfARecordedMeetingIsShownWhereThatMeetingIsOpen)
+{
+    const Meeting recorded = addMeeting(q("recorded"), q("Weekly sync"), QDateTime::currentDateTimeUtc());
+    library.meetings.insertSegment({0, recorded.id, Speaker::Them, 1, 4, q("The launch moves to May.")});
+    model().reload();
+    model().setSelectedIDText(library.kestrelSync.id);
+    FakeMessagesServer::Reply refused =
+        FakeMessagesServer::Reply::error(401, "authentication_error", q("invalid x-api-key"));
+    refused.delayHeaders = std::chrono::milliseconds(1500);
+    loopback.server.enqueue(refused);
+    emit recorder.recordingInterrupted(recorded.id);
+    ASSERT_TRUE(loopback.server.waitForRequests(1));
+
+    // The write-up runs in a session of its own; the user opens the meeting meanwhile.
+    model().setSelectedIDText(recorded.id);
+    MeetingSession* open = model().session().get();
+    ASSERT_TRUE(waitFor([&] { return open->enhanceError().has_value(); }));
+    EXPECT_EQ(open->enhanceErrorText(), q("Claude rejected the API key. Check it in Settings."));
+    EXPECT_FALSE(stored(recorded.id).enhanced);
+}
+
 TEST_F(MeetingsModelTest, NotesOfAMeetingDeletedDuringTheWriteUpGoNowhere)
 {
     const Meeting recorded = addMeeting(q("recorded"), QString(), QDateTime::currentDateTimeUtc());
