@@ -1,6 +1,7 @@
 #include "AppModel.h"
 #include "AppModelFileActions.h"
 
+#include "index/IndexLog.h"
 #include "meetings/recording/Citation.h"
 #include "platform/AccountName.h"
 #include "platform/FileManager.h"
@@ -364,9 +365,9 @@ void AppModel::removeRoot(const QString& root)
     try {
         store_->removeRoot(root);
     } catch (const UserError& error) {
-        qWarning() << "The rows of a folder no longer indexed stay:" << error.errorDescription();
+        qCWarning(indexLog).noquote() << "The rows of a folder no longer indexed stay:" << error.errorDescription();
     } catch (const std::exception& error) {
-        qWarning() << "The rows of a folder no longer indexed stay:" << error.what();
+        qCWarning(indexLog) << "The rows of a folder no longer indexed stay:" << error.what();
     }
     indexing_->increaseRevision();
 }
@@ -655,7 +656,8 @@ void AppModel::open(const Citation& citation)
         std::optional<FileRecord> file;
         try {
             file = store_->file(*id);
-        } catch (const UserError&) {
+        } catch (const UserError& error) {
+            setToast(error.errorDescription());
             return;
         }
         if (!file)
@@ -676,7 +678,8 @@ QList<FileRecord> AppModel::filesByIDs(const QList<qint64>& ids) const
     QHash<int64_t, FileRecord> found;
     try {
         found = store_->files(wanted);
-    } catch (const UserError&) {
+    } catch (const UserError& error) {
+        qCWarning(indexLog).noquote() << "Files couldn't be read by id:" << error.errorDescription();
         return {};
     }
     QList<FileRecord> files;

@@ -3,10 +3,16 @@
 #include "EventStreamLines.h"
 #include "MessageAccumulator.h"
 
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 
 #include <cmath>
 #include <utility>
+
+// What a call to Claude met on its way: attempts that failed and were tried
+// again, stream events that were not JSON. Off by default;
+// QT_LOGGING_RULES="ondrel.claude=true" shows it.
+Q_LOGGING_CATEGORY(claudeLog, "ondrel.claude", QtCriticalMsg)
 
 namespace {
 
@@ -116,7 +122,9 @@ private:
         JSONValue event;
         try {
             event = JSONValue::parse(line.mid(begin, end - begin));
-        } catch (const JSONError&) {
+        } catch (const JSONError& error) {
+            // One bad line is skipped; the stream's end says whether the reply is whole.
+            qCWarning(claudeLog).noquote() << "A stream event that isn't JSON was skipped:" << error.errorDescription();
             return;
         }
         if (auto update = accumulator_.apply(event))
@@ -302,6 +310,7 @@ void ClaudeClient::withRetries(const std::function<void()>& attempt, AbortSignal
         } catch (const ClaudeError& e) {
             if (!e.isRetryable())
                 throw;
+            qCWarning(claudeLog).noquote() << "Attempt" << failures + 1 << "failed, trying again:" << e.errorDescription();
         }
         const std::chrono::milliseconds delay = options_.retryDelay(failures + 1);
         if (deadline && std::chrono::steady_clock::now() + delay >= *deadline)

@@ -1,4 +1,5 @@
 #include "LibraryBrowserModel.h"
+#include "LibraryLog.h"
 
 #include "LibraryTableModel.h"
 
@@ -359,14 +360,16 @@ LibraryBrowserModel::Listing LibraryBrowserModel::read(const IndexStore& store, 
     // The list and the figures stand alone: one that fails leaves the other.
     try {
         listing.files = store.files(filter, sort, fileLimit, 0);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(libraryLog) << "A listing couldn't be read:" << error.what();
         listing.files.clear();
     }
     try {
         const IndexStore::Count count = store.count(filter);
         listing.total = count.files;
         listing.bytes = count.bytes;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(libraryLog) << "A listing's count couldn't be read:" << error.what();
         listing.total = 0;
         listing.bytes = 0;
     }

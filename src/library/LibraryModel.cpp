@@ -1,4 +1,5 @@
 #include "LibraryModel.h"
+#include "LibraryLog.h"
 
 #include "index/FileFilter.h"
 #include "index/IndexStore.h"
@@ -7,6 +8,8 @@
 #include <QPointer>
 
 #include <utility>
+
+Q_LOGGING_CATEGORY(libraryLog, "ondrel.library", QtWarningMsg)
 
 LibraryModel::LibraryModel(IndexStore& store, QObject* parent)
     : LibraryModel(store, &CleanupRules::current, parent)
@@ -70,12 +73,14 @@ LibraryModel::Snapshot LibraryModel::read(const IndexStore& store)
     // Each read stands alone: one that fails leaves the others' values.
     try {
         snapshot.kinds = store.kindStats();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(libraryLog) << "The kinds of the library couldn't be counted:" << error.what();
         snapshot.kinds.clear();
     }
     try {
         snapshot.sources = store.sourceStats();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(libraryLog) << "The download sources couldn't be counted:" << error.what();
         snapshot.sources.clear();
     }
     try {
@@ -83,7 +88,8 @@ LibraryModel::Snapshot LibraryModel::read(const IndexStore& store)
         recent.kinds = {FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Document,
                         FileKind::Archive};
         snapshot.recents = store.files(recent, FileSort::Recent, recentLimit, 0);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(libraryLog) << "The recent files couldn't be read:" << error.what();
         snapshot.recents.clear();
     }
     return snapshot;
@@ -186,7 +192,8 @@ void LibraryModel::refreshCleanup()
         QList<FileRecord> candidates;
         try {
             candidates = store->cleanupCandidates(rules.downloadsFolder, CleanupRules::installerExtensions());
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            qCWarning(libraryLog) << "The clean-up candidates couldn't be read:" << error.what();
             candidates.clear();
         }
         QList<CleanupCategory> categories = rules.categorize(candidates);

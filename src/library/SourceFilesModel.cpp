@@ -1,4 +1,5 @@
 #include "SourceFilesModel.h"
+#include "LibraryLog.h"
 
 #include "index/IndexStore.h"
 #include "views/FileItem.h"
@@ -76,7 +77,8 @@ void SourceFilesModel::load(IndexStore& store, const QString& source)
             FileFilter filter;
             filter.sources = {source};
             files = reader->files(filter, FileSort::Recent, fileLimit, 0);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            qCWarning(libraryLog) << "The files of a source couldn't be read:" << error.what();
             files.clear();
         }
         if (!guard)

@@ -224,7 +224,14 @@ void SearchModel::submit()
 
 void SearchModel::retry()
 {
-    lastAIText_ = std::nullopt;
+    const bool claudeAsked = std::exchange(lastAIText_, std::nullopt).has_value();
+    // submit() searches the index only for a changed text, so a failed local
+    // search is run again here; Claude is asked again only if it was asked.
+    if (localFailed_ && !text_.trimmed().isEmpty()) {
+        runLocal(query_, std::chrono::milliseconds(0));
+        if (!claudeAsked)
+            return;
+    }
     submit();
 }
 
@@ -294,24 +301,35 @@ void SearchModel::startLocalTask(const SearchQuery& query)
     SearchEngine* engine = &engine_;
     runInBackground(
         this,
-        [engine, query, token](const CancellationToken&) {
-            try {
-                return engine->search(query, localLimit, &token);
-            } catch (const TaskCancelled&) {
-                throw;
-            } catch (...) {
-                return QList<FileHit>();
-            }
-        },
+        [engine, query, token](const CancellationToken&) { return engine->search(query, localLimit, &token); },
         [this, run](TaskOutcome<QList<FileHit>>& outcome) {
-            if (run != localRun_ || !outcome.ok())
+            if (run != localRun_)
                 return;
+            if (!outcome.ok())
+                return failLocal(outcome.error());
+            localFailed_ = false;
             if (!aiAnswered_)
                 setResults(outcome.get());
             if (phase_ == Phase::Searching)
                 setPhase(Phase::Done);
         },
         &pool_);
+}
+
+void SearchModel::failLocal(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TaskCancelled&) {
+        return;
+    } catch (...) {
+        // Shown below: an empty list here would read as "nothing matches".
+    }
+    localFailed_ = true;
+    if (!aiAnswered_)
+        setResults({});
+    if (phase_ == Phase::Searching)
+        setPhase(Phase::Failed, failureText(error, QStringLiteral("Something went wrong.")));
 }
 
 void SearchModel::runAI(const QString& request, const SearchQuery& base)
@@ -437,6 +455,7 @@ void SearchModel::failRun(quint64 run, std::exception_ptr error)
     } catch (const TaskCancelled&) {
         return;
     } catch (...) {
+        // Every other failure is shown below.
     }
     setPhase(Phase::Failed, failureText(error, QStringLiteral("Something went wrong.")));
 }

@@ -136,6 +136,8 @@ private:
     void gathered(quint64 run, const QString& request, const QList<FileHit>& candidates);
     void applyRanking(quint64 run, const QList<FileHit>& candidates, const QList<RankedMatch>& matches);
     void failRun(quint64 run, std::exception_ptr error);
+    // A local search the index could not run: shown as failed, never as an empty list.
+    void failLocal(std::exception_ptr error);
 
     void setQuery(const SearchQuery& query);
     void setResults(const QList<FileHit>& results);
@@ -166,6 +168,8 @@ private:
     quint64 aiRun_ = 0;
     CancellationToken aiToken_;
     bool libraryReady_ = true;
+    // The latest local search failed, so Retry runs it again.
+    bool localFailed_ = false;
     // What waits for the library: the local search, and Claude's plan to gather by.
     std::optional<SearchQuery> heldLocal_;
     std::function<void()> heldGathering_;

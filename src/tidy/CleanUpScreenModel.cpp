@@ -1,4 +1,5 @@
 #include "CleanUpScreenModel.h"
+#include "TidyLog.h"
 
 #include "ListedFile.h"
 
@@ -341,8 +342,9 @@ void CleanUpScreenModel::trashPending()
         try {
             host_.store.removeFiles(gone);
             host_.indexing.increaseRevision();
-        } catch (const UserError&) {
+        } catch (const UserError& error) {
             // The next scan drops them.
+            qCInfo(tidyLog).noquote() << "Rows of trashed files stay until the next scan:" << error.errorDescription();
         }
         toast = goneToast(moved, gone.size(), toast);
     }

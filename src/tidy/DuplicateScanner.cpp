@@ -1,4 +1,5 @@
 #include "DuplicateScanner.h"
+#include "TidyLog.h"
 
 #include "ListedFile.h"
 
@@ -21,6 +22,8 @@
 #include <numeric>
 #include <utility>
 #include <vector>
+
+Q_LOGGING_CATEGORY(tidyLog, "ondrel.tidy", QtCriticalMsg)
 
 namespace {
 
@@ -238,8 +241,9 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
             if (!digest->stored) {
                 try {
                     store.storeDigest(file.id, file.size, digest->hex);
-                } catch (const std::exception&) {
+                } catch (const std::exception& error) {
                     // The digest still serves this pass.
+                    qCInfo(tidyLog) << "A digest couldn't be stored:" << error.what();
                 }
             }
             Bucket& bucket = buckets[size_t(items[i].bucket)];
@@ -337,9 +341,10 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     }
     try {
         store.adoptFeaturePrintVersion(FeaturePrint::version);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // A library that cannot be written keeps what it has; the prints
         // made now are not stored either.
+        qCInfo(tidyLog) << "The print version couldn't be stored:" << error.what();
     }
     QList<int64_t> ids;
     ids.reserve(remaining.size());
@@ -384,8 +389,9 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
             if (made->fresh) {
                 try {
                     store.storeFeaturePrint(file.id, encodePrint(made->print));
-                } catch (const std::exception&) {
+                } catch (const std::exception& error) {
                     // The print still serves this pass.
+                    qCInfo(tidyLog) << "A print couldn't be stored:" << error.what();
                 }
             }
             candidates.append(file);

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 TEST_F(MeetingsModelTest, ListsTheNewest500AndOpensTheNewestDeletingItOpensTheNextNewest)
 {
     const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
@@ -119,6 +121,40 @@ TEST_F(MeetingsModelTest, AReadOnlyDatabaseAbandonsNewMeetingsAndShowsFailedSave
     EXPECT_FALSE(session().saveError());
     EXPECT_EQ(errors.count(), 2);
     EXPECT_EQ(stored(selected).userNotes, q("budget 40k approved; ask Birch for the survey date"));
+}
+
+TEST_F(MeetingsModelTest, FailedCreatesOpensAndDeletesAreShownUntilOneSucceeds)
+{
+    Meeting long_ = addMeeting(q("long"), q("Long notes"), QDateTime::currentDateTimeUtc().addDays(-3));
+    long_.userNotes = QString(200, QLatin1Char('n'));
+    library.meetings.update(long_);
+    model().reload();
+    model().setSelectedIDText(library.kestrelSync.id);
+    ASSERT_TRUE(model().error().isEmpty());
+    const int listed = model().meetingCount();
+
+    // A row longer than the connection returns cannot be read.
+    const int length = library.index.db().setLimit(SQLITE_LIMIT_LENGTH, 100);
+    model().setSelectedIDText(long_.id);
+    EXPECT_FALSE(model().session());
+    EXPECT_TRUE(model().error().startsWith(q("Couldn't open this meeting: "))) << model().error().toStdString();
+    library.index.db().setLimit(SQLITE_LIMIT_LENGTH, length);
+    model().setSelectedIDText(library.kestrelSync.id);
+    EXPECT_TRUE(model().error().isEmpty());
+
+    library.index.db().exec(q("PRAGMA query_only = ON"));
+    model().newMeeting(false);
+    EXPECT_EQ(model().meetingCount(), listed);
+    EXPECT_TRUE(model().error().startsWith(q("Couldn't create a meeting: "))) << model().error().toStdString();
+    model().deleteMeeting(long_.id);
+    EXPECT_EQ(model().meetingCount(), listed);
+    EXPECT_NE(model().indexOf(long_.id), -1);
+    EXPECT_TRUE(model().error().startsWith(q("Couldn't delete this meeting: "))) << model().error().toStdString();
+
+    library.index.db().exec(q("PRAGMA query_only = OFF"));
+    model().deleteMeeting(long_.id);
+    EXPECT_EQ(model().indexOf(long_.id), -1);
+    EXPECT_TRUE(model().error().isEmpty());
 }
 
 TEST_F(MeetingsModelTest, LinesReachTheOpenMeetingOnlyAndOtherMeetingsShowThemWhenOpened)
@@ -298,6 +334,27 @@ TEST_F(MeetingsModelTest, NotesWrittenWhileTheRecordedMeetingIsOpenReachThatSess
     const Meeting written = stored(recorded.id);
     EXPECT_TRUE(written.enhanced);
     EXPECT_EQ(written.userNotes, q("still typing"));
+}
+
+TEST_F(MeetingsModelTest, AFailedWriteUpOfARecordedMeetingIsShownWhereThatMeetingIsOpen)
+{
+    const Meeting recorded = addMeeting(q("recorded"), q("Weekly sync"), QDateTime::currentDateTimeUtc());
+    library.meetings.insertSegment({0, recorded.id, Speaker::Them, 1, 4, q("The launch moves to May.")});
+    model().reload();
+    model().setSelectedIDText(library.kestrelSync.id);
+    FakeMessagesServer::Reply refused =
+        FakeMessagesServer::Reply::error(401, "authentication_error", q("invalid x-api-key"));
+    refused.delayHeaders = std::chrono::milliseconds(1500);
+    loopback.server.enqueue(refused);
+    emit recorder.recordingInterrupted(recorded.id);
+    ASSERT_TRUE(loopback.server.waitForRequests(1));
+
+    // The write-up runs in a session of its own; the user opens the meeting meanwhile.
+    model().setSelectedIDText(recorded.id);
+    MeetingSession* open = model().session().get();
+    ASSERT_TRUE(waitFor([&] { return open->enhanceError().has_value(); }));
+    EXPECT_EQ(open->enhanceErrorText(), q("Claude rejected the API key. Check it in Settings."));
+    EXPECT_FALSE(stored(recorded.id).enhanced);
 }
 
 TEST_F(MeetingsModelTest, NotesOfAMeetingDeletedDuringTheWriteUpGoNowhere)

@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTimeZone>
 
+#include <sqlite3.h>
+
 #include <atomic>
 
 namespace {
@@ -351,6 +353,32 @@ TEST_F(SearchModelTest, WhiteSpaceAloneIsNoRequest)
     EXPECT_EQ(phases.size(), changes);
     EXPECT_EQ(SearchModel::wordCount(q("a  b   c")), 3);
     EXPECT_EQ(SearchModel::wordCount(q("a b\tc")), 2);
+}
+
+TEST_F(SearchModelTest, ALocalSearchTheIndexCannotRunIsShownAndRetried)
+{
+    // A passage longer than the connection returns fails the search in SQLite itself.
+    const int length = store.db().setLimit(SQLITE_LIMIT_LENGTH, 10);
+    QString expected;
+    try {
+        engine.search(SearchQuery{q("electricity"), {q("electricity")}}, SearchModel::localLimit);
+    } catch (const SQLiteError& error) {
+        expected = error.errorDescription();
+    }
+    ASSERT_FALSE(expected.isEmpty());
+
+    model.setText(q("electricity"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.phase(), Phase::Failed);
+    EXPECT_EQ(model.failureMessage(), expected);
+    EXPECT_TRUE(model.results().isEmpty());
+
+    store.db().setLimit(SQLITE_LIMIT_LENGTH, length);
+    model.retry();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.phase(), Phase::Done);
+    EXPECT_FALSE(model.results().isEmpty());
+    EXPECT_EQ(server.requestCount(), 0);
 }
 
 TEST(FilterChipTest, ChipsFollowTheReadingInOrder)

@@ -56,12 +56,30 @@ Item {
         onActivated: Meetings.recordOrStop()
     }
 
+    Text {
+        id: listError
+        objectName: "meetingsError"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: recordButton.bottom
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: visible ? 10 : 0
+        height: visible ? implicitHeight : 0
+        visible: Meetings.listError.length > 0
+        text: Meetings.listError
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Theme.font("caption")
+        color: Theme.amber
+    }
+
     ListView {
         id: listView
         objectName: "meetingListView"
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: recordButton.bottom
+        anchors.top: listError.bottom
         anchors.bottom: parent.bottom
         anchors.topMargin: 10
         clip: true

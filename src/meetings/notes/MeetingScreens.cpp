@@ -27,6 +27,7 @@ MeetingScreens::MeetingScreens(Host host, QObject* parent) : QObject(parent), ho
     list_.setMeetings(meetings.meetings());
     connect(&meetings, &MeetingsModel::meetingsChanged, this, [this] { list_.setMeetings(host_.meetings.meetings()); });
     connect(&meetings, &MeetingsModel::selectedIDChanged, this, &MeetingScreens::selectedIDChanged);
+    connect(&meetings, &MeetingsModel::errorChanged, this, &MeetingScreens::listErrorChanged);
     connect(&meetings, &MeetingsModel::sessionChanged, this, &MeetingScreens::followSession);
     connect(&host_.settings, &AppSettings::liveAnswersEnabledChanged, this, [this] {
         emit liveAnswersEnabledChanged();
@@ -200,6 +201,8 @@ QString MeetingScreens::warning() const
 {
     return recorder()->warningText();
 }
+
+QString MeetingScreens::listError() const { return host_.meetings.error(); }
 
 QString MeetingScreens::saveError() const
 {

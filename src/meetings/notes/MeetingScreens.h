@@ -57,6 +57,8 @@ class MeetingScreens : public QObject {
     Q_PROPERTY(TranscriptModel* transcript READ transcript CONSTANT)
     Q_PROPERTY(MeetingSession* session READ session NOTIFY sessionChanged)
     Q_PROPERTY(QString selectedID READ selectedID NOTIFY selectedIDChanged)
+    // Why the list could not be read, or a meeting created, opened or deleted.
+    Q_PROPERTY(QString listError READ listError NOTIFY listErrorChanged)
     Q_PROPERTY(bool hasAPIKey READ hasAPIKey NOTIFY hasAPIKeyChanged)
     Q_PROPERTY(bool liveAnswersEnabled READ liveAnswersEnabled NOTIFY liveAnswersEnabledChanged)
     // The list's record button.
@@ -132,6 +134,7 @@ public:
     bool showsWarning() const;
     QString warning() const;
     QString saveError() const;
+    QString listError() const;
     QString notesButtonTitle() const;
     QString notesButtonHelp() const;
     bool notesButtonEnabled() const;
@@ -191,6 +194,7 @@ public:
 signals:
     void sessionChanged();
     void selectedIDChanged();
+    void listErrorChanged();
     void hasAPIKeyChanged();
     void liveAnswersEnabledChanged();
     void recorderChanged();

@@ -6,6 +6,7 @@
 #include "claude/ClaudeClient.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
+#include "meetings/recording/MeetingsLog.h"
 #include "meetings/recording/TextTrimming.h"
 #include "meetings/recording/TranscriptHeuristics.h"
 #include "platform/UserError.h"
@@ -77,12 +78,16 @@ MeetingSession::MeetingSession(const Meeting& meeting, MeetingsModel* owner, Not
     if (owner) {
         try {
             segments_ = owner->store().segments(meeting_.id);
-        } catch (const UserError&) {
+        } catch (const UserError& error) {
+            qCWarning(meetingsLog).noquote() << "The transcript of meeting" << meeting_.id
+                                             << "couldn't be read:" << error.errorDescription();
             segments_.clear();
         }
         try {
             answers_ = owner->store().liveAnswers(meeting_.id);
-        } catch (const UserError&) {
+        } catch (const UserError& error) {
+            qCWarning(meetingsLog).noquote() << "The live answers of meeting" << meeting_.id
+                                             << "couldn't be read:" << error.errorDescription();
             answers_.clear();
         }
         MeetingRecorder* recorder = &owner->recorder();
@@ -206,8 +211,10 @@ void MeetingSession::reindex()
         return;
     try {
         owner->store().reindex(meeting_);
-    } catch (const UserError&) {
+    } catch (const UserError& error) {
         // The passages stay as they were; the meeting itself is saved.
+        qCWarning(meetingsLog).noquote() << "Meeting" << meeting_.id
+                                         << "couldn't be indexed for search:" << error.errorDescription();
     }
 }
 
@@ -263,7 +270,7 @@ void MeetingSession::enhance(std::function<void()> done)
         },
         [self = shared_from_this(), notes, done = std::move(done)](std::exception_ptr error) {
             if (error)
-                self->setEnhanceError(writeUpFailure(error));
+                self->failWriteUp(writeUpFailure(error));
             else if (*notes)
                 self->deliverNotes(**notes);
             self->setEnhancing(false);
@@ -311,13 +318,31 @@ void MeetingSession::deliverNotes(const EnhancedNotes& notes)
     try {
         stored = owner->store().meeting(meeting_.id);
     } catch (const UserError& error) {
-        setEnhanceError(saveErrorText(error.errorDescription()));
+        failWriteUp(saveErrorText(error.errorDescription()));
         return;
     }
     if (!stored)
         return; // deleted meanwhile: nothing to write into, nothing to index
     meeting_ = *stored;
     applyNotes(notes, at);
+}
+
+void MeetingSession::failWriteUp(const std::optional<QString>& failure)
+{
+    setEnhanceError(failure);
+    if (!failure)
+        return;
+    // A meeting finished in the background has a session nobody shows: the
+    // failure goes to the one that shows the meeting, else to the log.
+    MeetingsModel* owner = owner_.data();
+    MeetingSession* open = owner ? owner->session(meeting_.id) : nullptr;
+    if (open == this)
+        return;
+    if (open)
+        open->setEnhanceError(failure);
+    else
+        qCWarning(meetingsLog).noquote() << "The notes of meeting" << meeting_.id
+                                         << "couldn't be written:" << *failure;
 }
 
 QString MeetingSession::markdown() const
@@ -414,8 +439,10 @@ void MeetingSession::keepAnswer(const LiveAnswer& answer)
         return;
     try {
         owner->store().saveLiveAnswer(answer);
-    } catch (const UserError&) {
+    } catch (const UserError& error) {
         // The answer stays on screen until the meeting is opened again.
+        qCWarning(meetingsLog).noquote() << "A live answer of meeting" << meeting_.id
+                                         << "couldn't be stored:" << error.errorDescription();
     }
     // The meeting may have been left and opened again while this was answered.
     if (MeetingSession* open = owner->session(meeting_.id); open && open != this)

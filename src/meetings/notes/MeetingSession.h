@@ -189,6 +189,8 @@ private:
     void setEnhancing(bool value);
     void setAnswering(const std::optional<QString>& question);
     void setEnhanceError(const std::optional<QString>& error);
+    // A write-up that failed, shown where this meeting is shown (logged when nowhere).
+    void failWriteUp(const std::optional<QString>& failure);
     void setSaveError(const std::optional<QString>& error);
     void notifyMeeting();
     // Puts `notes` into the meeting (and a blank title), saves and re-indexes.

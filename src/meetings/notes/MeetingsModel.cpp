@@ -51,13 +51,23 @@ int MeetingsModel::indexOf(const QString& id) const
     return -1;
 }
 
+void MeetingsModel::setError(const QString& error)
+{
+    if (error == error_)
+        return;
+    error_ = error;
+    emit errorChanged();
+}
+
 void MeetingsModel::reload()
 {
     QList<Meeting> meetings;
     try {
         meetings = store_.listMeetings(listLimit);
-    } catch (const UserError&) {
+        setError({});
+    } catch (const UserError& error) {
         meetings.clear();
+        setError(QStringLiteral("Couldn't read the meetings: ") + error.errorDescription());
     }
     if (meetings != meetings_) {
         meetings_ = std::move(meetings);
@@ -95,8 +105,10 @@ void MeetingsModel::openSelected()
         try {
             if (const std::optional<Meeting> meeting = store_.meeting(*selectedID_))
                 next = makeSession(*meeting);
-        } catch (const UserError&) {
+            setError({});
+        } catch (const UserError& error) {
             next.reset();
+            setError(QStringLiteral("Couldn't open this meeting: ") + error.errorDescription());
         }
     }
     std::shared_ptr<MeetingSession> previous = std::exchange(session_, std::move(next));
@@ -131,7 +143,8 @@ void MeetingsModel::newMeeting(bool startRecording, std::function<void()> done)
     const Meeting meeting = Meeting::create(QDateTime::currentDateTimeUtc(), settings_.transcriptionLocale());
     try {
         store_.insert(meeting);
-    } catch (const UserError&) {
+    } catch (const UserError& error) {
+        setError(QStringLiteral("Couldn't create a meeting: ") + error.errorDescription());
         finished(done);
         return;
     }
@@ -242,7 +255,9 @@ void MeetingsModel::closeUnfinished(std::function<void()> done)
         std::optional<double> last;
         try {
             last = store_.lastLineEnd(meeting.id);
-        } catch (const UserError&) {
+        } catch (const UserError& error) {
+            qCWarning(meetingsLog).noquote() << "The last line of meeting" << meeting.id
+                                             << "couldn't be read; closed at its start:" << error.errorDescription();
             last.reset();
         }
         const double seconds = last && std::isfinite(*last) && *last > 0 ? *last : 0;
@@ -273,7 +288,9 @@ void MeetingsModel::finishRecorded(const std::optional<QString>& meetingID, std:
         try {
             if (const std::optional<Meeting> meeting = store_.meeting(*meetingID))
                 session = makeSession(*meeting);
-        } catch (const UserError&) {
+        } catch (const UserError& error) {
+            qCWarning(meetingsLog).noquote() << "Meeting" << *meetingID
+                                             << "couldn't be read to finish it:" << error.errorDescription();
             session.reset();
         }
     }
@@ -297,14 +314,19 @@ void MeetingsModel::deleteMeeting(const QString& id)
 {
     if (recorder_.meetingID() == id && recorder_.state() != MeetingRecorder::State::Idle)
         return;
+    QString failure;
     try {
         store_.deleteMeeting(id);
-    } catch (const UserError&) {
+    } catch (const UserError& error) {
         // The meeting stays, in the store and in the list.
+        failure = QStringLiteral("Couldn't delete this meeting: ") + error.errorDescription();
     }
     if (selectedID_ == id)
         setSelectedID(std::nullopt);
     reload();
+    // After the reload, which clears an older failure when the list reads.
+    if (!failure.isEmpty())
+        setError(failure);
 }
 
 void MeetingsModel::onSegmentHandler(const TranscriptSegment& segment)

@@ -24,8 +24,9 @@ class MeetingStore;
 // The one model behind meetings: the list, the selected meeting and its open
 // session, creating meetings, starting and stopping the one recorder,
 // deleting, and routing each stored transcript line to the open meeting. The
-// screens, the home screen and the menus call it. Database errors of the
-// list, of creating, opening and deleting change nothing and say nothing.
+// screens, the home screen and the menus call it. A database error of the
+// list, of creating, opening or deleting changes nothing and is shown in
+// `error` until the next of those succeeds.
 //
 // The asynchronous operations take an optional `done` run when they are
 // over; the rest of the main thread goes on meanwhile. The Claude requests
@@ -36,6 +37,7 @@ class MeetingsModel : public QObject {
     Q_PROPERTY(int meetingCount READ meetingCount NOTIFY meetingsChanged)
     Q_PROPERTY(QString selectedID READ selectedIDText WRITE setSelectedIDText NOTIFY selectedIDChanged)
     Q_PROPERTY(MeetingSession* session READ sessionObject NOTIFY sessionChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
 public:
     static constexpr int64_t listLimit = 500;
@@ -59,6 +61,9 @@ public:
     int meetingCount() const { return int(meetings_.size()); }
     // The row of the meeting with this id, or -1.
     Q_INVOKABLE int indexOf(const QString& id) const;
+    // What the last failed list read, create, open or delete met; empty once one succeeds.
+    const QString& error() const { return error_; }
+
     // Reads the newest meetings again (a failed read gives an empty list) and
     // selects the newest when nothing is selected.
     Q_INVOKABLE void reload();
@@ -91,7 +96,7 @@ public:
     bool libraryReady() const { return libraryReady_; }
     void setLibraryReady(bool ready) { libraryReady_ = ready; }
     // A new empty meeting, stored, listed and selected, then recorded when
-    // asked. A failed insert does nothing.
+    // asked. A failed insert changes nothing but `error`.
     Q_INVOKABLE void newMeeting(bool startRecording) { newMeeting(startRecording, {}); }
     void newMeeting(bool startRecording, std::function<void()> done);
     // Records the open meeting when the recorder is idle.
@@ -131,8 +136,10 @@ signals:
     void meetingsChanged();
     void selectedIDChanged();
     void sessionChanged();
+    void errorChanged();
 
 private:
+    void setError(const QString& error);
     MeetingSession* sessionObject() const { return session_.get(); }
     void openSelected();
     // Finishes the meeting the recorder last recorded (or one found
@@ -149,6 +156,7 @@ private:
     AppSettings& settings_;
     QList<Meeting> meetings_;
     std::optional<QString> selectedID_;
+    QString error_;
     bool libraryReady_ = true;
     // Set once the process is ending: finishes write no notes.
     bool quitting_ = false;
