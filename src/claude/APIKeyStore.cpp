@@ -24,7 +24,7 @@ using ErrorHandle = std::unique_ptr<GError, ErrorDeleter>;
 using ValueHandle = std::unique_ptr<SecretValue, ValueDeleter>;
 
 
-Q_LOGGING_CATEGORY(keyringLog, "ondrel.keyring", QtWarningMsg)
+Q_LOGGING_CATEGORY(keyringLog, "ondrel.keyring", QtCriticalMsg)
 
 // What went wrong, in plain words for the user; GLib's own message (which
 // names D-Bus objects, never the secret) goes to the log.

@@ -9,7 +9,7 @@
 
 #include <utility>
 
-Q_LOGGING_CATEGORY(libraryLog, "ondrel.library", QtWarningMsg)
+Q_LOGGING_CATEGORY(libraryLog, "ondrel.library", QtCriticalMsg)
 
 LibraryModel::LibraryModel(IndexStore& store, QObject* parent)
     : LibraryModel(store, &CleanupRules::current, parent)

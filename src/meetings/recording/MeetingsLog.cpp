@@ -1,3 +1,3 @@
 #include "MeetingsLog.h"
 
-Q_LOGGING_CATEGORY(meetingsLog, "ondrel.meetings", QtWarningMsg)
+Q_LOGGING_CATEGORY(meetingsLog, "ondrel.meetings", QtCriticalMsg)
