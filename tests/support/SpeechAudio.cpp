@@ -10,17 +10,23 @@
 #include <QTextStream>
 
 #include <pulse/sample.h>
-#include <pulse/simple.h>
+#include <pulse/context.h>
+#include <pulse/mainloop.h>
+#include <pulse/stream.h>
 #include <pulse/timeval.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 
 namespace {
 const QString kLibrivox = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox");
-}
+// As much as the sound server keeps of one stream.
+constexpr size_t kMostBuffered = size_t(4) << 20;
+} // namespace
 
 QList<SpeechAudio::Clip> SpeechAudio::librivoxClips()
 {
@@ -129,35 +135,107 @@ void SinkPlayer::play(const QString& sink, AudioBuffer audio)
     finished_ = false;
     ok_ = false;
     thread_ = std::thread([this, sink = sink.toStdString(), audio = std::move(audio)] {
-        pa_sample_spec spec;
-        spec.format = PA_SAMPLE_FLOAT32NE;
-        spec.rate = uint32_t(audio.format.sampleRate);
-        spec.channels = uint8_t(audio.format.channels);
-        pa_buffer_attr attributes;
-        attributes.maxlength = uint32_t(-1);
-        attributes.tlength = uint32_t(pa_usec_to_bytes(40 * PA_USEC_PER_MSEC, &spec));
-        attributes.prebuf = uint32_t(-1);
-        attributes.minreq = uint32_t(-1);
-        attributes.fragsize = uint32_t(-1);
-        int error = 0;
-        pa_simple* stream = pa_simple_new(nullptr, "Ondrel tests", PA_STREAM_PLAYBACK, sink.c_str(), "speech",
-                                          &spec, nullptr, &attributes, &error);
-        bool ok = stream != nullptr;
-        if (stream) {
-            startedAtMs_ = QDateTime::currentMSecsSinceEpoch();
-            const size_t step = size_t(audio.format.sampleRate / 50) * size_t(audio.format.channels);
-            for (size_t offset = 0; ok && offset < audio.samples.size(); offset += step) {
-                const size_t count = std::min(step, audio.samples.size() - offset);
-                ok = pa_simple_write(stream, audio.samples.data() + offset, count * sizeof(float), &error) ==
-                     0;
-            }
-            if (ok)
-                ok = pa_simple_drain(stream, &error) == 0;
-            pa_simple_free(stream);
-        }
-        ok_ = ok;
+        ok_ = playWhole(sink, audio);
         finished_ = true;
     });
+}
+
+// The whole audio waits in the server, the stream held, before any of it
+// plays: fed a little at a time, a player thread that a busy machine holds up
+// leaves the sink silent meanwhile, and the sink then carries the audio with
+// gaps the recogniser hears (a pause splits an utterance, a cut word becomes
+// another), so two players of the same audio would play two different
+// recordings. Only audio longer than the server keeps of one stream starts
+// once the server's buffer is full.
+bool SinkPlayer::playWhole(const std::string& sink, const AudioBuffer& audio)
+{
+    std::unique_ptr<pa_mainloop, decltype(&pa_mainloop_free)> loop(pa_mainloop_new(), &pa_mainloop_free);
+    if (!loop)
+        return false;
+    const auto run = [&](const std::function<bool()>& done) {
+        while (!done()) {
+            if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0)
+                return false;
+        }
+        return true;
+    };
+    const auto releaseContext = [](pa_context* context) {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    };
+    std::unique_ptr<pa_context, decltype(releaseContext)> context(
+        pa_context_new(pa_mainloop_get_api(loop.get()), "Ondrel tests"), releaseContext);
+    if (!context || pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return false;
+    if (!run([&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context.get())) ||
+                          pa_context_get_state(context.get()) == PA_CONTEXT_READY; }) ||
+        pa_context_get_state(context.get()) != PA_CONTEXT_READY)
+        return false;
+
+    pa_sample_spec spec;
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    spec.rate = uint32_t(audio.format.sampleRate);
+    spec.channels = uint8_t(audio.format.channels);
+    const auto releaseStream = [](pa_stream* stream) {
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    };
+    std::unique_ptr<pa_stream, decltype(releaseStream)> stream(
+        pa_stream_new(context.get(), "speech", &spec, nullptr), releaseStream);
+    if (!stream)
+        return false;
+    const auto* data = reinterpret_cast<const uint8_t*>(audio.samples.data());
+    const size_t total = audio.samples.size() * sizeof(float);
+    const auto held = uint32_t(std::clamp<size_t>(total, sizeof(float), kMostBuffered));
+    pa_buffer_attr attributes;
+    attributes.maxlength = held;
+    attributes.tlength = held;
+    attributes.prebuf = held;
+    attributes.minreq = uint32_t(-1);
+    attributes.fragsize = uint32_t(-1);
+    if (pa_stream_connect_playback(stream.get(), sink.c_str(), &attributes, PA_STREAM_START_CORKED, nullptr,
+                                   nullptr) < 0)
+        return false;
+    const auto streamFailed = [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream.get())); };
+    if (!run([&] { return streamFailed() || pa_stream_get_state(stream.get()) == PA_STREAM_READY; }) ||
+        streamFailed())
+        return false;
+
+    bool corked = true;
+    size_t offset = 0;
+    for (;;) {
+        const size_t writable = pa_stream_writable_size(stream.get());
+        if (corked && (offset == total || writable == 0)) {
+            pa_operation* uncork = pa_stream_cork(stream.get(), 0, nullptr, nullptr);
+            if (!uncork)
+                return false;
+            pa_operation_unref(uncork);
+            corked = false;
+            startedAtMs_ = QDateTime::currentMSecsSinceEpoch();
+        }
+        if (offset == total)
+            break;
+        if (writable == 0 || writable == size_t(-1)) {
+            if (!run([&] { return streamFailed() || pa_stream_writable_size(stream.get()) > 0; }) ||
+                streamFailed())
+                return false;
+            continue;
+        }
+        const size_t count = std::min(writable, total - offset);
+        if (pa_stream_write(stream.get(), data + offset, count, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return false;
+        offset += count;
+    }
+
+    int drained = -1;
+    pa_operation* drain = pa_stream_drain(
+        stream.get(), [](pa_stream*, int success, void* result) { *static_cast<int*>(result) = success; },
+        &drained);
+    if (!drain)
+        return false;
+    const bool answered = run([&] { return drained >= 0 || streamFailed(); });
+    pa_operation_unref(drain);
+    return answered && drained == 1;
 }
 
 bool SinkPlayer::wait()

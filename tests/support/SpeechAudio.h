@@ -45,8 +45,8 @@ Span speechSpan(const AudioBuffer& audio);
 } // namespace SpeechAudio
 
 // Plays audio into one sink of the sound server (PULSE_SERVER) on a thread
-// of its own, with little buffering, so that it is heard about when it is
-// written.
+// of its own. The server is handed the whole audio before it starts playing
+// it, so the sink carries it unbroken however busy the machine is.
 class SinkPlayer {
 public:
     SinkPlayer() = default;
@@ -59,10 +59,12 @@ public:
     // Waits until everything was played; false when playing failed.
     bool wait();
     bool finished() const { return finished_; }
-    // When the first samples were written (wall clock, UTC).
+    // When the server had the audio and began playing it (wall clock, UTC).
     QDateTime startedAt() const;
 
 private:
+    bool playWhole(const std::string& sink, const AudioBuffer& audio);
+
     std::thread thread_;
     std::atomic_bool finished_{false};
     std::atomic_bool ok_{false};
