@@ -256,10 +256,10 @@ std::optional<QImage> heif(const QString& path, int maxEdge)
     const std::optional<RegularFile> file = RegularFile::open(path);
     if (!file)
         return std::nullopt;
-    const std::optional<HeifPrimaryImage> image = HeifPrimaryImage::open(*file);
-    if (!image)
+    const std::optional<HeifPrimaryImage> heifImage = HeifPrimaryImage::open(*file);
+    if (!heifImage)
         return std::nullopt;
-    const auto& handle = image->handle;
+    const auto& handle = heifImage->handle;
     if (!pixelsWithin(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()),
                       kMaxFullDecodePixels))
         return std::nullopt;
