@@ -5,6 +5,7 @@
 //   index_store_bench index DIR LIBRARY   indexes DIR with its text into LIBRARY
 // makes a library of a real tree, for store_query_bench to search beside other
 // search tools.
+#include "ZipfWords.h"
 #include "index/FTSQuery.h"
 #include "index/IndexStore.h"
 #include "index/Indexer.h"
@@ -28,43 +29,10 @@ namespace {
 constexpr int kFiles = 100000;
 constexpr int kPassagesPerFile = 10;
 
-// A Zipf-like vocabulary: a few words are everywhere, most are rare.
-class Words {
-public:
-    explicit Words(std::mt19937& rng) : rng_(rng)
-    {
-        for (int i = 0; i < 30000; ++i) {
-            QString word;
-            int n = i + 1;
-            const char* syllables[] = {"ka", "lo", "mi", "nu", "pe", "ra", "si", "to", "ve", "zu", "an", "or"};
-            while (n > 0) {
-                word += QLatin1String(syllables[n % 12]);
-                n /= 12;
-            }
-            words_.push_back(word);
-        }
-    }
-    const QString& pick()
-    {
-        const double u = std::uniform_real_distribution<double>(0, 1)(rng_);
-        const size_t index = std::min(words_.size() - 1, size_t(std::pow(double(words_.size()), u)) - 1);
-        return words_[index];
-    }
-    const QString& at(size_t i) const { return words_[i]; }
-    QString sentence(int count)
-    {
-        QStringList parts;
-        for (int i = 0; i < count; ++i)
-            parts << pick();
-        return parts.join(QLatin1Char(' '));
-    }
+// Words spell the numbers from 1 on.
+constexpr int kFirstWordNumber = 1;
 
-private:
-    std::mt19937& rng_;
-    std::vector<QString> words_;
-};
-
-FileRecord makeRecord(int i, Words& words)
+FileRecord makeRecord(int i, ZipfWords& words)
 {
     static const FileKind kinds[] = {FileKind::Document, FileKind::Image, FileKind::Audio, FileKind::Video,
                                      FileKind::Archive, FileKind::Other};
@@ -103,7 +71,7 @@ double timeMs(F&& f)
 
 void generate(IndexStore& store, std::mt19937& rng)
 {
-    Words words(rng);
+    ZipfWords words(rng, kFirstWordNumber);
     std::printf("generating %d files and %d passages...\n", kFiles, kFiles * kPassagesPerFile);
     std::fflush(stdout);
     QElapsedTimer t;
@@ -165,7 +133,7 @@ void queueCosts(std::mt19937& rng)
     constexpr int kWaiting = 70000;
     QTemporaryDir folder;
     IndexStore store(folder.filePath(QStringLiteral("Queue.sqlite")));
-    Words words(rng);
+    ZipfWords words(rng, kFirstWordNumber);
     for (int start = 0; start < kWaiting; start += 400) {
         QList<FileRecord> batch;
         for (int i = start; i < std::min(kWaiting, start + 400); ++i) {
@@ -243,7 +211,7 @@ int main(int argc, char** argv)
     std::mt19937 rng(42);
     if (fresh || store.db().scalar(QStringLiteral("SELECT COUNT(*) FROM files")) != SQLValue::integer(kFiles))
         generate(store, rng);
-    Words words(rng);
+    ZipfWords words(rng, kFirstWordNumber);
     queueCosts(rng);
 
     // Upsert of a 400-record batch: new files, then the same files unchanged.

@@ -11,12 +11,15 @@
 // With 0 new files only the retrievals alone are timed.
 // The library is generated once and reused while its file exists; the files
 // the indexer adds are removed again at the end.
+#include "ZipfWords.h"
 #include "index/IndexStore.h"
 #include "index/Indexer.h"
 #include "index/IndexingStatus.h"
 #include "index/TextState.h"
 #include "meetings/notes/LibraryRetriever.h"
 #include "meetings/recording/MeetingStore.h"
+
+#include "BenchTiming.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,43 +50,8 @@ constexpr int kQuestionsPerSize = 40;
 // Reads of the new files while questions are asked.
 constexpr int kAskingRounds = 6;
 
-// A Zipf-like vocabulary: a few words are in most passages, most are rare.
-// Words from rank 20 to 300 are each in roughly 3 % to 40 % of the passages:
-// the common words of questions.
-class Words {
-public:
-    explicit Words(std::mt19937& rng) : rng_(rng)
-    {
-        const char* syllables[] = {"ka", "lo", "mi", "nu", "pe", "ra", "si", "to", "ve", "zu", "an", "or"};
-        for (int i = 0; i < 30000; ++i) {
-            QString word;
-            for (int n = i + 12; n > 0; n /= 12)
-                word += QLatin1String(syllables[n % 12]);
-            words_.push_back(word);
-        }
-    }
-    const QString& pick()
-    {
-        const double u = std::uniform_real_distribution<double>(0, 1)(rng_);
-        const size_t index = std::min(words_.size() - 1, size_t(std::pow(double(words_.size()), u)) - 1);
-        return words_[index];
-    }
-    const QString& common()
-    {
-        return words_[std::uniform_int_distribution<size_t>(20, 300)(rng_)];
-    }
-    QString sentence(int count)
-    {
-        QStringList parts;
-        for (int i = 0; i < count; ++i)
-            parts << pick();
-        return parts.join(QLatin1Char(' '));
-    }
-
-private:
-    std::mt19937& rng_;
-    std::vector<QString> words_;
-};
+// Words spell the numbers from 12 on.
+constexpr int kFirstWordNumber = 12;
 
 struct Stats {
     double p50 = 0, p95 = 0, max = 0;
@@ -118,7 +86,7 @@ QString meetingID(int i)
 
 void generate(IndexStore& store, MeetingStore& meetings, std::mt19937& rng)
 {
-    Words words(rng);
+    ZipfWords words(rng, kFirstWordNumber);
     const int total = kFiles * kPassagesPerFile + kMeetings * 2 * kPassagesPerMeetingKind;
     std::printf("generating %d passages...\n", total);
     std::fflush(stdout);
@@ -218,7 +186,7 @@ private:
 // Questions as people ask them: an opening of stop words, then `size` common words.
 std::vector<QString> questions(int size, std::mt19937& rng)
 {
-    Words words(rng);
+    ZipfWords words(rng, kFirstWordNumber);
     std::vector<QString> result;
     for (int i = 0; i < kQuestionsPerSize; ++i) {
         QStringList parts{QStringLiteral("what did we say about the")};
@@ -241,22 +209,9 @@ double timeRetrieval(const LibraryRetriever& retriever, const QString& question)
     return millisecondsSince(timer);
 }
 
-// Runs the event loop until `done` holds or `limitMs` passes.
-bool runUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 void writeNewFiles(const QString& root, int count, std::mt19937& rng)
 {
-    Words words(rng);
+    ZipfWords words(rng, kFirstWordNumber);
     for (int i = 0; i < count; ++i) {
         const QString folder = root + QStringLiteral("/batch%1").arg(i / 200);
         QDir().mkpath(folder);

@@ -15,13 +15,10 @@
 #include "meetings/recording/StreamTranscriber.h"
 #include "platform/SpeechDecoder.h"
 #include "platform/WaveFile.h"
+#include "support/SpeechAudio.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
-#include <QTextStream>
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
@@ -40,7 +37,6 @@
 
 namespace {
 
-const QString kLibrivox = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox");
 constexpr int kRounds = 5;
 
 struct Clip {
@@ -82,22 +78,9 @@ int editDistance(const QStringList& reference, const QStringList& hypothesis)
 
 QList<Clip> librivoxClips()
 {
-    QFile file(QDir(kLibrivox).filePath(QStringLiteral("transcription")));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    static const QRegularExpression line(QStringLiteral("^<s>\\s*(.*?)\\s*</s>\\s*\\((\\S+)\\)"));
     QList<Clip> clips;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QRegularExpressionMatch match = line.match(in.readLine().trimmed());
-        if (!match.hasMatch())
-            continue;
-        Clip clip;
-        clip.id = match.captured(2);
-        clip.audio = WaveFile::read(QDir(kLibrivox).filePath(clip.id + QStringLiteral(".wav")));
-        clip.words = words(match.captured(1));
-        clips.append(clip);
-    }
+    for (const SpeechAudio::Clip& listed : SpeechAudio::librivoxClips())
+        clips.append({listed.id, SpeechAudio::read(listed), words(listed.transcript)});
     return clips;
 }
 
@@ -114,15 +97,8 @@ public:
     }
     void append(const AudioBuffer& audio)
     {
-        const size_t step = size_t(audio.format.sampleRate / 10) * size_t(std::max(audio.format.channels, 1));
-        for (size_t offset = 0; offset < audio.samples.size(); offset += step) {
-            AudioBuffer piece;
-            piece.format = audio.format;
-            piece.samples.assign(audio.samples.begin() + ptrdiff_t(offset),
-                                 audio.samples.begin() +
-                                     ptrdiff_t(std::min(offset + step, audio.samples.size())));
+        for (AudioBuffer& piece : SpeechAudio::capturePieces(audio))
             transcriber_.append(std::move(piece));
-        }
     }
     QStringList finish()
     {

@@ -42,18 +42,18 @@ Item {
             objectName: "newChatButton"
             readonly property bool enabled: !screen.empty
             anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.rightMargin: Theme.cardPadding
             anchors.verticalCenter: parent.verticalCenter
             width: newChatRow.implicitWidth + 20
             height: 28
-            radius: 8
+            radius: Theme.radiusSmall
             color: newChatHover.hovered && enabled ? Theme.subtleFill : "transparent"
             opacity: enabled ? 1 : 0.4
 
             Row {
                 id: newChatRow
                 anchors.centerIn: parent
-                spacing: 6
+                spacing: Theme.spacingCompact
                 SymbolImage {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "square.and.pencil"
@@ -109,7 +109,7 @@ Item {
             }
             Column {
                 width: parent.width
-                spacing: 8
+                spacing: Theme.spacingNormal
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -136,7 +136,7 @@ Item {
                 readonly property real fullWidth: Math.min(620, parent.width)
                 anchors.horizontalCenter: parent.horizontalCenter
                 columns: Math.max(1, Math.floor((fullWidth + spacing) / (260 + spacing)))
-                spacing: 12
+                spacing: Theme.spacingLoose
                 readonly property real cellWidth: (fullWidth - (columns - 1) * spacing) / columns
 
                 Repeater {
@@ -152,7 +152,7 @@ Item {
                         // Two lines high at least, so the cards of a row line up.
                         height: Math.max(starterText.implicitHeight,
                                          2 * starterText.implicitHeight / Math.max(1, starterText.lineCount)) + 28
-                        radius: 14
+                        radius: Theme.radiusCard
                         color: starterHover.hovered ? Theme.surfaceRaised : Theme.surface
                         border.width: 1
                         border.color: Theme.border
@@ -170,7 +170,7 @@ Item {
                         }
                         SymbolImage {
                             anchors.right: parent.right
-                            anchors.rightMargin: 14
+                            anchors.rightMargin: Theme.spacingWide
                             anchors.verticalCenter: parent.verticalCenter
                             name: "arrow.up.right"
                             tint: Theme.tertiaryInk
@@ -193,13 +193,13 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: keyRow.implicitWidth + 28
                 height: 32
-                radius: 16
+                radius: Theme.radiusLarge
                 color: Theme.accent
 
                 Row {
                     id: keyRow
                     anchors.centerIn: parent
-                    spacing: 6
+                    spacing: Theme.spacingCompact
                     SymbolImage {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "key.fill"
@@ -332,9 +332,9 @@ Item {
                 objectName: screen.model.isBusy ? "stopButton" : "sendButton"
                 readonly property bool enabled: screen.model.isBusy || screen.canSend
                 anchors.right: parent.right
-                anchors.rightMargin: 8
+                anchors.rightMargin: Theme.spacingNormal
                 anchors.bottom: parent.bottom
-                anchors.bottomMargin: 8
+                anchors.bottomMargin: Theme.spacingNormal
                 width: 36
                 height: 36
                 radius: 18

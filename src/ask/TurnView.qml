@@ -19,7 +19,7 @@ Column {
     required property var chips
 
     objectName: "turn:" + index
-    spacing: 12
+    spacing: Theme.spacingLoose
 
     // MARK: Question
     Item {
@@ -31,7 +31,7 @@ Column {
             anchors.right: parent.right
             width: Math.min(questionText.implicitWidth + 28, Math.max(0, turn.width - 80))
             height: questionText.height + 20
-            radius: 16
+            radius: Theme.radiusLarge
             color: Qt.rgba(Theme.systemAccent.r, Theme.systemAccent.g, Theme.systemAccent.b, 0.14)
 
             TextEdit {
@@ -58,7 +58,7 @@ Column {
         objectName: "steps"
         visible: turn.steps.length > 0
         width: turn.width
-        spacing: 4
+        spacing: Theme.spacingTight
         Repeater {
             model: turn.steps
             TightLabel {
@@ -124,7 +124,7 @@ Column {
         objectName: "chips"
         visible: turn.done && turn.chips.length > 0
         width: turn.width
-        spacing: 6
+        spacing: Theme.spacingCompact
         Repeater {
             model: turn.done ? turn.chips : []
             CitationChip {

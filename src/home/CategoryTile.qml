@@ -20,7 +20,7 @@ AbstractButton {
     onClicked: Home.openKind(info.kind)
 
     contentItem: Column {
-        spacing: 14
+        spacing: Theme.spacingWide
         Item {
             width: parent.width
             height: 40
@@ -85,7 +85,7 @@ AbstractButton {
         }
         Rectangle {
             anchors.fill: parent
-            radius: 20
+            radius: Theme.radiusXLarge
             color: Theme.surface
             // The wash of the kind's colour, centred on the top-trailing corner.
             Canvas {
@@ -111,7 +111,7 @@ AbstractButton {
         }
         Rectangle {
             anchors.fill: parent
-            radius: 20
+            radius: Theme.radiusXLarge
             color: "transparent"
             border.width: 1
             border.color: Theme.border

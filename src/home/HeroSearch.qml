@@ -15,7 +15,7 @@ Column {
     readonly property alias text: field.text
     readonly property bool focused: field.activeFocus
 
-    spacing: 14
+    spacing: Theme.spacingWide
 
     function submit(request) {
         if (Home.submitSearch(request))
@@ -56,7 +56,7 @@ Column {
         }
         Rectangle {
             anchors.fill: parent
-            radius: 20
+            radius: Theme.radiusXLarge
             color: Theme.surface
             border.width: 1
             border.color: Theme.border
@@ -64,7 +64,7 @@ Column {
         Rectangle {
             id: focusedLook
             anchors.fill: parent
-            radius: 20
+            radius: Theme.radiusXLarge
             opacity: hero.focused ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
             gradient: Gradient {
@@ -85,7 +85,7 @@ Column {
             x: 22
             anchors.verticalCenter: parent.verticalCenter
             width: box.width - 44
-            spacing: 14
+            spacing: Theme.spacingWide
 
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
@@ -142,7 +142,7 @@ Column {
         clip: true
         Row {
             id: chips
-            spacing: 8
+            spacing: Theme.spacingNormal
             Repeater {
                 model: hero.suggestions
                 SuggestionChip {

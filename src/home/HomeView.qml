@@ -36,7 +36,7 @@ Flickable {
 
         Column {
             width: column.inner
-            spacing: 6
+            spacing: Theme.spacingCompact
             Text {
                 objectName: "greeting"
                 width: parent.width

@@ -18,12 +18,12 @@ AbstractButton {
     Accessible.name: title
 
     contentItem: Row {
-        spacing: 14
+        spacing: Theme.spacingWide
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 44
             height: 44
-            radius: 12
+            radius: Theme.radiusMedium
             color: Qt.rgba(card.tint.r, card.tint.g, card.tint.b, 0.14)
             SymbolImage {
                 anchors.centerIn: parent
@@ -36,7 +36,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             // Beside the 44-point square and the chevron, 14 points from each.
             width: parent.width - 44 - Theme.font("caption").pixelSize - 28
-            spacing: 2
+            spacing: Theme.spacingHairline
             Text {
                 width: parent.width
                 text: card.title.toUpperCase()

@@ -6,7 +6,7 @@ import Ondrel.Home
 Column {
     id: insights
     objectName: "insights"
-    spacing: 14
+    spacing: Theme.spacingWide
 
     InsightCard {
         objectName: "insight:cleanup"

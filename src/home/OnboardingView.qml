@@ -95,7 +95,7 @@ Rectangle {
         id: instruction
         property int number
         property string text
-        spacing: 10
+        spacing: Theme.spacingRelaxed
         Rectangle {
             width: 20
             height: 20
@@ -139,14 +139,14 @@ Rectangle {
             Column {
                 anchors.centerIn: parent
                 width: parent.width - 56
-                spacing: 10
+                spacing: Theme.spacingRelaxed
                 AppIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
                     size: 104
                 }
                 Column {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 4
+                    spacing: Theme.spacingTight
                     Row {
                         anchors.horizontalCenter: parent.horizontalCenter
                         Text {
@@ -193,7 +193,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(460, parent.width)
                     topPadding: 6
-                    spacing: 8
+                    spacing: Theme.spacingNormal
                     Feature {
                         width: parent.width
                         symbol: "sparkle.magnifyingglass"
@@ -232,7 +232,7 @@ Rectangle {
                 x: 32
                 y: 32
                 width: parent.width - 64
-                spacing: 14
+                spacing: Theme.spacingWide
                 Text {
                     text: "Your library"
                     textFormat: Text.PlainText
@@ -251,15 +251,15 @@ Rectangle {
                     objectName: "onboardingFolders"
                     width: parent.width
                     height: Math.min(folderList.contentHeight, 210) + 32
-                    radius: 14
+                    radius: Theme.radiusCard
                     color: Theme.surface
                     ListView {
                         id: folderList
                         objectName: "onboardingFolderList"
                         anchors.fill: parent
-                        anchors.margins: 16
+                        anchors.margins: Theme.cardPadding
                         clip: true
-                        spacing: 8
+                        spacing: Theme.spacingNormal
                         boundsBehavior: Flickable.StopAtBounds
                         model: view.onboarding ? view.onboarding.folders : []
                         ScrollBar.vertical: ScrollBar {}
@@ -267,7 +267,7 @@ Rectangle {
                             id: folderRow
                             required property string modelData
                             width: folderList.width
-                            spacing: 8
+                            spacing: Theme.spacingNormal
                             SymbolImage {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "folder.fill"
@@ -287,7 +287,7 @@ Rectangle {
                 }
                 Row {
                     width: parent.width
-                    spacing: 12
+                    spacing: Theme.spacingLoose
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - addFolders.width - 12
@@ -318,9 +318,9 @@ Rectangle {
                 x: 32
                 y: 32
                 width: parent.width - 64
-                spacing: 12
+                spacing: Theme.spacingLoose
                 Row {
-                    spacing: 10
+                    spacing: Theme.spacingRelaxed
                     SymbolImage {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "sparkles"
@@ -344,7 +344,7 @@ Rectangle {
                 }
                 Column {
                     width: parent.width
-                    spacing: 8
+                    spacing: Theme.spacingNormal
                     Instruction {
                         width: parent.width
                         number: 1
@@ -363,7 +363,7 @@ Rectangle {
                 }
                 Row {
                     width: parent.width
-                    spacing: 6
+                    spacing: Theme.spacingCompact
                     SymbolImage {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "lock.fill"
@@ -395,7 +395,7 @@ Rectangle {
                 }
                 Row {
                     width: parent.width
-                    spacing: 10
+                    spacing: Theme.spacingRelaxed
                     LinkButton {
                         id: consoleLink
                         objectName: "onboardingConsoleLink"
@@ -410,7 +410,7 @@ Rectangle {
                     Row {
                         id: status
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 8
+                        spacing: Theme.spacingNormal
                         BusyIndicator {
                             objectName: "onboardingChecking"
                             anchors.verticalCenter: parent.verticalCenter
@@ -449,7 +449,7 @@ Rectangle {
             objectName: "onboardingDots"
             x: 22
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
+            spacing: Theme.spacingCompact
             Repeater {
                 model: view.onboarding ? view.onboarding.stepCount : 3
                 Rectangle {
@@ -469,7 +469,7 @@ Rectangle {
             anchors.right: parent.right
             anchors.rightMargin: 22
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 10
+            spacing: Theme.spacingRelaxed
 
             SheetButton {
                 objectName: "onboardingBack"

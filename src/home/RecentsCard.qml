@@ -64,7 +64,7 @@ Card {
             Row {
                 id: row
                 padding: 12
-                spacing: 6
+                spacing: Theme.spacingCompact
                 Repeater {
                     model: Home.recents
                     Item {
@@ -79,7 +79,7 @@ Card {
                             id: column
                             x: 6
                             y: 6
-                            spacing: 6
+                            spacing: Theme.spacingCompact
                             Thumbnail {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 file: item.modelData

@@ -9,7 +9,7 @@ import Ondrel.Home
 Column {
     id: strip
     objectName: "sourcesStrip"
-    spacing: 12
+    spacing: Theme.spacingLoose
 
     SectionHeader {
         width: strip.width
@@ -35,7 +35,7 @@ Column {
             id: row
             topPadding: 2
             bottomPadding: 2
-            spacing: 10
+            spacing: Theme.spacingRelaxed
             Repeater {
                 model: Home.sources
                 AbstractButton {
@@ -49,7 +49,7 @@ Column {
                     Accessible.name: modelData.title
                     onClicked: Home.showSource(modelData.id)
                     contentItem: Row {
-                        spacing: 10
+                        spacing: Theme.spacingRelaxed
                         SourceIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             sourceID: tile.modelData.id

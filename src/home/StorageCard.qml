@@ -38,7 +38,7 @@ Card {
                     objectName: "segment:" + segment.modelData.kind
                     width: Math.max(6, segment.modelData.share * bar.shared)
                     height: 16
-                    radius: 5
+                    radius: Theme.radiusXSmall
                     gradient: Gradient {
                         GradientStop { position: 0; color: Qt.rgba(segment.tint.r, segment.tint.g, segment.tint.b, 0.85) }
                         GradientStop { position: 1; color: segment.tint }
@@ -63,7 +63,7 @@ Card {
                     height: entry.height + 10
                     Row {
                         id: entry
-                        spacing: 8
+                        spacing: Theme.spacingNormal
                         width: parent.width
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter

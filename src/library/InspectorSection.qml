@@ -7,7 +7,7 @@ Column {
 
     property string title
 
-    spacing: 10
+    spacing: Theme.spacingRelaxed
 
     Text {
         text: section.title.toUpperCase()

@@ -55,7 +55,7 @@ Item {
 
             Column {
                 width: parent.width
-                spacing: 6
+                spacing: Theme.spacingCompact
                 TextEdit {
                     objectName: "inspectorName"
                     width: parent.width
@@ -68,7 +68,7 @@ Item {
                     color: Theme.ink
                 }
                 Row {
-                    spacing: 6
+                    spacing: Theme.spacingCompact
                     KindIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         kind: pane.inspector.kind
@@ -85,7 +85,7 @@ Item {
             }
 
             Row {
-                spacing: 8
+                spacing: Theme.spacingNormal
                 Button {
                     objectName: "inspectorOpen"
                     text: "Open"
@@ -104,7 +104,7 @@ Item {
                 visible: pane.inspector.sourceID.length > 0
                 title: "Downloaded from"
                 Row {
-                    spacing: 10
+                    spacing: Theme.spacingRelaxed
                     SourceIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         sourceID: pane.inspector.sourceID
@@ -112,7 +112,7 @@ Item {
                     }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
+                        spacing: Theme.spacingHairline
                         Text {
                             text: pane.inspector.sourceTitle
                             textFormat: Text.PlainText

@@ -25,7 +25,7 @@ QString itemsText(int64_t n)
 
 LibraryBrowserModel::LibraryBrowserModel(std::optional<FileFilter> filter, FileSort initialSort,
                                          IndexStore* store, QObject* parent)
-    : QAbstractListModel(parent), filter_(std::move(filter)), store_(store), sort_(initialSort)
+    : FileListModel(parent), filter_(std::move(filter)), store_(store), sort_(initialSort)
 {
     table_ = new LibraryTableModel(this);
     reloadTimer_.setSingleShot(true);
@@ -50,16 +50,12 @@ FileSort LibraryBrowserModel::initialSort(const std::optional<FileFilter>& filte
     return FileSort::Recent;
 }
 
-int LibraryBrowserModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(files_.size());
-}
-
 QVariant LibraryBrowserModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= files_.size())
+    const FileRecord* row = record(index);
+    if (!row)
         return {};
-    const FileRecord& file = files_.at(index.row());
+    const FileRecord& file = *row;
     switch (role) {
     case Qt::DisplayRole:
         if (const auto app = apps_.constFind(file.id); app != apps_.constEnd())
@@ -190,13 +186,6 @@ QVariantList LibraryBrowserModel::menuItems(int row) const
 bool LibraryBrowserModel::isSelected(int row) const
 {
     return row >= 0 && row < files_.size() && selection_.contains(files_.at(row).id);
-}
-
-QVariant LibraryBrowserModel::fileAt(int row) const
-{
-    if (row < 0 || row >= files_.size())
-        return QVariant::fromValue(FileItem());
-    return QVariant::fromValue(FileItem(files_.at(row)));
 }
 
 int LibraryBrowserModel::rowOf(qint64 id) const

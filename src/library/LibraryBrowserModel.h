@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileListModel.h"
+
 #include "index/FileFilter.h"
 #include "index/FileRecord.h"
 
@@ -30,7 +32,7 @@ Q_MOC_INCLUDE("library/LibraryTableModel.h")
 // Loads are never cancelled once begun, but only the load started last
 // publishes: a slow listing in the previous sort order never replaces the
 // list the Sort menu asks for.
-class LibraryBrowserModel : public QAbstractListModel {
+class LibraryBrowserModel : public FileListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by Library.browser")
@@ -77,7 +79,6 @@ public:
 
     LibraryTableModel* table() const { return table_; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -88,7 +89,6 @@ public:
     // From the Sort menu: sets the order and loads in it.
     void setSortName(const QString& name);
 
-    const QList<FileRecord>& files() const { return files_; }
     int64_t total() const { return total_; }
     int64_t bytes() const { return bytes_; }
     double totalNumber() const { return double(total_); }
@@ -112,7 +112,6 @@ public:
     Q_INVOKABLE bool isSelected(int row) const;
     Q_INVOKABLE void clearSelection() { setSelection({}); }
     // The file of a row (an invalid FileItem outside the list).
-    Q_INVOKABLE QVariant fileAt(int row) const;
     Q_INVOKABLE int rowOf(qint64 id) const;
 
     // A click on the tile of `row`: Command (Control here) toggles it and
@@ -221,7 +220,6 @@ private:
     std::optional<FileFilter> filter_;
     IndexStore* store_;
     FileSort sort_;
-    QList<FileRecord> files_;
     QHash<int64_t, AppFace> apps_;
     QHash<int64_t, int> rows_;
     int64_t total_ = 0;

@@ -36,14 +36,14 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.leftMargin: 28
-        anchors.rightMargin: 28
+        anchors.leftMargin: Theme.pageMargin
+        anchors.rightMargin: Theme.pageMargin
         anchors.topMargin: 22
         title: screen.title
         subtitle: screen.browser.summary
 
         Row {
-            spacing: 10
+            spacing: Theme.spacingRelaxed
 
             Slider {
                 id: sizeSlider
@@ -119,7 +119,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: header.bottom
-        anchors.topMargin: 14
+        anchors.topMargin: Theme.spacingWide
         anchors.bottom: parent.bottom
 
         BusyIndicator {

@@ -31,7 +31,7 @@ GridView {
     // Equal margins that leave exactly the columns' width, so the grid sits centred.
     leftMargin: Math.max(0, Math.floor((width - columns * cellWidth) / 2))
     rightMargin: leftMargin
-    bottomMargin: 24
+    bottomMargin: Theme.contentMargin
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
 

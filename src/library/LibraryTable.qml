@@ -83,7 +83,7 @@ Item {
             Row {
                 x: headerCell.column === 0 ? 4 : 0
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
+                spacing: Theme.spacingTight
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: ["Name", "Kind", "Size", "Modified", "From"][headerCell.column]
@@ -175,7 +175,7 @@ Item {
                 visible: cell.column === 0
                 anchors.verticalCenter: parent.verticalCenter
                 x: 4
-                spacing: 8
+                spacing: Theme.spacingNormal
                 Thumbnail {
                     anchors.verticalCenter: parent.verticalCenter
                     file: nameCell.visible ? cell.file : null

@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-SourceFilesModel::SourceFilesModel(QObject* parent) : QAbstractListModel(parent)
+SourceFilesModel::SourceFilesModel(QObject* parent) : FileListModel(parent)
 {
     pool_.setMaxThreadCount(2);
 }
@@ -17,16 +17,12 @@ SourceFilesModel::~SourceFilesModel()
     pool_.waitForDone();
 }
 
-int SourceFilesModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(files_.size());
-}
-
 QVariant SourceFilesModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= files_.size())
+    const FileRecord* row = record(index);
+    if (!row)
         return {};
-    const FileRecord& file = files_.at(index.row());
+    const FileRecord& file = *row;
     switch (role) {
     case Qt::DisplayRole:
         return file.name;
@@ -112,13 +108,6 @@ void SourceFilesModel::setSelectedFileID(std::optional<int64_t> id)
     if (!files_.isEmpty())
         emit dataChanged(index(0), index(int(files_.size()) - 1), {SelectedRole});
     emit selectedFileChanged();
-}
-
-QVariant SourceFilesModel::fileAt(int row) const
-{
-    if (row < 0 || row >= files_.size())
-        return QVariant::fromValue(FileItem());
-    return QVariant::fromValue(FileItem(files_.at(row)));
 }
 
 QVariantList SourceFilesModel::allFiles() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "index/FileRecord.h"
+#include "FileListModel.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -16,7 +16,7 @@ class IndexStore;
 // screen lists them. The list stays until a new one is read; only the
 // listing started last publishes, so a late listing of the previous source
 // never replaces the one chosen now.
-class SourceFilesModel : public QAbstractListModel {
+class SourceFilesModel : public FileListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Library.sourceFiles")
@@ -31,11 +31,9 @@ public:
     explicit SourceFilesModel(QObject* parent = nullptr);
     ~SourceFilesModel() override;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<FileRecord>& files() const { return files_; }
     // "1 file · 4 KB", counting the listed files.
     QString countLine() const;
     // "1,234 files · 3.2 GB".
@@ -48,7 +46,6 @@ public:
     std::optional<int64_t> selectedFileID() const { return selectedFileID_; }
     double selectedFileNumber() const { return selectedFileID_ ? double(*selectedFileID_) : -1; }
     void setSelectedFileID(std::optional<int64_t> id);
-    Q_INVOKABLE QVariant fileAt(int row) const;
     Q_INVOKABLE QVariantList allFiles() const;
 
 signals:
@@ -57,7 +54,6 @@ signals:
     void loadFinished(quint64 generation, bool published);
 
 private:
-    QList<FileRecord> files_;
     int64_t bytes_ = 0;
     std::optional<int64_t> selectedFileID_;
     uint64_t loadGeneration_ = 0;

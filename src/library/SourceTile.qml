@@ -17,7 +17,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 20
+        radius: Theme.radiusXLarge
         color: Theme.surface
         border.width: 1
         readonly property color sourceColor: Theme.sourceColor(tile.sourceID, Theme.dark)
@@ -27,7 +27,7 @@ Item {
     Row {
         x: 16
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 14
+        spacing: Theme.spacingWide
 
         SourceIcon {
             anchors.verticalCenter: parent.verticalCenter

@@ -62,7 +62,7 @@ Item {
                 readonly property int columns: Math.max(1, Math.floor((width + 14) / (200 + 14)))
                 readonly property real tileWidth: (width + 14) / columns - 14
                 width: parent.width
-                spacing: 14
+                spacing: Theme.spacingWide
                 visible: Library.sourceTiles.length > 0
 
                 Repeater {
@@ -91,7 +91,7 @@ Item {
             id: listHeader
             x: 28
             y: 20
-            spacing: 14
+            spacing: Theme.spacingWide
 
             ToolButton {
                 objectName: "sourcesBack"
@@ -111,7 +111,7 @@ Item {
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
+                spacing: Theme.spacingHairline
                 Text {
                     objectName: "sourceTitle"
                     text: Library.sourceTitle(screen.source)
@@ -136,10 +136,10 @@ Item {
             anchors.top: listHeader.bottom
             anchors.topMargin: 20
             anchors.bottom: parent.bottom
-            leftMargin: 28
-            rightMargin: 28
-            bottomMargin: 28
-            spacing: 8
+            leftMargin: Theme.pageMargin
+            rightMargin: Theme.pageMargin
+            bottomMargin: Theme.pageMargin
+            spacing: Theme.spacingNormal
             clip: true
             reuseItems: true
             boundsBehavior: Flickable.StopAtBounds

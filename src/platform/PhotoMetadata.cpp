@@ -1,5 +1,6 @@
 #include "PhotoMetadata.h"
 
+#include "HeifPrimaryImage.h"
 #include "RegularFile.h"
 
 #include <QFile>
@@ -93,17 +94,10 @@ bool isHeif(const RegularFile& file)
 // The Exif item of a HEIF image as libexif reads it: "Exif\0\0" and the TIFF structure.
 std::optional<QByteArray> heifExif(const RegularFile& file)
 {
-    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                              heif_context_free);
-    if (!context ||
-        heif_context_read_from_file(context.get(), QFile::encodeName(file.procPath()).constData(), nullptr)
-                .code != heif_error_Ok)
+    const std::optional<HeifPrimaryImage> image = HeifPrimaryImage::open(file);
+    if (!image)
         return std::nullopt;
-    heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
-        return std::nullopt;
-    const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
-        rawHandle, heif_image_handle_release);
+    const auto& handle = image->handle;
     heif_item_id id = 0;
     if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) < 1)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "ThumbnailReaders.h"
 
+#include "HeifPrimaryImage.h"
 #include "RegularFile.h"
 
 #include <QFile>
@@ -255,18 +256,10 @@ std::optional<QImage> heif(const QString& path, int maxEdge)
     const std::optional<RegularFile> file = RegularFile::open(path);
     if (!file)
         return std::nullopt;
-    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                              heif_context_free);
-    if (!context)
+    const std::optional<HeifPrimaryImage> heifImage = HeifPrimaryImage::open(*file);
+    if (!heifImage)
         return std::nullopt;
-    if (heif_context_read_from_file(context.get(), QFile::encodeName(file->procPath()).constData(), nullptr)
-            .code != heif_error_Ok)
-        return std::nullopt;
-    heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
-        return std::nullopt;
-    const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
-        rawHandle, heif_image_handle_release);
+    const auto& handle = heifImage->handle;
     if (!pixelsWithin(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()),
                       kMaxFullDecodePixels))
         return std::nullopt;

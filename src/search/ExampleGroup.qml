@@ -11,7 +11,7 @@ Column {
     property string symbol
     property var examples: []
 
-    spacing: 8
+    spacing: Theme.spacingNormal
 
     function use(example) {
         App.search.text = example
@@ -20,7 +20,7 @@ Column {
     }
 
     Row {
-        spacing: 6
+        spacing: Theme.spacingCompact
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter
             name: group.symbol
@@ -39,7 +39,7 @@ Column {
     FlowLayout {
         id: flow
         width: group.width
-        spacing: 8
+        spacing: Theme.spacingNormal
 
         Repeater {
             model: group.examples

@@ -127,13 +127,13 @@ Item {
         x: 28
         y: 22
         width: screen.width - 56
-        spacing: 14
+        spacing: Theme.spacingWide
 
         Rectangle {
             id: fieldPlate
             width: parent.width
             height: fieldRow.implicitHeight + 28
-            radius: 16
+            radius: Theme.radiusLarge
             color: Theme.surface
             border.width: field.activeFocus ? 1.5 : 1
             border.color: field.activeFocus ? Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.7) : Theme.border
@@ -143,7 +143,7 @@ Item {
                 x: 18
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 36
-                spacing: 12
+                spacing: Theme.spacingLoose
 
                 SymbolImage {
                     id: fieldSymbol
@@ -220,7 +220,7 @@ Item {
             width: parent.width
             height: 30
             orientation: ListView.Horizontal
-            spacing: 8
+            spacing: Theme.spacingNormal
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             model: screen.search.chipList
@@ -307,7 +307,7 @@ Item {
                 implicitHeight: readingRow.implicitHeight
                 Row {
                     id: readingRow
-                    spacing: 6
+                    spacing: Theme.spacingCompact
                     SymbolImage {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "sparkle"
@@ -327,7 +327,7 @@ Item {
                 id: failedRow
                 objectName: "failedStatus"
                 visible: screen.search.phase === "failed"
-                spacing: 8
+                spacing: Theme.spacingNormal
                 SymbolImage {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "exclamationmark.triangle.fill"
@@ -360,7 +360,7 @@ Item {
                 objectName: "understoodStatus"
                 visible: !readingLabel.visible && !failedRow.visible && screen.search.aiAnswered
                          && screen.search.summary.length > 0
-                spacing: 8
+                spacing: Theme.spacingNormal
                 AIBadge {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Understood by Claude"
@@ -381,7 +381,7 @@ Item {
                 objectName: "returnHint"
                 visible: !readingLabel.visible && !failedRow.visible && !understoodRow.visible && screen.aiReady
                          && screen.search.text.length > 0 && !screen.search.aiAnswered
-                spacing: 6
+                spacing: Theme.spacingCompact
                 SymbolImage {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "return"
@@ -401,7 +401,7 @@ Item {
     Item {
         id: content
         anchors.top: header.bottom
-        anchors.topMargin: 12
+        anchors.topMargin: Theme.spacingLoose
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -425,7 +425,7 @@ Item {
 
                 Column {
                     width: parent.width
-                    spacing: 10
+                    spacing: Theme.spacingRelaxed
                     Text {
                         text: "Ask in plain English"
                         font: Theme.font("headline")
@@ -487,13 +487,13 @@ Item {
                 id: resultColumn
                 x: 28
                 width: results.width - 56
-                spacing: 10
+                spacing: Theme.spacingRelaxed
 
                 Row {
                     objectName: "bestMatchesHeader"
                     visible: screen.search.ranked.length > 0
                     topPadding: 4
-                    spacing: 8
+                    spacing: Theme.spacingNormal
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Best matches"

@@ -43,7 +43,7 @@ Item {
         property string title
         property string detail
         Layout.fillWidth: true
-        spacing: 12
+        spacing: Theme.spacingLoose
         Item {
             Layout.alignment: Qt.AlignTop
             implicitWidth: 20
@@ -57,7 +57,7 @@ Item {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Theme.spacingHairline
             Label {
                 Layout.fillWidth: true
                 text: promise.title
@@ -96,11 +96,11 @@ Item {
             radius: 6
         }
         contentItem: RowLayout {
-            spacing: 12
+            spacing: Theme.spacingLoose
             Item {
                 implicitWidth: 20
                 implicitHeight: 16
-                Layout.leftMargin: 14
+                Layout.leftMargin: Theme.spacingWide
                 SymbolImage {
                     anchors.centerIn: parent
                     name: link.symbol
@@ -113,7 +113,7 @@ Item {
                 spacing: 1
                 RowLayout {
                     Layout.fillWidth: true
-                    spacing: 6
+                    spacing: Theme.spacingCompact
                     Label {
                         text: link.title
                         textFormat: Text.PlainText
@@ -150,7 +150,7 @@ Item {
                 }
             }
             SymbolImage {
-                Layout.rightMargin: 14
+                Layout.rightMargin: Theme.spacingWide
                 name: "arrow.up.right"
                 tint: Theme.tertiaryInk
                 textStyle: "caption"
@@ -174,7 +174,7 @@ Item {
         // Header
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spacingNormal
 
             Item {
                 Layout.alignment: Qt.AlignHCenter
@@ -185,7 +185,7 @@ Item {
                     source: icon
                     horizontalOffset: 0
                     verticalOffset: 4
-                    radius: 14
+                    radius: Theme.radiusCard
                     samples: 29
                     color: Qt.rgba(244 / 255, 163 / 255, 0, 0.25)
                 }
@@ -254,13 +254,13 @@ Item {
         // Privacy promises
         Panel {
             implicitHeight: promises.implicitHeight + 32
-            radius: 16
+            radius: Theme.radiusLarge
             ColumnLayout {
                 id: promises
                 x: 16
                 y: 16
                 width: parent.width - 32
-                spacing: 10
+                spacing: Theme.spacingRelaxed
                 PromiseRow {
                     symbol: "lock.fill"
                     title: "Your library stays on this computer."
@@ -282,11 +282,11 @@ Item {
         // Links
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spacingNormal
             SectionHeading { text: "LINKS" }
             Panel {
                 implicitHeight: links.implicitHeight
-                radius: 14
+                radius: Theme.radiusCard
                 ColumnLayout {
                     id: links
                     width: parent.width
@@ -315,11 +315,11 @@ Item {
         // The maker's other applications
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spacingNormal
             SectionHeading { text: "MORE FROM CORVATH" }
             Panel {
                 implicitHeight: products.implicitHeight
-                radius: 14
+                radius: Theme.radiusCard
                 ColumnLayout {
                     id: products
                     width: parent.width
@@ -350,17 +350,17 @@ Item {
         // Acknowledgements
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spacingNormal
             SectionHeading { text: "ACKNOWLEDGEMENTS" }
             Panel {
                 implicitHeight: thanks.implicitHeight + 28
-                radius: 14
+                radius: Theme.radiusCard
                 ColumnLayout {
                     id: thanks
                     x: 14
                     y: 14
                     width: parent.width - 28
-                    spacing: 8
+                    spacing: Theme.spacingNormal
                     Label {
                         Layout.fillWidth: true
                         text: "Updates are found by Ondrel's own update checker, which reads the release feed with Qt Network (Qt is used under the GNU LGPL version 3)."
@@ -373,14 +373,14 @@ Item {
                         objectName: "notices"
                         visible: content.noticesText !== undefined && content.noticesText !== null
                         Layout.fillWidth: true
-                        spacing: 6
+                        spacing: Theme.spacingCompact
                         AbstractButton {
                             id: noticesToggle
                             objectName: "noticesToggle"
                             Accessible.name: "Third-party notices"
                             onClicked: content.showNotices = !content.showNotices
                             contentItem: Row {
-                                spacing: 4
+                                spacing: Theme.spacingTight
                                 SymbolImage {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: content.showNotices ? "chevron.down" : "chevron.right"

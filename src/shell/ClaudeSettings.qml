@@ -19,7 +19,7 @@ SettingsForm {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 12
+            spacing: Theme.spacingLoose
             Label {
                 text: "API key"
                 textFormat: Text.PlainText
@@ -41,7 +41,7 @@ SettingsForm {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spacingNormal
             Button {
                 opacity: enabled ? 1 : 0.45
                 objectName: "saveKey"
@@ -72,7 +72,7 @@ SettingsForm {
                 visible: tab.model.status === ClaudeSettingsModel.Valid
                          || tab.model.status === ClaudeSettingsModel.Invalid
                 Layout.maximumWidth: 300
-                spacing: 6
+                spacing: Theme.spacingCompact
                 readonly property bool valid: tab.model.status === ClaudeSettingsModel.Valid
                 readonly property color tint: valid ? Theme.green : Theme.recording
                 SymbolImage {

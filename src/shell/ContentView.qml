@@ -79,7 +79,7 @@ Item {
         objectName: "toast"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
+        anchors.bottomMargin: Theme.contentMargin
         maximumWidth: content.width - 48
         shown: content.shown
     }

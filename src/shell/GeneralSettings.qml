@@ -42,14 +42,14 @@ SettingsForm {
                 objectName: "folderRow." + index
                 width: folders.width
                 height: 26
-                radius: 5
+                radius: Theme.radiusXSmall
                 color: selected ? Theme.accent : "transparent"
 
                 RowLayout {
                     anchors.fill: parent
-                    anchors.leftMargin: 8
-                    anchors.rightMargin: 8
-                    spacing: 8
+                    anchors.leftMargin: Theme.spacingNormal
+                    anchors.rightMargin: Theme.spacingNormal
+                    spacing: Theme.spacingNormal
                     SymbolImage {
                         name: "folder.fill"
                         tint: folderRow.selected ? "white" : Theme.accent
@@ -82,7 +82,7 @@ SettingsForm {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spacingNormal
             Button {
                 opacity: enabled ? 1 : 0.45
                 objectName: "addFolder"

@@ -23,7 +23,7 @@ Item {
     Item {
         id: icon
         anchors.left: parent.left
-        anchors.leftMargin: 14
+        anchors.leftMargin: Theme.spacingWide
         anchors.verticalCenter: parent.verticalCenter
         width: 16
         height: 16
@@ -58,9 +58,9 @@ Item {
     Column {
         id: status
         anchors.left: icon.right
-        anchors.leftMargin: 8
+        anchors.leftMargin: Theme.spacingNormal
         anchors.right: parent.right
-        anchors.rightMargin: 14
+        anchors.rightMargin: Theme.spacingWide
         anchors.verticalCenter: parent.verticalCenter
         spacing: 1
 

@@ -27,7 +27,7 @@ Rectangle {
 
         Text {
             anchors.left: parent.left
-            anchors.leftMargin: 16
+            anchors.leftMargin: Theme.cardPadding
             anchors.right: closeButton.left
             anchors.verticalCenter: parent.verticalCenter
             text: "Inspector"
@@ -40,7 +40,7 @@ Rectangle {
             id: closeButton
             objectName: "inspectorClose"
             anchors.right: parent.right
-            anchors.rightMargin: 8
+            anchors.rightMargin: Theme.spacingNormal
             anchors.verticalCenter: parent.verticalCenter
             width: 28
             height: 28

@@ -22,7 +22,7 @@ SettingsForm {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 12
+            spacing: Theme.spacingLoose
             Label {
                 Layout.fillWidth: true
                 text: "Transcription language"

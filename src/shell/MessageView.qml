@@ -14,7 +14,7 @@ Item {
     Column {
         anchors.centerIn: parent
         width: Math.max(0, Math.min(view.width - 48, 380))
-        spacing: 10
+        spacing: Theme.spacingRelaxed
 
         SymbolImage {
             anchors.horizontalCenter: parent.horizontalCenter

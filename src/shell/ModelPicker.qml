@@ -17,11 +17,11 @@ RowLayout {
     signal chosen(string id)
 
     Layout.fillWidth: true
-    spacing: 12
+    spacing: Theme.spacingLoose
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 2
+        spacing: Theme.spacingHairline
         Label {
             Layout.fillWidth: true
             text: picker.title

@@ -28,7 +28,7 @@ Popup {
     }
 
     background: Rectangle {
-        radius: 16
+        radius: Theme.radiusLarge
         color: Theme.background
         border.width: 1
         border.color: Theme.border
@@ -50,7 +50,7 @@ Popup {
         focus: true
         sourceComponent: OnboardingView {
             onboarding: Home.newOnboarding()
-            radius: 16
+            radius: Theme.radiusLarge
             focus: true
         }
     }

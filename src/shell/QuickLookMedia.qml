@@ -48,8 +48,8 @@ Item {
         id: controls
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12
-        spacing: 12
+        anchors.bottomMargin: Theme.spacingLoose
+        spacing: Theme.spacingLoose
 
         ToolButton {
             focusPolicy: Qt.NoFocus

@@ -64,7 +64,7 @@ Window {
                 id: back
                 objectName: "quickLookBack"
                 anchors.left: parent.left
-                anchors.leftMargin: 8
+                anchors.leftMargin: Theme.spacingNormal
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: QuickLook.canGoBack
                 focusPolicy: Qt.NoFocus
@@ -83,9 +83,9 @@ Window {
             }
             Column {
                 anchors.left: forward.right
-                anchors.leftMargin: 12
+                anchors.leftMargin: Theme.spacingLoose
                 anchors.right: closeButton.left
-                anchors.rightMargin: 12
+                anchors.rightMargin: Theme.spacingLoose
                 anchors.verticalCenter: parent.verticalCenter
 
                 Text {
@@ -112,7 +112,7 @@ Window {
                 id: closeButton
                 objectName: "quickLookClose"
                 anchors.right: parent.right
-                anchors.rightMargin: 8
+                anchors.rightMargin: Theme.spacingNormal
                 anchors.verticalCenter: parent.verticalCenter
                 focusPolicy: Qt.NoFocus
                 onClicked: QuickLook.close()
@@ -160,8 +160,8 @@ Window {
             objectName: "quickLookPages"
             clip: true
             spacing: 16
-            topMargin: 16
-            bottomMargin: 16
+            topMargin: Theme.cardPadding
+            bottomMargin: Theme.cardPadding
             model: QuickLook.pageCount
             ScrollBar.vertical: ScrollBar {}
 

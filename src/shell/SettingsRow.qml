@@ -12,7 +12,7 @@ RowLayout {
     default property alias trailing: end.data
 
     Layout.fillWidth: true
-    spacing: 12
+    spacing: Theme.spacingLoose
 
     Label {
         text: row.label
@@ -32,6 +32,6 @@ RowLayout {
     }
     RowLayout {
         id: end
-        spacing: 8
+        spacing: Theme.spacingNormal
     }
 }

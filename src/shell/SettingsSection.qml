@@ -15,7 +15,7 @@ ColumnLayout {
     property alias footerItems: footerColumn.data
 
     Layout.fillWidth: true
-    spacing: 6
+    spacing: Theme.spacingCompact
 
     Label {
         visible: section.header.length > 0
@@ -39,7 +39,7 @@ ColumnLayout {
             x: 14
             y: 12
             width: parent.width - 28
-            spacing: 10
+            spacing: Theme.spacingRelaxed
         }
     }
 
@@ -48,7 +48,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 4
         Layout.rightMargin: 4
-        spacing: 6
+        spacing: Theme.spacingCompact
         visible: section.footer.length > 0 || children.length > 1
 
         Label {

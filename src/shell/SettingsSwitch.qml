@@ -12,7 +12,7 @@ RowLayout {
     signal toggled(bool on)
 
     Layout.fillWidth: true
-    spacing: 12
+    spacing: Theme.spacingLoose
 
     Label {
         Layout.fillWidth: true

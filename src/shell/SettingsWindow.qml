@@ -70,7 +70,7 @@ Window {
 
             Row {
                 anchors.centerIn: parent
-                spacing: 4
+                spacing: Theme.spacingTight
                 Repeater {
                     model: window.tabs
                     delegate: AbstractButton {

@@ -40,7 +40,7 @@ Item {
     SymbolImage {
         id: icon
         anchors.left: parent.left
-        anchors.leftMargin: 8
+        anchors.leftMargin: Theme.spacingNormal
         anchors.verticalCenter: parent.verticalCenter
         name: row.symbol
         tint: row.tint
@@ -50,7 +50,7 @@ Item {
     Text {
         id: label
         anchors.left: icon.right
-        anchors.leftMargin: 8
+        anchors.leftMargin: Theme.spacingNormal
         anchors.right: trailing.left
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
@@ -66,9 +66,9 @@ Item {
     Row {
         id: trailing
         anchors.right: parent.right
-        anchors.rightMargin: 8
+        anchors.rightMargin: Theme.spacingNormal
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
+        spacing: Theme.spacingCompact
 
         PulsingDot {
             objectName: "recordingDot"

@@ -48,7 +48,7 @@ FocusScope {
             x: 10
             y: 10
             width: list.width - 20
-            spacing: 2
+            spacing: Theme.spacingHairline
 
             Repeater {
                 model: App.sidebar
@@ -65,7 +65,7 @@ FocusScope {
                     required property string folderPath
                     required property bool showsRecording
                     width: parent ? parent.width : 0
-                    spacing: 2
+                    spacing: Theme.spacingHairline
 
                     Text {
                         objectName: "sidebarHeader:" + entry.header

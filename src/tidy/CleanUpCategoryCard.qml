@@ -37,7 +37,7 @@ Card {
             Accessible.name: card.title
 
             background: Rectangle {
-                radius: 20
+                radius: Theme.radiusXLarge
                 color: header.hovered ? Theme.subtleFill : "transparent"
             }
             contentItem: Item {}
@@ -47,13 +47,13 @@ Card {
                 x: 16
                 y: 16
                 width: parent.width - 32
-                spacing: 14
+                spacing: Theme.spacingWide
 
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 46
                     height: 46
-                    radius: 12
+                    radius: Theme.radiusMedium
                     color: Qt.rgba(Theme.teal.r, Theme.teal.g, Theme.teal.b, 0.14)
                     SymbolImage {
                         anchors.centerIn: parent
@@ -86,7 +86,7 @@ Card {
                 Column {
                     id: totals
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
+                    spacing: Theme.spacingHairline
                     Text {
                         objectName: "cleanUpSize:" + card.kind
                         anchors.right: parent.right
@@ -152,7 +152,7 @@ Card {
                 x: 16
                 y: 16
                 width: parent.width - 32
-                spacing: 8
+                spacing: Theme.spacingNormal
 
                 Text {
                     objectName: "cleanUpFooter:" + card.kind

@@ -49,7 +49,7 @@ Item {
     Thumbnail {
         id: picture
         anchors.left: tick.right
-        anchors.leftMargin: 10
+        anchors.leftMargin: Theme.spacingRelaxed
         anchors.verticalCenter: parent.verticalCenter
         file: row.file
         size: 30
@@ -58,9 +58,9 @@ Item {
     Column {
         id: texts
         anchors.left: picture.right
-        anchors.leftMargin: 10
+        anchors.leftMargin: Theme.spacingRelaxed
         anchors.right: size.left
-        anchors.rightMargin: 10
+        anchors.rightMargin: Theme.spacingRelaxed
         anchors.verticalCenter: parent.verticalCenter
         spacing: 1
         Text {
@@ -85,7 +85,7 @@ Item {
     Text {
         id: size
         anchors.right: parent.right
-        anchors.rightMargin: 16
+        anchors.rightMargin: Theme.cardPadding
         anchors.verticalCenter: parent.verticalCenter
         text: row.sizeText
         textFormat: Text.PlainText

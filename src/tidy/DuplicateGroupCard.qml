@@ -22,7 +22,7 @@ Card {
 
     Column {
         width: parent.width
-        spacing: 12
+        spacing: Theme.spacingLoose
 
         Item {
             width: parent.width
@@ -59,7 +59,7 @@ Card {
 
             Row {
                 id: tiles
-                spacing: 12
+                spacing: Theme.spacingLoose
 
                 Repeater {
                     model: card.files

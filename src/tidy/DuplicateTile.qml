@@ -24,12 +24,12 @@ Item {
     Column {
         id: column
         width: parent.width
-        spacing: 6
+        spacing: Theme.spacingCompact
 
         Rectangle {
             width: 132
             height: 132
-            radius: 12
+            radius: Theme.radiusMedium
             color: tile.isKeeper ? Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.12) : Theme.subtleFill
             border.width: 2
             border.color: tile.isKeeper ? Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.7) : "transparent"

@@ -19,8 +19,8 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.leftMargin: 28
-        anchors.rightMargin: 28
+        anchors.leftMargin: Theme.pageMargin
+        anchors.rightMargin: Theme.pageMargin
         anchors.topMargin: 22
         title: "Duplicates"
         subtitle: screen.duplicates.subtitle
@@ -39,14 +39,14 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: header.bottom
-        anchors.topMargin: 14
+        anchors.topMargin: Theme.spacingWide
         anchors.bottom: parent.bottom
 
         Column {
             objectName: "duplicatesProgress"
             anchors.centerIn: parent
             visible: screen.duplicates.scanning
-            spacing: 14
+            spacing: Theme.spacingWide
 
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -103,7 +103,7 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: picker.bottom
-                anchors.topMargin: 12
+                anchors.topMargin: Theme.spacingLoose
                 anchors.bottom: parent.bottom
                 visible: screen.duplicates.groups.count === 0
                 // A scan that could not read the library found nothing, which is not "no duplicates".
@@ -119,11 +119,11 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: picker.bottom
-                anchors.topMargin: 12
+                anchors.topMargin: Theme.spacingLoose
                 anchors.bottom: parent.bottom
                 visible: count > 0
                 clip: true
-                spacing: 14
+                spacing: Theme.spacingWide
                 topMargin: 4
                 bottomMargin: 100
                 boundsBehavior: Flickable.StopAtBounds
@@ -146,8 +146,8 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                anchors.leftMargin: 28
-                anchors.rightMargin: 28
+                anchors.leftMargin: Theme.pageMargin
+                anchors.rightMargin: Theme.pageMargin
                 anchors.bottomMargin: 18
                 height: barRow.implicitHeight + 24
                 radius: 22
@@ -180,7 +180,7 @@ Item {
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
                         width: barRow.width - trashButton.width - barRow.spacing
-                        spacing: 2
+                        spacing: Theme.spacingHairline
                         Text {
                             objectName: "duplicatesSelected"
                             text: screen.duplicates.selectedText

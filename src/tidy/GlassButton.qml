@@ -23,7 +23,7 @@ Button {
     hoverEnabled: true
 
     contentItem: Row {
-        spacing: 6
+        spacing: Theme.spacingCompact
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter
             visible: button.symbol.length > 0

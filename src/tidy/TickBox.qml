@@ -10,7 +10,7 @@ CheckBox {
     property font labelFont: Theme.font("body")
 
     padding: 0
-    spacing: 8
+    spacing: Theme.spacingNormal
     indicator: Rectangle {
         x: box.leftPadding
         anchors.verticalCenter: parent.verticalCenter

@@ -20,7 +20,7 @@ ApplicationWindow {
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 20
-        spacing: 10
+        spacing: Theme.spacingRelaxed
 
         Label {
             text: window.controller ? window.controller.resultTitle : ""

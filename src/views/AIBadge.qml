@@ -15,7 +15,7 @@ Rectangle {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 4
+        spacing: Theme.spacingTight
 
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter

@@ -24,7 +24,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(Math.max(titleText.implicitWidth, Math.min(messageText.implicitWidth, 380)),
                         Math.max(0, empty.width - 80))
-        spacing: 14
+        spacing: Theme.spacingWide
 
         SymbolImage {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -34,7 +34,7 @@ Item {
         }
         Column {
             width: parent.width
-            spacing: 6
+            spacing: Theme.spacingCompact
 
             Text {
                 id: titleText

@@ -48,7 +48,7 @@ Menu {
         }
         Rectangle {
             anchors.fill: parent
-            radius: 8
+            radius: Theme.radiusSmall
             color: Theme.surfaceRaised
             border.width: 1
             border.color: Theme.border
@@ -70,7 +70,7 @@ Menu {
             topPadding: 5
             bottomPadding: 5
             contentItem: Row {
-                spacing: 8
+                spacing: Theme.spacingNormal
                 SymbolImage {
                     anchors.verticalCenter: parent.verticalCenter
                     name: item.entry.symbol
@@ -88,7 +88,7 @@ Menu {
             background: Rectangle {
                 implicitWidth: 200
                 implicitHeight: 26
-                radius: 5
+                radius: Theme.radiusXSmall
                 color: item.highlighted ? Theme.systemAccent : "transparent"
             }
             onTriggered: item.menuModel.trigger(item.entry.action)

@@ -20,7 +20,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 14
+        radius: Theme.radiusCard
         color: row.isSelected ? Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.12) : Theme.surface
         border.width: 1
         border.color: row.isSelected ? Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.6) : Theme.border
@@ -40,7 +40,7 @@ Item {
         x: thumbnail.x + 52 + 14
         y: 12
         width: Math.max(0, row.width - x - 12)
-        spacing: 4
+        spacing: Theme.spacingTight
 
         Item {
             width: parent.width

@@ -22,7 +22,7 @@ Item {
     Column {
         id: column
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 8
+        spacing: Theme.spacingNormal
 
         Item {
             width: tile.size + 16
@@ -30,7 +30,7 @@ Item {
 
             Rectangle {
                 anchors.fill: parent
-                radius: 14
+                radius: Theme.radiusCard
                 color: tile.isSelected ? Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.14)
                                        : tile.hovering ? Theme.subtleFill : "transparent"
                 border.width: tile.isSelected ? 2 : 0
@@ -47,7 +47,7 @@ Item {
 
         Column {
             width: tile.size + 16
-            spacing: 2
+            spacing: Theme.spacingHairline
 
             Text {
                 id: nameText

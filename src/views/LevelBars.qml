@@ -31,7 +31,7 @@ Item {
     Row {
         anchors.bottom: parent.bottom
         height: 16
-        spacing: 2
+        spacing: Theme.spacingHairline
 
         Bar { index: 0; lit: index < meter.lit; tint: meter.tint }
         Bar { index: 1; lit: index < meter.lit; tint: meter.tint }

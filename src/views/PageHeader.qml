@@ -21,7 +21,7 @@ Item {
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         width: Math.max(0, header.width - header.trailingSpace)
-        spacing: 4
+        spacing: Theme.spacingTight
 
         Text {
             id: titleText

@@ -25,7 +25,7 @@ Item {
         anchors.left: parent.left
         anchors.top: parent.top
         width: Math.max(0, header.width - header.trailingSpace)
-        spacing: 2
+        spacing: Theme.spacingHairline
 
         Text {
             id: titleText

@@ -72,6 +72,24 @@ class Theme : public QObject {
     Q_PROPERTY(QColor tertiaryInk READ tertiaryInkNow NOTIFY darkChanged)
     Q_PROPERTY(QColor systemAccent READ systemAccentNow NOTIFY darkChanged)
 
+    // The corner radii, spacings and margins the screens share, in logical pixels.
+    Q_PROPERTY(int radiusXSmall READ radiusXSmallValue CONSTANT)
+    Q_PROPERTY(int radiusSmall READ radiusSmallValue CONSTANT)
+    Q_PROPERTY(int radiusMedium READ radiusMediumValue CONSTANT)
+    Q_PROPERTY(int radiusCard READ radiusCardValue CONSTANT)
+    Q_PROPERTY(int radiusLarge READ radiusLargeValue CONSTANT)
+    Q_PROPERTY(int radiusXLarge READ radiusXLargeValue CONSTANT)
+    Q_PROPERTY(int spacingHairline READ spacingHairlineValue CONSTANT)
+    Q_PROPERTY(int spacingTight READ spacingTightValue CONSTANT)
+    Q_PROPERTY(int spacingCompact READ spacingCompactValue CONSTANT)
+    Q_PROPERTY(int spacingNormal READ spacingNormalValue CONSTANT)
+    Q_PROPERTY(int spacingRelaxed READ spacingRelaxedValue CONSTANT)
+    Q_PROPERTY(int spacingLoose READ spacingLooseValue CONSTANT)
+    Q_PROPERTY(int spacingWide READ spacingWideValue CONSTANT)
+    Q_PROPERTY(int cardPadding READ cardPaddingValue CONSTANT)
+    Q_PROPERTY(int contentMargin READ contentMarginValue CONSTANT)
+    Q_PROPERTY(int pageMargin READ pageMarginValue CONSTANT)
+
 public:
     explicit Theme(Appearance& appearance, QObject* parent = nullptr);
     // The theme given to the engine (SharedViews::install).
@@ -136,6 +154,27 @@ public:
     // "0:05", "59:59", "1:00:00"; "—" for a duration that is not finite or too large.
     static QString durationText(double seconds);
 
+    // MARK: Geometry
+    // Corner radii, from small marks and menu rows to the hero cards.
+    static constexpr int radiusXSmall = 5;
+    static constexpr int radiusSmall = 8;
+    static constexpr int radiusMedium = 12;
+    static constexpr int radiusCard = 14;
+    static constexpr int radiusLarge = 16;
+    static constexpr int radiusXLarge = 20;
+    // Spacings between the items of a row or column, from tight to wide.
+    static constexpr int spacingHairline = 2;
+    static constexpr int spacingTight = 4;
+    static constexpr int spacingCompact = 6;
+    static constexpr int spacingNormal = 8;
+    static constexpr int spacingRelaxed = 10;
+    static constexpr int spacingLoose = 12;
+    static constexpr int spacingWide = 14;
+    // The inset of a card's content, of a screen's content and of a page's sides.
+    static constexpr int cardPadding = 16;
+    static constexpr int contentMargin = 24;
+    static constexpr int pageMargin = 28;
+
     // MARK: For QML
     bool dark() const;
     QColor resolve(const ThemeColor& color) const { return color.resolved(dark()); }
@@ -192,6 +231,22 @@ public:
     QFont pageTitleFontValue() const { return pageTitleFont(); }
     QFont sectionFontValue() const { return sectionFont(); }
     QFont statFontValue() const { return statFont(); }
+    int radiusXSmallValue() const { return radiusXSmall; }
+    int radiusSmallValue() const { return radiusSmall; }
+    int radiusMediumValue() const { return radiusMedium; }
+    int radiusCardValue() const { return radiusCard; }
+    int radiusLargeValue() const { return radiusLarge; }
+    int radiusXLargeValue() const { return radiusXLarge; }
+    int spacingHairlineValue() const { return spacingHairline; }
+    int spacingTightValue() const { return spacingTight; }
+    int spacingCompactValue() const { return spacingCompact; }
+    int spacingNormalValue() const { return spacingNormal; }
+    int spacingRelaxedValue() const { return spacingRelaxed; }
+    int spacingLooseValue() const { return spacingLoose; }
+    int spacingWideValue() const { return spacingWide; }
+    int cardPaddingValue() const { return cardPadding; }
+    int contentMarginValue() const { return contentMargin; }
+    int pageMarginValue() const { return pageMargin; }
     QColor secondaryInkNow() const { return resolve(secondaryInk()); }
     QColor tertiaryInkNow() const { return resolve(tertiaryInk()); }
     QColor systemAccentNow() const { return resolve(ThemeColor::systemAccent()); }

@@ -53,7 +53,7 @@ Dialog {
     padding: 20
     topPadding: 4
     background: Rectangle {
-        radius: 12
+        radius: Theme.radiusMedium
         color: Theme.surfaceRaised
         border.width: 1
         border.color: Theme.border
@@ -102,7 +102,7 @@ Dialog {
         layoutDirection: Qt.RightToLeft
         padding: 16
         topPadding: 0
-        spacing: 8
+        spacing: Theme.spacingNormal
         CapsuleButton {
             objectName: "confirmTrash"
             text: "Move to Trash"

@@ -66,6 +66,17 @@ protected:
         return std::make_unique<AppModel>(*settings, keys, startUp);
     }
 
+    // Holds the library's opening at the gate until the test releases it.
+    static std::shared_ptr<Gate> holdLibraryOpening(AppModel& model)
+    {
+        auto gate = std::make_shared<Gate>();
+        model.setLibraryOpener([gate](const QString& path, const CancellationToken& cancel) {
+            gate->pass();
+            return IndexStore(path, cancel);
+        });
+        return gate;
+    }
+
     FileRecord indexed(AppModel& model, const QString& path) { return indexedIn(model.store(), path); }
 
     static FileRecord indexedIn(IndexStore& store, const QString& path)
@@ -308,11 +319,7 @@ TEST_F(AppModelTest, TheWindowStaysLiveWhileAnOlderLibraryIsUpgraded)
     seedVersionTwo(database, 200);
     auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
     // The upgrade is held back until the test lets it go; it runs the store's own opening then.
-    auto gate = std::make_shared<Gate>();
-    model->setLibraryOpener([gate](const QString& path, const CancellationToken& cancel) {
-        gate->pass();
-        return IndexStore(path, cancel);
-    });
+    const std::shared_ptr<Gate> gate = holdLibraryOpening(*model);
     QObject view;
     model->library().setShown(&view, true);
     model->start();
@@ -363,11 +370,7 @@ TEST_F(AppModelTest, AFolderRemovedWhileTheLibraryOpensLeavesTheLibrary)
     // while the library is still being opened.
     seedVersionTwo(database, 3);
     auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
-    auto gate = std::make_shared<Gate>();
-    model->setLibraryOpener([gate](const QString& path, const CancellationToken& cancel) {
-        gate->pass();
-        return IndexStore(path, cancel);
-    });
+    const std::shared_ptr<Gate> gate = holdLibraryOpening(*model);
     model->finishStartUp();
     ASSERT_TRUE(gate->waitForArrivals(1));
     const qint64 revision = model->indexing().revision();
@@ -399,11 +402,7 @@ TEST_F(AppModelTest, WhatTheScreensAskWhileTheLibraryOpensReadsTheLibrary)
         seeded.storeText(notes.id, notes, QStringLiteral("zephyrine budget minutes"), std::nullopt);
     }
     auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
-    auto gate = std::make_shared<Gate>();
-    model->setLibraryOpener([gate](const QString& path, const CancellationToken& cancel) {
-        gate->pass();
-        return IndexStore(path, cancel);
-    });
+    const std::shared_ptr<Gate> gate = holdLibraryOpening(*model);
     model->finishStartUp();
     ASSERT_TRUE(gate->waitForArrivals(1));
 

@@ -92,6 +92,20 @@ AudioBuffer SpeechAudio::joined(const QList<AudioBuffer>& parts)
     return audio;
 }
 
+QList<AudioBuffer> SpeechAudio::capturePieces(const AudioBuffer& audio)
+{
+    const size_t step = size_t(audio.format.sampleRate / 10) * size_t(std::max(audio.format.channels, 1));
+    QList<AudioBuffer> pieces;
+    for (size_t offset = 0; offset < audio.samples.size(); offset += step) {
+        AudioBuffer piece;
+        piece.format = audio.format;
+        piece.samples.assign(audio.samples.begin() + ptrdiff_t(offset),
+                             audio.samples.begin() + ptrdiff_t(std::min(offset + step, audio.samples.size())));
+        pieces.append(std::move(piece));
+    }
+    return pieces;
+}
+
 SpeechAudio::Span SpeechAudio::speechSpan(const AudioBuffer& audio)
 {
     const size_t window = size_t(std::max(1, audio.format.sampleRate / 50));

@@ -33,6 +33,9 @@ AudioBuffer spoken(const QString& text);
 AudioBuffer silence(double seconds, AudioFormat format = {16000, 1});
 // `parts` one after the other; all must have the first one's format.
 AudioBuffer joined(const QList<AudioBuffer>& parts);
+// `audio` cut into pieces of 0.1 s (the last one shorter), as a capture
+// delivers it.
+QList<AudioBuffer> capturePieces(const AudioBuffer& audio);
 
 // Where the speech in `audio` begins and ends, in seconds: where its
 // loudness over 0.1 s first and last passes a tenth of its highest.

@@ -46,7 +46,7 @@ Item {
                     id: section
                     required property var modelData
                     width: parent.width
-                    spacing: 8
+                    spacing: Theme.spacingNormal
 
                     Text {
                         width: parent.width
@@ -100,7 +100,7 @@ Item {
                 objectName: "notesDecisions"
                 width: parent.width
                 visible: (pane.notes.decisions || []).length > 0
-                spacing: 8
+                spacing: Theme.spacingNormal
 
                 Text {
                     text: "Decisions"
@@ -123,7 +123,7 @@ Item {
                 objectName: "notesActionItems"
                 width: parent.width
                 visible: (pane.notes.actionItems || []).length > 0
-                spacing: 8
+                spacing: Theme.spacingNormal
 
                 Text {
                     text: "Action items"
@@ -137,7 +137,7 @@ Item {
                         id: item
                         required property var modelData
                         width: parent.width
-                        spacing: 8
+                        spacing: Theme.spacingNormal
 
                         SymbolImage {
                             name: "circle"
@@ -188,7 +188,7 @@ Item {
                 Row {
                     id: footer
                     y: 6
-                    spacing: 14
+                    spacing: Theme.spacingWide
 
                     Row {
                         spacing: 5
@@ -242,7 +242,7 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         visible: pane.state === "writing"
-        spacing: 14
+        spacing: Theme.spacingWide
 
         ShimmerOrNot {
             active: parent.visible
@@ -266,7 +266,7 @@ Item {
                 Rectangle {
                     width: parent.width
                     height: 12
-                    radius: 5
+                    radius: Theme.radiusXSmall
                     color: Theme.subtleFill
                 }
             }
@@ -279,7 +279,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width, 360)
         visible: pane.state === "empty"
-        spacing: 14
+        spacing: Theme.spacingWide
 
         SymbolImage {
             anchors.horizontalCenter: parent.horizontalCenter

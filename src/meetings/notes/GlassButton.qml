@@ -39,7 +39,7 @@ Button {
     ToolTip.delay: 500
 
     contentItem: Row {
-        spacing: 6
+        spacing: Theme.spacingCompact
 
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter

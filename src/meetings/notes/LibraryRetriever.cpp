@@ -8,6 +8,7 @@
 #include "meetings/recording/TranscriptHeuristics.h"
 #include "platform/Graphemes.h"
 #include "platform/StandardLocations.h"
+#include "views/FileResultRow.h"
 
 #include <QDir>
 #include <QHashFunctions>
@@ -17,18 +18,6 @@ namespace {
 std::optional<int64_t> fileIDOf(const QString& ownerID)
 {
     return Citation{Citation::Kind::File, ownerID, {}, {}, {}}.fileID();
-}
-
-// The path without its last component: "/a/b.pdf" gives "/a", "/b.pdf" "/".
-QString folderOf(const QString& path)
-{
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QString();
-    return slash == 0 ? QStringLiteral("/") : trimmed.left(slash);
 }
 
 // `path` with the home folder written as "~".
@@ -151,7 +140,7 @@ std::optional<RetrievedPassage> LibraryRetriever::passage(const PassageHit& hit,
 
 QString LibraryRetriever::fileDetail(const FileRecord& file)
 {
-    QString detail = withTilde(folderOf(file.path));
+    QString detail = withTilde(FileResultRow::folderOf(file.path));
     if (file.modified && file.modified->isValid())
         detail += kSeparator + DateTexts::abbreviatedDate(*file.modified);
     return detail;

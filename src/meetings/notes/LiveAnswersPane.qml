@@ -21,7 +21,7 @@ Item {
 
         Column {
             width: scroll.availableWidth - 12
-            spacing: 12
+            spacing: Theme.spacingLoose
 
             ShimmerOrNot {
                 objectName: "answeringRow"
@@ -34,7 +34,7 @@ Item {
                     id: answeringBox
                     width: parent.width
                     height: answeringLine.height + 24
-                    radius: 12
+                    radius: Theme.radiusMedium
                     color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
 
                     BusyIndicator {
@@ -70,7 +70,7 @@ Item {
                     objectName: "answerCard"
                     width: parent.width
                     height: cardColumn.implicitHeight + 28
-                    radius: 14
+                    radius: Theme.radiusCard
                     color: Theme.surfaceRaised
                     border.width: 1
                     border.color: Theme.border
@@ -80,7 +80,7 @@ Item {
                         x: 14
                         y: 14
                         width: parent.width - 28
-                        spacing: 8
+                        spacing: Theme.spacingNormal
 
                         TightLabel {
                             width: parent.width
@@ -105,7 +105,7 @@ Item {
                             objectName: "answerCitations"
                             width: parent.width
                             visible: card.modelData.citations.length > 0
-                            spacing: 6
+                            spacing: Theme.spacingCompact
                             Repeater {
                                 model: card.modelData.citations
                                 CitationChip {
@@ -130,7 +130,7 @@ Item {
                 width: parent.width
                 visible: pane.answers.length === 0 && pane.answering.length === 0
                 topPadding: 60
-                spacing: 12
+                spacing: Theme.spacingLoose
 
                 SymbolImage {
                     anchors.horizontalCenter: parent.horizontalCenter

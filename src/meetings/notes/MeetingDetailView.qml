@@ -24,8 +24,8 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
+        anchors.leftMargin: Theme.contentMargin
+        anchors.rightMargin: Theme.contentMargin
         anchors.topMargin: 20
         height: Math.max(titleColumn.implicitHeight, buttons.implicitHeight)
 
@@ -33,9 +33,9 @@ Item {
             id: titleColumn
             anchors.left: parent.left
             anchors.right: buttons.left
-            anchors.rightMargin: 14
+            anchors.rightMargin: Theme.spacingWide
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 4
+            spacing: Theme.spacingTight
 
             TextField {
                 id: titleField
@@ -71,7 +71,7 @@ Item {
             id: buttons
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 10
+            spacing: Theme.spacingRelaxed
 
             RecordingControl {
                 anchors.verticalCenter: parent.verticalCenter
@@ -158,9 +158,9 @@ Item {
             implicitHeight: 56
             Row {
                 anchors.right: parent.right
-                anchors.rightMargin: 16
+                anchors.rightMargin: Theme.cardPadding
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 10
+                spacing: Theme.spacingRelaxed
                 GlassButton {
                     objectName: "cancelDelete"
                     text: "Cancel"
@@ -191,9 +191,9 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: header.bottom
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
-        anchors.topMargin: 14
+        anchors.leftMargin: Theme.contentMargin
+        anchors.rightMargin: Theme.contentMargin
+        anchors.topMargin: Theme.spacingWide
         visible: Meetings.showsWarning || Meetings.saveError.length > 0
         height: visible ? warningLabel.implicitHeight + 20 : 0
         radius: 10
@@ -204,7 +204,7 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            anchors.margins: 10
+            anchors.margins: Theme.spacingRelaxed
             symbol: "exclamationmark.triangle.fill"
             // A failed save matters more: the edits are not on disk yet.
             text: Meetings.saveError.length > 0 ? Meetings.saveError : Meetings.warning
@@ -219,10 +219,10 @@ Item {
         anchors.right: parent.right
         anchors.top: warningBanner.bottom
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
+        anchors.leftMargin: Theme.contentMargin
+        anchors.rightMargin: Theme.contentMargin
         anchors.topMargin: warningBanner.visible ? 10 : 14
-        anchors.bottomMargin: 24
+        anchors.bottomMargin: Theme.contentMargin
 
         Rectangle {
             id: notesPanel
@@ -231,7 +231,7 @@ Item {
             y: 0
             width: detail.sideBySide ? 300 : body.width
             height: detail.sideBySide ? body.height : 170
-            radius: 20
+            radius: Theme.radiusXLarge
             color: Theme.surface
             border.width: 1
             border.color: Theme.border
@@ -250,8 +250,8 @@ Item {
                 anchors.right: parent.right
                 anchors.top: notesHeading.bottom
                 anchors.bottom: parent.bottom
-                anchors.margins: 16
-                anchors.topMargin: 10
+                anchors.margins: Theme.cardPadding
+                anchors.topMargin: Theme.spacingRelaxed
 
                 TextArea {
                     id: notesEditor
@@ -290,7 +290,7 @@ Item {
             y: detail.sideBySide ? 0 : notesPanel.height + 14
             width: body.width - x
             height: body.height - y
-            radius: 20
+            radius: Theme.radiusXLarge
             color: Theme.surface
             border.width: 1
             border.color: Theme.border
@@ -303,7 +303,7 @@ Item {
                 y: 16
                 width: segments.implicitWidth + 4
                 height: segments.implicitHeight + 4
-                radius: 8
+                radius: Theme.radiusSmall
                 color: Theme.subtleFill
                 border.width: 1
                 border.color: Theme.border
@@ -353,8 +353,8 @@ Item {
                 anchors.right: parent.right
                 anchors.top: tabs.bottom
                 anchors.bottom: parent.bottom
-                anchors.margins: 16
-                anchors.topMargin: 12
+                anchors.margins: Theme.cardPadding
+                anchors.topMargin: Theme.spacingLoose
                 sourceComponent: Meetings.tab === 1 ? transcriptPane : Meetings.tab === 2 ? answersPane : notesPane
             }
             Component {

@@ -13,9 +13,9 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.leftMargin: 14
-        anchors.rightMargin: 14
-        anchors.topMargin: 16
+        anchors.leftMargin: Theme.spacingWide
+        anchors.rightMargin: Theme.spacingWide
+        anchors.topMargin: Theme.cardPadding
         height: Math.max(heading.implicitHeight, newNotes.implicitHeight)
 
         Text {
@@ -45,9 +45,9 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: header.bottom
-        anchors.leftMargin: 14
-        anchors.rightMargin: 14
-        anchors.topMargin: 10
+        anchors.leftMargin: Theme.spacingWide
+        anchors.rightMargin: Theme.spacingWide
+        anchors.topMargin: Theme.spacingRelaxed
         text: Meetings.recordLabel
         symbol: Meetings.recordSymbol
         active: Meetings.recordEnabled
@@ -81,7 +81,7 @@ Item {
         anchors.right: parent.right
         anchors.top: listError.bottom
         anchors.bottom: parent.bottom
-        anchors.topMargin: 10
+        anchors.topMargin: Theme.spacingRelaxed
         clip: true
         model: Meetings.list
         boundsBehavior: Flickable.StopAtBounds

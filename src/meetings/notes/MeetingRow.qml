@@ -25,11 +25,11 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
+        anchors.leftMargin: Theme.spacingNormal
+        anchors.rightMargin: Theme.spacingNormal
         anchors.topMargin: 1
         anchors.bottomMargin: 1
-        radius: 8
+        radius: Theme.radiusSmall
         color: row.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
                             : mouse.containsMouse ? Theme.subtleFill : "transparent"
     }
@@ -38,8 +38,8 @@ Item {
         id: column
         anchors.left: parent.left
         anchors.right: mark.left
-        anchors.leftMargin: 16
-        anchors.rightMargin: 10
+        anchors.leftMargin: Theme.cardPadding
+        anchors.rightMargin: Theme.spacingRelaxed
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
 
@@ -55,7 +55,7 @@ Item {
             elide: Text.ElideRight
         }
         Row {
-            spacing: 6
+            spacing: Theme.spacingCompact
 
             Text {
                 text: row.startTime

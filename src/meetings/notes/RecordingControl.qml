@@ -25,7 +25,7 @@ Item {
         objectName: "recordingBusy"
         anchors.verticalCenter: parent.verticalCenter
         visible: control.mode === "preparing" || control.mode === "finishing"
-        spacing: 8
+        spacing: Theme.spacingNormal
 
         BusyIndicator {
             anchors.verticalCenter: parent.verticalCenter
@@ -61,7 +61,7 @@ Item {
             id: capsuleRow
             x: 12
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 12
+            spacing: Theme.spacingLoose
 
             PulsingDot {
                 anchors.verticalCenter: parent.verticalCenter
@@ -77,10 +77,10 @@ Item {
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
+                spacing: Theme.spacingHairline
 
                 Row {
-                    spacing: 4
+                    spacing: Theme.spacingTight
                     LevelBars {
                         objectName: "micLevel"
                         level: control.recorder ? control.recorder.micLevel : 0
@@ -97,7 +97,7 @@ Item {
                 Row {
                     objectName: "systemLevelRow"
                     visible: control.recorder ? control.recorder.capturingSystemAudio : false
-                    spacing: 4
+                    spacing: Theme.spacingTight
                     LevelBars {
                         objectName: "systemLevel"
                         level: control.recorder ? control.recorder.systemLevel : 0

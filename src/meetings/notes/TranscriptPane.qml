@@ -17,7 +17,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width, 340)
         visible: pane.empty
-        spacing: 12
+        spacing: Theme.spacingLoose
 
         SymbolImage {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -52,7 +52,7 @@ Item {
         visible: !pane.empty
         clip: true
         model: pane.transcript
-        spacing: 12
+        spacing: Theme.spacingLoose
         topMargin: 4
         bottomMargin: 4
         reuseItems: true

@@ -45,15 +45,8 @@ struct Updates {
 // Appends `audio` in pieces of 0.1 s, as a capture would.
 void feed(StreamTranscriber& transcriber, const AudioBuffer& audio)
 {
-    const size_t step = size_t(audio.format.sampleRate / 10) * size_t(audio.format.channels);
-    for (size_t offset = 0; offset < audio.samples.size(); offset += step) {
-        AudioBuffer piece;
-        piece.format = audio.format;
-        piece.samples.assign(audio.samples.begin() + ptrdiff_t(offset),
-                             audio.samples.begin() +
-                                 ptrdiff_t(std::min(offset + step, audio.samples.size())));
+    for (AudioBuffer& piece : SpeechAudio::capturePieces(audio))
         transcriber.append(std::move(piece));
-    }
 }
 
 SpeechAudio::Clip clip(int index)

@@ -1,0 +1,22 @@
+#include "FileListModel.h"
+
+#include "views/FileItem.h"
+
+int FileListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(files_.size());
+}
+
+QVariant FileListModel::fileAt(int row) const
+{
+    if (row < 0 || row >= files_.size())
+        return QVariant::fromValue(FileItem());
+    return QVariant::fromValue(FileItem(files_.at(row)));
+}
+
+const FileRecord* FileListModel::record(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= files_.size())
+        return nullptr;
+    return &files_.at(index.row());
+}
