@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -353,6 +354,8 @@ TEST_F(MeetingRecorderTest, ALineThatFailsToSaveIsSaidLoggedAndSavedAgainAtTheSt
                                    "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
     static QStringList logged;
     logged.clear();
+    // The category is off by default, as every subsystem's log is.
+    QLoggingCategory::setFilterRules(QStringLiteral("ondrel.meetings=true"));
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext& context, const QString& message) {
             if (QLatin1String(context.category) == QLatin1String("ondrel.meetings"))
@@ -360,6 +363,7 @@ TEST_F(MeetingRecorderTest, ALineThatFailsToSaveIsSaidLoggedAndSavedAgainAtTheSt
         });
     recorder->handle(TranscriptUpdate{Speaker::Them, QStringLiteral("the lease ends in june"), true, 1, 3});
     qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
 
     ASSERT_EQ(delivered.size(), 1);
     EXPECT_EQ(delivered.first().id, 0) << "the line is still shown";
