@@ -46,27 +46,47 @@ APIKeyStore& testKeys()
     return keys;
 }
 
-TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
-{
+// A temporary home folder, a stand-in file manager on the session bus, and
+// the real root model over a library in that home.
+class FileContextMenuActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qunsetenv("XCTestConfigurationFilePath");
+        ASSERT_TRUE(bus.isConnected()) << "the tests run on a session bus (scripts/run-tests)";
+        ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                                       QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        const QString database = home.file(QStringLiteral("db/Library.sqlite"));
+        home.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(quietPreferences(database)).toJson());
+        settings = std::make_unique<AppSettings>(
+            std::make_shared<PreferencesStore>(home.file(QStringLiteral("config/Ondrel.json"))));
+        model = std::make_unique<AppModel>(*settings, testKeys());
+        actions = std::make_unique<AppModelFileActions>(*model);
+    }
+    void TearDown() override
+    {
+        actions.reset();
+        model.reset();
+        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-file-manager"));
+    }
+
     TempDir home;
-    ScopedEnvironment homeVariable("HOME", home.path().toUtf8());
-    ScopedEnvironment dataHome("XDG_DATA_HOME", home.file(QStringLiteral(".local/share")).toUtf8());
-    ScopedEnvironment notTestHost("XCTestConfigurationFilePath", QByteArray());
-    qunsetenv("XCTestConfigurationFilePath");
-
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-file-manager"));
-    ASSERT_TRUE(bus.isConnected()) << "the tests run on a session bus (scripts/run-tests)";
+    ScopedEnvironment homeVariable{"HOME", home.path().toUtf8()};
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", home.file(QStringLiteral(".local/share")).toUtf8()};
+    ScopedEnvironment notTestHost{"XCTestConfigurationFilePath", QByteArray()};
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-file-manager"));
     FakeFileManager fileManager;
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
-                                   QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<AppModelFileActions> actions;
+};
 
-    const QString database = home.file(QStringLiteral("db/Library.sqlite"));
-    home.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(quietPreferences(database)).toJson());
-    auto defaults = std::make_shared<PreferencesStore>(home.file(QStringLiteral("config/Ondrel.json")));
-    AppSettings settings(defaults);
-    auto model = std::make_unique<AppModel>(settings, testKeys());
-    AppModelFileActions actions(*model);
+TEST_F(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
+{
 
     FileRecord report = ViewFixtures::record(0, home.write(QStringLiteral("Documents/report.txt"), "quarterly figures"),
                                              FileKind::Document, 17);
@@ -87,7 +107,7 @@ TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
     reread(report);
     ASSERT_TRUE(report.textExcerpt.has_value());
 
-    FileContextMenu menu(actions, {report}, {photo, report});
+    FileContextMenu menu(*actions, {report}, {photo, report});
     ASSERT_EQ(FileContextMenu::entries(menu.files()).size(), 8);
 
     menu.trigger(FileContextMenu::Action::QuickLook);
@@ -124,7 +144,7 @@ TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
 
     menu.trigger(FileContextMenu::Action::PinFolder);
     menu.trigger(FileContextMenu::Action::PinFolder);
-    EXPECT_EQ(settings.pinnedFolders(), QStringList{home.file(QStringLiteral("Documents"))});
+    EXPECT_EQ(settings->pinnedFolders(), QStringList{home.file(QStringLiteral("Documents"))});
 
     menu.trigger(FileContextMenu::Action::MoveToTrash);
     EXPECT_FALSE(QFile::exists(report.path));
@@ -133,32 +153,13 @@ TEST(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
     EXPECT_TRUE(model->store().db().query(QStringLiteral("SELECT id FROM files WHERE path = ?"),
                                           {SQLValue::text(report.path)}).isEmpty());
 
-    bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-    bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("fake-file-manager"));
 }
-TEST(FileContextMenuActionsTest, ANameThatIsNoTextIsOpenedShownCopiedAndTrashedByItsBytes)
+TEST_F(FileContextMenuActionsTest, ANameThatIsNoTextIsOpenedShownCopiedAndTrashedByItsBytes)
 {
-    TempDir home;
-    ScopedEnvironment homeVariable("HOME", home.path().toUtf8());
-    ScopedEnvironment dataHome("XDG_DATA_HOME", home.file(QStringLiteral(".local/share")).toUtf8());
-    ScopedEnvironment notTestHost("XCTestConfigurationFilePath", QByteArray());
-    qunsetenv("XCTestConfigurationFilePath");
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-file-manager"));
-    ASSERT_TRUE(bus.isConnected()) << "the tests run on a session bus (scripts/run-tests)";
-    FakeFileManager fileManager;
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
-                                   QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-    const QString database = home.file(QStringLiteral("db/Library.sqlite"));
-    home.write(QStringLiteral("config/Ondrel.json"), QJsonDocument(quietPreferences(database)).toJson());
-    AppSettings settings(std::make_shared<PreferencesStore>(home.file(QStringLiteral("config/Ondrel.json"))));
-    auto model = std::make_unique<AppModel>(settings, testKeys());
-    AppModelFileActions actions(*model);
 
     const QString path = ByteNames::write(home.mkdir(QStringLiteral("Documents")), "budget\xFF.txt", "figures");
     const QByteArray encoded = "/Documents/budget%FF.txt";
-    FileContextMenu menu(actions, {ViewFixtures::record(1, path, FileKind::Document, 7)}, {});
+    FileContextMenu menu(*actions, {ViewFixtures::record(1, path, FileKind::Document, 7)}, {});
 
     menu.trigger(FileContextMenu::Action::QuickLook);
     ASSERT_TRUE(model->previewURL());
@@ -181,9 +182,6 @@ TEST(FileContextMenuActionsTest, ANameThatIsNoTextIsOpenedShownCopiedAndTrashedB
     EXPECT_TRUE(ByteNames::exists(NativePath::fromNative(NativePath::toNative(home.path()) +
                                                          "/.local/share/Trash/files/budget\xFF.txt")));
 
-    bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-    bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("fake-file-manager"));
 }
 } // namespace
 
