@@ -7,7 +7,7 @@ namespace {
 // Larger files are no desktop entries anyone wrote by hand or tool.
 constexpr qint64 kLargestEntry = 256 * 1024;
 
-// \s, \n, \t, \r and \\ as the specification escapes them.
+// \s, \n, \t, \r and \\ as desktop entries escape them.
 QString unescaped(const QString& value)
 {
     QString out;
@@ -48,7 +48,7 @@ bool intersects(const QStringList& a, const QStringList& b)
 }
 
 // The locale keys to look for, best first: lang_COUNTRY@MODIFIER,
-// lang_COUNTRY, lang@MODIFIER, lang (the specification's order).
+// lang_COUNTRY, lang@MODIFIER, lang (the order desktop entries are looked up in).
 QStringList localeKeys(const QLocale& locale)
 {
     const QString name = locale.name(); // "de_DE", "sr_RS"…

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-// What a desktop entry (a ".desktop" file of the freedesktop Desktop Entry
-// specification) says about showing itself: the name in the user's
+// What a desktop entry (a ".desktop" file, as freedesktop desktops read
+// them) says about showing itself: the name in the user's
 // language, the icon, and whether the desktop's menus list it at all.
 struct DesktopEntry {
     QString name; // the best Name= for the locale; empty when it has none
