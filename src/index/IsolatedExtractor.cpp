@@ -2,18 +2,9 @@
 
 #include "ExtractionHelper.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
+#include "platform/HelperProgram.h"
 
 #include <algorithm>
-
-namespace {
-bool isProgram(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
-} // namespace
 
 IsolatedExtractor::IsolatedExtractor() : IsolatedExtractor(Options{}) {}
 
@@ -23,18 +14,8 @@ IsolatedExtractor::~IsolatedExtractor() = default;
 
 QString IsolatedExtractor::defaultHelperPath()
 {
-    const QString overridden = qEnvironmentVariable("ONDREL_EXTRACT_HELPER");
-    if (!overridden.isEmpty())
-        return overridden;
-    if (QCoreApplication::instance()) {
-        const QString folder = QCoreApplication::applicationDirPath();
-        for (const QString& candidate : {folder + QStringLiteral("/ondrel-extract"),
-                                         folder + QStringLiteral("/../libexec/ondrel/ondrel-extract")}) {
-            if (isProgram(candidate))
-                return QFileInfo(candidate).canonicalFilePath();
-        }
-    }
-    return QStringLiteral(ONDREL_EXTRACT_BUILD_PATH);
+    return HelperProgram::locate("ONDREL_EXTRACT_HELPER", QStringLiteral("ondrel-extract"),
+                                 QStringLiteral(ONDREL_EXTRACT_BUILD_PATH));
 }
 
 IsolatedExtractor& IsolatedExtractor::previews()

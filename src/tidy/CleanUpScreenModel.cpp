@@ -163,13 +163,8 @@ QString CleanUpScreenModel::goneToast(int64_t moved, int64_t gone, const QString
 
 QString CleanUpScreenModel::changedToast(int64_t told, int64_t changed, const QString& toast)
 {
-    if (changed <= 0)
-        return toast;
-    if (told > 0)
-        return toast + dot + Formatters::count(changed) + QStringLiteral(" left in place");
-    return changed == 1 ? QStringLiteral("Left 1 file in place: it changed since it was listed.")
-                        : QStringLiteral("Left ") + Formatters::count(changed) +
-                              QStringLiteral(" files in place: they changed since they were listed.");
+    return ListedFile::leftInPlaceToast(told, changed, toast, QStringLiteral("it changed since it was listed."),
+                                        QStringLiteral("they changed since they were listed."));
 }
 
 // MARK: State

@@ -1,4 +1,5 @@
 #include "DuplicatesScreenModel.h"
+#include "ListedFile.h"
 
 #include "views/FileActions.h"
 #include "views/FileItem.h"
@@ -106,13 +107,8 @@ QString DuplicatesScreenModel::tileDate(const FileRecord& file, const QDateTime&
 
 QString DuplicatesScreenModel::leftInPlaceToast(int64_t moved, int64_t left, const QString& toast)
 {
-    if (left <= 0)
-        return toast;
-    if (moved > 0)
-        return toast + dot + Formatters::count(left) + QStringLiteral(" left in place");
-    return left == 1 ? QStringLiteral("Left 1 file in place: it or its kept copy changed since the scan.")
-                     : QStringLiteral("Left ") + Formatters::count(left) +
-                           QStringLiteral(" files in place: they or their kept copies changed since the scan.");
+    return ListedFile::leftInPlaceToast(moved, left, toast, QStringLiteral("it or its kept copy changed since the scan."),
+                                        QStringLiteral("they or their kept copies changed since the scan."));
 }
 
 void DuplicatesScreenModel::setClock(Clock clock)

@@ -1,6 +1,7 @@
 #include "ListedFile.h"
 
 #include "index/FileScanner.h"
+#include "views/Formatters.h"
 
 #include <cstdlib>
 
@@ -24,6 +25,17 @@ bool sameFile(const FileStatus& now, const FileStatus& then)
 {
     return now.type == FileType::Regular && then.type == FileType::Regular && now.device == then.device &&
            now.inode == then.inode && now.size == then.size && now.modified == then.modified;
+}
+
+QString leftInPlaceToast(int64_t told, int64_t left, const QString& toast, const QString& whyOne,
+                         const QString& whyMany)
+{
+    if (left <= 0)
+        return toast;
+    if (told > 0)
+        return toast + QStringLiteral(" \u00b7 ") + Formatters::count(left) + QStringLiteral(" left in place");
+    return left == 1 ? QStringLiteral("Left 1 file in place: ") + whyOne
+                     : QStringLiteral("Left ") + Formatters::count(left) + QStringLiteral(" files in place: ") + whyMany;
 }
 
 } // namespace ListedFile

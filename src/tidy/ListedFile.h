@@ -26,4 +26,10 @@ bool matches(const FileStatus& status, const FileRecord& listed);
 // The same regular file, unchanged: device, inode, size and modification time.
 bool sameFile(const FileStatus& now, const FileStatus& then);
 
+// The toast after a move that left `left` files in place: " · N left in
+// place" after what was told of the others, else why, in the screen's words
+// ("Left 1 file in place: " + `whyOne`, "Left N files in place: " + `whyMany`).
+QString leftInPlaceToast(int64_t told, int64_t left, const QString& toast, const QString& whyOne,
+                         const QString& whyMany);
+
 } // namespace ListedFile

@@ -3,8 +3,8 @@
 #include "MeetingsLog.h"
 
 #include "platform/BoundedProcess.h"
+#include "platform/HelperProgram.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -15,11 +15,6 @@
 
 namespace {
 
-bool isProgram(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
 
 // The model's files with their sizes and times: a changed file is checked again.
 QString fingerprint(const SpeechModel& model)
@@ -58,18 +53,8 @@ QSet<QString>& checked()
 
 QString SpeechModelCheck::helperPath()
 {
-    const QString overridden = qEnvironmentVariable("ONDREL_SPEECH_CHECK_HELPER");
-    if (!overridden.isEmpty())
-        return overridden;
-    if (QCoreApplication::instance()) {
-        const QString folder = QCoreApplication::applicationDirPath();
-        for (const QString& candidate : {folder + QStringLiteral("/ondrel-speech-check"),
-                                         folder + QStringLiteral("/../libexec/ondrel/ondrel-speech-check")}) {
-            if (isProgram(candidate))
-                return QFileInfo(candidate).canonicalFilePath();
-        }
-    }
-    return QStringLiteral(ONDREL_SPEECH_CHECK_BUILD_PATH);
+    return HelperProgram::locate("ONDREL_SPEECH_CHECK_HELPER", QStringLiteral("ondrel-speech-check"),
+                                 QStringLiteral(ONDREL_SPEECH_CHECK_BUILD_PATH));
 }
 
 void SpeechModelCheck::verify(const SpeechModel& model)
