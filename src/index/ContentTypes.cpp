@@ -278,14 +278,6 @@ QStringList ContentTypes::rivalsForFileName(const QString& fileName)
     return rivals;
 }
 
-std::optional<QString> ContentTypes::forContent(const QString& path, const QStringList& rivals)
-{
-    const std::optional<QByteArray> head = headOf(path);
-    if (!head)
-        return rivals.isEmpty() ? std::nullopt : std::optional<QString>(rivals.front());
-    return forData(*head, rivals);
-}
-
 std::optional<QByteArray> ContentTypes::headOf(const QString& path)
 {
     const std::optional<RegularFile> file = RegularFile::open(path);
@@ -345,7 +337,7 @@ std::optional<QString> ContentTypes::forData(const QByteArray& head, const QStri
     // The magic is asked only where it can tell more than the text test: of
     // text that may be markup or a PDF, of binary content that begins as a
     // picture or a PDF does, and between rival types. Asking it costs several
-    // times the rest of a record, and a walk meets thousands of binary files
+    // times the rest of a record, and a library holds thousands of binary files
     // without a name for their type (compiled terminal descriptions, zones).
     std::optional<QString> magic;
     if (!head.isEmpty() && (!rivals.isEmpty() || (text ? head.startsWith('<') || head.startsWith('%')

@@ -39,11 +39,6 @@ std::optional<QString> forFileName(const QString& fileName);
 // between them. Empty when it gives one or none.
 QStringList rivalsForFileName(const QString& fileName);
 
-// The content type of a file whose name says nothing, or gives `rivals`,
-// judged by its first bytes (`forData`). None for an empty, unreadable or
-// binary file without rivals, and for anything but a regular file (opening
-// never blocks).
-std::optional<QString> forContent(const QString& path, const QStringList& rivals = {});
 // The first sniffedBytes of a file (empty for an empty file), or none when it
 // is no regular file or cannot be opened or read (opening never blocks).
 std::optional<QByteArray> headOf(const QString& path);
@@ -56,7 +51,7 @@ std::optional<QByteArray> headOf(const QString& path);
 // the magic is asked of text only when it begins like markup or a PDF, and
 // of binary content only when it begins as a picture or a PDF does.
 std::optional<QString> forData(const QByteArray& head, const QStringList& rivals = {});
-// How many bytes forContent() reads.
+// How many bytes headOf() reads.
 inline constexpr qsizetype sniffedBytes = 4096;
 
 // A file whose name gives no type, or rival ones, is recorded by a walk

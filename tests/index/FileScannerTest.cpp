@@ -190,7 +190,9 @@ TEST(FileScanner, FilesWhoseNamesSayNothingAreJudgedByTheirFirstBytes)
             EXPECT_EQ(record->kind, FileKind::Other) << c.name;
             EXPECT_EQ(record->uti, std::nullopt) << c.name;
             EXPECT_EQ(ContentTypes::awaitsContent(*record), !c.contents.isEmpty()) << c.name;
-            told.uti = ContentTypes::forContent(path, rivals);
+            const std::optional<QByteArray> head = ContentTypes::headOf(path);
+            ASSERT_TRUE(head.has_value()) << c.name;
+            told.uti = ContentTypes::forData(*head, rivals);
             told.kind = FileKinds::fromContentType(told.uti);
             EXPECT_EQ(told.kind, c.kind) << c.name;
             EXPECT_EQ(told.uti, c.type) << c.name;
