@@ -16,7 +16,7 @@
 #include "index/Indexer.h"
 #include "index/IndexingStatus.h"
 #include "index/TextState.h"
-#include "meetings/notes/LibraryRetriever.h"
+#include "retrieval/LibraryRetriever.h"
 #include "meetings/recording/MeetingStore.h"
 
 #include "BenchTiming.h"

@@ -2,7 +2,7 @@
 #include "AppModelFileActions.h"
 
 #include "index/IndexLog.h"
-#include "meetings/recording/Citation.h"
+#include "retrieval/Citation.h"
 #include "platform/AccountName.h"
 #include "platform/FileManager.h"
 #include "platform/NativePath.h"

@@ -3,7 +3,7 @@
 #include "claude/ClaudeClient.h"
 #include "claude/ClaudeError.h"
 #include "index/DownloadSource.h"
-#include "meetings/notes/DateTexts.h"
+#include "retrieval/DateTexts.h"
 #include "meetings/recording/MeetingStore.h"
 #include "platform/UserError.h"
 #include "platform/Graphemes.h"

@@ -1,5 +1,5 @@
 #include "app/AppModel.h"
-#include "meetings/recording/Citation.h"
+#include "retrieval/Citation.h"
 #include "support/Gate.h"
 #include "support/QuietPreferences.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 // The main window over a seeded library, offscreen: the sidebar's sections,
 // counts, pinned folders and recording dot, the indexing footer in each
 // phase, the toast, the detail routing, the keyboard and the onboarding sheet.
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 
 #include <QSignalSpy>
 #include <QTest>

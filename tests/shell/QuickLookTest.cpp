@@ -1,6 +1,6 @@
 // The Quick Look panel over real files: what each kind of file shows,
 // paging with the arrow keys, and closing with Space, Escape or the window.
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 #include "shell/QuickLookModel.h"
 #include "app/AppModel.h"
 #include "library/LibraryBrowserModel.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "LibraryRetriever.h"
+#include "retrieval/LibraryRetriever.h"
 
 #include "claude/JSONValue.h"
 #include "claude/MessageRequest.h"
-#include "meetings/recording/LiveAnswer.h"
+#include "retrieval/LiveAnswer.h"
 #include "platform/Cancellation.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "meetings/recording/Meeting.h"
+#include "retrieval/Meeting.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -5,7 +5,7 @@
 #include "MeetingsModel.h"
 #include "TranscriptModel.h"
 
-#include "meetings/recording/Citation.h"
+#include "retrieval/Citation.h"
 #include "meetings/recording/MeetingRecorder.h"
 
 #include <QObject>

@@ -1,14 +1,14 @@
 #include "MeetingSession.h"
 
-#include "DateTexts.h"
+#include "retrieval/DateTexts.h"
 #include "MeetingsModel.h"
 
 #include "claude/ClaudeClient.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
 #include "meetings/recording/MeetingsLog.h"
-#include "meetings/recording/TextTrimming.h"
-#include "meetings/recording/TranscriptHeuristics.h"
+#include "retrieval/TextTrimming.h"
+#include "retrieval/TranscriptHeuristics.h"
 #include "platform/UserError.h"
 #include "settings/AppSettings.h"
 

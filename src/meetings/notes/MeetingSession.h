@@ -3,9 +3,9 @@
 #include "LiveAnswerer.h"
 #include "NoteEnhancer.h"
 
-#include "meetings/recording/LiveAnswer.h"
-#include "meetings/recording/Meeting.h"
-#include "meetings/recording/TranscriptSegment.h"
+#include "retrieval/LiveAnswer.h"
+#include "retrieval/Meeting.h"
+#include "retrieval/TranscriptSegment.h"
 
 #include <QDateTime>
 #include <QList>

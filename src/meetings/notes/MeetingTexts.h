@@ -1,9 +1,9 @@
 #pragma once
 
-#include "meetings/recording/Citation.h"
-#include "meetings/recording/Meeting.h"
+#include "retrieval/Citation.h"
+#include "retrieval/Meeting.h"
 #include "meetings/recording/MeetingRecorder.h"
-#include "meetings/recording/TranscriptSegment.h"
+#include "retrieval/TranscriptSegment.h"
 #include "platform/DisplayLocale.h"
 
 #include <QDateTime>

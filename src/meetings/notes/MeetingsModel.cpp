@@ -1,6 +1,6 @@
 #include "MeetingsModel.h"
 
-#include "LibraryRetriever.h"
+#include "retrieval/LibraryRetriever.h"
 
 #include "claude/ClaudeClient.h"
 #include "meetings/recording/MeetingRecorder.h"

@@ -2,8 +2,8 @@
 
 #include "MeetingSession.h"
 
-#include "meetings/recording/Meeting.h"
-#include "meetings/recording/TranscriptSegment.h"
+#include "retrieval/Meeting.h"
+#include "retrieval/TranscriptSegment.h"
 #include "platform/Cancellation.h"
 
 #include <QList>

@@ -2,9 +2,9 @@
 
 #include "claude/JSONValue.h"
 #include "claude/MessageRequest.h"
-#include "meetings/recording/EnhancedNotes.h"
-#include "meetings/recording/Meeting.h"
-#include "meetings/recording/TranscriptSegment.h"
+#include "retrieval/EnhancedNotes.h"
+#include "retrieval/Meeting.h"
+#include "retrieval/TranscriptSegment.h"
 #include "platform/Cancellation.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "MeetingTexts.h"
 
-#include "meetings/recording/TranscriptSegment.h"
+#include "retrieval/TranscriptSegment.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -7,7 +7,7 @@
 #include "MicrophoneCapture.h"
 #include "StreamTranscriber.h"
 #include "SystemAudioCapture.h"
-#include "TranscriptHeuristics.h"
+#include "retrieval/TranscriptHeuristics.h"
 
 #include "platform/SpeechDecoder.h"
 

@@ -1,7 +1,7 @@
 #include "MeetingsModelFixture.h"
 
 #include "claude/ClaudeError.h"
-#include "meetings/notes/DateTexts.h"
+#include "retrieval/DateTexts.h"
 
 #include <QElapsedTimer>
 #include <QThread>

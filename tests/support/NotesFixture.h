@@ -2,7 +2,7 @@
 
 #include "claude/ClaudeClient.h"
 #include "index/IndexStore.h"
-#include "meetings/notes/LibraryRetriever.h"
+#include "retrieval/LibraryRetriever.h"
 #include "meetings/recording/MeetingStore.h"
 #include "support/FakeMessagesServer.h"
 #include "support/TempDir.h"
