@@ -15,7 +15,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
-#include <QPointer>
 #include <QSet>
 #include <QThreadPool>
 #include <QTimer>
@@ -86,11 +85,6 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     search_->setLibraryReady(!standingIn_);
     meetings_ = std::make_unique<MeetingsModel>(*meetingStore_, *store_, *recorder_, *claude_, settings_);
     meetings_->setLibraryReady(!standingIn_);
-    QPointer<MeetingsModel> meetings(meetings_.get());
-    recorder_->setOnSegment([meetings](const TranscriptSegment& segment) {
-        if (meetings)
-            meetings->onSegmentHandler(segment);
-    });
     auto agent = std::make_unique<AskAgent>(*claude_, smartModelProvider(), LibraryRetriever{*store_, *meetingStore_},
                                             *engine_, *meetingStore_, 8);
     ask_ = std::make_unique<AskModel>(std::move(agent));
@@ -192,8 +186,6 @@ AppModel::~AppModel()
     // Quitting does not wait for the library: its opening stops at the next
     // check of the token and publishes nothing.
     openTask_.cancel();
-    // Nothing may call back into a half-destroyed model.
-    recorder_->setOnSegment({});
     indexer_->stop();
 }
 

@@ -392,8 +392,7 @@ void MeetingRecorder::emitLine(TranscriptSegment line)
         unsaved_.append(line);
         setWarning(unsavedLinesWarning(unsaved_.size(), description));
     }
-    if (onSegment_)
-        onSegment_(line);
+    emit segmentStored(line);
 }
 
 void MeetingRecorder::storeUnsaved()
