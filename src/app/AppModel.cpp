@@ -81,6 +81,9 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     library_ = std::make_unique<LibraryModel>(*store_);
     library_->follow(*indexing_);
     library_->setStoreReady(startUpFinished_);
+    cleanUp_ = std::make_unique<CleanUpModel>(*store_);
+    cleanUp_->follow(*indexing_, *library_);
+    cleanUp_->setStoreReady(startUpFinished_);
     search_ = std::make_unique<SearchModel>(*engine_, *claude_, settings_);
     search_->setLibraryReady(!standingIn_);
     meetings_ = std::make_unique<MeetingsModel>(*meetingStore_, *store_, *recorder_, *claude_, settings_);
@@ -148,6 +151,7 @@ void AppModel::makeHomeScreen()
     homeScreen_ = std::make_unique<HomeScreen>(HomeScreen::Host{
         settings_,
         *library_,
+        *cleanUp_,
         *indexing_,
         *search_,
         *duplicates_,
@@ -173,7 +177,7 @@ void AppModel::makeTidyScreens()
     tidyScreens_ = std::make_unique<TidyScreens>(TidyHost{
         *store_,
         *indexing_,
-        *library_,
+        *cleanUp_,
         *duplicates_,
         *libraryActions_,
         [this] { return toastText(); },
@@ -290,6 +294,7 @@ void AppModel::completeStartUp()
     duplicates_->setLibraryReady(true);
     indexing_->setOpeningLibrary(false);
     library_->setStoreReady(true);
+    cleanUp_->setStoreReady(true);
     if (std::exchange(startWaiting_, false))
         start();
     if (indexingWaiting_)

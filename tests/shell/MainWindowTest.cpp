@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, LibraryHooksFollowRevisionsAndReadiness)
 {
     QQuickWindow* window = openMainWindow();
     ASSERT_NE(window, nullptr);
-    QSignalSpy cleaned(&app().library(), &LibraryModel::cleanupFinished);
+    QSignalSpy cleaned(&app().cleanUp(), &CleanUpModel::finished);
 
     app().indexing().setPhase(IndexingStatus::Scanning{QStringLiteral("A"), 1});
     app().indexing().setPhase(IndexingStatus::Scanning{QStringLiteral("B"), 1});
