@@ -3,8 +3,8 @@
 // counts and the recent files) and one clean-up computation, best of five,
 // in a real library file.
 // Usage: library_model_bench [files]
-#include "index/IndexStore.h"
 #include "BenchTiming.h"
+#include "index/IndexStore.h"
 #include "library/LibraryModel.h"
 #include "tidy/CleanUpModel.h"
 

@@ -2,11 +2,11 @@
 #include "AppModelFileActions.h"
 
 #include "index/IndexLog.h"
-#include "retrieval/Citation.h"
 #include "platform/AccountName.h"
 #include "platform/FileManager.h"
 #include "platform/NativePath.h"
 #include "platform/TestHost.h"
+#include "retrieval/Citation.h"
 #include "views/Formatters.h"
 
 #include <QClipboard>

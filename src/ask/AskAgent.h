@@ -6,9 +6,9 @@
 #include "claude/JSONValue.h"
 #include "claude/MessageRequest.h"
 #include "index/QueryTypes.h"
-#include "retrieval/LibraryRetriever.h"
-#include "retrieval/Citation.h"
 #include "platform/Cancellation.h"
+#include "retrieval/Citation.h"
+#include "retrieval/LibraryRetriever.h"
 
 #include <QDateTime>
 #include <QList>

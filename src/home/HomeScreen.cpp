@@ -12,8 +12,8 @@
 #include "views/FileActions.h"
 #include "views/FileItem.h"
 #include "views/Formatters.h"
-#include "views/Theme.h"
 #include "views/QmlSingleton.h"
+#include "views/Theme.h"
 
 #include <QGuiApplication>
 #include <QJSEngine>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "index/FileRecord.h"
-#include "index/QueryTypes.h"
 #include "Citation.h"
 #include "Meeting.h"
 #include "MeetingLookup.h"
+#include "index/FileRecord.h"
+#include "index/QueryTypes.h"
 
 #include <QHash>
 #include <QList>

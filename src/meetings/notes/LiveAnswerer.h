@@ -4,8 +4,8 @@
 
 #include "claude/JSONValue.h"
 #include "claude/MessageRequest.h"
-#include "retrieval/LiveAnswer.h"
 #include "platform/Cancellation.h"
+#include "retrieval/LiveAnswer.h"
 
 #include <QList>
 #include <QString>

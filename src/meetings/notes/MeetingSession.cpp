@@ -1,15 +1,15 @@
 #include "MeetingSession.h"
 
-#include "retrieval/DateTexts.h"
 #include "MeetingsModel.h"
+#include "retrieval/DateTexts.h"
 
 #include "claude/ClaudeClient.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
 #include "meetings/recording/MeetingsLog.h"
+#include "platform/UserError.h"
 #include "retrieval/TextTrimming.h"
 #include "retrieval/TranscriptHeuristics.h"
-#include "platform/UserError.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "meetings/recording/MeetingRecorder.h"
+#include "platform/DisplayLocale.h"
 #include "retrieval/Citation.h"
 #include "retrieval/Meeting.h"
-#include "meetings/recording/MeetingRecorder.h"
 #include "retrieval/TranscriptSegment.h"
-#include "platform/DisplayLocale.h"
 
 #include <QDateTime>
 #include <QHash>

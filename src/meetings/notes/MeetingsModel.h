@@ -2,9 +2,9 @@
 
 #include "MeetingSession.h"
 
+#include "platform/Cancellation.h"
 #include "retrieval/Meeting.h"
 #include "retrieval/TranscriptSegment.h"
-#include "platform/Cancellation.h"
 
 #include <QList>
 #include <QObject>

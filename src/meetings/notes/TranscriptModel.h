@@ -5,8 +5,8 @@
 #include "retrieval/TranscriptSegment.h"
 
 #include <QAbstractListModel>
-#include <QtQml/qqmlregistration.h>
 #include <QList>
+#include <QtQml/qqmlregistration.h>
 
 // The rows of the Transcript tab: every final line of the open meeting in
 // the meeting's order, then the recorder's partial lines ("Them" before

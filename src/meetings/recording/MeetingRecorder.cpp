@@ -2,8 +2,8 @@
 
 #include "AudioCaptureError.h"
 #include "LevelMeter.h"
-#include "MeetingsLog.h"
 #include "MeetingStore.h"
+#include "MeetingsLog.h"
 #include "MicrophoneCapture.h"
 #include "StreamTranscriber.h"
 #include "SystemAudioCapture.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "retrieval/TranscriptSegment.h"
 #include "TranscriptUpdate.h"
+#include "retrieval/TranscriptSegment.h"
 
 #include <QDateTime>
 #include <QHash>

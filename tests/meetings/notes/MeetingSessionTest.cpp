@@ -4,8 +4,8 @@
 #include "retrieval/DateTexts.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QSignalSpy>
+#include <QThread>
 
 namespace {
 using MeetingSessionTest = MeetingsModelTest;
