@@ -86,6 +86,8 @@ QList<FileRecord> ExtractionLoop::nextFiles(qsizetype wanted, bool& mayProbe, co
         try {
             store_.setTextState(*unwritable.cbegin(), TextState::Waiting);
         } catch (...) {
+            qCWarning(indexLog) << "Writing still fails; the files that could not be marked stay left out:"
+                                << currentFailure();
             return files;
         }
         writesWork();
@@ -295,6 +297,8 @@ void ExtractionLoop::storeTexts(const QList<IndexStore::FileText>& texts, const 
         return;
     } catch (...) {
         // One of them could not be stored: each alone, so the others are kept.
+        qCWarning(indexLog) << "Storing" << texts.size() << "texts together failed; each is stored alone:"
+                            << currentFailure();
     }
     for (const IndexStore::FileText& text : texts) {
         try {
