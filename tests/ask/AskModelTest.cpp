@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -203,6 +204,7 @@ TEST_F(AskModelTest, StopEndsTheTurnAndTheNextQuestionWaitsForTheRollBack)
 
 TEST_F(AskModelTest, NewChatDuringARunResetsAfterTheRollBack)
 {
+    QAbstractItemModelTester tester(model.turnList(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     claude.server.enqueue({textReply({QStringLiteral("First.")}), hangingReply(QStringLiteral("Half"))});
     model.send(QStringLiteral("one"));
     ASSERT_TRUE(waitForIdle());
