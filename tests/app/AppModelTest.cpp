@@ -591,7 +591,7 @@ TEST_F(AppModelTest, RowsTheLibraryCannotDropAfterAMoveToTheTrashAreLogged)
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 2 KB freed")));
     EXPECT_FALSE(QFile::exists(file.path));
     EXPECT_EQ(indexed(*model, file.path).path, file.path) << "the next scan drops the row";
-    EXPECT_TRUE(log.contains({QStringLiteral("disk is full")})) << log.captured().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("disk is full"))) << log.captured().join('\n').toStdString();
     model->store().db().exec(QStringLiteral("DROP TRIGGER refuse"));
 }
 

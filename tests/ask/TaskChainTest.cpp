@@ -87,5 +87,5 @@ TEST(TaskChainTest, AFailureThatEscapesAJobIsLoggedAndTheNextJobRuns)
     EXPECT_TRUE(nextRan);
     // Cancellation is no failure: one line, for the failure alone.
     EXPECT_EQ(log.captured().size(), 1) << log.captured().join('\n').toStdString();
-    EXPECT_TRUE(log.contains({QStringLiteral("The disk is full.")}));
+    EXPECT_TRUE(log.contains(QStringLiteral("The disk is full.")));
 }

@@ -157,7 +157,7 @@ TEST_F(MeetingStoreTest, OddRowValuesReadAsDefaults)
         ASSERT_TRUE(read) << json;
         EXPECT_EQ(read->enhanced, std::nullopt) << json;
         EXPECT_EQ(read->title, "Kept");
-        EXPECT_TRUE(log.contains({QStringLiteral("write-up of meeting odd")})) << json;
+        EXPECT_TRUE(log.contains(QStringLiteral("write-up of meeting odd"))) << json;
     }
     db.run(QStringLiteral("UPDATE meetings SET enhanced_json = ?"),
            {SQLValue::text(QString::fromUtf8(notes().jsonData()))});
@@ -284,7 +284,7 @@ TEST_F(MeetingStoreTest, OddLiveAnswerRowsReadAsDefaults)
     LogCapture log("ondrel.meetings");
     const QList<LiveAnswer> answers = store.liveAnswers(QStringLiteral("m"));
     for (const char* id : {"a0", "a1", "a2"})
-        EXPECT_TRUE(log.contains({QStringLiteral("sources of live answer ") + QLatin1String(id)})) << id;
+        EXPECT_TRUE(log.contains(QStringLiteral("sources of live answer ") + QLatin1String(id))) << id;
     ASSERT_EQ(answers.size(), 3);
     for (const LiveAnswer& answer : answers) {
         EXPECT_TRUE(answer.citations.isEmpty());

@@ -1,22 +1,24 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
 #include <mutex>
 
-// Collects what one logging category writes while it lives, from any thread,
-// with that category turned on: every subsystem's log is off by default.
-// One capture at a time.
+// Collects what is written to one logging category (e.g. "ondrel.index")
+// while it lives, from any thread. `enable` false leaves the category as it
+// is by default. One capture at a time.
 class LogCapture {
 public:
-    explicit LogCapture(const char* category)
+    explicit LogCapture(const char* category, bool enable = true)
     {
+        if (enable)
+            QLoggingCategory::setFilterRules(QString::fromLatin1(category) + QStringLiteral("=true"));
         std::lock_guard guard(mutex());
-        name() = QString::fromLatin1(category);
+        capturedCategory() = category;
         lines().clear();
-        QLoggingCategory::setFilterRules(name() + QStringLiteral("=true"));
         previous() = qInstallMessageHandler(collect);
     }
     ~LogCapture()
@@ -32,40 +34,35 @@ public:
         std::lock_guard guard(mutex());
         return lines();
     }
-    // Whether a line holds every one of `parts`.
-    bool contains(const QStringList& parts) const
+    bool contains(const QString& text) const
     {
-        for (const QString& line : captured()) {
-            bool all = true;
-            for (const QString& part : parts)
-                all = all && line.contains(part);
-            if (all)
+        for (const QString& line : captured())
+            if (line.contains(text))
                 return true;
-        }
         return false;
     }
 
 private:
     static void collect(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        {
-            std::lock_guard guard(mutex());
-            if (context.category && QLatin1String(context.category) == name()) {
-                lines().append(text);
-                return;
-            }
+        std::unique_lock guard(mutex());
+        if (!context.category || capturedCategory() != context.category) {
+            const QtMessageHandler next = previous();
+            guard.unlock();
+            if (next)
+                next(type, context, text);
+            return;
         }
-        if (previous())
-            previous()(type, context, text);
+        lines().append(text);
     }
     static std::mutex& mutex()
     {
         static std::mutex instance;
         return instance;
     }
-    static QString& name()
+    static QByteArray& capturedCategory()
     {
-        static QString instance;
+        static QByteArray instance;
         return instance;
     }
     static QStringList& lines()

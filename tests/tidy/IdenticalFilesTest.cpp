@@ -165,7 +165,7 @@ TEST(IdenticalFilesTest, AnUnreadableFileIsLeftOutAndTheOthersAreStillCompared)
               (QStringList{QStringLiteral("root/a.bin"), QStringLiteral("root/b.bin")}));
     EXPECT_FALSE(folder.record(QStringLiteral("closed.bin")).sha256.has_value());
     for (const char* name : {"closed.bin", "lonely-closed.bin"})
-        EXPECT_TRUE(log.contains({folder.path(QString::fromLatin1(name))})) << log.captured().join('\n').toStdString();
+        EXPECT_TRUE(log.contains(folder.path(QString::fromLatin1(name)))) << log.captured().join('\n').toStdString();
     EXPECT_EQ(pass.count, 5);
 }
 

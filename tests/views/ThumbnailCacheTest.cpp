@@ -208,7 +208,9 @@ TEST(ThumbnailCacheTest, AReaderThatThrowsGivesNoPictureAndIsLogged)
     LogCapture log("ondrel.views");
     EXPECT_FALSE(requestAndWait(cache, path, 64));
     EXPECT_FALSE(cache.cached(path + QStringLiteral("#64")).has_value());
-    EXPECT_TRUE(log.contains({path, QStringLiteral("The reader gave up.")})) << log.captured().join('\n').toStdString();
+    ASSERT_EQ(log.captured().size(), 1);
+    EXPECT_TRUE(log.captured().first().contains(path)) << log.captured().first().toStdString();
+    EXPECT_TRUE(log.captured().first().contains(QStringLiteral("The reader gave up.")));
 }
 
 TEST(ThumbnailCacheTest, APdfThatHangsOrCrashesItsParserGivesNoPictureAndCostsTheAppNothing)
