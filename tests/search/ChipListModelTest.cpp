@@ -18,7 +18,7 @@ QVariantMap chip(const char* facet, const char* value, const char* label = "")
 TEST(ChipListModelTest, TellsOnlyWhatChangedAndKnowsARepeatedKeywordTwice)
 {
     ChipListModel model;
-    const QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy counted(&model, &ChipListModel::countChanged);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
