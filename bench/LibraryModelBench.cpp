@@ -1,10 +1,12 @@
-// Times the library model over a library of 100,000 files (and more when
-// asked): one statistics load (kind and source counts and the recent files)
-// and one clean-up computation, best of five, in a real library file.
+// Times the library model and the clean-up suggestions over a library of
+// 100,000 files (and more when asked): one statistics load (kind and source
+// counts and the recent files) and one clean-up computation, best of five,
+// in a real library file.
 // Usage: library_model_bench [files]
-#include "index/IndexStore.h"
 #include "BenchTiming.h"
+#include "index/IndexStore.h"
 #include "library/LibraryModel.h"
+#include "tidy/CleanUpModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,7 +18,7 @@
 
 namespace {
 // Runs the event loop until `signal` of `model` fires once.
-template <typename Signal> void waitFor(LibraryModel& model, Signal signal)
+template <typename Model, typename Signal> void waitFor(Model& model, Signal signal)
 {
     QEventLoop loop;
     QObject::connect(&model, signal, &loop, &QEventLoop::quit);
@@ -44,8 +46,9 @@ int main(int argc, char** argv)
             "FROM n"),
         {SQLValue::integer(files)});
 
-    LibraryModel model(store, [] {
-        CleanupRules rules = CleanupRules::current();
+    LibraryModel model(store);
+    CleanUpModel cleanUp(store, [] {
+        CleanUpRules rules = CleanUpRules::current();
         rules.homeFolder = QStringLiteral("/home/me");
         rules.downloadsFolder = QStringLiteral("/home/me/Downloads");
         return rules;
@@ -55,11 +58,11 @@ int main(int argc, char** argv)
         waitFor(model, &LibraryModel::loadFinished);
     });
     const double cleanup = bestOf(5, [&] {
-        model.refreshCleanup();
-        waitFor(model, &LibraryModel::cleanupFinished);
+        cleanUp.refresh();
+        waitFor(cleanUp, &CleanUpModel::finished);
     });
     int64_t suggested = 0;
-    for (const CleanupCategory& category : model.cleanup())
+    for (const CleanUpCategory& category : cleanUp.categories())
         suggested += category.files.size();
     std::printf("library of %lld files: %lld counted, %d sources, %d recent\n", (long long)files,
                 (long long)model.totalCount(), model.sourceCount(), model.recentCount());

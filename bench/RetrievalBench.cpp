@@ -16,8 +16,8 @@
 #include "index/Indexer.h"
 #include "index/IndexingStatus.h"
 #include "index/TextState.h"
-#include "meetings/notes/LibraryRetriever.h"
 #include "meetings/recording/MeetingStore.h"
+#include "retrieval/LibraryRetriever.h"
 
 #include "BenchTiming.h"
 

@@ -2,11 +2,11 @@
 #include "AppModelFileActions.h"
 
 #include "index/IndexLog.h"
-#include "meetings/recording/Citation.h"
 #include "platform/AccountName.h"
 #include "platform/FileManager.h"
 #include "platform/NativePath.h"
 #include "platform/TestHost.h"
+#include "retrieval/Citation.h"
 #include "views/Formatters.h"
 
 #include <QClipboard>
@@ -15,7 +15,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
-#include <QPointer>
 #include <QSet>
 #include <QThreadPool>
 #include <QTimer>
@@ -82,15 +81,13 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     library_ = std::make_unique<LibraryModel>(*store_);
     library_->follow(*indexing_);
     library_->setStoreReady(startUpFinished_);
+    cleanUp_ = std::make_unique<CleanUpModel>(*store_);
+    cleanUp_->follow(*indexing_, *library_);
+    cleanUp_->setStoreReady(startUpFinished_);
     search_ = std::make_unique<SearchModel>(*engine_, *claude_, settings_);
     search_->setLibraryReady(!standingIn_);
     meetings_ = std::make_unique<MeetingsModel>(*meetingStore_, *store_, *recorder_, *claude_, settings_);
     meetings_->setLibraryReady(!standingIn_);
-    QPointer<MeetingsModel> meetings(meetings_.get());
-    recorder_->setOnSegment([meetings](const TranscriptSegment& segment) {
-        if (meetings)
-            meetings->onSegmentHandler(segment);
-    });
     auto agent = std::make_unique<AskAgent>(*claude_, smartModelProvider(), LibraryRetriever{*store_, *meetingStore_},
                                             *engine_, *meetingStore_, 8);
     ask_ = std::make_unique<AskModel>(std::move(agent));
@@ -154,6 +151,7 @@ void AppModel::makeHomeScreen()
     homeScreen_ = std::make_unique<HomeScreen>(HomeScreen::Host{
         settings_,
         *library_,
+        *cleanUp_,
         *indexing_,
         *search_,
         *duplicates_,
@@ -179,7 +177,7 @@ void AppModel::makeTidyScreens()
     tidyScreens_ = std::make_unique<TidyScreens>(TidyHost{
         *store_,
         *indexing_,
-        *library_,
+        *cleanUp_,
         *duplicates_,
         *libraryActions_,
         [this] { return toastText(); },
@@ -192,8 +190,6 @@ AppModel::~AppModel()
     // Quitting does not wait for the library: its opening stops at the next
     // check of the token and publishes nothing.
     openTask_.cancel();
-    // Nothing may call back into a half-destroyed model.
-    recorder_->setOnSegment({});
     indexer_->stop();
 }
 
@@ -298,6 +294,7 @@ void AppModel::completeStartUp()
     duplicates_->setLibraryReady(true);
     indexing_->setOpeningLibrary(false);
     library_->setStoreReady(true);
+    cleanUp_->setStoreReady(true);
     if (std::exchange(startWaiting_, false))
         start();
     if (indexingWaiting_)

@@ -22,6 +22,7 @@
 #include "search/SearchEngine.h"
 #include "search/SearchModel.h"
 #include "settings/AppSettings.h"
+#include "tidy/CleanUpModel.h"
 #include "tidy/DuplicatesModel.h"
 #include "tidy/TidyScreens.h"
 #include "update/AppUpdater.h"
@@ -114,6 +115,7 @@ public:
     ClaudeClient& claude() const { return *claude_; }
     MeetingRecorder& recorder() const { return *recorder_; }
     LibraryModel& library() const { return *library_; }
+    CleanUpModel& cleanUp() const { return *cleanUp_; }
     SearchModel& search() const { return *search_; }
     MeetingsModel& meetings() const { return *meetings_; }
     AskModel& ask() const { return *ask_; }
@@ -320,6 +322,8 @@ private:
     std::unique_ptr<ClaudeClient> claude_;
     std::unique_ptr<MeetingRecorder> recorder_;
     std::unique_ptr<LibraryModel> library_;
+    // Follows the library model's views: goes before it.
+    std::unique_ptr<CleanUpModel> cleanUp_;
     std::unique_ptr<SearchModel> search_;
     std::unique_ptr<MeetingsModel> meetings_;
     std::unique_ptr<AskModel> ask_;

@@ -6,9 +6,9 @@
 #include "claude/JSONValue.h"
 #include "claude/MessageRequest.h"
 #include "index/QueryTypes.h"
-#include "meetings/notes/LibraryRetriever.h"
-#include "meetings/recording/Citation.h"
 #include "platform/Cancellation.h"
+#include "retrieval/Citation.h"
+#include "retrieval/LibraryRetriever.h"
 
 #include <QDateTime>
 #include <QList>

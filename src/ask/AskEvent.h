@@ -1,6 +1,6 @@
 #pragma once
 
-#include "meetings/recording/Citation.h"
+#include "retrieval/Citation.h"
 
 #include <QMetaType>
 #include <QString>

@@ -7,12 +7,13 @@
 #include "meetings/notes/MeetingsModel.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "search/SearchModel.h"
+#include "tidy/CleanUpModel.h"
 #include "tidy/DuplicatesModel.h"
 #include "views/FileActions.h"
 #include "views/FileItem.h"
 #include "views/Formatters.h"
-#include "views/Theme.h"
 #include "views/QmlSingleton.h"
+#include "views/Theme.h"
 
 #include <QGuiApplication>
 #include <QJSEngine>
@@ -29,7 +30,7 @@ HomeScreen::HomeScreen(Host host, QObject* parent) : QObject(parent), host_(std:
     connect(library, &LibraryModel::totalBytesChanged, this, &HomeScreen::updateKinds);
     connect(library, &LibraryModel::sourcesChanged, this, &HomeScreen::updateSources);
     connect(library, &LibraryModel::recentsChanged, this, &HomeScreen::recentsChanged);
-    connect(library, &LibraryModel::cleanupChanged, this, &HomeScreen::insightsChanged);
+    connect(&host_.cleanUp, &CleanUpModel::categoriesChanged, this, &HomeScreen::insightsChanged);
     connect(&host_.duplicates, &DuplicatesModel::lastScanChanged, this, &HomeScreen::insightsChanged);
     connect(&host_.duplicates, &DuplicatesModel::groupsChanged, this, &HomeScreen::insightsChanged);
     connect(&host_.meetings, &MeetingsModel::meetingsChanged, this, &HomeScreen::insightsChanged);
@@ -112,9 +113,9 @@ void HomeScreen::updateSources()
 
 QString HomeScreen::storageSubtitle() const { return HomeTexts::storageSubtitle(host_.library.totalBytes()); }
 
-QString HomeScreen::cleanUpValue() const { return HomeTexts::cleanUpValue(host_.library.cleanupBytes()); }
+QString HomeScreen::cleanUpValue() const { return HomeTexts::cleanUpValue(host_.cleanUp.bytes()); }
 
-QString HomeScreen::cleanUpDetail() const { return HomeTexts::cleanUpDetail(host_.library.cleanupBytes()); }
+QString HomeScreen::cleanUpDetail() const { return HomeTexts::cleanUpDetail(host_.cleanUp.bytes()); }
 
 QString HomeScreen::duplicatesValue() const
 {
@@ -144,7 +145,7 @@ QString HomeScreen::recentDate(int index) const
 
 QString HomeScreen::recentsEmptyText() const { return HomeTexts::recentsEmptyText(host_.indexing.busy()); }
 
-void HomeScreen::appeared() { host_.library.refreshCleanup(); }
+void HomeScreen::appeared() { host_.cleanUp.refresh(); }
 
 bool HomeScreen::submitSearch(const QString& text)
 {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class CleanUpModel;
 class DuplicatesModel;
 class FileActions;
 class IndexingStatus;
@@ -55,6 +56,7 @@ public:
     struct Host {
         AppSettings& settings;
         LibraryModel& library;
+        CleanUpModel& cleanUp;
         IndexingStatus& indexing;
         SearchModel& search;
         DuplicatesModel& duplicates;

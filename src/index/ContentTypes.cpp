@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMimeType>
-#include <QTextBoundaryFinder>
 
 #include <array>
 #include <mutex>
@@ -448,28 +447,4 @@ QStringList ContentTypes::namedTypes()
     add(kArchiveRoots);
     add(kDocumentRoots);
     return names;
-}
-
-// Screenshot names. Lower-cased, then compared in composed form, so a name
-// whose é is stored decomposed matches too; the prefix must end on a character
-// boundary (a combining mark after it would change its last character).
-bool FileRecord::isScreenshotName(const QString& name)
-{
-    static const std::array<QString, 6> prefixes{
-        QStringLiteral("screenshot "), QStringLiteral("screen shot "),
-        QStringLiteral("cleanshot "),  QStringLiteral("screen recording "),
-        QStringLiteral("screenshot_"), QStringLiteral("capture d\u2019\u00e9cran"),
-    };
-    const QString lowered = name.toLower().normalized(QString::NormalizationForm_C);
-    for (const QString& prefix : prefixes) {
-        if (!lowered.startsWith(prefix))
-            continue;
-        if (lowered.size() == prefix.size())
-            return true;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lowered);
-        finder.setPosition(prefix.size());
-        if (finder.isAtBoundary())
-            return true;
-    }
-    return false;
 }

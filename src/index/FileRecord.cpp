@@ -6,6 +6,7 @@
 #include "SQLiteDatabase.h"
 
 #include <QHashFunctions>
+#include <QTextBoundaryFinder>
 
 namespace {
 QString canonical(const QString& text) { return text.normalized(QString::NormalizationForm_C); }
@@ -168,4 +169,28 @@ QList<FileRecord> FileRecord::fromRows(const QList<SQLRow>& rows)
         records.append(recordOf(row, at));
     }
     return records;
+}
+
+// Screenshot names. Lower-cased, then compared in composed form, so a name
+// whose é is stored decomposed matches too; the prefix must end on a character
+// boundary (a combining mark after it would change its last character).
+bool FileRecord::isScreenshotName(const QString& name)
+{
+    static const std::array<QString, 6> prefixes{
+        QStringLiteral("screenshot "), QStringLiteral("screen shot "),
+        QStringLiteral("cleanshot "),  QStringLiteral("screen recording "),
+        QStringLiteral("screenshot_"), QStringLiteral("capture d\u2019\u00e9cran"),
+    };
+    const QString lowered = name.toLower().normalized(QString::NormalizationForm_C);
+    for (const QString& prefix : prefixes) {
+        if (!lowered.startsWith(prefix))
+            continue;
+        if (lowered.size() == prefix.size())
+            return true;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lowered);
+        finder.setPosition(prefix.size());
+        if (finder.isAtBoundary())
+            return true;
+    }
+    return false;
 }

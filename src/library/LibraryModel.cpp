@@ -11,12 +11,7 @@
 
 Q_LOGGING_CATEGORY(libraryLog, "ondrel.library", QtCriticalMsg)
 
-LibraryModel::LibraryModel(IndexStore& store, QObject* parent)
-    : LibraryModel(store, &CleanupRules::current, parent)
-{}
-
-LibraryModel::LibraryModel(IndexStore& store, RulesMaker rules, QObject* parent)
-    : QObject(parent), store_(store), rules_(std::move(rules))
+LibraryModel::LibraryModel(IndexStore& store, QObject* parent) : QObject(parent), store_(store)
 {
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setTimerType(Qt::PreciseTimer);
@@ -28,10 +23,8 @@ LibraryModel::~LibraryModel()
 {
     for (const QMetaObject::Connection& connection : std::as_const(shownViews_))
         disconnect(connection);
-    cleanupTask_.cancel();
     refreshTimer_.stop();
     loadPool_.waitForDone();
-    cleanupPool_.waitForDone();
 }
 
 std::optional<KindStat> LibraryModel::kindStat(FileKind kind) const
@@ -40,14 +33,6 @@ std::optional<KindStat> LibraryModel::kindStat(FileKind kind) const
     if (it == kindStats_.constEnd())
         return std::nullopt;
     return *it;
-}
-
-qint64 LibraryModel::cleanupBytes() const
-{
-    qint64 total = 0;
-    for (const CleanupCategory& category : cleanup_)
-        total += category.bytes();
-    return total;
 }
 
 QVariantMap LibraryModel::kindCounts() const
@@ -174,46 +159,6 @@ void LibraryModel::refresh(std::chrono::milliseconds delay)
     refreshTimer_.start(std::max(std::min(delay, left), milliseconds(0)));
 }
 
-void LibraryModel::refreshCleanup()
-{
-    if (!storeReady_) {
-        cleanupWaiting_ = true;
-        return;
-    }
-    cleanupTask_.cancel();
-    CancellationToken token;
-    cleanupTask_ = TaskHandle(token);
-    const IndexStore* store = &store_;
-    RulesMaker makeRules = rules_;
-    QPointer<LibraryModel> guard(this);
-    cleanupPool_.start([store, makeRules, token, guard] {
-        // The computation runs to its end; a newer call only drops its publication.
-        const CleanupRules rules = makeRules();
-        QList<FileRecord> candidates;
-        try {
-            candidates = store->cleanupCandidates(rules.downloadsFolder, CleanupRules::installerExtensions());
-        } catch (const std::exception& error) {
-            qCWarning(libraryLog) << "The clean-up candidates couldn't be read:" << error.what();
-            candidates.clear();
-        }
-        QList<CleanupCategory> categories = rules.categorize(candidates);
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, token, categories = std::move(categories)] {
-                if (!guard || token.isCancelled())
-                    return;
-                if (categories != guard->cleanup_) {
-                    guard->cleanup_ = categories;
-                    emit guard->cleanupChanged();
-                }
-                emit guard->cleanupFinished();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
 void LibraryModel::setStoreReady(bool ready)
 {
     storeReady_ = ready;
@@ -221,8 +166,6 @@ void LibraryModel::setStoreReady(bool ready)
         return;
     if (std::exchange(loadWaiting_, false))
         load();
-    if (std::exchange(cleanupWaiting_, false))
-        refreshCleanup();
 }
 
 void LibraryModel::follow(const IndexingStatus& indexing)
@@ -230,10 +173,6 @@ void LibraryModel::follow(const IndexingStatus& indexing)
     connect(&indexing, &IndexingStatus::revisionChanged, this, [this] {
         if (isShown())
             refresh(reloadDelay);
-    });
-    connect(&indexing, &IndexingStatus::phaseChanged, this, [this, &indexing] {
-        if (isShown() && std::holds_alternative<IndexingStatus::Ready>(indexing.phase()))
-            refreshCleanup();
     });
 }
 

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "CleanupRules.h"
 #include "index/FileRecord.h"
 #include "index/QueryTypes.h"
-#include "platform/BackgroundTask.h"
-#include "platform/UtilityThreadPool.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -17,21 +14,20 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 class IndexStore;
 class IndexingStatus;
 
 // The summary of the whole library that several screens show: files and
-// bytes per kind and in all, the download sources with their counts, the 24
-// most recent files and the clean-up suggestions. Reads run in background
+// bytes per kind and in all, the download sources with their counts and the
+// 24 most recent files. Reads run in background
 // tasks and publish on the main thread; a property notifies only when a
 // publication changes its value. The model never writes to the library.
 //
 // Loads are never cancelled once begun, but when loads overlap only the one
 // started last publishes, whichever ends last: older statistics never replace
-// newer ones. Of the clean-up computations likewise only the latest publishes.
+// newer ones.
 //
 // While a view shows the statistics, they follow the index on their own
 // (see `follow`).
@@ -44,20 +40,16 @@ class LibraryModel : public QObject {
     Q_PROPERTY(double totalBytes READ totalBytesNumber NOTIFY totalBytesChanged)
     Q_PROPERTY(int sourceCount READ sourceCount NOTIFY sourcesChanged)
     Q_PROPERTY(int recentCount READ recentCount NOTIFY recentsChanged)
-    Q_PROPERTY(double cleanupBytes READ cleanupBytesNumber NOTIFY cleanupChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 
 public:
     using KindStats = QMap<FileKind, KindStat>;
-    using RulesMaker = std::function<CleanupRules()>;
 
     static constexpr int64_t recentLimit = 24;
 
-    // Empty statistics, no sources, no recent files, no suggestions; reads
-    // nothing until asked and cannot fail. `rules` makes the clean-up rules
-    // of each computation (by default CleanupRules::current()).
+    // Empty statistics, no sources, no recent files; reads nothing until
+    // asked and cannot fail.
     explicit LibraryModel(IndexStore& store, QObject* parent = nullptr);
-    LibraryModel(IndexStore& store, RulesMaker rules, QObject* parent = nullptr);
     // Waits for the reads still running: they use the store.
     ~LibraryModel() override;
 
@@ -69,15 +61,11 @@ public:
     qint64 totalBytes() const { return totalBytes_; }
     const QList<SourceStat>& sources() const { return sources_; }
     const QList<FileRecord>& recents() const { return recents_; }
-    const QList<CleanupCategory>& cleanup() const { return cleanup_; }
-    // The size of every suggested file, computed on each read.
-    qint64 cleanupBytes() const;
     // Whether a load has published.
     bool loaded() const { return loaded_; }
 
     double totalCountNumber() const { return double(totalCount_); }
     double totalBytesNumber() const { return double(totalBytes_); }
-    double cleanupBytesNumber() const { return double(cleanupBytes()); }
 
     QVariantMap kindCounts() const;
     int sourceCount() const { return int(sources_.size()); }
@@ -100,15 +88,10 @@ public:
     Q_INVOKABLE void refreshAfter(int milliseconds) { refresh(std::chrono::milliseconds(milliseconds)); }
     // Whether a refresh waits for its delay.
     bool refreshPending() const { return refreshTimer_.isActive(); }
-    // Computes the clean-up suggestions anew at utility priority, dropping the
-    // publication of the computation still running.
-    Q_INVOKABLE void refreshCleanup();
-
     // Keeps the statistics in step with `indexing` while any view shows them:
     // each change of its revision refreshes them `reloadDelay` later (a run
-    // of changes gives one load), and each time indexing becomes ready the
-    // clean-up suggestions are computed anew. What `indexing` says while no
-    // view is shown triggers nothing. Call once; `indexing` outlives the model.
+    // of changes gives one load). What `indexing` says while no view is
+    // shown triggers nothing. Call once; `indexing` outlives the model.
     void follow(const IndexingStatus& indexing);
     static constexpr std::chrono::milliseconds reloadDelay{1200};
     // Whether `view` (a window's content) shows the statistics now. A view
@@ -119,8 +102,7 @@ public:
 
     // Whether the store may be read (true unless set otherwise). While it may
     // not, as before a library that opens after the window's first frame is
-    // open, loads and clean-up computations asked for wait: one of each runs
-    // when it may.
+    // open, loads asked for wait: one runs when it may.
     void setStoreReady(bool ready);
     bool isStoreReady() const { return storeReady_; }
 
@@ -133,12 +115,9 @@ signals:
     void totalBytesChanged();
     void sourcesChanged();
     void recentsChanged();
-    void cleanupChanged();
     void loadedChanged();
     // A load has ended; `published` is false when a later load had started.
     void loadFinished(quint64 generation, bool published);
-    // A clean-up computation has published.
-    void cleanupFinished();
 
 private:
     struct Snapshot {
@@ -150,27 +129,22 @@ private:
     void publish(const Snapshot& snapshot);
 
     IndexStore& store_;
-    RulesMaker rules_;
     KindStats kindStats_;
     qint64 totalCount_ = 0;
     qint64 totalBytes_ = 0;
     QList<SourceStat> sources_;
     QList<FileRecord> recents_;
-    QList<CleanupCategory> cleanup_;
     bool loaded_ = false;
     bool storeReady_ = true;
     bool loadWaiting_ = false;
-    bool cleanupWaiting_ = false;
 
     uint64_t loadGeneration_ = 0;
     QTimer refreshTimer_;
     // When the first call of the waiting run of refreshes came.
     QElapsedTimer refreshRun_;
     std::chrono::milliseconds maxRefreshWait_ = defaultMaxRefreshWait;
-    TaskHandle cleanupTask_;
     // The views shown, with the connection that forgets each when it goes.
     QHash<QObject*, QMetaObject::Connection> shownViews_;
     // Declared last: destroyed first, so the jobs are done before the fields they publish to go.
     QThreadPool loadPool_;
-    UtilityThreadPool cleanupPool_{1};
 };

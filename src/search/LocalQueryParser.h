@@ -41,8 +41,7 @@ public:
     // is exactly `text`.
     SearchQuery parse(const QString& text) const;
 
-    // The 102 words dropped from keywords; also read by the transcript's
-    // question test and by the library retriever.
+    // The 102 words dropped from keywords, QueryStopWords::words().
     static const QSet<QString>& stopWords();
     // The 20 rows of kind words, in the order they are tried.
     static const QList<KindRule>& kindRules();

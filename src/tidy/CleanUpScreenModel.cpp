@@ -1,11 +1,11 @@
 #include "CleanUpScreenModel.h"
 #include "TidyLog.h"
 
+#include "CleanUpModel.h"
 #include "ListedFile.h"
 
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
-#include "library/LibraryModel.h"
 #include "platform/FileStatus.h"
 #include "platform/UserError.h"
 #include "views/FileActions.h"
@@ -47,7 +47,7 @@ CleanUpScreenModel::CleanUpScreenModel(const TidyHost& host, QObject* parent)
       categories_({"kind", "title", "icon", "description", "sizeText", "countText", "expanded"}, "kind"),
       files_({"fileID", "file", "name", "detail", "sizeText", "ticked"}, "fileID"), home_(QDir::homePath())
 {
-    connect(&host_.library, &LibraryModel::cleanupChanged, this, [this] {
+    connect(&host_.cleanUp, &CleanUpModel::categoriesChanged, this, [this] {
         rebuildCategories();
         rebuildFiles();
         emit categoriesChanged();
@@ -59,52 +59,52 @@ CleanUpScreenModel::CleanUpScreenModel(const TidyHost& host, QObject* parent)
 
 // MARK: Texts
 
-QString CleanUpScreenModel::title(CleanupCategory::Kind kind)
+QString CleanUpScreenModel::title(CleanUpCategory::Kind kind)
 {
     switch (kind) {
-    case CleanupCategory::Kind::Installers:
+    case CleanUpCategory::Kind::Installers:
         return QStringLiteral("Old installers");
-    case CleanupCategory::Kind::Downloads:
+    case CleanUpCategory::Kind::Downloads:
         return QStringLiteral("Forgotten downloads");
-    case CleanupCategory::Kind::Screenshots:
+    case CleanUpCategory::Kind::Screenshots:
         return QStringLiteral("Old screenshots");
-    case CleanupCategory::Kind::Videos:
+    case CleanUpCategory::Kind::Videos:
         return QStringLiteral("Large old videos");
-    case CleanupCategory::Kind::Apps:
+    case CleanUpCategory::Kind::Apps:
         return QStringLiteral("Unused apps");
     }
     return {};
 }
 
-QString CleanUpScreenModel::symbol(CleanupCategory::Kind kind)
+QString CleanUpScreenModel::symbol(CleanUpCategory::Kind kind)
 {
     switch (kind) {
-    case CleanupCategory::Kind::Installers:
+    case CleanUpCategory::Kind::Installers:
         return QStringLiteral("shippingbox");
-    case CleanupCategory::Kind::Downloads:
+    case CleanUpCategory::Kind::Downloads:
         return QStringLiteral("arrow.down.circle");
-    case CleanupCategory::Kind::Screenshots:
+    case CleanUpCategory::Kind::Screenshots:
         return QStringLiteral("camera.viewfinder");
-    case CleanupCategory::Kind::Videos:
+    case CleanUpCategory::Kind::Videos:
         return QStringLiteral("film.stack");
-    case CleanupCategory::Kind::Apps:
+    case CleanUpCategory::Kind::Apps:
         return QStringLiteral("square.grid.3x3");
     }
     return {};
 }
 
-QString CleanUpScreenModel::description(CleanupCategory::Kind kind)
+QString CleanUpScreenModel::description(CleanUpCategory::Kind kind)
 {
     switch (kind) {
-    case CleanupCategory::Kind::Installers:
+    case CleanUpCategory::Kind::Installers:
         return QStringLiteral("Disk images and packages you already installed from, older than a week.");
-    case CleanupCategory::Kind::Downloads:
+    case CleanUpCategory::Kind::Downloads:
         return QStringLiteral("Downloads you haven't opened in three months.");
-    case CleanupCategory::Kind::Screenshots:
+    case CleanUpCategory::Kind::Screenshots:
         return QStringLiteral("Screenshots older than a month.");
-    case CleanupCategory::Kind::Videos:
+    case CleanUpCategory::Kind::Videos:
         return QStringLiteral("Videos over 500 MB you haven't touched in six months.");
-    case CleanupCategory::Kind::Apps:
+    case CleanUpCategory::Kind::Apps:
         return QStringLiteral("Apps you haven't opened in six months.");
     }
     return {};
@@ -171,30 +171,30 @@ QString CleanUpScreenModel::changedToast(int64_t told, int64_t changed, const QS
 
 QString CleanUpScreenModel::subtitle() const
 {
-    return subtitle(int(host_.library.cleanup().size()), host_.library.cleanupBytes());
+    return subtitle(int(host_.cleanUp.categories().size()), host_.cleanUp.bytes());
 }
 
-bool CleanUpScreenModel::hasCategories() const { return !host_.library.cleanup().isEmpty(); }
+bool CleanUpScreenModel::hasCategories() const { return !host_.cleanUp.categories().isEmpty(); }
 
 QString CleanUpScreenModel::emptyMessage() const { return emptyMessage(isIndexing(host_.indexing)); }
 
 QString CleanUpScreenModel::expandedName() const
 {
-    return expanded_ ? CleanupKinds::toString(*expanded_) : QString();
+    return expanded_ ? CleanUpKinds::toString(*expanded_) : QString();
 }
 
-const CleanupCategory* CleanUpScreenModel::expandedCategory() const
+const CleanUpCategory* CleanUpScreenModel::expandedCategory() const
 {
     if (!expanded_)
         return nullptr;
-    for (const CleanupCategory& category : host_.library.cleanup()) {
+    for (const CleanUpCategory& category : host_.cleanUp.categories()) {
         if (category.kind == *expanded_)
             return &category;
     }
     return nullptr;
 }
 
-QList<FileRecord> CleanUpScreenModel::selectedFiles(const CleanupCategory& category) const
+QList<FileRecord> CleanUpScreenModel::selectedFiles(const CleanUpCategory& category) const
 {
     QList<FileRecord> files;
     for (const FileRecord& file : category.files) {
@@ -206,14 +206,14 @@ QList<FileRecord> CleanUpScreenModel::selectedFiles(const CleanupCategory& categ
 
 QString CleanUpScreenModel::footerText() const
 {
-    const CleanupCategory* category = expandedCategory();
+    const CleanUpCategory* category = expandedCategory();
     const QList<FileRecord> files = category ? selectedFiles(*category) : QList<FileRecord>();
     return footer(files.size(), sizeOf(files));
 }
 
 bool CleanUpScreenModel::canTrash() const
 {
-    const CleanupCategory* category = expandedCategory();
+    const CleanUpCategory* category = expandedCategory();
     if (!category)
         return false;
     for (const FileRecord& file : category->files) {
@@ -228,9 +228,9 @@ QString CleanUpScreenModel::confirmMessage() const { return confirmMessage(sizeO
 void CleanUpScreenModel::rebuildCategories()
 {
     QList<QVariantMap> rows;
-    for (const CleanupCategory& category : host_.library.cleanup()) {
+    for (const CleanUpCategory& category : host_.cleanUp.categories()) {
         const QString icon = symbol(category.kind);
-        rows.append({{QStringLiteral("kind"), CleanupKinds::toString(category.kind)},
+        rows.append({{QStringLiteral("kind"), CleanUpKinds::toString(category.kind)},
                      {QStringLiteral("title"), title(category.kind)},
                      {QStringLiteral("icon"), icon},
                      {QStringLiteral("description"), description(category.kind)},
@@ -244,7 +244,7 @@ void CleanUpScreenModel::rebuildCategories()
 void CleanUpScreenModel::rebuildFiles()
 {
     QList<QVariantMap> rows;
-    if (const CleanupCategory* category = expandedCategory()) {
+    if (const CleanUpCategory* category = expandedCategory()) {
         const QDateTime now = QDateTime::currentDateTime();
         const qsizetype shown = std::min<qsizetype>(category->files.size(), listedFiles);
         rows.reserve(shown);
@@ -263,11 +263,11 @@ void CleanUpScreenModel::rebuildFiles()
 
 // MARK: Actions
 
-void CleanUpScreenModel::refresh() { host_.library.refreshCleanup(); }
+void CleanUpScreenModel::refresh() { host_.cleanUp.refresh(); }
 
 void CleanUpScreenModel::toggleExpanded(const QString& kindName)
 {
-    const std::optional<CleanupCategory::Kind> kind = CleanupKinds::fromString(kindName);
+    const std::optional<CleanUpCategory::Kind> kind = CleanUpKinds::fromString(kindName);
     if (!kind)
         return;
     expanded_ = expanded_ == kind ? std::nullopt : kind;
@@ -292,7 +292,7 @@ void CleanUpScreenModel::setTicked(double fileID, bool ticked)
 
 bool CleanUpScreenModel::confirmTrash()
 {
-    const CleanupCategory* category = expandedCategory();
+    const CleanUpCategory* category = expandedCategory();
     if (!category)
         return false;
     const QList<FileRecord> files = selectedFiles(*category);
@@ -352,7 +352,7 @@ void CleanUpScreenModel::trashPending()
 
 void CleanUpScreenModel::preview(int row)
 {
-    const CleanupCategory* category = expandedCategory();
+    const CleanUpCategory* category = expandedCategory();
     if (!category || row < 0 || row >= std::min<qsizetype>(category->files.size(), listedFiles))
         return;
     host_.actions.preview(category->files.at(row), category->files);
@@ -360,6 +360,6 @@ void CleanUpScreenModel::preview(int row)
 
 QVariantList CleanUpScreenModel::categoryFiles() const
 {
-    const CleanupCategory* category = expandedCategory();
+    const CleanUpCategory* category = expandedCategory();
     return category ? FileItem::items(category->files) : QVariantList();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "CleanUpRules.h"
 #include "KeyedListModel.h"
 #include "TidyHost.h"
 #include "index/FileRecord.h"
-#include "library/CleanupRules.h"
 
 #include <QDateTime>
 #include <QList>
@@ -47,9 +47,9 @@ public:
     CleanUpScreenModel(const TidyHost& host, QObject* parent = nullptr);
 
     // MARK: Texts
-    static QString title(CleanupCategory::Kind kind);
-    static QString symbol(CleanupCategory::Kind kind);
-    static QString description(CleanupCategory::Kind kind);
+    static QString title(CleanUpCategory::Kind kind);
+    static QString symbol(CleanUpCategory::Kind kind);
+    static QString description(CleanUpCategory::Kind kind);
     // "<size> you could probably free", or "Nothing obvious to remove." without categories.
     static QString subtitle(int categories, int64_t bytes);
     static QString emptyMessage(bool indexing);
@@ -79,7 +79,7 @@ public:
     QString subtitle() const;
     bool hasCategories() const;
     QString emptyMessage() const;
-    const std::optional<CleanupCategory::Kind>& expanded() const { return expanded_; }
+    const std::optional<CleanUpCategory::Kind>& expanded() const { return expanded_; }
     QString expandedName() const;
     const QSet<int64_t>& deselected() const { return deselected_; }
     const QList<FileRecord>& pending() const { return pending_; }
@@ -89,7 +89,7 @@ public:
     QString confirmMessage() const;
 
     // The category's files not unticked, listed or not, in its order.
-    QList<FileRecord> selectedFiles(const CleanupCategory& category) const;
+    QList<FileRecord> selectedFiles(const CleanUpCategory& category) const;
 
     // Asks the library model for the suggestions anew.
     Q_INVOKABLE void refresh();
@@ -118,14 +118,14 @@ signals:
     void pendingChanged();
 
 private:
-    const CleanupCategory* expandedCategory() const;
+    const CleanUpCategory* expandedCategory() const;
     void rebuildCategories();
     void rebuildFiles();
 
     TidyHost host_;
     KeyedListModel categories_;
     KeyedListModel files_;
-    std::optional<CleanupCategory::Kind> expanded_;
+    std::optional<CleanUpCategory::Kind> expanded_;
     QSet<int64_t> deselected_;
     QList<FileRecord> pending_;
     QString home_;

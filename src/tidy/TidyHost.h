@@ -4,17 +4,17 @@
 
 #include <functional>
 
+class CleanUpModel;
 class DuplicatesModel;
 class FileActions;
 class IndexStore;
 class IndexingStatus;
-class LibraryModel;
 
 // The parts of the root model the Clean Up and Duplicates screens reach.
 struct TidyHost {
     IndexStore& store;
     IndexingStatus& indexing;
-    LibraryModel& library;
+    CleanUpModel& cleanUp;
     DuplicatesModel& duplicates;
     // The root model's file actions: Quick Look and the Trash among them.
     FileActions& actions;

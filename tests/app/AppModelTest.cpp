@@ -1,5 +1,5 @@
 #include "app/AppModel.h"
-#include "meetings/recording/Citation.h"
+#include "retrieval/Citation.h"
 #include "support/Gate.h"
 #include "support/LogCapture.h"
 #include "support/QuietPreferences.h"
@@ -146,7 +146,6 @@ TEST_F(AppModelTest, BuildsTheWholeGraphOverTheDatabaseFile)
     EXPECT_EQ(model->ask().agent().maxSteps(), 8);
     EXPECT_TRUE(model->meetings().meetings().isEmpty());
     EXPECT_EQ(model->recorder().state(), MeetingRecorder::State::Idle);
-    EXPECT_TRUE(static_cast<bool>(model->recorder().onSegment()));
     EXPECT_EQ(model->duplicates().phase().state, DuplicatesModel::Phase::State::Idle);
     EXPECT_FALSE(model->library().loaded());
 }
@@ -484,7 +483,7 @@ TEST_F(AppModelTest, StartIndexesTheOverrideRootsAndFollowsChanges)
     EXPECT_EQ(model->meetings().meetings().size(), 1);
     EXPECT_EQ(model->meetings().selectedID(), std::optional<QString>(QStringLiteral("m-1")));
     // The recorder's lines reach the open meeting.
-    model->recorder().onSegment()({7, QStringLiteral("m-1"), Speaker::Them, 1, 2, QStringLiteral("Hello.")});
+    emit model->recorder().segmentStored({7, QStringLiteral("m-1"), Speaker::Them, 1, 2, QStringLiteral("Hello.")});
     ASSERT_TRUE(model->meetings().session());
     EXPECT_EQ(model->meetings().session()->segmentCount(), 1);
 

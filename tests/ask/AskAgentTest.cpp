@@ -3,7 +3,7 @@
 // after eight requests, and how every kind of failure leaves the
 // conversation as it was before the question.
 #include "AskScripts.h"
-#include "../meetings/NotesFixture.h"
+#include "support/NotesFixture.h"
 
 #include "ask/AskAgent.h"
 #include "search/SearchEngine.h"

@@ -3,7 +3,7 @@
 // question sent right after, which starts only once the stopped run has
 // rolled back.
 #include "AskScripts.h"
-#include "../meetings/NotesFixture.h"
+#include "support/NotesFixture.h"
 
 #include "ask/AskModel.h"
 #include "platform/UserError.h"

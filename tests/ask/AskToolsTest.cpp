@@ -1,7 +1,7 @@
 // The three library tools as Claude sees them: the exact result texts over a
 // seeded library, the numbering of sources for the whole chat, and every
 // input that is not what the definitions ask for.
-#include "../meetings/NotesFixture.h"
+#include "support/NotesFixture.h"
 
 #include "ask/AskAgent.h"
 #include "search/SearchEngine.h"

@@ -3,7 +3,7 @@
 // leave the application. With ONDREL_ASK_SCREENSHOTS set to a folder, the
 // answered chat is also saved there as a picture.
 #include "AskScripts.h"
-#include "../meetings/NotesFixture.h"
+#include "support/NotesFixture.h"
 
 #include "ask/AskScreens.h"
 #include "search/SearchEngine.h"

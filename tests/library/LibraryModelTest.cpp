@@ -1,6 +1,6 @@
 // The library model over a real library file: statistics, recent files,
-// delayed refreshes, overlapping loads, the clean-up suggestions and
-// following the index while a view shows them.
+// delayed refreshes, overlapping loads and following the index while a view
+// shows them.
 #include "library/LibraryModel.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
@@ -10,12 +10,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -48,30 +46,11 @@ FileRecord record(const QString& path, FileKind kind, int64_t size, double modif
     return r;
 }
 
-CleanupRules fixedRules(const QString& home, QDateTime now = kNow)
-{
-    CleanupRules rules;
-    rules.now = std::move(now);
-    rules.homeFolder = home;
-    rules.downloadsFolder = home + QStringLiteral("/Downloads");
-    rules.ownBundleID = QStringLiteral("com.corvath.ondrel.desktop");
-    return rules;
-}
-
 class LibraryModelTest : public ::testing::Test {
 protected:
     LibraryModelTest() : store(dir.file(QStringLiteral("Ondrel/Library.sqlite"))) {}
 
-    std::unique_ptr<LibraryModel> makeModel(LibraryModel::RulesMaker rules = {})
-    {
-        if (!rules) {
-            const QString home = homeFolder();
-            rules = [home] { return fixedRules(home); };
-        }
-        return std::make_unique<LibraryModel>(store, std::move(rules));
-    }
-
-    QString homeFolder() const { return QStringLiteral("/home/me"); }
+    std::unique_ptr<LibraryModel> makeModel() { return std::make_unique<LibraryModel>(store); }
 
     // Loads and waits until the load has ended.
     static void loadAndWait(LibraryModel& model)
@@ -93,8 +72,6 @@ TEST_F(LibraryModelTest, StartsEmptyAndReadsNothing)
     EXPECT_EQ(model->totalBytes(), 0);
     EXPECT_TRUE(model->sources().isEmpty());
     EXPECT_TRUE(model->recents().isEmpty());
-    EXPECT_TRUE(model->cleanup().isEmpty());
-    EXPECT_EQ(model->cleanupBytes(), 0);
     EXPECT_FALSE(model->loaded());
     EXPECT_EQ(model->loadGeneration(), 0u);
 }
@@ -198,11 +175,6 @@ TEST_F(LibraryModelTest, AFailingReadCountsAsEmpty)
     EXPECT_TRUE(model->sources().isEmpty());
     EXPECT_TRUE(model->recents().isEmpty());
     EXPECT_TRUE(model->loaded());
-
-    QSignalSpy cleaned(model.get(), &LibraryModel::cleanupFinished);
-    model->refreshCleanup();
-    ASSERT_TRUE(waitFor([&] { return !cleaned.isEmpty(); }));
-    EXPECT_TRUE(model->cleanup().isEmpty());
 }
 
 TEST_F(LibraryModelTest, ABurstOfRefreshesLoadsOnceAfterTheLast)
@@ -259,71 +231,12 @@ TEST_F(LibraryModelTest, OverlappingLoadsLeaveTheNewestStatistics)
     }
 }
 
-TEST_F(LibraryModelTest, CleanupPublishesTheCategoriesOfTheCandidates)
-{
-    const QString home = homeFolder();
-    FileRecord installer = record(home + QStringLiteral("/Documents/Setup.dmg"), FileKind::Archive, 300, 20);
-    FileRecord download = record(home + QStringLiteral("/Downloads/old.pdf"), FileKind::Document, 200, 120);
-    FileRecord fresh = record(home + QStringLiteral("/Downloads/new.pdf"), FileKind::Document, 200, 3);
-    FileRecord systemApp =
-        record(QStringLiteral("/usr/share/applications/gimp.desktop"), FileKind::App, 9, 400);
-    FileRecord video = record(home + QStringLiteral("/Videos/film.mkv"), FileKind::Video, 600'000'000, 365);
-    store.upsert({installer, download, fresh, systemApp, video}, QStringLiteral("/"), 1);
-
-    auto model = makeModel();
-    QSignalSpy changed(model.get(), &LibraryModel::cleanupChanged);
-    QSignalSpy finished(model.get(), &LibraryModel::cleanupFinished);
-    model->refreshCleanup();
-    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
-    ASSERT_EQ(model->cleanup().size(), 3);
-    EXPECT_EQ(model->cleanup()[0].kind, CleanupCategory::Kind::Installers);
-    EXPECT_EQ(model->cleanup()[1].kind, CleanupCategory::Kind::Downloads);
-    EXPECT_EQ(model->cleanup()[2].kind, CleanupCategory::Kind::Videos);
-    EXPECT_EQ(model->cleanup()[1].files.first().name, QStringLiteral("old.pdf"));
-    EXPECT_EQ(model->cleanupBytes(), 300 + 200 + 600'000'000);
-    EXPECT_EQ(changed.count(), 1);
-
-    // The same suggestions again change nothing.
-    model->refreshCleanup();
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
-    EXPECT_EQ(changed.count(), 1);
-}
-
-TEST_F(LibraryModelTest, OnlyTheLatestCleanupComputationPublishes)
-{
-    const QString home = homeFolder();
-    store.upsert({record(home + QStringLiteral("/Downloads/a.pdf"), FileKind::Document, 5, 100)},
-                 QStringLiteral("/"), 1);
-    auto held = std::make_shared<QSemaphore>();
-    auto calls = std::make_shared<std::atomic_int>(0);
-    // The first computation judges a year later (the file qualifies) and is
-    // held back until the second was asked for; the second judges at a time
-    // when nothing qualifies yet.
-    auto model = makeModel([home, held, calls] {
-        if (calls->fetch_add(1) == 0) {
-            held->acquire();
-            return fixedRules(home, kNow.addDays(365));
-        }
-        return fixedRules(home, kNow.addDays(-300));
-    });
-    QSignalSpy finished(model.get(), &LibraryModel::cleanupFinished);
-    model->refreshCleanup();
-    model->refreshCleanup();
-    held->release();
-    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
-    pump(200);
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_TRUE(model->cleanup().isEmpty());
-    EXPECT_EQ(calls->load(), 2);
-}
-
 TEST_F(LibraryModelTest, ARemovedModelLeavesItsWaitingWorkUndone)
 {
     store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)}, QStringLiteral("/r"), 1);
     auto model = makeModel();
     model->refresh(std::chrono::milliseconds(20));
     model->load();
-    model->refreshCleanup();
     model.reset();
     pump(100);
     SUCCEED();
@@ -336,30 +249,26 @@ TEST_F(LibraryModelTest, AStoreNotReadyHoldsEveryReadUntilItIs)
     IndexingStatus indexing;
     model->follow(indexing);
     QSignalSpy loads(model.get(), &LibraryModel::loadFinished);
-    QSignalSpy cleaned(model.get(), &LibraryModel::cleanupFinished);
     model->setStoreReady(false);
 
-    // A view shown, a load, a refresh and a clean-up asked for, and indexing moving on: nothing reads.
+    // A view shown, a load and a refresh asked for, and indexing moving on: nothing reads.
     QObject window;
     model->setShown(&window, true);
     model->load();
     model->refresh(std::chrono::milliseconds(10));
-    model->refreshCleanup();
     indexing.increaseRevision();
     indexing.setPhase(IndexingStatus::Ready{});
     pump(1500);
     EXPECT_EQ(loads.count(), 0);
-    EXPECT_EQ(cleaned.count(), 0);
     EXPECT_EQ(model->loadGeneration(), 0u);
     EXPECT_FALSE(model->loaded());
 
-    // Ready, one load and one clean-up make up for all of it.
+    // Ready, one load makes up for all of it.
     model->setStoreReady(true);
-    ASSERT_TRUE(waitFor([&] { return loads.count() == 1 && cleaned.count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return loads.count() == 1; }));
     EXPECT_EQ(model->totalCount(), 1);
     pump(100);
     EXPECT_EQ(loads.count(), 1);
-    EXPECT_EQ(cleaned.count(), 1);
     EXPECT_EQ(model->loadGeneration(), 1u);
 }
 
@@ -369,14 +278,12 @@ TEST_F(LibraryModelTest, FollowsTheIndexOnlyWhileAViewShowsIt)
     IndexingStatus indexing;
     model->follow(indexing);
     QSignalSpy loads(model.get(), &LibraryModel::loadFinished);
-    QSignalSpy cleaned(model.get(), &LibraryModel::cleanupFinished);
 
     indexing.increaseRevision();
     indexing.setPhase(IndexingStatus::Ready{});
     pump(50);
     EXPECT_FALSE(model->refreshPending());
     EXPECT_EQ(loads.count(), 0);
-    EXPECT_EQ(cleaned.count(), 0);
 
     // Shown, the view loads the statistics once; what indexing says then triggers nothing.
     QObject window;
@@ -395,44 +302,6 @@ TEST_F(LibraryModelTest, FollowsTheIndexOnlyWhileAViewShowsIt)
     EXPECT_EQ(model->totalCount(), 1);
     pump(50);
     EXPECT_EQ(loads.count(), 2);
-    EXPECT_EQ(cleaned.count(), 0);
-}
-
-TEST_F(LibraryModelTest, OnlyBecomingReadyRecomputesTheCleanupSuggestions)
-{
-    using Phase = IndexingStatus::Phase;
-    struct Case {
-        const char* name;
-        Phase from;
-        Phase to;
-        bool recomputes;
-    };
-    const std::vector<Case> cases = {
-        {"scanning to ready", IndexingStatus::Scanning{QStringLiteral("A"), 1}, IndexingStatus::Ready{}, true},
-        {"reading to ready", IndexingStatus::Reading{3}, IndexingStatus::Ready{}, true},
-        {"idle to ready", IndexingStatus::Idle{}, IndexingStatus::Ready{}, true},
-        {"ready to scanning", IndexingStatus::Ready{}, IndexingStatus::Scanning{QStringLiteral("A"), 1}, false},
-        {"one folder to the next", IndexingStatus::Scanning{QStringLiteral("A"), 1},
-         IndexingStatus::Scanning{QStringLiteral("B"), 1}, false},
-        {"scanning to reading", IndexingStatus::Scanning{QStringLiteral("A"), 1}, IndexingStatus::Reading{2}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto model = makeModel();
-        IndexingStatus indexing;
-        indexing.setPhase(c.from);
-        model->follow(indexing);
-        QObject window;
-        model->setShown(&window, true);
-        QSignalSpy cleaned(model.get(), &LibraryModel::cleanupFinished);
-        indexing.setPhase(c.to);
-        if (c.recomputes) {
-            EXPECT_TRUE(waitFor([&] { return cleaned.count() == 1; }));
-        } else {
-            pump(100);
-            EXPECT_EQ(cleaned.count(), 0);
-        }
-    }
 }
 
 TEST_F(LibraryModelTest, AHiddenOrGoneViewNoLongerShowsTheStatistics)

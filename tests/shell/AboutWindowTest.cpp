@@ -1,6 +1,6 @@
 // The About window: version text, links, the maker's applications and the
 // third-party notices, with and without them and with version keys missing.
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 
 #include "shell/AboutModel.h"
 #include "shell/CorvathSuite.h"

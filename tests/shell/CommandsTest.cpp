@@ -1,6 +1,6 @@
 // The main menu's commands and the menu-bar extra's entries, over the real
 // root model: titles and enabled states per state, and what each one does.
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 
 #include "shell/AppCommands.h"
 #include "shell/CorvathSuite.h"

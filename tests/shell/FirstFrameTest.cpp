@@ -2,7 +2,7 @@
 // opens the library: the library file, the statistics, the indexing start,
 // the update controller, a failure to open the library and the entries of the
 // closed menus all come after the window's first frame.
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // The main window over a seeded library, offscreen: the sidebar's sections,
 // counts, pinned folders and recording dot, the indexing footer in each
 // phase, the toast, the detail routing, the keyboard and the onboarding sheet.
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, LibraryHooksFollowRevisionsAndReadiness)
 {
     QQuickWindow* window = openMainWindow();
     ASSERT_NE(window, nullptr);
-    QSignalSpy cleaned(&app().library(), &LibraryModel::cleanupFinished);
+    QSignalSpy cleaned(&app().cleanUp(), &CleanUpModel::finished);
 
     app().indexing().setPhase(IndexingStatus::Scanning{QStringLiteral("A"), 1});
     app().indexing().setPhase(IndexingStatus::Scanning{QStringLiteral("B"), 1});

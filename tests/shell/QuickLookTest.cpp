@@ -1,12 +1,12 @@
 // The Quick Look panel over real files: what each kind of file shows,
 // paging with the arrow keys, and closing with Space, Escape or the window.
-#include "ShellFixture.h"
-#include "shell/QuickLookModel.h"
 #include "app/AppModel.h"
+#include "index/IsolatedExtractor.h"
 #include "library/LibraryBrowserModel.h"
 #include "library/LibraryScreens.h"
-#include "index/IsolatedExtractor.h"
+#include "shell/QuickLookModel.h"
 #include "support/PrivatePulseServer.h"
+#include "support/ShellFixture.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The settings window: its three tabs as a person uses them, over the real
 // root model, with the folder chooser, the Claude service and the update
 // feed served on loopback and keys kept in a private keyring.
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 
 #include "../claude/KeyringSession.h"
 #include "../update/LoopbackServer.h"

@@ -2,7 +2,7 @@
 // long names, a library of 100,000 files, a failing index, no tray, the
 // desktop's settings portal missing, and a main window closed and opened
 // again while indexing runs.
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 
 #include <QDir>
 #include <QSemaphore>

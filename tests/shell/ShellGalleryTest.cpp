@@ -3,7 +3,7 @@
 // Downloaded From overview and a source's files, the onboarding sheet, Quick
 // Look on a text and on a PDF), light and dark, written beside the test
 // binary in shell-gallery/ for review. Each must draw without a warning.
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 
 #include <QDir>
 #include <QPainter>

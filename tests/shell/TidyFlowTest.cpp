@@ -1,6 +1,6 @@
 // The Clean Up and Duplicates screens in the main window, offscreen, driven
 // by keys and clicks over real files that go to a Trash of the test's own.
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 
 #include "app/AppModel.h"
 #include "support/TestText.h"

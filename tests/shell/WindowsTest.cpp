@@ -1,6 +1,6 @@
 // The windows the shell makes besides the main window: one About window, one
 // Settings window, the update result and the Quick Look panel.
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 
 #include <QQmlComponent>
 

@@ -49,7 +49,7 @@ TEST_F(CleanUpScreenModelTest, OnlyTheFilesListedGoToTheTrash)
     app->store().upsert(files, folder, 1);
     const std::unique_ptr<CleanUpScreenModel> cleanUp(app->tidyScreens().cleanUp());
     ASSERT_TRUE(waitUntil([&] {
-        return app->library().cleanup().size() == 1 && app->library().cleanup().first().files.size() == 5;
+        return app->cleanUp().categories().size() == 1 && app->cleanUp().categories().first().files.size() == 5;
     }));
     cleanUp->toggleExpanded(QStringLiteral("installers"));
     ASSERT_TRUE(cleanUp->confirmTrash());

@@ -109,7 +109,7 @@ TEST_F(TidyScreensTest, ABigCategoryListsItsLargestThreeHundredButCountsThemAll)
     loader.settle();
     EXPECT_EQ(countItems(root, QStringLiteral("cleanUpRow:")), CleanUpScreenModel::listedFiles);
     EXPECT_EQ(findItem(root, QStringLiteral("cleanUpFooter:installers"))->property("text").toString(),
-              CleanUpScreenModel::footer(321, app->library().cleanup().at(0).bytes()));
+              CleanUpScreenModel::footer(321, app->cleanUp().categories().at(0).bytes()));
     EXPECT_TRUE(findItem(root, QStringLiteral("cleanUpTrash:installers"))->isEnabled());
     // Opening another category closes the first.
     cleanUp->toggleExpanded(QStringLiteral("screenshots"));

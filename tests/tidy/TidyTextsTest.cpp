@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-using Kind = CleanupCategory::Kind;
+using Kind = CleanUpCategory::Kind;
 
 struct CategoryCase {
     Kind kind;
@@ -29,7 +29,7 @@ TEST(TidyTextsTest, EveryCleanUpCategoryHasItsTitleSymbolAndDescription)
         {Kind::Videos, "Large old videos", "film.stack", "Videos over 500 MB you haven't touched in six months."},
         {Kind::Apps, "Unused apps", "square.grid.3x3", "Apps you haven't opened in six months."},
     };
-    ASSERT_EQ(std::size(cases), size_t(CleanupKinds::all().size()));
+    ASSERT_EQ(std::size(cases), size_t(CleanUpKinds::all().size()));
     for (const CategoryCase& c : cases) {
         EXPECT_EQ(CleanUpScreenModel::title(c.kind), QString::fromUtf8(c.title));
         EXPECT_EQ(CleanUpScreenModel::symbol(c.kind), QString::fromUtf8(c.symbol));

@@ -2,7 +2,7 @@
 
 #include "claude/ClaudeClient.h"
 #include "claude/JSONReader.h"
-#include "meetings/recording/TextTrimming.h"
+#include "retrieval/TextTrimming.h"
 
 #include <QUuid>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "LibraryRetriever.h"
+#include "retrieval/LibraryRetriever.h"
 
 #include "claude/JSONValue.h"
 #include "claude/MessageRequest.h"
-#include "meetings/recording/LiveAnswer.h"
 #include "platform/Cancellation.h"
+#include "retrieval/LiveAnswer.h"
 
 #include <QList>
 #include <QString>

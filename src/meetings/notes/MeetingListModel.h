@@ -1,12 +1,12 @@
 #pragma once
 
-#include "meetings/recording/Meeting.h"
+#include "retrieval/Meeting.h"
 
 #include <QAbstractListModel>
-#include <QtQml/qqmlregistration.h>
 #include <QDate>
 #include <QList>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 // The rows of the meeting list, newest first, each with the title of its day
 // group as its section: neighbouring rows of one day title share a heading.

@@ -5,8 +5,8 @@
 #include "MeetingsModel.h"
 #include "TranscriptModel.h"
 
-#include "meetings/recording/Citation.h"
 #include "meetings/recording/MeetingRecorder.h"
+#include "retrieval/Citation.h"
 
 #include <QObject>
 #include <QPointer>

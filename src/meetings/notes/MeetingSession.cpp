@@ -1,15 +1,15 @@
 #include "MeetingSession.h"
 
-#include "DateTexts.h"
 #include "MeetingsModel.h"
+#include "retrieval/DateTexts.h"
 
 #include "claude/ClaudeClient.h"
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
 #include "meetings/recording/MeetingsLog.h"
-#include "meetings/recording/TextTrimming.h"
-#include "meetings/recording/TranscriptHeuristics.h"
 #include "platform/UserError.h"
+#include "retrieval/TextTrimming.h"
+#include "retrieval/TranscriptHeuristics.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
@@ -59,15 +59,17 @@ QString MeetingSession::saveErrorText(const QString& description)
 }
 
 std::shared_ptr<MeetingSession> MeetingSession::create(const Meeting& meeting, MeetingsModel* owner,
-                                                       NoteEnhancer enhancer, LiveAnswerer answerer)
+                                                       const Services& services, NoteEnhancer enhancer,
+                                                       LiveAnswerer answerer)
 {
     return std::shared_ptr<MeetingSession>(
-        new MeetingSession(meeting, owner, std::move(enhancer), std::move(answerer)));
+        new MeetingSession(meeting, owner, services, std::move(enhancer), std::move(answerer)));
 }
 
-MeetingSession::MeetingSession(const Meeting& meeting, MeetingsModel* owner, NoteEnhancer enhancer,
-                               LiveAnswerer answerer)
-    : meeting_(meeting), owner_(owner), enhancer_(std::move(enhancer)), answerer_(std::move(answerer))
+MeetingSession::MeetingSession(const Meeting& meeting, MeetingsModel* owner, const Services& services,
+                               NoteEnhancer enhancer, LiveAnswerer answerer)
+    : meeting_(meeting), owner_(owner), services_(services), enhancer_(std::move(enhancer)),
+      answerer_(std::move(answerer))
 {
     saveTimer_.setSingleShot(true);
     // A precise timer never fires early: a burst of edits is saved once, after the pause.
@@ -77,20 +79,20 @@ MeetingSession::MeetingSession(const Meeting& meeting, MeetingsModel* owner, Not
 
     if (owner) {
         try {
-            segments_ = owner->store().segments(meeting_.id);
+            segments_ = services_.store.segments(meeting_.id);
         } catch (const UserError& error) {
             qCWarning(meetingsLog).noquote() << "The transcript of meeting" << meeting_.id
                                              << "couldn't be read:" << error.errorDescription();
             segments_.clear();
         }
         try {
-            answers_ = owner->store().liveAnswers(meeting_.id);
+            answers_ = services_.store.liveAnswers(meeting_.id);
         } catch (const UserError& error) {
             qCWarning(meetingsLog).noquote() << "The live answers of meeting" << meeting_.id
                                              << "couldn't be read:" << error.errorDescription();
             answers_.clear();
         }
-        MeetingRecorder* recorder = &owner->recorder();
+        MeetingRecorder* recorder = &services_.recorder;
         connect(recorder, &MeetingRecorder::stateChanged, this, &MeetingSession::isRecordingChanged);
         connect(recorder, &MeetingRecorder::meetingIDChanged, this, &MeetingSession::isRecordingChanged);
     }
@@ -127,9 +129,9 @@ void MeetingSession::setTab(Tab tab)
 
 bool MeetingSession::isRecording() const
 {
-    const MeetingsModel* owner = owner_.data();
-    return owner && owner->recorder().meetingID() == meeting_.id &&
-           owner->recorder().state() != MeetingRecorder::State::Idle;
+    // Once its owner is gone a session follows no recording; the recorder may be gone too.
+    return owner_ && services_.recorder.meetingID() == meeting_.id &&
+           services_.recorder.state() != MeetingRecorder::State::Idle;
 }
 
 void MeetingSession::setEnhancing(bool value)
@@ -179,11 +181,10 @@ void MeetingSession::scheduleSave()
 
 bool MeetingSession::write()
 {
-    MeetingsModel* owner = owner_.data();
-    if (!owner)
+    if (!owner_)
         return false;
     try {
-        owner->store().update(meeting_);
+        services_.store.update(meeting_);
     } catch (const UserError& error) {
         // What the user typed stays here; the next save tries again.
         setSaveError(saveErrorText(error.errorDescription()));
@@ -206,11 +207,10 @@ void MeetingSession::saveNow()
 
 void MeetingSession::reindex()
 {
-    MeetingsModel* owner = owner_.data();
-    if (!owner)
+    if (!owner_)
         return;
     try {
-        owner->store().reindex(meeting_);
+        services_.store.reindex(meeting_);
     } catch (const UserError& error) {
         // The passages stay as they were; the meeting itself is saved.
         qCWarning(meetingsLog).noquote() << "Meeting" << meeting_.id
@@ -316,7 +316,7 @@ void MeetingSession::deliverNotes(const EnhancedNotes& notes)
     // since this session read it: the notes go into the row as stored.
     std::optional<Meeting> stored;
     try {
-        stored = owner->store().meeting(meeting_.id);
+        stored = services_.store.meeting(meeting_.id);
     } catch (const UserError& error) {
         failWriteUp(saveErrorText(error.errorDescription()));
         return;
@@ -375,8 +375,7 @@ void MeetingSession::receive(const TranscriptSegment& segment)
     emit segmentsChanged();
     emit markdownChanged();
 
-    MeetingsModel* owner = owner_.data();
-    if (!owner || !owner->settings().liveAnswersEnabled() || !owner->claude().hasAPIKey())
+    if (!owner_ || !services_.settings.liveAnswersEnabled() || !answerer_.client().hasAPIKey())
         return;
 
     const std::optional<QString> question = TranscriptHeuristics::question(segment.text);
@@ -438,7 +437,7 @@ void MeetingSession::keepAnswer(const LiveAnswer& answer)
     if (!owner)
         return;
     try {
-        owner->store().saveLiveAnswer(answer);
+        services_.store.saveLiveAnswer(answer);
     } catch (const UserError& error) {
         // The answer stays on screen until the meeting is opened again.
         qCWarning(meetingsLog).noquote() << "A live answer of meeting" << meeting_.id

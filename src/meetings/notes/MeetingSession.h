@@ -3,9 +3,9 @@
 #include "LiveAnswerer.h"
 #include "NoteEnhancer.h"
 
-#include "meetings/recording/LiveAnswer.h"
-#include "meetings/recording/Meeting.h"
-#include "meetings/recording/TranscriptSegment.h"
+#include "retrieval/LiveAnswer.h"
+#include "retrieval/Meeting.h"
+#include "retrieval/TranscriptSegment.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,6 +19,9 @@
 #include <memory>
 #include <optional>
 
+class AppSettings;
+class MeetingRecorder;
+class MeetingStore;
 class MeetingsModel;
 
 // One open meeting: the meeting as the user edits it, its transcript and live
@@ -30,9 +33,11 @@ class MeetingsModel;
 //
 // Made by `MeetingsModel` and always held by a shared pointer: a write-up or
 // a drain of live questions that is still running keeps a session alive after
-// the model dropped it. It reaches the store, the recorder, the settings and
-// the Claude key through its owner, held weakly; once the owner is gone it
-// writes nothing and starts no more work. Main thread only.
+// the model dropped it. It is handed the store, the recorder and the
+// settings it reads, and asks Claude through its enhancer's and answerer's
+// client; its owner, held weakly, runs its jobs and tells which session shows
+// the meeting. Once the owner is gone it writes nothing and starts no more
+// work. Main thread only.
 class MeetingSession : public QObject, public std::enable_shared_from_this<MeetingSession> {
     Q_OBJECT
     Q_PROPERTY(QString meetingID READ meetingID CONSTANT)
@@ -71,12 +76,21 @@ public:
     // The text shown when writing the meeting failed.
     static QString saveErrorText(const QString& description);
 
+    // What a session reads and writes besides its meeting: the owner's
+    // store, recorder and settings, which outlive the owner.
+    struct Services {
+        MeetingStore& store;
+        MeetingRecorder& recorder;
+        AppSettings& settings;
+    };
+
     // The session of `meeting` owned by `owner`, its transcript and answers
-    // read from the owner's store (a failed read gives an empty list), on the
-    // notes tab when it has written notes or no transcript, else on the
-    // transcript tab.
+    // read from the store (a failed read gives an empty list), on the notes
+    // tab when it has written notes or no transcript, else on the transcript
+    // tab.
     static std::shared_ptr<MeetingSession> create(const Meeting& meeting, MeetingsModel* owner,
-                                                  NoteEnhancer enhancer, LiveAnswerer answerer);
+                                                  const Services& services, NoteEnhancer enhancer,
+                                                  LiveAnswerer answerer);
     ~MeetingSession() override;
 
     // MARK: The meeting
@@ -184,7 +198,8 @@ signals:
     void saved();
 
 private:
-    MeetingSession(const Meeting& meeting, MeetingsModel* owner, NoteEnhancer enhancer, LiveAnswerer answerer);
+    MeetingSession(const Meeting& meeting, MeetingsModel* owner, const Services& services, NoteEnhancer enhancer,
+                   LiveAnswerer answerer);
 
     void setEnhancing(bool value);
     void setAnswering(const std::optional<QString>& question);
@@ -213,6 +228,7 @@ private:
     std::optional<QString> saveError_;
     Tab tab_ = Tab::Notes;
     QPointer<MeetingsModel> owner_;
+    Services services_;
     NoteEnhancer enhancer_;
     LiveAnswerer answerer_;
     QTimer saveTimer_;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "meetings/recording/Citation.h"
-#include "meetings/recording/Meeting.h"
 #include "meetings/recording/MeetingRecorder.h"
-#include "meetings/recording/TranscriptSegment.h"
 #include "platform/DisplayLocale.h"
+#include "retrieval/Citation.h"
+#include "retrieval/Meeting.h"
+#include "retrieval/TranscriptSegment.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "MeetingsModel.h"
 
-#include "LibraryRetriever.h"
+#include "retrieval/LibraryRetriever.h"
 
 #include "claude/ClaudeClient.h"
 #include "meetings/recording/MeetingRecorder.h"
@@ -33,6 +33,7 @@ MeetingsModel::MeetingsModel(MeetingStore& store, IndexStore& index, MeetingReco
     jobs_.setMaxThreadCount(4);
     connect(&recorder_, &MeetingRecorder::recordingInterrupted, this,
             [this](const QString& meetingID) { finishRecorded(meetingID, {}); });
+    connect(&recorder_, &MeetingRecorder::segmentStored, this, &MeetingsModel::onSegmentHandler);
 }
 
 MeetingsModel::~MeetingsModel()
@@ -130,7 +131,7 @@ MeetingSession* MeetingsModel::session(const QString& meetingID) const
 std::shared_ptr<MeetingSession> MeetingsModel::makeSession(const Meeting& meeting)
 {
     const QString model = settings_.smartModel();
-    return MeetingSession::create(meeting, this, NoteEnhancer(claude_, model),
+    return MeetingSession::create(meeting, this, {store_, recorder_, settings_}, NoteEnhancer(claude_, model),
                                   LiveAnswerer(claude_, model, LibraryRetriever(index_, store_)));
 }
 

@@ -2,9 +2,9 @@
 
 #include "MeetingSession.h"
 
-#include "meetings/recording/Meeting.h"
-#include "meetings/recording/TranscriptSegment.h"
 #include "platform/Cancellation.h"
+#include "retrieval/Meeting.h"
+#include "retrieval/TranscriptSegment.h"
 
 #include <QList>
 #include <QObject>
@@ -120,7 +120,7 @@ public:
     // Deletes a meeting that is not being recorded.
     Q_INVOKABLE void deleteMeeting(const QString& id);
 
-    // The recorder's segment callback: a line of the open meeting goes to its session.
+    // Each line the recorder stored: a line of the open meeting goes to its session.
     void onSegmentHandler(const TranscriptSegment& segment);
 
     // Runs `work` on the model's pool; `done` gets its outcome on the main

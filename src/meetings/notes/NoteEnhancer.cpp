@@ -1,9 +1,9 @@
 #include "NoteEnhancer.h"
 
-#include "DateTexts.h"
+#include "retrieval/DateTexts.h"
 
 #include "claude/ClaudeClient.h"
-#include "meetings/recording/TextTrimming.h"
+#include "retrieval/TextTrimming.h"
 
 namespace {
 JSONValue typed(const char* type)

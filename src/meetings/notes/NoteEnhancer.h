@@ -2,10 +2,10 @@
 
 #include "claude/JSONValue.h"
 #include "claude/MessageRequest.h"
-#include "meetings/recording/EnhancedNotes.h"
-#include "meetings/recording/Meeting.h"
-#include "meetings/recording/TranscriptSegment.h"
 #include "platform/Cancellation.h"
+#include "retrieval/EnhancedNotes.h"
+#include "retrieval/Meeting.h"
+#include "retrieval/TranscriptSegment.h"
 
 #include <QList>
 #include <QLocale>

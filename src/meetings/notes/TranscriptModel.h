@@ -2,11 +2,11 @@
 
 #include "MeetingTexts.h"
 
-#include "meetings/recording/TranscriptSegment.h"
+#include "retrieval/TranscriptSegment.h"
 
 #include <QAbstractListModel>
-#include <QtQml/qqmlregistration.h>
 #include <QList>
+#include <QtQml/qqmlregistration.h>
 
 // The rows of the Transcript tab: every final line of the open meeting in
 // the meeting's order, then the recorder's partial lines ("Them" before

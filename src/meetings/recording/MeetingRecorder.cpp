@@ -2,12 +2,12 @@
 
 #include "AudioCaptureError.h"
 #include "LevelMeter.h"
-#include "MeetingsLog.h"
 #include "MeetingStore.h"
+#include "MeetingsLog.h"
 #include "MicrophoneCapture.h"
 #include "StreamTranscriber.h"
 #include "SystemAudioCapture.h"
-#include "TranscriptHeuristics.h"
+#include "retrieval/TranscriptHeuristics.h"
 
 #include "platform/SpeechDecoder.h"
 
@@ -393,8 +393,7 @@ void MeetingRecorder::emitLine(TranscriptSegment line)
         unsaved_.append(line);
         setWarning(unsavedLinesWarning(unsaved_.size(), description));
     }
-    if (onSegment_)
-        onSegment_(line);
+    emit segmentStored(line);
 }
 
 void MeetingRecorder::storeUnsaved()

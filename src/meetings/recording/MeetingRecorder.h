@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TranscriptSegment.h"
 #include "TranscriptUpdate.h"
+#include "retrieval/TranscriptSegment.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -46,7 +46,6 @@ class MeetingRecorder : public QObject {
 
 public:
     enum class State { Preparing, Idle, Recording, Stopping };
-    using SegmentCallback = std::function<void(const TranscriptSegment&)>;
 
     struct Options {
         // Where the speech models are installed.
@@ -109,10 +108,6 @@ public:
     const std::optional<QString>& warning() const { return warning_; }
     QString warningText() const { return warning_.value_or(QString()); }
 
-    // Called with each line after it was stored (its id 0 when storing failed).
-    const SegmentCallback& onSegment() const { return onSegment_; }
-    void setOnSegment(SegmentCallback callback) { onSegment_ = std::move(callback); }
-
     MeetingStore& meetings() const { return meetings_; }
 
 signals:
@@ -127,6 +122,8 @@ signals:
     // The recording ended by itself: its microphone or the sound server went
     // away. The recorder is idle again and the warning says why.
     void recordingInterrupted(const QString& meetingID);
+    // Each final line, after it was stored (its id 0 when storing failed).
+    void segmentStored(const TranscriptSegment& segment);
 
 private:
     struct Relay;
@@ -169,7 +166,6 @@ private:
     QHash<Speaker, QString> volatileText_;
     bool capturingSystemAudio_ = false;
     std::optional<QString> warning_;
-    SegmentCallback onSegment_;
 
     std::shared_ptr<MicrophoneCapture> mic_;
     std::shared_ptr<SystemAudioCapture> system_;

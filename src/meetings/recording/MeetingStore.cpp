@@ -216,11 +216,6 @@ void MeetingStore::saveLiveAnswer(const LiveAnswer& answer)
                      SQLValue::text(citations), SQLValue::date(answer.created)});
 }
 
-QString MeetingStore::passageTitle(const Meeting& meeting)
-{
-    return meeting.title.isEmpty() ? QStringLiteral("Untitled meeting") : meeting.title;
-}
-
 QString MeetingStore::notesText(const Meeting& meeting)
 {
     QStringList parts;
@@ -233,7 +228,7 @@ QString MeetingStore::notesText(const Meeting& meeting)
 
 void MeetingStore::reindex(const Meeting& meeting)
 {
-    const QString title = passageTitle(meeting);
+    const QString title = meeting.passageTitle();
     const QStringList notes = TextChunker::chunks(notesText(meeting));
     const QStringList transcript =
         TextChunker::chunks(TranscriptSegment::transcriptText(segments(meeting.id)));

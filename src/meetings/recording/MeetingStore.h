@@ -1,8 +1,9 @@
 #pragma once
 
-#include "LiveAnswer.h"
-#include "Meeting.h"
-#include "TranscriptSegment.h"
+#include "retrieval/LiveAnswer.h"
+#include "retrieval/Meeting.h"
+#include "retrieval/MeetingLookup.h"
+#include "retrieval/TranscriptSegment.h"
 
 #include <QList>
 #include <QString>
@@ -19,14 +20,14 @@ class IndexStore;
 // defaults, and JSON that does not read gives no notes or no citations.
 // Every operation throws the failing statement's SQLiteError; writes report
 // it so that nothing the user typed or said is lost without a word.
-class MeetingStore {
+class MeetingStore : public MeetingLookup {
 public:
     explicit MeetingStore(IndexStore& store) : store_(store) {}
 
     IndexStore& store() const { return store_; }
 
     // MARK: Reading
-    std::optional<Meeting> meeting(const QString& id) const;
+    std::optional<Meeting> meeting(const QString& id) const override;
     // The `limit` meetings that started last, latest first.
     QList<Meeting> listMeetings(int64_t limit) const;
     // By start, then the microphone's before the call's, then in the order stored.
@@ -57,8 +58,6 @@ public:
     // and its "transcript" passages, both in one transaction.
     void reindex(const Meeting& meeting);
 
-    // The passage title of a meeting: its title, or "Untitled meeting".
-    static QString passageTitle(const Meeting& meeting);
     // The text indexed as a meeting's notes: the user's notes and the written
     // notes' Markdown, those that are not empty, a blank line between them.
     static QString notesText(const Meeting& meeting);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TranscriptSegment.h"
+#include "retrieval/TranscriptSegment.h"
 
 #include <QString>
 

@@ -50,7 +50,8 @@ protected:
             store.insert(meeting);
         }
         recorder = std::make_unique<MeetingRecorder>(store);
-        recorder->setOnSegment([this](const TranscriptSegment& segment) { delivered.append(segment); });
+        QObject::connect(recorder.get(), &MeetingRecorder::segmentStored,
+                         [this](const TranscriptSegment& segment) { delivered.append(segment); });
         // Anything the recorder publishes counts as the recording moving on.
         for (auto signal : {&MeetingRecorder::stateChanged, &MeetingRecorder::micLevelChanged,
                             &MeetingRecorder::systemLevelChanged, &MeetingRecorder::volatileTextChanged,

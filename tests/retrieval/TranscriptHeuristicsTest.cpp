@@ -1,4 +1,4 @@
-#include "meetings/recording/TranscriptHeuristics.h"
+#include "retrieval/TranscriptHeuristics.h"
 #include "support/QtPrinters.h"
 #include "support/TestText.h"
 

@@ -1,4 +1,4 @@
-#include "meetings/recording/Citation.h"
+#include "retrieval/Citation.h"
 #include "claude/JSONReader.h"
 #include "support/QtPrinters.h"
 #include "support/TestText.h"

@@ -26,13 +26,10 @@ MeetingsModelTest::MeetingsModelTest()
 {
     settings.setTranscriptionLocale(q("en_US"));
     model_ = std::make_unique<MeetingsModel>(library.meetings, library.index, recorder, client, settings);
-    MeetingsModel* model = model_.get();
-    recorder.setOnSegment([model](const TranscriptSegment& segment) { model->onSegmentHandler(segment); });
 }
 
 MeetingsModelTest::~MeetingsModelTest()
 {
-    recorder.setOnSegment({});
     model_.reset();
     // What the model's last jobs handed back lets go of their sessions.
     idle(0);

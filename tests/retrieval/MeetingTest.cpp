@@ -1,5 +1,5 @@
-#include "meetings/recording/Meeting.h"
-#include "meetings/recording/LiveAnswer.h"
+#include "retrieval/Meeting.h"
+#include "retrieval/LiveAnswer.h"
 #include "support/QtPrinters.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 
 #include "support/TestKeys.h"
 #include "support/TestRecords.h"

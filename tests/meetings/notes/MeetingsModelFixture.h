@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NotesFixture.h"
+#include "support/NotesFixture.h"
 
 #include "meetings/notes/MeetingSession.h"
 #include "meetings/notes/MeetingsModel.h"

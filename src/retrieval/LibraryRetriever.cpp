@@ -1,11 +1,10 @@
 #include "LibraryRetriever.h"
 
 #include "DateTexts.h"
+#include "TranscriptHeuristics.h"
 
 #include "index/FTSQuery.h"
 #include "index/IndexStore.h"
-#include "meetings/recording/MeetingStore.h"
-#include "meetings/recording/TranscriptHeuristics.h"
 #include "platform/Graphemes.h"
 #include "platform/StandardLocations.h"
 #include "views/FileResultRow.h"
@@ -134,7 +133,7 @@ std::optional<RetrievedPassage> LibraryRetriever::passage(const PassageHit& hit,
         cached = meetings.insert(hit.ownerID, std::move(*meeting));
     }
     return RetrievedPassage{
-        {*kind, hit.ownerID, MeetingStore::passageTitle(*cached), meetingDetail(*kind, *cached), excerpt},
+        {*kind, hit.ownerID, cached->passageTitle(), meetingDetail(*kind, *cached), excerpt},
         text};
 }
 

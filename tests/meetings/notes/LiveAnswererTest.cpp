@@ -1,4 +1,4 @@
-#include "NotesFixture.h"
+#include "support/NotesFixture.h"
 
 #include "meetings/notes/LiveAnswerer.h"
 #include "support/QtPrinters.h"

@@ -1,6 +1,6 @@
 // Which files the clean-up suggests, under which heading, at the edges of
 // every threshold, with the present time fixed.
-#include "library/CleanupRules.h"
+#include "tidy/CleanUpRules.h"
 #include "support/QtPrinters.h"
 #include "support/TestRecords.h"
 
@@ -10,7 +10,7 @@
 #include <optional>
 
 namespace {
-using Kind = CleanupCategory::Kind;
+using Kind = CleanUpCategory::Kind;
 
 const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
 const QString kHome = QStringLiteral("/home/me");
@@ -22,9 +22,9 @@ std::optional<QDateTime> daysAgo(double days)
     return kNow.addMSecs(-qint64(days * 86'400'000.0));
 }
 
-CleanupRules rules()
+CleanUpRules rules()
 {
-    CleanupRules r;
+    CleanUpRules r;
     r.now = kNow;
     r.downloadsFolder = kDownloads;
     r.homeFolder = kHome;
@@ -66,13 +66,13 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-class CleanupRulesCase : public ::testing::TestWithParam<Case> {};
+class CleanUpRulesCase : public ::testing::TestWithParam<Case> {};
 
-TEST_P(CleanupRulesCase, PutsTheFileInItsCategory)
+TEST_P(CleanUpRulesCase, PutsTheFileInItsCategory)
 {
     const Case& c = GetParam();
     EXPECT_EQ(rules().kindOf(c.record), c.expected);
-    const QList<CleanupCategory> categories = rules().categorize({c.record});
+    const QList<CleanUpCategory> categories = rules().categorize({c.record});
     if (c.expected) {
         ASSERT_EQ(categories.size(), 1);
         EXPECT_EQ(categories.first().kind, *c.expected);
@@ -86,7 +86,7 @@ const QString kDoc = QStringLiteral("/home/me/Documents/");
 const QString kDl = QStringLiteral("/home/me/Downloads/");
 
 INSTANTIATE_TEST_SUITE_P(
-    Rules, CleanupRulesCase,
+    Rules, CleanUpRulesCase,
     ::testing::Values(
         // Installers: 7 days of installer age (added, else modified); nothing else ever.
         Case{"dmg added 8 days ago", file(kDoc + "Setup.dmg", FileKind::Archive, {.added = 8}),
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"app in a sibling of the home folder",
              file(QStringLiteral("/home/me2/tool.desktop"), FileKind::App, {.opened = 400}), std::nullopt}));
 
-TEST(CleanupRulesTest, OrdersCategoriesAndFilesLargestFirstKeepingTies)
+TEST(CleanUpRulesTest, OrdersCategoriesAndFilesLargestFirstKeepingTies)
 {
     const FileRecord video = file(kDoc + "Film.mov", FileKind::Video, {.opened = 300}, 700'000'000);
     const FileRecord app =
@@ -193,21 +193,21 @@ TEST(CleanupRulesTest, OrdersCategoriesAndFilesLargestFirstKeepingTies)
     const FileRecord tieB = file(kDl + "c.txt", FileKind::Document, {.opened = 100}, 20);
     const FileRecord big = file(kDl + "d.txt", FileKind::Document, {.opened = 100}, 99);
 
-    const QList<CleanupCategory> onlyAppsAndVideos = rules().categorize({app, video});
+    const QList<CleanUpCategory> onlyAppsAndVideos = rules().categorize({app, video});
     ASSERT_EQ(onlyAppsAndVideos.size(), 2);
     EXPECT_EQ(onlyAppsAndVideos[0].kind, Kind::Videos);
     EXPECT_EQ(onlyAppsAndVideos[1].kind, Kind::Apps);
 
-    const QList<CleanupCategory> downloads = rules().categorize({small, tieA, big, tieB});
+    const QList<CleanUpCategory> downloads = rules().categorize({small, tieA, big, tieB});
     ASSERT_EQ(downloads.size(), 1);
     EXPECT_EQ(downloads[0].files, (QList<FileRecord>{big, tieA, tieB, small}));
     EXPECT_EQ(downloads[0].bytes(), 149);
     EXPECT_TRUE(rules().categorize({}).isEmpty());
 }
 
-TEST(CleanupRulesTest, NoDownloadsFolderTurnsOnlyThatRuleOff)
+TEST(CleanUpRulesTest, NoDownloadsFolderTurnsOnlyThatRuleOff)
 {
-    CleanupRules r = rules();
+    CleanUpRules r = rules();
     r.downloadsFolder.clear();
     EXPECT_EQ(r.kindOf(file(kDl + "report.pdf", FileKind::Document, {.opened = 300})), std::nullopt);
     EXPECT_EQ(r.kindOf(file(kDl + "Setup.dmg", FileKind::Archive, {.added = 30})), Kind::Installers);
@@ -217,30 +217,30 @@ TEST(CleanupRulesTest, NoDownloadsFolderTurnsOnlyThatRuleOff)
               std::nullopt);
 }
 
-TEST(CleanupRulesTest, DownloadsFolderIsCleanedAndNeverTheHomeFolder)
+TEST(CleanUpRulesTest, DownloadsFolderIsCleanedAndNeverTheHomeFolder)
 {
-    EXPECT_EQ(CleanupRules::downloadsFolderFor(QStringLiteral("/home/me/Downloads/"), kHome), kDownloads);
-    EXPECT_EQ(CleanupRules::downloadsFolderFor(QStringLiteral("/home/me/Downloads"), kHome), kDownloads);
-    EXPECT_EQ(CleanupRules::downloadsFolderFor(QStringLiteral("/home/me/"), kHome), QString());
-    EXPECT_EQ(CleanupRules::downloadsFolderFor(QStringLiteral("/home/me"), kHome), QString());
-    EXPECT_EQ(CleanupRules::downloadsFolderFor(QStringLiteral("/"), kHome), QString());
-    EXPECT_EQ(CleanupRules::downloadsFolderFor(QString(), kHome), QString());
+    EXPECT_EQ(CleanUpRules::downloadsFolderFor(QStringLiteral("/home/me/Downloads/"), kHome), kDownloads);
+    EXPECT_EQ(CleanUpRules::downloadsFolderFor(QStringLiteral("/home/me/Downloads"), kHome), kDownloads);
+    EXPECT_EQ(CleanUpRules::downloadsFolderFor(QStringLiteral("/home/me/"), kHome), QString());
+    EXPECT_EQ(CleanUpRules::downloadsFolderFor(QStringLiteral("/home/me"), kHome), QString());
+    EXPECT_EQ(CleanUpRules::downloadsFolderFor(QStringLiteral("/"), kHome), QString());
+    EXPECT_EQ(CleanUpRules::downloadsFolderFor(QString(), kHome), QString());
 
-    const CleanupRules current = CleanupRules::current();
+    const CleanUpRules current = CleanUpRules::current();
     EXPECT_FALSE(current.downloadsFolder.endsWith(QLatin1Char('/')));
     EXPECT_FALSE(current.homeFolder.isEmpty());
     EXPECT_FALSE(current.ownBundleID.isEmpty());
     EXPECT_LE(qAbs(current.now.secsTo(QDateTime::currentDateTimeUtc())), 60);
 }
 
-TEST(CleanupRulesTest, TheAppsOwnIdIsKnownWhetherOrNotTheDesktopNamesIt)
+TEST(CleanUpRulesTest, TheAppsOwnIdIsKnownWhetherOrNotTheDesktopNamesIt)
 {
     const QString saved = QGuiApplication::desktopFileName();
     for (const QString& name : {QString(), QStringLiteral("com.corvath.ondrel")}) {
         QGuiApplication::setDesktopFileName(name);
-        const CleanupRules current = CleanupRules::current();
+        const CleanUpRules current = CleanUpRules::current();
         EXPECT_EQ(current.ownBundleID, kOwnID) << qPrintable(name);
-        CleanupRules fixed = rules();
+        CleanUpRules fixed = rules();
         fixed.ownBundleID = current.ownBundleID;
         FileRecord self =
             file(QStringLiteral("/home/me/.local/share/applications/com.corvath.ondrel.desktop"),
@@ -251,19 +251,19 @@ TEST(CleanupRulesTest, TheAppsOwnIdIsKnownWhetherOrNotTheDesktopNamesIt)
     QGuiApplication::setDesktopFileName(saved);
 }
 
-TEST(CleanupRulesTest, KindsHaveTheirStoredNames)
+TEST(CleanUpRulesTest, KindsHaveTheirStoredNames)
 {
     const QStringList names = {QStringLiteral("installers"), QStringLiteral("downloads"),
                                QStringLiteral("screenshots"), QStringLiteral("videos"),
                                QStringLiteral("apps")};
-    ASSERT_EQ(CleanupKinds::all().size(), names.size());
+    ASSERT_EQ(CleanUpKinds::all().size(), names.size());
     for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(CleanupKinds::toString(CleanupKinds::all()[i]), names[i]);
-        EXPECT_EQ(CleanupKinds::fromString(names[i]), CleanupKinds::all()[i]);
+        EXPECT_EQ(CleanUpKinds::toString(CleanUpKinds::all()[i]), names[i]);
+        EXPECT_EQ(CleanUpKinds::fromString(names[i]), CleanUpKinds::all()[i]);
     }
-    EXPECT_EQ(CleanupKinds::fromString(QStringLiteral("Apps")), std::nullopt);
+    EXPECT_EQ(CleanUpKinds::fromString(QStringLiteral("Apps")), std::nullopt);
     // As records keep extensions: lower case, without the dot.
-    for (const QString& ext : CleanupRules::installerExtensions())
+    for (const QString& ext : CleanUpRules::installerExtensions())
         EXPECT_EQ(ext, ext.toLower().remove(QLatin1Char('.')));
 }
 } // namespace

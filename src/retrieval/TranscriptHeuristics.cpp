@@ -1,6 +1,6 @@
 #include "TranscriptHeuristics.h"
 #include "TextTrimming.h"
-#include "search/LocalQueryParser.h"
+#include "index/QueryStopWords.h"
 
 #include <QTextBoundaryFinder>
 
@@ -248,7 +248,7 @@ const QStringList& TranscriptHeuristics::smallTalkPhrases()
     return phrases;
 }
 
-const QSet<QString>& TranscriptHeuristics::stopWords() { return LocalQueryParser::stopWords(); }
+const QSet<QString>& TranscriptHeuristics::stopWords() { return QueryStopWords::words(); }
 
 QStringList TranscriptHeuristics::sentences(const QString& text)
 {

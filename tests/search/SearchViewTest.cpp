@@ -1,6 +1,6 @@
 // The Search screen in the main window, offscreen, driven by keys and clicks
 // over a seeded library (no Claude key: the local search alone).
-#include "ShellFixture.h"
+#include "support/ShellFixture.h"
 
 #include "app/AppModel.h"
 #include "search/SearchModel.h"

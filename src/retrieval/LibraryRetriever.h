@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Citation.h"
+#include "Meeting.h"
+#include "MeetingLookup.h"
 #include "index/FileRecord.h"
 #include "index/QueryTypes.h"
-#include "meetings/recording/Citation.h"
-#include "meetings/recording/Meeting.h"
 
 #include <QHash>
 #include <QList>
@@ -14,7 +15,6 @@
 #include <optional>
 
 class IndexStore;
-class MeetingStore;
 
 // One passage found for a question: where it came from and the text that
 // goes to Claude.
@@ -31,17 +31,17 @@ size_t qHash(const RetrievedPassage& passage, size_t seed = 0);
 
 // Finds indexed passages for a plain-language question, each with the
 // citation of its file or meeting; used by live answers and by the Ask
-// assistant. Reads the library only through the two stores and writes
-// nothing. Synchronous: runs its statements on the caller's thread.
+// assistant. Reads the library only through the index store and the
+// meetings' store (as a MeetingLookup), and writes nothing. Synchronous: runs its statements on the caller's thread.
 class LibraryRetriever {
 public:
     static constexpr qsizetype passageLength = 900;
     static constexpr qsizetype excerptLength = 240;
 
-    LibraryRetriever(IndexStore& store, MeetingStore& meetings) : store_(&store), meetings_(&meetings) {}
+    LibraryRetriever(IndexStore& store, const MeetingLookup& meetings) : store_(&store), meetings_(&meetings) {}
 
     IndexStore& store() const { return *store_; }
-    MeetingStore& meetings() const { return *meetings_; }
+    const MeetingLookup& meetings() const { return *meetings_; }
 
     // Words that open questions and say nothing of what is looked for.
     static const QSet<QString>& questionStopWords();
@@ -76,5 +76,5 @@ public:
 private:
     // Pointers, so that a retriever can be copied and assigned.
     IndexStore* store_;
-    MeetingStore* meetings_;
+    const MeetingLookup* meetings_;
 };

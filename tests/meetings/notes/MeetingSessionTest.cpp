@@ -1,11 +1,11 @@
 #include "MeetingsModelFixture.h"
 
 #include "claude/ClaudeError.h"
-#include "meetings/notes/DateTexts.h"
+#include "retrieval/DateTexts.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QSignalSpy>
+#include <QThread>
 
 namespace {
 using MeetingSessionTest = MeetingsModelTest;

@@ -167,10 +167,10 @@ TEST_F(MeetingsModelTest, LinesReachTheOpenMeetingOnlyAndOtherMeetingsShowThemWh
 
     TranscriptSegment mine{0, library.kestrelSync.id, Speaker::Me, 10, 12, q("The deck goes out on Friday.")};
     mine.id = library.meetings.insertSegment(mine);
-    recorder.onSegment()(mine);
+    emit recorder.segmentStored(mine);
     TranscriptSegment other{0, library.vendorCall.id, Speaker::Them, 3, 5, q("Birch can start in July.")};
     other.id = library.meetings.insertSegment(other);
-    recorder.onSegment()(other);
+    emit recorder.segmentStored(other);
 
     ASSERT_EQ(session().segments().size(), before + 1);
     EXPECT_EQ(session().segments().last(), mine);
@@ -253,7 +253,7 @@ TEST_F(MeetingsModelTest, LinesAreListedByStartThenSideLiveAndReopenedAlike)
     for (const auto& arrival : arrivals) {
         TranscriptSegment line{0, meeting.id, arrival.speaker, arrival.start, arrival.start + 1, q(arrival.text)};
         line.id = library.meetings.insertSegment(line);
-        recorder.onSegment()(line);
+        emit recorder.segmentStored(line);
     }
     const auto texts = [](const QList<TranscriptSegment>& lines) {
         QStringList texts;

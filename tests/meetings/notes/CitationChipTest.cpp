@@ -83,7 +83,7 @@ TEST_F(CitationChipTest, ALongTitleIsCutToOneLineWithinTheWidestChip)
 TEST_F(CitationChipTest, AClickRunsItsActionAndAnEmptyCitationDrawsNothingWrong)
 {
     QObject* root =
-        loader.load(QUrl::fromLocalFile(QStringLiteral(ONDREL_SOURCE_DIR "/tests/meetings/qml/ChipClicks.qml")));
+        loader.load(QUrl::fromLocalFile(QStringLiteral(ONDREL_SOURCE_DIR "/tests/meetings/notes/qml/ChipClicks.qml")));
     ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
     loader.settle();
     QQuickItem* numbered = findItem(root, "numbered");

@@ -1,4 +1,4 @@
-#include "meetings/recording/TranscriptSegment.h"
+#include "retrieval/TranscriptSegment.h"
 #include "support/QtPrinters.h"
 #include "support/TestText.h"
 

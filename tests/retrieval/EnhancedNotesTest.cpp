@@ -1,4 +1,4 @@
-#include "meetings/recording/EnhancedNotes.h"
+#include "retrieval/EnhancedNotes.h"
 #include "claude/JSONReader.h"
 #include "support/QtPrinters.h"
 #include "support/TestText.h"

@@ -21,6 +21,9 @@ struct Meeting {
     // A new meeting with a fresh id, started at `started`: no title, notes or end.
     static Meeting create(const QDateTime& started, const std::optional<QString>& locale);
 
+    // The title its passages and citations carry: its title, or "Untitled meeting".
+    QString passageTitle() const;
+
     bool operator==(const Meeting& other) const = default;
 };
 

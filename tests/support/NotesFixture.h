@@ -2,8 +2,8 @@
 
 #include "claude/ClaudeClient.h"
 #include "index/IndexStore.h"
-#include "meetings/notes/LibraryRetriever.h"
 #include "meetings/recording/MeetingStore.h"
+#include "retrieval/LibraryRetriever.h"
 #include "support/FakeMessagesServer.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"

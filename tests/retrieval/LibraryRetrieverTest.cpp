@@ -1,4 +1,4 @@
-#include "NotesFixture.h"
+#include "support/NotesFixture.h"
 
 #include "index/SQLiteDatabase.h"
 #include "platform/Graphemes.h"

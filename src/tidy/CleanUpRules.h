@@ -12,7 +12,7 @@
 
 // One clean-up suggestion: the rule that collected its files and the files,
 // largest first.
-struct CleanupCategory {
+struct CleanUpCategory {
     enum class Kind { Installers, Downloads, Screenshots, Videos, Apps };
 
     Kind kind = Kind::Installers;
@@ -21,23 +21,23 @@ struct CleanupCategory {
     // The sum of the files' sizes.
     int64_t bytes() const;
 
-    bool operator==(const CleanupCategory& other) const = default;
+    bool operator==(const CleanUpCategory& other) const = default;
 };
 
-size_t qHash(const CleanupCategory& category, size_t seed = 0);
+size_t qHash(const CleanUpCategory& category, size_t seed = 0);
 
-namespace CleanupKinds {
+namespace CleanUpKinds {
 // installers, downloads, screenshots, videos, apps: the order of a result.
-const QList<CleanupCategory::Kind>& all();
-QString toString(CleanupCategory::Kind kind);
-std::optional<CleanupCategory::Kind> fromString(const QString& name);
-} // namespace CleanupKinds
+const QList<CleanUpCategory::Kind>& all();
+QString toString(CleanUpCategory::Kind kind);
+std::optional<CleanUpCategory::Kind> fromString(const QString& name);
+} // namespace CleanUpKinds
 
 // Which indexed files to suggest for removal, and under which heading. The
 // present time, the Downloads folder, the home folder and the application's
 // own id are fixed when a value is made, so one value judges a whole list
 // against one instant. A pure computation: it reads no disk and no database.
-struct CleanupRules {
+struct CleanUpRules {
     static constexpr int64_t day = 86'400;
     static constexpr int64_t installerAge = 7 * day;
     static constexpr int64_t screenshotAge = 30 * day;
@@ -63,7 +63,7 @@ struct CleanupRules {
     // folder that the desktop points at the home folder itself (its way of
     // having none) counts as none, so the whole home folder is never taken
     // for downloads.
-    static CleanupRules current();
+    static CleanUpRules current();
     // A folder path as the rules compare it: without its trailing "/" ("/"
     // itself becomes empty), and empty when it is the home folder.
     static QString downloadsFolderFor(const QString& path, const QString& homeFolder);
@@ -74,12 +74,12 @@ struct CleanupRules {
     static const QSet<QString>& installerExtensions();
 
     // The non-empty categories for `files`, in the order of
-    // CleanupKinds::all(), each largest first; files of equal size keep
+    // CleanUpKinds::all(), each largest first; files of equal size keep
     // their order. A file stands in at most one category.
-    QList<CleanupCategory> categorize(const QList<FileRecord>& files) const;
+    QList<CleanUpCategory> categorize(const QList<FileRecord>& files) const;
 
     // The category `file` falls in, if any.
-    std::optional<CleanupCategory::Kind> kindOf(const FileRecord& file) const;
+    std::optional<CleanUpCategory::Kind> kindOf(const FileRecord& file) const;
 
 private:
     bool olderThan(const std::optional<QDateTime>& date, int64_t seconds) const;

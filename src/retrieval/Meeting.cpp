@@ -20,6 +20,11 @@ Meeting Meeting::create(const QDateTime& started, const std::optional<QString>& 
     return meeting;
 }
 
+QString Meeting::passageTitle() const
+{
+    return title.isEmpty() ? QStringLiteral("Untitled meeting") : title;
+}
+
 size_t qHash(const Meeting& meeting, size_t seed)
 {
     return qHashMulti(seed, meeting.id, meeting.title, meeting.started, optionalHash(meeting.ended),

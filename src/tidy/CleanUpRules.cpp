@@ -1,4 +1,4 @@
-#include "CleanupRules.h"
+#include "CleanUpRules.h"
 
 #include "platform/StandardLocations.h"
 
@@ -11,15 +11,15 @@
 
 namespace {
 struct KindName {
-    CleanupCategory::Kind kind;
+    CleanUpCategory::Kind kind;
     const char* name;
 };
 constexpr std::array<KindName, 5> kNames{{
-    {CleanupCategory::Kind::Installers, "installers"},
-    {CleanupCategory::Kind::Downloads, "downloads"},
-    {CleanupCategory::Kind::Screenshots, "screenshots"},
-    {CleanupCategory::Kind::Videos, "videos"},
-    {CleanupCategory::Kind::Apps, "apps"},
+    {CleanUpCategory::Kind::Installers, "installers"},
+    {CleanUpCategory::Kind::Downloads, "downloads"},
+    {CleanUpCategory::Kind::Screenshots, "screenshots"},
+    {CleanUpCategory::Kind::Videos, "videos"},
+    {CleanUpCategory::Kind::Apps, "apps"},
 }};
 
 QString withoutTrailingSlash(QString path)
@@ -35,7 +35,7 @@ bool isInside(const QString& path, const QString& folder)
 }
 } // namespace
 
-int64_t CleanupCategory::bytes() const
+int64_t CleanUpCategory::bytes() const
 {
     int64_t total = 0;
     for (const FileRecord& file : files)
@@ -43,7 +43,7 @@ int64_t CleanupCategory::bytes() const
     return total;
 }
 
-size_t qHash(const CleanupCategory& category, size_t seed)
+size_t qHash(const CleanUpCategory& category, size_t seed)
 {
     seed = qHash(int(category.kind), seed);
     for (const FileRecord& file : category.files)
@@ -51,10 +51,10 @@ size_t qHash(const CleanupCategory& category, size_t seed)
     return seed;
 }
 
-const QList<CleanupCategory::Kind>& CleanupKinds::all()
+const QList<CleanUpCategory::Kind>& CleanUpKinds::all()
 {
-    static const QList<CleanupCategory::Kind> kinds = [] {
-        QList<CleanupCategory::Kind> list;
+    static const QList<CleanUpCategory::Kind> kinds = [] {
+        QList<CleanUpCategory::Kind> list;
         for (const KindName& entry : kNames)
             list.append(entry.kind);
         return list;
@@ -62,7 +62,7 @@ const QList<CleanupCategory::Kind>& CleanupKinds::all()
     return kinds;
 }
 
-QString CleanupKinds::toString(CleanupCategory::Kind kind)
+QString CleanUpKinds::toString(CleanUpCategory::Kind kind)
 {
     for (const KindName& entry : kNames) {
         if (entry.kind == kind)
@@ -71,7 +71,7 @@ QString CleanupKinds::toString(CleanupCategory::Kind kind)
     return {};
 }
 
-std::optional<CleanupCategory::Kind> CleanupKinds::fromString(const QString& name)
+std::optional<CleanUpCategory::Kind> CleanUpKinds::fromString(const QString& name)
 {
     for (const KindName& entry : kNames) {
         if (name == QLatin1String(entry.name))
@@ -80,9 +80,9 @@ std::optional<CleanupCategory::Kind> CleanupKinds::fromString(const QString& nam
     return std::nullopt;
 }
 
-CleanupRules CleanupRules::current()
+CleanUpRules CleanUpRules::current()
 {
-    CleanupRules rules;
+    CleanUpRules rules;
     rules.now = QDateTime::currentDateTimeUtc();
     rules.homeFolder = withoutTrailingSlash(QDir::homePath());
     rules.downloadsFolder = downloadsFolderFor(StandardLocations::downloads(), rules.homeFolder);
@@ -92,7 +92,7 @@ CleanupRules CleanupRules::current()
     return rules;
 }
 
-QString CleanupRules::downloadsFolderFor(const QString& path, const QString& homeFolder)
+QString CleanUpRules::downloadsFolderFor(const QString& path, const QString& homeFolder)
 {
     const QString folder = withoutTrailingSlash(QDir::cleanPath(path));
     if (path.isEmpty() || folder == withoutTrailingSlash(homeFolder))
@@ -100,7 +100,7 @@ QString CleanupRules::downloadsFolderFor(const QString& path, const QString& hom
     return folder;
 }
 
-const QSet<QString>& CleanupRules::installerExtensions()
+const QSet<QString>& CleanUpRules::installerExtensions()
 {
     static const QSet<QString> extensions = {
         // Packages and the self-contained applications and installers of this computer.
@@ -113,22 +113,22 @@ const QSet<QString>& CleanupRules::installerExtensions()
     return extensions;
 }
 
-const std::optional<QDateTime>& CleanupRules::firstOf(const std::optional<QDateTime>& a,
+const std::optional<QDateTime>& CleanUpRules::firstOf(const std::optional<QDateTime>& a,
                                                       const std::optional<QDateTime>& b)
 {
     return a ? a : b;
 }
 
-bool CleanupRules::olderThan(const std::optional<QDateTime>& date, int64_t seconds) const
+bool CleanUpRules::olderThan(const std::optional<QDateTime>& date, int64_t seconds) const
 {
     if (!date || !date->isValid())
         return false;
     return date->toMSecsSinceEpoch() < now.toMSecsSinceEpoch() - seconds * 1000;
 }
 
-std::optional<CleanupCategory::Kind> CleanupRules::kindOf(const FileRecord& file) const
+std::optional<CleanUpCategory::Kind> CleanUpRules::kindOf(const FileRecord& file) const
 {
-    using Kind = CleanupCategory::Kind;
+    using Kind = CleanUpCategory::Kind;
     const std::optional<QDateTime>& lastUse = firstOf(file.opened, firstOf(file.added, file.modified));
 
     // A disk image or package is judged as an installer only, wherever it lies.
@@ -159,22 +159,22 @@ std::optional<CleanupCategory::Kind> CleanupRules::kindOf(const FileRecord& file
     return std::nullopt;
 }
 
-QList<CleanupCategory> CleanupRules::categorize(const QList<FileRecord>& files) const
+QList<CleanUpCategory> CleanUpRules::categorize(const QList<FileRecord>& files) const
 {
-    QHash<CleanupCategory::Kind, QList<FileRecord>> buckets;
+    QHash<CleanUpCategory::Kind, QList<FileRecord>> buckets;
     for (const FileRecord& file : files) {
-        if (const std::optional<CleanupCategory::Kind> kind = kindOf(file))
+        if (const std::optional<CleanUpCategory::Kind> kind = kindOf(file))
             buckets[*kind].append(file);
     }
-    QList<CleanupCategory> result;
-    for (CleanupCategory::Kind kind : CleanupKinds::all()) {
+    QList<CleanUpCategory> result;
+    for (CleanUpCategory::Kind kind : CleanUpKinds::all()) {
         auto it = buckets.find(kind);
         if (it == buckets.end() || it->isEmpty())
             continue;
         QList<FileRecord> bucket = std::move(*it);
         std::stable_sort(bucket.begin(), bucket.end(),
                          [](const FileRecord& a, const FileRecord& b) { return a.size > b.size; });
-        result.append(CleanupCategory{kind, std::move(bucket)});
+        result.append(CleanUpCategory{kind, std::move(bucket)});
     }
     return result;
 }

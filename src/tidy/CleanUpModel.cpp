@@ -1,0 +1,87 @@
+#include "CleanUpModel.h"
+#include "TidyLog.h"
+
+#include "index/IndexStore.h"
+#include "index/IndexingStatus.h"
+#include "library/LibraryModel.h"
+
+#include <QPointer>
+
+#include <utility>
+
+CleanUpModel::CleanUpModel(IndexStore& store, QObject* parent)
+    : CleanUpModel(store, &CleanUpRules::current, parent)
+{}
+
+CleanUpModel::CleanUpModel(IndexStore& store, RulesMaker rules, QObject* parent)
+    : QObject(parent), store_(store), rules_(std::move(rules))
+{}
+
+CleanUpModel::~CleanUpModel()
+{
+    task_.cancel();
+    pool_.waitForDone();
+}
+
+qint64 CleanUpModel::bytes() const
+{
+    qint64 total = 0;
+    for (const CleanUpCategory& category : categories_)
+        total += category.bytes();
+    return total;
+}
+
+void CleanUpModel::refresh()
+{
+    if (!storeReady_) {
+        waiting_ = true;
+        return;
+    }
+    task_.cancel();
+    CancellationToken token;
+    task_ = TaskHandle(token);
+    const IndexStore* store = &store_;
+    RulesMaker makeRules = rules_;
+    QPointer<CleanUpModel> guard(this);
+    pool_.start([store, makeRules, token, guard] {
+        // The computation runs to its end; a newer call only drops its publication.
+        const CleanUpRules rules = makeRules();
+        QList<FileRecord> candidates;
+        try {
+            candidates = store->cleanupCandidates(rules.downloadsFolder, CleanUpRules::installerExtensions());
+        } catch (const std::exception& error) {
+            qCWarning(tidyLog) << "The clean-up candidates couldn't be read:" << error.what();
+            candidates.clear();
+        }
+        QList<CleanUpCategory> categories = rules.categorize(candidates);
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, token, categories = std::move(categories)] {
+                if (!guard || token.isCancelled())
+                    return;
+                if (categories != guard->categories_) {
+                    guard->categories_ = categories;
+                    emit guard->categoriesChanged();
+                }
+                emit guard->finished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CleanUpModel::follow(const IndexingStatus& indexing, const LibraryModel& library)
+{
+    connect(&indexing, &IndexingStatus::phaseChanged, this, [this, &indexing, &library] {
+        if (library.isShown() && std::holds_alternative<IndexingStatus::Ready>(indexing.phase()))
+            refresh();
+    });
+}
+
+void CleanUpModel::setStoreReady(bool ready)
+{
+    storeReady_ = ready;
+    if (ready && std::exchange(waiting_, false))
+        refresh();
+}
