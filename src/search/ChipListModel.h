@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 // The chip row's chips as a list that keeps each chip's identity across
 // changes of the reading: `sync` removes the chips that went, moves the ones
@@ -10,6 +11,8 @@
 // reading holds twice, which one it is.
 class ChipListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Search.model.chipList")
 
 public:
     enum Role { KeyRole = Qt::UserRole + 1, ChipRole };

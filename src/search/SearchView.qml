@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Ondrel.Views
-import Ondrel.Shell
+import Ondrel.Search
 
 // The Search destination: one large field over the chips of the current
 // reading and a status line, then the examples (nothing typed), the results
@@ -13,10 +13,10 @@ Item {
     id: screen
     objectName: "screen:search"
 
-    readonly property var search: App.search
+    readonly property var search: Search.model
     // The selected result's file id; -1 for none. Only a click changes it.
     property real selectedID: -1
-    readonly property bool aiReady: App.settings.aiSearchEnabled && App.hasAPIKey
+    readonly property bool aiReady: Search.aiSearchEnabled && Search.hasAPIKey
     readonly property bool blankRequest: search.text.replace(/[ \t]/g, "").length === 0
     readonly property bool hasResults: search.results.length > 0 || search.ranked.length > 0
     readonly property var rankedFiles: search.ranked.map(hit => hit.file)
@@ -33,12 +33,12 @@ Item {
     }
 
     Connections {
-        target: App
+        target: Search
         function onFocusSearchFieldChanged() {
-            if (!App.focusSearchField)
+            if (!Search.focusSearchField)
                 return
             field.forceActiveFocus()
-            App.focusSearchField = false
+            Search.focusSearchField = false
         }
     }
 
@@ -78,12 +78,12 @@ Item {
 
     function select(hit) {
         selectedID = hit.file.id
-        App.inspectItem(hit.file)
+        Search.inspectItem(hit.file)
     }
 
     // Quick Look paging on from the selected result takes the selection along.
     Connections {
-        target: App
+        target: Search
         function onPreviewPaged(fromPath, toPath) {
             const hits = screen.listedHits()
             const left = hits.find(h => h.file.id === screen.selectedID)
@@ -104,7 +104,7 @@ Item {
         const hit = hits.find(h => h.file.id === selectedID)
         if (!hit)
             return false
-        App.previewItem(hit.file, rankedFiles.concat(otherFiles))
+        Search.previewItem(hit.file, rankedFiles.concat(otherFiles))
         return true
     }
 

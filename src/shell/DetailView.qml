@@ -1,10 +1,12 @@
 import QtQuick
+import Ondrel.App
 import Ondrel.Shell
 import Ondrel.Library
 import Ondrel.Home
 import Ondrel.Tidy
 import Ondrel.Ask
 import Ondrel.Meetings
+import Ondrel.Search
 
 // The detail area: the screen of the destination selected in the sidebar.
 // A library destination gets a file browser of its own, kept while the
