@@ -20,7 +20,8 @@ endfunction()
 # registers its types from an object of its archive that no code names, which
 # the linker would leave out. Every program linking the library asks for that
 # object's registration function by name, so the module's types reach the QML
-# type registry wherever the library goes.
+# type registry wherever the library goes, except into a program marked
+# ONDREL_WITHOUT_QML (a helper process that shows nothing).
 function(ondrel_link_qml_types name)
   get_target_property(uri ${name} QT_QML_MODULE_URI)
   if(NOT uri)
@@ -29,7 +30,8 @@ function(ondrel_link_qml_types name)
   string(MAKE_C_IDENTIFIER "qml_register_types_${uri}" registration)
   string(LENGTH "${registration}" length)
   # The function's C++ symbol: void qml_register_types_Ondrel_X().
-  target_link_options(${name} INTERFACE "LINKER:--undefined=_Z${length}${registration}v")
+  target_link_options(${name} INTERFACE
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:ONDREL_WITHOUT_QML>>>:LINKER:--undefined=_Z${length}${registration}v>")
 endfunction()
 
 # One GoogleTest binary per subsystem, run through CTest. Tests start their own
