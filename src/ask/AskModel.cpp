@@ -1,5 +1,7 @@
 #include "AskModel.h"
 
+#include "platform/UserError.h"
+
 #include <QMetaObject>
 #include <QPointer>
 
@@ -74,18 +76,23 @@ void AskModel::run(const QString& question, const QUuid& turnID)
     task_ = chain_.append([model, agent, question, turnID](const CancellationToken& token) {
         if (token.isCancelled())
             return;
-        agent->run(
-            question,
-            [model, turnID](const AskEvent& event) {
-                QMetaObject::invokeMethod(
-                    model.data(),
-                    [model, event, turnID] {
-                        if (model)
-                            model->apply(event, turnID);
-                    },
-                    Qt::QueuedConnection);
-            },
-            token);
+        const AskEventSink sink = [model, turnID](const AskEvent& event) {
+            QMetaObject::invokeMethod(
+                model.data(),
+                [model, event, turnID] {
+                    if (model)
+                        model->apply(event, turnID);
+                },
+                Qt::QueuedConnection);
+        };
+        try {
+            agent->run(question, sink, token);
+        } catch (const TaskCancelled&) {
+            // Stopped: the turn keeps what it had drafted.
+        } catch (...) {
+            // Whatever escapes the agent ends the turn it was answering, said on it.
+            sink(AskEvent::failed(failureText(std::current_exception())));
+        }
         QMetaObject::invokeMethod(
             model.data(),
             [model, turnID] {

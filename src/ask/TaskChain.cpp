@@ -1,5 +1,9 @@
 #include "TaskChain.h"
 
+#include "AskLog.h"
+
+#include "platform/UserError.h"
+
 TaskChain::TaskChain() : thread_([this] { loop(); }) {}
 
 TaskChain::~TaskChain()
@@ -49,8 +53,12 @@ void TaskChain::loop()
         lock.unlock();
         try {
             entry.job(entry.token);
+        } catch (const TaskCancelled&) {
+            // A cancelled job has nothing to report.
         } catch (...) {
             // A job reports its own failures; one that escapes must not end the chain.
+            qCWarning(askLog).noquote() << "A job ended with a failure it did not report:"
+                                        << failureText(std::current_exception());
         }
         entry = {};
         lock.lock();

@@ -1,7 +1,10 @@
 // The chain the Ask model runs its questions and resets on: one job at a
 // time in the order added, a job cancelled before its turn still taking it,
-// and an end that cancels what waits and waits for what runs.
+// an end that cancels what waits and waits for what runs, and a failure a
+// job did not report, logged without ending the chain.
 #include "ask/TaskChain.h"
+#include "platform/UserError.h"
+#include "support/LogCapture.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -68,4 +71,21 @@ TEST(TaskChainTest, EndingTheChainCancelsWhatWaitsAndWaitsForWhatRuns)
     }
     EXPECT_TRUE(finished);
     EXPECT_TRUE(waitingSawCancel);
+}
+
+TEST(TaskChainTest, AFailureThatEscapesAJobIsLoggedAndTheNextJobRuns)
+{
+    LogCapture log("ondrel.ask");
+    std::atomic_bool nextRan{false};
+    {
+        TaskChain chain;
+        chain.append([](const CancellationToken&) { throw UserError(QStringLiteral("The disk is full.")); });
+        chain.append([](const CancellationToken&) { throw TaskCancelled(); });
+        chain.append([&](const CancellationToken&) { nextRan = true; });
+        ASSERT_TRUE(waitUntil([&] { return chain.isIdle(); }));
+    }
+    EXPECT_TRUE(nextRan);
+    // Cancellation is no failure: one line, for the failure alone.
+    EXPECT_EQ(log.captured().size(), 1) << log.captured().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("The disk is full.")));
 }
