@@ -31,11 +31,6 @@
 #include <memory>
 #include <vector>
 
-static void keepLibraryTypes()
-{
-    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Library);
-}
-
 namespace {
 double percentile(std::vector<double> values, double p)
 {
@@ -64,7 +59,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    keepLibraryTypes();
     const int64_t files = argc > 1 ? std::max<int64_t>(1, QByteArray(argv[1]).toLongLong()) : 200'000;
     QTemporaryDir temporary;
     IndexStore store(temporary.filePath(QStringLiteral("Library.sqlite")));

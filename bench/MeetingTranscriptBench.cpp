@@ -32,11 +32,6 @@
 #include <memory>
 #include <vector>
 
-static void keepMeetingTypes()
-{
-    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Meetings);
-}
-
 namespace {
 double percentile(std::vector<double> values, double p)
 {
@@ -59,7 +54,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    keepMeetingTypes();
     const int lines = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10'000;
 
     QTemporaryDir temporary;

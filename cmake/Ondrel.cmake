@@ -12,6 +12,26 @@ function(ondrel_library name)
     file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp")
   endif()
   qt_extract_metatypes(${name})
+  # A deferred call reads its arguments when it runs: the name goes in as text.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL ondrel_link_qml_types [[${name}]])")
+endfunction()
+
+# A library that is a QML module (qt_add_qml_module after ondrel_library)
+# registers its types from an object of its archive that no code names, which
+# the linker would leave out. Every program linking the library asks for that
+# object's registration function by name, so the module's types reach the QML
+# type registry wherever the library goes, except into a program marked
+# ONDREL_WITHOUT_QML (a helper process that shows nothing).
+function(ondrel_link_qml_types name)
+  get_target_property(uri ${name} QT_QML_MODULE_URI)
+  if(NOT uri)
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "qml_register_types_${uri}" registration)
+  string(LENGTH "${registration}" length)
+  # The function's C++ symbol: void qml_register_types_Ondrel_X().
+  target_link_options(${name} INTERFACE
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:ONDREL_WITHOUT_QML>>>:LINKER:--undefined=_Z${length}${registration}v>")
 endfunction()
 
 # One GoogleTest binary per subsystem, run through CTest. Tests start their own

@@ -8,6 +8,7 @@
 #include "platform/TestHost.h"
 #include "retrieval/Citation.h"
 #include "views/Formatters.h"
+#include "views/QmlSingleton.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -108,6 +109,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     makeLibraryScreens();
     makeHomeScreen();
     makeTidyScreens();
+    makeSearchScreens();
     meetingScreens_ = std::make_unique<MeetingScreens>(MeetingScreens::Host{
         *meetings_,
         settings_,
@@ -158,7 +160,8 @@ void AppModel::makeHomeScreen()
         *meetings_,
         *recorder_,
         *libraryActions_,
-        [this](const QString& itemID) { setSelection(SidebarItem::fromID(itemID)); },
+        [this](ScreenID screen) { setSelection(SidebarItem::of(screen)); },
+        [this](FileKind kind) { setSelection(SidebarItem::ofKind(kind)); },
         [this](const QString& sourceID) { setSelectedSourceText(sourceID); },
         [](const QString& path) { QDesktopServices::openUrl(NativePath::fileUrl(path)); },
         &AccountName::fullName,
@@ -183,6 +186,29 @@ void AppModel::makeTidyScreens()
         [this] { return toastText(); },
         [this](const QString& text) { setToast(text); },
     });
+}
+
+void AppModel::makeSearchScreens()
+{
+    searchScreens_ = std::make_unique<SearchScreens>(SearchScreens::Host{
+        *search_,
+        settings_,
+        [this] { return hasAPIKey_; },
+        [this] { return focusSearchField_; },
+        [this](bool value) { setFocusSearchField(value); },
+        [this](const QVariant& file) { inspectItem(file); },
+        [this](const QVariant& file, const QVariantList& files) { previewItem(file, files); },
+        [this] { setSelection(SidebarItem::search()); },
+    });
+    SearchScreens* screens = searchScreens_.get();
+    connect(this, &AppModel::hasAPIKeyChanged, screens, &SearchScreens::notifyAPIKey);
+    connect(this, &AppModel::focusSearchFieldChanged, screens, &SearchScreens::notifyFocusSearchField);
+    connect(this, &AppModel::previewPaged, screens, &SearchScreens::previewPaged);
+}
+
+AppModel* AppModel::create(QQmlEngine* engine, QJSEngine*)
+{
+    return QmlSingleton::take<AppModel>(engine);
 }
 
 AppModel::~AppModel()

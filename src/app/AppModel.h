@@ -21,6 +21,7 @@
 #include "search/LocalQueryParser.h"
 #include "search/SearchEngine.h"
 #include "search/SearchModel.h"
+#include "search/SearchScreens.h"
 #include "settings/AppSettings.h"
 #include "tidy/CleanUpModel.h"
 #include "tidy/DuplicatesModel.h"
@@ -33,12 +34,15 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QJSEngine;
+class QQmlEngine;
 struct Citation;
 
 // The one root model of the process. It owns, for the life of the process,
@@ -52,8 +56,12 @@ struct Citation;
 // screen first, it leaves opening the library, starting the update controller
 // and reading the key to `finishStartUp`, and opens the library off the GUI
 // thread then: upgrading an older one can take a while. Main thread only.
+// QML reads it as the singleton `App` of the module Ondrel.App, the one the
+// application gave the engine.
 class AppModel : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
     Q_PROPERTY(AppSettings* settings READ settingsObject CONSTANT)
     Q_PROPERTY(IndexingStatus* indexing READ indexingObject CONSTANT)
     Q_PROPERTY(AppUpdater* updater READ updaterObject CONSTANT)
@@ -102,6 +110,9 @@ public:
     // an upgrade cut short is rolled back, to run again at the next launch.
     ~AppModel() override;
 
+    // The root model given to `engine` (QmlSingleton::provide), left to its owner.
+    static AppModel* create(QQmlEngine* engine, QJSEngine*);
+
     // Whether the process runs under a test harness; read at every call.
     static bool isRunningTests();
 
@@ -132,6 +143,8 @@ public:
     AskScreens& askScreens() const { return *askScreens_; }
     // What the Meetings screens read, the QML singleton `Meetings`.
     MeetingScreens& meetingScreens() const { return *meetingScreens_; }
+    // What the Search screen reads, the QML singleton `Search`.
+    SearchScreens& searchScreens() const { return *searchScreens_; }
 
     // MARK: Start-up
     // The start-up left for after the first frame, once: starts the update
@@ -303,6 +316,7 @@ private:
     void makeLibraryScreens();
     void makeHomeScreen();
     void makeTidyScreens();
+    void makeSearchScreens();
     void openLibrary();
     void adoptLibrary(TaskOutcome<IndexStore>& opened);
     void completeStartUp();
@@ -335,6 +349,7 @@ private:
     std::unique_ptr<TidyScreens> tidyScreens_;
     std::unique_ptr<AskScreens> askScreens_;
     std::unique_ptr<MeetingScreens> meetingScreens_;
+    std::unique_ptr<SearchScreens> searchScreens_;
 
     std::optional<SidebarItem> selection_ = SidebarItem::home();
     std::optional<QString> selectedSource_;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <QWindow>
+#include <QtQml/qqmlregistration.h>
 
 // Lets the user pick several folders at once, for the folder lists of the
 // settings window and of onboarding (IndexedFolders decides what is added).
@@ -21,6 +22,7 @@
 // Main thread.
 class FolderChooser : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:

@@ -145,11 +145,6 @@ std::optional<FileFilter> SidebarItem::filter() const
     }
 }
 
-QString SidebarItem::screen() const
-{
-    return isLibrary() ? QStringLiteral("library") : SidebarCases::toString(itemCase);
-}
-
 QString SidebarItem::id() const
 {
     switch (itemCase) {
@@ -158,7 +153,7 @@ QString SidebarItem::id() const
     case Case::Folder:
         return kFolderPrefix + path;
     default:
-        return SidebarCases::toString(itemCase);
+        return ScreenIDs::toString(itemCase);
     }
 }
 
@@ -172,7 +167,7 @@ std::optional<SidebarItem> SidebarItem::fromID(const QString& id)
     }
     if (id.startsWith(kFolderPrefix))
         return folder(id.mid(kFolderPrefix.size()));
-    const auto itemCase = SidebarCases::fromString(id);
+    const auto itemCase = ScreenIDs::fromString(id);
     if (!itemCase || *itemCase == Case::Kind || *itemCase == Case::Folder)
         return std::nullopt;
     return of(*itemCase);
@@ -207,55 +202,3 @@ size_t qHash(const SidebarItem& item, size_t seed)
         return qHash(item.path, seed);
     return seed;
 }
-
-namespace SidebarCases {
-const QList<SidebarItem::Case>& all()
-{
-    using C = SidebarItem::Case;
-    static const QList<C> cases = {C::Home,        C::Search,  C::Ask,        C::Recents,
-                                   C::Kind,        C::LargeFiles, C::Screenshots, C::Sources,
-                                   C::Duplicates,  C::Cleanup, C::Meetings,   C::Folder};
-    return cases;
-}
-
-QString toString(SidebarItem::Case itemCase)
-{
-    using C = SidebarItem::Case;
-    switch (itemCase) {
-    case C::Home:
-        return QStringLiteral("home");
-    case C::Search:
-        return QStringLiteral("search");
-    case C::Ask:
-        return QStringLiteral("ask");
-    case C::Recents:
-        return QStringLiteral("recents");
-    case C::Kind:
-        return QStringLiteral("kind");
-    case C::LargeFiles:
-        return QStringLiteral("largeFiles");
-    case C::Screenshots:
-        return QStringLiteral("screenshots");
-    case C::Sources:
-        return QStringLiteral("sources");
-    case C::Duplicates:
-        return QStringLiteral("duplicates");
-    case C::Cleanup:
-        return QStringLiteral("cleanup");
-    case C::Meetings:
-        return QStringLiteral("meetings");
-    case C::Folder:
-        return QStringLiteral("folder");
-    }
-    return {};
-}
-
-std::optional<SidebarItem::Case> fromString(const QString& name)
-{
-    for (SidebarItem::Case c : all()) {
-        if (toString(c) == name)
-            return c;
-    }
-    return std::nullopt;
-}
-} // namespace SidebarCases

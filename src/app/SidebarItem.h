@@ -2,6 +2,7 @@
 
 #include "index/FileFilter.h"
 #include "index/FileKind.h"
+#include "views/ScreenID.h"
 #include "views/ThemeColor.h"
 
 #include <QList>
@@ -20,11 +21,10 @@ struct SidebarItem {
     Q_PROPERTY(QColor lightTint READ lightTint CONSTANT)
     Q_PROPERTY(QColor darkTint READ darkTint CONSTANT)
     Q_PROPERTY(bool isLibrary READ isLibrary CONSTANT)
-    Q_PROPERTY(QString screen READ screen CONSTANT)
+    Q_PROPERTY(ScreenIDs::ScreenID screenID MEMBER itemCase CONSTANT)
 
 public:
-    enum class Case { Home, Search, Ask, Recents, Kind, LargeFiles, Screenshots, Sources, Duplicates, Cleanup,
-                      Meetings, Folder };
+    using Case = ScreenID;
 
     Case itemCase = Case::Home;
     // The payload of `Kind`.
@@ -55,11 +55,8 @@ public:
     // The file filter of a library destination (recents, large files,
     // screenshots, a kind, a folder); none for the fixed screens.
     std::optional<FileFilter> filter() const;
+    // Whether the detail area shows it in a file browser (else its fixed screen).
     bool isLibrary() const { return filter().has_value(); }
-    // The screen the detail area shows for it: "library" for a library
-    // destination, else the fixed screen's own id ("home", "search", "ask",
-    // "sources", "duplicates", "cleanup", "meetings").
-    QString screen() const;
 
     // A stable text naming the destination: "home", "kind:image", "folder:/a/b".
     QString id() const;
@@ -78,11 +75,3 @@ public:
 Q_DECLARE_METATYPE(SidebarItem)
 
 size_t qHash(const SidebarItem& item, size_t seed = 0);
-
-namespace SidebarCases {
-const QList<SidebarItem::Case>& all();
-// "home", "search", "ask", "recents", "kind", "largeFiles", "screenshots",
-// "sources", "duplicates", "cleanup", "meetings", "folder".
-QString toString(SidebarItem::Case itemCase);
-std::optional<SidebarItem::Case> fromString(const QString& name);
-} // namespace SidebarCases

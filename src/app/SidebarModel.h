@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 class AppSettings;
 class LibraryModel;
@@ -19,6 +20,7 @@ class LibraryModel;
 // Main thread.
 class SidebarModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
 
 public:
     enum Role {

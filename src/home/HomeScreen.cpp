@@ -153,29 +153,29 @@ bool HomeScreen::submitSearch(const QString& text)
     if (!request)
         return false;
     host_.search.setText(*request);
-    host_.select(QStringLiteral("search"));
+    host_.show(ScreenID::Search);
     host_.search.submit();
     return true;
 }
 
 void HomeScreen::openKind(const QString& kind)
 {
-    if (FileKinds::fromString(kind))
-        host_.select(QStringLiteral("kind:") + kind);
+    if (const std::optional<FileKind> parsed = FileKinds::fromString(kind))
+        host_.showKind(*parsed);
 }
 
-void HomeScreen::openCleanUp() { host_.select(QStringLiteral("cleanup")); }
+void HomeScreen::openCleanUp() { host_.show(ScreenID::Cleanup); }
 
 void HomeScreen::openDuplicates()
 {
-    host_.select(QStringLiteral("duplicates"));
+    host_.show(ScreenID::Duplicates);
     if (!host_.duplicates.lastScan())
         host_.duplicates.scan();
 }
 
 void HomeScreen::openMeetings()
 {
-    host_.select(QStringLiteral("meetings"));
+    host_.show(ScreenID::Meetings);
     if (host_.recorder.state() != MeetingRecorder::State::Idle)
         return;
     // Left to the event loop, as a task of its own: the tap returns at once.
@@ -183,14 +183,14 @@ void HomeScreen::openMeetings()
         &host_.meetings, [meetings = &host_.meetings] { meetings->newMeeting(true); }, Qt::QueuedConnection);
 }
 
-void HomeScreen::seeAllRecents() { host_.select(QStringLiteral("recents")); }
+void HomeScreen::seeAllRecents() { host_.show(ScreenID::Recents); }
 
-void HomeScreen::seeAllSources() { host_.select(QStringLiteral("sources")); }
+void HomeScreen::seeAllSources() { host_.show(ScreenID::Sources); }
 
 void HomeScreen::showSource(const QString& sourceID)
 {
     host_.selectSource(sourceID);
-    host_.select(QStringLiteral("sources"));
+    host_.show(ScreenID::Sources);
 }
 
 std::optional<FileRecord> HomeScreen::recentAt(int index) const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Onboarding.h"
+#include "index/FileKind.h"
 #include "index/FileRecord.h"
+#include "views/ScreenID.h"
 
 #include <QDateTime>
 #include <QList>
@@ -63,8 +65,9 @@ public:
         MeetingsModel& meetings;
         MeetingRecorder& recorder;
         FileActions& actions;
-        // Shows the destination of a sidebar id ("search", "kind:image", …).
-        std::function<void(const QString& itemID)> select;
+        // Shows a fixed screen or a library listing without payload; shows the files of a kind.
+        std::function<void(ScreenID screen)> show;
+        std::function<void(FileKind kind)> showKind;
         std::function<void(const QString& sourceID)> selectSource;
         // Opens a file in its default application.
         std::function<void(const QString& path)> openFile;

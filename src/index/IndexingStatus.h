@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 #include <cstdint>
 #include <variant>
 
@@ -10,6 +11,7 @@
 // observers are notified there, only when a value really changes.
 class IndexingStatus : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QString text READ text NOTIFY phaseChanged)
     Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY phaseChanged)

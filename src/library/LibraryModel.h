@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +34,7 @@ class IndexingStatus;
 // (see `follow`).
 class LibraryModel : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     // Kind name → number of files, only for kinds that have files.
     Q_PROPERTY(QVariantMap kindCounts READ kindCounts NOTIFY kindStatsChanged)
     // The totals as QML reads numbers (exact below 2^53).

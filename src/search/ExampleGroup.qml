@@ -1,6 +1,6 @@
 import QtQuick
 import Ondrel.Views
-import Ondrel.Shell
+import Ondrel.Search
 
 // One group of example requests on the empty Search screen: its title and
 // symbol over the examples, each of which runs when clicked.
@@ -14,9 +14,7 @@ Column {
     spacing: Theme.spacingNormal
 
     function use(example) {
-        App.search.text = example
-        App.selectionID = "search"
-        App.search.submit()
+        Search.runExample(example)
     }
 
     Row {

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Ondrel.Views
-import Ondrel.Shell
+import Ondrel.Search
 
 // The Search destination: one large field over the chips of the current
 // reading and a status line, then the examples (nothing typed), the results
@@ -13,10 +13,10 @@ Item {
     id: screen
     objectName: "screen:search"
 
-    readonly property var search: App.search
+    readonly property var search: Search.model
     // The selected result's file id; -1 for none. Only a click changes it.
     property real selectedID: -1
-    readonly property bool aiReady: App.settings.aiSearchEnabled && App.hasAPIKey
+    readonly property bool aiReady: Search.aiSearchEnabled && Search.hasAPIKey
     readonly property bool blankRequest: search.text.replace(/[ \t]/g, "").length === 0
     readonly property bool hasResults: search.results.count > 0 || search.ranked.count > 0
 
@@ -31,12 +31,12 @@ Item {
     }
 
     Connections {
-        target: App
+        target: Search
         function onFocusSearchFieldChanged() {
-            if (!App.focusSearchField)
+            if (!Search.focusSearchField)
                 return
             field.forceActiveFocus()
-            App.focusSearchField = false
+            Search.focusSearchField = false
         }
     }
 
@@ -76,12 +76,12 @@ Item {
 
     function select(hit) {
         selectedID = hit.file.id
-        App.inspectItem(hit.file)
+        Search.inspectItem(hit.file)
     }
 
     // Quick Look paging on from the selected result takes the selection along.
     Connections {
-        target: App
+        target: Search
         function onPreviewPaged(fromPath, toPath) {
             const left = screen.search.listedHit(screen.selectedID)
             const reached = screen.search.listedHitAtPath(toPath)
@@ -95,7 +95,7 @@ Item {
         const hit = search.listedHit(selectedID)
         if (!hit)
             return false
-        App.previewItem(hit.file, search.listedFiles())
+        Search.previewItem(hit.file, search.listedFiles())
         return true
     }
 

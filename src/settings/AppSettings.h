@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 // "OndrelClaudeBaseURL", are read on demand and never written. Main thread only.
 class AppSettings : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QStringList indexedFolders READ indexedFolders WRITE setIndexedFolders NOTIFY indexedFoldersChanged)
     Q_PROPERTY(QStringList pinnedFolders READ pinnedFolders WRITE setPinnedFolders NOTIFY pinnedFoldersChanged)
     Q_PROPERTY(QString fastModel READ fastModel WRITE setFastModel NOTIFY fastModelChanged)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.App
 import Ondrel.Views
 import Ondrel.Shell
 
@@ -60,9 +61,9 @@ Item {
             // from elsewhere: it steps aside until the person comes back.
             Loader {
                 id: inspector
-                readonly property var screensWithout: ["ask", "duplicates", "cleanup"]
+                readonly property var screensWithout: [ScreenID.Ask, ScreenID.Duplicates, ScreenID.Cleanup]
                 objectName: "inspector"
-                visible: App.showInspector && !screensWithout.includes(App.selectionID)
+                visible: App.showInspector && !(App.selectedItem && screensWithout.includes(App.selectedItem.screenID))
                 active: false
                 onVisibleChanged: if (visible) active = true
                 Component.onCompleted: if (visible) active = true

@@ -1,10 +1,13 @@
 import QtQuick
+import Ondrel.App
 import Ondrel.Shell
 import Ondrel.Library
 import Ondrel.Home
 import Ondrel.Tidy
 import Ondrel.Ask
 import Ondrel.Meetings
+import Ondrel.Search
+import Ondrel.Views
 
 // The detail area: the screen of the destination selected in the sidebar.
 // A library destination gets a file browser of its own, kept while the
@@ -12,11 +15,12 @@ import Ondrel.Meetings
 Item {
     id: detail
 
-    // What the selection shows: its screen's name, or for a library
-    // destination "library:" and the destination's id.
+    // What the selection shows: a fixed screen, or for a library
+    // destination its own browser, so the destination's id is in the route.
     readonly property var selection: App.selectedItem
-    readonly property string route: !selection ? "home"
-                                    : selection.screen === "library" ? "library:" + selection.id : selection.screen
+    readonly property bool library: selection ? selection.isLibrary : false
+    readonly property int screen: selection ? selection.screenID : ScreenID.Home
+    readonly property string route: library ? "library:" + selection.id : "screen:" + screen
     property string shownRoute: ""
 
     function show() {
@@ -25,18 +29,27 @@ Item {
         shownRoute = route
         // Set to none first: a different library destination must not keep the old browser.
         loader.sourceComponent = undefined
-        loader.sourceComponent = route.startsWith("library:") ? libraryScreen : (screens[route] || homeScreen)
+        loader.sourceComponent = library ? libraryScreen : screenOf(screen)
     }
 
-    readonly property var screens: ({
-        home: homeScreen,
-        search: searchScreen,
-        ask: askScreen,
-        sources: sourcesScreen,
-        duplicates: duplicatesScreen,
-        cleanup: cleanupScreen,
-        meetings: meetingsScreen
-    })
+    function screenOf(id) {
+        switch (id) {
+        case ScreenID.Search:
+            return searchScreen
+        case ScreenID.Ask:
+            return askScreen
+        case ScreenID.Sources:
+            return sourcesScreen
+        case ScreenID.Duplicates:
+            return duplicatesScreen
+        case ScreenID.Cleanup:
+            return cleanupScreen
+        case ScreenID.Meetings:
+            return meetingsScreen
+        default:
+            return homeScreen
+        }
+    }
 
     onRouteChanged: show()
     Component.onCompleted: show()

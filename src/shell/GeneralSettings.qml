@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ondrel.App
 import Ondrel.Views
 import Ondrel.Shell
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.App
 import Ondrel.Views
-import Ondrel.Shell
 
 // Below the sidebar: what indexing does (a spinner while it scans or reads,
 // a clock while it has not begun, a green check mark once it is done, and

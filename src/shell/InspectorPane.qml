@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.App
 import Ondrel.Views
-import Ondrel.Shell
 import Ondrel.Library
 
 // The inspector pane at the detail area's trailing side: a close control

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ondrel.App
 import Ondrel.Views
 import Ondrel.Shell
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.App
 import Ondrel.Views
-import Ondrel.Shell
 import Ondrel.Home
 
 // The first-run sheet over the whole window, shown while the root model

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.App
 import Ondrel.Views
 import Ondrel.Shell
 

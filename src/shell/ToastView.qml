@@ -1,4 +1,5 @@
 import QtQuick
+import Ondrel.App
 import Ondrel.Views
 import Ondrel.Shell
 

@@ -29,7 +29,6 @@ AppUpdater::~AppUpdater()
 
 void AppUpdater::installInto(QQmlEngine& engine)
 {
-    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Update);
     QmlSingleton::provide(engine, *this);
 }
 

@@ -25,14 +25,3 @@ template <class T> T* take(QQmlEngine* engine)
     return static_cast<T*>(providedObject(engine, T::staticMetaObject));
 }
 } // namespace QmlSingleton
-
-// A QML module's C++ types register themselves from an object of its static
-// library that nothing else refers to, which the linker would leave out.
-// Naming the module's registration function (qml_register_types_Ondrel_Views
-// for Ondrel.Views) where its engine is prepared keeps that object linked.
-#define ONDREL_KEEP_QML_TYPES(registration)                                                                  \
-    do {                                                                                                     \
-        extern void registration();                                                                          \
-        volatile auto keep = &registration;                                                                  \
-        Q_UNUSED(keep);                                                                                      \
-    } while (false)

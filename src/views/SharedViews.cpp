@@ -96,7 +96,6 @@ SharedViews* SharedViews::install(QQmlEngine& engine, Theme& theme, FileActions*
         return true;
     }();
     Q_UNUSED(registered);
-    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Views);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     auto* views = new SharedViews(actions, &engine);
     engine.addImageProvider(QStringLiteral("views"), new ViewImageProvider(&views->thumbnails()));

@@ -73,7 +73,7 @@ TEST(SidebarItemTest, EqualityAndHashingByCaseAndPayload)
 TEST(SidebarItemTest, FiltersOfLibraryDestinations)
 {
     for (Case c : {Case::Home, Case::Search, Case::Ask, Case::Sources, Case::Duplicates, Case::Cleanup, Case::Meetings})
-        EXPECT_FALSE(SidebarItem::of(c).filter().has_value()) << SidebarCases::toString(c).toStdString();
+        EXPECT_FALSE(SidebarItem::of(c).filter().has_value()) << ScreenIDs::toString(c).toStdString();
 
     TempDir dir;
     IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
@@ -123,13 +123,17 @@ TEST(SidebarItemTest, ScreensOfTheDetailArea)
         {SidebarItem::ofKind(FileKind::Other), "library"},
         {SidebarItem::folder(QStringLiteral("/a")), "library"},
     };
-    for (const auto& [item, screen] : rows)
-        EXPECT_EQ(item.screen(), QString::fromLatin1(screen)) << item.id().toStdString();
+    for (const auto& [item, screen] : rows) {
+        const QString expected = QString::fromLatin1(screen);
+        EXPECT_EQ(item.isLibrary(), expected == QLatin1String("library")) << item.id().toStdString();
+        if (!item.isLibrary())
+            EXPECT_EQ(ScreenIDs::toString(item.itemCase), expected) << item.id().toStdString();
+    }
 }
 
 TEST(SidebarItemTest, EverySymbolResolves)
 {
-    for (SidebarItem::Case c : SidebarCases::all()) {
+    for (SidebarItem::Case c : ScreenIDs::all()) {
         if (c == SidebarItem::Case::Kind) {
             for (FileKind kind : FileKinds::all())
                 EXPECT_TRUE(Symbols::resolves(SidebarItem::ofKind(kind).symbol()));

@@ -24,12 +24,6 @@
 
 using namespace AskScripts;
 
-static void keepAskTypes()
-{
-    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Ask);
-    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Meetings);
-}
-
 namespace {
 QQuickItem* findItem(QQuickItem* item, const QString& name)
 {
@@ -59,7 +53,6 @@ protected:
                                    [this](const Citation& citation) { opened.append(citation); },
                                    [this](const QUrl& url) { external.append(url); }})
     {
-        keepAskTypes();
         SharedViews::install(loader.engine(), theme, nullptr);
         QmlSingleton::provide(loader.engine(), screens);
     }

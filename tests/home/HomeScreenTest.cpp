@@ -22,12 +22,6 @@
 
 #include <memory>
 
-// The home module's types register from an object nothing else names.
-static void keepHomeTypes()
-{
-    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Home);
-}
-
 namespace {
 // Types ASCII text into the window's focused item, key by key.
 void typeText(QWindow* window, const QString& text)
@@ -103,7 +97,6 @@ class HomeScreenTest : public ::testing::TestWithParam<bool>, protected ScreenFi
 protected:
     HomeScreenTest() : ScreenFixture(keyOptions(QStringLiteral("home-screen")), GetParam() ? "dark" : "light")
     {
-        keepHomeTypes();
         provide(app->homeScreen());
     }
 
@@ -308,7 +301,6 @@ protected:
             [this] { ++closed; },
             [this] { ++indexingStarts; },
         });
-        keepHomeTypes();
         SharedViews::install(loader.engine(), theme, nullptr);
     }
 

@@ -18,12 +18,6 @@
 
 #include <memory>
 
-// The library module's types register from an object nothing else names.
-static void keepLibraryTypes()
-{
-    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Library);
-}
-
 namespace {
 // The file actions the screens call, recorded: nothing is opened for real.
 class RecordingActions : public NoFileActions {
@@ -72,7 +66,6 @@ class LibraryScreensTest : public ::testing::Test, protected ScreenFixture {
 protected:
     LibraryScreensTest() : ScreenFixture(testKeyOptions(QStringLiteral("libraryscreenstests")))
     {
-        keepLibraryTypes();
         provide(app->libraryScreens(), &actions);
     }
 

@@ -258,7 +258,7 @@ TEST_F(SearchViewTest, TheFlowLayoutWrapsBeforeAnItemThatWouldPassTheEdge)
             for (const int w : c.widths)
                 items += q("Item { implicitWidth: %1; implicitHeight: 20 }\n").arg(w);
         }
-        const QString source = q("import QtQuick\nimport Ondrel.Shell\nFlowLayout {\nspacing: 8\n%1%2}\n")
+        const QString source = q("import QtQuick\nimport Ondrel.Search\nFlowLayout {\nspacing: 8\n%1%2}\n")
                                    .arg(c.width > 0 ? q("width: %1\n").arg(c.width) : QString(), items);
         QQmlComponent component(&ondrel->engine());
         component.setData(source.toUtf8(), QUrl(q("qrc:/flow-test.qml")));

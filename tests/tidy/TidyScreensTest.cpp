@@ -12,12 +12,6 @@
 
 #include <memory>
 
-// The tidy module's types register from an object nothing else names.
-static void keepTidyTypes()
-{
-    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Tidy);
-}
-
 namespace {
 int countItems(QObject* root, const QString& prefix)
 {
@@ -50,7 +44,6 @@ class TidyScreensTest : public ::testing::Test, protected ScreenFixture {
 protected:
     TidyScreensTest() : ScreenFixture(testKeyOptions(QStringLiteral("tidyscreenstests")))
     {
-        keepTidyTypes();
         provide(app->tidyScreens());
     }
 

@@ -23,23 +23,6 @@ class AppSettings;
 class QJSEngine;
 class QQmlEngine;
 
-// The models the Meetings screens draw, described to QML; QML makes none.
-struct MeetingsModelForeign {
-    Q_GADGET
-    QML_FOREIGN(MeetingsModel)
-    QML_ANONYMOUS
-};
-struct MeetingSessionForeign {
-    Q_GADGET
-    QML_FOREIGN(MeetingSession)
-    QML_ANONYMOUS
-};
-struct MeetingRecorderForeign {
-    Q_GADGET
-    QML_FOREIGN(MeetingRecorder)
-    QML_ANONYMOUS
-};
-
 // What the Meetings screens (the QML module Ondrel.Meetings) read from the
 // application, as the singleton `Meetings`: the meetings model, the
 // recorder, the open meeting's session, the rows of the list and of the

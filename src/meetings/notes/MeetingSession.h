@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -40,6 +41,7 @@ class MeetingsModel;
 // work. Main thread only.
 class MeetingSession : public QObject, public std::enable_shared_from_this<MeetingSession> {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QString meetingID READ meetingID CONSTANT)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY meetingChanged)
     Q_PROPERTY(QString userNotes READ userNotes WRITE setUserNotes NOTIFY meetingChanged)

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ class MeetingStore;
 // and waits for when it goes. Main thread only.
 class MeetingsModel : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int meetingCount READ meetingCount NOTIFY meetingsChanged)
     Q_PROPERTY(QString selectedID READ selectedIDText WRITE setSelectedIDText NOTIFY selectedIDChanged)
     Q_PROPERTY(MeetingSession* session READ sessionObject NOTIFY sessionChanged)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>
@@ -32,6 +33,7 @@ class SystemAudioCapture;
 // other threads and come back to it.
 class MeetingRecorder : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY stateChanged)
     Q_PROPERTY(QString preparingMessage READ preparingMessage NOTIFY stateChanged)

@@ -10,11 +10,6 @@
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
-static void keepMeetingTypes()
-{
-    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Meetings);
-}
-
 namespace {
 const QUrl chipURL(QStringLiteral("qrc:/qt/qml/Ondrel/Meetings/CitationChip.qml"));
 
@@ -22,7 +17,6 @@ class CitationChipTest : public ::testing::Test {
 protected:
     CitationChipTest() : appearance(nullptr, false), theme(appearance)
     {
-        keepMeetingTypes();
         SharedViews::install(loader.engine(), theme, nullptr);
     }
 

@@ -20,11 +20,6 @@
 
 #include <unistd.h>
 
-static void keepMeetingTypes()
-{
-    ONDREL_KEEP_QML_TYPES(qml_register_types_Ondrel_Meetings);
-}
-
 namespace {
 int countItems(QObject* root, const QString& name)
 {
@@ -43,7 +38,6 @@ class MeetingScreensTest : public ::testing::Test, protected ScreenFixture {
 protected:
     MeetingScreensTest() : ScreenFixture(testKeyOptions(QStringLiteral("meetingscreenstests")))
     {
-        keepMeetingTypes();
         provide(app->meetingScreens());
     }
 

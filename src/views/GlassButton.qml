@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
 
-// A button of the meeting screens in the glass look: a translucent capsule
-// with a hairline edge, or, when prominent, filled with its tint. A symbol
-// before the title, or the symbol alone.
+// A button in the glass look: a translucent capsule with a hairline edge,
+// or, when prominent, filled with its tint. A symbol before the title, or
+// the symbol alone; large unless told otherwise (small in lists and dialogs).
 Button {
     id: button
 
