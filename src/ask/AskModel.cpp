@@ -1,6 +1,5 @@
 #include "AskModel.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 AskModel::AskModel(std::unique_ptr<AskAgent> agent, QObject* parent) : QObject(parent), agent_(std::move(agent))
@@ -77,22 +76,16 @@ void AskModel::run(const QString& question, const QUuid& turnID)
         agent->run(
             question,
             [model, turnID](const AskEvent& event) {
-                QMetaObject::invokeMethod(
-                    model.data(),
-                    [model, event, turnID] {
-                        if (model)
-                            model->apply(event, turnID);
-                    },
-                    Qt::QueuedConnection);
+                postTo(model.data(), [model, event, turnID] {
+                    if (model)
+                        model->apply(event, turnID);
+                });
             },
             token);
-        QMetaObject::invokeMethod(
-            model.data(),
-            [model, turnID] {
-                if (model && !model->turns().isEmpty() && model->turns().last().id == turnID)
-                    model->setBusy(false);
-            },
-            Qt::QueuedConnection);
+        postTo(model.data(), [model, turnID] {
+            if (model && !model->turns().isEmpty() && model->turns().last().id == turnID)
+                model->setBusy(false);
+        });
     });
 }
 

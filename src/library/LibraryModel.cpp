@@ -5,8 +5,6 @@
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 
-#include <QPointer>
-
 #include <utility>
 
 Q_LOGGING_CATEGORY(libraryLog, "ondrel.library", QtCriticalMsg)
@@ -21,17 +19,15 @@ LibraryModel::LibraryModel(IndexStore& store, RulesMaker rules, QObject* parent)
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setTimerType(Qt::PreciseTimer);
     connect(&refreshTimer_, &QTimer::timeout, this, &LibraryModel::load);
-    loadPool_.setMaxThreadCount(2);
 }
 
 LibraryModel::~LibraryModel()
 {
     for (const QMetaObject::Connection& connection : std::as_const(shownViews_))
         disconnect(connection);
-    cleanupTask_.cancel();
     refreshTimer_.stop();
-    loadPool_.waitForDone();
-    cleanupPool_.waitForDone();
+    loads_.wait();
+    cleanups_.wait();
 }
 
 std::optional<KindStat> LibraryModel::kindStat(FileKind kind) const
@@ -101,26 +97,15 @@ void LibraryModel::load()
         loadWaiting_ = true;
         return;
     }
-    const uint64_t generation = ++loadGeneration_;
     const IndexStore* store = &store_;
-    QPointer<LibraryModel> guard(this);
-    loadPool_.start([store, guard, generation] {
-        Snapshot snapshot = read(*store);
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, generation, snapshot = std::move(snapshot)] {
-                if (!guard)
-                    return;
-                // A load started later publishes in its own time, even if it ended first.
-                const bool latest = generation == guard->loadGeneration_;
-                if (latest)
-                    guard->publish(snapshot);
-                emit guard->loadFinished(generation, latest);
-            },
-            Qt::QueuedConnection);
-    });
+    loads_.supersede(
+        this, [store](const CancellationToken&) { return read(*store); },
+        [this](TaskOutcome<Snapshot>& snapshot, uint64_t generation, bool latest) {
+            // A load started later publishes in its own time, even if it ended first.
+            if (latest)
+                publish(snapshot.get());
+            emit loadFinished(generation, latest);
+        });
 }
 
 void LibraryModel::publish(const Snapshot& snapshot)
@@ -180,38 +165,33 @@ void LibraryModel::refreshCleanup()
         cleanupWaiting_ = true;
         return;
     }
-    cleanupTask_.cancel();
-    CancellationToken token;
-    cleanupTask_ = TaskHandle(token);
     const IndexStore* store = &store_;
     RulesMaker makeRules = rules_;
-    QPointer<LibraryModel> guard(this);
-    cleanupPool_.start([store, makeRules, token, guard] {
-        // The computation runs to its end; a newer call only drops its publication.
-        const CleanupRules rules = makeRules();
-        QList<FileRecord> candidates;
-        try {
-            candidates = store->cleanupCandidates(rules.downloadsFolder, CleanupRules::installerExtensions());
-        } catch (const std::exception& error) {
-            qCWarning(libraryLog) << "The clean-up candidates couldn't be read:" << error.what();
-            candidates.clear();
-        }
-        QList<CleanupCategory> categories = rules.categorize(candidates);
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, token, categories = std::move(categories)] {
-                if (!guard || token.isCancelled())
-                    return;
-                if (categories != guard->cleanup_) {
-                    guard->cleanup_ = categories;
-                    emit guard->cleanupChanged();
-                }
-                emit guard->cleanupFinished();
-            },
-            Qt::QueuedConnection);
-    });
+    cleanups_.supersede(
+        this,
+        [store, makeRules](const CancellationToken&) {
+            // The computation runs to its end; a newer call only drops its publication.
+            const CleanupRules rules = makeRules();
+            QList<FileRecord> candidates;
+            try {
+                candidates =
+                    store->cleanupCandidates(rules.downloadsFolder, CleanupRules::installerExtensions());
+            } catch (const std::exception& error) {
+                qCWarning(libraryLog) << "The clean-up candidates couldn't be read:" << error.what();
+                candidates.clear();
+            }
+            return rules.categorize(candidates);
+        },
+        [this](TaskOutcome<QList<CleanupCategory>>& categories, uint64_t, bool latest) {
+            if (!latest)
+                return;
+            if (categories.get() != cleanup_) {
+                cleanup_ = categories.get();
+                emit cleanupChanged();
+            }
+            emit cleanupFinished();
+        },
+        TaskPools::utility());
 }
 
 void LibraryModel::setStoreReady(bool ready)

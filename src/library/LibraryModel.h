@@ -4,14 +4,12 @@
 #include "index/FileRecord.h"
 #include "index/QueryTypes.h"
 #include "platform/BackgroundTask.h"
-#include "platform/UtilityThreadPool.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -125,7 +123,7 @@ public:
     bool isStoreReady() const { return storeReady_; }
 
     // How many loads have started; the generation of the latest.
-    uint64_t loadGeneration() const { return loadGeneration_; }
+    uint64_t loadGeneration() const { return loads_.latest(); }
 
 signals:
     void kindStatsChanged();
@@ -162,15 +160,13 @@ private:
     bool loadWaiting_ = false;
     bool cleanupWaiting_ = false;
 
-    uint64_t loadGeneration_ = 0;
     QTimer refreshTimer_;
     // When the first call of the waiting run of refreshes came.
     QElapsedTimer refreshRun_;
     std::chrono::milliseconds maxRefreshWait_ = defaultMaxRefreshWait;
-    TaskHandle cleanupTask_;
     // The views shown, with the connection that forgets each when it goes.
     QHash<QObject*, QMetaObject::Connection> shownViews_;
     // Declared last: destroyed first, so the jobs are done before the fields they publish to go.
-    QThreadPool loadPool_;
-    UtilityThreadPool cleanupPool_{1};
+    LatestTask loads_;
+    LatestTask cleanups_;
 };

@@ -4,12 +4,12 @@
 
 #include "meetings/recording/Meeting.h"
 #include "meetings/recording/TranscriptSegment.h"
+#include "platform/BackgroundTask.h"
 #include "platform/Cancellation.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -123,7 +123,7 @@ public:
     // The recorder's segment callback: a line of the open meeting goes to its session.
     void onSegmentHandler(const TranscriptSegment& segment);
 
-    // Runs `work` on the model's pool; `done` gets its outcome on the main
+    // Runs `work` on the lengthy pool; `done` gets its outcome on the main
     // thread unless the model is gone by then. Sessions run their Claude
     // requests and retrievals here.
     void runJob(std::function<void(const CancellationToken&)> work,
@@ -165,5 +165,5 @@ private:
     QList<std::function<void()>> afterFinishing_;
     std::shared_ptr<MeetingSession> session_;
     CancellationToken jobsToken_;
-    QThreadPool jobs_;
+    TaskGroup jobs_;
 };
