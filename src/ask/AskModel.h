@@ -3,7 +3,7 @@
 #include "AskAgent.h"
 #include "AskEvent.h"
 #include "AskTurnList.h"
-#include "TaskChain.h"
+#include "platform/TaskChain.h"
 
 #include "platform/BackgroundTask.h"
 

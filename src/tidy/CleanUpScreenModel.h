@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyedListModel.h"
+#include "views/KeyedListModel.h"
 #include "TidyHost.h"
 #include "index/FileRecord.h"
 #include "library/CleanupRules.h"

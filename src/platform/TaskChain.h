@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/BackgroundTask.h"
-#include "platform/Cancellation.h"
+#include "BackgroundTask.h"
+#include "Cancellation.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,7 +1,7 @@
 // The chain the Ask model runs its questions and resets on: one job at a
 // time in the order added, a job cancelled before its turn still taking it,
 // and an end that cancels what waits and waits for what runs.
-#include "ask/TaskChain.h"
+#include "platform/TaskChain.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
