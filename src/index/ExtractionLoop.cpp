@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <thread>
 
 ExtractionLoop::ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract,
                                UtilityThreadPool& pool)
@@ -87,6 +86,8 @@ QList<FileRecord> ExtractionLoop::nextFiles(qsizetype wanted, bool& mayProbe, co
         try {
             store_.setTextState(*unwritable.cbegin(), TextState::Waiting);
         } catch (...) {
+            qCWarning(indexLog) << "Writing still fails; the files that could not be marked stay left out:"
+                                << currentFailure();
             return files;
         }
         writesWork();
@@ -114,190 +115,124 @@ int64_t ExtractionLoop::waitingCount(const QSet<int64_t>& inFlight, qsizetype ch
 
 void ExtractionLoop::runPass(const CancellationToken& token)
 {
-    bool mayProbe = true;
-    // The texts of the last group are stored on a thread of their own while
-    // the next batches are read. The merging those writes owe fills the time
-    // the loop does not wait for the store: once it does, merging stops, and
-    // what is left is owed to a later store with time to spare (pictures take
-    // long to read) or to the pass's last.
-    std::thread storing;
-    std::atomic<bool> stored = false;
-    std::atomic<bool> awaited = false;
-    // However the pass ends, its last store has ended before it does.
-    struct Joined {
-        std::thread& thread;
-        std::atomic<bool>& awaited;
-        ~Joined()
-        {
-            awaited = true;
-            if (thread.joinable())
-                thread.join();
-        }
-    } joined{storing, awaited};
-    QSet<int64_t> beingStored;
-    // `merged`: whether the store may merge all it owes before it ends.
-    const auto finishStoring = [&](bool merged) {
-        if (!merged)
-            awaited = true;
-        if (storing.joinable())
-            storing.join();
-        beingStored.clear();
-    };
-    const auto storeRunning = [&] { return storing.joinable() && !stored; };
-
-    // Read and not stored yet.
-    QList<IndexStore::FileText> group;
-    QSet<int64_t> groupIDs;
-    int groupSize = 0;
-    // Pictures take long to read: a group that holds any is stored as soon as
-    // the one before it is, so that a document saved meanwhile never waits
-    // behind more than the batch being stored and the one being read.
-    bool groupHasPictures = false;
-    // How many files wait besides the batch chosen and those read and not stored.
-    int64_t notChosen = 0;
-    bool firstCount = true;
-
-    const auto startStoring = [&] {
-        beingStored = groupIDs;
-        stored = false;
-        awaited = false;
-        storing = std::thread([this, &stored, &awaited, texts = std::move(group)] {
-            storeTexts(texts, [&awaited] { return !awaited; });
+    // The texts of the last group are stored while the next batches are read.
+    TextStorer storer(
+        [this](const QList<IndexStore::FileText>& texts, const std::function<bool()>& mergeMore) {
+            storeTexts(texts, mergeMore);
             status_.postRevisionIncrease();
-            stored = true;
-        });
-        group.clear();
-        groupIDs.clear();
-        groupSize = 0;
-        groupHasPictures = false;
-    };
-    // Documents (and files of no known type) chosen ahead, read while a store
-    // holds the library (they are quick to read, and the store would hold up
-    // a look at the queue).
-    // Pictures never wait here.
-    QList<FileRecord> ahead;
-    // The next batch. Unless a store runs and documents were chosen ahead, it
-    // is the front of the queue as it stands now: a file that came to wait
-    // meanwhile takes its place by the queue's order, not behind files chosen
-    // before it came. None when the waiting files could not be read: the
-    // pass ends.
-    const auto choose = [&]() -> std::optional<QList<FileRecord>> {
-        QSet<int64_t> excluded = beingStored + groupIDs;
-        try {
-            QList<FileRecord> files;
-            qsizetype chosenNow = 0;
-            bool afresh = firstCount;
-            if (storeRunning() && !ahead.isEmpty()) {
-                files = ahead.mid(0, batchSize);
-                ahead.remove(0, files.size());
-            } else {
-                const qsizetype wanted = groupBatches * batchSize;
-                const qsizetype before = ahead.size();
-                QList<FileRecord> more = nextFiles(wanted, mayProbe, excluded);
-                // Near the end a fresh count costs little, and the last batches show it exactly.
-                afresh = afresh || more.size() < wanted;
-                files = more.mid(0, batchSize);
-                ahead.clear();
-                for (qsizetype i = files.size(); i < more.size() && more[i].kind != FileKind::Image; ++i)
-                    ahead.append(more[i]);
-                chosenNow = files.size() + ahead.size() - before;
-            }
-            for (const QList<FileRecord>* list : {&files, &ahead})
-                for (const FileRecord& file : *list)
-                    excluded.insert(file.id);
-            notChosen = waitingCount(excluded, chosenNow, afresh) + ahead.size();
-            firstCount = false;
-            return files;
-        } catch (...) {
-            qCWarning(indexLog) << "Text extraction paused: the waiting files could not be read:"
-                                << currentFailure();
-            return std::nullopt;
-        }
-    };
-    // The pass ends early: what was read is stored, and nothing more merged.
-    const auto storeLastAndEnd = [&] {
-        finishStoring(false);
-        if (!groupIDs.isEmpty()) {
-            startStoring();
-            finishStoring(false);
-        }
-    };
-
+        },
+        groupBatches);
+    Front front;
     for (;;) {
         if (token.isCancelled()) {
-            storeLastAndEnd();
+            storer.storeRemaining();
             status_.postPhase(IndexingStatus::Ready{});
             return;
         }
         // A group is stored once the store before it is done; while that one
         // runs, more batches of documents are read into the group, up to its size.
-        const bool pending = groupSize > 0;
-        bool mustStore = pending && (!storeRunning() || groupSize >= groupBatches || groupHasPictures);
-        if (mustStore || (!pending && !storeRunning()))
-            finishStoring(false);
-        const std::optional<QList<FileRecord>> chosen = choose();
+        const bool pending = storer.hasGathered();
+        bool mustStore = storer.groupDue();
+        if (mustStore || (!pending && !storer.isStoring()))
+            storer.finish(false);
+        const std::optional<QList<FileRecord>> chosen = nextBatch(front, storer);
         if (!chosen) {
-            storeLastAndEnd();
+            storer.storeRemaining();
             return;
         }
         const QList<FileRecord>& files = *chosen;
         if (pending && !mustStore && files.isEmpty()) {
-            finishStoring(false);
+            storer.finish(false);
             mustStore = true;
         }
         if (mustStore)
-            startStoring();
+            storer.storeGathered();
         if (files.isEmpty()) {
-            if (storing.joinable()) {
+            if (storer.hasHandedOver()) {
                 // Only the files being stored were left: once they are, look
                 // again. A last store merges all that is owed.
-                finishStoring(true);
+                storer.finish(true);
                 continue;
             }
             status_.postPhase(IndexingStatus::Ready{});
             return;
         }
-        const int64_t remaining = notChosen + files.size();
-        status_.postPhase(IndexingStatus::Reading{remaining});
-
-        // This thread and one helper take the files in order.
-        std::atomic<qsizetype> next = 0;
-        QList<std::optional<IndexStore::FileText>> texts(files.size());
-        auto work = [&] {
-            for (;;) {
-                if (token.isCancelled())
-                    return;
-                const qsizetype index = next++;
-                if (index >= files.size())
-                    return;
-                texts[index] = readText(files[index]);
-            }
-        };
-        std::mutex helperMutex;
-        std::condition_variable helperDone;
-        bool helperFinished = files.size() < atOnce;
-        if (!helperFinished) {
-            pool_.start([&] {
-                work();
-                std::lock_guard guard(helperMutex);
-                helperFinished = true;
-                helperDone.notify_all();
-            });
-        }
-        work();
-        {
-            std::unique_lock guard(helperMutex);
-            helperDone.wait(guard, [&] { return helperFinished; });
-        }
-        for (std::optional<IndexStore::FileText>& text : texts)
-            if (text)
-                group.append(std::move(*text));
-        for (const FileRecord& file : files) {
-            groupIDs.insert(file.id);
-            groupHasPictures = groupHasPictures || file.kind == FileKind::Image;
-        }
-        ++groupSize;
+        status_.postPhase(IndexingStatus::Reading{front.notChosen + files.size()});
+        storer.gather(files, readBatch(files, token));
     }
+}
+
+std::optional<QList<FileRecord>> ExtractionLoop::nextBatch(Front& front, const TextStorer& storer)
+{
+    QSet<int64_t> excluded = storer.filesHeld();
+    try {
+        QList<FileRecord> files;
+        qsizetype chosenNow = 0;
+        bool afresh = !front.counted;
+        if (storer.isStoring() && !front.ahead.isEmpty()) {
+            files = front.ahead.mid(0, batchSize);
+            front.ahead.remove(0, files.size());
+        } else {
+            const qsizetype wanted = groupBatches * batchSize;
+            const qsizetype before = front.ahead.size();
+            QList<FileRecord> more = nextFiles(wanted, front.mayProbe, excluded);
+            // Near the end a fresh count costs little, and the last batches show it exactly.
+            afresh = afresh || more.size() < wanted;
+            files = more.mid(0, batchSize);
+            front.ahead.clear();
+            for (qsizetype i = files.size(); i < more.size() && more[i].kind != FileKind::Image; ++i)
+                front.ahead.append(more[i]);
+            chosenNow = files.size() + front.ahead.size() - before;
+        }
+        for (const QList<FileRecord>* list : {&files, &front.ahead})
+            for (const FileRecord& file : *list)
+                excluded.insert(file.id);
+        front.notChosen = waitingCount(excluded, chosenNow, afresh) + front.ahead.size();
+        front.counted = true;
+        return files;
+    } catch (...) {
+        qCWarning(indexLog) << "Text extraction paused: the waiting files could not be read:"
+                            << currentFailure();
+        return std::nullopt;
+    }
+}
+
+QList<IndexStore::FileText> ExtractionLoop::readBatch(const QList<FileRecord>& files,
+                                                      const CancellationToken& token)
+{
+    std::atomic<qsizetype> next = 0;
+    QList<std::optional<IndexStore::FileText>> texts(files.size());
+    auto work = [&] {
+        for (;;) {
+            if (token.isCancelled())
+                return;
+            const qsizetype index = next++;
+            if (index >= files.size())
+                return;
+            texts[index] = readText(files[index]);
+        }
+    };
+    std::mutex helperMutex;
+    std::condition_variable helperDone;
+    bool helperFinished = files.size() < atOnce;
+    if (!helperFinished) {
+        pool_.start([&] {
+            work();
+            std::lock_guard guard(helperMutex);
+            helperFinished = true;
+            helperDone.notify_all();
+        });
+    }
+    work();
+    {
+        std::unique_lock guard(helperMutex);
+        helperDone.wait(guard, [&] { return helperFinished; });
+    }
+    QList<IndexStore::FileText> read;
+    for (std::optional<IndexStore::FileText>& text : texts)
+        if (text)
+            read.append(std::move(*text));
+    return read;
 }
 
 std::optional<FileRecord> ExtractionLoop::toldByContent(const FileRecord& file)
@@ -362,6 +297,8 @@ void ExtractionLoop::storeTexts(const QList<IndexStore::FileText>& texts, const 
         return;
     } catch (...) {
         // One of them could not be stored: each alone, so the others are kept.
+        qCWarning(indexLog) << "Storing" << texts.size() << "texts together failed; each is stored alone:"
+                            << currentFailure();
     }
     for (const IndexStore::FileText& text : texts) {
         try {

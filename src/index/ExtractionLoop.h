@@ -2,12 +2,14 @@
 
 #include "IndexStore.h"
 #include "IndexerSources.h"
+#include "TextStorer.h"
 
 #include <QSet>
 
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 class IndexStore;
 class IndexingStatus;
@@ -57,8 +59,31 @@ public:
     void forgetUnwritable();
 
 private:
+    // What a pass knows of the queue from one batch to the next.
+    struct Front {
+        // Whether unwritable files may be probed (see nextFiles).
+        bool mayProbe = true;
+        // Whether the waiting files were counted in this pass.
+        bool counted = false;
+        // Documents (and files of no known type) chosen ahead, read while a
+        // store holds the library (they are quick to read, and the store would
+        // hold up a look at the queue). Pictures never wait here.
+        QList<FileRecord> ahead;
+        // How many files wait besides the batch chosen and those read and not stored.
+        int64_t notChosen = 0;
+    };
+
     void loop();
     void runPass(const CancellationToken& token);
+    // The next batch. Unless a store runs and documents were chosen ahead, it
+    // is the front of the queue as it stands now: a file that came to wait
+    // meanwhile takes its place by the queue's order, not behind files chosen
+    // before it came. Files `storer` holds are not chosen again. None when the
+    // waiting files could not be read: the pass ends.
+    std::optional<QList<FileRecord>> nextBatch(Front& front, const TextStorer& storer);
+    // The texts of a batch, read by this thread and one helper taking the
+    // files in order; none for a file whose reader failed.
+    QList<IndexStore::FileText> readBatch(const QList<FileRecord>& files, const CancellationToken& token);
     // Up to `wanted` of the files waiting, in their order, leaving out those in
     // `excluded` and the unwritable. When only unwritable files wait, one
     // write tells whether writing works again (`mayProbe`, once per pass, so a

@@ -2,6 +2,7 @@
 
 #include "ContentTypes.h"
 #include "DownloadSource.h"
+#include "IndexLog.h"
 #include "IsolatedExtractor.h"
 
 #include "platform/BoundedCache.h"
@@ -609,6 +610,7 @@ std::optional<QList<HeaderFacts>> FileScanner::readHeaders(const QList<HeaderReq
         }
         return facts;
     } catch (const TaskCancelled&) {
+        // A cancelled walk is no failure; it drops these records and stops.
         return std::nullopt;
     }
 }
@@ -741,6 +743,7 @@ int64_t FileScanner::bundleAllocatedSize(const QString& path)
             return WalkStep::Continue;
         });
     } catch (const UserError&) {
+        qCWarning(indexLog) << "The size of the package" << path << "could not be read:" << currentFailure();
         return 0;
     }
     return total;

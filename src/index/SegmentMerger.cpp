@@ -1,5 +1,6 @@
 #include "SegmentMerger.h"
 
+#include "IndexLog.h"
 #include "SQLiteDatabase.h"
 
 #include <QByteArray>
@@ -100,8 +101,10 @@ void SegmentMerger::mergeOwed(int maxSteps, const std::function<bool()>& more)
                     merged = true;
                     std::this_thread::sleep_for(pause);
                 }
-            } catch (const SQLiteError&) {
+            } catch (const SQLiteError& error) {
                 // Merging is upkeep: the write it follows is done, and the next write tries again.
+                qCWarning(indexLog) << "Merging the segments of" << table.name
+                                    << "was put off:" << error.errorDescription();
             }
         }
     }

@@ -1,7 +1,9 @@
 #include "InotifyWatcher.h"
 
 #include "NativePath.h"
+#include "PlatformLog.h"
 #include "UniqueFd.h"
+#include "UserError.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,6 +152,8 @@ struct InotifyWatcher::Reader {
             loop();
         } catch (...) {
             // A failure here (out of memory) ends watching; the owner still stops cleanly.
+            qCWarning(platformLog) << "Watching ended:"
+                                   << failureText(std::current_exception(), QStringLiteral("an unknown failure"));
         }
         markReady();
     }
@@ -219,6 +223,8 @@ struct InotifyWatcher::Reader {
             handler(report);
         } catch (...) {
             // A failing handler must not end watching.
+            qCWarning(platformLog) << "A handler of changes failed; watching goes on:"
+                                   << failureText(std::current_exception(), QStringLiteral("an unknown failure"));
         }
     }
 

@@ -89,6 +89,8 @@ TEST_F(ExtractionLoopTest, EveryFileEndsWithTextWithoutTextOrFailedAndFailuresAr
     EXPECT_EQ(stateOf(QStringLiteral("locked.txt")), int64_t(TextState::Failed));
     EXPECT_TRUE(log.contains(QStringLiteral("the reader broke down")));
     EXPECT_TRUE(log.contains(QStringLiteral("refused")));
+    // The batch's texts failed together before each was stored alone.
+    EXPECT_TRUE(log.contains(QStringLiteral("each is stored alone")));
     pool.waitForDone();
 }
 
@@ -176,6 +178,7 @@ TEST_F(ExtractionLoopTest, UnwritableFilesAreReadOnceUntilForgottenOrWritesWork)
     scanRoot();
     store.db().exec(QStringLiteral("CREATE TRIGGER broken BEFORE UPDATE OF text_state ON files "
                                    "BEGIN SELECT RAISE(ABORT, 'disk is failing'); END"));
+    IndexLogCapture log;
     ExtractionLoop loop(store, status, counted(), pool);
     const auto readOnceEach = [&](int times) {
         return QTest::qWaitFor(
@@ -192,6 +195,8 @@ TEST_F(ExtractionLoopTest, UnwritableFilesAreReadOnceUntilForgottenOrWritesWork)
         loop.request(CancellationToken());
     pool.waitForDone();
     EXPECT_TRUE(readOnceEach(1));
+    // Each later pass found out that writing still failed.
+    EXPECT_TRUE(log.contains(QStringLiteral("Writing still fails")));
 
     loop.forgetUnwritable();
     loop.request(CancellationToken());

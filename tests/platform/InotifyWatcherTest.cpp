@@ -3,6 +3,7 @@
 #include "platform/Unprivileged.h"
 #include "platform/WatchReportCollector.h"
 #include "support/ByteNames.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 using namespace std::chrono_literals;
 
@@ -496,6 +498,25 @@ TEST(InotifyWatcherTest, HandlerMayStopOrDestroyItsWatcher)
         std::unique_lock lock(mutex);
         EXPECT_TRUE(waitUntil(done, lock, [&] { return destroyed; }));
     }
+}
+
+TEST(InotifyWatcherTest, HandlerThatThrowsIsLoggedAndWatchingGoesOn)
+{
+    TempDir dir;
+    LogCapture log("ondrel.platform");
+    WatchReportCollector collector;
+    std::atomic_bool thrown = false;
+    InotifyWatcher watcher({dir.path()}, shortLatency, [&](const WatchReport& report) {
+        if (!thrown.exchange(true))
+            throw std::runtime_error("the handler broke down");
+        collector.add(report);
+    });
+    ASSERT_TRUE(watcher.start());
+    dir.write("one.txt", "x");
+    ASSERT_TRUE(waitUntil([&] { return thrown.load(); }));
+    const QString second = dir.write("two.txt", "x");
+    ASSERT_TRUE(collector.waitForPath(second));
+    EXPECT_TRUE(log.contains(QStringLiteral("the handler broke down")));
 }
 
 TEST(InotifyWatcherTest, RenameStormEndsWithWatchesUnderTheLastName)
