@@ -27,7 +27,7 @@ QThreadPool* lengthy()
 {
     // Its threads mostly wait, on a disk or on the network; the limit only
     // bounds a burst.
-    static NamedPool named("Ondrel lengthy", 8);
+    static NamedPool named("Ondrel lengthy", 16);
     return &named.pool;
 }
 
