@@ -604,8 +604,10 @@ int AppModel::moveToTrash(const QList<FileRecord>& files, const FileActions::Tra
     }
     try {
         store_->removeFiles(moved);
-    } catch (const UserError&) {
+    } catch (const UserError& error) {
         // The items are in the Trash regardless; the next scan drops their rows.
+        qCWarning(indexLog).noquote() << "The rows of files moved to the Trash stay until the next scan:"
+                                      << error.errorDescription();
     }
     indexing_->increaseRevision();
     if (inspectedFile_ && movedSet.contains(inspectedFile_->path))

@@ -1,5 +1,7 @@
 #include "AskModel.h"
 
+#include "platform/UserError.h"
+
 #include <QPointer>
 
 AskModel::AskModel(std::unique_ptr<AskAgent> agent, QObject* parent) : QObject(parent), agent_(std::move(agent))
@@ -73,15 +75,20 @@ void AskModel::run(const QString& question, const QUuid& turnID)
     task_ = chain_.append([model, agent, question, turnID](const CancellationToken& token) {
         if (token.isCancelled())
             return;
-        agent->run(
-            question,
-            [model, turnID](const AskEvent& event) {
-                postTo(model.data(), [model, event, turnID] {
-                    if (model)
-                        model->apply(event, turnID);
-                });
-            },
-            token);
+        const AskEventSink sink = [model, turnID](const AskEvent& event) {
+            postTo(model.data(), [model, event, turnID] {
+                if (model)
+                    model->apply(event, turnID);
+            });
+        };
+        try {
+            agent->run(question, sink, token);
+        } catch (const TaskCancelled&) {
+            // Stopped: the turn keeps what it had drafted.
+        } catch (...) {
+            // Whatever escapes the agent ends the turn it was answering, said on it.
+            sink(AskEvent::failed(failureText(std::current_exception())));
+        }
         postTo(model.data(), [model, turnID] {
             if (model && !model->turns().isEmpty() && model->turns().last().id == turnID)
                 model->setBusy(false);

@@ -184,6 +184,7 @@ JSONValue MessageAccumulator::Block::contentJSON() const
             try {
                 input = JSONValue::parse(trimmed);
             } catch (const JSONError&) {
+                // Kept as the text that came: whoever runs the tool answers an input that is no object.
                 input = JSONValue(trimmed);
             }
         }

@@ -1,6 +1,8 @@
 #include "TaskChain.h"
 
-TaskChain::TaskChain() : thread_([this] { loop(); }) {}
+#include "UserError.h"
+
+TaskChain::TaskChain(LogCategory log) : log_(log), thread_([this] { loop(); }) {}
 
 TaskChain::~TaskChain()
 {
@@ -49,8 +51,12 @@ void TaskChain::loop()
         lock.unlock();
         try {
             entry.job(entry.token);
+        } catch (const TaskCancelled&) {
+            // A cancelled job has nothing to report.
         } catch (...) {
             // A job reports its own failures; one that escapes must not end the chain.
+            qCWarning(log_).noquote() << "A job ended with a failure it did not report:"
+                                        << failureText(std::current_exception());
         }
         entry = {};
         lock.lock();

@@ -2,8 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Ondrel.Views
+import Ondrel.Home
 import Ondrel.Shell
 
 // What the About window shows: the application with its version, its
@@ -180,14 +180,22 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 implicitWidth: 96
                 implicitHeight: 96
-                DropShadow {
-                    anchors.fill: icon
-                    source: icon
-                    horizontalOffset: 0
-                    verticalOffset: 4
-                    radius: Theme.radiusCard
-                    samples: 29
-                    color: Qt.rgba(244 / 255, 163 / 255, 0, 0.25)
+                // The icon's face, a rounded square inset by a sixteenth of
+                // its edge, casts a soft amber shadow, painted once.
+                BorderImage {
+                    readonly property real corner: 19.5
+                    readonly property real blur: 8
+                    readonly property real reach: Views.cardShadowReach(blur)
+                    x: 6 - reach
+                    y: 6 - reach + 4
+                    width: 84 + 2 * reach
+                    height: 84 + 2 * reach
+                    source: Views.glowSource(corner, blur, 0.25, "#f4a300")
+                    border.left: Views.cardShadowBorder(corner, blur)
+                    border.right: border.left
+                    border.top: border.left
+                    border.bottom: border.left
+                    smooth: true
                 }
                 Image {
                     id: icon
@@ -202,26 +210,11 @@ Item {
             Row {
                 objectName: "aboutName"
                 Layout.alignment: Qt.AlignHCenter
-                Item {
-                    width: corvath.implicitWidth
-                    height: corvath.implicitHeight
-                    Text {
-                        id: corvath
-                        text: "Corvath"
-                        textFormat: Text.PlainText
-                        font: Theme.heroFont
-                        visible: false
-                    }
-                    LinearGradient {
-                        anchors.fill: parent
-                        source: corvath
-                        start: Qt.point(0, 0)
-                        end: Qt.point(width, height)
-                        gradient: Gradient {
-                            GradientStop { position: 0; color: Theme.accentGradientStart }
-                            GradientStop { position: 1; color: Theme.accentGradientEnd }
-                        }
-                    }
+                GradientWord {
+                    text: "Corvath"
+                    font: Theme.heroFont
+                    startColor: Theme.accentGradientStart
+                    endColor: Theme.accentGradientEnd
                 }
                 Text {
                     text: " Ondrel"

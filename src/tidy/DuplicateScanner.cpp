@@ -223,8 +223,12 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
                 const std::optional<FileIdentity> identity = identityOf(file.path);
                 // A file whose size moved since it was listed is not the file of the bucket.
                 return Digest{SHA256::ofFile(file.path, file.size, &token), false, identity};
-            } catch (const std::exception&) {
-                return std::nullopt; // unreadable: left out, tried again next time
+            } catch (const TaskCancelled&) {
+                return std::nullopt;
+            } catch (const std::exception& error) {
+                // Unreadable: left out, tried again next time.
+                qCInfo(tidyLog).noquote() << "The contents of" << file.path << "couldn't be read:" << error.what();
+                return std::nullopt;
             }
         },
         [&](size_t i, std::optional<Digest> digest) {

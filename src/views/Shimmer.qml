@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 // A band half as wide as the content, clear to white at 0.55 to clear, that
 // sweeps from before the leading edge to past the trailing one every 1.4 s,
@@ -28,47 +27,32 @@ Item {
         running: true
     }
 
-    Item {
-        id: bandLayer
-        anchors.fill: parent
-        visible: false
-
-        Rectangle {
-            x: shimmer.phase * 1.5 * shimmer.width
-            width: shimmer.width * 0.5
-            height: shimmer.height
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0) }
-                GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0.55) }
-                GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
-            }
-        }
-    }
-
     Loader {
-        id: mask
+        id: band
         anchors.fill: parent
         active: shimmer.shaders
-        sourceComponent: OpacityMask {
-            id: masked
+        sourceComponent: ShaderEffect {
+            id: effect
+            property real phase
             property Item content: null
-            maskSource: ShaderEffectSource {
-                sourceItem: masked.content
+            // The content as a texture, whose coverage masks the band.
+            property var source: ShaderEffectSource {
+                sourceItem: effect.content
                 hideSource: false
                 live: true
             }
+            fragmentShader: "shaders/shimmer.frag.qsb"
         }
     }
     Binding {
-        target: mask.item
-        when: mask.item !== null
-        property: "source"
-        value: bandLayer
+        target: band.item
+        when: band.item !== null
+        property: "phase"
+        value: shimmer.phase
     }
     Binding {
-        target: mask.item
-        when: mask.item !== null
+        target: band.item
+        when: band.item !== null
         property: "content"
         value: shimmer.target
     }

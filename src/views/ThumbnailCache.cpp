@@ -1,7 +1,10 @@
 #include "ThumbnailCache.h"
 
+#include "ViewsLog.h"
+
 #include "index/IsolatedExtractor.h"
 #include "platform/ThumbnailReaders.h"
+#include "platform/UserError.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -214,8 +217,13 @@ void ThumbnailCache::work()
         if (!picture) {
             try {
                 picture = renderer(job->path, job->pixelEdge);
+            } catch (const TaskCancelled&) {
+                // Quitting: nobody will look at the picture.
+                picture.reset();
             } catch (...) {
                 // A reader that throws has failed like any other: no picture.
+                qCWarning(viewsLog).noquote() << "No thumbnail of" << job->path << "could be made:"
+                                              << failureText(std::current_exception());
                 picture.reset();
             }
         }

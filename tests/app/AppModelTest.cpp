@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 #include "meetings/recording/Citation.h"
 #include "support/Gate.h"
+#include "support/LogCapture.h"
 #include "support/QuietPreferences.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
@@ -573,6 +574,25 @@ TEST_F(AppModelTest, MovingToTheTrashToastsAndDropsTheRows)
     }
     EXPECT_EQ(model->moveToTrash(two), 2);
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 2 files to the Trash \u00b7 4 KB freed")));
+}
+
+TEST_F(AppModelTest, RowsTheLibraryCannotDropAfterAMoveToTheTrashAreLogged)
+{
+    auto model = makeModel();
+    FileRecord file;
+    file.path = dir.write(QStringLiteral("library/kept-row.txt"), QByteArray(2000, 'k'));
+    file.name = QStringLiteral("kept-row.txt");
+    file.size = 2000;
+    model->store().upsert({file}, library, 1);
+    model->store().db().exec(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse BEFORE DELETE ON files BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    LogCapture log("ondrel.index");
+    EXPECT_EQ(model->moveToTrash({indexed(*model, file.path)}), 1);
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 2 KB freed")));
+    EXPECT_FALSE(QFile::exists(file.path));
+    EXPECT_EQ(indexed(*model, file.path).path, file.path) << "the next scan drops the row";
+    EXPECT_TRUE(log.contains(QStringLiteral("disk is full"))) << log.captured().join('\n').toStdString();
+    model->store().db().exec(QStringLiteral("DROP TRIGGER refuse"));
 }
 
 TEST_F(AppModelTest, MovingManyFilesGroupsTheCount)

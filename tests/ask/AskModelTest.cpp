@@ -6,11 +6,14 @@
 #include "../meetings/NotesFixture.h"
 
 #include "ask/AskModel.h"
+#include "platform/UserError.h"
 #include "search/SearchEngine.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -201,6 +204,7 @@ TEST_F(AskModelTest, StopEndsTheTurnAndTheNextQuestionWaitsForTheRollBack)
 
 TEST_F(AskModelTest, NewChatDuringARunResetsAfterTheRollBack)
 {
+    QAbstractItemModelTester tester(model.turnList(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     claude.server.enqueue({textReply({QStringLiteral("First.")}), hangingReply(QStringLiteral("Half"))});
     model.send(QStringLiteral("one"));
     ASSERT_TRUE(waitForIdle());
@@ -236,5 +240,23 @@ TEST_F(AskModelTest, AFailedQuestionEndsItsTurnWithTheError)
     EXPECT_TRUE(last().done);
     EXPECT_EQ(last().error, QStringLiteral("Add your Claude API key in Settings to use AI features."));
     EXPECT_EQ(last().answer, QString());
+    EXPECT_EQ(claude.server.requestCount(), 0);
+}
+
+TEST_F(AskModelTest, AFailureThatEscapesTheAgentEndsItsTurnWithTheError)
+{
+    // The model's name is read outside the agent's own failure handling.
+    AskModel failing(std::make_unique<AskAgent>(
+        client, []() -> QString { throw UserError(QStringLiteral("The settings couldn't be read.")); },
+        lib.retriever(), engine, lib.meetings));
+    failing.send(QStringLiteral("anyone?"));
+    ASSERT_TRUE(waitUntil([&] { return failing.isIdle(); }));
+    // What the ended job posted arrives before anything posted after it.
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(failing.turnCount(), 1);
+    const AskTurn& turn = failing.turns().last();
+    EXPECT_TRUE(turn.done);
+    EXPECT_EQ(turn.error, QStringLiteral("The settings couldn't be read."));
+    EXPECT_FALSE(failing.isBusy());
     EXPECT_EQ(claude.server.requestCount(), 0);
 }

@@ -2,6 +2,7 @@
 // sort order, the summary, selection clicks, keys, reloads after index
 // changes, overlapping loads, and Move to Trash through the root model.
 #include "library/LibraryBrowserModel.h"
+#include "library/LibraryTableModel.h"
 #include "app/AppModel.h"
 #include "app/AppModelFileActions.h"
 #include "app/SidebarItem.h"
@@ -17,6 +18,7 @@
 #include "views/FileItem.h"
 #include "views/Theme.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -438,6 +440,9 @@ TEST_F(LibraryBrowserModelTest, AReloadDropsWhatLeftTheListFromTheSelection)
             record(QStringLiteral("/r/p/f%1.bin").arg(i, 4, 10, QLatin1Char('0')), FileKind::Other, 100, 1));
     add(files);
     auto model = browser(SidebarItem::folder(QStringLiteral("/r/p")));
+    // The list and the table that follows it, through fills, reloads and selections.
+    QAbstractItemModelTester listTester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tableTester(model->table(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     model->setSort(FileSort::Name);
     loadAndWait(*model, store);
     const FileRecord small = model->files().at(0);

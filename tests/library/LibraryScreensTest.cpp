@@ -7,6 +7,7 @@
 #include "support/Waiting.h"
 #include "views/FileActions.h"
 
+#include <QAbstractItemModelTester>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -196,6 +197,8 @@ TEST_F(LibraryScreensTest, DownloadedFromShowsATilePerSourceAndASourcesFiles)
          file(QStringLiteral("c.png"), FileKind::Image, 300,
               QStringLiteral("web:") + QString(240, QLatin1Char('h')) + QStringLiteral(".example"))},
         folder, 1);
+    QAbstractItemModelTester tester(app->libraryScreens().sourceFiles(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     loadLibrary();
 
     QObject* root =

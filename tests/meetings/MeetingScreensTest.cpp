@@ -9,6 +9,7 @@
 #include "support/TestKeys.h"
 #include "support/Waiting.h"
 
+#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -428,6 +429,7 @@ TEST_F(MeetingScreensTest, DeletingFromTheDetailAsksFirst)
 
 TEST_F(MeetingScreensTest, EditsReachTheSessionAndTheListAfterTheSave)
 {
+    QAbstractItemModelTester tester(screens().list(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     addMeeting(QStringLiteral("m"), QString(), QDateTime::currentDateTime());
     QObject* root = loadScreen();
     ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();

@@ -2,6 +2,7 @@
 #include "index/FTSQuery.h"
 #include "index/IndexStore.h"
 #include "index/TextChunker.h"
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
 #include "support/TestText.h"
@@ -151,10 +152,12 @@ TEST_F(MeetingStoreTest, OddRowValuesReadAsDefaults)
           R"({"title":"T","summary":"","sections":[],"decisions":[],"action_items":[]})"}) {
         db.run(QStringLiteral("UPDATE meetings SET enhanced_json = ?, title = 'Kept' WHERE id = 'odd'"),
                {SQLValue::text(q(json))});
+        LogCapture log("ondrel.meetings");
         const std::optional<Meeting> read = store.meeting(QStringLiteral("odd"));
         ASSERT_TRUE(read) << json;
         EXPECT_EQ(read->enhanced, std::nullopt) << json;
         EXPECT_EQ(read->title, "Kept");
+        EXPECT_TRUE(log.contains(QStringLiteral("write-up of meeting odd"))) << json;
     }
     db.run(QStringLiteral("UPDATE meetings SET enhanced_json = ?"),
            {SQLValue::text(QString::fromUtf8(notes().jsonData()))});
@@ -278,7 +281,10 @@ TEST_F(MeetingStoreTest, OddLiveAnswerRowsReadAsDefaults)
                 "VALUES(?, 'm', x'01', 5, ?, 'later')"),
             {SQLValue::text(QStringLiteral("a%1").arg(n++)), SQLValue::text(q(citations))});
     const QDateTime before = QDateTime::currentDateTimeUtc();
+    LogCapture log("ondrel.meetings");
     const QList<LiveAnswer> answers = store.liveAnswers(QStringLiteral("m"));
+    for (const char* id : {"a0", "a1", "a2"})
+        EXPECT_TRUE(log.contains(QStringLiteral("sources of live answer ") + QLatin1String(id))) << id;
     ASSERT_EQ(answers.size(), 3);
     for (const LiveAnswer& answer : answers) {
         EXPECT_TRUE(answer.citations.isEmpty());

@@ -2,6 +2,7 @@
 // after them, changed in place.
 #include "meetings/notes/TranscriptModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ QString row(const TranscriptModel& model, int i)
 TEST(TranscriptModelTest, LinesGrowByInsertsAndPartialsFollowThem)
 {
     TranscriptModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QList<TranscriptSegment> segments{line(1, Speaker::Them, 75.4, "Hello"), line(2, Speaker::Me, 3725, "Hi")};
     model.reset(segments);
     model.setPartials({{Speaker::Them, "so what"}, {Speaker::Me, "I think"}});

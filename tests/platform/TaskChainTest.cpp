@@ -1,7 +1,10 @@
 // The chain the Ask model runs its questions and resets on: one job at a
 // time in the order added, a job cancelled before its turn still taking it,
-// and an end that cancels what waits and waits for what runs.
+// an end that cancels what waits and waits for what runs, and a failure a
+// job did not report, logged without ending the chain.
 #include "platform/TaskChain.h"
+#include "platform/UserError.h"
+#include "support/LogCapture.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,11 @@
 #include <atomic>
 #include <mutex>
 #include <vector>
+
+namespace {
+// The category of the subsystem whose jobs a chain runs, as the Ask chat's is.
+Q_LOGGING_CATEGORY(chainLog, "ondrel.chaintest", QtCriticalMsg)
+} // namespace
 
 TEST(TaskChainTest, JobsRunOneAfterAnotherInTheOrderAdded)
 {
@@ -19,7 +27,7 @@ TEST(TaskChainTest, JobsRunOneAfterAnotherInTheOrderAdded)
     std::atomic_int running{0};
     std::atomic_int most{0};
     {
-        TaskChain chain;
+        TaskChain chain(chainLog);
         auto job = [&](int number) {
             return [&, number](const CancellationToken& token) {
                 most = std::max(most.load(), ++running);
@@ -55,7 +63,7 @@ TEST(TaskChainTest, EndingTheChainCancelsWhatWaitsAndWaitsForWhatRuns)
     std::atomic_bool finished{false};
     std::atomic_bool waitingSawCancel{false};
     {
-        TaskChain chain;
+        TaskChain chain(chainLog);
         chain.append([&](const CancellationToken& token) {
             started = true;
             while (!token.isCancelled())
@@ -68,4 +76,21 @@ TEST(TaskChainTest, EndingTheChainCancelsWhatWaitsAndWaitsForWhatRuns)
     }
     EXPECT_TRUE(finished);
     EXPECT_TRUE(waitingSawCancel);
+}
+
+TEST(TaskChainTest, AFailureThatEscapesAJobIsLoggedAndTheNextJobRuns)
+{
+    LogCapture log("ondrel.chaintest");
+    std::atomic_bool nextRan{false};
+    {
+        TaskChain chain(chainLog);
+        chain.append([](const CancellationToken&) { throw UserError(QStringLiteral("The disk is full.")); });
+        chain.append([](const CancellationToken&) { throw TaskCancelled(); });
+        chain.append([&](const CancellationToken&) { nextRan = true; });
+        ASSERT_TRUE(waitUntil([&] { return chain.isIdle(); }));
+    }
+    EXPECT_TRUE(nextRan);
+    // Cancellation is no failure: one line, for the failure alone.
+    EXPECT_EQ(log.captured().size(), 1) << log.captured().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("The disk is full.")));
 }

@@ -2,6 +2,7 @@
 // insertions are told row by row, so a view animates only what changed.
 #include "search/ChipListModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ QVariantMap chip(const char* facet, const char* value, const char* label = "")
 TEST(ChipListModelTest, TellsOnlyWhatChangedAndKnowsARepeatedKeywordTwice)
 {
     ChipListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);

@@ -4,6 +4,7 @@
 #include "IndexedFolder.h"
 #include "platform/SHA256.h"
 #include "platform/Unprivileged.h"
+#include "support/LogCapture.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -157,11 +158,14 @@ TEST(IdenticalFilesTest, AnUnreadableFileIsLeftOutAndTheOthersAreStillCompared)
     for (const char* name : {"closed.bin", "lonely-closed.bin"})
         ASSERT_EQ(::chmod(QFile::encodeName(folder.path(QString::fromLatin1(name))).constData(), 0), 0);
 
+    LogCapture log("ondrel.tidy");
     const Pass pass = identicalPass(folder.store());
     ASSERT_EQ(pass.groups.size(), 1);
     EXPECT_EQ(namesOf(pass.groups.first()),
               (QStringList{QStringLiteral("root/a.bin"), QStringLiteral("root/b.bin")}));
     EXPECT_FALSE(folder.record(QStringLiteral("closed.bin")).sha256.has_value());
+    for (const char* name : {"closed.bin", "lonely-closed.bin"})
+        EXPECT_TRUE(log.contains(folder.path(QString::fromLatin1(name)))) << log.captured().join('\n').toStdString();
     EXPECT_EQ(pass.count, 5);
 }
 

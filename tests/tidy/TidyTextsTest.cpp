@@ -5,6 +5,7 @@
 #include "views/KeyedListModel.h"
 #include "views/Theme.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -161,6 +162,7 @@ QStringList keys(const KeyedListModel& model)
 TEST(TidyTextsTest, TheKeyedListChangesOnlyWhatChanged)
 {
     KeyedListModel model({"key", "value"}, "key");
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setRows(rows({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}));
     ASSERT_EQ(keys(model), (QStringList{"a", "b", "c", "d"}));
 

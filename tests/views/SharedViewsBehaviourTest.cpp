@@ -8,10 +8,12 @@
 
 #include <QAccessible>
 #include <QFontMetricsF>
+#include <QMetaProperty>
 #include <QQmlProperty>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -134,6 +136,16 @@ TEST_F(SharedViewsBehaviourTest, SmallViewsKeepTheirSizesAndRules)
     auto shimmer = [](QQuickItem* child) { return QString::fromLatin1(child->metaObject()->className()).startsWith(QLatin1String("Shimmer_")); };
     EXPECT_EQ(descendant(item("shimmerOff"), shimmer), nullptr) << "inactive: nothing over the content";
     EXPECT_NE(descendant(item("shimmerOn"), shimmer), nullptr);
+    // Where the scene graph has shaders, the band is drawn by the module's own, found and compiled.
+    auto effect = [](QQuickItem* child) { return child->inherits("QQuickShaderEffect"); };
+    if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software) {
+        QQuickItem* band = descendant(item("shimmerOn"), effect);
+        ASSERT_NE(band, nullptr) << loader.warnings().join('\n').toStdString();
+        ASSERT_FALSE(window->grabWindow().isNull());
+        const QMetaProperty status = band->metaObject()->property(band->metaObject()->indexOfProperty("status"));
+        EXPECT_STREQ(status.enumerator().valueToKey(status.read(band).toInt()), "Compiled")
+            << band->property("log").toString().toStdString();
+    }
 }
 
 TEST_F(SharedViewsBehaviourTest, FileViewsShowTheKindIconAndOfferTheFile)

@@ -1,10 +1,12 @@
 #include "views/ThumbnailCache.h"
 #include "ViewFixtures.h"
 #include "support/Gate.h"
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
 #include "views/Thumbnail.h"
 #include "index/IsolatedExtractor.h"
+#include "platform/UserError.h"
 #include "support/Waiting.h"
 
 #include <QCoreApplication>
@@ -193,6 +195,22 @@ TEST(ThumbnailCacheTest, BadFilesGiveNoPictureAndAreAskedAgain)
         EXPECT_LE(std::max(truncated->width(), truncated->height()), 64);
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST(ThumbnailCacheTest, AReaderThatThrowsGivesNoPictureAndIsLogged)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("odd.png"), QByteArray(100, 'o'));
+    ThumbnailCache cache;
+    cache.setRenderer([](const QString&, int) -> ThumbnailCache::Picture {
+        throw UserError(QStringLiteral("The reader gave up."));
+    });
+    LogCapture log("ondrel.views");
+    EXPECT_FALSE(requestAndWait(cache, path, 64));
+    EXPECT_FALSE(cache.cached(path + QStringLiteral("#64")).has_value());
+    ASSERT_EQ(log.captured().size(), 1);
+    EXPECT_TRUE(log.captured().first().contains(path)) << log.captured().first().toStdString();
+    EXPECT_TRUE(log.captured().first().contains(QStringLiteral("The reader gave up.")));
 }
 
 TEST(ThumbnailCacheTest, APdfThatHangsOrCrashesItsParserGivesNoPictureAndCostsTheAppNothing)

@@ -288,7 +288,8 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
                     losses(system.get()));
                 prepared->system = system;
             } catch (const std::exception&) {
-                // The recording goes on with the microphone alone.
+                // The recording goes on with the microphone alone; the
+                // microphone-only warning says so once it starts.
             }
         } catch (const std::exception& error) {
             failure = describe(error);

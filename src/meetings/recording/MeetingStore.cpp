@@ -1,4 +1,5 @@
 #include "MeetingStore.h"
+#include "MeetingsLog.h"
 
 #include "index/IndexStore.h"
 #include "index/TextChunker.h"
@@ -21,7 +22,10 @@ std::optional<EnhancedNotes> storedNotes(const SQLRow& row)
         return std::nullopt;
     try {
         return EnhancedNotes::fromJSONData(json->toUtf8());
-    } catch (const JSONDecodeError&) {
+    } catch (const JSONDecodeError& error) {
+        // Read as a meeting without a write-up: the next one replaces it.
+        qCWarning(meetingsLog).noquote() << "The write-up of meeting" << text(row, QStringLiteral("id"))
+                                         << "couldn't be read:" << error.description();
         return std::nullopt;
     }
 }
@@ -33,7 +37,10 @@ QList<Citation> storedCitations(const SQLRow& row)
         return {};
     try {
         return Citation::listFromJSONData(json->toUtf8());
-    } catch (const JSONDecodeError&) {
+    } catch (const JSONDecodeError& error) {
+        // The answer is still shown, without its sources.
+        qCWarning(meetingsLog).noquote() << "The sources of live answer" << text(row, QStringLiteral("id"))
+                                         << "couldn't be read:" << error.description();
         return {};
     }
 }

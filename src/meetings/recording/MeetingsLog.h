@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 // What the meeting recorder met and could not do: a transcript line that
-// could not be stored, a meeting closed after an interrupted run. Warnings
-// show by default; QT_LOGGING_RULES="ondrel.meetings=false" silences them.
+// could not be stored, a meeting closed after an interrupted run, a stored
+// write-up that could not be read. Off by default;
+// QT_LOGGING_RULES="ondrel.meetings=true" shows it.
 Q_DECLARE_LOGGING_CATEGORY(meetingsLog)

@@ -1,8 +1,10 @@
 #include "StreamTranscriber.h"
 
+#include "MeetingsLog.h"
 #include "SpeechModelCheck.h"
 
 #include "platform/SpeechDecoder.h"
+#include "platform/UserError.h"
 
 #include <cmath>
 
@@ -75,6 +77,9 @@ void StreamTranscriber::append(AudioBuffer buffer)
     try {
         converted = converter_.convert(std::move(buffer), *target);
     } catch (...) {
+        if (!toldUnconverted_.exchange(true))
+            qCWarning(meetingsLog).noquote() << "Audio that can't be converted for the transcriber is dropped:"
+                                             << failureText(std::current_exception());
         return;
     }
     if (converted.samples.empty())

@@ -64,6 +64,9 @@ private:
     const Speaker speaker_;
     const QString modelFolder_;
     BufferConverter converter_;
+    // Whether a buffer that could not be converted was logged: a capture in
+    // such a format sends one every few milliseconds.
+    std::atomic_bool toldUnconverted_{false};
 
     mutable std::mutex lock_;
     std::condition_variable wake_;

@@ -1,6 +1,7 @@
 #include "meetings/recording/StreamTranscriber.h"
 
 #include "platform/SpeechDecoder.h"
+#include "support/LogCapture.h"
 #include "support/SpeechAudio.h"
 #include "support/TempDir.h"
 
@@ -100,6 +101,14 @@ TEST(StreamTranscriber, ReportsPartialsThenTimedFinalsOffTheCallersThreadAndDrai
     // half of it as 48 kHz stereo that must be converted, the rest as it is.
     transcriber.append(AudioBuffer{{16000, 1}, {}});
     transcriber.append(AudioBuffer{{48000, 2}, {}});
+    // Audio in a format without a rate is dropped, and said once.
+    {
+        LogCapture log("ondrel.meetings");
+        for (int i = 0; i < 3; ++i)
+            transcriber.append(AudioBuffer{{0, 1}, {0.25f, 0.25f}});
+        EXPECT_EQ(log.captured().size(), 1) << log.captured().join('\n').toStdString();
+    }
+    EXPECT_EQ(transcriber.pending(), 0u);
     feed(transcriber, SpeechAudio::silence(1));
     const size_t half = speech.samples.size() / 2;
     AudioBuffer first{speech.format, {speech.samples.begin(), speech.samples.begin() + ptrdiff_t(half)}};

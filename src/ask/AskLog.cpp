@@ -1,0 +1,3 @@
+#include "AskLog.h"
+
+Q_LOGGING_CATEGORY(askLog, "ondrel.ask", QtCriticalMsg)
