@@ -5,7 +5,6 @@
 #include "views/FileItem.h"
 #include "views/Formatters.h"
 
-
 SourceFilesModel::SourceFilesModel(QObject* parent) : FileListModel(parent) {}
 
 SourceFilesModel::~SourceFilesModel()
