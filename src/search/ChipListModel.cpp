@@ -36,6 +36,7 @@ QStringList ChipListModel::keys() const
 
 void ChipListModel::sync(const QVariantList& chips)
 {
+    const int before = count();
     QList<Entry> wanted;
     QHash<QString, int> seen;
     QSet<QString> wantedKeys;
@@ -84,4 +85,6 @@ void ChipListModel::sync(const QVariantList& chips)
             endInsertRows();
         }
     }
+    if (count() != before)
+        emit countChanged();
 }

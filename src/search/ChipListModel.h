@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QVariantList>
+#include <QtQml/qqml.h>
 
 // The chip row's chips as a list that keeps each chip's identity across
 // changes of the reading: `sync` removes the chips that went, moves the ones
@@ -10,6 +11,9 @@
 // reading holds twice, which one it is.
 class ChipListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the search model")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role { KeyRole = Qt::UserRole + 1, ChipRole };
@@ -23,6 +27,10 @@ public:
     // Makes the list the given chips (maps with "facet" and "value"), in their order.
     Q_INVOKABLE void sync(const QVariantList& chips);
     QStringList keys() const;
+    int count() const { return int(entries_.size()); }
+
+signals:
+    void countChanged();
 
 private:
     struct Entry {

@@ -15,30 +15,32 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
-QVariantList hitItems(const QList<FileHit>& hits)
+// The chips as the chip row's list takes them.
+QVariantList chipItems(const QList<FilterChip>& chips)
 {
     QVariantList items;
-    items.reserve(hits.size());
-    for (const FileHit& hit : hits)
-        items.append(QVariant::fromValue(FileHitItem(hit)));
+    items.reserve(chips.size());
+    for (const FilterChip& chip : chips)
+        items.append(chip.toVariant());
     return items;
 }
-
 } // namespace
 
 SearchModel::SearchModel(SearchEngine& engine, ClaudeClient& claude, AppSettings& settings, QObject* parent)
-    : QObject(parent), engine_(engine), claude_(claude), settings_(settings)
+    : QObject(parent), engine_(engine), claude_(claude), settings_(settings),
+      chipList_(new ChipListModel(this)), results_(new SearchResultListModel(this)),
+      ranked_(new SearchResultListModel(this)), otherResults_(new SearchResultListModel(this))
 {
     localTimer_.setSingleShot(true);
     autoTimer_.setSingleShot(true);
     connect(&localTimer_, &QTimer::timeout, this, [this] { startLocalTask(pendingLocal_); });
     connect(&autoTimer_, &QTimer::timeout, this, &SearchModel::submit);
-    chipList_ = new ChipListModel(this);
-    connect(this, &SearchModel::queryChanged, chipList_, [this] { chipList_->sync(chipItems()); });
+    connect(this, &SearchModel::queryChanged, chipList_, [this] { chipList_->sync(chipItems(chips())); });
 }
 
 SearchModel::~SearchModel()
@@ -75,42 +77,59 @@ bool SearchModel::busy() const
 QList<FileHit> SearchModel::otherResults() const
 {
     QSet<int64_t> rankedIDs;
-    for (const FileHit& hit : ranked_)
+    for (const FileHit& hit : ranked())
         rankedIDs.insert(hit.file.id);
     QList<FileHit> others;
-    for (const FileHit& hit : results_) {
+    for (const FileHit& hit : results()) {
         if (!rankedIDs.contains(hit.file.id))
             others.append(hit);
     }
     return others;
 }
 
+QVariant SearchModel::listedHit(double fileID) const
+{
+    for (const FileHit& hit : listed()) {
+        if (double(hit.file.id) == fileID)
+            return QVariant::fromValue(FileHitItem(hit));
+    }
+    return {};
+}
+
+QVariant SearchModel::listedHitAtPath(const QString& path) const
+{
+    for (const FileHit& hit : listed()) {
+        if (hit.file.path == path)
+            return QVariant::fromValue(FileHitItem(hit));
+    }
+    return {};
+}
+
+QVariant SearchModel::listedHitAfter(double fileID, int step) const
+{
+    const QList<FileHit> hits = listed();
+    if (hits.isEmpty())
+        return {};
+    const auto found = std::find_if(hits.cbegin(), hits.cend(),
+                                    [fileID](const FileHit& hit) { return double(hit.file.id) == fileID; });
+    const qsizetype last = hits.size() - 1;
+    const qsizetype next = found == hits.cend()
+                               ? (step > 0 ? 0 : last)
+                               : std::clamp<qsizetype>(found - hits.cbegin() + step, 0, last);
+    return QVariant::fromValue(FileHitItem(hits.at(next)));
+}
+
+QVariantList SearchModel::listedFiles() const
+{
+    QVariantList files;
+    for (const FileHit& hit : listed())
+        files.append(QVariant::fromValue(FileItem(hit.file)));
+    return files;
+}
+
 QString SearchModel::summary() const
 {
     return query_.summary.value_or(QString());
-}
-
-QVariantList SearchModel::chipItems() const
-{
-    QVariantList items;
-    for (const FilterChip& chip : chips())
-        items.append(chip.toVariant());
-    return items;
-}
-
-QVariantList SearchModel::resultItems() const
-{
-    return hitItems(results_);
-}
-
-QVariantList SearchModel::rankedItems() const
-{
-    return hitItems(ranked_);
-}
-
-QVariantList SearchModel::otherItems() const
-{
-    return hitItems(otherResults());
 }
 
 bool SearchModel::keyPresent() const
@@ -144,20 +163,18 @@ void SearchModel::setQuery(const SearchQuery& query)
 
 void SearchModel::setResults(const QList<FileHit>& results)
 {
-    if (results == results_)
+    if (results == this->results())
         return;
-    results_ = results;
-    emit resultsChanged();
-    emit otherResultsChanged();
+    results_->setHits(results);
+    otherResults_->setHits(otherResults());
 }
 
 void SearchModel::setRanked(const QList<FileHit>& ranked)
 {
-    if (ranked == ranked_)
+    if (ranked == this->ranked())
         return;
-    ranked_ = ranked;
-    emit rankedChanged();
-    emit otherResultsChanged();
+    ranked_->setHits(ranked);
+    otherResults_->setHits(otherResults());
 }
 
 void SearchModel::setPhase(Phase phase, const QString& failure)

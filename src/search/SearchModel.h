@@ -5,6 +5,7 @@
 #include "SearchCalendar.h"
 #include "SearchPlan.h"
 #include "SearchReranker.h"
+#include "SearchResultListModel.h"
 
 #include "index/QueryTypes.h"
 #include "platform/BackgroundTask.h"
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <chrono>
 #include <functional>
@@ -39,12 +41,12 @@ class SearchModel : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY phaseChanged)
     Q_PROPERTY(bool aiAnswered READ aiAnswered NOTIFY aiAnsweredChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY queryChanged)
-    Q_PROPERTY(QVariantList chips READ chipItems NOTIFY queryChanged)
-    // The same chips as a list that keeps each one's identity, for a row that animates them.
-    Q_PROPERTY(ChipListModel* chipList READ chipList CONSTANT)
-    Q_PROPERTY(QVariantList results READ resultItems NOTIFY resultsChanged)
-    Q_PROPERTY(QVariantList ranked READ rankedItems NOTIFY rankedChanged)
-    Q_PROPERTY(QVariantList otherResults READ otherItems NOTIFY otherResultsChanged)
+    // The chips of the reading, each keeping its identity across changes so the row animates them.
+    Q_PROPERTY(ChipListModel* chips READ chipList CONSTANT)
+    Q_PROPERTY(SearchResultListModel* results READ resultList CONSTANT)
+    Q_PROPERTY(SearchResultListModel* ranked READ rankedList CONSTANT)
+    // The results Claude did not rank, in the order of the results.
+    Q_PROPERTY(SearchResultListModel* otherResults READ otherResultList CONSTANT)
 
 public:
     enum class Phase { Idle, Searching, Understanding, Ranking, Done, Failed };
@@ -75,9 +77,19 @@ public:
     const QString& text() const { return text_; }
     void setText(const QString& text);
     const SearchQuery& query() const { return query_; }
-    const QList<FileHit>& results() const { return results_; }
-    const QList<FileHit>& ranked() const { return ranked_; }
+    const QList<FileHit>& results() const { return results_->hits(); }
+    const QList<FileHit>& ranked() const { return ranked_->hits(); }
     QList<FileHit> otherResults() const;
+    // The results as the screen lists them: the best matches, then the others.
+    QList<FileHit> listed() const { return ranked() + otherResults(); }
+    // The listed hit of a file, by id or by path; undefined when it isn't listed.
+    Q_INVOKABLE QVariant listedHit(double fileID) const;
+    Q_INVOKABLE QVariant listedHitAtPath(const QString& path) const;
+    // The listed hit `step` rows on from the file's; from a file not listed,
+    // the first one forward or the last one back. Undefined for an empty list.
+    Q_INVOKABLE QVariant listedHitAfter(double fileID, int step) const;
+    // The listed files, in order: what Quick Look pages through.
+    Q_INVOKABLE QVariantList listedFiles() const;
     Phase phase() const { return phase_; }
     QString phaseName() const;
     const QString& failureMessage() const { return failure_; }
@@ -87,10 +99,6 @@ public:
     void setLastAIText(std::optional<QString> text) { lastAIText_ = std::move(text); }
     QList<FilterChip> chips() const { return FilterChip::of(query_); }
     QString summary() const;
-    QVariantList chipItems() const;
-    QVariantList resultItems() const;
-    QVariantList rankedItems() const;
-    QVariantList otherItems() const;
 
     // Return in the field, an example, the home screen's field.
     Q_INVOKABLE void submit();
@@ -113,18 +121,17 @@ public:
     static qsizetype wordCount(const QString& trimmed);
 
     ChipListModel* chipList() const { return chipList_; }
+    SearchResultListModel* resultList() const { return results_; }
+    SearchResultListModel* rankedList() const { return ranked_; }
+    SearchResultListModel* otherResultList() const { return otherResults_; }
 
 signals:
     void textChanged();
     void queryChanged();
-    void resultsChanged();
-    void rankedChanged();
-    void otherResultsChanged();
     void phaseChanged();
     void aiAnsweredChanged();
 
 private:
-    ChipListModel* chipList_;
     void restartSearch();
     void runLocal(const SearchQuery& query, std::chrono::milliseconds delay);
     // The search itself, once the delay is over; leaves the phase alone.
@@ -153,8 +160,11 @@ private:
     Environment environment_;
     QString text_;
     SearchQuery query_;
-    QList<FileHit> results_;
-    QList<FileHit> ranked_;
+    // The lists the screen shows, owned here; the results and the ranked are the state itself.
+    ChipListModel* chipList_;
+    SearchResultListModel* results_;
+    SearchResultListModel* ranked_;
+    SearchResultListModel* otherResults_;
     Phase phase_ = Phase::Idle;
     QString failure_;
     bool aiAnswered_ = false;

@@ -18,9 +18,7 @@ Item {
     property real selectedID: -1
     readonly property bool aiReady: App.settings.aiSearchEnabled && App.hasAPIKey
     readonly property bool blankRequest: search.text.replace(/[ \t]/g, "").length === 0
-    readonly property bool hasResults: search.results.length > 0 || search.ranked.length > 0
-    readonly property var rankedFiles: search.ranked.map(hit => hit.file)
-    readonly property var otherFiles: search.otherResults.map(hit => hit.file)
+    readonly property bool hasResults: search.results.count > 0 || search.ranked.count > 0
 
     // Shown, the screen gives its field the keys, unless the person is
     // stepping through the sidebar with them.
@@ -66,8 +64,8 @@ Item {
     }
 
     // The file menu of one result, with its section's files as the list Quick Look pages through.
-    function showMenu(file, files) {
-        resultMenu.openFor(Views.contextMenu([file], files))
+    function showMenu(file, section) {
+        resultMenu.openFor(Views.contextMenu([file], section.files()))
     }
 
     // A click on a result: the list takes the keys and the file is selected.
@@ -85,36 +83,26 @@ Item {
     Connections {
         target: App
         function onPreviewPaged(fromPath, toPath) {
-            const hits = screen.listedHits()
-            const left = hits.find(h => h.file.id === screen.selectedID)
-            const reached = hits.find(h => h.file.path === toPath)
+            const left = screen.search.listedHit(screen.selectedID)
+            const reached = screen.search.listedHitAtPath(toPath)
             if (left && reached && left.file.path === fromPath)
                 screen.select(reached)
         }
     }
 
-    // The hits in the order the list shows them.
-    function listedHits() {
-        return search.ranked.concat(search.otherResults)
-    }
-
     // Quick Look on the selected result; false when it is not listed.
     function previewSelection() {
-        const hits = search.ranked.concat(search.results)
-        const hit = hits.find(h => h.file.id === selectedID)
+        const hit = search.listedHit(selectedID)
         if (!hit)
             return false
-        App.previewItem(hit.file, rankedFiles.concat(otherFiles))
+        App.previewItem(hit.file, search.listedFiles())
         return true
     }
 
     function moveSelection(step) {
-        const hits = listedHits()
-        if (hits.length === 0)
-            return
-        const at = hits.findIndex(h => h.file.id === selectedID)
-        const next = at < 0 ? (step > 0 ? 0 : hits.length - 1) : Math.max(0, Math.min(hits.length - 1, at + step))
-        select(hits[next])
+        const hit = search.listedHitAfter(selectedID, step)
+        if (hit)
+            select(hit)
     }
 
     FileContextMenu {
@@ -216,14 +204,14 @@ Item {
             readonly property var spring: screen.springCurve(6)
             readonly property int springDuration: 500
 
-            visible: screen.search.chips.length > 0
+            visible: screen.search.chips.count > 0
             width: parent.width
             height: 30
             orientation: ListView.Horizontal
             spacing: Theme.spacingNormal
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            model: screen.search.chipList
+            model: screen.search.chips
 
             add: Transition {
                 NumberAnimation {
@@ -491,7 +479,7 @@ Item {
 
                 Row {
                     objectName: "bestMatchesHeader"
-                    visible: screen.search.ranked.length > 0
+                    visible: screen.search.ranked.count > 0
                     topPadding: 4
                     spacing: Theme.spacingNormal
                     Text {
@@ -510,10 +498,11 @@ Item {
                     onItemAdded: (index, item) => item.view = screen
                     Item {
                         id: rankedItem
-                        required property var modelData
+                        required property var hit
+                        required property var file
+                        required property real fileID
                         // The screen, set when the row is made.
                         property var view: null
-                        readonly property real fileID: modelData.file.id
                         objectName: "result:" + fileID
                         width: parent ? parent.width : 0
                         height: rankedRow.implicitHeight
@@ -521,24 +510,24 @@ Item {
                             id: rankedRow
                             width: rankedItem.width
                             height: rankedItem.height
-                            hit: rankedItem.modelData
+                            hit: rankedItem.hit
                             isSelected: rankedItem.view !== null && rankedItem.view.selectedID === rankedItem.fileID
                         }
                         TapHandler {
                             onTapped: {
-                                rankedItem.view.activate(rankedItem.modelData)
+                                rankedItem.view.activate(rankedItem.hit)
                             }
-                            onDoubleTapped: Views.open([rankedItem.modelData.file])
+                            onDoubleTapped: Views.open([rankedItem.file])
                         }
                         TapHandler {
                             acceptedButtons: Qt.RightButton
-                            onTapped: rankedItem.view.showMenu(rankedItem.modelData.file, rankedItem.view.rankedFiles)
+                            onTapped: rankedItem.view.showMenu(rankedItem.file, rankedItem.view.search.ranked)
                         }
                     }
                 }
                 Text {
                     objectName: "otherResultsHeader"
-                    visible: screen.search.ranked.length > 0 && screen.search.otherResults.length > 0
+                    visible: screen.search.ranked.count > 0 && screen.search.otherResults.count > 0
                     topPadding: 18
                     text: "Other results"
                     font: Theme.font("headline")
@@ -549,10 +538,11 @@ Item {
                     onItemAdded: (index, item) => item.view = screen
                     Item {
                         id: otherItem
-                        required property var modelData
+                        required property var hit
+                        required property var file
+                        required property real fileID
                         // The screen, set when the row is made.
                         property var view: null
-                        readonly property real fileID: modelData.file.id
                         objectName: "result:" + fileID
                         width: parent ? parent.width : 0
                         height: otherRow.implicitHeight
@@ -560,18 +550,18 @@ Item {
                             id: otherRow
                             width: otherItem.width
                             height: otherItem.height
-                            hit: otherItem.modelData
+                            hit: otherItem.hit
                             isSelected: otherItem.view !== null && otherItem.view.selectedID === otherItem.fileID
                         }
                         TapHandler {
                             onTapped: {
-                                otherItem.view.activate(otherItem.modelData)
+                                otherItem.view.activate(otherItem.hit)
                             }
-                            onDoubleTapped: Views.open([otherItem.modelData.file])
+                            onDoubleTapped: Views.open([otherItem.file])
                         }
                         TapHandler {
                             acceptedButtons: Qt.RightButton
-                            onTapped: otherItem.view.showMenu(otherItem.modelData.file, otherItem.view.otherFiles)
+                            onTapped: otherItem.view.showMenu(otherItem.file, otherItem.view.search.otherResults)
                         }
                     }
                 }

@@ -19,6 +19,7 @@ TEST(ChipListModelTest, TellsOnlyWhatChangedAndKnowsARepeatedKeywordTwice)
 {
     ChipListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy counted(&model, &ChipListModel::countChanged);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
@@ -28,6 +29,8 @@ TEST(ChipListModelTest, TellsOnlyWhatChangedAndKnowsARepeatedKeywordTwice)
     model.sync({chip("ext", "pdf"), chip("keyword", "plan"), chip("keyword", "plan")});
     EXPECT_EQ(model.keys(), (QStringList{"ext:pdf#0", "keyword:plan#0", "keyword:plan#1"}));
     EXPECT_EQ(inserted.size(), 3);
+    EXPECT_EQ(model.property("count").toInt(), 3);
+    EXPECT_EQ(counted.size(), 1);
 
     // A kind comes first: one insertion, nothing else moves in the list.
     inserted.clear();

@@ -11,9 +11,11 @@
 #include "support/TestEnvironment.h"
 #include "support/TestText.h"
 #include "support/Waiting.h"
+#include "views/FileItem.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTimeZone>
 
@@ -49,6 +51,24 @@ QStringList names(const QList<FileHit>& hits)
     for (const FileHit& hit : hits)
         list.append(hit.file.name);
     return list;
+}
+
+// The hits a list shows, read the way its rows read them.
+QList<FileHit> shown(const SearchResultListModel* list)
+{
+    QList<FileHit> hits;
+    for (int row = 0; row < list->rowCount(); ++row)
+        hits.append(list->data(list->index(row), SearchResultListModel::HitRole).value<FileHitItem>().hit());
+    return hits;
+}
+
+// The chips the chip row shows.
+QVariantList shown(const ChipListModel* list)
+{
+    QVariantList chips;
+    for (int row = 0; row < list->rowCount(); ++row)
+        chips.append(list->data(list->index(row), ChipListModel::ChipRole));
+    return chips;
 }
 
 class SearchModelTest : public ::testing::Test {
@@ -136,6 +156,10 @@ protected:
 
 TEST_F(SearchModelTest, LocalResultsFirstThenClaudesReadingThenBestMatches)
 {
+    using Tester = QAbstractItemModelTester;
+    const Tester results(model.resultList(), Tester::FailureReportingMode::Fatal);
+    const Tester ranked(model.rankedList(), Tester::FailureReportingMode::Fatal);
+    const Tester others(model.otherResultList(), Tester::FailureReportingMode::Fatal);
     model.setText(q("electricity plan"));
     EXPECT_EQ(model.phase(), Phase::Searching);
     ASSERT_TRUE(settle());
@@ -162,6 +186,37 @@ TEST_F(SearchModelTest, LocalResultsFirstThenClaudesReadingThenBestMatches)
     EXPECT_EQ(model.otherResults().size(), model.results().size() - 1);
     for (const FileHit& hit : model.otherResults())
         EXPECT_NE(hit.file.id, plan);
+    EXPECT_EQ(shown(model.resultList()), model.results());
+    EXPECT_EQ(shown(model.rankedList()), model.ranked());
+    EXPECT_EQ(shown(model.otherResultList()), model.otherResults());
+    EXPECT_EQ(model.otherResultList()->property("count").toInt(), model.otherResults().size());
+
+    // The keys step through the best matches, then the others, and stop at either end.
+    const QList<FileHit> listed = model.listed();
+    ASSERT_GE(listed.size(), 3);
+    ASSERT_EQ(listed.first().file.id, plan);
+    const int last = int(listed.size()) - 1;
+    const auto idAt = [&listed](int row) { return row < 0 ? -1.0 : double(listed.at(row).file.id); };
+    const auto rowOf = [&listed](const QVariant& hit) {
+        for (int row = 0; hit.isValid() && row < listed.size(); ++row) {
+            if (listed.at(row) == hit.value<FileHitItem>().hit())
+                return row;
+        }
+        return -1;
+    };
+    const struct {
+        int from, step, to;
+    } steps[] = {{-1, 1, 0}, {-1, -1, last}, {0, 1, 1}, {1, -1, 0}, {0, -1, 0}, {last, 1, last}};
+    for (const auto& step : steps)
+        EXPECT_EQ(rowOf(model.listedHitAfter(idAt(step.from), step.step)), step.to) << step.from << " " << step.step;
+    EXPECT_EQ(rowOf(model.listedHit(idAt(1))), 1);
+    EXPECT_EQ(rowOf(model.listedHit(-1)), -1);
+    EXPECT_EQ(rowOf(model.listedHitAtPath(listed.at(last).file.path)), last);
+    EXPECT_EQ(rowOf(model.listedHitAtPath(q("/nowhere"))), -1);
+    QList<FileRecord> listedFiles;
+    for (const FileHit& hit : listed)
+        listedFiles.append(hit.file);
+    EXPECT_EQ(FileItem::records(model.listedFiles()), listedFiles);
 
     ASSERT_EQ(server.requestCount(), 2);
     EXPECT_EQ(userTextOf(server.requests()[0]),
@@ -183,6 +238,8 @@ TEST_F(SearchModelTest, LocalResultsFirstThenClaudesReadingThenBestMatches)
     EXPECT_EQ(server.requestCount(), 4);
     EXPECT_TRUE(model.ranked().isEmpty());
     EXPECT_EQ(model.phase(), Phase::Done);
+    EXPECT_EQ(model.rankedList()->rowCount(), 0);
+    EXPECT_EQ(shown(model.otherResultList()), model.results());
 }
 
 TEST_F(SearchModelTest, EveryFailureEndsInItsOwnState)
@@ -425,16 +482,16 @@ TEST_F(SearchModelTest, RemovingAChipEditsTheReadingAndSearchesAtOnce)
     ASSERT_TRUE(settle());
     EXPECT_TRUE(model.results().isEmpty()); // every file is 1000 bytes
     QStringList facets;
-    for (const QVariant& chip : model.chipItems())
+    for (const QVariant& chip : shown(model.chipList()))
         facets.append(chip.toMap().value(q("facet")).toString());
     ASSERT_TRUE(facets.contains(q("minSize"))) << facets.join(q(",")).toStdString();
-    const qsizetype before = model.chipItems().size();
-    for (const QVariant& chip : model.chipItems()) {
+    const qsizetype before = shown(model.chipList()).size();
+    for (const QVariant& chip : shown(model.chipList())) {
         if (chip.toMap().value(q("facet")) == q("minSize"))
             model.removeChip(chip.toMap());
     }
     EXPECT_EQ(model.phase(), Phase::Searching);
-    EXPECT_EQ(model.chipItems().size(), before - 1);
+    EXPECT_EQ(shown(model.chipList()).size(), before - 1);
     EXPECT_EQ(model.text(), q("electricity pdfs over 5 mb"));
     ASSERT_TRUE(settle());
     EXPECT_FALSE(model.results().isEmpty());

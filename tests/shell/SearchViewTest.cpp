@@ -183,6 +183,29 @@ TEST_F(SearchViewTest, AResultOpensOnADoubleClickAndOffersTheFileMenu)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
+TEST_F(SearchViewTest, ARowStaysThroughAChangedSearchThatStillFindsItsFile)
+{
+    QQuickWindow* window = openSearch();
+    type(window, "plan");
+    ASSERT_TRUE(waitFor([&] { return !app().search().busy() && findAll(window, q("result:")).size() == 1; }));
+    settle();
+    const QPointer<QQuickItem> kept = qobject_cast<QQuickItem*>(findAll(window, q("result:")).first());
+    ASSERT_TRUE(kept);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      kept->mapToScene(QPointF(kept->width() / 2, kept->height() / 2)).toPoint());
+    settle();
+
+    // Another word finds one more file: its row comes, the plan's stays the same item, still selected.
+    app().search().setText(q("electricity plan"));
+    ASSERT_TRUE(waitFor([&] { return !app().search().busy() && findAll(window, q("result:")).size() == 2; }));
+    settle();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(findAll(window, q("result:")).contains(kept.data()));
+    EXPECT_TRUE(kept->childItems().first()->property("isSelected").toBool());
+    EXPECT_EQ(app().search().resultList()->count(), 2);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
 TEST_F(SearchViewTest, EightyLongNamesAndAFocusRequest)
 {
     QList<FileRecord> records;
