@@ -2,7 +2,6 @@
 
 #include "platform/UserError.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 AskModel::AskModel(std::unique_ptr<AskAgent> agent, QObject* parent) : QObject(parent), agent_(std::move(agent))
@@ -77,13 +76,10 @@ void AskModel::run(const QString& question, const QUuid& turnID)
         if (token.isCancelled())
             return;
         const AskEventSink sink = [model, turnID](const AskEvent& event) {
-            QMetaObject::invokeMethod(
-                model.data(),
-                [model, event, turnID] {
-                    if (model)
-                        model->apply(event, turnID);
-                },
-                Qt::QueuedConnection);
+            postTo(model.data(), [model, event, turnID] {
+                if (model)
+                    model->apply(event, turnID);
+            });
         };
         try {
             agent->run(question, sink, token);
@@ -93,13 +89,10 @@ void AskModel::run(const QString& question, const QUuid& turnID)
             // Whatever escapes the agent ends the turn it was answering, said on it.
             sink(AskEvent::failed(failureText(std::current_exception())));
         }
-        QMetaObject::invokeMethod(
-            model.data(),
-            [model, turnID] {
-                if (model && !model->turns().isEmpty() && model->turns().last().id == turnID)
-                    model->setBusy(false);
-            },
-            Qt::QueuedConnection);
+        postTo(model.data(), [model, turnID] {
+            if (model && !model->turns().isEmpty() && model->turns().last().id == turnID)
+                model->setBusy(false);
+        });
     });
 }
 

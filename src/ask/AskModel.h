@@ -2,8 +2,9 @@
 
 #include "AskAgent.h"
 #include "AskEvent.h"
+#include "AskLog.h"
 #include "AskTurnList.h"
-#include "TaskChain.h"
+#include "platform/TaskChain.h"
 
 #include "platform/BackgroundTask.h"
 
@@ -89,5 +90,5 @@ private:
     std::optional<std::pair<QString, QUuid>> held_;
     TaskHandle task_;
     // Last: it ends, waiting for the running task, before the agent goes.
-    TaskChain chain_;
+    TaskChain chain_{askLog};
 };

@@ -19,6 +19,7 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 #include <QStyleHints>
+#include <QTimer>
 
 HomeScreen::HomeScreen(Host host, QObject* parent) : QObject(parent), host_(std::move(host))
 {
@@ -179,8 +180,7 @@ void HomeScreen::openMeetings()
     if (host_.recorder.state() != MeetingRecorder::State::Idle)
         return;
     // Left to the event loop, as a task of its own: the tap returns at once.
-    QMetaObject::invokeMethod(
-        &host_.meetings, [meetings = &host_.meetings] { meetings->newMeeting(true); }, Qt::QueuedConnection);
+    QTimer::singleShot(0, &host_.meetings, [meetings = &host_.meetings] { meetings->newMeeting(true); });
 }
 
 void HomeScreen::seeAllRecents() { host_.show(ScreenID::Recents); }

@@ -8,7 +8,6 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QPointer>
 #include <QVariantMap>
 
 #include <cmath>
@@ -32,13 +31,11 @@ InspectorModel::InspectorModel(QObject* parent) : InspectorModel(&PhotoMetadata:
 
 InspectorModel::InspectorModel(CameraReader reader, QObject* parent)
     : QObject(parent), reader_(std::move(reader))
-{
-    pool_.setMaxThreadCount(1);
-}
+{}
 
 InspectorModel::~InspectorModel()
 {
-    pool_.waitForDone();
+    cameraReading_.wait();
 }
 
 void InspectorModel::setFile(const std::optional<FileRecord>& file)
@@ -55,32 +52,25 @@ void InspectorModel::setFile(const std::optional<FileRecord>& file)
 
 void InspectorModel::readCamera()
 {
-    const uint64_t generation = ++cameraGeneration_;
     if (file_->kind != FileKind::Image) {
+        const uint64_t generation = cameraReading_.dropLatest();
         setCamera({});
         emit cameraRead(generation, true);
         return;
     }
     const QString path = file_->path;
     CameraReader reader = reader_;
-    QPointer<InspectorModel> guard(this);
-    pool_.start([path, reader, guard, generation] {
-        QList<Row> rows = cameraRows(reader(path));
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, generation, rows = std::move(rows)] {
-                if (!guard)
-                    return;
-                // A reading of a file no longer shown never lands on the one shown now.
-                const bool latest = generation == guard->cameraGeneration_;
-                if (latest)
-                    guard->setCamera(rows);
-                emit guard->cameraRead(generation, latest);
-            },
-            Qt::QueuedConnection);
-    });
+    // One reading at a time, in the order asked: arrowing through photos
+    // reads them one after the other rather than all at once.
+    cameraReading_.supersede(
+        this, [path, reader](const CancellationToken&) { return cameraRows(reader(path)); },
+        [this](TaskOutcome<QList<Row>>& rows, uint64_t generation, bool latest) {
+            // A reading of a file no longer shown never lands on the one shown now.
+            if (latest)
+                setCamera(rows.get());
+            emit cameraRead(generation, latest);
+        },
+        TaskPools::serial());
 }
 
 void InspectorModel::setCamera(const QList<Row>& rows)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "index/FileRecord.h"
+#include "platform/BackgroundTask.h"
 #include "platform/PhotoMetadata.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqml.h>
@@ -96,7 +96,6 @@ private:
     CameraReader reader_;
     std::optional<FileRecord> file_;
     QList<Row> camera_;
-    uint64_t cameraGeneration_ = 0;
     // Declared last: destroyed first, so no reading outlives the model.
-    QThreadPool pool_;
+    LatestTask cameraReading_;
 };

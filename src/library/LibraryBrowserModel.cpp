@@ -12,7 +12,6 @@
 #include "views/Formatters.h"
 #include "views/Theme.h"
 
-#include <QPointer>
 
 #include <algorithm>
 
@@ -30,13 +29,12 @@ LibraryBrowserModel::LibraryBrowserModel(std::optional<FileFilter> filter, FileS
     table_ = new LibraryTableModel(this);
     reloadTimer_.setSingleShot(true);
     connect(&reloadTimer_, &QTimer::timeout, this, &LibraryBrowserModel::reload);
-    pool_.setMaxThreadCount(2);
 }
 
 LibraryBrowserModel::~LibraryBrowserModel()
 {
     reloadTimer_.stop();
-    pool_.waitForDone();
+    loads_.wait();
 }
 
 FileSort LibraryBrowserModel::initialSort(const std::optional<FileFilter>& filter)
@@ -407,27 +405,16 @@ void LibraryBrowserModel::load(IndexStore& store)
 {
     if (!filter_)
         return;
-    const uint64_t generation = ++loadGeneration_;
     const IndexStore* source = &store;
     const FileFilter filter = *filter_;
     const FileSort sort = sort_;
-    QPointer<LibraryBrowserModel> guard(this);
-    pool_.start([source, filter, sort, guard, generation] {
-        Listing listing = read(*source, filter, sort);
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, generation, listing = std::move(listing)]() mutable {
-                if (!guard)
-                    return;
-                const bool latest = generation == guard->loadGeneration_;
-                if (latest)
-                    guard->publish(std::move(listing));
-                emit guard->loadFinished(generation, latest);
-            },
-            Qt::QueuedConnection);
-    });
+    loads_.supersede(
+        this, [source, filter, sort](const CancellationToken&) { return read(*source, filter, sort); },
+        [this](TaskOutcome<Listing>& listing, uint64_t generation, bool latest) {
+            if (latest)
+                publish(std::move(listing.get()));
+            emit loadFinished(generation, latest);
+        });
 }
 
 void LibraryBrowserModel::reload()

@@ -4,13 +4,13 @@
 
 #include "index/FileFilter.h"
 #include "index/FileRecord.h"
+#include "platform/BackgroundTask.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtQml/qqml.h>
 
@@ -168,7 +168,7 @@ public:
     // the main thread; returns at once. `loadFinished` tells when it ended.
     void load(IndexStore& store);
     Q_INVOKABLE void reload();
-    uint64_t loadGeneration() const { return loadGeneration_; }
+    uint64_t loadGeneration() const { return loads_.latest(); }
 
     // Reloads on each change of the index revision: at once while the first
     // load has not published, otherwise `reloadDelay` after the last change
@@ -230,10 +230,9 @@ private:
     std::optional<int64_t> current_;
     bool confirmTrash_ = false;
     FileActions* actions_ = nullptr;
-    uint64_t loadGeneration_ = 0;
     QTimer reloadTimer_;
     LibraryTableModel* table_;
     QMetaObject::Connection following_;
     // Declared last: destroyed first, so the reads end before the fields they publish to go.
-    QThreadPool pool_;
+    LatestTask loads_;
 };

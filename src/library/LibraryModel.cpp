@@ -5,8 +5,6 @@
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 
-#include <QPointer>
-
 #include <utility>
 
 Q_LOGGING_CATEGORY(libraryLog, "ondrel.library", QtCriticalMsg)
@@ -16,7 +14,6 @@ LibraryModel::LibraryModel(IndexStore& store, QObject* parent) : QObject(parent)
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setTimerType(Qt::PreciseTimer);
     connect(&refreshTimer_, &QTimer::timeout, this, &LibraryModel::load);
-    loadPool_.setMaxThreadCount(2);
 }
 
 LibraryModel::~LibraryModel()
@@ -24,7 +21,7 @@ LibraryModel::~LibraryModel()
     for (const QMetaObject::Connection& connection : std::as_const(shownViews_))
         disconnect(connection);
     refreshTimer_.stop();
-    loadPool_.waitForDone();
+    loads_.wait();
 }
 
 std::optional<KindStat> LibraryModel::kindStat(FileKind kind) const
@@ -86,26 +83,15 @@ void LibraryModel::load()
         loadWaiting_ = true;
         return;
     }
-    const uint64_t generation = ++loadGeneration_;
     const IndexStore* store = &store_;
-    QPointer<LibraryModel> guard(this);
-    loadPool_.start([store, guard, generation] {
-        Snapshot snapshot = read(*store);
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, generation, snapshot = std::move(snapshot)] {
-                if (!guard)
-                    return;
-                // A load started later publishes in its own time, even if it ended first.
-                const bool latest = generation == guard->loadGeneration_;
-                if (latest)
-                    guard->publish(snapshot);
-                emit guard->loadFinished(generation, latest);
-            },
-            Qt::QueuedConnection);
-    });
+    loads_.supersede(
+        this, [store](const CancellationToken&) { return read(*store); },
+        [this](TaskOutcome<Snapshot>& snapshot, uint64_t generation, bool latest) {
+            // A load started later publishes in its own time, even if it ended first.
+            if (latest)
+                publish(snapshot.get());
+            emit loadFinished(generation, latest);
+        });
 }
 
 void LibraryModel::publish(const Snapshot& snapshot)

@@ -2,13 +2,13 @@
 
 #include "index/FileRecord.h"
 #include "index/QueryTypes.h"
+#include "platform/BackgroundTask.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -109,7 +109,7 @@ public:
     bool isStoreReady() const { return storeReady_; }
 
     // How many loads have started; the generation of the latest.
-    uint64_t loadGeneration() const { return loadGeneration_; }
+    uint64_t loadGeneration() const { return loads_.latest(); }
 
 signals:
     void kindStatsChanged();
@@ -140,7 +140,6 @@ private:
     bool storeReady_ = true;
     bool loadWaiting_ = false;
 
-    uint64_t loadGeneration_ = 0;
     QTimer refreshTimer_;
     // When the first call of the waiting run of refreshes came.
     QElapsedTimer refreshRun_;
@@ -148,5 +147,5 @@ private:
     // The views shown, with the connection that forgets each when it goes.
     QHash<QObject*, QMetaObject::Connection> shownViews_;
     // Declared last: destroyed first, so the jobs are done before the fields they publish to go.
-    QThreadPool loadPool_;
+    LatestTask loads_;
 };

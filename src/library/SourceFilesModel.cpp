@@ -5,16 +5,11 @@
 #include "views/FileItem.h"
 #include "views/Formatters.h"
 
-#include <QPointer>
-
-SourceFilesModel::SourceFilesModel(QObject* parent) : FileListModel(parent)
-{
-    pool_.setMaxThreadCount(2);
-}
+SourceFilesModel::SourceFilesModel(QObject* parent) : FileListModel(parent) {}
 
 SourceFilesModel::~SourceFilesModel()
 {
-    pool_.waitForDone();
+    loads_.wait();
 }
 
 QVariant SourceFilesModel::data(const QModelIndex& index, int role) const
@@ -64,40 +59,34 @@ QString SourceFilesModel::countLine() const
 
 void SourceFilesModel::load(IndexStore& store, const QString& source)
 {
-    const uint64_t generation = ++loadGeneration_;
     const IndexStore* reader = &store;
-    QPointer<SourceFilesModel> guard(this);
-    pool_.start([reader, source, guard, generation] {
-        QList<FileRecord> files;
-        try {
-            FileFilter filter;
-            filter.sources = {source};
-            files = reader->files(filter, FileSort::Recent, fileLimit, 0);
-        } catch (const std::exception& error) {
-            qCWarning(libraryLog) << "The files of a source couldn't be read:" << error.what();
-            files.clear();
-        }
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, generation, files = std::move(files)] {
-                if (!guard)
-                    return;
-                const bool latest = generation == guard->loadGeneration_;
-                if (latest && files != guard->files_) {
-                    guard->beginResetModel();
-                    guard->files_ = files;
-                    guard->bytes_ = 0;
-                    for (const FileRecord& file : files)
-                        guard->bytes_ += file.size;
-                    guard->endResetModel();
-                    emit guard->filesChanged();
-                }
-                emit guard->loadFinished(generation, latest);
-            },
-            Qt::QueuedConnection);
-    });
+    loads_.supersede(
+        this,
+        [reader, source](const CancellationToken&) {
+            QList<FileRecord> files;
+            try {
+                FileFilter filter;
+                filter.sources = {source};
+                files = reader->files(filter, FileSort::Recent, fileLimit, 0);
+            } catch (const std::exception& error) {
+                qCWarning(libraryLog) << "The files of a source couldn't be read:" << error.what();
+                files.clear();
+            }
+            return files;
+        },
+        [this](TaskOutcome<QList<FileRecord>>& listed, uint64_t generation, bool latest) {
+            const QList<FileRecord>& files = listed.get();
+            if (latest && files != files_) {
+                beginResetModel();
+                files_ = files;
+                bytes_ = 0;
+                for (const FileRecord& file : files)
+                    bytes_ += file.size;
+                endResetModel();
+                emit filesChanged();
+            }
+            emit loadFinished(generation, latest);
+        });
 }
 
 void SourceFilesModel::setSelectedFileID(std::optional<int64_t> id)

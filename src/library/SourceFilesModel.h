@@ -1,11 +1,11 @@
 #pragma once
 
 #include "FileListModel.h"
+#include "platform/BackgroundTask.h"
 
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
-#include <QThreadPool>
 #include <QtQml/qqml.h>
 
 #include <cstdint>
@@ -41,7 +41,7 @@ public:
 
     // Reads the source's files in the background; returns at once.
     void load(IndexStore& store, const QString& source);
-    uint64_t loadGeneration() const { return loadGeneration_; }
+    uint64_t loadGeneration() const { return loads_.latest(); }
 
     std::optional<int64_t> selectedFileID() const { return selectedFileID_; }
     double selectedFileNumber() const { return selectedFileID_ ? double(*selectedFileID_) : -1; }
@@ -56,6 +56,6 @@ signals:
 private:
     int64_t bytes_ = 0;
     std::optional<int64_t> selectedFileID_;
-    uint64_t loadGeneration_ = 0;
-    QThreadPool pool_;
+    // Last: destroyed first, so no listing outlives the model (it reads the store).
+    LatestTask loads_;
 };

@@ -5,15 +5,20 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <QRunnable>
 #include <QThreadPool>
 
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
+
+class UtilityThreadPool;
 
 // What a background job hands back: its value, or the failure it ended with.
 template <typename R>
@@ -66,11 +71,125 @@ private:
     bool active_ = false;
 };
 
+// Where a job runs. Most jobs share Qt's global pool; a job that would hold
+// one of its threads for long, that must keep its place in a line, or that
+// should yield the machine to the foreground names one of TaskPools instead.
+class TaskPool {
+public:
+    TaskPool(QThreadPool* pool = QThreadPool::globalInstance()) : qt_(pool) {}
+    TaskPool(UtilityThreadPool& pool) : utility_(&pool) {}
+    void start(std::function<void()> job) const;
+
+private:
+    QThreadPool* qt_ = nullptr;
+    UtilityThreadPool* utility_ = nullptr;
+};
+
+// The pools shared by every model, made on first use. They are the process's:
+// a model never owns a pool, it waits for its own jobs (TaskGroup) instead.
+namespace TaskPools {
+// For jobs that run long or mostly wait (a duplicate scan, a reply from
+// Claude), so that they never take the global pool's few threads from the
+// short reads every screen makes.
+QThreadPool* lengthy();
+// One thread: its jobs run one at a time in the order they were started, so
+// their results arrive in that order too.
+QThreadPool* serial();
+// One thread at a lowered CPU and I/O priority, for work the user did not ask
+// to wait for.
+UtilityThreadPool& utility();
+} // namespace TaskPools
+
 namespace detail {
 template <typename F>
 using TaskResultOf = std::invoke_result_t<F, const CancellationToken&>;
 template <typename F>
 using TaskValueOf = std::conditional_t<std::is_void_v<TaskResultOf<F>>, std::monostate, TaskResultOf<F>>;
+
+// How many jobs of a group have not yet left their worker thread.
+class JobCount {
+public:
+    void add()
+    {
+        std::lock_guard lock(mutex_);
+        ++running_;
+    }
+    void remove()
+    {
+        std::lock_guard lock(mutex_);
+        if (--running_ == 0)
+            ended_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, [this] { return running_ == 0; });
+    }
+    bool idle()
+    {
+        std::lock_guard lock(mutex_);
+        return running_ == 0;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    int running_ = 0;
+};
+
+template <typename Work, typename Done>
+void launch(const CancellationToken& token, QObject* context, Work work, Done done, const TaskPool& pool,
+            std::shared_ptr<JobCount> count)
+{
+    using Value = TaskValueOf<Work>;
+    QPointer<QObject> guard(context);
+    if (count)
+        count->add();
+    auto job = [token, guard, count, work = std::optional<Work>(std::move(work)),
+                done = std::optional<Done>(std::move(done))]() mutable {
+        // The job counts as ended only once it holds nothing more: whoever
+        // waits for it may then let go of what the job used.
+        struct Leave {
+            JobCount* count;
+            ~Leave()
+            {
+                if (count)
+                    count->remove();
+            }
+        } leave{count.get()};
+        TaskOutcome<Value> outcome = TaskOutcome<Value>::failure(nullptr);
+        try {
+            token.throwIfCancelled();
+            if constexpr (std::is_void_v<TaskResultOf<Work>>) {
+                (*work)(token);
+                outcome = TaskOutcome<Value>::success(std::monostate{});
+            } else {
+                outcome = TaskOutcome<Value>::success((*work)(token));
+            }
+        } catch (const TaskCancelled&) {
+            work.reset();
+            done.reset();
+            return;
+        } catch (...) {
+            outcome = TaskOutcome<Value>::failure(std::current_exception());
+        }
+        work.reset();
+        if (token.isCancelled() || !guard) {
+            done.reset();
+            return;
+        }
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [token, guard, done = std::move(*done), outcome = std::move(outcome)]() mutable {
+                if (token.isCancelled() || !guard)
+                    return;
+                done(outcome);
+            },
+            Qt::QueuedConnection);
+        done.reset();
+    };
+    pool.start(std::move(job));
+}
 } // namespace detail
 
 // Runs `work(token)` on `pool` and hands its outcome to `done` on the thread of
@@ -78,38 +197,109 @@ using TaskValueOf = std::conditional_t<std::is_void_v<TaskResultOf<F>>, std::mon
 // when the token was cancelled, when the work threw TaskCancelled, or when
 // `context` is gone by then: a superseded job never publishes.
 template <typename Work, typename Done>
-TaskHandle runInBackground(QObject* context, Work work, Done done,
-                           QThreadPool* pool = QThreadPool::globalInstance())
+TaskHandle runInBackground(QObject* context, Work work, Done done, TaskPool pool = {})
 {
-    using Value = detail::TaskValueOf<Work>;
     CancellationToken token;
-    QPointer<QObject> guard(context);
-    auto job = [token, guard, work = std::move(work), done = std::move(done)]() mutable {
-        TaskOutcome<Value> outcome = TaskOutcome<Value>::failure(nullptr);
-        try {
-            token.throwIfCancelled();
-            if constexpr (std::is_void_v<detail::TaskResultOf<Work>>) {
-                work(token);
-                outcome = TaskOutcome<Value>::success(std::monostate{});
-            } else {
-                outcome = TaskOutcome<Value>::success(work(token));
-            }
-        } catch (const TaskCancelled&) {
-            return;
-        } catch (...) {
-            outcome = TaskOutcome<Value>::failure(std::current_exception());
-        }
-        if (token.isCancelled() || !guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [token, guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
-                if (token.isCancelled() || !guard)
-                    return;
-                done(outcome);
-            },
-            Qt::QueuedConnection);
-    };
-    pool->start(QRunnable::create(std::move(job)));
+    detail::launch(token, context, std::move(work), std::move(done), pool, nullptr);
     return TaskHandle(token);
 }
+
+// Runs `call` on the thread of `context` at a later turn of its event loop,
+// in the order of the posts; dropped when `context` is gone by then. A job
+// that reports as it goes (progress, a streamed reply) posts with it; it may
+// name `context` only while its owner waits for it (TaskGroup, TaskChain).
+template <typename Call>
+void postTo(QObject* context, Call call)
+{
+    if (context)
+        QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+}
+
+// The jobs a model started that must end before it goes: their work may use
+// what the model was handed by reference (a store, a client), which may go
+// right after the model. Destroying the group waits for every one of them.
+class TaskGroup {
+public:
+    TaskGroup() = default;
+    ~TaskGroup() { wait(); }
+    TaskGroup(const TaskGroup&) = delete;
+    TaskGroup& operator=(const TaskGroup&) = delete;
+
+    // As runInBackground, counted in the group.
+    template <typename Work, typename Done>
+    TaskHandle run(QObject* context, Work work, Done done, TaskPool pool = {})
+    {
+        CancellationToken token;
+        detail::launch(token, context, std::move(work), std::move(done), pool, count_);
+        return TaskHandle(token);
+    }
+    // Blocks until every job started so far has ended. Their `done` calls may
+    // still be queued; they run, or not, as runInBackground says.
+    void wait() const { count_->wait(); }
+    bool isIdle() const { return count_->idle(); }
+
+private:
+    std::shared_ptr<detail::JobCount> count_ = std::make_shared<detail::JobCount>();
+};
+
+// One kind of job a model starts again and again, of which only the latest
+// counts: a newer request replaces an older one. Jobs are counted from 1 in
+// the order started. Destroying it cancels the latest job and waits for all.
+// GUI thread only.
+class LatestTask {
+public:
+    LatestTask() = default;
+    ~LatestTask() { current_.cancel(); }
+    LatestTask(const LatestTask&) = delete;
+    LatestTask& operator=(const LatestTask&) = delete;
+
+    // Cancels the job started before and starts this one: of the two, only
+    // this one's `done(outcome)` can run.
+    template <typename Work, typename Done>
+    void start(QObject* context, Work work, Done done, TaskPool pool = {})
+    {
+        current_.cancel();
+        ++*latest_;
+        current_ = group_.run(context, std::move(work), std::move(done), pool);
+    }
+
+    // Starts this job and lets those started before run to their end, for work
+    // that is not worth stopping halfway (one short read): each job's
+    // `done(outcome, number, latest)` still runs, with the job's number, and
+    // `latest` false once a later job was started (or dropLatest called),
+    // whichever job ends last. Returns the job's number.
+    template <typename Work, typename Done>
+    uint64_t supersede(QObject* context, Work work, Done done, TaskPool pool = {})
+    {
+        current_ = TaskHandle();
+        const uint64_t number = ++*latest_;
+        group_.run(
+            context, std::move(work),
+            [latest = latest_, number, done = std::move(done)](auto& outcome) mutable {
+                done(outcome, number, number == *latest);
+            },
+            pool);
+        return number;
+    }
+
+    // Cancels the latest job started with `start`.
+    void cancel() { current_.cancel(); }
+    // Counts as a start without a job: no job started so far is the latest.
+    // Returns the number it took.
+    uint64_t dropLatest()
+    {
+        current_.cancel();
+        return ++*latest_;
+    }
+    // The number of the latest job; 0 before the first.
+    uint64_t latest() const { return *latest_; }
+    void wait() const { group_.wait(); }
+    bool isIdle() const { return group_.isIdle(); }
+
+private:
+    // Shared with the jobs' `done` calls, which may be queued after this goes.
+    std::shared_ptr<uint64_t> latest_ = std::make_shared<uint64_t>(0);
+    TaskHandle current_;
+    // Last: destroyed first, so the jobs have ended before the rest goes.
+    TaskGroup group_;
+};

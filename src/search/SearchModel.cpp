@@ -45,9 +45,10 @@ SearchModel::SearchModel(SearchEngine& engine, ClaudeClient& claude, AppSettings
 
 SearchModel::~SearchModel()
 {
-    localToken_.cancel();
-    aiToken_.cancel();
-    pool_.waitForDone();
+    local_.cancel();
+    ai_.cancel();
+    local_.wait();
+    ai_.wait();
 }
 
 qsizetype SearchModel::wordCount(const QString& trimmed)
@@ -283,15 +284,13 @@ void SearchModel::cancelLocal()
 {
     heldLocal_.reset();
     localTimer_.stop();
-    localToken_.cancel();
-    ++localRun_;
+    local_.cancel();
 }
 
 void SearchModel::cancelAI()
 {
     heldGathering_ = {};
-    aiToken_.cancel();
-    ++aiRun_;
+    ai_.cancel();
 }
 
 void SearchModel::runLocal(const SearchQuery& query, std::chrono::milliseconds delay)
@@ -312,16 +311,11 @@ void SearchModel::startLocalTask(const SearchQuery& query)
         heldLocal_ = query;
         return;
     }
-    localToken_ = CancellationToken();
-    const quint64 run = localRun_;
-    const CancellationToken token = localToken_;
     SearchEngine* engine = &engine_;
-    runInBackground(
+    local_.start(
         this,
-        [engine, query, token](const CancellationToken&) { return engine->search(query, localLimit, &token); },
-        [this, run](TaskOutcome<QList<FileHit>>& outcome) {
-            if (run != localRun_)
-                return;
+        [engine, query](const CancellationToken& token) { return engine->search(query, localLimit, &token); },
+        [this](TaskOutcome<QList<FileHit>>& outcome) {
             if (!outcome.ok())
                 return failLocal(outcome.error());
             localFailed_ = false;
@@ -329,8 +323,7 @@ void SearchModel::startLocalTask(const SearchQuery& query)
                 setResults(outcome.get());
             if (phase_ == Phase::Searching)
                 setPhase(Phase::Done);
-        },
-        &pool_);
+        });
 }
 
 void SearchModel::failLocal(std::exception_ptr error)
@@ -353,41 +346,37 @@ void SearchModel::runAI(const QString& request, const SearchQuery& base)
 {
     cancelAI();
     lastAIText_ = request;
-    aiToken_ = CancellationToken();
-    const quint64 run = aiRun_;
-    const CancellationToken token = aiToken_;
     const QString model = settings_.fastModel();
     const QDateTime now = environment_.now();
     const SearchCalendar calendar = environment_.calendar();
     const QString localeName = environment_.localeName ? environment_.localeName() : QString();
     const ClaudeClient* client = &claude_;
     setPhase(Phase::Understanding);
-    runInBackground(
+    ai_.start(
         this,
-        [=](const CancellationToken&) { return SearchPlanner::plan(request, now, calendar, localeName, *client, model, token); },
-        [this, run, request, base](TaskOutcome<SearchPlan>& outcome) {
-            if (run != aiRun_)
-                return;
-            if (!outcome.ok())
-                return failRun(run, outcome.error());
-            planned(run, request, base, outcome.get());
+        [=](const CancellationToken& token) {
+            return SearchPlanner::plan(request, now, calendar, localeName, *client, model, token);
         },
-        &pool_);
+        [this, request, base](TaskOutcome<SearchPlan>& outcome) {
+            if (!outcome.ok())
+                return failRun(outcome.error());
+            planned(request, base, outcome.get());
+        },
+        TaskPools::lengthy());
 }
 
-void SearchModel::planned(quint64 run, const QString& request, const SearchQuery& base, const SearchPlan& plan)
+void SearchModel::planned(const QString& request, const SearchQuery& base, const SearchPlan& plan)
 {
     if (!libraryReady_) {
-        heldGathering_ = [this, run, request, base, plan] { planned(run, request, base, plan); };
+        heldGathering_ = [this, request, base, plan] { planned(request, base, plan); };
         return;
     }
     const SearchQuery plannedQuery = SearchPlan::makeQuery(plan, base, environment_.calendar());
     setQuery(plannedQuery);
-    const CancellationToken token = aiToken_;
     SearchEngine* engine = &engine_;
-    runInBackground(
+    ai_.start(
         this,
-        [engine, plannedQuery, base, token](const CancellationToken&) {
+        [engine, plannedQuery, base](const CancellationToken& token) {
             QList<FileHit> candidates = engine->searchBroad(plannedQuery, broadLimit, &token);
             if (candidates.size() < topUpBelow) {
                 QSet<int64_t> found;
@@ -400,17 +389,14 @@ void SearchModel::planned(quint64 run, const QString& request, const SearchQuery
             }
             return candidates;
         },
-        [this, run, request](TaskOutcome<QList<FileHit>>& outcome) {
-            if (run != aiRun_)
-                return;
+        [this, request](TaskOutcome<QList<FileHit>>& outcome) {
             if (!outcome.ok())
-                return failRun(run, outcome.error());
-            gathered(run, request, outcome.get());
-        },
-        &pool_);
+                return failRun(outcome.error());
+            gathered(request, outcome.get());
+        });
 }
 
-void SearchModel::gathered(quint64 run, const QString& request, const QList<FileHit>& candidates)
+void SearchModel::gathered(const QString& request, const QList<FileHit>& candidates)
 {
     setResults(candidates);
     setAIAnswered(true);
@@ -421,28 +407,23 @@ void SearchModel::gathered(quint64 run, const QString& request, const QList<File
     setPhase(Phase::Ranking);
     const QList<FileHit> offered = candidates.mid(0, rankedCandidates);
     const std::optional<QString> interpretation = query_.summary;
-    const CancellationToken token = aiToken_;
     const ClaudeClient* client = &claude_;
     const QString model = settings_.fastModel();
-    runInBackground(
+    ai_.start(
         this,
-        [=](const CancellationToken&) {
+        [=](const CancellationToken& token) {
             return SearchReranker(*client, model).rerank(request, interpretation, offered, token);
         },
-        [this, run, candidates](TaskOutcome<QList<RankedMatch>>& outcome) {
-            if (run != aiRun_)
-                return;
+        [this, candidates](TaskOutcome<QList<RankedMatch>>& outcome) {
             if (!outcome.ok())
-                return failRun(run, outcome.error());
-            applyRanking(run, candidates, outcome.get());
+                return failRun(outcome.error());
+            applyRanking(candidates, outcome.get());
         },
-        &pool_);
+        TaskPools::lengthy());
 }
 
-void SearchModel::applyRanking(quint64 run, const QList<FileHit>& candidates, const QList<RankedMatch>& matches)
+void SearchModel::applyRanking(const QList<FileHit>& candidates, const QList<RankedMatch>& matches)
 {
-    if (run != aiRun_)
-        return;
     QHash<int64_t, FileHit> byID;
     for (const FileHit& hit : candidates)
         byID.insert(hit.file.id, hit);
@@ -463,10 +444,8 @@ void SearchModel::applyRanking(quint64 run, const QList<FileHit>& candidates, co
     setPhase(Phase::Done);
 }
 
-void SearchModel::failRun(quint64 run, std::exception_ptr error)
+void SearchModel::failRun(std::exception_ptr error)
 {
-    if (run != aiRun_ || aiToken_.isCancelled())
-        return;
     try {
         std::rethrow_exception(error);
     } catch (const TaskCancelled&) {

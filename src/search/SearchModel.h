@@ -8,6 +8,7 @@
 #include "SearchResultListModel.h"
 
 #include "index/QueryTypes.h"
+#include "platform/BackgroundTask.h"
 #include "platform/Cancellation.h"
 #include "platform/DisplayLocale.h"
 
@@ -15,7 +16,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
@@ -142,10 +142,10 @@ private:
     void runAI(const QString& request, const SearchQuery& base);
     void cancelLocal();
     void cancelAI();
-    void planned(quint64 run, const QString& request, const SearchQuery& base, const SearchPlan& plan);
-    void gathered(quint64 run, const QString& request, const QList<FileHit>& candidates);
-    void applyRanking(quint64 run, const QList<FileHit>& candidates, const QList<RankedMatch>& matches);
-    void failRun(quint64 run, std::exception_ptr error);
+    void planned(const QString& request, const SearchQuery& base, const SearchPlan& plan);
+    void gathered(const QString& request, const QList<FileHit>& candidates);
+    void applyRanking(const QList<FileHit>& candidates, const QList<RankedMatch>& matches);
+    void failRun(std::exception_ptr error);
     // A local search the index could not run: shown as failed, never as an empty list.
     void failLocal(std::exception_ptr error);
 
@@ -176,18 +176,15 @@ private:
     QTimer localTimer_;
     QTimer autoTimer_;
     SearchQuery pendingLocal_;
-    quint64 localRun_ = 0;
-    CancellationToken localToken_;
-    quint64 aiRun_ = 0;
-    CancellationToken aiToken_;
     bool libraryReady_ = true;
     // The latest local search failed, so Retry runs it again.
     bool localFailed_ = false;
     // What waits for the library: the local search, and Claude's plan to gather by.
     std::optional<SearchQuery> heldLocal_;
     std::function<void()> heldGathering_;
-    // The searches and Claude's requests read the engine and the client the
-    // root model owns: they run here, so the model can wait for them to end
-    // before those go.
-    QThreadPool pool_;
+    // The local search, and Claude's steps (plan, gather, rank) one after
+    // another. They read the engine and the client the root model owns: the
+    // model waits for them to end before those go. Last: destroyed first.
+    LatestTask local_;
+    LatestTask ai_;
 };

@@ -69,7 +69,6 @@ std::optional<std::pair<QString, bool>> readText(const QString& path)
 
 QuickLookModel::QuickLookModel(AppModel& app, QObject* parent) : QObject(parent), app_(app)
 {
-    pool_.setMaxThreadCount(1);
     connect(&app_, &AppModel::previewURLChanged, this, &QuickLookModel::follow);
     connect(&app_, &AppModel::previewURLsChanged, this, &QuickLookModel::follow);
     follow();
@@ -82,8 +81,8 @@ QuickLookModel* QuickLookModel::create(QQmlEngine* engine, QJSEngine*)
 
 QuickLookModel::~QuickLookModel()
 {
-    task_.cancel();
-    pool_.waitForDone();
+    reading_.cancel();
+    reading_.wait();
 }
 
 QString QuickLookModel::path() const
@@ -108,17 +107,17 @@ void QuickLookModel::follow()
     urls_ = urls;
     index_ = index;
     if (fileChangedNow) {
-        task_.cancel();
+        reading_.cancel();
         setContent(Content{url_.isEmpty() ? QString() : QStringLiteral("loading"), {}, {}, {}, false, 0});
         if (!url_.isEmpty()) {
             const QString file = path();
-            task_ = runInBackground(
+            reading_.start(
                 this, [file](const CancellationToken&) { return read(file); },
                 [this](TaskOutcome<Content>& outcome) {
                     if (outcome.ok())
                         setContent(outcome.get());
                 },
-                &pool_);
+                TaskPools::serial());
         }
     }
     emit fileChanged();

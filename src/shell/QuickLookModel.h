@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QQuickImageProvider>
 #include <QString>
-#include <QThreadPool>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -110,8 +109,8 @@ private:
     QString text_;
     bool textCut_ = false;
     int pageCount_ = 0;
-    TaskHandle task_;
-    QThreadPool pool_;
+    // Last: destroyed first, so no reading outlives the model.
+    LatestTask reading_;
 };
 
 // Serves "image://quicklook/picture/<path>" (a picture, turned as stored,

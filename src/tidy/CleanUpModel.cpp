@@ -5,8 +5,6 @@
 #include "index/IndexingStatus.h"
 #include "library/LibraryModel.h"
 
-#include <QPointer>
-
 #include <utility>
 
 CleanUpModel::CleanUpModel(IndexStore& store, QObject* parent)
@@ -19,8 +17,7 @@ CleanUpModel::CleanUpModel(IndexStore& store, RulesMaker rules, QObject* parent)
 
 CleanUpModel::~CleanUpModel()
 {
-    task_.cancel();
-    pool_.waitForDone();
+    tasks_.wait();
 }
 
 qint64 CleanUpModel::bytes() const
@@ -37,38 +34,32 @@ void CleanUpModel::refresh()
         waiting_ = true;
         return;
     }
-    task_.cancel();
-    CancellationToken token;
-    task_ = TaskHandle(token);
     const IndexStore* store = &store_;
     RulesMaker makeRules = rules_;
-    QPointer<CleanUpModel> guard(this);
-    pool_.start([store, makeRules, token, guard] {
-        // The computation runs to its end; a newer call only drops its publication.
-        const CleanUpRules rules = makeRules();
-        QList<FileRecord> candidates;
-        try {
-            candidates = store->cleanupCandidates(rules.downloadsFolder, CleanUpRules::installerExtensions());
-        } catch (const std::exception& error) {
-            qCWarning(tidyLog) << "The clean-up candidates couldn't be read:" << error.what();
-            candidates.clear();
-        }
-        QList<CleanUpCategory> categories = rules.categorize(candidates);
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, token, categories = std::move(categories)] {
-                if (!guard || token.isCancelled())
-                    return;
-                if (categories != guard->categories_) {
-                    guard->categories_ = categories;
-                    emit guard->categoriesChanged();
-                }
-                emit guard->finished();
-            },
-            Qt::QueuedConnection);
-    });
+    tasks_.supersede(
+        this,
+        [store, makeRules](const CancellationToken&) {
+            // The computation runs to its end; a newer call only drops its publication.
+            const CleanUpRules rules = makeRules();
+            QList<FileRecord> candidates;
+            try {
+                candidates = store->cleanupCandidates(rules.downloadsFolder, CleanUpRules::installerExtensions());
+            } catch (const std::exception& error) {
+                qCWarning(tidyLog) << "The clean-up candidates couldn't be read:" << error.what();
+                candidates.clear();
+            }
+            return rules.categorize(candidates);
+        },
+        [this](TaskOutcome<QList<CleanUpCategory>>& categories, uint64_t, bool latest) {
+            if (!latest)
+                return;
+            if (categories.get() != categories_) {
+                categories_ = categories.get();
+                emit categoriesChanged();
+            }
+            emit finished();
+        },
+        TaskPools::utility());
 }
 
 void CleanUpModel::follow(const IndexingStatus& indexing, const LibraryModel& library)

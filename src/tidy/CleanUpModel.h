@@ -2,7 +2,6 @@
 
 #include "CleanUpRules.h"
 #include "platform/BackgroundTask.h"
-#include "platform/UtilityThreadPool.h"
 
 #include <QList>
 #include <QObject>
@@ -62,7 +61,6 @@ private:
     QList<CleanUpCategory> categories_;
     bool storeReady_ = true;
     bool waiting_ = false;
-    TaskHandle task_;
     // Declared last: destroyed first, so the computation is done before the fields it publishes to go.
-    UtilityThreadPool pool_{1};
+    LatestTask tasks_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CleanUpRules.h"
-#include "KeyedListModel.h"
+#include "views/KeyedListModel.h"
 #include "TidyHost.h"
 #include "index/FileRecord.h"
 

@@ -53,17 +53,15 @@ const QList<DuplicatesModel::Mode>& DuplicatesModel::allModes()
     return modes;
 }
 
-DuplicatesModel::DuplicatesModel(IndexStore& store, QObject* parent) : QObject(parent), store_(store)
-{
-    // A scan's passes run one after the other; a Move to Trash may be
-    // checked beside a scan.
-    pool_.setMaxThreadCount(2);
-}
+// A scan's passes run one after the other; a Move to Trash may be checked
+// beside a scan. Both take long, so they run on the lengthy pool.
+DuplicatesModel::DuplicatesModel(IndexStore& store, QObject* parent) : QObject(parent), store_(store) {}
 
 DuplicatesModel::~DuplicatesModel()
 {
     lifetime_.cancel();
-    pool_.waitForDone();
+    // The passes report their progress to this model and read the store.
+    jobs_.wait();
 }
 
 // MARK: Fields
@@ -263,11 +261,8 @@ DuplicateScanner::Options DuplicatesModel::passOptions() const
 
 void DuplicatesModel::postProgress(const QString& message, double fraction)
 {
-    // One queued call per report, in the order of the reports; dropped when
-    // the model is gone by then.
-    QMetaObject::invokeMethod(
-        this, [this, message, fraction] { setPhase(Phase::scanning(message, fraction)); },
-        Qt::QueuedConnection);
+    // One call per report, in the order of the reports.
+    postTo(this, [this, message, fraction] { setPhase(Phase::scanning(message, fraction)); });
 }
 
 void DuplicatesModel::scan()
@@ -293,7 +288,7 @@ void DuplicatesModel::startIdenticalPass()
 {
     IndexStore* store = &store_;
     const DuplicateScanner::Options options = passOptions();
-    pool_.start([this, store, options] {
+    auto pass = [this, store, options](const CancellationToken&) {
         PassOutcome outcome;
         QList<QList<FileRecord>> buckets;
         bool listed = false;
@@ -313,11 +308,12 @@ void DuplicatesModel::startIdenticalPass()
                                                                std::max<int64_t>(total, 1), *store, options);
             report(1.0);
         }
-        if (options.token.isCancelled())
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, outcome] { identicalPassEnded(outcome); }, Qt::QueuedConnection);
-    });
+        options.token.throwIfCancelled();
+        return outcome;
+    };
+    jobs_.run(
+        this, pass, [this](TaskOutcome<PassOutcome>& outcome) { identicalPassEnded(outcome.get()); },
+        TaskPools::lengthy());
 }
 
 void DuplicatesModel::identicalPassEnded(const PassOutcome& outcome)
@@ -334,7 +330,7 @@ void DuplicatesModel::identicalPassEnded(const PassOutcome& outcome)
     }
     IndexStore* store = &store_;
     const DuplicateScanner::Options options = passOptions();
-    pool_.start([this, store, options, excluded] {
+    auto pass = [this, store, options, excluded](const CancellationToken&) {
         PassOutcome outcome;
         try {
             auto report = [this](double p) { postProgress(lookingMessage, 0.4 + 0.6 * p); };
@@ -345,11 +341,12 @@ void DuplicatesModel::identicalPassEnded(const PassOutcome& outcome)
             outcome.groups.clear();
             outcome.error = failureText(describe(error));
         }
-        if (options.token.isCancelled())
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, outcome] { similarPassEnded(outcome); }, Qt::QueuedConnection);
-    });
+        options.token.throwIfCancelled();
+        return outcome;
+    };
+    jobs_.run(
+        this, pass, [this](TaskOutcome<PassOutcome>& outcome) { similarPassEnded(outcome.get()); },
+        TaskPools::lengthy());
 }
 
 void DuplicatesModel::similarPassEnded(const PassOutcome& outcome)
@@ -393,37 +390,33 @@ void DuplicatesModel::moveToTrash()
     }
     setTrashing(true);
     const CancellationToken token = lifetime_;
-    pool_.start([this, requests, requested, token] {
-        DuplicateScanner::TrashCheck check;
-        try {
-            check = DuplicateScanner::checkBeforeTrash(requests, token);
-        } catch (const TaskCancelled&) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, check, requested] {
-                if (lifetime_.isCancelled())
-                    return;
-                // The check took its time; a file or its keeper may have
-                // changed since. Each is looked at again right before it moves.
-                int changedSince = 0;
-                const auto stillCopy = [&check, &changedSince](const FileRecord& file) {
-                    const bool still = check.stillAsChecked(file);
-                    if (!still)
-                        ++changedSince;
-                    return still;
-                };
-                const int moved =
-                    check.safe.isEmpty() || !moveToTrash_ ? 0 : moveToTrash_(check.safe, stillCopy);
-                QSet<QString> removed = requested;
-                for (const QString& path : check.missingKeepers)
-                    removed.insert(path);
-                setIdentical(pruned(identical_, removed));
-                setSimilar(pruned(similar_, removed));
-                setTrashing(false);
-                emit trashFinished(moved, int(check.leftInPlace.size()) + changedSince);
-            },
-            Qt::QueuedConnection);
-    });
+    jobs_.run(
+        this,
+        [requests, token](const CancellationToken&) {
+            return DuplicateScanner::checkBeforeTrash(requests, token);
+        },
+        [this, requested](TaskOutcome<DuplicateScanner::TrashCheck>& checked) {
+            const DuplicateScanner::TrashCheck& check = checked.get();
+            if (lifetime_.isCancelled())
+                return;
+            // The check took its time; a file or its keeper may have
+            // changed since. Each is looked at again right before it moves.
+            int changedSince = 0;
+            const auto stillCopy = [&check, &changedSince](const FileRecord& file) {
+                const bool still = check.stillAsChecked(file);
+                if (!still)
+                    ++changedSince;
+                return still;
+            };
+            const int moved =
+                check.safe.isEmpty() || !moveToTrash_ ? 0 : moveToTrash_(check.safe, stillCopy);
+            QSet<QString> removed = requested;
+            for (const QString& path : check.missingKeepers)
+                removed.insert(path);
+            setIdentical(pruned(identical_, removed));
+            setSimilar(pruned(similar_, removed));
+            setTrashing(false);
+            emit trashFinished(moved, int(check.leftInPlace.size()) + changedSince);
+        },
+        TaskPools::lengthy());
 }

@@ -4,6 +4,7 @@
 #include "DuplicateScanner.h"
 
 #include "index/FileRecord.h"
+#include "platform/BackgroundTask.h"
 #include "platform/Cancellation.h"
 #include "views/FileActions.h"
 
@@ -14,7 +15,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -203,6 +203,6 @@ private:
     bool scanWaiting_ = false;
     // Cancelled only when the model goes.
     CancellationToken lifetime_;
-    // Declared last: destroyed first.
-    QThreadPool pool_;
+    // Declared last: destroyed first, so no pass outlives the fields it reports to.
+    TaskGroup jobs_;
 };

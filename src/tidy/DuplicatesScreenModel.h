@@ -2,7 +2,7 @@
 
 #include "DuplicateGroup.h"
 #include "DuplicatesModel.h"
-#include "KeyedListModel.h"
+#include "views/KeyedListModel.h"
 #include "TidyHost.h"
 
 #include <QDateTime>

@@ -23,10 +23,8 @@ QString jobKeyOf(const QString& key, int pixelEdge)
 
 ThumbnailCache::ThumbnailCache(int countLimit, QObject* parent)
     : QObject(parent), countLimit_(std::max(1, countLimit)), pictures_(std::max(1, countLimit)),
-      renderer_(defaultRenderer())
-{
-    pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
-}
+      renderer_(defaultRenderer()), workerLimit_(std::clamp(QThread::idealThreadCount() / 2, 2, 4))
+{}
 
 ThumbnailCache::~ThumbnailCache()
 {
@@ -36,7 +34,7 @@ ThumbnailCache::~ThumbnailCache()
         queue_.clear();
     }
     closing_.cancel();
-    pool_.waitForDone();
+    workerJobs_.wait();
 }
 
 std::optional<QString> ThumbnailCache::cacheKey(const QString& path, double size)
@@ -139,9 +137,12 @@ uint64_t ThumbnailCache::request(const QString& path, double size, double scale,
         job = std::make_shared<Job>(Job{*key, path, edge, {}});
         jobs_.insert(jobKey, job);
         queue_.push_back(job);
-        if (workers_ < pool_.maxThreadCount()) {
+        if (workers_ < workerLimit_) {
             ++workers_;
-            pool_.start([this] { work(); });
+            // A worker decodes until the line is empty: it runs long, so not
+            // on the global pool the short reads share.
+            workerJobs_.run(
+                this, [this](const CancellationToken&) { work(); }, [](auto&) {}, TaskPools::lengthy());
         }
     } else {
         // Asked again: it moves to the front of the line.
@@ -237,17 +238,14 @@ void ThumbnailCache::work()
                 pictures_.insert(job->key, new QImage(*picture));
         }
         if (!waiters.empty()) {
-            QMetaObject::invokeMethod(
-                this, [this, waiters = std::move(waiters), picture] { deliver(waiters, picture); },
-                Qt::QueuedConnection);
+            postTo(this, [this, waiters = std::move(waiters), picture] { deliver(waiters, picture); });
         }
     }
 }
 
 void ThumbnailCache::deliverLater(uint64_t requestID, const Picture& picture)
 {
-    QMetaObject::invokeMethod(
-        this, [this, requestID, picture] { deliver({requestID}, picture); }, Qt::QueuedConnection);
+    postTo(this, [this, requestID, picture] { deliver({requestID}, picture); });
 }
 
 void ThumbnailCache::deliver(const std::vector<uint64_t>& waiters, const Picture& picture)

@@ -7,9 +7,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 
+#include "platform/BackgroundTask.h"
 #include "platform/Cancellation.h"
 
 #include <cstdint>
@@ -118,5 +118,8 @@ private:
     // Only on the cache's thread.
     std::unordered_map<uint64_t, Waiter> waiters_;
     uint64_t nextID_ = 1;
-    QThreadPool pool_;
+    // How many workers may decode at once.
+    const int workerLimit_;
+    // Last: destroyed first, once no worker is left.
+    TaskGroup workerJobs_;
 };

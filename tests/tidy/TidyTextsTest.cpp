@@ -2,7 +2,7 @@
 // carries their rows to QML.
 #include "tidy/CleanUpScreenModel.h"
 #include "tidy/DuplicatesScreenModel.h"
-#include "tidy/KeyedListModel.h"
+#include "views/KeyedListModel.h"
 #include "views/Theme.h"
 
 #include <QAbstractItemModelTester>

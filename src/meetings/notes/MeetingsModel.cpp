@@ -29,8 +29,6 @@ MeetingsModel::MeetingsModel(MeetingStore& store, IndexStore& index, MeetingReco
                              AppSettings& settings, QObject* parent)
     : QObject(parent), store_(store), index_(index), recorder_(recorder), claude_(claude), settings_(settings)
 {
-    // A drain and a write-up per session at most; a dropped session may still run its own.
-    jobs_.setMaxThreadCount(4);
     connect(&recorder_, &MeetingRecorder::recordingInterrupted, this,
             [this](const QString& meetingID) { finishRecorded(meetingID, {}); });
     connect(&recorder_, &MeetingRecorder::segmentStored, this, &MeetingsModel::onSegmentHandler);
@@ -40,7 +38,7 @@ MeetingsModel::~MeetingsModel()
 {
     // The jobs use the client and the stores, which go after this model.
     jobsToken_.cancel();
-    jobs_.waitForDone();
+    jobs_.wait();
 }
 
 int MeetingsModel::indexOf(const QString& id) const
@@ -120,7 +118,7 @@ void MeetingsModel::openSelected()
     // screens have let go of it (a write-up or a drain may hold it longer):
     // the change may have come from one of its own screens' handlers.
     if (QCoreApplication* app = QCoreApplication::instance(); previous && app)
-        QMetaObject::invokeMethod(app, [previous = std::move(previous)] {}, Qt::QueuedConnection);
+        postTo(app, [previous = std::move(previous)] {});
 }
 
 MeetingSession* MeetingsModel::session(const QString& meetingID) const
@@ -226,7 +224,7 @@ void MeetingsModel::finishBeforeQuit(std::function<void()> done)
                     return;
                 disconnect(*connection);
                 // The interruption's own finish was queued by the same change.
-                QMetaObject::invokeMethod(this, [this] { finishEnded(); }, Qt::QueuedConnection);
+                postTo(this, [this] { finishEnded(); });
             });
         }
         return;
@@ -340,20 +338,20 @@ void MeetingsModel::runJob(std::function<void(const CancellationToken&)> work,
                            std::function<void(std::exception_ptr)> done)
 {
     const CancellationToken token = jobsToken_;
-    jobs_.start([token, work = std::move(work), done = std::move(done)]() mutable {
-        std::exception_ptr error;
-        try {
-            token.throwIfCancelled();
-            work(token);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // The application object outlives every model: the outcome always
-        // reaches its session, which lets go of what it holds then.
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app, [done = std::move(done), error] { done(error); }, Qt::QueuedConnection);
-    });
+    // The application object outlives every model: the outcome always
+    // reaches its session, which lets go of what it holds then. So a
+    // cancellation is an outcome too, not a reason to drop it.
+    jobs_.run(
+        QCoreApplication::instance(),
+        [token, work = std::move(work)](const CancellationToken&) {
+            try {
+                token.throwIfCancelled();
+                work(token);
+            } catch (...) {
+                return std::current_exception();
+            }
+            return std::exception_ptr();
+        },
+        [done = std::move(done)](TaskOutcome<std::exception_ptr>& error) { done(error.get()); },
+        TaskPools::lengthy());
 }

@@ -2,6 +2,7 @@
 
 #include "MeetingSession.h"
 
+#include "platform/BackgroundTask.h"
 #include "platform/Cancellation.h"
 #include "retrieval/Meeting.h"
 #include "retrieval/TranscriptSegment.h"
@@ -9,7 +10,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -125,7 +125,7 @@ public:
     // Each line the recorder stored: a line of the open meeting goes to its session.
     void onSegmentHandler(const TranscriptSegment& segment);
 
-    // Runs `work` on the model's pool; `done` gets its outcome on the main
+    // Runs `work` on the lengthy pool; `done` gets its outcome on the main
     // thread unless the model is gone by then. Sessions run their Claude
     // requests and retrievals here.
     void runJob(std::function<void(const CancellationToken&)> work,
@@ -167,5 +167,5 @@ private:
     QList<std::function<void()>> afterFinishing_;
     std::shared_ptr<MeetingSession> session_;
     CancellationToken jobsToken_;
-    QThreadPool jobs_;
+    TaskGroup jobs_;
 };

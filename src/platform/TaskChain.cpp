@@ -1,10 +1,8 @@
 #include "TaskChain.h"
 
-#include "AskLog.h"
+#include "UserError.h"
 
-#include "platform/UserError.h"
-
-TaskChain::TaskChain() : thread_([this] { loop(); }) {}
+TaskChain::TaskChain(LogCategory log) : log_(log), thread_([this] { loop(); }) {}
 
 TaskChain::~TaskChain()
 {
@@ -57,7 +55,7 @@ void TaskChain::loop()
             // A cancelled job has nothing to report.
         } catch (...) {
             // A job reports its own failures; one that escapes must not end the chain.
-            qCWarning(askLog).noquote() << "A job ended with a failure it did not report:"
+            qCWarning(log_).noquote() << "A job ended with a failure it did not report:"
                                         << failureText(std::current_exception());
         }
         entry = {};

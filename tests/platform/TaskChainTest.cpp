@@ -2,7 +2,7 @@
 // time in the order added, a job cancelled before its turn still taking it,
 // an end that cancels what waits and waits for what runs, and a failure a
 // job did not report, logged without ending the chain.
-#include "ask/TaskChain.h"
+#include "platform/TaskChain.h"
 #include "platform/UserError.h"
 #include "support/LogCapture.h"
 #include "support/Waiting.h"
@@ -13,6 +13,11 @@
 #include <mutex>
 #include <vector>
 
+namespace {
+// The category of the subsystem whose jobs a chain runs, as the Ask chat's is.
+Q_LOGGING_CATEGORY(chainLog, "ondrel.chaintest", QtCriticalMsg)
+} // namespace
+
 TEST(TaskChainTest, JobsRunOneAfterAnotherInTheOrderAdded)
 {
     std::mutex mutex;
@@ -22,7 +27,7 @@ TEST(TaskChainTest, JobsRunOneAfterAnotherInTheOrderAdded)
     std::atomic_int running{0};
     std::atomic_int most{0};
     {
-        TaskChain chain;
+        TaskChain chain(chainLog);
         auto job = [&](int number) {
             return [&, number](const CancellationToken& token) {
                 most = std::max(most.load(), ++running);
@@ -58,7 +63,7 @@ TEST(TaskChainTest, EndingTheChainCancelsWhatWaitsAndWaitsForWhatRuns)
     std::atomic_bool finished{false};
     std::atomic_bool waitingSawCancel{false};
     {
-        TaskChain chain;
+        TaskChain chain(chainLog);
         chain.append([&](const CancellationToken& token) {
             started = true;
             while (!token.isCancelled())
@@ -75,10 +80,10 @@ TEST(TaskChainTest, EndingTheChainCancelsWhatWaitsAndWaitsForWhatRuns)
 
 TEST(TaskChainTest, AFailureThatEscapesAJobIsLoggedAndTheNextJobRuns)
 {
-    LogCapture log("ondrel.ask");
+    LogCapture log("ondrel.chaintest");
     std::atomic_bool nextRan{false};
     {
-        TaskChain chain;
+        TaskChain chain(chainLog);
         chain.append([](const CancellationToken&) { throw UserError(QStringLiteral("The disk is full.")); });
         chain.append([](const CancellationToken&) { throw TaskCancelled(); });
         chain.append([&](const CancellationToken&) { nextRan = true; });

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "platform/BackgroundTask.h"
-#include "platform/Cancellation.h"
+#include "BackgroundTask.h"
+#include "Cancellation.h"
+
+#include <QLoggingCategory>
 
 #include <condition_variable>
 #include <deque>
@@ -18,8 +20,11 @@
 class TaskChain {
 public:
     using Job = std::function<void(const CancellationToken& token)>;
+    using LogCategory = const QLoggingCategory& (*)();
 
-    TaskChain();
+    // A failure a job did not report is logged under `log`: the category of
+    // the subsystem whose jobs the chain runs.
+    explicit TaskChain(LogCategory log);
     ~TaskChain();
     TaskChain(const TaskChain&) = delete;
     TaskChain& operator=(const TaskChain&) = delete;
@@ -31,6 +36,8 @@ public:
     bool isIdle() const;
 
 private:
+    // Before the thread, which reads it.
+    LogCategory log_;
     struct Entry {
         CancellationToken token;
         Job job;

@@ -15,7 +15,7 @@
 class KeyedListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Made by the tidy screens")
+    QML_UNCREATABLE("Made by the screens' models")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

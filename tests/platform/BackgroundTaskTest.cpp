@@ -1,0 +1,180 @@
+#include "platform/BackgroundTask.h"
+#include "platform/UtilityThreadPool.h"
+
+#include "support/Waiting.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Delivers whatever was posted so far.
+void deliverPosted()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(BackgroundTaskTest, ALatestOnlyJobDropsTheOneItReplacedEvenWhenThatEndsLater)
+{
+    QObject model;
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic_bool firstSawCancel = false;
+    QList<int> published;
+    {
+        LatestTask task;
+        task.start(
+            &model,
+            [&](const CancellationToken& token) {
+                started.release();
+                release.acquire();
+                firstSawCancel = token.isCancelled();
+                return 1;
+            },
+            [&](TaskOutcome<int>& outcome) { published.append(outcome.get()); }, &pool);
+        started.acquire();
+        task.start(
+            &model, [](const CancellationToken&) { return 2; },
+            [&](TaskOutcome<int>& outcome) { published.append(outcome.get()); }, &pool);
+        ASSERT_TRUE(waitUntil([&] { return !published.isEmpty(); }));
+        release.release();
+        task.wait();
+        deliverPosted();
+        EXPECT_EQ(task.latest(), 2u);
+    }
+    EXPECT_EQ(published, QList<int>({2}));
+    EXPECT_TRUE(firstSawCancel);
+}
+
+TEST(BackgroundTaskTest, ASupersededJobStillEndsButIsNotTheLatest)
+{
+    QObject model;
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    QSemaphore started;
+    QSemaphore release;
+    LatestTask task;
+    QList<std::pair<int, bool>> finished;
+    const auto record = [&](TaskOutcome<int>& outcome, uint64_t number, bool latest) {
+        EXPECT_EQ(number, uint64_t(outcome.get()));
+        finished.append({outcome.get(), latest});
+    };
+    EXPECT_EQ(task.supersede(
+                  &model,
+                  [&](const CancellationToken&) {
+                      started.release();
+                      release.acquire();
+                      return 1;
+                  },
+                  record, &pool),
+              1u);
+    started.acquire();
+    EXPECT_EQ(task.supersede(&model, [](const CancellationToken&) { return 2; }, record, &pool), 2u);
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    release.release();
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 2; }));
+    EXPECT_EQ(finished, (QList<std::pair<int, bool>>{{2, true}, {1, false}}));
+
+    // A drop leaves a job running but no longer the latest.
+    task.supersede(&model, [](const CancellationToken&) { return 3; }, record, &pool);
+    EXPECT_EQ(task.dropLatest(), 4u);
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 3; }));
+    EXPECT_EQ(finished.last(), std::make_pair(3, false));
+}
+
+TEST(BackgroundTaskTest, AJobRunsOnThePoolItNames)
+{
+    QObject model;
+    QThreadPool own;
+    std::atomic_int ownActive = -1;
+    std::atomic_int nice = -100;
+    std::atomic_int serialActive = -1;
+    QList<int> order;
+    TaskGroup jobs;
+    jobs.run(
+        &model, [&](const CancellationToken&) { ownActive = own.activeThreadCount(); }, [](auto&) {}, &own);
+    jobs.run(
+        &model,
+        [&](const CancellationToken&) {
+            errno = 0;
+            nice = ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)));
+        },
+        [](auto&) {}, TaskPools::utility());
+    // The serial pool keeps the order of its jobs, results included.
+    for (int i = 0; i < 5; ++i)
+        jobs.run(
+            &model,
+            [&, i](const CancellationToken&) {
+                serialActive = TaskPools::serial()->activeThreadCount();
+                return i;
+            },
+            [&](TaskOutcome<int>& outcome) { order.append(outcome.get()); }, TaskPools::serial());
+    jobs.wait();
+    deliverPosted();
+    EXPECT_EQ(ownActive.load(), 1);
+    EXPECT_EQ(nice.load(), 10);
+    EXPECT_EQ(serialActive.load(), 1);
+    EXPECT_EQ(order, QList<int>({0, 1, 2, 3, 4}));
+}
+
+TEST(BackgroundTaskTest, AGroupWaitsForItsJobsAndTheirPostsKeepTheirOrder)
+{
+    auto model = std::make_unique<QObject>();
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic_bool ended = false;
+    QList<int> posted;
+    bool doneRan = false;
+    TaskGroup jobs;
+    QObject* context = model.get();
+    jobs.run(
+        context,
+        [&](const CancellationToken&) {
+            for (int i = 0; i < 3; ++i)
+                postTo(context, [&posted, i] { posted.append(i); });
+            started.release();
+            release.acquire();
+            ended = true;
+        },
+        [&](auto&) { doneRan = true; }, TaskPools::lengthy());
+    started.acquire();
+    EXPECT_FALSE(jobs.isIdle());
+    std::thread releaser([&] { release.release(); });
+    jobs.wait();
+    releaser.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(jobs.isIdle());
+    // The owner goes before the posts are delivered: none of them lands.
+    model.reset();
+    deliverPosted();
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_FALSE(doneRan);
+
+    QObject kept;
+    jobs.run(
+        &kept,
+        [&](const CancellationToken&) {
+            for (int i = 0; i < 3; ++i)
+                postTo(&kept, [&posted, i] { posted.append(i); });
+        },
+        [&](auto&) { doneRan = true; });
+    jobs.wait();
+    deliverPosted();
+    EXPECT_EQ(posted, QList<int>({0, 1, 2}));
+    EXPECT_TRUE(doneRan);
+}
