@@ -3,6 +3,7 @@
 
 #include "index/IndexLog.h"
 #include "platform/AccountName.h"
+#include "platform/BackgroundTask.h"
 #include "platform/FileManager.h"
 #include "platform/NativePath.h"
 #include "platform/TestHost.h"
@@ -17,7 +18,6 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QSet>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <utility>
@@ -352,7 +352,7 @@ void AppModel::start()
     }
     // The request parser's patterns compile now, off the GUI thread, rather
     // than on the first keystroke in the search field.
-    QThreadPool::globalInstance()->start([] { LocalQueryParser::warmUp(); });
+    runInBackground(this, [](const CancellationToken&) { LocalQueryParser::warmUp(); }, [](auto&) {});
     if (settings_.onboardingComplete() || settings_.defaults().string(kIndexRoots).has_value())
         startIndexing();
     meetings_->reload();

@@ -21,22 +21,6 @@
 namespace {
 const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
 
-bool waitFor(const std::function<bool()>& done)
-{
-    return waitUntil(done);
-}
-
-// Lets queued publications and timers run for a while.
-void pump(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
 FileRecord record(const QString& path, FileKind kind, int64_t size, double modifiedDaysAgo,
                   std::optional<QString> source = std::nullopt)
 {
@@ -57,7 +41,7 @@ protected:
     {
         QSignalSpy finished(&model, &LibraryModel::loadFinished);
         model.load();
-        ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
     }
 
     TempDir dir;
@@ -183,12 +167,12 @@ TEST_F(LibraryModelTest, ABurstOfRefreshesLoadsOnceAfterTheLast)
     QSignalSpy finished(model.get(), &LibraryModel::loadFinished);
     for (int i = 0; i < 3; ++i) {
         model->refresh(std::chrono::milliseconds(150));
-        pump(50);
+        pumpEvents(50);
         EXPECT_TRUE(finished.isEmpty());
     }
     EXPECT_TRUE(model->refreshPending());
-    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
-    pump(300);
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+    pumpEvents(300);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(model->refreshPending());
 }
@@ -199,9 +183,9 @@ TEST_F(LibraryModelTest, RefreshesThatNeverPauseStillLoad)
     model->setMaxRefreshWait(std::chrono::milliseconds(100));
     QSignalSpy finished(model.get(), &LibraryModel::loadFinished);
     // Each call comes well before the delay is over, again and again.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         model->refresh(std::chrono::milliseconds(1000));
-        pump(10);
+        pumpEvents(10);
         return !finished.isEmpty();
     }));
 }
@@ -215,7 +199,7 @@ TEST_F(LibraryModelTest, OverlappingLoadsLeaveTheNewestStatistics)
         store.upsert({record(QStringLiteral("/r/f%1.txt").arg(round), FileKind::Document, 1, 1)},
                      QStringLiteral("/r"), 1);
         model->load();
-        ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
         // Whichever load ended last, the one started last is what stands.
         EXPECT_EQ(model->totalCount(), round);
         bool publishedFirst = true;
@@ -238,7 +222,7 @@ TEST_F(LibraryModelTest, ARemovedModelLeavesItsWaitingWorkUndone)
     model->refresh(std::chrono::milliseconds(20));
     model->load();
     model.reset();
-    pump(100);
+    pumpEvents(100);
     SUCCEED();
 }
 
@@ -258,16 +242,16 @@ TEST_F(LibraryModelTest, AStoreNotReadyHoldsEveryReadUntilItIs)
     model->refresh(std::chrono::milliseconds(10));
     indexing.increaseRevision();
     indexing.setPhase(IndexingStatus::Ready{});
-    pump(1500);
+    pumpEvents(1500);
     EXPECT_EQ(loads.count(), 0);
     EXPECT_EQ(model->loadGeneration(), 0u);
     EXPECT_FALSE(model->loaded());
 
     // Ready, one load makes up for all of it.
     model->setStoreReady(true);
-    ASSERT_TRUE(waitFor([&] { return loads.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return loads.count() == 1; }));
     EXPECT_EQ(model->totalCount(), 1);
-    pump(100);
+    pumpEvents(100);
     EXPECT_EQ(loads.count(), 1);
     EXPECT_EQ(model->loadGeneration(), 1u);
 }
@@ -281,7 +265,7 @@ TEST_F(LibraryModelTest, FollowsTheIndexOnlyWhileAViewShowsIt)
 
     indexing.increaseRevision();
     indexing.setPhase(IndexingStatus::Ready{});
-    pump(50);
+    pumpEvents(50);
     EXPECT_FALSE(model->refreshPending());
     EXPECT_EQ(loads.count(), 0);
 
@@ -290,7 +274,7 @@ TEST_F(LibraryModelTest, FollowsTheIndexOnlyWhileAViewShowsIt)
     model->setShown(&window, true);
     model->setShown(&window, true);
     EXPECT_TRUE(model->isShown());
-    ASSERT_TRUE(waitFor([&] { return loads.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return loads.count() == 1; }));
     EXPECT_FALSE(model->refreshPending());
 
     // A run of index changes reloads once, after the last.
@@ -298,9 +282,9 @@ TEST_F(LibraryModelTest, FollowsTheIndexOnlyWhileAViewShowsIt)
     for (int i = 0; i < 5; ++i)
         indexing.increaseRevision();
     EXPECT_TRUE(model->refreshPending());
-    ASSERT_TRUE(waitFor([&] { return loads.count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return loads.count() == 2; }));
     EXPECT_EQ(model->totalCount(), 1);
-    pump(50);
+    pumpEvents(50);
     EXPECT_EQ(loads.count(), 2);
 }
 

@@ -86,6 +86,17 @@ bool waitUntil(const std::function<bool()>& done, Probe progress = {},
     return true;
 }
 
+// Lets queued posts and timers run for a while, for a test that shows
+// something does NOT happen: there is no event to wait for.
+inline void pumpEvents(int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
 // Waits for the spy's signal to come once more.
 inline bool waitForSignal(QSignalSpy& spy)
 {

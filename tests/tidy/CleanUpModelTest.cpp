@@ -24,22 +24,6 @@
 namespace {
 const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
 
-bool waitFor(const std::function<bool()>& done)
-{
-    return waitUntil(done);
-}
-
-// Lets queued publications and timers run for a while.
-void pump(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
 FileRecord record(const QString& path, FileKind kind, int64_t size, double modifiedDaysAgo)
 {
     FileRecord r = recordAt(path, kind, size);
@@ -83,7 +67,7 @@ TEST_F(CleanUpModelTest, StartsEmptyAndComputesNothing)
 {
     auto model = makeModel();
     QSignalSpy finished(model.get(), &CleanUpModel::finished);
-    pump(50);
+    pumpEvents(50);
     EXPECT_TRUE(model->categories().isEmpty());
     EXPECT_EQ(model->bytes(), 0);
     EXPECT_EQ(finished.count(), 0);
@@ -104,7 +88,7 @@ TEST_F(CleanUpModelTest, PublishesTheCategoriesOfTheCandidates)
     QSignalSpy changed(model.get(), &CleanUpModel::categoriesChanged);
     QSignalSpy finished(model.get(), &CleanUpModel::finished);
     model->refresh();
-    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
     ASSERT_EQ(model->categories().size(), 3);
     EXPECT_EQ(model->categories()[0].kind, CleanUpCategory::Kind::Installers);
     EXPECT_EQ(model->categories()[1].kind, CleanUpCategory::Kind::Downloads);
@@ -115,7 +99,7 @@ TEST_F(CleanUpModelTest, PublishesTheCategoriesOfTheCandidates)
 
     // The same suggestions again change nothing.
     model->refresh();
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
     EXPECT_EQ(changed.count(), 1);
 }
 
@@ -140,8 +124,8 @@ TEST_F(CleanUpModelTest, OnlyTheLatestComputationPublishes)
     model->refresh();
     model->refresh();
     held->release();
-    ASSERT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
-    pump(200);
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+    pumpEvents(200);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(model->categories().isEmpty());
     EXPECT_EQ(calls->load(), 2);
@@ -179,9 +163,9 @@ TEST_F(CleanUpModelTest, OnlyBecomingReadyWhileTheLibraryIsShownRecomputes)
         QSignalSpy cleaned(model.get(), &CleanUpModel::finished);
         indexing.setPhase(c.to);
         if (c.recomputes) {
-            EXPECT_TRUE(waitFor([&] { return cleaned.count() == 1; }));
+            EXPECT_TRUE(waitUntil([&] { return cleaned.count() == 1; }));
         } else {
-            pump(100);
+            pumpEvents(100);
             EXPECT_EQ(cleaned.count(), 0);
         }
     }
@@ -196,7 +180,7 @@ TEST_F(CleanUpModelTest, AFailingReadSuggestsNothing)
     auto model = makeModel();
     QSignalSpy cleaned(model.get(), &CleanUpModel::finished);
     model->refresh();
-    ASSERT_TRUE(waitFor([&] { return !cleaned.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !cleaned.isEmpty(); }));
     EXPECT_TRUE(model->categories().isEmpty());
 }
 
@@ -206,7 +190,7 @@ TEST_F(CleanUpModelTest, ARemovedModelLeavesItsWaitingWorkUndone)
     auto model = makeModel();
     model->refresh();
     model.reset();
-    pump(100);
+    pumpEvents(100);
     SUCCEED();
 }
 
@@ -226,13 +210,13 @@ TEST_F(CleanUpModelTest, AStoreNotReadyHoldsEveryComputationUntilItIs)
     model->refresh();
     model->refresh();
     indexing.setPhase(IndexingStatus::Ready{});
-    pump(300);
+    pumpEvents(300);
     EXPECT_EQ(cleaned.count(), 0);
 
     // Ready, one computation makes up for all of it.
     model->setStoreReady(true);
-    ASSERT_TRUE(waitFor([&] { return cleaned.count() == 1; }));
-    pump(100);
+    ASSERT_TRUE(waitUntil([&] { return cleaned.count() == 1; }));
+    pumpEvents(100);
     EXPECT_EQ(cleaned.count(), 1);
 }
 
@@ -244,20 +228,20 @@ TEST_F(CleanUpModelTest, IndexingThatBecomesReadyWhileNoViewShowsTheLibraryCompu
     QSignalSpy cleaned(model.get(), &CleanUpModel::finished);
     indexing.setPhase(IndexingStatus::Scanning{QStringLiteral("A"), 1});
     indexing.setPhase(IndexingStatus::Ready{});
-    pump(50);
+    pumpEvents(50);
     EXPECT_EQ(cleaned.count(), 0);
 
     // Shown, index changes that do not make it ready compute nothing either.
     QObject window;
     library.setShown(&window, true);
     indexing.increaseRevision();
-    pump(50);
+    pumpEvents(50);
     EXPECT_EQ(cleaned.count(), 0);
 
     // Gone again, becoming ready computes nothing.
     library.setShown(&window, false);
     indexing.setPhase(IndexingStatus::Scanning{QStringLiteral("A"), 1});
     indexing.setPhase(IndexingStatus::Ready{});
-    pump(50);
+    pumpEvents(50);
     EXPECT_EQ(cleaned.count(), 0);
 }
