@@ -82,14 +82,14 @@ int main(int argc, char** argv)
         record.modified = QDateTime::currentDateTimeUtc().addSecs(-i * 600);
         records.append(record);
     }
-    store.upsert(records, QStringLiteral("/home/bench"), 1);
+    store.fileRows().upsert(records, QStringLiteral("/home/bench"), 1);
     FileFilter all;
     int stored = 0;
-    for (const FileRecord& record : store.files(all, FileSort::Name, files)) {
+    for (const FileRecord& record : store.fileRows().files(all, FileSort::Name, files)) {
         QString text;
         for (int s = 0; s < 12; ++s)
             text += sentence(random, 12) + QLatin1Char(' ');
-        stored += store.storeText(record.id, record, text, std::nullopt) ? 1 : 0;
+        stored += store.passages().storeText(record.id, record, text, std::nullopt) ? 1 : 0;
     }
     std::printf("library: %d files with text, built in %.1f s\n", stored, double(build.elapsed()) / 1000);
 

@@ -92,7 +92,8 @@ struct Library {
         const double seenAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
         files =
             scanner
-                .walk(root, 500, [&](const QList<FileRecord>& batch) { store.upsert(batch, root, seenAt); })
+                .walk(root, 500,
+                      [&](const QList<FileRecord>& batch) { store.fileRows().upsert(batch, root, seenAt); })
                 .count;
         indexSeconds = seconds(timer);
     }
@@ -114,7 +115,8 @@ int64_t bytesOf(const QList<QList<FileRecord>>& buckets, bool unhashedOnly)
 
 QList<DuplicateGroup> identicalPass(IndexStore& store, int64_t* hashedBytes)
 {
-    const QList<QList<FileRecord>> buckets = store.sameSizeGroups(DuplicateScanner::minimumSize);
+    const QList<QList<FileRecord>> buckets =
+        store.duplicateFacts().sameSizeGroups(DuplicateScanner::minimumSize);
     int64_t total = 0;
     for (const QList<FileRecord>& bucket : buckets)
         total += bucket.size();

@@ -80,7 +80,7 @@ void generate(IndexStore& store, std::mt19937& rng)
         QList<FileRecord> batch;
         for (int i = start; i < std::min(kFiles, start + 400); ++i)
             batch << makeRecord(i, words);
-        store.upsert(batch, QStringLiteral("/home/user/Library"), 1);
+        store.fileRows().upsert(batch, QStringLiteral("/home/user/Library"), 1);
     }
     const QList<SQLRow> rows = store.db().query(QStringLiteral("SELECT id, path, name FROM files"));
     for (qsizetype start = 0; start < rows.size(); start += 2000) {
@@ -92,8 +92,9 @@ void generate(IndexStore& store, std::mt19937& rng)
                 QStringList bodies;
                 for (int p = 0; p < kPassagesPerFile; ++p)
                     bodies << words.sentence(20);
-                store.replacePassages(QStringLiteral("file"), *rows[i].string(QStringLiteral("id")),
-                                      IndexStore::searchableTitle(r), bodies);
+                store.passages().replacePassages(QStringLiteral("file"),
+                                                 *rows[i].string(QStringLiteral("id")),
+                                                 PassageStore::searchableTitle(r), bodies);
             }
         });
     }
@@ -142,14 +143,14 @@ void queueCosts(std::mt19937& rng)
             r.path = QStringLiteral("/q/folder%1/file%2").arg(i % 700).arg(i);
             batch << r;
         }
-        store.upsert(batch, QStringLiteral("/q"), 1);
+        store.fileRows().upsert(batch, QStringLiteral("/q"), 1);
     }
 
     std::vector<double> chooseMs;
     for (int i = 0; i < 40; ++i)
         chooseMs.push_back(timeMs([&] {
-            store.pendingText(12);
-            store.pendingTextCount();
+            store.fileRows().pendingText(12);
+            store.fileRows().pendingTextCount();
         }));
     std::printf("choose a batch of 12 at %d waiting: p50 %.2f ms  p95 %.2f ms\n", kWaiting, stats(chooseMs).p50,
                 stats(chooseMs).p95);
@@ -161,16 +162,16 @@ void queueCosts(std::mt19937& rng)
         gone << QStringLiteral("/q/folder%1/file%2").arg(i % 700).arg(i);
     const double removeMs = timeMs([&] {
         for (qsizetype start = 0; start < gone.size(); start += 400)
-            store.removePaths(gone.mid(start, 400));
+            store.fileRows().removePaths(gone.mid(start, 400));
     });
     std::printf("remove %lld gone paths at %d rows: %.0f ms, %.2f ms per path\n", (long long)gone.size(), kWaiting,
                 removeMs, removeMs / double(gone.size()));
     FileFilter inFolder;
     inFolder.folder = QStringLiteral("/q/folder699");
-    const int64_t inside = store.count(inFolder).files;
-    const double folderMs = timeMs([&] { store.removeFolder(*inFolder.folder); });
+    const int64_t inside = store.fileRows().count(inFolder).files;
+    const double folderMs = timeMs([&] { store.fileRows().removeFolder(*inFolder.folder); });
     std::printf("remove a folder of %lld files at %lld rows: %.2f ms\n", (long long)inside,
-                (long long)store.count(FileFilter()).files + inside, folderMs);
+                (long long)store.fileRows().count(FileFilter()).files + inside, folderMs);
 }
 
 int indexTree(const QString& folder, const QString& path)
@@ -189,11 +190,12 @@ int indexTree(const QString& folder, const QString& path)
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (status.revision() > before && indexer.isWatching() &&
-            std::holds_alternative<IndexingStatus::Ready>(status.phase()) && store.pendingTextCount() == 0)
+            std::holds_alternative<IndexingStatus::Ready>(status.phase()) &&
+            store.fileRows().pendingTextCount() == 0)
             break;
     }
     indexer.stop();
-    std::printf("indexed %lld files in %.1f s\n", (long long)store.count(FileFilter()).files,
+    std::printf("indexed %lld files in %.1f s\n", (long long)store.fileRows().count(FileFilter()).files,
                 double(timer.elapsed()) / 1000);
     return 0;
 }
@@ -223,26 +225,27 @@ int main(int argc, char** argv)
             r.path = QStringLiteral("/bench/new/%1/%2").arg(b).arg(i);
             batch << r;
         }
-        insertMs.push_back(timeMs([&] { store.upsert(batch, QStringLiteral("/bench"), 2); }));
-        touchMs.push_back(timeMs([&] { store.upsert(batch, QStringLiteral("/bench"), 3); }));
+        insertMs.push_back(timeMs([&] { store.fileRows().upsert(batch, QStringLiteral("/bench"), 2); }));
+        touchMs.push_back(timeMs([&] { store.fileRows().upsert(batch, QStringLiteral("/bench"), 3); }));
     }
     std::printf("upsert 400 new records:        mean %.1f ms\n", stats(insertMs).mean);
     std::printf("upsert 400 unchanged records:  mean %.1f ms\n", stats(touchMs).mean);
 
     // storeText of a typical document (about 9 passages) and passage replacement per owner.
-    const QList<FileRecord> pending = store.files(FileFilter{{}, {}, DateField::Modified, {}, {}, {}, {}, {}, false,
-                                                             QStringLiteral("/bench/new")},
-                                                  FileSort::Name, 200);
+    const QList<FileRecord> pending = store.fileRows().files(
+        FileFilter{{}, {}, DateField::Modified, {}, {}, {}, {}, {}, false, QStringLiteral("/bench/new")},
+        FileSort::Name, 200);
     std::vector<double> storeMs, replaceMs;
     for (const FileRecord& r : pending) {
         const QString text = words.sentence(1200);
-        storeMs.push_back(timeMs([&] { store.storeText(r.id, r, text, std::nullopt); }));
+        storeMs.push_back(timeMs([&] { store.passages().storeText(r.id, r, text, std::nullopt); }));
         QStringList bodies;
         for (int p = 0; p < kPassagesPerFile; ++p)
             bodies << words.sentence(20);
         replaceMs.push_back(timeMs([&] {
             store.db().transaction([&] {
-                store.replacePassages(QStringLiteral("file"), QString::number(r.id), r.name, bodies);
+                store.passages().replacePassages(QStringLiteral("file"), QString::number(r.id), r.name,
+                                                 bodies);
             });
         }));
     }
@@ -254,7 +257,7 @@ int main(int argc, char** argv)
     std::vector<double> textMs;
     for (int i = 0; i < 20; ++i) {
         const int64_t owner = 1 + (i * 4999) % kFiles;
-        textMs.push_back(timeMs([&] { store.filePassages(owner); }));
+        textMs.push_back(timeMs([&] { store.passages().filePassages(owner); }));
     }
     std::printf("text of one file:              p50 %.2f ms  p95 %.2f ms\n", stats(textMs).p50, stats(textMs).p95);
 
@@ -275,7 +278,8 @@ int main(int argc, char** argv)
         std::vector<double> ms;
         qsizetype hits = 0;
         for (int i = 0; i < runs; ++i)
-            ms.push_back(timeMs([&] { hits = store.searchFiles(match, FileFilter(), 80).size(); }));
+            ms.push_back(
+                timeMs([&] { hits = store.fullText().searchFiles(match, FileFilter(), 80).size(); }));
         const Stats s = stats(ms);
         QString bare = QStringLiteral("SELECT p.owner_id AS owner, p.rank AS score, "
                                       "snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.* FROM passages p JOIN "
@@ -296,13 +300,13 @@ int main(int argc, char** argv)
     for (FileSort sort : FileSorts::all()) {
         std::vector<double> ms;
         for (int i = 0; i < 10; ++i)
-            ms.push_back(timeMs([&] { store.files(documents, sort, 3000); }));
+            ms.push_back(timeMs([&] { store.fileRows().files(documents, sort, 3000); }));
         std::printf("listing 3000 documents by %-7s p50 %.1f ms  p95 %.1f ms\n", qPrintable(FileSorts::toString(sort)),
                     stats(ms).p50, stats(ms).p95);
     }
 
     // Leave the generated library as it was.
-    store.removeFolder(QStringLiteral("/bench"));
+    store.fileRows().removeFolder(QStringLiteral("/bench"));
     std::printf("worst search / bare query ratio: %.2f (target <= 1.2)\n", worstRatio);
     return 0;
 }

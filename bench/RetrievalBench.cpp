@@ -104,17 +104,17 @@ void generate(IndexStore& store, MeetingStore& meetings, std::mt19937& rng)
             r.modified = QDateTime::fromSecsSinceEpoch(1700000000 + i * 61, Qt::UTC);
             batch << r;
         }
-        store.upsert(batch, QStringLiteral("/home/user/Documents"), 1);
+        store.fileRows().upsert(batch, QStringLiteral("/home/user/Documents"), 1);
     }
-    const QList<FileRecord> files = store.files(FileFilter(), FileSort::Name, kFiles);
+    const QList<FileRecord> files = store.fileRows().files(FileFilter(), FileSort::Name, kFiles);
     for (qsizetype start = 0; start < files.size(); start += 1000) {
         store.db().transaction([&] {
             for (qsizetype i = start; i < std::min(files.size(), start + 1000); ++i) {
                 QStringList bodies;
                 for (int p = 0; p < kPassagesPerFile; ++p)
                     bodies << words.sentence(kWordsPerPassage);
-                store.replacePassages(QStringLiteral("file"), QString::number(files[i].id),
-                                      IndexStore::searchableTitle(files[i]), bodies);
+                store.passages().replacePassages(QStringLiteral("file"), QString::number(files[i].id),
+                                                 PassageStore::searchableTitle(files[i]), bodies);
             }
         });
     }
@@ -128,7 +128,8 @@ void generate(IndexStore& store, MeetingStore& meetings, std::mt19937& rng)
                 QStringList bodies;
                 for (int p = 0; p < kPassagesPerMeetingKind; ++p)
                     bodies << words.sentence(kWordsPerPassage);
-                store.replacePassages(QString::fromLatin1(kind), meeting.id, meeting.title, bodies);
+                store.passages().replacePassages(QString::fromLatin1(kind), meeting.id, meeting.title,
+                                                 bodies);
             }
         });
     }
@@ -260,8 +261,9 @@ int main(int argc, char** argv)
             const QString match = *LibraryRetriever::matchText(question);
             QElapsedTimer timer;
             timer.start();
-            store.searchPassages(match, {QStringLiteral("file"), QStringLiteral("note"), QStringLiteral("transcript")},
-                                 meetingID(7), 6);
+            store.fullText().searchPassages(
+                match, {QStringLiteral("file"), QStringLiteral("note"), QStringLiteral("transcript")},
+                meetingID(7), 6);
             searchMs.push_back(millisecondsSince(timer));
         }
         const Stats s = stats(ms);
@@ -366,7 +368,7 @@ int main(int argc, char** argv)
         run.load = loadAverage();
         run.passages =
             std::get<int64_t>(store.db().scalar(QStringLiteral("SELECT COUNT(*) FROM passages")).storage()) - expected;
-        store.removeRoot(root);
+        store.fileRows().removeRoot(root);
         return run;
     };
 
@@ -376,25 +378,26 @@ int main(int argc, char** argv)
         const IndexerSources sources = IndexerSources::standard();
         QList<FileRecord> records;
         sources.walk(
-            root, Indexer::batchSize, [&](const QList<FileRecord>& batch) { records += batch; }, CancellationToken(),
-            [&](const QStringList& paths) { return store.recordedHeaders(paths); });
+            root, Indexer::batchSize, [&](const QList<FileRecord>& batch) { records += batch; },
+            CancellationToken(),
+            [&](const QStringList& paths) { return store.fileRows().recordedHeaders(paths); });
         std::vector<double> upsertMs, textMs;
         for (qsizetype start = 0; start < records.size(); start += Indexer::batchSize) {
             QElapsedTimer timer;
             timer.start();
-            store.upsert(records.mid(start, Indexer::batchSize), root, 1);
+            store.fileRows().upsert(records.mid(start, Indexer::batchSize), root, 1);
             upsertMs.push_back(millisecondsSince(timer));
         }
         FileFilter inRoot;
         inRoot.folder = root;
-        const QList<FileRecord> stored = store.files(inRoot, FileSort::Name, newFiles);
+        const QList<FileRecord> stored = store.fileRows().files(inRoot, FileSort::Name, newFiles);
         for (const FileRecord& record : stored.mid(0, 1000)) {
             const std::optional<IndexerSources::Text> text = sources.extract(record);
             if (!text)
                 continue;
             QElapsedTimer timer;
             timer.start();
-            store.storeText(record.id, record, text->text, text->pages);
+            store.passages().storeText(record.id, record, text->text, text->pages);
             textMs.push_back(millisecondsSince(timer));
         }
         const Stats upserts = stats(upsertMs);
@@ -402,7 +405,7 @@ int main(int argc, char** argv)
         std::printf("the indexer's writes timed alone: upsert of %d new records p50 %.1f ms max %.1f ms; "
                     "text of one file p50 %.2f ms p95 %.1f ms max %.1f ms (%zu files)\n",
                     Indexer::batchSize, upserts.p50, upserts.max, texts.p50, texts.p95, texts.max, texts.count);
-        store.removeRoot(root);
+        store.fileRows().removeRoot(root);
     }
 
     slow.emplace(store.db());

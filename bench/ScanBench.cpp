@@ -99,12 +99,13 @@ int index(const QString& root, const QString& work, bool fresh)
             continue;
         if (scanned < 0)
             scanned = timer.elapsed();
-        if (std::holds_alternative<IndexingStatus::Ready>(status.phase()) && store.pendingTextCount() == 0)
+        if (std::holds_alternative<IndexingStatus::Ready>(status.phase()) &&
+            store.fileRows().pendingTextCount() == 0)
             break;
     }
     const double total = double(timer.elapsed());
     indexer.stop();
-    const IndexStore::Count count = store.count(FileFilter{});
+    const FileRowStore::Count count = store.fileRows().count(FileFilter{});
     std::printf("%s %lld files: scanned and watching after %.0f ms, complete after %.0f ms\n",
                 fresh ? "index" : "rescan", static_cast<long long>(count.files), double(scanned), total);
     return 0;
@@ -181,7 +182,7 @@ int hostile(const QString& kind, const QString& work)
         QCoreApplication::processEvents();
         if (scanned < 0 && indexer.isWatching())
             scanned = timer.elapsed();
-        const QList<FileRecord> rows = store.files(FileFilter{}, FileSort::Recent, 1000);
+        const QList<FileRecord> rows = store.fileRows().files(FileFilter{}, FileSort::Recent, 1000);
         const auto found =
             std::find_if(rows.begin(), rows.end(), [&](const FileRecord& r) { return r.path == note; });
         if (found != rows.end() && found->textExcerpt)

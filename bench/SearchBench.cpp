@@ -248,7 +248,9 @@ int traceMode(const QStringList& args)
         const QString expression = args[1].mid(1, args[1].size() - 2);
         const QSet<QString> owners{QStringLiteral("file"), QStringLiteral("note"), QStringLiteral("transcript")};
         const auto run = [&] {
-            return passages ? store.searchPassages(expression, owners, QStringLiteral("bench-meeting-7"), 6).size()
+            return passages ? store.fullText()
+                                  .searchPassages(expression, owners, QStringLiteral("bench-meeting-7"), 6)
+                                  .size()
                             : engine.search(query, 80).size();
         };
         for (int i = 0; i < 3; ++i)
@@ -346,9 +348,9 @@ void generate(IndexStore& store, const Vocabulary& words)
         QList<FileRecord> batch;
         for (int i = start; i < std::min(kFiles, start + 2000); ++i)
             batch.append(makeRecord(i, words, rng, now));
-        store.upsert(batch, QStringLiteral("/home/me"), 1);
+        store.fileRows().upsert(batch, QStringLiteral("/home/me"), 1);
     }
-    const QList<FileRecord> files = store.files(FileFilter(), FileSort::Name, kFiles + 1);
+    const QList<FileRecord> files = store.fileRows().files(FileFilter(), FileSort::Name, kFiles + 1);
     for (qsizetype start = 0; start < files.size(); start += 2000) {
         store.db().transaction([&] {
             for (qsizetype i = start; i < std::min(files.size(), start + 2000); ++i) {
@@ -359,8 +361,8 @@ void generate(IndexStore& store, const Vocabulary& words)
                         passage.append(words.pick(rng));
                     bodies.append(passage.join(QLatin1Char(' ')));
                 }
-                store.replacePassages(QStringLiteral("file"), QString::number(files[i].id),
-                                      IndexStore::searchableTitle(files[i]), bodies);
+                store.passages().replacePassages(QStringLiteral("file"), QString::number(files[i].id),
+                                                 PassageStore::searchableTitle(files[i]), bodies);
             }
         });
     }

@@ -135,7 +135,8 @@ QString library(const Options& options, const QString& root, int64_t files)
     if (QFile::exists(path)) {
         try {
             IndexStore store(path);
-            if (store.count(FileFilter{}).files == files && store.pendingTextCount() == 0)
+            if (store.fileRows().count(FileFilter{}).files == files &&
+                store.fileRows().pendingTextCount() == 0)
                 return path;
         } catch (const UserError&) {
         }
@@ -151,17 +152,17 @@ QString library(const Options& options, const QString& root, int64_t files)
             it.next();
             batch.append(record(it.fileInfo()));
             if (batch.size() == kBatch) {
-                store.upsert(batch, root, 1'700'000'000);
+                store.fileRows().upsert(batch, root, 1'700'000'000);
                 batch.clear();
             }
         }
-        store.upsert(batch, root, 1'700'000'000);
-        for (QList<FileRecord> waiting = store.pendingText(kBatch); !waiting.isEmpty();
-             waiting = store.pendingText(kBatch)) {
+        store.fileRows().upsert(batch, root, 1'700'000'000);
+        for (QList<FileRecord> waiting = store.fileRows().pendingText(kBatch); !waiting.isEmpty();
+             waiting = store.fileRows().pendingText(kBatch)) {
             for (const FileRecord& file : waiting) {
-                if (!store.storeText(file.id, file, QStringLiteral("Notes on the topic of ") + file.name,
-                                     std::nullopt))
-                    store.setTextState(file.id, TextState::None);
+                if (!store.passages().storeText(
+                        file.id, file, QStringLiteral("Notes on the topic of ") + file.name, std::nullopt))
+                    store.fileRows().setTextState(file.id, TextState::None);
             }
         }
     }

@@ -28,7 +28,7 @@ int main(int argc, char** argv)
         FTSQuery::allTerms(arguments.mid(2).join(QLatin1Char(' ')).split(QLatin1Char(' ')), true);
     if (!match)
         return 0;
-    for (const FileHit& hit : store.searchFiles(*match, FileFilter(), 80))
+    for (const FileHit& hit : store.fullText().searchFiles(*match, FileFilter(), 80))
         std::printf("%s\n", qPrintable(hit.file.path));
     const int times = qEnvironmentVariableIntValue("ONDREL_QUERY_TIMES");
     if (times > 0) {
@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < times; ++i) {
             QElapsedTimer timer;
             timer.start();
-            store.searchFiles(*match, FileFilter(), 80);
+            store.fullText().searchFiles(*match, FileFilter(), 80);
             ms.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         std::sort(ms.begin(), ms.end());

@@ -2,6 +2,7 @@
 #include "AppModelFileActions.h"
 
 #include "index/IndexLog.h"
+#include "index/LibrarySchema.h"
 #include "platform/AccountName.h"
 #include "platform/BackgroundTask.h"
 #include "platform/FileManager.h"
@@ -29,7 +30,7 @@ const QString kIndexRoots = QStringLiteral("OndrelIndexRoots");
 std::unique_ptr<IndexStore> openInMemory()
 {
     auto db = SQLiteDatabase::open(QStringLiteral(":memory:"));
-    db->migrate();
+    LibrarySchema::migrate(*db);
     return std::make_unique<IndexStore>(db);
 }
 
@@ -386,7 +387,7 @@ void AppModel::removeRoot(const QString& root)
         return;
     }
     try {
-        store_->removeRoot(root);
+        store_->fileRows().removeRoot(root);
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote() << "The rows of a folder no longer indexed stay:" << error.errorDescription();
     } catch (const std::exception& error) {
@@ -597,7 +598,7 @@ void AppModel::copyText(const FileRecord& file)
     copyTextTask_ = runInBackground(
         this,
         [db = store_->connection(), id = file.id](const CancellationToken&) {
-            return IndexStore(db).filePassages(id).join(QLatin1Char('\n'));
+            return IndexStore(db).passages().filePassages(id).join(QLatin1Char('\n'));
         },
         [this, file](TaskOutcome<QString>& outcome) {
             const QString text = outcome.ok() ? outcome.get() : file.textExcerpt.value_or(QString());
@@ -626,7 +627,7 @@ int AppModel::moveToTrash(const QList<FileRecord>& files, const FileActions::Tra
         }
     }
     try {
-        store_->removeFiles(moved);
+        store_->fileRows().removeFiles(moved);
     } catch (const UserError& error) {
         // The items are in the Trash regardless; the next scan drops their rows.
         qCWarning(indexLog).noquote() << "The rows of files moved to the Trash stay until the next scan:"
@@ -680,7 +681,7 @@ void AppModel::open(const Citation& citation)
             return;
         std::optional<FileRecord> file;
         try {
-            file = store_->file(*id);
+            file = store_->fileRows().file(*id);
         } catch (const UserError& error) {
             setToast(error.errorDescription());
             return;
@@ -702,7 +703,7 @@ QList<FileRecord> AppModel::filesByIDs(const QList<qint64>& ids) const
     QList<int64_t> wanted(ids.begin(), ids.end());
     QHash<int64_t, FileRecord> found;
     try {
-        found = store_->files(wanted);
+        found = store_->fileRows().files(wanted);
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote() << "Files couldn't be read by id:" << error.errorDescription();
         return {};

@@ -75,7 +75,8 @@ QList<FileRecord> ExtractionLoop::nextFiles(qsizetype wanted, bool& mayProbe, co
         // Files whose state could not be written at all are left out, or every
         // pass would take them again; so are those already chosen.
         QList<FileRecord> files;
-        for (const FileRecord& file : store_.pendingText(wanted + unwritable.size() + excluded.size()))
+        for (const FileRecord& file :
+             store_.fileRows().pendingText(wanted + unwritable.size() + excluded.size()))
             if (!unwritable.contains(file.id) && !excluded.contains(file.id) && files.size() < wanted)
                 files.append(file);
         if (!files.isEmpty() || unwritable.isEmpty() || !mayProbe || !excluded.isEmpty())
@@ -84,7 +85,7 @@ QList<FileRecord> ExtractionLoop::nextFiles(qsizetype wanted, bool& mayProbe, co
         // The state a left-out file has already: a write that changes nothing
         // but fails as long as the disk is full.
         try {
-            store_.setTextState(*unwritable.cbegin(), TextState::Waiting);
+            store_.fileRows().setTextState(*unwritable.cbegin(), TextState::Waiting);
         } catch (...) {
             qCWarning(indexLog) << "Writing still fails; the files that could not be marked stay left out:"
                                 << currentFailure();
@@ -105,7 +106,7 @@ int64_t ExtractionLoop::waitingCount(const QSet<int64_t>& inFlight, qsizetype ch
             std::lock_guard guard(mutex_);
             unwritable = unwritable_.size();
         }
-        uncounted_ = store_.pendingTextCount() - unwritable - inFlight.size();
+        uncounted_ = store_.fileRows().pendingTextCount() - unwritable - inFlight.size();
         countedAt_ = now;
     } else {
         uncounted_ -= chosenNow;
@@ -117,7 +118,7 @@ void ExtractionLoop::runPass(const CancellationToken& token)
 {
     // The texts of the last group are stored while the next batches are read.
     TextStorer storer(
-        [this](const QList<IndexStore::FileText>& texts, const std::function<bool()>& mergeMore) {
+        [this](const QList<PassageStore::FileText>& texts, const std::function<bool()>& mergeMore) {
             storeTexts(texts, mergeMore);
             status_.postRevisionIncrease();
         },
@@ -197,11 +198,11 @@ std::optional<QList<FileRecord>> ExtractionLoop::nextBatch(Front& front, const T
     }
 }
 
-QList<IndexStore::FileText> ExtractionLoop::readBatch(const QList<FileRecord>& files,
-                                                      const CancellationToken& token)
+QList<PassageStore::FileText> ExtractionLoop::readBatch(const QList<FileRecord>& files,
+                                                        const CancellationToken& token)
 {
     std::atomic<qsizetype> next = 0;
-    QList<std::optional<IndexStore::FileText>> texts(files.size());
+    QList<std::optional<PassageStore::FileText>> texts(files.size());
     auto work = [&] {
         for (;;) {
             if (token.isCancelled())
@@ -228,8 +229,8 @@ QList<IndexStore::FileText> ExtractionLoop::readBatch(const QList<FileRecord>& f
         std::unique_lock guard(helperMutex);
         helperDone.wait(guard, [&] { return helperFinished; });
     }
-    QList<IndexStore::FileText> read;
-    for (std::optional<IndexStore::FileText>& text : texts)
+    QList<PassageStore::FileText> read;
+    for (std::optional<PassageStore::FileText>& text : texts)
         if (text)
             read.append(std::move(*text));
     return read;
@@ -248,7 +249,7 @@ std::optional<FileRecord> ExtractionLoop::toldByContent(const FileRecord& file)
     return told;
 }
 
-std::optional<IndexStore::FileText> ExtractionLoop::readText(const FileRecord& chosen)
+std::optional<PassageStore::FileText> ExtractionLoop::readText(const FileRecord& chosen)
 {
     FileRecord file = chosen;
     const bool judged = ContentTypes::awaitsContent(chosen);
@@ -276,7 +277,7 @@ std::optional<IndexStore::FileText> ExtractionLoop::readText(const FileRecord& c
         markFailed(chosen);
         return std::nullopt;
     }
-    IndexStore::FileText text{file.id, file, {}, std::nullopt};
+    PassageStore::FileText text{file.id, file, {}, std::nullopt};
     text.typeToldByContent = judged;
     // The file may change before its text is stored: then it waits to be read again.
     text.onlyOverReadVersion = true;
@@ -287,12 +288,13 @@ std::optional<IndexStore::FileText> ExtractionLoop::readText(const FileRecord& c
     return text;
 }
 
-void ExtractionLoop::storeTexts(const QList<IndexStore::FileText>& texts, const std::function<bool()>& mergeMore)
+void ExtractionLoop::storeTexts(const QList<PassageStore::FileText>& texts,
+                                const std::function<bool()>& mergeMore)
 {
     if (texts.isEmpty())
         return;
     try {
-        store_.storeTexts(texts, mergeMore);
+        store_.passages().storeTexts(texts, mergeMore);
         writesWork();
         return;
     } catch (...) {
@@ -300,9 +302,9 @@ void ExtractionLoop::storeTexts(const QList<IndexStore::FileText>& texts, const 
         qCWarning(indexLog) << "Storing" << texts.size() << "texts together failed; each is stored alone:"
                             << currentFailure();
     }
-    for (const IndexStore::FileText& text : texts) {
+    for (const PassageStore::FileText& text : texts) {
         try {
-            store_.storeTexts({text}, mergeMore);
+            store_.passages().storeTexts({text}, mergeMore);
             writesWork();
         } catch (...) {
             qCWarning(indexLog) << "Storing the text of" << text.record.path << "failed:" << currentFailure();
@@ -315,7 +317,7 @@ void ExtractionLoop::markFailed(const FileRecord& file)
 {
     try {
         // A version of the file written since its reader failed is read anew.
-        store_.setTextStateOfVersion(file, TextState::Failed);
+        store_.fileRows().setTextStateOfVersion(file, TextState::Failed);
         writesWork();
     } catch (...) {
         qCWarning(indexLog) << "Marking" << file.path << "as failed failed as well:" << currentFailure();

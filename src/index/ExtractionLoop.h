@@ -83,7 +83,7 @@ private:
     std::optional<QList<FileRecord>> nextBatch(Front& front, const TextStorer& storer);
     // The texts of a batch, read by this thread and one helper taking the
     // files in order; none for a file whose reader failed.
-    QList<IndexStore::FileText> readBatch(const QList<FileRecord>& files, const CancellationToken& token);
+    QList<PassageStore::FileText> readBatch(const QList<FileRecord>& files, const CancellationToken& token);
     // Up to `wanted` of the files waiting, in their order, leaving out those in
     // `excluded` and the unwritable. When only unwritable files wait, one
     // write tells whether writing works again (`mayProbe`, once per pass, so a
@@ -97,14 +97,14 @@ private:
     int64_t waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh);
     // The text of the file cut into passages, ready to store; none when its
     // reader failed (the file is then marked failed). Never throws.
-    std::optional<IndexStore::FileText> readText(const FileRecord& chosen);
+    std::optional<PassageStore::FileText> readText(const FileRecord& chosen);
     // `file` with the kind and type its first bytes tell; none when they
     // cannot be read.
     static std::optional<FileRecord> toldByContent(const FileRecord& file);
     // Stores a group's texts in one transaction; when that fails, each alone,
     // and a file whose text cannot be stored is marked failed. The merging the
     // writes owe follows while `mergeMore` says so.
-    void storeTexts(const QList<IndexStore::FileText>& texts, const std::function<bool()>& mergeMore);
+    void storeTexts(const QList<PassageStore::FileText>& texts, const std::function<bool()>& mergeMore);
     // A file whose state cannot be written either is left out until a write succeeds.
     void markFailed(const FileRecord& file);
     // A write succeeded: the files left out are taken again.

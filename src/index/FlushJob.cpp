@@ -86,7 +86,7 @@ public:
     {
         if (gone_.isEmpty())
             return;
-        store_.removePaths(gone_);
+        store_.fileRows().removePaths(gone_);
         gone_.clear();
     }
     void finish()
@@ -105,7 +105,7 @@ private:
             return;
         // Each write takes the time it is made, so a full scan that started
         // meanwhile never sees these rows as older than itself.
-        store_.upsert(batch, root, now());
+        store_.fileRows().upsert(batch, root, now());
         batch.clear();
     }
 
@@ -162,7 +162,7 @@ void FlushJob::apply(const ChangeQueue::Batch& batch, const QStringList& roots,
             if (isFolder(folder))
                 scan_.rescanFolder(folder, *root, token);
             else
-                store_.removePaths({folder});
+                store_.fileRows().removePaths({folder});
         } catch (...) {
             qCWarning(indexLog) << "Reading" << folder << "again ended:" << currentFailure();
         }
@@ -196,7 +196,7 @@ void FlushJob::apply(const ChangeQueue::Batch& batch, const QStringList& roots,
             } else if (isFolder(path) && !sources_.isPackage(path)) {
                 writes.removeGone();
                 // A plain folder is never a row: one put where a file was takes its row away.
-                store_.removeFiles({path});
+                store_.fileRows().removeFiles({path});
                 scan_.addFolder(path, *root, token);
             } else {
                 // A link, a FIFO, a socket or a device put in a file's place, or

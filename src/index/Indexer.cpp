@@ -131,7 +131,7 @@ void Indexer::fullScan(uint64_t generation, const CancellationToken& token, cons
     // not fail again: each start tries those files once more, and only once.
     try {
         if (!token.isCancelled())
-            store_.retryFailedText();
+            store_.fileRows().retryFailedText();
     } catch (...) {
         qCWarning(indexLog) << "The files whose text failed could not be queued again:" << currentFailure();
     }

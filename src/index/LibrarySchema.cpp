@@ -1,5 +1,5 @@
-// The library database's schema: version 1, installed on first open, and what
-// versions 2 to 4 change in it.
+#include "LibrarySchema.h"
+
 #include "SQLiteDatabase.h"
 
 #include <algorithm>
@@ -145,63 +145,66 @@ const char* const kSchemaV4 = R"SQL(
 INSERT INTO passages(passages, rank) VALUES('automerge', 0);
 INSERT INTO passage_titles(passage_titles, rank) VALUES('automerge', 0);
 )SQL";
-
-constexpr int kCurrentVersion = 4;
 } // namespace
 
-void SQLiteDatabase::migrate()
+void LibrarySchema::migrate(SQLiteDatabase& db)
 {
-    const SQLValue stored = scalar(QStringLiteral("PRAGMA user_version"));
+    const SQLValue stored = db.scalar(QStringLiteral("PRAGMA user_version"));
     // Anything that is not a positive number is a database to install from scratch.
     const int64_t version = stored.isInteger() ? std::max<int64_t>(0, std::get<int64_t>(stored.storage())) : 0;
-    if (version > kCurrentVersion)
+    if (version > currentVersion)
         return; // a later version is taken as current
-    if (version == kCurrentVersion) {
-        addListingIndexes();
+    if (version == currentVersion) {
+        addListingIndexes(db);
         return;
     }
-    transaction([this, version] {
+    db.transaction([&db, version] {
         if (version < 1)
-            createSchemaV1();
+            createV1(db);
         if (version < 2)
-            upgradeToV2();
+            upgradeToV2(db);
         if (version < 3)
-            upgradeToV3();
-        upgradeToV4();
+            upgradeToV3(db);
+        upgradeToV4(db);
     });
-    addListingIndexes();
+    addListingIndexes(db);
 }
 
-void SQLiteDatabase::addListingIndexes()
+void LibrarySchema::addListingIndexes(SQLiteDatabase& db)
 {
-    const SQLValue present = scalar(
-        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
-                       "('files_recent', 'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot')"));
+    const SQLValue present = db.scalar(QStringLiteral(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+        "('files_recent', 'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot')"));
     if (present.isInteger() && std::get<int64_t>(present.storage()) == kListingIndexCount)
         return;
-    transaction([this] { exec(QString::fromUtf8(kListingIndexes)); });
+    db.transaction([&db] { db.exec(QString::fromUtf8(kListingIndexes)); });
 }
 
-void SQLiteDatabase::createSchemaV1()
+void LibrarySchema::createV1(SQLiteDatabase& db)
 {
-    exec(QString::fromUtf8(kSchemaV1));
-    exec(QStringLiteral("PRAGMA user_version = 1"));
+    db.exec(QString::fromUtf8(kSchemaV1));
+    db.exec(QStringLiteral("PRAGMA user_version = 1"));
 }
 
-void SQLiteDatabase::upgradeToV2()
+void LibrarySchema::upgradeToV2(SQLiteDatabase& db)
 {
-    exec(QString::fromUtf8(kSchemaV2));
-    exec(QStringLiteral("PRAGMA user_version = 2"));
+    db.exec(QString::fromUtf8(kSchemaV2));
+    db.exec(QStringLiteral("PRAGMA user_version = 2"));
 }
 
-void SQLiteDatabase::upgradeToV3()
+void LibrarySchema::upgradeToV3(SQLiteDatabase& db)
 {
-    exec(QString::fromUtf8(kSchemaV3));
-    exec(QStringLiteral("PRAGMA user_version = 3"));
+    db.exec(QString::fromUtf8(kSchemaV3));
+    db.exec(QStringLiteral("PRAGMA user_version = 3"));
 }
 
-void SQLiteDatabase::upgradeToV4()
+void LibrarySchema::upgradeToV4(SQLiteDatabase& db)
 {
-    exec(QString::fromUtf8(kSchemaV4));
-    exec(QStringLiteral("PRAGMA user_version = %1").arg(kCurrentVersion));
+    db.exec(QString::fromUtf8(kSchemaV4));
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion));
+}
+
+void LibrarySchema::addLibraryFacts(SQLiteDatabase& db)
+{
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS library_facts(key TEXT PRIMARY KEY, value)"));
 }

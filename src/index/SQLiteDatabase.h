@@ -1,7 +1,9 @@
 #pragma once
 
+#include "SQLRow.h"
+#include "SQLValue.h"
+#include "SQLiteError.h"
 #include "platform/Cancellation.h"
-#include "platform/UserError.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -26,91 +28,6 @@ struct sqlite3_value;
 struct Fts5ExtensionApi;
 struct Fts5Context;
 struct fts5_api;
-
-// The engine's result code and message. Its description is what the user sees
-// wherever a database failure is reported.
-class SQLiteError : public UserError {
-public:
-    SQLiteError(int code, QString message);
-    int code() const { return code_; }
-    const QString& message() const { return message_; }
-
-private:
-    int code_;
-    QString message_;
-};
-
-// A value bound to or read from SQL.
-class SQLValue {
-public:
-    struct Null {
-        bool operator==(const Null&) const = default;
-    };
-    using Storage = std::variant<int64_t, double, QString, QByteArray, Null>;
-
-    SQLValue() : storage_(Null{}) {}
-    SQLValue(int64_t value) : storage_(value) {}
-    SQLValue(int value) : storage_(int64_t(value)) {}
-    static SQLValue null() { return SQLValue(); }
-    static SQLValue integer(int64_t value) { return SQLValue(value); }
-    static SQLValue real(double value) { return SQLValue(Storage(value)); }
-    static SQLValue text(const QString& value) { return SQLValue(Storage(value)); }
-    static SQLValue blob(const QByteArray& value) { return SQLValue(Storage(value)); }
-    // Seconds since 1970 as a double, or null.
-    static SQLValue date(const std::optional<QDateTime>& value);
-    static SQLValue optionalText(const std::optional<QString>& value);
-    static SQLValue optionalInteger(const std::optional<int64_t>& value);
-    static SQLValue optionalReal(const std::optional<double>& value);
-
-    bool isNull() const { return std::holds_alternative<Null>(storage_); }
-    bool isInteger() const { return std::holds_alternative<int64_t>(storage_); }
-    bool isReal() const { return std::holds_alternative<double>(storage_); }
-    bool isText() const { return std::holds_alternative<QString>(storage_); }
-    bool isBlob() const { return std::holds_alternative<QByteArray>(storage_); }
-    const Storage& storage() const { return storage_; }
-
-    // Same case and equal payloads; a NaN equals nothing.
-    bool operator==(const SQLValue& other) const;
-
-private:
-    explicit SQLValue(Storage storage) : storage_(std::move(storage)) {}
-    Storage storage_;
-};
-
-size_t qHash(const SQLValue& value, size_t seed = 0);
-
-// One result row, read by column name. Every accessor gives no value instead of failing.
-class SQLRow {
-public:
-    // The statement's column names in order. Rows have a handful of columns,
-    // and a scan that compares lengths first finds one faster than hashing
-    // the name would: a search reads a column of thousands of rows.
-    using Columns = QList<QString>;
-    SQLRow(std::shared_ptr<const Columns> columns, QList<SQLValue> values)
-        : columns_(std::move(columns)), values_(std::move(values)) {}
-
-    const SQLValue* value(const QString& column) const;
-    const QList<SQLValue>& values() const { return values_; }
-    const Columns& columns() const { return *columns_; }
-
-    std::optional<QString> string(const QString& column) const;
-    std::optional<int64_t> integer(const QString& column) const;
-    std::optional<double> real(const QString& column) const;
-    std::optional<QDateTime> date(const QString& column) const;
-
-    // The same by the column's position, for a caller that reads many rows of
-    // one statement: it finds each column's position once (-1 when absent).
-    int indexOf(const QString& column) const;
-    const SQLValue* valueAt(int index) const;
-    std::optional<QString> stringAt(int index) const;
-    std::optional<int64_t> integerAt(int index) const;
-    std::optional<double> realAt(int index) const;
-    std::optional<QDateTime> dateAt(int index) const;
-
-private:
-    std::shared_ptr<const Columns> columns_;
-    QList<SQLValue> values_;
-};
 
 // One connection to an SQLite file, guarded by a recursive lock that every
 // statement and every transaction takes; the lock is the connection's own. A
@@ -246,19 +163,6 @@ public:
     void interrupt();
     // Sets one of the engine's run-time limits (SQLITE_LIMIT_*); returns the one before.
     int setLimit(int limit, int value);
-
-    // Brings a freshly opened database to the current schema.
-    void migrate();
-    // The version-1 script; called by migrate inside its transaction.
-    void createSchemaV1();
-    // What version 2 adds; called by migrate inside its transaction.
-    void upgradeToV2();
-    // The indexes of the library's listing orders, whatever the version; called by migrate.
-    void addListingIndexes();
-    // What version 3 changes; called by migrate inside its transaction.
-    void upgradeToV3();
-    // What version 4 changes; called by migrate inside its transaction.
-    void upgradeToV4();
 
     // While a scope lives, the statements this thread runs on the connection
     // stop soon after `token` is cancelled and fail with TaskCancelled rather

@@ -40,15 +40,15 @@ void ScanJob::rescanFolder(const QString& folder, const QString& root, const Can
     QSet<int64_t> untouched;
     const ScanResult result = sources_.walk(
         folder, batchSize,
-        [&](const QList<FileRecord>& batch) { store_.upsert(batch, root, now(), &untouched); }, token,
-        recordedHeaders());
+        [&](const QList<FileRecord>& batch) { store_.fileRows().upsert(batch, root, now(), &untouched); },
+        token, recordedHeaders());
     if (!result.cancelled && !token.isCancelled() && !isUnreadableFolder(folder))
-        store_.removeUnseenBelow(folder, start, result.unreadPaths, untouched);
+        store_.fileRows().removeUnseenBelow(folder, start, result.unreadPaths, untouched);
 }
 
 HeaderLookup ScanJob::recordedHeaders() const
 {
-    return [this](const QStringList& paths) { return store_.recordedHeaders(paths); };
+    return [this](const QStringList& paths) { return store_.fileRows().recordedHeaders(paths); };
 }
 
 QString ScanJob::displayName(const QString& root)
@@ -68,7 +68,7 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
         const ScanResult result = sources_.walk(
             root, batchSize,
             [&](const QList<FileRecord>& batch) {
-                store_.upsert(batch, root, scanStart, &untouched);
+                store_.fileRows().upsert(batch, root, scanStart, &untouched);
                 found += batch.size();
                 status_.postPhase(IndexingStatus::Scanning{folder, found});
                 status_.postRevisionIncrease();
@@ -76,7 +76,7 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
             token, recordedHeaders());
         // A root that cannot be listed keeps its rows until it can be read again.
         if (!result.cancelled && !token.isCancelled() && !isUnreadableFolder(root))
-            store_.removeUnseen(root, scanStart, result.unreadPaths, untouched);
+            store_.fileRows().removeUnseen(root, scanStart, result.unreadPaths, untouched);
         return true;
     } catch (...) {
         qCWarning(indexLog) << "Scan of" << root << "ended after" << found << "items:" << currentFailure();
@@ -87,6 +87,7 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
 void ScanJob::addFolder(const QString& folder, const QString& root, const CancellationToken& token)
 {
     sources_.walk(
-        folder, batchSize, [&](const QList<FileRecord>& batch) { store_.upsert(batch, root, now()); }, token,
+        folder, batchSize,
+        [&](const QList<FileRecord>& batch) { store_.fileRows().upsert(batch, root, now()); }, token,
         recordedHeaders());
 }

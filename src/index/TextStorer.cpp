@@ -18,9 +18,9 @@ TextStorer::~TextStorer()
         thread_.join();
 }
 
-void TextStorer::gather(const QList<FileRecord>& files, QList<IndexStore::FileText> texts)
+void TextStorer::gather(const QList<FileRecord>& files, QList<PassageStore::FileText> texts)
 {
-    for (IndexStore::FileText& text : texts)
+    for (PassageStore::FileText& text : texts)
         gathered_.append(std::move(text));
     for (const FileRecord& file : files) {
         gatheredIDs_.insert(file.id);
@@ -93,7 +93,7 @@ void TextStorer::run()
         changed_.wait(guard, [&] { return quitting_ || next_; });
         if (!next_)
             return;
-        const QList<IndexStore::FileText> texts = std::move(*next_);
+        const QList<PassageStore::FileText> texts = std::move(*next_);
         next_.reset();
         guard.unlock();
         store_(texts, mergeMore);

@@ -27,8 +27,8 @@ class TextStorer {
 public:
     // Stores one group's texts, merging while `mergeMore` says so. Runs on the
     // storer's thread and must not throw.
-    using Store =
-        std::function<void(const QList<IndexStore::FileText>& texts, const std::function<bool()>& mergeMore)>;
+    using Store = std::function<void(const QList<PassageStore::FileText>& texts,
+                                     const std::function<bool()>& mergeMore)>;
 
     // A group of documents holds at most `groupBatches` batches.
     TextStorer(Store store, int groupBatches);
@@ -39,7 +39,7 @@ public:
 
     // Adds a batch to the group: the files chosen for it and the texts read of
     // them (none for a file whose reader failed).
-    void gather(const QList<FileRecord>& files, QList<IndexStore::FileText> texts);
+    void gather(const QList<FileRecord>& files, QList<PassageStore::FileText> texts);
     bool hasGathered() const { return batches_ > 0; }
     // Whether the group gathered is to be handed over now: the store before it
     // has ended, the group is full, or it holds pictures. Pictures take long to
@@ -70,7 +70,7 @@ private:
     const int groupBatches_;
 
     // Used by the reader thread alone.
-    QList<IndexStore::FileText> gathered_;
+    QList<PassageStore::FileText> gathered_;
     QSet<int64_t> gatheredIDs_;
     int batches_ = 0;
     bool hasPictures_ = false;
@@ -81,7 +81,7 @@ private:
     mutable std::mutex mutex_; // guards the fields below
     std::condition_variable changed_;
     // Handed over and not yet taken by the storer's thread.
-    std::optional<QList<IndexStore::FileText>> next_;
+    std::optional<QList<PassageStore::FileText>> next_;
     // Handed over and not ended.
     bool storing_ = false;
     bool mergeMore_ = true;

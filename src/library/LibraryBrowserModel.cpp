@@ -346,13 +346,13 @@ LibraryBrowserModel::Listing LibraryBrowserModel::read(const IndexStore& store, 
     Listing listing;
     // The list and the figures stand alone: one that fails leaves the other.
     try {
-        listing.files = store.files(filter, sort, fileLimit, 0);
+        listing.files = store.fileRows().files(filter, sort, fileLimit, 0);
     } catch (const std::exception& error) {
         qCWarning(libraryLog) << "A listing couldn't be read:" << error.what();
         listing.files.clear();
     }
     try {
-        const IndexStore::Count count = store.count(filter);
+        const FileRowStore::Count count = store.fileRows().count(filter);
         listing.total = count.files;
         listing.bytes = count.bytes;
     } catch (const std::exception& error) {

@@ -54,13 +54,13 @@ LibraryModel::Snapshot LibraryModel::read(const IndexStore& store)
     Snapshot snapshot;
     // Each read stands alone: one that fails leaves the others' values.
     try {
-        snapshot.kinds = store.kindStats();
+        snapshot.kinds = store.fileRows().kindStats();
     } catch (const std::exception& error) {
         qCWarning(libraryLog) << "The kinds of the library couldn't be counted:" << error.what();
         snapshot.kinds.clear();
     }
     try {
-        snapshot.sources = store.sourceStats();
+        snapshot.sources = store.fileRows().sourceStats();
     } catch (const std::exception& error) {
         qCWarning(libraryLog) << "The download sources couldn't be counted:" << error.what();
         snapshot.sources.clear();
@@ -69,7 +69,7 @@ LibraryModel::Snapshot LibraryModel::read(const IndexStore& store)
         FileFilter recent;
         recent.kinds = {FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Document,
                         FileKind::Archive};
-        snapshot.recents = store.files(recent, FileSort::Recent, recentLimit, 0);
+        snapshot.recents = store.fileRows().files(recent, FileSort::Recent, recentLimit, 0);
     } catch (const std::exception& error) {
         qCWarning(libraryLog) << "The recent files couldn't be read:" << error.what();
         snapshot.recents.clear();

@@ -67,7 +67,7 @@ void SourceFilesModel::load(IndexStore& store, const QString& source)
             try {
                 FileFilter filter;
                 filter.sources = {source};
-                files = reader->files(filter, FileSort::Recent, fileLimit, 0);
+                files = reader->fileRows().files(filter, FileSort::Recent, fileLimit, 0);
             } catch (const std::exception& error) {
                 qCWarning(libraryLog) << "The files of a source couldn't be read:" << error.what();
                 files.clear();

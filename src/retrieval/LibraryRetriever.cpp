@@ -76,7 +76,7 @@ QList<RetrievedPassage> LibraryRetriever::retrieve(const QString& question, cons
     QSet<QString> ownerTypes;
     for (Citation::Kind kind : kinds)
         ownerTypes.insert(CitationKinds::toString(kind));
-    return passages(store_->searchPassages(*match, ownerTypes, excluding, limit));
+    return passages(store_->fullText().searchPassages(*match, ownerTypes, excluding, limit));
 }
 
 QList<RetrievedPassage> LibraryRetriever::passages(const QList<PassageHit>& hits) const
@@ -89,7 +89,7 @@ QList<RetrievedPassage> LibraryRetriever::passages(const QList<PassageHit>& hits
         if (const std::optional<int64_t> id = fileIDOf(hit.ownerID))
             fileIDs.append(*id);
     }
-    const QHash<int64_t, FileRecord> files = store_->files(fileIDs);
+    const QHash<int64_t, FileRecord> files = store_->fileRows().files(fileIDs);
     QHash<QString, Meeting> meetings;
     QList<RetrievedPassage> result;
     for (const PassageHit& hit : hits) {

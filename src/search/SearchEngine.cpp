@@ -38,7 +38,7 @@ void checkCancelled(const CancellationToken* token)
 QList<FileHit> SearchEngine::listing(const FileFilter& filter, int64_t limit) const
 {
     QList<FileHit> hits;
-    const QList<FileRecord> files = store_.files(filter, FileSort::Recent, limit, 0);
+    const QList<FileRecord> files = store_.fileRows().files(filter, FileSort::Recent, limit, 0);
     hits.reserve(files.size());
     for (const FileRecord& file : files)
         hits.append(FileHit{file, 0, std::nullopt, std::nullopt});
@@ -63,10 +63,10 @@ QList<FileHit> SearchEngine::search(const SearchQuery& query, int64_t limit,
     // whose stems the index holds cut back past what was typed.
     QStringList forms;
     if (const std::optional<QString> prefix = FTSQuery::prefixToken(query.keywords))
-        forms = store_.prefixForms(*prefix);
+        forms = store_.fullText().prefixForms(*prefix);
     QList<FileHit> hits;
     if (const std::optional<QString> match = FTSQuery::allTerms(query.keywords, true, forms))
-        hits = store_.searchFiles(*match, query.filter, limit);
+        hits = store_.fullText().searchFiles(*match, query.filter, limit);
     checkCancelled(token);
 
     // Then the files that hold every word, but not in one passage together.
@@ -75,7 +75,7 @@ QList<FileHit> SearchEngine::search(const SearchQuery& query, int64_t limit,
         QSet<int64_t> listed;
         for (const FileHit& hit : hits)
             listed.insert(hit.file.id);
-        hits += store_.searchFilesAcross(terms, query.filter, limit - hits.size(), listed);
+        hits += store_.fullText().searchFilesAcross(terms, query.filter, limit - hits.size(), listed);
         checkCancelled(token);
     }
 
@@ -85,7 +85,7 @@ QList<FileHit> SearchEngine::search(const SearchQuery& query, int64_t limit,
             QSet<int64_t> listed;
             for (const FileHit& hit : hits)
                 listed.insert(hit.file.id);
-            const QList<FileHit> more = store_.searchFiles(*match, query.filter, limit);
+            const QList<FileHit> more = store_.fullText().searchFiles(*match, query.filter, limit);
             checkCancelled(token);
             for (const FileHit& hit : more) {
                 if (hits.size() >= limit)
@@ -106,7 +106,7 @@ QList<FileHit> SearchEngine::searchBroad(const SearchQuery& query, int64_t limit
     const Interruptible interruptible(store_, token);
     const std::optional<QString> match = FTSQuery::anyPhrase(query.keywords + query.relatedTerms);
     QList<FileHit> hits =
-        match ? store_.searchFiles(*match, query.filter, limit) : listing(query.filter, limit);
+        match ? store_.fullText().searchFiles(*match, query.filter, limit) : listing(query.filter, limit);
     checkCancelled(token);
     return hits;
 }

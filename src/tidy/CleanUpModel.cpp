@@ -43,7 +43,8 @@ void CleanUpModel::refresh()
             const CleanUpRules rules = makeRules();
             QList<FileRecord> candidates;
             try {
-                candidates = store->cleanupCandidates(rules.downloadsFolder, CleanUpRules::installerExtensions());
+                candidates = store->fileRows().cleanupCandidates(rules.downloadsFolder,
+                                                                 CleanUpRules::installerExtensions());
             } catch (const std::exception& error) {
                 qCWarning(tidyLog) << "The clean-up candidates couldn't be read:" << error.what();
                 candidates.clear();

@@ -335,7 +335,7 @@ void CleanUpScreenModel::trashPending()
     QString toast = host_.toast();
     if (!gone.isEmpty()) {
         try {
-            host_.store.removeFiles(gone);
+            host_.store.fileRows().removeFiles(gone);
             host_.indexing.increaseRevision();
         } catch (const UserError& error) {
             // The next scan drops them.

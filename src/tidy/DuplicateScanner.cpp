@@ -244,7 +244,7 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
                 return true;
             if (!digest->stored) {
                 try {
-                    store.storeDigest(file.id, file.size, digest->hex);
+                    store.duplicateFacts().storeDigest(file.id, file.size, digest->hex);
                 } catch (const std::exception& error) {
                     // The digest still serves this pass.
                     qCInfo(tidyLog) << "A digest couldn't be stored:" << error.what();
@@ -321,7 +321,7 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
 {
     FileFilter pictures;
     pictures.kinds = {FileKind::Image};
-    const QList<FileRecord> listed = store.files(pictures, FileSort::Recent, limit, 0);
+    const QList<FileRecord> listed = store.fileRows().files(pictures, FileSort::Recent, limit, 0);
     // The names of one file (hard links) are one picture: the first listed
     // stands for it, and an excluded name excludes them all.
     std::vector<std::optional<FileIdentity>> identities(size_t(listed.size()));
@@ -344,7 +344,7 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
         remaining.append(file);
     }
     try {
-        store.adoptFeaturePrintVersion(FeaturePrint::version);
+        store.duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version);
     } catch (const std::exception& error) {
         // A library that cannot be written keeps what it has; the prints
         // made now are not stored either.
@@ -354,7 +354,7 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     ids.reserve(remaining.size());
     for (const FileRecord& file : remaining)
         ids.append(file.id);
-    const QHash<int64_t, QByteArray> cached = store.featurePrints(ids);
+    const QHash<int64_t, QByteArray> cached = store.duplicateFacts().featurePrints(ids);
 
     const qsizetype n = remaining.size();
     const double denominator = double(std::max<qsizetype>(n, 1));
@@ -392,7 +392,7 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
             const FileRecord& file = remaining[qsizetype(i)];
             if (made->fresh) {
                 try {
-                    store.storeFeaturePrint(file.id, encodePrint(made->print));
+                    store.duplicateFacts().storeFeaturePrint(file.id, encodePrint(made->print));
                 } catch (const std::exception& error) {
                     // The print still serves this pass.
                     qCInfo(tidyLog) << "A print couldn't be stored:" << error.what();

@@ -293,7 +293,7 @@ void DuplicatesModel::startIdenticalPass()
         QList<QList<FileRecord>> buckets;
         bool listed = false;
         try {
-            buckets = store->sameSizeGroups(DuplicateScanner::minimumSize);
+            buckets = store->duplicateFacts().sameSizeGroups(DuplicateScanner::minimumSize);
             listed = true;
         } catch (const std::exception& error) {
             outcome.error = failureText(describe(error));

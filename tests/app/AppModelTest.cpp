@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "index/LibrarySchema.h"
 #include "retrieval/Citation.h"
 #include "support/Gate.h"
 #include "support/LogCapture.h"
@@ -87,10 +88,7 @@ protected:
         return rows.isEmpty() ? FileRecord{} : FileRecord::fromRow(rows.first());
     }
 
-    int64_t fileCount(AppModel& model)
-    {
-        return model.store().count(FileFilter{}).files;
-    }
+    int64_t fileCount(AppModel& model) { return model.store().fileRows().count(FileFilter{}).files; }
 
     // A library as the version before the last left it: `files` files of one passage each.
     static void seedVersionTwo(const QString& path, int files)
@@ -98,8 +96,8 @@ protected:
         QDir().mkpath(QFileInfo(path).absolutePath());
         SQLiteDatabase db(path);
         db.transaction([&] {
-            db.createSchemaV1();
-            db.upgradeToV2();
+            LibrarySchema::createV1(db);
+            LibrarySchema::upgradeToV2(db);
             for (int i = 1; i <= files; ++i) {
                 const QString name = QStringLiteral("old%1.txt").arg(i);
                 db.run(QStringLiteral("INSERT INTO files(id, path, root, name, ext, kind, size, text_state) "
@@ -191,17 +189,17 @@ TEST_F(AppModelTest, ALibraryThatFailsInUseIsToldOnce)
         r.size = i;
         records.append(r);
     }
-    model->store().upsert(records, library, 1);
+    model->store().fileRows().upsert(records, library, 1);
     model->store().db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     QFile(database).resize(8192);
     model->store().db().releaseMemory();
 
-    EXPECT_THROW(model->store().files(FileFilter(), FileSort::Size, 1000), SQLiteError);
+    EXPECT_THROW(model->store().fileRows().files(FileFilter(), FileSort::Size, 1000), SQLiteError);
     ASSERT_TRUE(waitUntil([&] { return model->toast().has_value(); }));
     EXPECT_TRUE(model->toast()->startsWith(AppModel::libraryErrorPrefix + QStringLiteral("SQLite error ")))
         << model->toast()->toStdString();
     model->setToast(std::nullopt);
-    EXPECT_THROW(model->store().upsert(records.mid(0, 1), library, 2), SQLiteError);
+    EXPECT_THROW(model->store().fileRows().upsert(records.mid(0, 1), library, 2), SQLiteError);
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->toast().has_value());
 }
@@ -380,7 +378,10 @@ TEST_F(AppModelTest, AFolderRemovedWhileTheLibraryOpensLeavesTheLibrary)
     ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
     EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
     EXPECT_EQ(fileCount(*model), 0);
-    EXPECT_EQ(model->store().searchPassages(QStringLiteral("\"seeded\""), {QStringLiteral("file")}, std::nullopt, 10).size(),
+    EXPECT_EQ(model->store()
+                  .fullText()
+                  .searchPassages(QStringLiteral("\"seeded\""), {QStringLiteral("file")}, std::nullopt, 10)
+                  .size(),
               0);
     EXPECT_GT(model->indexing().revision(), revision);
 }
@@ -543,7 +544,7 @@ TEST_F(AppModelTest, MovingToTheTrashToastsAndDropsTheRows)
     gone.path = dir.file(QStringLiteral("library/gone.bin"));
     gone.name = QStringLiteral("gone.bin");
     gone.size = 500;
-    model->store().upsert({big, gone}, library, 1);
+    model->store().fileRows().upsert({big, gone}, library, 1);
     big = indexed(*model, big.path);
     model->setInspectedFile(big);
     model->setShowInspector(true);
@@ -582,7 +583,7 @@ TEST_F(AppModelTest, RowsTheLibraryCannotDropAfterAMoveToTheTrashAreLogged)
     file.path = dir.write(QStringLiteral("library/kept-row.txt"), QByteArray(2000, 'k'));
     file.name = QStringLiteral("kept-row.txt");
     file.size = 2000;
-    model->store().upsert({file}, library, 1);
+    model->store().fileRows().upsert({file}, library, 1);
     model->store().db().exec(QStringLiteral(
         "CREATE TEMP TRIGGER refuse BEFORE DELETE ON files BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
     LogCapture log("ondrel.index");
@@ -617,7 +618,7 @@ TEST_F(AppModelTest, CopyActionsFillTheClipboard)
     file.path = dir.write(QStringLiteral("library/notes.txt"), "x");
     file.name = QStringLiteral("notes.txt");
     file.textExcerpt = QStringLiteral("excerpt");
-    model->store().upsert({file}, library, 1);
+    model->store().fileRows().upsert({file}, library, 1);
     file = indexed(*model, file.path);
     QClipboard* clipboard = QGuiApplication::clipboard();
 
@@ -632,8 +633,8 @@ TEST_F(AppModelTest, CopyActionsFillTheClipboard)
     EXPECT_EQ(clipboard->text(), QStringLiteral("before")) << "no passages: nothing copied";
     EXPECT_FALSE(model->toast().has_value());
 
-    model->store().replacePassages(QStringLiteral("file"), QString::number(file.id), file.name,
-                                   {QStringLiteral("first part"), QStringLiteral("second part")});
+    model->store().passages().replacePassages(QStringLiteral("file"), QString::number(file.id), file.name,
+                                              {QStringLiteral("first part"), QStringLiteral("second part")});
     copyText(file);
     EXPECT_EQ(clipboard->text(), QStringLiteral("first part\nsecond part"));
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Copied text from notes.txt")));
@@ -672,7 +673,7 @@ TEST_F(AppModelTest, PreviewPinsAndCitations)
 
     FileRecord cited;
     cited.path = dir.write(QStringLiteral("library/cited.txt"), "c");
-    model->store().upsert({cited}, library, 1);
+    model->store().fileRows().upsert({cited}, library, 1);
     cited = indexed(*model, cited.path);
     for (const QString& bad : {QStringLiteral("12a"), QStringLiteral(""), QStringLiteral("999999")}) {
         model->open(Citation{Citation::Kind::File, bad, {}, {}, {}});

@@ -93,7 +93,7 @@ TEST_F(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
     FileRecord photo = ViewFixtures::record(0, ViewFixtures::png(home, QStringLiteral("photo.png"), QSize(8, 8), Qt::red),
                                             FileKind::Image, 100);
     QDir().mkpath(home.file(QStringLiteral("Pictures")));
-    model->store().upsert({report, photo}, home.path(), 1);
+    model->store().fileRows().upsert({report, photo}, home.path(), 1);
     auto reread = [&](FileRecord& file) {
         const auto rows = model->store().db().query(QStringLiteral("SELECT * FROM files WHERE path = ?"),
                                                     {SQLValue::text(file.path)});
@@ -103,7 +103,8 @@ TEST_F(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
     reread(report);
     reread(photo);
     // Its text, as extraction stores it: passages and an excerpt.
-    ASSERT_TRUE(model->store().storeText(report.id, report, QStringLiteral("quarterly figures for the board"), std::nullopt));
+    ASSERT_TRUE(model->store().passages().storeText(
+        report.id, report, QStringLiteral("quarterly figures for the board"), std::nullopt));
     reread(report);
     ASSERT_TRUE(report.textExcerpt.has_value());
 

@@ -86,15 +86,15 @@ TEST(SidebarItemTest, FiltersOfLibraryDestinations)
         r.isScreenshot = screenshot;
         return r;
     };
-    store.upsert({record(QStringLiteral("/r/App.desktop"), FileKind::App, 10),
-                  record(QStringLiteral("/r/big.mov"), FileKind::Video, 100'000'000),
-                  record(QStringLiteral("/r/almost.mov"), FileKind::Video, 99'999'999),
-                  record(QStringLiteral("/r/shot.png"), FileKind::Image, 5, true),
-                  record(QStringLiteral("/r/sub/note.txt"), FileKind::Document, 5)},
-                 QStringLiteral("/r"), 1);
+    store.fileRows().upsert({record(QStringLiteral("/r/App.desktop"), FileKind::App, 10),
+                             record(QStringLiteral("/r/big.mov"), FileKind::Video, 100'000'000),
+                             record(QStringLiteral("/r/almost.mov"), FileKind::Video, 99'999'999),
+                             record(QStringLiteral("/r/shot.png"), FileKind::Image, 5, true),
+                             record(QStringLiteral("/r/sub/note.txt"), FileKind::Document, 5)},
+                            QStringLiteral("/r"), 1);
     auto names = [&](const SidebarItem& item) {
         QStringList list;
-        for (const FileRecord& r : store.files(*item.filter(), FileSort::Name, 100))
+        for (const FileRecord& r : store.fileRows().files(*item.filter(), FileSort::Name, 100))
             list.append(r.name);
         return list;
     };

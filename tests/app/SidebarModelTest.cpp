@@ -120,7 +120,7 @@ TEST_F(SidebarModelTest, KindRowsCountTheirFilesOnceTheStatisticsLoad)
     for (int i = 0; i < 1234; ++i)
         records.append(record(QStringLiteral("/r/d%1.txt").arg(i), FileKind::Document));
     records.append(record(QStringLiteral("/r/thing.bin"), FileKind::Other));
-    store.upsert(records, QStringLiteral("/r"), 1);
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
     // Before the statistics load no row has a count.
     for (const char* id : {"kind:image", "kind:document", "kind:audio", "recents"})
         EXPECT_EQ(badge(QString::fromLatin1(id)), QString()) << id;

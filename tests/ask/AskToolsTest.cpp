@@ -128,12 +128,13 @@ TEST_F(AskToolsTest, FindFilesListsAFileHoldingTheWordsFarApart)
         note.ext = QStringLiteral("txt");
         note.kind = FileKind::Document;
         note.size = 100;
-        lib.index.upsert({note}, QStringLiteral("/home/tester"), 1);
-        lib.index.storeText(*lib.index.db()
-                                 .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(note.path)})
-                                 .first()
-                                 .integer(QStringLiteral("id")),
-                            note, QStringLiteral("the pension auditor called"), std::nullopt);
+        lib.index.fileRows().upsert({note}, QStringLiteral("/home/tester"), 1);
+        lib.index.passages().storeText(
+            *lib.index.db()
+                 .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(note.path)})
+                 .first()
+                 .integer(QStringLiteral("id")),
+            note, QStringLiteral("the pension auditor called"), std::nullopt);
     }
     FileRecord pack;
     pack.path = QStringLiteral("/home/tester/Documents/board-pack.pdf");
@@ -141,7 +142,7 @@ TEST_F(AskToolsTest, FindFilesListsAFileHoldingTheWordsFarApart)
     pack.ext = QStringLiteral("pdf");
     pack.kind = FileKind::Document;
     pack.size = 4000;
-    lib.index.upsert({pack}, QStringLiteral("/home/tester"), 1);
+    lib.index.fileRows().upsert({pack}, QStringLiteral("/home/tester"), 1);
     const int64_t id = *lib.index.db()
                             .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(pack.path)})
                             .first()
@@ -149,8 +150,9 @@ TEST_F(AskToolsTest, FindFilesListsAFileHoldingTheWordsFarApart)
     QString filler;
     while (filler.size() < 2000)
         filler += QStringLiteral("minutes of the meeting ");
-    lib.index.storeText(id, pack, QStringLiteral("The pension review. ") + filler + QStringLiteral(" The auditor's letter."),
-                        std::nullopt);
+    lib.index.passages().storeText(
+        id, pack, QStringLiteral("The pension review. ") + filler + QStringLiteral(" The auditor's letter."),
+        std::nullopt);
 
     const QString text = run(QStringLiteral("find_files"), R"({"query":"pension auditor"})").text;
     EXPECT_EQ(text.count(QLatin1Char('\n')), 8) << text.toStdString();
@@ -174,7 +176,7 @@ TEST_F(AskToolsTest, FindFilesListsFilesByMetadata)
     fromWeb.ext = QStringLiteral("zip");
     fromWeb.kind = FileKind::Archive;
     fromWeb.sourceID = QStringLiteral("web:files.example.org");
-    lib.index.upsert({downloaded, fromWeb}, QStringLiteral("/home/tester"), 1);
+    lib.index.fileRows().upsert({downloaded, fromWeb}, QStringLiteral("/home/tester"), 1);
 
     const AskAgent::ToolResult statement = run(QStringLiteral("find_files"), R"({"query":"statement"})");
     EXPECT_EQ(statement, (AskAgent::ToolResult{QStringLiteral("[S1] statement.pdf") + kDash +

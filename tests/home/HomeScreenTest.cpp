@@ -108,7 +108,7 @@ protected:
     void seed(const QList<FileRecord>& records)
     {
         for (const FileRecord& record : records)
-            app->store().upsert({record}, folder, 1);
+            app->store().fileRows().upsert({record}, folder, 1);
         loadLibrary();
     }
 

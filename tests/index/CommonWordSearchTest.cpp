@@ -42,22 +42,24 @@ protected:
         QList<FileRecord> records;
         for (int i = 0; i < kFillerFiles; ++i)
             records << record(QStringLiteral("Filler/file%1.txt").arg(i));
-        store->upsert(records, kRoot, 1);
+        store->fileRows().upsert(records, kRoot, 1);
         store->db().transaction([&] {
             for (int i = 0; i < kFillerFiles; ++i) {
                 QStringList bodies;
                 // Lengths differ within each file, so the best passages are spread over many files.
                 for (int p = 0; p < kFillerPassages; ++p)
                     bodies << filler(i + p, 4 + (i * 13 + p * 7) % 29) + QStringLiteral(" ledger ") + filler(i + p + 1, 8);
-                store->replacePassages(QStringLiteral("file"), QString::number(idOf(records[i].path)),
-                                       IndexStore::searchableTitle(records[i]), bodies);
+                store->passages().replacePassages(QStringLiteral("file"),
+                                                  QString::number(idOf(records[i].path)),
+                                                  PassageStore::searchableTitle(records[i]), bodies);
             }
         });
         // A meeting's many passages, newer than every file's.
         QStringList notes;
         for (int p = 0; p < 400; ++p)
             notes << QStringLiteral("ledger ledger ledger review");
-        store->replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Ledger review"), notes);
+        store->passages().replacePassages(QStringLiteral("note"), QStringLiteral("m1"),
+                                          QStringLiteral("Ledger review"), notes);
         // The newest rows.
         add(QStringLiteral("Recent/weak.txt"), {filler(4, 60) + QStringLiteral(" ledger ") + filler(5, 60)});
         add(QStringLiteral("Recent/strong.txt"), {QStringLiteral("ledger ledger ledger totals")});
@@ -89,9 +91,9 @@ protected:
     static void add(const QString& relative, const QStringList& bodies)
     {
         const FileRecord r = record(relative);
-        store->upsert({r}, kRoot, 1);
-        store->replacePassages(QStringLiteral("file"), QString::number(idOf(r.path)), IndexStore::searchableTitle(r),
-                               bodies);
+        store->fileRows().upsert({r}, kRoot, 1);
+        store->passages().replacePassages(QStringLiteral("file"), QString::number(idOf(r.path)),
+                                          PassageStore::searchableTitle(r), bodies);
     }
 
     static QStringList names(const QList<FileHit>& hits)
@@ -141,7 +143,7 @@ protected:
 
 TEST_F(CommonWordSearchTest, TitleMatchesComeFirstAndThenTheBestTextMatches)
 {
-    const QList<FileHit> hits = store->searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 80);
+    const QList<FileHit> hits = store->fullText().searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 80);
     ASSERT_EQ(hits.size(), 80);
     const QStringList found = names(hits);
     // The old file named for the word is first, though thousands of newer passages hold it.
@@ -169,10 +171,12 @@ TEST_F(CommonWordSearchTest, TitleMatchesComeFirstAndThenTheBestTextMatches)
 
 TEST_F(CommonWordSearchTest, PrefixOfACommonWordRanksTheSameWay)
 {
-    const QList<FileHit> whole = store->searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 20);
+    const QList<FileHit> whole =
+        store->fullText().searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 20);
     // Three letters are read from the prefix index, four from the words they begin.
     for (const QString& typed : {QStringLiteral("led"), QStringLiteral("ledg")}) {
-        const QList<FileHit> prefix = store->searchFiles(*FTSQuery::allTerms({typed}, true), FileFilter(), 20);
+        const QList<FileHit> prefix =
+            store->fullText().searchFiles(*FTSQuery::allTerms({typed}, true), FileFilter(), 20);
         ASSERT_EQ(prefix.size(), whole.size()) << typed.toStdString();
         EXPECT_EQ(names(prefix).mid(0, 2), names(whole).mid(0, 2)) << typed.toStdString();
         for (qsizetype i = 0; i < whole.size(); ++i)
@@ -185,7 +189,8 @@ TEST_F(CommonWordSearchTest, PassageSearchOfACommonWordKeepsTitlesFirstWithTheir
     const QString match = QStringLiteral("\"ledger\"");
     const QHash<int64_t, double> exact = passageScores(match);
     QList<double> all = exact.values();
-    const QList<PassageHit> hits = store->searchPassages(match, {QStringLiteral("file")}, std::nullopt, 8);
+    const QList<PassageHit> hits =
+        store->fullText().searchPassages(match, {QStringLiteral("file")}, std::nullopt, 8);
     ASSERT_EQ(hits.size(), 8);
     // The old file named for the word, then the best text among the newest.
     EXPECT_TRUE(hits[0].title.startsWith(QStringLiteral("ledger report.txt"))) << hits[0].title.toStdString();
@@ -198,7 +203,8 @@ TEST_F(CommonWordSearchTest, PassageSearchOfACommonWordKeepsTitlesFirstWithTheir
         EXPECT_TRUE(std::find(all.begin(), all.end(), hits[i].score) != all.end()) << i;
     }
     // The meeting's title passage is found the same way for its owner type.
-    const QList<PassageHit> notes = store->searchPassages(match, {QStringLiteral("note")}, std::nullopt, 2);
+    const QList<PassageHit> notes =
+        store->fullText().searchPassages(match, {QStringLiteral("note")}, std::nullopt, 2);
     ASSERT_EQ(notes.size(), 2);
     EXPECT_EQ(notes[0].title, QStringLiteral("Ledger review"));
 }
@@ -207,17 +213,19 @@ TEST_F(CommonWordSearchTest, ANarrowFilterStillFindsOldFiles)
 {
     FileFilter taxes;
     taxes.folder = kRoot + QStringLiteral("/Taxes");
-    const QList<FileHit> hits = store->searchFiles(QStringLiteral("\"ledger\""), taxes, 80);
+    const QList<FileHit> hits = store->fullText().searchFiles(QStringLiteral("\"ledger\""), taxes, 80);
     EXPECT_EQ(names(hits), QStringList{QStringLiteral("return.txt")});
 }
 
 TEST_F(CommonWordSearchTest, RareWordsAndAlternativesAreFoundInFull)
 {
-    const QStringList rare = names(store->searchFiles(QStringLiteral("\"zephyr\""), FileFilter(), 80));
+    const QStringList rare =
+        names(store->fullText().searchFiles(QStringLiteral("\"zephyr\""), FileFilter(), 80));
     EXPECT_EQ(QSet<QString>(rare.begin(), rare.end()),
               (QSet<QString>{QStringLiteral("zephyr old.txt"), QStringLiteral("zephyr new.txt")}));
     // The rare phrase of an alternative beats the common one, old as it is.
-    const QList<FileHit> hits = store->searchFiles(QStringLiteral("(\"ledger\" OR \"blew\")"), FileFilter(), 80);
+    const QList<FileHit> hits =
+        store->fullText().searchFiles(QStringLiteral("(\"ledger\" OR \"blew\")"), FileFilter(), 80);
     ASSERT_EQ(hits.size(), 80);
     EXPECT_EQ(hits.first().file.name, QStringLiteral("zephyr old.txt"));
 }
@@ -225,7 +233,8 @@ TEST_F(CommonWordSearchTest, RareWordsAndAlternativesAreFoundInFull)
 TEST_F(CommonWordSearchTest, OnlyFilesAndAFullPageThoughTheNewestPassagesAreAMeeting)
 {
     // The meeting's passages hold the word three times each: they score better than most files.
-    const QList<FileHit> hits = store->searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 300);
+    const QList<FileHit> hits =
+        store->fullText().searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 300);
     ASSERT_EQ(hits.size(), 300);
     QSet<int64_t> files;
     for (const FileHit& hit : hits) {
@@ -238,7 +247,7 @@ TEST_F(CommonWordSearchTest, OnlyFilesAndAFullPageThoughTheNewestPassagesAreAMee
 TEST_F(CommonWordSearchTest, AlternativesOfCommonWordsRankTitlesAndBestTextFirst)
 {
     const QString match = QStringLiteral("(\"ledger\" OR \"amber\")");
-    const QList<FileHit> hits = store->searchFiles(match, FileFilter(), 80);
+    const QList<FileHit> hits = store->fullText().searchFiles(match, FileFilter(), 80);
     ASSERT_EQ(hits.size(), 80);
     // The old file named for one of the words is first, then the best text match.
     EXPECT_EQ(hits[0].file.name, QStringLiteral("ledger report.txt"));
@@ -265,7 +274,7 @@ TEST_F(CommonWordSearchTest, RarePhrasesOfAnAlternativeAreFoundInFull)
          {QStringLiteral("zephyr old.txt"), QStringLiteral("zephyr new.txt")}},
     };
     for (const Case& c : cases) {
-        const QList<FileHit> hits = store->searchFiles(c.match, FileFilter(), 80);
+        const QList<FileHit> hits = store->fullText().searchFiles(c.match, FileFilter(), 80);
         ASSERT_EQ(hits.size(), 80) << c.match.toStdString();
         QStringList first = names(hits).mid(0, c.first.size());
         EXPECT_EQ(QSet<QString>(first.begin(), first.end()), c.first) << c.match.toStdString();
@@ -279,7 +288,8 @@ TEST_F(CommonWordSearchTest, PassageSearchOfAnAlternativeKeepsTheBestAndTheRare)
 {
     const QString match = QStringLiteral("(\"ledger\" OR \"amber\" OR \"zephyr\")");
     const QHash<int64_t, double> exact = passageScores(match);
-    const QList<PassageHit> hits = store->searchPassages(match, {QStringLiteral("file")}, std::nullopt, 12);
+    const QList<PassageHit> hits =
+        store->fullText().searchPassages(match, {QStringLiteral("file")}, std::nullopt, 12);
     ASSERT_EQ(hits.size(), 12);
     // The rare word's passages first, the old one too, and their snippets.
     QSet<QString> rare;
@@ -300,8 +310,10 @@ TEST_F(CommonWordSearchTest, PassageSearchOfAnAlternativeKeepsTheBestAndTheRare)
     }
 
     // A meeting's title passage, the other owner type, comes first there.
-    const QList<PassageHit> notes = store->searchPassages(match, {QStringLiteral("note")}, std::nullopt, 3);
+    const QList<PassageHit> notes =
+        store->fullText().searchPassages(match, {QStringLiteral("note")}, std::nullopt, 3);
     ASSERT_EQ(notes.size(), 3);
     EXPECT_EQ(notes[0].title, QStringLiteral("Ledger review"));
-    EXPECT_TRUE(store->searchPassages(match, {QStringLiteral("note")}, QStringLiteral("m1"), 3).isEmpty());
+    EXPECT_TRUE(
+        store->fullText().searchPassages(match, {QStringLiteral("note")}, QStringLiteral("m1"), 3).isEmpty());
 }

@@ -56,7 +56,8 @@ protected:
     }
     bool settled() const
     {
-        return store.pendingTextCount() == 0 && std::holds_alternative<IndexingStatus::Ready>(status.phase());
+        return store.fileRows().pendingTextCount() == 0 &&
+               std::holds_alternative<IndexingStatus::Ready>(status.phase());
     }
 
     TempDir dir;
@@ -117,14 +118,15 @@ TEST_F(ExtractionLoopTest, FilesWhoseNamesGiveNoTypeBecomeWhatTheirFirstBytesTel
     // The walk read none of them: they wait as of no known type.
     FileFilter others;
     others.kinds = {FileKind::Other};
-    EXPECT_EQ(store.count(others).files, 6);
-    EXPECT_EQ(store.pendingTextCount(), 5);
+    EXPECT_EQ(store.fileRows().count(others).files, 6);
+    EXPECT_EQ(store.fileRows().pendingTextCount(), 5);
 
     ExtractionLoop loop(store, status, counted(), pool);
     const auto extracted = [&] {
         loop.request(CancellationToken());
-        EXPECT_TRUE(waitUntil([&] { return settled(); },
-                              [&] { return std::tuple(store.pendingTextCount(), status.text()); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return settled(); },
+                      [&] { return std::tuple(store.fileRows().pendingTextCount(), status.text()); }));
         pool.waitForDone();
     };
     extracted();
@@ -146,7 +148,7 @@ TEST_F(ExtractionLoopTest, FilesWhoseNamesGiveNoTypeBecomeWhatTheirFirstBytesTel
                 continue;
             FileFilter documents;
             documents.kinds = {FileKind::Document};
-            const QList<FileHit> hits = store.searchFiles(QString::fromUtf8(c.word), documents, 5);
+            const QList<FileHit> hits = store.fullText().searchFiles(QString::fromUtf8(c.word), documents, 5);
             ASSERT_EQ(hits.size(), 1) << name;
             EXPECT_EQ(hits.first().file.name, c.name) << name;
         }
@@ -156,19 +158,19 @@ TEST_F(ExtractionLoopTest, FilesWhoseNamesGiveNoTypeBecomeWhatTheirFirstBytesTel
 
     // A scan that records them unread again leaves what their bytes told.
     scanRoot();
-    EXPECT_EQ(store.pendingTextCount(), 0);
+    EXPECT_EQ(store.fileRows().pendingTextCount(), 0);
     check(1);
 
     // One that an older version recorded of no type and never looked into is looked into once.
     store.db().run(QStringLiteral("UPDATE files SET kind = 'other', uti = NULL, text_state = 2 WHERE name = ?"),
                    {SQLValue::text(QStringLiteral("LICENSE"))});
     scanRoot();
-    EXPECT_EQ(store.pendingTextCount(), 1);
+    EXPECT_EQ(store.fileRows().pendingTextCount(), 1);
     extracted();
     EXPECT_EQ(callsOf(QStringLiteral("LICENSE")), 2);
     EXPECT_EQ(stateOf(QStringLiteral("LICENSE")), int64_t(TextState::Stored));
     scanRoot();
-    EXPECT_EQ(store.pendingTextCount(), 0);
+    EXPECT_EQ(store.fileRows().pendingTextCount(), 0);
 }
 
 TEST_F(ExtractionLoopTest, UnwritableFilesAreReadOnceUntilForgottenOrWritesWork)
@@ -201,7 +203,7 @@ TEST_F(ExtractionLoopTest, UnwritableFilesAreReadOnceUntilForgottenOrWritesWork)
     loop.forgetUnwritable();
     loop.request(CancellationToken());
     EXPECT_TRUE(readOnceEach(2));
-    EXPECT_EQ(store.pendingTextCount(), 3);
+    EXPECT_EQ(store.fileRows().pendingTextCount(), 3);
     pool.waitForDone();
 
     // Writes work again: the next pass finds out and reads them once more.
@@ -209,7 +211,7 @@ TEST_F(ExtractionLoopTest, UnwritableFilesAreReadOnceUntilForgottenOrWritesWork)
     loop.request(CancellationToken());
     EXPECT_TRUE(readOnceEach(3));
     pool.waitForDone();
-    EXPECT_EQ(store.pendingTextCount(), 0);
+    EXPECT_EQ(store.fileRows().pendingTextCount(), 0);
 }
 
 TEST_F(ExtractionLoopTest, FilesOfManyBatchesAreReadOnceAndKeepOnlyTheirNewPassages)
@@ -285,16 +287,18 @@ TEST_F(ExtractionLoopTest, TextReadBeforeTheFileChangedNeverTakesThePlaceOfTheNe
         if (!found->readerFails)
             text = sources.extract(file);
         dir.write(QStringLiteral("root/") + file.name, "second draft of " + file.name.toUtf8());
-        store.upsert({*sources.record(file.path)}, root, 2.0);
+        store.fileRows().upsert({*sources.record(file.path)}, root, 2.0);
         if (found->readerFails)
             throw std::runtime_error("the reader broke down");
         return text;
     };
     ExtractionLoop loop(store, status, extract, pool);
     loop.request(CancellationToken());
-    ASSERT_TRUE(waitUntil(
-        [&] { return settled(); },
-        [&] { return std::tuple(store.pendingTextCount(), status.text(), callsOf("steady.txt")); }));
+    ASSERT_TRUE(waitUntil([&] { return settled(); },
+                          [&] {
+                              return std::tuple(store.fileRows().pendingTextCount(), status.text(),
+                                                callsOf("steady.txt"));
+                          }));
     pool.waitForDone();
     for (const Case& c : cases) {
         const std::string name = c.name.toStdString();
@@ -330,15 +334,16 @@ TEST_F(ExtractionLoopTest, DocumentSavedWhilePicturesAreReadWaitsBehindFewOfThem
         // Saved while a batch of pictures is read, well into the queue.
         if (++read == pictures / 3) {
             dir.write(QStringLiteral("root/saved.txt"), "minutes of the review");
-            store.upsert({*sources.record(document)}, root, 2.0);
+            store.fileRows().upsert({*sources.record(document)}, root, 2.0);
             store.db().run(QStringLiteral("INSERT INTO stored_order(name) VALUES('row of saved.txt')"));
         }
         return sources.extract(file);
     };
     ExtractionLoop loop(store, status, extract, pool);
     loop.request(CancellationToken());
-    ASSERT_TRUE(waitUntil([&] { return settled() && read > pictures; },
-                          [&] { return std::tuple(store.pendingTextCount(), status.text(), read.load()); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return settled() && read > pictures; },
+        [&] { return std::tuple(store.fileRows().pendingTextCount(), status.text(), read.load()); }));
     pool.waitForDone();
     const auto seqOf = [&](const QString& name) {
         return std::get<int64_t>(

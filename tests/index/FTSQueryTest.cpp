@@ -1,7 +1,8 @@
 #include "index/FTSQuery.h"
+#include "index/LibrarySchema.h"
+#include "index/SQLiteDatabase.h"
 #include "support/QtPrinters.h"
 #include "support/TestText.h"
-#include "index/SQLiteDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ class FTSQueryOnFTS5 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db.migrate();
+        LibrarySchema::migrate(db);
         add(1, q("Electricity bill"), q("The electricity plan for March, paid by card."));
         add(2, q("public"), q("a title secret appears here"));
         add(3, q("secret"), q("nothing else"));

@@ -1,4 +1,5 @@
 #include "index/FileFilter.h"
+#include "index/LibrarySchema.h"
 #include "index/SQLiteDatabase.h"
 #include "support/QtPrinters.h"
 
@@ -22,7 +23,7 @@ class FileFilterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db.migrate();
+        LibrarySchema::migrate(db);
         add(QStringLiteral("/a/b/c.txt"), QStringLiteral("document"), QStringLiteral("txt"), 100, 1000);
         add(QStringLiteral("/a/b/d/e.pdf"), QStringLiteral("document"), QStringLiteral("pdf"), 200, 2000);
         add(QStringLiteral("/a/bc.txt"), QStringLiteral("document"), QStringLiteral("txt"), 100, std::nullopt);

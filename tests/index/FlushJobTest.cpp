@@ -36,7 +36,7 @@ protected:
     QSet<QString> indexed() const
     {
         QSet<QString> paths;
-        for (const FileRecord& r : store.files(FileFilter(), FileSort::Name, 1000))
+        for (const FileRecord& r : store.fileRows().files(FileFilter(), FileSort::Name, 1000))
             paths.insert(r.path);
         return paths;
     }
@@ -135,7 +135,7 @@ TEST(ScanJob, AFailingRootKeepsItsRowsAndSaysWhyOnlyWhenAsked)
         SCOPED_TRACE(enabled ? "log enabled" : "log as by default");
         IndexLogCapture log(enabled);
         EXPECT_FALSE(scan.scanRoot(root, CancellationToken()));
-        EXPECT_EQ(store.count(FileFilter()).files, 1) << "the unseen row stays";
+        EXPECT_EQ(store.fileRows().count(FileFilter()).files, 1) << "the unseen row stays";
         EXPECT_EQ(log.contains(root), enabled);
     }
 }

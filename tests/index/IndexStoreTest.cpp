@@ -1,5 +1,6 @@
-#include "index/ContentTypes.h"
 #include "index/IndexStore.h"
+#include "index/ContentTypes.h"
+#include "index/LibrarySchema.h"
 #include "support/Gate.h"
 #include "support/TempDir.h"
 #include "support/TestRecords.h"
@@ -68,17 +69,17 @@ TEST_F(IndexStoreTest, InsertThenTouchKeepsDerivedData)
 {
     FileRecord r = record(QStringLiteral("/r/doc.txt"));
     r.sourceID = QStringLiteral("slack");
-    store.upsert({r}, QStringLiteral("/r"), 10);
+    store.fileRows().upsert({r}, QStringLiteral("/r"), 10);
     const int64_t id = idOf(r.path);
     EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("text_state")), 0);
-    EXPECT_TRUE(store.storeText(id, r, QStringLiteral("hello text"), 3));
+    EXPECT_TRUE(store.passages().storeText(id, r, QStringLiteral("hello text"), 3));
     store.db().run(QStringLiteral("UPDATE files SET sha256 = 'abc' WHERE id = ?"), {SQLValue::integer(id)});
 
     FileRecord again = r;
     again.sourceID.reset(); // a rescan that finds no source keeps the stored one
     again.isScreenshot = true;
     again.modified = at(1000.0005);
-    store.upsert({again}, QStringLiteral("/r2"), 20);
+    store.fileRows().upsert({again}, QStringLiteral("/r2"), 20);
     const SQLRow row = rowOf(r.path);
     EXPECT_EQ(row.integer(QStringLiteral("id")), id);
     EXPECT_EQ(row.integer(QStringLiteral("text_state")), 1);
@@ -97,16 +98,16 @@ TEST_F(IndexStoreTest, ChangedFileIsRewrittenAndQueuedAgain)
 {
     FileRecord r = record(QStringLiteral("/r/doc.txt"));
     r.sourceID = QStringLiteral("slack");
-    store.upsert({r}, QStringLiteral("/r"), 10);
+    store.fileRows().upsert({r}, QStringLiteral("/r"), 10);
     const int64_t id = idOf(r.path);
-    store.storeText(id, r, QString(2000, u'w').replace(100, 1, QStringLiteral(" ")), std::nullopt);
+    store.passages().storeText(id, r, QString(2000, u'w').replace(100, 1, QStringLiteral(" ")), std::nullopt);
     store.db().run(QStringLiteral("UPDATE files SET sha256 = 'abc', feature_print = x'01' WHERE id = ?"),
                    {SQLValue::integer(id)});
 
     FileRecord changed = r;
     changed.sourceID.reset();
     changed.modified = at(1000.002);
-    store.upsert({changed}, QStringLiteral("/r"), 20);
+    store.fileRows().upsert({changed}, QStringLiteral("/r"), 20);
     const SQLRow row = rowOf(r.path);
     EXPECT_EQ(row.integer(QStringLiteral("text_state")), 0);
     EXPECT_EQ(row.string(QStringLiteral("text_excerpt")), std::nullopt);
@@ -117,7 +118,7 @@ TEST_F(IndexStoreTest, ChangedFileIsRewrittenAndQueuedAgain)
     EXPECT_EQ(passagesOf(id).first().string(QStringLiteral("body")), QString());
 
     FileRecord archive = record(QStringLiteral("/r/doc.txt"), FileKind::Archive, 99);
-    store.upsert({archive}, QStringLiteral("/r"), 30);
+    store.fileRows().upsert({archive}, QStringLiteral("/r"), 30);
     EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("text_state")), 2);
 }
 
@@ -126,9 +127,9 @@ TEST_F(IndexStoreTest, AFileToldOfAnotherKindThanItsRowIsQueuedForItsTextThoughU
     // A README that an older library recorded as of no known kind and never
     // looked into, and that a later scan records the same: same size, same date.
     const FileRecord untyped = record(QStringLiteral("/r/README"), FileKind::Other);
-    store.upsert({untyped}, QStringLiteral("/r"), 10);
+    store.fileRows().upsert({untyped}, QStringLiteral("/r"), 10);
     store.db().run(QStringLiteral("UPDATE files SET text_state = 2 WHERE path = '/r/README'"));
-    store.upsert({untyped}, QStringLiteral("/r"), 20);
+    store.fileRows().upsert({untyped}, QStringLiteral("/r"), 20);
     EXPECT_EQ(rowOf(untyped.path).integer(QStringLiteral("text_state")), 0);
 
     // Its first bytes told a document: it is stored so with its text, and the
@@ -137,43 +138,43 @@ TEST_F(IndexStoreTest, AFileToldOfAnotherKindThanItsRowIsQueuedForItsTextThoughU
     told.id = idOf(untyped.path);
     told.kind = FileKind::Document;
     told.uti = QStringLiteral("text/plain");
-    IndexStore::FileText text{told.id, told, {QStringLiteral("how to build the kettle")}, std::nullopt};
+    PassageStore::FileText text{told.id, told, {QStringLiteral("how to build the kettle")}, std::nullopt};
     text.onlyOverReadVersion = true;
     text.typeToldByContent = true;
-    store.storeTexts({text});
+    store.passages().storeTexts({text});
     for (const double seen : {30.0, 40.0})
-        store.upsert({untyped}, QStringLiteral("/r"), seen);
+        store.fileRows().upsert({untyped}, QStringLiteral("/r"), seen);
     SQLRow row = rowOf(untyped.path);
     EXPECT_EQ(row.string(QStringLiteral("kind")), QStringLiteral("document"));
     EXPECT_EQ(row.string(QStringLiteral("uti")), QStringLiteral("text/plain"));
     EXPECT_EQ(row.integer(QStringLiteral("text_state")), 1);
-    EXPECT_EQ(store.searchFiles(QStringLiteral("kettle"), FileFilter{}, 10).size(), 1);
+    EXPECT_EQ(store.fullText().searchFiles(QStringLiteral("kettle"), FileFilter{}, 10).size(), 1);
 
     // A kind its name tells anew is a change all the same: the file may now have text to read.
     FileRecord named = untyped;
     named.kind = FileKind::Archive;
     named.uti = QStringLiteral("application/zip");
-    store.upsert({named}, QStringLiteral("/r"), 50);
+    store.fileRows().upsert({named}, QStringLiteral("/r"), 50);
     EXPECT_EQ(rowOf(untyped.path).string(QStringLiteral("kind")), QStringLiteral("archive"));
     FileRecord plain = named;
     plain.kind = FileKind::Document;
     plain.uti = QStringLiteral("text/plain");
-    store.upsert({plain}, QStringLiteral("/r"), 60);
+    store.fileRows().upsert({plain}, QStringLiteral("/r"), 60);
     row = rowOf(untyped.path);
     EXPECT_EQ(row.string(QStringLiteral("kind")), QStringLiteral("document"));
     EXPECT_EQ(row.integer(QStringLiteral("text_state")), 0);
 
     // One looked into and found of no known type is never queued again.
     const FileRecord blob = record(QStringLiteral("/r/blob"), FileKind::Other);
-    store.upsert({blob}, QStringLiteral("/r"), 10);
+    store.fileRows().upsert({blob}, QStringLiteral("/r"), 10);
     FileRecord binary = blob;
     binary.id = idOf(blob.path);
     binary.uti = QString(ContentTypes::unknownContent);
-    IndexStore::FileText none{binary.id, binary, {}, std::nullopt};
+    PassageStore::FileText none{binary.id, binary, {}, std::nullopt};
     none.onlyOverReadVersion = true;
     none.typeToldByContent = true;
-    store.storeTexts({none});
-    store.upsert({blob}, QStringLiteral("/r"), 20);
+    store.passages().storeTexts({none});
+    store.fileRows().upsert({blob}, QStringLiteral("/r"), 20);
     row = rowOf(blob.path);
     EXPECT_EQ(row.string(QStringLiteral("kind")), QStringLiteral("other"));
     EXPECT_EQ(row.string(QStringLiteral("uti")), QString(ContentTypes::unknownContent));
@@ -183,15 +184,16 @@ TEST_F(IndexStoreTest, AFileToldOfAnotherKindThanItsRowIsQueuedForItsTextThoughU
 TEST_F(IndexStoreTest, MissingModifiedDatesMatch)
 {
     const FileRecord r = record(QStringLiteral("/r/x"), FileKind::Document, 5, std::nullopt);
-    store.upsert({r}, QStringLiteral("/r"), 1);
-    store.storeText(idOf(r.path), r, QStringLiteral("kept"), std::nullopt);
-    store.upsert({r}, QStringLiteral("/r"), 2);
+    store.fileRows().upsert({r}, QStringLiteral("/r"), 1);
+    store.passages().storeText(idOf(r.path), r, QStringLiteral("kept"), std::nullopt);
+    store.fileRows().upsert({r}, QStringLiteral("/r"), 2);
     EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("text_state")), 1);
 }
 
 TEST_F(IndexStoreTest, BatchInsertGivesEachItsOwnTitlePassage)
 {
-    store.upsert({record(QStringLiteral("/r/one.pdf")), record(QStringLiteral("/r/two.pdf"))}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({record(QStringLiteral("/r/one.pdf")), record(QStringLiteral("/r/two.pdf"))},
+                            QStringLiteral("/r"), 1);
     for (const QString& path : {QStringLiteral("/r/one.pdf"), QStringLiteral("/r/two.pdf")}) {
         const QList<SQLRow> passages = passagesOf(idOf(path));
         ASSERT_EQ(passages.size(), 1);
@@ -201,13 +203,13 @@ TEST_F(IndexStoreTest, BatchInsertGivesEachItsOwnTitlePassage)
 
 TEST_F(IndexStoreTest, FailingBatchLeavesNothing)
 {
-    store.upsert({record(QStringLiteral("/r/a"))}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({record(QStringLiteral("/r/a"))}, QStringLiteral("/r"), 1);
     // A trigger makes the third record's insert fail.
     store.db().exec(QStringLiteral("CREATE TRIGGER no_c BEFORE INSERT ON files WHEN NEW.path = '/r/c' "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    EXPECT_THROW(store.upsert({record(QStringLiteral("/r/a"), FileKind::Document, 77), record(QStringLiteral("/r/b")),
-                               record(QStringLiteral("/r/c"))},
-                              QStringLiteral("/r"), 2),
+    EXPECT_THROW(store.fileRows().upsert({record(QStringLiteral("/r/a"), FileKind::Document, 77),
+                                          record(QStringLiteral("/r/b")), record(QStringLiteral("/r/c"))},
+                                         QStringLiteral("/r"), 2),
                  SQLiteError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 1);
     EXPECT_EQ(rowOf(QStringLiteral("/r/a")).integer(QStringLiteral("size")), 10);
@@ -217,12 +219,12 @@ TEST_F(IndexStoreTest, FailingBatchLeavesNothing)
 TEST_F(IndexStoreTest, StoreTextPassagesExcerptAndEmptyText)
 {
     const FileRecord r = record(QStringLiteral("/r/long.txt"));
-    store.upsert({r}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({r}, QStringLiteral("/r"), 1);
     const int64_t id = idOf(r.path);
     QString text;
     while (text.size() < 2000)
         text += QStringLiteral("Lorem ipsum dolor sit amet. ");
-    ASSERT_TRUE(store.storeText(id, r, text, 7));
+    ASSERT_TRUE(store.passages().storeText(id, r, text, 7));
     const QList<SQLRow> passages = passagesOf(id);
     ASSERT_EQ(passages.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -232,7 +234,7 @@ TEST_F(IndexStoreTest, StoreTextPassagesExcerptAndEmptyText)
     EXPECT_EQ(rowOf(r.path).string(QStringLiteral("text_excerpt"))->size(), 600);
     EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("pages")), 7);
 
-    ASSERT_TRUE(store.storeText(id, r, QStringLiteral(" \n\t"), std::nullopt));
+    ASSERT_TRUE(store.passages().storeText(id, r, QStringLiteral(" \n\t"), std::nullopt));
     EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("text_state")), 2);
     EXPECT_EQ(rowOf(r.path).string(QStringLiteral("text_excerpt")), std::nullopt);
     EXPECT_EQ(rowOf(r.path).integer(QStringLiteral("pages")), 7);
@@ -244,8 +246,8 @@ TEST_F(IndexStoreTest, SeveralTextsGoInOneTransactionAllOrNone)
     QList<FileRecord> records;
     for (const char* name : {"/r/a.txt", "/r/b.txt", "/r/c.txt"})
         records.append(record(QString::fromLatin1(name)));
-    store.upsert(records, QStringLiteral("/r"), 1);
-    QList<IndexStore::FileText> texts;
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
+    QList<PassageStore::FileText> texts;
     for (FileRecord& r : records) {
         r.id = idOf(r.path);
         texts.append({r.id, r, {QStringLiteral("words of ") + r.name}, std::nullopt});
@@ -253,16 +255,16 @@ TEST_F(IndexStoreTest, SeveralTextsGoInOneTransactionAllOrNone)
     store.db().exec(
         QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF text_state ON files WHEN NEW.name = 'c.txt' "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    EXPECT_THROW(store.storeTexts(texts), SQLiteError);
+    EXPECT_THROW(store.passages().storeTexts(texts), SQLiteError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE text_state = 1")), 0);
-    store.storeTexts(texts.mid(0, 2));
+    store.passages().storeTexts(texts.mid(0, 2));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE text_state = 1")), 2);
     EXPECT_EQ(passagesOf(records[1].id).first().string(QStringLiteral("body")),
               QStringLiteral("words of b.txt"));
 
     // Stored again, each file keeps one passage and one title (c.txt its
     // title's own): the old ones go with the batch.
-    store.storeTexts(texts.mid(0, 2));
+    store.passages().storeTexts(texts.mid(0, 2));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 3);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passage_titles")), 3);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passage_titles WHERE passage_titles MATCH 'a'")), 1);
@@ -282,10 +284,11 @@ TEST_F(IndexStoreTest, ABatchOfTextsOrRemovalsWritesOneNewSegmentWhateverItsOrde
     QList<FileRecord> records;
     for (int i = 0; i < 12; ++i)
         records.append(record(QStringLiteral("/r/file%1.txt").arg(i)));
-    store.upsert(records, QStringLiteral("/r"), 1);
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
     // Newer passages than the batch's: with the newest gone, new rows would
     // take their rowids again, below those deleted.
-    store.replacePassages(QStringLiteral("note"), QStringLiteral("m"), QStringLiteral("a meeting"), {});
+    store.passages().replacePassages(QStringLiteral("note"), QStringLiteral("m"), QStringLiteral("a meeting"),
+                                     {});
     store.db().exec(QStringLiteral("INSERT INTO passages(passages) VALUES('optimize');"
                                    "INSERT INTO passage_titles(passage_titles) VALUES('optimize')"));
     ASSERT_EQ(segments(store.db(), QStringLiteral("passages")), 1);
@@ -293,7 +296,7 @@ TEST_F(IndexStoreTest, ABatchOfTextsOrRemovalsWritesOneNewSegmentWhateverItsOrde
 
     // The newest files first: each one's old passages lie below the new
     // passages of the one before.
-    QList<IndexStore::FileText> texts;
+    QList<PassageStore::FileText> texts;
     for (qsizetype i = records.size() - 1; i >= 0; --i) {
         FileRecord& r = records[i];
         r.id = idOf(r.path);
@@ -302,7 +305,7 @@ TEST_F(IndexStoreTest, ABatchOfTextsOrRemovalsWritesOneNewSegmentWhateverItsOrde
                       {QStringLiteral("first words of ") + r.name, QStringLiteral("more words")},
                       std::nullopt});
     }
-    store.storeTexts(texts);
+    store.passages().storeTexts(texts);
     EXPECT_EQ(segments(store.db(), QStringLiteral("passages")), 2);
     EXPECT_EQ(segments(store.db(), QStringLiteral("passage_titles")), 2);
     for (const FileRecord& r : records) {
@@ -318,9 +321,9 @@ TEST_F(IndexStoreTest, ABatchOfTextsOrRemovalsWritesOneNewSegmentWhateverItsOrde
     QStringList gone;
     for (int i : {9, 2, 11, 0, 5})
         gone.append(records[i].path);
-    EXPECT_EQ(store.removePaths(gone + QStringList{records[2].path}), 5);
+    EXPECT_EQ(store.fileRows().removePaths(gone + QStringList{records[2].path}), 5);
     EXPECT_EQ(segments(store.db(), QStringLiteral("passages")), 3);
-    store.upsert(
+    store.fileRows().upsert(
         {record(records[7].path, FileKind::Document, 99), record(records[3].path, FileKind::Document, 99)},
         QStringLiteral("/r"), 2);
     EXPECT_EQ(segments(store.db(), QStringLiteral("passages")), 4);
@@ -340,14 +343,14 @@ TEST_F(IndexStoreTest, ManySmallWritesHaveTheirSegmentsMergedAndEveryPassageStay
     QList<FileRecord> records;
     for (int i = 0; i < kFiles; ++i)
         records.append(record(QStringLiteral("/r/file%1.txt").arg(i)));
-    store.upsert(records, QStringLiteral("/r"), 1);
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
     for (int i = 0; i < kFiles; ++i) {
         FileRecord& r = records[i];
         r.id = idOf(r.path);
         QStringList words;
         for (int n = 0; n < 600; ++n)
             words.append(word(i, n));
-        ASSERT_TRUE(store.storeText(r.id, r, words.join(QLatin1Char(' ')), std::nullopt));
+        ASSERT_TRUE(store.passages().storeText(r.id, r, words.join(QLatin1Char(' ')), std::nullopt));
     }
     const std::optional<SegmentMerger::Structure> merged =
         SegmentMerger::structure(store.db(), QStringLiteral("passages"));
@@ -360,18 +363,18 @@ TEST_F(IndexStoreTest, ManySmallWritesHaveTheirSegmentsMergedAndEveryPassageStay
     QStringList gone;
     for (int i = 0; i < kFiles; i += 2)
         gone.append(records[i].path);
-    store.removeFiles(gone);
+    store.fileRows().removeFiles(gone);
     store.db().exec(QStringLiteral("INSERT INTO passages(passages) VALUES('integrity-check');"
                                    "INSERT INTO passage_titles(passage_titles) VALUES('integrity-check')"));
     for (int i = 0; i < kFiles; ++i) {
-        const QList<PassageHit> hits = store.searchPassages(QStringLiteral("\"%1\"").arg(word(i, 0)),
-                                                            {QStringLiteral("file")}, std::nullopt, 5);
+        const QList<PassageHit> hits = store.fullText().searchPassages(
+            QStringLiteral("\"%1\"").arg(word(i, 0)), {QStringLiteral("file")}, std::nullopt, 5);
         ASSERT_EQ(hits.size(), i % 2 == 0 ? 0 : 1) << i;
         if (!hits.isEmpty()) {
             EXPECT_EQ(hits.first().ownerID, QString::number(records[i].id));
         }
     }
-    EXPECT_EQ(store.searchFiles(QStringLiteral("\"file7\""), FileFilter(), 5).size(), 1);
+    EXPECT_EQ(store.fullText().searchFiles(QStringLiteral("\"file7\""), FileFilter(), 5).size(), 1);
 }
 
 TEST_F(IndexStoreTest, MergingAWriterHoldsBackWaitsForALaterWriteOrACrowdedLevel)
@@ -381,7 +384,7 @@ TEST_F(IndexStoreTest, MergingAWriterHoldsBackWaitsForALaterWriteOrACrowdedLevel
     QList<FileRecord> records;
     for (int i = 0; i < kFiles; ++i)
         records.append(record(QStringLiteral("/r/file%1.txt").arg(i)));
-    store.upsert(records, QStringLiteral("/r"), 1);
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
     int asked = 0;
     const auto heldBack = [&] {
         ++asked;
@@ -394,7 +397,8 @@ TEST_F(IndexStoreTest, MergingAWriterHoldsBackWaitsForALaterWriteOrACrowdedLevel
         // Enough words for each write to owe a step of merging.
         for (int n = 0; n < 6000; ++n)
             words.append(word(i, n));
-        store.storeTexts({IndexStore::FileText{r.id, r, {words.join(QLatin1Char(' '))}, std::nullopt}}, mergeMore);
+        store.passages().storeTexts(
+            {PassageStore::FileText{r.id, r, {words.join(QLatin1Char(' '))}, std::nullopt}}, mergeMore);
     };
     const auto structure = [&] {
         return SegmentMerger::structure(store.db(), QStringLiteral("passages")).value_or(SegmentMerger::Structure{});
@@ -418,8 +422,9 @@ TEST_F(IndexStoreTest, MergingAWriterHoldsBackWaitsForALaterWriteOrACrowdedLevel
         ASSERT_LE(structure().fullestLevel, SegmentMerger::crowdedLevel + 1) << i;
     }
     for (int i = 0; i < kFiles; ++i)
-        EXPECT_EQ(store.searchPassages(QStringLiteral("\"%1\"").arg(word(i, 5999)), {QStringLiteral("file")},
-                                       std::nullopt, 5)
+        EXPECT_EQ(store.fullText()
+                      .searchPassages(QStringLiteral("\"%1\"").arg(word(i, 5999)), {QStringLiteral("file")},
+                                      std::nullopt, 5)
                       .size(),
                   1)
             << i;
@@ -428,32 +433,33 @@ TEST_F(IndexStoreTest, MergingAWriterHoldsBackWaitsForALaterWriteOrACrowdedLevel
 TEST_F(IndexStoreTest, StoreTextForRemovedFileStoresNothing)
 {
     const FileRecord r = record(QStringLiteral("/r/gone.txt"));
-    store.upsert({r}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({r}, QStringLiteral("/r"), 1);
     const int64_t id = idOf(r.path);
-    store.removeFiles({r.path});
-    EXPECT_FALSE(store.storeText(id, r, QStringLiteral("orphan words"), std::nullopt));
+    store.fileRows().removeFiles({r.path});
+    EXPECT_FALSE(store.passages().storeText(id, r, QStringLiteral("orphan words"), std::nullopt));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 0);
 }
 
 TEST_F(IndexStoreTest, Removals)
 {
-    store.upsert({record(QStringLiteral("/a/b/c")), record(QStringLiteral("/a/b/d/e")), record(QStringLiteral("/a/bc"))},
-                 QStringLiteral("/a"), 1);
-    store.upsert({record(QStringLiteral("/z/1"))}, QStringLiteral("/z"), 1);
-    store.removeFiles({QStringLiteral("/nowhere")});
+    store.fileRows().upsert({record(QStringLiteral("/a/b/c")), record(QStringLiteral("/a/b/d/e")),
+                             record(QStringLiteral("/a/bc"))},
+                            QStringLiteral("/a"), 1);
+    store.fileRows().upsert({record(QStringLiteral("/z/1"))}, QStringLiteral("/z"), 1);
+    store.fileRows().removeFiles({QStringLiteral("/nowhere")});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 4);
 
-    store.removeFolder(QStringLiteral("/a/b"));
+    store.fileRows().removeFolder(QStringLiteral("/a/b"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 2);
 
-    store.upsert({record(QStringLiteral("/a/bc"))}, QStringLiteral("/a"), 5);
-    EXPECT_EQ(store.removeUnseen(QStringLiteral("/a"), 5), 0);
-    store.upsert({record(QStringLiteral("/a/new"))}, QStringLiteral("/a"), 9);
-    EXPECT_EQ(store.removeUnseen(QStringLiteral("/a"), 9), 1);
+    store.fileRows().upsert({record(QStringLiteral("/a/bc"))}, QStringLiteral("/a"), 5);
+    EXPECT_EQ(store.fileRows().removeUnseen(QStringLiteral("/a"), 5), 0);
+    store.fileRows().upsert({record(QStringLiteral("/a/new"))}, QStringLiteral("/a"), 9);
+    EXPECT_EQ(store.fileRows().removeUnseen(QStringLiteral("/a"), 9), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE root = '/a'")), 1);
 
-    store.removeRoot(QStringLiteral("/z"));
+    store.fileRows().removeRoot(QStringLiteral("/z"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM passages")), 1);
 }
@@ -465,10 +471,10 @@ TEST_F(IndexStoreTest, UnseenRowsGoSaveThoseAtOrBelowAnUnreadPath)
     QList<FileRecord> records;
     for (const QString& path : paths)
         records.append(record(path));
-    store.upsert(records, QStringLiteral("/r"), 1);
-    store.upsert({record(QStringLiteral("/elsewhere/kept.txt"))}, QStringLiteral("/elsewhere"), 1);
-    EXPECT_EQ(store.removeUnseen(QStringLiteral("/r"), 2,
-                                 {QStringLiteral("/r/closed/"), QStringLiteral("/r/odd.txt")}),
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({record(QStringLiteral("/elsewhere/kept.txt"))}, QStringLiteral("/elsewhere"), 1);
+    EXPECT_EQ(store.fileRows().removeUnseen(QStringLiteral("/r"), 2,
+                                            {QStringLiteral("/r/closed/"), QStringLiteral("/r/odd.txt")}),
               4);
     QStringList left;
     for (const SQLRow& row : store.db().query(QStringLiteral("SELECT path FROM files ORDER BY path")))
@@ -481,26 +487,27 @@ TEST_F(IndexStoreTest, AScanThatFindsNothingChangedWritesNothingYetKeepsWhatItSa
 {
     const QList<FileRecord> records = {record(QStringLiteral("/r/a.txt")), record(QStringLiteral("/r/b.txt")),
                                        record(QStringLiteral("/r/gone.txt"))};
-    store.upsert(records, QStringLiteral("/r"), 1);
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
     QSet<int64_t> untouched;
-    store.upsert(records.mid(0, 2), QStringLiteral("/r"), 5, &untouched);
+    store.fileRows().upsert(records.mid(0, 2), QStringLiteral("/r"), 5, &untouched);
     EXPECT_EQ(rowOf(QStringLiteral("/r/a.txt")).real(QStringLiteral("seen_at")), 1.0);
     EXPECT_EQ(untouched, QSet<int64_t>({idOf(QStringLiteral("/r/a.txt")), idOf(QStringLiteral("/r/b.txt"))}));
     // A file that changed is written, seen time and all.
     FileRecord changed = record(QStringLiteral("/r/c.txt"));
-    store.upsert({changed}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({changed}, QStringLiteral("/r"), 1);
     changed.size = 99;
-    store.upsert({changed}, QStringLiteral("/r"), 5, &untouched);
+    store.fileRows().upsert({changed}, QStringLiteral("/r"), 5, &untouched);
     EXPECT_EQ(rowOf(changed.path).real(QStringLiteral("seen_at")), 5.0);
-    EXPECT_EQ(store.removeUnseen(QStringLiteral("/r"), 5, {}, untouched), 1);
+    EXPECT_EQ(store.fileRows().removeUnseen(QStringLiteral("/r"), 5, {}, untouched), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 3);
 }
 
 TEST_F(IndexStoreTest, ReplacePassagesWithNoBodiesLeavesTitleRow)
 {
-    store.replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Title"),
-                          {QStringLiteral("a"), QStringLiteral("b")});
-    store.replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Title"), {});
+    store.passages().replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Title"),
+                                     {QStringLiteral("a"), QStringLiteral("b")});
+    store.passages().replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Title"),
+                                     {});
     const QList<SQLRow> rows = store.db().query(QStringLiteral("SELECT title, body FROM passages"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().string(QStringLiteral("title")), QStringLiteral("Title"));
@@ -512,19 +519,20 @@ TEST(IndexStoreHandover, TheLibraryTakesTheStandInsPlaceOnceWhatRunsOnItHasEnded
 {
     TempDir dir;
     auto standIn = SQLiteDatabase::open(QStringLiteral(":memory:"));
-    standIn->migrate();
+    LibrarySchema::migrate(*standIn);
     IndexStore store(standIn);
     const QString path = QStringLiteral("/r/notes.txt");
-    store.upsert({record(path)}, QStringLiteral("/r"), 1);
-    const int64_t id = store.files(FileFilter{}, FileSort::Name, 1).first().id;
+    store.fileRows().upsert({record(path)}, QStringLiteral("/r"), 1);
+    const int64_t id = store.fileRows().files(FileFilter{}, FileSort::Name, 1).first().id;
 
     // A write held halfway: its text is in, its merging not yet done.
     Gate gate;
     std::thread writer([&] {
-        store.storeTexts({{id, record(path), {QStringLiteral("minutes of the review")}, std::nullopt}}, [&] {
-            gate.pass();
-            return true;
-        });
+        store.passages().storeTexts(
+            {{id, record(path), {QStringLiteral("minutes of the review")}, std::nullopt}}, [&] {
+                gate.pass();
+                return true;
+            });
     });
     ASSERT_TRUE(gate.waitForArrivals(1));
     const QString library = dir.file(QStringLiteral("Ondrel/Library.sqlite"));
@@ -542,7 +550,7 @@ TEST(IndexStoreHandover, TheLibraryTakesTheStandInsPlaceOnceWhatRunsOnItHasEnded
     writer.join();
     handover.join();
     EXPECT_EQ(store.path(), library);
-    EXPECT_EQ(store.count(FileFilter{}).files, 0);
+    EXPECT_EQ(store.fileRows().count(FileFilter{}).files, 0);
     EXPECT_EQ(standIn->scalar(QStringLiteral("SELECT text_state FROM files")), SQLValue::integer(1));
     EXPECT_EQ(standIn->scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH 'review'")),
               SQLValue::integer(1));
@@ -568,7 +576,7 @@ TEST(IndexStoreTitle, SearchableTitles)
         FileRecord r;
         r.path = c.path;
         r.name = c.path.section(QLatin1Char('/'), -1);
-        EXPECT_EQ(IndexStore::searchableTitle(r), c.title);
+        EXPECT_EQ(PassageStore::searchableTitle(r), c.title);
     }
 }
 
@@ -580,7 +588,7 @@ TEST_F(IndexStoreTest, ListingsCountsAndStats)
     b.sourceID = QStringLiteral("slack");
     FileRecord c = record(QStringLiteral("/r/c.mp3"), FileKind::Audio, 200, 90);
     c.sourceID = QStringLiteral("web:example.com");
-    store.upsert({a, b, c}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({a, b, c}, QStringLiteral("/r"), 1);
     store.db().run(QStringLiteral("INSERT INTO files(path, root, name, ext, kind, size) VALUES('/r/q', '/r', 'q', '', "
                                   "'Weird', 1)"));
 
@@ -590,25 +598,27 @@ TEST_F(IndexStoreTest, ListingsCountsAndStats)
             list << r.path;
         return list;
     };
-    EXPECT_EQ(paths(store.files(FileFilter(), FileSort::Recent, 10)), (QStringList{"/r/c.mp3", "/r/b.png", "/r/A.txt", "/r/q"}));
-    EXPECT_EQ(paths(store.files(FileFilter(), FileSort::Name, 2, 1)), (QStringList{"/r/b.png", "/r/c.mp3"}));
-    EXPECT_EQ(paths(store.files(FileFilter(), FileSort::Size, 1)), QStringList{"/r/b.png"});
-    EXPECT_EQ(store.file(idOf(QStringLiteral("/r/q")))->kind, FileKind::Other);
-    EXPECT_EQ(store.file(99999), std::nullopt);
-    EXPECT_TRUE(store.files(QList<int64_t>{}).isEmpty());
-    EXPECT_EQ(store.files(QList<int64_t>{idOf(QStringLiteral("/r/b.png")), 424242}).size(), 1);
+    EXPECT_EQ(paths(store.fileRows().files(FileFilter(), FileSort::Recent, 10)),
+              (QStringList{"/r/c.mp3", "/r/b.png", "/r/A.txt", "/r/q"}));
+    EXPECT_EQ(paths(store.fileRows().files(FileFilter(), FileSort::Name, 2, 1)),
+              (QStringList{"/r/b.png", "/r/c.mp3"}));
+    EXPECT_EQ(paths(store.fileRows().files(FileFilter(), FileSort::Size, 1)), QStringList{"/r/b.png"});
+    EXPECT_EQ(store.fileRows().file(idOf(QStringLiteral("/r/q")))->kind, FileKind::Other);
+    EXPECT_EQ(store.fileRows().file(99999), std::nullopt);
+    EXPECT_TRUE(store.fileRows().files(QList<int64_t>{}).isEmpty());
+    EXPECT_EQ(store.fileRows().files(QList<int64_t>{idOf(QStringLiteral("/r/b.png")), 424242}).size(), 1);
 
     FileFilter images;
     images.kinds = {FileKind::Image};
-    EXPECT_EQ(store.count(images), (IndexStore::Count{1, 300}));
+    EXPECT_EQ(store.fileRows().count(images), (FileRowStore::Count{1, 300}));
     auto empty = std::make_shared<SQLiteDatabase>(QStringLiteral(":memory:"));
-    empty->migrate();
-    EXPECT_EQ(IndexStore(empty).kindStats().size(), 0);
-    EXPECT_EQ(IndexStore(empty).count(FileFilter()), (IndexStore::Count{0, 0}));
+    LibrarySchema::migrate(*empty);
+    EXPECT_EQ(IndexStore(empty).fileRows().kindStats().size(), 0);
+    EXPECT_EQ(IndexStore(empty).fileRows().count(FileFilter()), (FileRowStore::Count{0, 0}));
 
-    const QList<KindStat> kinds = store.kindStats();
+    const QList<KindStat> kinds = store.fileRows().kindStats();
     EXPECT_EQ(kinds.size(), 3); // "Weird" is no kind
-    const QList<SourceStat> sources = store.sourceStats();
+    const QList<SourceStat> sources = store.fileRows().sourceStats();
     ASSERT_EQ(sources.size(), 2);
     EXPECT_EQ(sources[0], (SourceStat{DownloadSource{"slack"}, 2, 400}));
 }
@@ -617,13 +627,13 @@ TEST_F(IndexStoreTest, SearchFilesFoldsRowsPerFile)
 {
     FileRecord r = record(QStringLiteral("/r/Notes/budget.txt"));
     FileRecord other = record(QStringLiteral("/r/Notes/budget plan.png"), FileKind::Image);
-    store.upsert({r, other}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({r, other}, QStringLiteral("/r"), 1);
     QString text;
     for (int i = 0; i < 3; ++i)
         text += QString(800, u'x').replace(0, 1, QStringLiteral("budget ")) + QStringLiteral("\n\n");
-    store.storeText(idOf(r.path), r, text, std::nullopt);
+    store.passages().storeText(idOf(r.path), r, text, std::nullopt);
 
-    const QList<FileHit> hits = store.searchFiles(QStringLiteral("\"budget\""), FileFilter(), 10);
+    const QList<FileHit> hits = store.fullText().searchFiles(QStringLiteral("\"budget\""), FileFilter(), 10);
     ASSERT_EQ(hits.size(), 2);
     EXPECT_EQ(hits[0].file.path, r.path);
     EXPECT_GT(hits[0].score, 0);
@@ -633,24 +643,30 @@ TEST_F(IndexStoreTest, SearchFilesFoldsRowsPerFile)
 
     FileFilter docs;
     docs.kinds = {FileKind::Document};
-    EXPECT_EQ(store.searchFiles(QStringLiteral("\"budget\""), docs, 10).size(), 1);
-    EXPECT_EQ(store.searchFiles(QStringLiteral("\"budget\""), FileFilter(), 1).size(), 1);
-    EXPECT_THROW(store.searchFiles(QStringLiteral("\"unbalanced"), FileFilter(), 10), SQLiteError);
+    EXPECT_EQ(store.fullText().searchFiles(QStringLiteral("\"budget\""), docs, 10).size(), 1);
+    EXPECT_EQ(store.fullText().searchFiles(QStringLiteral("\"budget\""), FileFilter(), 1).size(), 1);
+    EXPECT_THROW(store.fullText().searchFiles(QStringLiteral("\"unbalanced"), FileFilter(), 10), SQLiteError);
 }
 
 TEST_F(IndexStoreTest, SearchPassagesByOwnerTypeWithExclusion)
 {
-    store.replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Standup"), {QStringLiteral("roadmap review")});
-    store.replacePassages(QStringLiteral("transcript"), QStringLiteral("m2"), QStringLiteral("Sync"), {QStringLiteral("roadmap talk")});
-    store.replacePassages(QStringLiteral("file"), QStringLiteral("5"), QStringLiteral("f"), {QStringLiteral("roadmap file")});
+    store.passages().replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Standup"),
+                                     {QStringLiteral("roadmap review")});
+    store.passages().replacePassages(QStringLiteral("transcript"), QStringLiteral("m2"),
+                                     QStringLiteral("Sync"), {QStringLiteral("roadmap talk")});
+    store.passages().replacePassages(QStringLiteral("file"), QStringLiteral("5"), QStringLiteral("f"),
+                                     {QStringLiteral("roadmap file")});
     const QSet<QString> meetings{QStringLiteral("note"), QStringLiteral("transcript")};
-    EXPECT_EQ(store.searchPassages(QStringLiteral("\"roadmap\""), meetings, std::nullopt, 10).size(), 2);
-    const QList<PassageHit> hits = store.searchPassages(QStringLiteral("\"roadmap\""), meetings, QStringLiteral("m1"), 10);
+    EXPECT_EQ(
+        store.fullText().searchPassages(QStringLiteral("\"roadmap\""), meetings, std::nullopt, 10).size(), 2);
+    const QList<PassageHit> hits =
+        store.fullText().searchPassages(QStringLiteral("\"roadmap\""), meetings, QStringLiteral("m1"), 10);
     ASSERT_EQ(hits.size(), 1);
     EXPECT_EQ(hits[0].ownerID, QStringLiteral("m2"));
     EXPECT_TRUE(hits[0].snippet.contains(QStringLiteral("⟦roadmap⟧")));
     EXPECT_LT(hits[0].score, 0);
-    EXPECT_TRUE(store.searchPassages(QStringLiteral("\"roadmap\""), {}, std::nullopt, 10).isEmpty());
+    EXPECT_TRUE(
+        store.fullText().searchPassages(QStringLiteral("\"roadmap\""), {}, std::nullopt, 10).isEmpty());
 }
 
 TEST_F(IndexStoreTest, PendingTextOrder)
@@ -660,18 +676,20 @@ TEST_F(IndexStoreTest, PendingTextOrder)
     // Files whose names give no type wait for a look at their first bytes
     // between documents and pictures, unless they are empty or too large to
     // be text worth a look.
-    store.upsert({record(QStringLiteral("/r/old.png"), FileKind::Image, 1, 50), shot,
-                  record(QStringLiteral("/r/doc.pdf"), FileKind::Document, 1, 5), record(QStringLiteral("/r/a.mp3"), FileKind::Audio),
-                  record(QStringLiteral("/r/done.pdf")), record(QStringLiteral("/r/README"), FileKind::Other, 1, 1),
-                  record(QStringLiteral("/r/EMPTY"), FileKind::Other, 0, 2),
-                  record(QStringLiteral("/r/disk"), FileKind::Other, ContentTypes::largestJudgedByContent + 1, 3)},
-                 QStringLiteral("/r"), 1);
+    store.fileRows().upsert(
+        {record(QStringLiteral("/r/old.png"), FileKind::Image, 1, 50), shot,
+         record(QStringLiteral("/r/doc.pdf"), FileKind::Document, 1, 5),
+         record(QStringLiteral("/r/a.mp3"), FileKind::Audio), record(QStringLiteral("/r/done.pdf")),
+         record(QStringLiteral("/r/README"), FileKind::Other, 1, 1),
+         record(QStringLiteral("/r/EMPTY"), FileKind::Other, 0, 2),
+         record(QStringLiteral("/r/disk"), FileKind::Other, ContentTypes::largestJudgedByContent + 1, 3)},
+        QStringLiteral("/r"), 1);
     store.db().run(QStringLiteral("UPDATE files SET text_state = 3 WHERE path = '/r/done.pdf'"));
     QStringList order;
-    for (const FileRecord& r : store.pendingText(10))
+    for (const FileRecord& r : store.fileRows().pendingText(10))
         order << r.path;
     EXPECT_EQ(order, (QStringList{"/r/doc.pdf", "/r/README", "/r/shot.png", "/r/old.png"}));
-    EXPECT_EQ(store.pendingTextCount(), 4);
+    EXPECT_EQ(store.fileRows().pendingTextCount(), 4);
 }
 
 TEST_F(IndexStoreTest, ChoosingABatchReadsTheWaitingInTheirOrderWithoutSortingOrScanning)
@@ -684,11 +702,11 @@ TEST_F(IndexStoreTest, ChoosingABatchReadsTheWaitingInTheirOrderWithoutSortingOr
         r.isScreenshot = kind == FileKind::Image && i % 7 == 0;
         records << r;
     }
-    store.upsert(records, QStringLiteral("/r"), 1);
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
 
     const SQLiteDatabase::Work before = store.db().work();
-    const QList<FileRecord> batch = store.pendingText(250);
-    EXPECT_EQ(store.pendingTextCount(), 400);
+    const QList<FileRecord> batch = store.fileRows().pendingText(250);
+    EXPECT_EQ(store.fileRows().pendingTextCount(), 400);
     const SQLiteDatabase::Work work = store.db().work() - before;
     EXPECT_EQ(work.sorts, 0);
     EXPECT_EQ(work.fullScanSteps, 0);
@@ -722,7 +740,7 @@ TEST_F(IndexStoreTest, GonePathsTakeTheirRowAndEverythingBelowItAndNothingBeside
     QList<FileRecord> records;
     for (const QString& path : paths)
         records << record(path);
-    store.upsert(records, QStringLiteral("/"), 1);
+    store.fileRows().upsert(records, QStringLiteral("/"), 1);
 
     struct Case {
         QStringList gone;
@@ -740,12 +758,12 @@ TEST_F(IndexStoreTest, GonePathsTakeTheirRowAndEverythingBelowItAndNothingBeside
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gone.join(QLatin1Char(' ')).toStdString());
         const SQLiteDatabase::Work before = store.db().work();
-        EXPECT_EQ(store.removePaths(c.gone), c.removed.size());
+        EXPECT_EQ(store.fileRows().removePaths(c.gone), c.removed.size());
         EXPECT_EQ((store.db().work() - before).fullScanSteps, 0);
         for (const QString& path : c.removed)
             remaining.removeOne(path);
         QStringList left;
-        for (const FileRecord& r : store.files(FileFilter(), FileSort::Name, 100))
+        for (const FileRecord& r : store.fileRows().files(FileFilter(), FileSort::Name, 100))
             left << r.path;
         std::sort(left.begin(), left.end());
         QStringList expected = remaining;
@@ -755,45 +773,50 @@ TEST_F(IndexStoreTest, GonePathsTakeTheirRowAndEverythingBelowItAndNothingBeside
     }
 
     // A folder removed whole keeps the folder's own row (a package recorded as one file).
-    store.removeFolder(QStringLiteral("/t/x"));
+    store.fileRows().removeFolder(QStringLiteral("/t/x"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE path = '/t/x'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE path = '/t/xy'")), 1);
 }
 
 TEST_F(IndexStoreTest, TextStateAndTheTextOfOneFile)
 {
-    store.upsert({record(QStringLiteral("/r/a.pdf")), record(QStringLiteral("/r/b.pdf"))}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({record(QStringLiteral("/r/a.pdf")), record(QStringLiteral("/r/b.pdf"))},
+                            QStringLiteral("/r"), 1);
     const int64_t a = idOf(QStringLiteral("/r/a.pdf"));
     const int64_t b = idOf(QStringLiteral("/r/b.pdf"));
-    store.replacePassages(QStringLiteral("file"), QString::number(a), QStringLiteral("a.pdf"),
-                          {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
-    store.replacePassages(QStringLiteral("file"), QString::number(b), QStringLiteral("b.pdf"),
-                          {QStringLiteral("other")});
+    store.passages().replacePassages(
+        QStringLiteral("file"), QString::number(a), QStringLiteral("a.pdf"),
+        {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
+    store.passages().replacePassages(QStringLiteral("file"), QString::number(b), QStringLiteral("b.pdf"),
+                                     {QStringLiteral("other")});
     // A meeting whose id reads like the file's is another owner.
-    store.replacePassages(QStringLiteral("note"), QString::number(a), QStringLiteral("notes"),
-                          {QStringLiteral("not the file")});
+    store.passages().replacePassages(QStringLiteral("note"), QString::number(a), QStringLiteral("notes"),
+                                     {QStringLiteral("not the file")});
 
     const SQLiteDatabase::Work before = store.db().work();
-    EXPECT_EQ(store.filePassages(a), (QStringList{"first", "second", "third"}));
+    EXPECT_EQ(store.passages().filePassages(a), (QStringList{"first", "second", "third"}));
     EXPECT_EQ((store.db().work() - before).fullScanSteps, 0);
-    EXPECT_TRUE(store.filePassages(999).isEmpty());
+    EXPECT_TRUE(store.passages().filePassages(999).isEmpty());
 
-    EXPECT_TRUE(store.setTextState(b, TextState::Failed));
+    EXPECT_TRUE(store.fileRows().setTextState(b, TextState::Failed));
     EXPECT_EQ(rowOf(QStringLiteral("/r/b.pdf")).integer(QStringLiteral("text_state")), 3);
-    EXPECT_EQ(store.pendingTextCount(), 1);
-    EXPECT_TRUE(store.setTextState(b, TextState::Waiting));
-    EXPECT_EQ(store.pendingTextCount(), 2);
-    EXPECT_FALSE(store.setTextState(999, TextState::None));
+    EXPECT_EQ(store.fileRows().pendingTextCount(), 1);
+    EXPECT_TRUE(store.fileRows().setTextState(b, TextState::Waiting));
+    EXPECT_EQ(store.fileRows().pendingTextCount(), 2);
+    EXPECT_FALSE(store.fileRows().setTextState(999, TextState::None));
 }
 
 TEST_F(IndexStoreTest, SameSizeGroupsFeaturePrintsAndCleanup)
 {
-    store.upsert({record(QStringLiteral("/r/b"), FileKind::Document, 5), record(QStringLiteral("/r/a"), FileKind::Document, 5),
-                  record(QStringLiteral("/r/app"), FileKind::App, 5), record(QStringLiteral("/r/x1"), FileKind::App, 9),
-                  record(QStringLiteral("/r/x2"), FileKind::App, 9), record(QStringLiteral("/r/s1"), FileKind::Document, 2),
-                  record(QStringLiteral("/r/s2"), FileKind::Document, 2)},
-                 QStringLiteral("/r"), 1);
-    const auto groups = store.sameSizeGroups(3);
+    store.fileRows().upsert({record(QStringLiteral("/r/b"), FileKind::Document, 5),
+                             record(QStringLiteral("/r/a"), FileKind::Document, 5),
+                             record(QStringLiteral("/r/app"), FileKind::App, 5),
+                             record(QStringLiteral("/r/x1"), FileKind::App, 9),
+                             record(QStringLiteral("/r/x2"), FileKind::App, 9),
+                             record(QStringLiteral("/r/s1"), FileKind::Document, 2),
+                             record(QStringLiteral("/r/s2"), FileKind::Document, 2)},
+                            QStringLiteral("/r"), 1);
+    const auto groups = store.duplicateFacts().sameSizeGroups(3);
     ASSERT_EQ(groups.size(), 1);
     QStringList paths;
     for (const auto& r : groups[0])
@@ -804,7 +827,7 @@ TEST_F(IndexStoreTest, SameSizeGroupsFeaturePrintsAndCleanup)
     for (int64_t i = 1; i <= 1200; ++i)
         ids << i;
     store.db().run(QStringLiteral("UPDATE files SET feature_print = x'0102' WHERE path = '/r/a'"));
-    const auto prints = store.featurePrints(ids);
+    const auto prints = store.duplicateFacts().featurePrints(ids);
     ASSERT_EQ(prints.size(), 1);
     EXPECT_EQ(prints.value(idOf(QStringLiteral("/r/a"))), QByteArray("\x01\x02", 2));
 
@@ -813,16 +836,17 @@ TEST_F(IndexStoreTest, SameSizeGroupsFeaturePrintsAndCleanup)
     FileRecord dmg = record(QStringLiteral("/v/setup.dmg"), FileKind::Archive);
     FileRecord deb = record(QStringLiteral("/v/tool.deb"), FileKind::Archive);
     FileRecord download = record(QStringLiteral("/home/u/Downloads/x.txt"));
-    store.upsert({bigVideo, smallVideo, dmg, deb, download}, QStringLiteral("/v"), 1);
+    store.fileRows().upsert({bigVideo, smallVideo, dmg, deb, download}, QStringLiteral("/v"), 1);
     QStringList candidates;
-    for (const auto& r : store.cleanupCandidates(QStringLiteral("/home/u/Downloads"), {"dmg", "deb"}))
+    for (const auto& r :
+         store.fileRows().cleanupCandidates(QStringLiteral("/home/u/Downloads"), {"dmg", "deb"}))
         candidates << r.path;
     candidates.sort();
     EXPECT_EQ(candidates, (QStringList{"/home/u/Downloads/x.txt", "/r/app", "/r/x1", "/r/x2", "/v/big.mov",
                                        "/v/setup.dmg", "/v/tool.deb"}));
     // Only the extensions asked for.
     candidates.clear();
-    for (const auto& r : store.cleanupCandidates(QStringLiteral("/home/u/Downloads"), {"deb"}))
+    for (const auto& r : store.fileRows().cleanupCandidates(QStringLiteral("/home/u/Downloads"), {"deb"}))
         candidates << r.path;
     EXPECT_FALSE(candidates.contains(QStringLiteral("/v/setup.dmg")));
     EXPECT_TRUE(candidates.contains(QStringLiteral("/v/tool.deb")));
@@ -835,9 +859,9 @@ TEST_F(IndexStoreTest, HostileNamesSurvive)
     FileRecord composed = record(QStringLiteral("/r/caf\u00e9.txt"));
     FileRecord decomposed = record(QStringLiteral("/r/cafe\u0301.txt"));
     FileRecord invalid = record(QString::fromUtf8("/r/bad\xff.txt"));
-    store.upsert({r, composed, decomposed, invalid}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({r, composed, decomposed, invalid}, QStringLiteral("/r"), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 4);
-    EXPECT_EQ(store.searchFiles(QStringLiteral("\"cafe\""), FileFilter(), 10).size(), 2);
+    EXPECT_EQ(store.fullText().searchFiles(QStringLiteral("\"cafe\""), FileFilter(), 10).size(), 2);
 }
 
 TEST_F(IndexStoreTest, TheLibrarysOwnFilesAreNeverRows)
@@ -857,8 +881,8 @@ TEST_F(IndexStoreTest, TheLibrarysOwnFilesAreNeverRows)
     for (const QString& path : kept)
         records.append(record(path));
     // Each under the root it was met in.
-    store.upsert(records.mid(0, 6) + records.mid(12), dir.path(), 10);
-    store.upsert(records.mid(6, 6), link, 10);
+    store.fileRows().upsert(records.mid(0, 6) + records.mid(12), dir.path(), 10);
+    store.fileRows().upsert(records.mid(6, 6), link, 10);
     QStringList stored;
     for (const SQLRow& row : store.db().query(QStringLiteral("SELECT path FROM files ORDER BY path")))
         stored.append(*row.string(QStringLiteral("path")));
@@ -883,11 +907,11 @@ TEST_F(IndexStoreTest, ListingsOfManyAndOfFewMatchesKeepTheOrderAndNeitherSortsA
         r.isScreenshot = i % 40 == 0;
         records << r;
     }
-    store.upsert(records, QStringLiteral("/r"), 1);
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
     QList<int64_t> ids;
     for (const SQLRow& row : store.db().query(QStringLiteral("SELECT id FROM files")))
         ids << *row.integer(QStringLiteral("id"));
-    const QHash<int64_t, FileRecord> all = store.files(ids);
+    const QHash<int64_t, FileRecord> all = store.fileRows().files(ids);
 
     const auto stamp = [](const FileRecord& r) {
         const auto seconds = [](const std::optional<QDateTime>& d) { return d ? d->toMSecsSinceEpoch() : 0; };
@@ -951,7 +975,7 @@ TEST_F(IndexStoreTest, ListingsOfManyAndOfFewMatchesKeepTheOrderAndNeitherSortsA
             std::sort(expected.begin(), expected.end(),
                       [&](const FileRecord& a, const FileRecord& b) { return before(sort, a, b); });
             const SQLiteDatabase::Work start = store.db().work();
-            const QList<FileRecord> listed = store.files(c.filter, sort, 40, 5);
+            const QList<FileRecord> listed = store.fileRows().files(c.filter, sort, 40, 5);
             const SQLiteDatabase::Work work = store.db().work() - start;
             ASSERT_EQ(listed.size(), std::min<qsizetype>(40, expected.size() - 5));
             for (qsizetype i = 0; i < listed.size(); ++i)
@@ -962,12 +986,13 @@ TEST_F(IndexStoreTest, ListingsOfManyAndOfFewMatchesKeepTheOrderAndNeitherSortsA
                 EXPECT_EQ(work.sorts, 0);
             else
                 EXPECT_EQ(work.fullScanSteps, 0);
-            EXPECT_EQ(store.count(c.filter), (IndexStore::Count{expected.size(), [&] {
-                                                                    int64_t bytes = 0;
-                                                                    for (const FileRecord& r : expected)
-                                                                        bytes += r.size;
-                                                                    return bytes;
-                                                                }()}));
+            EXPECT_EQ(store.fileRows().count(c.filter),
+                      (FileRowStore::Count{expected.size(), [&] {
+                                               int64_t bytes = 0;
+                                               for (const FileRecord& r : expected)
+                                                   bytes += r.size;
+                                               return bytes;
+                                           }()}));
         }
     }
 }

@@ -36,9 +36,9 @@ TEST(IndexerSources, IndexTheTextOfDocumentsAndPictures)
     ASSERT_TRUE(waitUntil(
         [&] {
             return indexer->isWatching() && std::holds_alternative<IndexingStatus::Ready>(status.phase()) &&
-                   store.pendingTextCount() == 0;
+                   store.fileRows().pendingTextCount() == 0;
         },
-        [&] { return std::tuple(status.revision(), status.text(), store.pendingTextCount()); }));
+        [&] { return std::tuple(status.revision(), status.text(), store.fileRows().pendingTextCount()); }));
 
     auto excerpt = [&](const char* name) {
         const QList<SQLRow> rows = store.db().query(QStringLiteral("SELECT f.* FROM files f WHERE name = ?"),

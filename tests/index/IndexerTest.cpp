@@ -4,6 +4,7 @@
 #include "IndexerTestSources.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
+#include "index/LibrarySchema.h"
 #include "platform/Unprivileged.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
@@ -142,14 +143,14 @@ protected:
                 }
             };
             return std::tuple(status.revision(), status.text(), readable([&] { return rowCount(); }),
-                              readable([&] { return store->pendingTextCount(); }));
+                              readable([&] { return store->fileRows().pendingTextCount(); }));
         });
     }
 
     bool settled() const
     {
         return std::holds_alternative<IndexingStatus::Ready>(status.phase()) &&
-               store->pendingTextCount() == 0;
+               store->fileRows().pendingTextCount() == 0;
     }
     // Starts, then waits until the scan is stored, the watcher runs and no text waits.
     void startAndSettle(const QStringList& roots)
@@ -316,7 +317,7 @@ TEST_F(IndexerTest, ChangesMadeAfterTheScanPassedAFolderAreNotLost)
     const std::optional<FileRecord> rewritten = row(root + "/early/rewritten.txt");
     ASSERT_TRUE(rewritten);
     EXPECT_EQ(rewritten->size, QByteArray("second draft, with more in it").size());
-    EXPECT_TRUE(store->filePassages(rewritten->id).join(' ').contains("second draft"));
+    EXPECT_TRUE(store->passages().filePassages(rewritten->id).join(' ').contains("second draft"));
     EXPECT_EQ(indexedUnder(root), onDisk(root));
 }
 
@@ -422,7 +423,7 @@ TEST_F(IndexerTest, PersistentWriteFailureDoesNotExtractTheSameFilesForever)
     fence("one.zip");
     fence("two.zip");
     EXPECT_EQ(probe.totalCalls(), 5);
-    EXPECT_EQ(store->pendingTextCount(), 5);
+    EXPECT_EQ(store->fileRows().pendingTextCount(), 5);
 }
 
 TEST_F(IndexerTest, TextWaitingWhileTheDiskWasFullIsTakenAgainOnceWritesWork)
@@ -439,7 +440,7 @@ TEST_F(IndexerTest, TextWaitingWhileTheDiskWasFullIsTakenAgainOnceWritesWork)
         return status.revision() > before && indexer->isWatching() && probe.totalCalls() == 3 &&
                std::holds_alternative<IndexingStatus::Ready>(status.phase());
     }));
-    EXPECT_EQ(store->pendingTextCount(), 3);
+    EXPECT_EQ(store->fileRows().pendingTextCount(), 3);
     // Room again: the next change that brings a pass has them read again,
     // though it brings no text of its own.
     store->db().exec("DROP TRIGGER full");
@@ -502,7 +503,7 @@ TEST_F(IndexerTest, StopAndStartDuringExtractionNeverDoublesIt)
     EXPECT_EQ(probe.calls().size(), 30u);
     for (const auto& [path, n] : probe.calls())
         EXPECT_EQ(n, 1) << path.toStdString();
-    EXPECT_EQ(store->pendingTextCount(), 0);
+    EXPECT_EQ(store->fileRows().pendingTextCount(), 0);
 }
 
 TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
@@ -529,7 +530,7 @@ TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
 TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
 {
     write(root + "/stays.txt", "in the index from before");
-    store->upsert({*indexerTestSources().record(root + "/stays.txt")}, root, 1.0);
+    store->fileRows().upsert({*indexerTestSources().record(root + "/stays.txt")}, root, 1.0);
     std::mutex mutex;
     std::condition_variable changed;
     bool walking = false, released = false;
@@ -560,13 +561,14 @@ TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
     indexer.reset(); // waits for the scan to end
     EXPECT_TRUE(row(root + "/stays.txt"));
     EXPECT_EQ(probe.totalCalls(), 0);
-    EXPECT_EQ(store->pendingTextCount(), 1);
+    EXPECT_EQ(store->fileRows().pendingTextCount(), 1);
 }
 
 TEST_F(IndexerTest, EmptyRootsStillRunOneExtractionPass)
 {
     write(dir.file("loose/note.txt"), "waiting text");
-    store->upsert({*indexerTestSources().record(dir.file("loose/note.txt"))}, dir.file("loose"), 1.0);
+    store->fileRows().upsert({*indexerTestSources().record(dir.file("loose/note.txt"))}, dir.file("loose"),
+                             1.0);
     makeIndexer();
     const qint64 before = status.revision();
     indexer->start({});
@@ -766,7 +768,7 @@ TEST_F(IndexerTest, ALibraryTakenOverAfterTheIndexerWasMadeIsNeverFedBackIntoIt)
     // As at start-up: the indexer is made over a stand-in in memory, and the
     // library file, inside the root, takes its place before indexing starts.
     auto standIn = SQLiteDatabase::open(":memory:");
-    standIn->migrate();
+    LibrarySchema::migrate(*standIn);
     store = std::make_unique<IndexStore>(standIn);
     std::mutex mutex;
     QStringList asked;
@@ -786,9 +788,9 @@ TEST_F(IndexerTest, ALibraryTakenOverAfterTheIndexerWasMadeIsNeverFedBackIntoIt)
     // Commits to the library; then a change of the root, applied by a flush
     // that comes after every change reported before it.
     for (int i = 0; i < 3; ++i)
-        store->upsert({FileRecord{.path = dir.file(QString("elsewhere/%1.txt").arg(i)),
-                                  .name = QString("%1.txt").arg(i)}},
-                      dir.file("elsewhere"), i);
+        store->fileRows().upsert({FileRecord{.path = dir.file(QString("elsewhere/%1.txt").arg(i)),
+                                             .name = QString("%1.txt").arg(i)}},
+                                 dir.file("elsewhere"), i);
     fence();
     std::lock_guard lock(mutex);
     for (const QString& path : asked)
@@ -803,7 +805,9 @@ TEST_F(IndexerTest, FileReplacedInPlaceByALinkAFifoOrAFolderLosesItsRowAndText)
         write(root + "/" + name, "zephyrine text of " + QByteArray(name));
     makeIndexer();
     startAndSettle({root});
-    const auto hits = [&] { return store->searchPassages("zephyrine", {"file"}, std::nullopt, 10).size(); };
+    const auto hits = [&] {
+        return store->fullText().searchPassages("zephyrine", {"file"}, std::nullopt, 10).size();
+    };
     ASSERT_EQ(hits(), 3);
 
     ASSERT_TRUE(QFile::remove(root + "/link.txt"));

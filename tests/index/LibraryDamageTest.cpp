@@ -34,10 +34,11 @@ void fill(IndexStore& store, int files = 300)
     QList<FileRecord> records;
     for (int i = 0; i < files; ++i)
         records.append(record(i));
-    store.upsert(records, kRoot, 1);
+    store.fileRows().upsert(records, kRoot, 1);
     const QString text = QStringLiteral("quarterly figures for the northern region ").repeated(60);
     for (const SQLRow& row : store.db().query(QStringLiteral("SELECT f.* FROM files f")))
-        store.storeText(*row.integer(QStringLiteral("id")), FileRecord::fromRow(row), text, std::nullopt);
+        store.passages().storeText(*row.integer(QStringLiteral("id")), FileRecord::fromRow(row), text,
+                                   std::nullopt);
 }
 
 QByteArray contents(const QString& path)
@@ -81,7 +82,7 @@ const Damage kDamages[] = {
              fill(store);
              // Only the last write in the log: cut short, the file has lost pages that nothing holds.
              ASSERT_TRUE(emptyLog(store.db()));
-             store.upsert({record(1000)}, kRoot, 2);
+             store.fileRows().upsert({record(1000)}, kRoot, 2);
              keepLogOnClose(store);
          }
          ASSERT_TRUE(QFile::exists(path + QStringLiteral("-wal")));
@@ -128,9 +129,9 @@ TEST_P(LibraryDamageTest, IsSetAsideWithItsLogAndANewLibraryMade)
     EXPECT_FALSE(QFile::exists(SQLiteDatabase::damageMarkerPath(path)));
 
     // The new library is empty and works.
-    EXPECT_EQ(store.count(FileFilter()).files, 0);
-    store.upsert({record(1)}, kRoot, 1);
-    EXPECT_EQ(store.count(FileFilter()).files, 1);
+    EXPECT_EQ(store.fileRows().count(FileFilter()).files, 0);
+    store.fileRows().upsert({record(1)}, kRoot, 1);
+    EXPECT_EQ(store.fileRows().count(FileFilter()).files, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, LibraryDamageTest, ::testing::ValuesIn(kDamages),
@@ -156,7 +157,7 @@ TEST(LibraryDamage, ASoundLibraryIsKept)
     IndexStore store(path);
     EXPECT_FALSE(store.damagedCopy().has_value());
     EXPECT_FALSE(QFile::exists(SQLiteDatabase::damageMarkerPath(path)));
-    EXPECT_EQ(store.count(FileFilter()).files, 20);
+    EXPECT_EQ(store.fileRows().count(FileFilter()).files, 20);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files), QStringList());
 }
 
@@ -199,14 +200,17 @@ TEST(LibraryDamage, ALibraryCutShortWhileInUseFailsWithErrors)
                 };
                 // In use, with writes in its log; then most of the file and
                 // the pages held in memory are lost.
-                store.files(FileFilter(), FileSort::Name, 10);
-                store.upsert({record(4000)}, kRoot, 2);
+                store.fileRows().files(FileFilter(), FileSort::Name, 10);
+                store.fileRows().upsert({record(4000)}, kRoot, 2);
                 cutShort(path);
                 store.db().releaseMemory();
-                attempt([&] { store.files(FileFilter(), FileSort::Size, 1000); });
-                attempt([&] { store.searchFiles(QStringLiteral("\"quarterly\""), FileFilter(), 80); });
-                attempt([&] { store.upsert({record(5000)}, kRoot, 3); });
-                attempt([&] { store.storeText(1, record(1), QStringLiteral("new text"), std::nullopt); });
+                attempt([&] { store.fileRows().files(FileFilter(), FileSort::Size, 1000); });
+                attempt(
+                    [&] { store.fullText().searchFiles(QStringLiteral("\"quarterly\""), FileFilter(), 80); });
+                attempt([&] { store.fileRows().upsert({record(5000)}, kRoot, 3); });
+                attempt([&] {
+                    store.passages().storeText(1, record(1), QStringLiteral("new text"), std::nullopt);
+                });
             }
             const bool marked = QFile::exists(SQLiteDatabase::damageMarkerPath(path));
             IndexStore next(path);
@@ -241,7 +245,7 @@ TEST(LibraryDamage, FaultsReachTheHandlerAndStatementErrorsDoNot)
     QList<int> seen;
     store.db().setFaultHandler(&seen, [&](const SQLiteError& error) { seen.append(error.code()); });
     EXPECT_THROW(store.db().exec(QStringLiteral("SELEC nonsense")), SQLiteError);
-    EXPECT_THROW(store.searchFiles(QStringLiteral("\"unbalanced"), FileFilter(), 10), SQLiteError);
+    EXPECT_THROW(store.fullText().searchFiles(QStringLiteral("\"unbalanced"), FileFilter(), 10), SQLiteError);
     EXPECT_TRUE(seen.isEmpty());
     EXPECT_FALSE(QFile::exists(SQLiteDatabase::damageMarkerPath(path)));
 
@@ -253,7 +257,7 @@ TEST(LibraryDamage, FaultsReachTheHandlerAndStatementErrorsDoNot)
         file.write(QByteArray(int(file.size()), '\x5a'));
     }
     store.db().releaseMemory();
-    EXPECT_THROW(store.count(FileFilter()), SQLiteError);
+    EXPECT_THROW(store.fileRows().count(FileFilter()), SQLiteError);
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_TRUE(SQLiteDatabase::isDamage(seen.first())) << seen.first();
     EXPECT_TRUE(QFile::exists(SQLiteDatabase::damageMarkerPath(path)));

@@ -1,5 +1,6 @@
-#include "index/IndexStore.h"
 #include "index/SQLiteDatabase.h"
+#include "index/IndexStore.h"
+#include "index/LibrarySchema.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
@@ -284,7 +285,7 @@ TEST(SQLiteDatabase, LockedByAnotherProcessFailsAfterBusyTimeout)
     TempDir dir;
     const QString path = dir.file(QStringLiteral("lib.sqlite"));
     SQLiteDatabase db(path);
-    db.migrate();
+    LibrarySchema::migrate(db);
     // Another process holds the write lock for longer than our 5 s busy timeout.
     QProcess other;
     other.start(QStringLiteral("sqlite3"), {path});
@@ -307,11 +308,11 @@ namespace {
 void makeSchemaAt(SQLiteDatabase& db, int version)
 {
     db.transaction([&] {
-        db.createSchemaV1();
+        LibrarySchema::createV1(db);
         if (version >= 2)
-            db.upgradeToV2();
+            LibrarySchema::upgradeToV2(db);
         if (version >= 3)
-            db.upgradeToV3();
+            LibrarySchema::upgradeToV3(db);
     });
 }
 } // namespace
@@ -320,7 +321,7 @@ TEST(LibrarySchema, NewFileGetsEveryObjectAndTheCurrentVersion)
 {
     TempDir dir;
     SQLiteDatabase db(dir.file(QStringLiteral("lib.sqlite")));
-    db.migrate();
+    LibrarySchema::migrate(db);
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
     QStringList tables;
     for (const SQLRow& row : db.query(QStringLiteral(
@@ -347,13 +348,13 @@ TEST(LibrarySchema, CompletesVersionZeroAndSkipsLaterVersions)
                                "NULL, ended REAL, user_notes TEXT NOT NULL DEFAULT '', enhanced_json TEXT, "
                                "enhanced_at REAL, locale TEXT); INSERT INTO meetings(id, title, started) "
                                "VALUES('m', 'Kept', 1)"));
-        db.migrate();
+        LibrarySchema::migrate(db);
         EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT title FROM meetings")), SQLValue::text(QStringLiteral("Kept")));
     }
     SQLiteDatabase five(dir.file(QStringLiteral("five.sqlite")));
     five.exec(QStringLiteral("PRAGMA user_version = 5"));
-    five.migrate();
+    LibrarySchema::migrate(five);
     EXPECT_EQ(five.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")), SQLValue::integer(0));
 }
 
@@ -368,7 +369,7 @@ TEST(LibrarySchema, VersionOneGainsTheTextQueueIndexAndKeepsItsRows)
                                "VALUES('/r/a.pdf', '/r', 'a.pdf', 'pdf', 'document', 1)"));
     }
     SQLiteDatabase db(path);
-    db.migrate();
+    LibrarySchema::migrate(db);
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_text_queue'")),
               SQLValue::integer(1));
@@ -390,7 +391,7 @@ TEST(LibrarySchema, ALibraryWithoutTheListingIndexesGainsThemAndKeepsItsRows)
                   SQLValue::integer(0));
     }
     SQLiteDatabase db(path);
-    db.migrate();
+    LibrarySchema::migrate(db);
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('files_recent', "
                                        "'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot')")),
@@ -429,7 +430,7 @@ TEST(LibrarySchema, VersionTwoKeepsItsPassagesAndGainsTheirTitlesAndPrefixes)
     }
     {
         SQLiteDatabase db(path);
-        db.migrate();
+        LibrarySchema::migrate(db);
         EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
         // The same rows under the same row ids, so the newest stay last.
         EXPECT_EQ(passages(db), before);
@@ -442,22 +443,23 @@ TEST(LibrarySchema, VersionTwoKeepsItsPassagesAndGainsTheirTitlesAndPrefixes)
                   SQLValue::integer(1));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'passages_v3%'")),
                   SQLValue::integer(0));
-        db.migrate();
+        LibrarySchema::migrate(db);
         EXPECT_EQ(passages(db), before);
     }
     IndexStore store(path);
     for (const QString& match : {QStringLiteral("\"inv\"*"), QStringLiteral("\"paid\" AND \"full\""),
                                  QStringLiteral("\"taxes\"")}) {
-        const QList<FileHit> hits = store.searchFiles(match, FileFilter(), 10);
+        const QList<FileHit> hits = store.fullText().searchFiles(match, FileFilter(), 10);
         ASSERT_EQ(hits.size(), 1) << match.toStdString();
         EXPECT_EQ(hits.first().file.id, 7);
     }
     // Replacing an owner's passages replaces its title too.
-    store.replacePassages(QStringLiteral("note"), QStringLiteral("m"), QStringLiteral("Budget plan"), {QStringLiteral("x")});
+    store.passages().replacePassages(QStringLiteral("note"), QStringLiteral("m"),
+                                     QStringLiteral("Budget plan"), {QStringLiteral("x")});
     EXPECT_EQ(store.db().scalar(QStringLiteral("SELECT group_concat(title, '|') FROM passage_titles WHERE "
                                                "passage_titles MATCH 'budget'")),
               SQLValue::text(QStringLiteral("Budget plan")));
-    store.deletePassages(QStringLiteral("file"), QStringLiteral("7"));
+    store.passages().deletePassages(QStringLiteral("file"), QStringLiteral("7"));
     EXPECT_EQ(store.db().scalar(QStringLiteral("SELECT COUNT(*) FROM passage_titles")), SQLValue::integer(1));
 }
 
@@ -474,7 +476,7 @@ TEST(LibrarySchema, TheFullTextIndexesOfANewOrAnOlderLibraryAreNotMergedByTheirW
     }
     for (const QString& path : {dir.file(QStringLiteral("new.sqlite")), older}) {
         SQLiteDatabase db(path);
-        db.migrate();
+        LibrarySchema::migrate(db);
         EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
         for (const QString& table : {QStringLiteral("passages"), QStringLiteral("passage_titles")})
             EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM %1_config WHERE k = 'automerge'").arg(table)),
@@ -491,7 +493,7 @@ TEST(LibrarySchema, FailedInstallLeavesVersionZero)
     SQLiteDatabase db(QStringLiteral(":memory:"));
     // A view named like one of the script's indexes makes the script fail midway.
     db.exec(QStringLiteral("CREATE VIEW files_size AS SELECT 1"));
-    EXPECT_THROW(db.migrate(), SQLiteError);
+    EXPECT_THROW(LibrarySchema::migrate(db), SQLiteError);
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(0));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files'")),
               SQLValue::integer(0));
@@ -500,7 +502,7 @@ TEST(LibrarySchema, FailedInstallLeavesVersionZero)
 TEST(LibrarySchema, DeletingMeetingCascadesAndStemmingWorks)
 {
     SQLiteDatabase db(QStringLiteral(":memory:"));
-    db.migrate();
+    LibrarySchema::migrate(db);
     db.exec(QStringLiteral("INSERT INTO meetings(id, title, started) VALUES('m', 'T', 0);"
                            "INSERT INTO segments(meeting_id, speaker, start, end, text) VALUES('m', 'me', 0, 1, 'hi');"
                            "INSERT INTO live_answers VALUES('a', 'm', 'q', 'a', '[]', 0);"

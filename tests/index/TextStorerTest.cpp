@@ -19,10 +19,10 @@ class NotingStore {
 public:
     TextStorer::Store store()
     {
-        return [this](const QList<IndexStore::FileText>& texts, const std::function<bool()>& mergeMore) {
+        return [this](const QList<PassageStore::FileText>& texts, const std::function<bool()>& mergeMore) {
             std::unique_lock lock(mutex);
             QList<int64_t> ids;
-            for (const IndexStore::FileText& text : texts)
+            for (const PassageStore::FileText& text : texts)
                 ids.append(text.fileID);
             groups.append(ids);
             storedOn = std::this_thread::get_id();
@@ -78,11 +78,11 @@ QList<FileRecord> batch(std::initializer_list<int64_t> ids, FileKind kind = File
     return files;
 }
 
-QList<IndexStore::FileText> textsOf(const QList<FileRecord>& files)
+QList<PassageStore::FileText> textsOf(const QList<FileRecord>& files)
 {
-    QList<IndexStore::FileText> texts;
+    QList<PassageStore::FileText> texts;
     for (const FileRecord& file : files)
-        texts.append(IndexStore::FileText{file.id, file, {QStringLiteral("words")}, std::nullopt});
+        texts.append(PassageStore::FileText{file.id, file, {QStringLiteral("words")}, std::nullopt});
     return texts;
 }
 

@@ -100,7 +100,7 @@ protected:
         ASSERT_TRUE(ended);
     }
 
-    void add(const QList<FileRecord>& records) { store.upsert(records, QStringLiteral("/r"), 1); }
+    void add(const QList<FileRecord>& records) { store.fileRows().upsert(records, QStringLiteral("/r"), 1); }
 
     TempDir dir;
     IndexStore store;
@@ -221,7 +221,7 @@ TEST_F(LibraryBrowserModelTest, AppsShowTheirEntriesNamesAndIconsAndNotWhatTheDe
         r.ext = QStringLiteral("desktop");
         records.append(r);
     }
-    store.upsert(records, dir.file(QStringLiteral("apps")), 1);
+    store.fileRows().upsert(records, dir.file(QStringLiteral("apps")), 1);
     auto model = browser(SidebarItem::ofKind(FileKind::App));
     ASSERT_EQ(model->sort(), FileSort::Name);
     loadAndWait(*model, store);
@@ -451,7 +451,7 @@ TEST_F(LibraryBrowserModelTest, AReloadDropsWhatLeftTheListFromTheSelection)
     ASSERT_EQ(small.size, 5);
     model->setSelection({small.id, deleted.id, kept.id});
 
-    store.removeFiles({deleted.path});
+    store.fileRows().removeFiles({deleted.path});
     loadAndWait(*model, store);
     EXPECT_EQ(model->selection(), QSet<int64_t>({small.id, kept.id}));
 
@@ -480,8 +480,8 @@ TEST_F(LibraryBrowserModelTest, TheLoadStartedLastWinsWhenSortsChangeQuickly)
     ASSERT_TRUE(waitUntil([&] { return published.size() == 3; }));
     EXPECT_EQ(published.count(true), 1);
     EXPECT_EQ(model->sortName(), QStringLiteral("size"));
-    EXPECT_EQ(model->files(),
-              store.files(*SidebarItem::folder(QStringLiteral("/r/q")).filter(), FileSort::Size, 3000));
+    EXPECT_EQ(model->files(), store.fileRows().files(*SidebarItem::folder(QStringLiteral("/r/q")).filter(),
+                                                     FileSort::Size, 3000));
 }
 
 TEST_F(LibraryBrowserModelTest, ReloadsAtOnceFirstThenAfterAPauseInTheRevisions)
@@ -549,7 +549,7 @@ TEST(LibraryBrowserTrashTest, MovesTheSelectionToATemporaryTrashEvenWhenOneFileI
     FileRecord moved =
         record(dir.write(QStringLiteral("library/moved.txt"), "moved"), FileKind::Document, 5, 2);
     FileRecord gone = record(dir.file(QStringLiteral("library/gone.txt")), FileKind::Document, 6, 3);
-    app.store().upsert({kept, moved, gone}, folder, 1);
+    app.store().fileRows().upsert({kept, moved, gone}, folder, 1);
 
     LibraryBrowserModel model(SidebarItem::folder(folder).filter(), FileSort::Name, &app.store());
     model.follow(app.indexing());

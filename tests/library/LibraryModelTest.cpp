@@ -88,7 +88,7 @@ TEST_F(LibraryModelTest, CountsEveryKindButListsOnlyRecentDocumentsAndMedia)
     records.append(record(QStringLiteral("/r/notes.bin"), FileKind::Other, 1000, -2));
     records.append(
         record(QStringLiteral("/r/web.pdf"), FileKind::Document, 50, 40, QStringLiteral("web:example.com")));
-    store.upsert(records, QStringLiteral("/r"), 1);
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
 
     auto model = makeModel();
     loadAndWait(*model);
@@ -121,8 +121,9 @@ TEST_F(LibraryModelTest, CountsEveryKindButListsOnlyRecentDocumentsAndMedia)
 
 TEST_F(LibraryModelTest, AReloadOfUnchangedDataNotifiesNobody)
 {
-    store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1, QStringLiteral("gmail"))},
-                 QStringLiteral("/r"), 1);
+    store.fileRows().upsert(
+        {record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1, QStringLiteral("gmail"))},
+        QStringLiteral("/r"), 1);
     auto model = makeModel();
     loadAndWait(*model);
     std::vector<std::unique_ptr<QSignalSpy>> spies;
@@ -135,7 +136,8 @@ TEST_F(LibraryModelTest, AReloadOfUnchangedDataNotifiesNobody)
         EXPECT_EQ(spy->count(), 0);
 
     // A change notifies the properties it changed, and only those.
-    store.upsert({record(QStringLiteral("/r/b.pdf"), FileKind::Document, 0, 2)}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({record(QStringLiteral("/r/b.pdf"), FileKind::Document, 0, 2)},
+                            QStringLiteral("/r"), 1);
     loadAndWait(*model);
     EXPECT_EQ(spies[0]->count(), 1); // kinds
     EXPECT_EQ(spies[1]->count(), 1); // count
@@ -146,8 +148,9 @@ TEST_F(LibraryModelTest, AReloadOfUnchangedDataNotifiesNobody)
 
 TEST_F(LibraryModelTest, AFailingReadCountsAsEmpty)
 {
-    store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1, QStringLiteral("gmail"))},
-                 QStringLiteral("/r"), 1);
+    store.fileRows().upsert(
+        {record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1, QStringLiteral("gmail"))},
+        QStringLiteral("/r"), 1);
     auto model = makeModel();
     loadAndWait(*model);
     ASSERT_EQ(model->totalCount(), 1);
@@ -196,8 +199,8 @@ TEST_F(LibraryModelTest, OverlappingLoadsLeaveTheNewestStatistics)
     for (int round = 1; round <= 25; ++round) {
         QSignalSpy finished(model.get(), &LibraryModel::loadFinished);
         model->load();
-        store.upsert({record(QStringLiteral("/r/f%1.txt").arg(round), FileKind::Document, 1, 1)},
-                     QStringLiteral("/r"), 1);
+        store.fileRows().upsert({record(QStringLiteral("/r/f%1.txt").arg(round), FileKind::Document, 1, 1)},
+                                QStringLiteral("/r"), 1);
         model->load();
         ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
         // Whichever load ended last, the one started last is what stands.
@@ -217,7 +220,8 @@ TEST_F(LibraryModelTest, OverlappingLoadsLeaveTheNewestStatistics)
 
 TEST_F(LibraryModelTest, ARemovedModelLeavesItsWaitingWorkUndone)
 {
-    store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)},
+                            QStringLiteral("/r"), 1);
     auto model = makeModel();
     model->refresh(std::chrono::milliseconds(20));
     model->load();
@@ -228,7 +232,8 @@ TEST_F(LibraryModelTest, ARemovedModelLeavesItsWaitingWorkUndone)
 
 TEST_F(LibraryModelTest, AStoreNotReadyHoldsEveryReadUntilItIs)
 {
-    store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)},
+                            QStringLiteral("/r"), 1);
     auto model = makeModel();
     IndexingStatus indexing;
     model->follow(indexing);
@@ -278,7 +283,8 @@ TEST_F(LibraryModelTest, FollowsTheIndexOnlyWhileAViewShowsIt)
     EXPECT_FALSE(model->refreshPending());
 
     // A run of index changes reloads once, after the last.
-    store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)},
+                            QStringLiteral("/r"), 1);
     for (int i = 0; i < 5; ++i)
         indexing.increaseRevision();
     EXPECT_TRUE(model->refreshPending());

@@ -105,7 +105,7 @@ TEST_F(LibraryScreensTest, TheBrowserShowsItsFilesAsGridAndTable)
                             FileKind::Document, 1000 + i,
                             i % 2 ? std::optional<QString>("gmail") : std::nullopt));
     records.append(file(QStringLiteral("README"), FileKind::Document, 10));
-    app->store().upsert(records, folder, 1);
+    app->store().fileRows().upsert(records, folder, 1);
 
     browser = app->libraryScreens().browser(QStringLiteral("kind:document"));
     settings->setViewMode(QStringLiteral("grid"));
@@ -184,7 +184,7 @@ TEST_F(LibraryScreensTest, TheInspectorShowsAFileOrItsEmptyState)
 
 TEST_F(LibraryScreensTest, DownloadedFromShowsATilePerSourceAndASourcesFiles)
 {
-    app->store().upsert(
+    app->store().fileRows().upsert(
         {file(QStringLiteral("a.pdf"), FileKind::Document, 100, QStringLiteral("gmail")),
          file(QStringLiteral("b.zip"), FileKind::Archive, 200, QStringLiteral("gmail")),
          file(QStringLiteral("c.png"), FileKind::Image, 300,
@@ -220,7 +220,7 @@ TEST_F(LibraryScreensTest, TheTableSortsByItsHeadersSelectsWithTheKeysOpensAndDr
     for (int i = 0; i < 30; ++i)
         records.append(file(QStringLiteral("report %1.pdf").arg(i, 2, 10, QLatin1Char('0')), FileKind::Document,
                             1000 + (i * 7) % 30, i % 3 ? std::optional<QString>("gmail") : std::nullopt));
-    app->store().upsert(records, folder, 1);
+    app->store().fileRows().upsert(records, folder, 1);
 
     QQuickItem* root = showDocuments(QStringLiteral("list"), 30);
     ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
@@ -283,9 +283,9 @@ TEST_F(LibraryScreensTest, TheTableSortsByItsHeadersSelectsWithTheKeysOpensAndDr
 
 TEST_F(LibraryScreensTest, AGridTileDragsOutAndADoubleClickOpensIt)
 {
-    app->store().upsert({file(QStringLiteral("a.pdf"), FileKind::Document, 100),
-                         file(QStringLiteral("b.pdf"), FileKind::Document, 200)},
-                        folder, 1);
+    app->store().fileRows().upsert({file(QStringLiteral("a.pdf"), FileKind::Document, 100),
+                                    file(QStringLiteral("b.pdf"), FileKind::Document, 200)},
+                                   folder, 1);
     QQuickItem* root = showDocuments(QStringLiteral("grid"), 2);
     ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
     auto* tile = findItem(root, QStringLiteral("tile:1"));
@@ -308,7 +308,7 @@ TEST_F(LibraryScreensTest, GridAndTableMoveWithTheKeysAndDeleteAsksFirst)
     QList<FileRecord> records;
     for (int i = 0; i < 12; ++i)
         records.append(file(QStringLiteral("memo %1.txt").arg(i, 2, 10, QLatin1Char('0')), FileKind::Document, 500 + i));
-    app->store().upsert(records, folder, 1);
+    app->store().fileRows().upsert(records, folder, 1);
 
     for (const char* mode : {"grid", "list"}) {
         SCOPED_TRACE(mode);

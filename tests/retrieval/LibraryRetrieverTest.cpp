@@ -173,9 +173,10 @@ TEST_F(LibraryRetrieverTest, DropsHitsOfUnknownOrVanishedOwners)
     // or another version of the app could leave them.
     const QString plus = q("+") + QString::number(library.lease.id);
     for (const QString& owner : {plus, q("x"), q(""), q("900001"), q("900002"), q("99999999999999999999")})
-        library.index.replacePassages(q("file"), owner, q("yarrow"), {q("yarrow field notes")});
-    library.index.replacePassages(q("note"), q("meeting-deleted"), q("yarrow"), {q("yarrow meeting")});
-    library.index.replacePassages(q("photo"), q("7"), q("yarrow"), {q("yarrow photo")});
+        library.index.passages().replacePassages(q("file"), owner, q("yarrow"), {q("yarrow field notes")});
+    library.index.passages().replacePassages(q("note"), q("meeting-deleted"), q("yarrow"),
+                                             {q("yarrow meeting")});
+    library.index.passages().replacePassages(q("photo"), q("7"), q("yarrow"), {q("yarrow photo")});
 
     const QList<RetrievedPassage> found = library.retriever().retrieve(q("yarrow"), kAllKinds, std::nullopt, 8);
     // Not topped up: the limit counts the hits, not what is left of them.
@@ -190,9 +191,10 @@ TEST_F(LibraryRetrieverTest, AMeetingsTitleOnlyPassageIsNoSource)
 {
     // As an older library stored a meeting without a transcript: a passage
     // with its title and no body, which the title alone ranks first.
-    library.index.replacePassages(q("transcript"), library.kestrelSync.id, q("Yarrow yarrow sync"), {});
-    library.index.replacePassages(q("note"), library.kestrelSync.id, q("Yarrow yarrow sync"),
-                                  {q("the yarrow budget is 40k")});
+    library.index.passages().replacePassages(q("transcript"), library.kestrelSync.id, q("Yarrow yarrow sync"),
+                                             {});
+    library.index.passages().replacePassages(q("note"), library.kestrelSync.id, q("Yarrow yarrow sync"),
+                                             {q("the yarrow budget is 40k")});
     const QList<RetrievedPassage> found = library.retriever().retrieve(q("yarrow"), kAllKinds, std::nullopt, 6);
     EXPECT_EQ(sourcesOf(found), QStringList{note(library.kestrelSync)});
 }
@@ -201,9 +203,10 @@ TEST_F(LibraryRetrieverTest, AFullLimitOfHitsShrinksByTheOwnersThatLeft)
 {
     const FileRecord kept[] = {library.lease, library.electricity, library.homeNotes};
     for (const FileRecord& record : kept)
-        library.index.replacePassages(q("file"), QString::number(record.id), record.name, {q("heron heron report")});
+        library.index.passages().replacePassages(q("file"), QString::number(record.id), record.name,
+                                                 {q("heron heron report")});
     for (const QString& gone : {q("800001"), q("800002"), q("800003")})
-        library.index.replacePassages(q("file"), gone, q("gone"), {q("heron report")});
+        library.index.passages().replacePassages(q("file"), gone, q("gone"), {q("heron report")});
     const QList<RetrievedPassage> found = library.retriever().retrieve(q("heron"), kAllKinds, std::nullopt, 6);
     EXPECT_EQ(setOf(sourcesOf(found)), setOf({file(library.lease), file(library.electricity), file(library.homeNotes)}));
 }

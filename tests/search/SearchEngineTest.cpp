@@ -53,14 +53,14 @@ protected:
         r.kind = kind;
         r.size = 100;
         r.modified = at(modified);
-        store.upsert({r}, QStringLiteral("/lib"), 1);
+        store.fileRows().upsert({r}, QStringLiteral("/lib"), 1);
         const int64_t id =
             *store.db()
                  .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(r.path)})
                  .first()
                  .integer(QStringLiteral("id"));
         if (!text.isEmpty())
-            store.storeText(id, r, text, std::nullopt);
+            store.passages().storeText(id, r, text, std::nullopt);
         return id;
     }
 

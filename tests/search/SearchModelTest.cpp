@@ -120,12 +120,12 @@ protected:
         r.kind = FileKind::Document;
         r.size = 1000;
         r.modified = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
-        store.upsert({r}, q("/lib"), 1);
+        store.fileRows().upsert({r}, q("/lib"), 1);
         const int64_t id = *store.db()
                                 .query(q("SELECT id FROM files WHERE path = ?"), {SQLValue::text(r.path)})
                                 .first()
                                 .integer(q("id"));
-        store.storeText(id, r, body, std::nullopt);
+        store.passages().storeText(id, r, body, std::nullopt);
         return id;
     }
 

@@ -145,7 +145,7 @@ TEST_F(CommandsTest, CopyTextFromImageNeedsAnInspectedFileWithText)
     EXPECT_FALSE(commands.canCopyText());
     FileRecord scan = record(QStringLiteral("/seed/receipt.png"), FileKind::Image);
     seed({scan});
-    scan = app().store().files(FileFilter{}, FileSort::Name, 10).first();
+    scan = app().store().fileRows().files(FileFilter{}, FileSort::Name, 10).first();
     app().setInspectedFile(scan);
     EXPECT_FALSE(commands.canCopyText());
 
@@ -160,8 +160,8 @@ TEST_F(CommandsTest, CopyTextFromImageNeedsAnInspectedFileWithText)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(toasts.count(), 0);
 
-    app().store().replacePassages(QStringLiteral("file"), QString::number(scan.id), scan.name,
-                                  {QStringLiteral("TOTAL 12.50"), QStringLiteral("THANK YOU")});
+    app().store().passages().replacePassages(QStringLiteral("file"), QString::number(scan.id), scan.name,
+                                             {QStringLiteral("TOTAL 12.50"), QStringLiteral("THANK YOU")});
     commands.copyTextFromImage();
     ASSERT_TRUE(waitFor([&] { return app().toast().has_value(); }));
     EXPECT_EQ(app().toast(), QStringLiteral("Copied text from receipt.png"));

@@ -34,7 +34,7 @@ protected:
 
     int64_t idOf(const QString& path)
     {
-        for (const FileRecord& file : app().store().files(FileFilter{}, FileSort::Name, 10'000)) {
+        for (const FileRecord& file : app().store().fileRows().files(FileFilter{}, FileSort::Name, 10'000)) {
             if (file.path == path)
                 return file.id;
         }

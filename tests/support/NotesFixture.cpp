@@ -41,16 +41,16 @@ FileRecord SeededLibrary::addFile(const QString& path, std::optional<QDateTime> 
     record.kind = FileKind::Document;
     record.size = 1000;
     record.modified = modified;
-    index.upsert({record}, path.section(QLatin1Char('/'), 0, 2), 1);
+    index.fileRows().upsert({record}, path.section(QLatin1Char('/'), 0, 2), 1);
     FileFilter filter;
     filter.folder = path.section(QLatin1Char('/'), 0, -2);
-    for (const FileRecord& stored : index.files(filter, FileSort::Name, 100)) {
+    for (const FileRecord& stored : index.fileRows().files(filter, FileSort::Name, 100)) {
         if (stored.path == path)
             record = stored;
     }
     EXPECT_NE(record.id, 0) << path.toStdString();
     if (text) {
-        EXPECT_TRUE(index.storeText(record.id, record, *text, std::nullopt));
+        EXPECT_TRUE(index.passages().storeText(record.id, record, *text, std::nullopt));
     }
     return record;
 }

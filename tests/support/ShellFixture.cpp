@@ -36,7 +36,7 @@ FileRecord ShellTest::record(const QString& path, FileKind kind, int64_t size)
 
 void ShellTest::seed(const QList<FileRecord>& records)
 {
-    app().store().upsert(records, QStringLiteral("/seed"), 1);
+    app().store().fileRows().upsert(records, QStringLiteral("/seed"), 1);
 }
 
 void ShellTest::seedMany(int64_t count, const QString& kind)

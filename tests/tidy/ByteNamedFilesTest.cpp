@@ -37,7 +37,7 @@ private:
 
 std::optional<FileRecord> recordAt(IndexStore& store, const QString& path)
 {
-    for (const FileRecord& file : store.files(FileFilter(), FileSort::Name, 1000)) {
+    for (const FileRecord& file : store.fileRows().files(FileFilter(), FileSort::Name, 1000)) {
         if (file.path == path)
             return file;
     }
@@ -83,7 +83,7 @@ TEST(ByteNamedFilesTest, ANameThatIsNoTextIsRecordedFoundHashedAndTrashedByItsBy
     // Found by a word of its name, and by its folder's.
     for (const QString& word : {QStringLiteral("budget"), QStringLiteral("old")}) {
         const QList<FileHit> hits =
-            folder.store().searchFiles(*FTSQuery::allTerms({word}, false), FileFilter(), 20);
+            folder.store().fullText().searchFiles(*FTSQuery::allTerms({word}, false), FileFilter(), 20);
         EXPECT_TRUE(std::any_of(hits.begin(), hits.end(), [&](const FileHit& hit) {
             return hit.file.path == odd;
         })) << word.toStdString();
@@ -92,8 +92,8 @@ TEST(ByteNamedFilesTest, ANameThatIsNoTextIsRecordedFoundHashedAndTrashedByItsBy
     // Hashed into its group: all five.
     int64_t count = 0;
     const QList<DuplicateGroup> groups = DuplicateScanner::identicalGroups(
-        folder.store().sameSizeGroups(DuplicateScanner::minimumSize), count, [](double) {}, 5,
-        folder.store());
+        folder.store().duplicateFacts().sameSizeGroups(DuplicateScanner::minimumSize), count, [](double) {},
+        5, folder.store());
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(groups.first().files.size(), 5);
 

@@ -82,7 +82,7 @@ TEST_F(CleanUpModelTest, PublishesTheCategoriesOfTheCandidates)
     FileRecord systemApp =
         record(QStringLiteral("/usr/share/applications/gimp.desktop"), FileKind::App, 9, 400);
     FileRecord video = record(home + QStringLiteral("/Videos/film.mkv"), FileKind::Video, 600'000'000, 365);
-    store.upsert({installer, download, fresh, systemApp, video}, QStringLiteral("/"), 1);
+    store.fileRows().upsert({installer, download, fresh, systemApp, video}, QStringLiteral("/"), 1);
 
     auto model = makeModel();
     QSignalSpy changed(model.get(), &CleanUpModel::categoriesChanged);
@@ -106,8 +106,8 @@ TEST_F(CleanUpModelTest, PublishesTheCategoriesOfTheCandidates)
 TEST_F(CleanUpModelTest, OnlyTheLatestComputationPublishes)
 {
     const QString home = homeFolder();
-    store.upsert({record(home + QStringLiteral("/Downloads/a.pdf"), FileKind::Document, 5, 100)},
-                 QStringLiteral("/"), 1);
+    store.fileRows().upsert({record(home + QStringLiteral("/Downloads/a.pdf"), FileKind::Document, 5, 100)},
+                            QStringLiteral("/"), 1);
     auto held = std::make_shared<QSemaphore>();
     auto calls = std::make_shared<std::atomic_int>(0);
     // The first computation judges a year later (the file qualifies) and is
@@ -173,8 +173,9 @@ TEST_F(CleanUpModelTest, OnlyBecomingReadyWhileTheLibraryIsShownRecomputes)
 
 TEST_F(CleanUpModelTest, AFailingReadSuggestsNothing)
 {
-    store.upsert({record(homeFolder() + QStringLiteral("/Downloads/old.pdf"), FileKind::Document, 200, 120)},
-                 QStringLiteral("/"), 1);
+    store.fileRows().upsert(
+        {record(homeFolder() + QStringLiteral("/Downloads/old.pdf"), FileKind::Document, 200, 120)},
+        QStringLiteral("/"), 1);
     // Without its table every read fails.
     store.db().exec(QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE files;"));
     auto model = makeModel();
@@ -186,7 +187,8 @@ TEST_F(CleanUpModelTest, AFailingReadSuggestsNothing)
 
 TEST_F(CleanUpModelTest, ARemovedModelLeavesItsWaitingWorkUndone)
 {
-    store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)},
+                            QStringLiteral("/r"), 1);
     auto model = makeModel();
     model->refresh();
     model.reset();
@@ -196,7 +198,8 @@ TEST_F(CleanUpModelTest, ARemovedModelLeavesItsWaitingWorkUndone)
 
 TEST_F(CleanUpModelTest, AStoreNotReadyHoldsEveryComputationUntilItIs)
 {
-    store.upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)}, QStringLiteral("/r"), 1);
+    store.fileRows().upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)},
+                            QStringLiteral("/r"), 1);
     auto model = makeModel();
     IndexingStatus indexing;
     model->follow(indexing, library);

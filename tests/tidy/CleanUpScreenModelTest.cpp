@@ -46,7 +46,7 @@ TEST_F(CleanUpScreenModelTest, OnlyTheFilesListedGoToTheTrash)
                                   installer(QStringLiteral("other.dmg"), 5002),
                                   installer(QStringLiteral("touched.dmg"), 5003),
                                   installer(QStringLiteral("gone.dmg"), 5004)};
-    app->store().upsert(files, folder, 1);
+    app->store().fileRows().upsert(files, folder, 1);
     const std::unique_ptr<CleanUpScreenModel> cleanUp(app->tidyScreens().cleanUp());
     ASSERT_TRUE(waitUntil([&] {
         return app->cleanUp().categories().size() == 1 && app->cleanUp().categories().first().files.size() == 5;
@@ -75,7 +75,7 @@ TEST_F(CleanUpScreenModelTest, OnlyTheFilesListedGoToTheTrash)
     EXPECT_EQ(app->toastText(), AppModel::trashToast(1, 5000) + QStringLiteral(" \u00b7 1 already gone \u00b7 3 left in place"));
     // The gone file left the library; the ones left in place are still in it.
     QStringList listed;
-    for (const FileRecord& file : app->store().files(FileFilter{}, FileSort::Name, 100))
+    for (const FileRecord& file : app->store().fileRows().files(FileFilter{}, FileSort::Name, 100))
         listed.append(file.name);
     EXPECT_EQ(listed, (QStringList{QStringLiteral("folder.dmg"), QStringLiteral("other.dmg"),
                                    QStringLiteral("touched.dmg")}));

@@ -77,15 +77,15 @@ TEST(DuplicatesModelTest, ProgressOfAScanOverSixtyPictures)
     for (int i = 0; i < 60; ++i)
         folder.write(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), noise(5000 + i, quint32(i)));
     folder.index();
-    folder.store().adoptFeaturePrintVersion(FeaturePrint::version);
+    folder.store().duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version);
     FileFilter pictures;
     pictures.kinds = {FileKind::Image};
-    const QList<FileRecord> files = folder.store().files(pictures, FileSort::Name, 100);
+    const QList<FileRecord> files = folder.store().fileRows().files(pictures, FileSort::Name, 100);
     ASSERT_EQ(files.size(), 60);
     for (qsizetype i = 0; i < files.size(); ++i) {
         DuplicateScanner::Print print(63, 0.0f);
         print[size_t(i)] = 1.0f;
-        folder.store().storeFeaturePrint(files[i].id, DuplicateScanner::encodePrint(print));
+        folder.store().duplicateFacts().storeFeaturePrint(files[i].id, DuplicateScanner::encodePrint(print));
     }
 
     DuplicatesModel model(folder.store());
@@ -324,8 +324,9 @@ protected:
     void index()
     {
         const double seenAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-        scanning().scanner.walk(folder, 200,
-                                [&](const QList<FileRecord>& batch) { app->store().upsert(batch, folder, seenAt); });
+        scanning().scanner.walk(folder, 200, [&](const QList<FileRecord>& batch) {
+            app->store().fileRows().upsert(batch, folder, seenAt);
+        });
     }
     // Names of what went to the Trash.
     QStringList trashed() const

@@ -25,7 +25,8 @@ struct Pass {
 Pass identicalPass(IndexStore& store, int threads = 3)
 {
     Pass pass;
-    const QList<QList<FileRecord>> buckets = store.sameSizeGroups(DuplicateScanner::minimumSize);
+    const QList<QList<FileRecord>> buckets =
+        store.duplicateFacts().sameSizeGroups(DuplicateScanner::minimumSize);
     int64_t total = 0;
     for (const QList<FileRecord>& bucket : buckets)
         total += bucket.size();

@@ -25,15 +25,15 @@ QString IndexedFolder::write(const QString& relative, const QByteArray& contents
 void IndexedFolder::index()
 {
     const double seenAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    scanning().scanner.walk(root_, 200,
-                            [&](const QList<FileRecord>& batch) { store_->upsert(batch, root_, seenAt); });
-    store_->removeUnseen(root_, seenAt);
+    scanning().scanner.walk(
+        root_, 200, [&](const QList<FileRecord>& batch) { store_->fileRows().upsert(batch, root_, seenAt); });
+    store_->fileRows().removeUnseen(root_, seenAt);
 }
 
 FileRecord IndexedFolder::record(const QString& relative) const
 {
     FileFilter everything;
-    for (const FileRecord& file : store_->files(everything, FileSort::Name, 100000)) {
+    for (const FileRecord& file : store_->fileRows().files(everything, FileSort::Name, 100000)) {
         if (file.path == path(relative))
             return file;
     }

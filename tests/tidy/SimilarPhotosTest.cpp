@@ -140,7 +140,7 @@ TEST(SimilarPhotosTest, NearCopiesOfOnePhotoFormOneGroupThatKeepsTheLargest)
     FileFilter pictures;
     pictures.kinds = {FileKind::Image};
     QStringList recentFirst;
-    for (const FileRecord& file : folder.store().files(pictures, FileSort::Recent, 100)) {
+    for (const FileRecord& file : folder.store().fileRows().files(pictures, FileSort::Recent, 100)) {
         if (namesOf(group).contains(file.name))
             recentFirst.append(file.name);
     }
@@ -156,7 +156,8 @@ TEST(SimilarPhotosTest, NearCopiesOfOnePhotoFormOneGroupThatKeepsTheLargest)
 
     // The same groups whatever the number of threads making prints, and none from a stopped pass.
     for (int threads : {1, 6}) {
-        folder.store().adoptFeaturePrintVersion(FeaturePrint::version + 1); // every print made again
+        folder.store().duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version +
+                                                                 1); // every print made again
         EXPECT_EQ(similarPass(folder.store(), {}, nullptr, threads), groups) << threads << " threads";
     }
     DuplicateScanner::Options stopped;
@@ -186,7 +187,7 @@ TEST(SimilarPhotosTest, PrintsAreMadeOnceAndAgainWhenTheDescriptorChanges)
     const QList<int64_t> ids{folder.record(QStringLiteral("a.jpg")).id,
                              folder.record(QStringLiteral("b.jpg")).id,
                              folder.record(QStringLiteral("c.jpg")).id};
-    const QHash<int64_t, QByteArray> stored = folder.store().featurePrints(ids);
+    const QHash<int64_t, QByteArray> stored = folder.store().duplicateFacts().featurePrints(ids);
     ASSERT_EQ(stored.size(), 3);
     for (const QByteArray& blob : stored)
         EXPECT_EQ(blob.size(), FeaturePrint::length * 4);
@@ -196,10 +197,10 @@ TEST(SimilarPhotosTest, PrintsAreMadeOnceAndAgainWhenTheDescriptorChanges)
     ASSERT_EQ(similarPass(folder.store()).size(), 1);
 
     // Prints of another descriptor version are all made again, once.
-    EXPECT_TRUE(folder.store().adoptFeaturePrintVersion(FeaturePrint::version + 1));
+    EXPECT_TRUE(folder.store().duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version + 1));
     EXPECT_TRUE(similarPass(folder.store()).isEmpty());
-    EXPECT_EQ(folder.store().featurePrints(ids).size(), 2);
-    EXPECT_FALSE(folder.store().adoptFeaturePrintVersion(FeaturePrint::version));
+    EXPECT_EQ(folder.store().duplicateFacts().featurePrints(ids).size(), 2);
+    EXPECT_FALSE(folder.store().duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version));
 }
 
 TEST(SimilarPhotosTest, StoredPrintsDecideEvenWhenOddShaped)
@@ -210,7 +211,7 @@ TEST(SimilarPhotosTest, StoredPrintsDecideEvenWhenOddShaped)
         files.append({QString::fromLatin1(name), Photos::jpeg(Photos::photo(int(files.size()) + 10))});
     writeAll(folder, files);
     folder.index();
-    folder.store().adoptFeaturePrintVersion(FeaturePrint::version);
+    folder.store().duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version);
     auto id = [&](const char* name) { return folder.record(QString::fromLatin1(name)).id; };
     auto at = [](float x) {
         Print print(63, 0.0f);
@@ -218,14 +219,16 @@ TEST(SimilarPhotosTest, StoredPrintsDecideEvenWhenOddShaped)
         return print;
     };
     // A–B and B–C closer than the threshold, A–C farther: one chain.
-    folder.store().storeFeaturePrint(id("a.jpg"), DuplicateScanner::encodePrint(at(0.0f)));
-    folder.store().storeFeaturePrint(id("b.jpg"), DuplicateScanner::encodePrint(at(0.3f)));
-    folder.store().storeFeaturePrint(id("c.jpg"), DuplicateScanner::encodePrint(at(0.6f)));
+    folder.store().duplicateFacts().storeFeaturePrint(id("a.jpg"), DuplicateScanner::encodePrint(at(0.0f)));
+    folder.store().duplicateFacts().storeFeaturePrint(id("b.jpg"), DuplicateScanner::encodePrint(at(0.3f)));
+    folder.store().duplicateFacts().storeFeaturePrint(id("c.jpg"), DuplicateScanner::encodePrint(at(0.6f)));
     // Prints of other lengths never link, and a print of 3 bytes is empty.
     Print shorter(10, 0.0f);
-    folder.store().storeFeaturePrint(id("short.jpg"), DuplicateScanner::encodePrint(shorter));
-    folder.store().storeFeaturePrint(id("long.jpg"), DuplicateScanner::encodePrint(Print(200, 0.0f)));
-    folder.store().storeFeaturePrint(id("tiny.jpg"), QByteArray("abc"));
+    folder.store().duplicateFacts().storeFeaturePrint(id("short.jpg"),
+                                                      DuplicateScanner::encodePrint(shorter));
+    folder.store().duplicateFacts().storeFeaturePrint(id("long.jpg"),
+                                                      DuplicateScanner::encodePrint(Print(200, 0.0f)));
+    folder.store().duplicateFacts().storeFeaturePrint(id("tiny.jpg"), QByteArray("abc"));
 
     const QList<DuplicateGroup> groups = similarPass(folder.store());
     ASSERT_EQ(groups.size(), 1);
@@ -234,7 +237,8 @@ TEST(SimilarPhotosTest, StoredPrintsDecideEvenWhenOddShaped)
     EXPECT_EQ(names,
               (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
     // Cached, so not made again.
-    EXPECT_EQ(folder.store().featurePrints({id("tiny.jpg")}).value(id("tiny.jpg")), QByteArray("abc"));
+    EXPECT_EQ(folder.store().duplicateFacts().featurePrints({id("tiny.jpg")}).value(id("tiny.jpg")),
+              QByteArray("abc"));
 }
 
 TEST(SimilarPhotosTest, BadPicturesAreLeftOutQuietly)
@@ -270,7 +274,7 @@ TEST(SimilarPhotosTest, BadPicturesAreLeftOutQuietly)
     }
     for (const char* name : {"grey.png", "huge.png", "text.jpg", "empty.jpg", "pipe.jpg"}) {
         const int64_t id = folder.record(QString::fromLatin1(name)).id;
-        EXPECT_FALSE(folder.store().featurePrints({id}).contains(id)) << name;
+        EXPECT_FALSE(folder.store().duplicateFacts().featurePrints({id}).contains(id)) << name;
     }
 }
 

@@ -84,7 +84,7 @@ TEST_F(TidyScreensTest, ABigCategoryListsItsLargestThreeHundredButCountsThemAll)
     // Names that must be drawn as they are.
     records.append(
         record(QStringLiteral("<b>bold</b>\n\u05e9\u05dc\u05d5\u05dd.pkg"), FileKind::Archive, 5, 30));
-    app->store().upsert(records, folder, 1);
+    app->store().fileRows().upsert(records, folder, 1);
 
     QObject* root = show("CleanUpView", 900, 700);
     ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();

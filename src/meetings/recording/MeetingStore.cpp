@@ -200,10 +200,10 @@ void MeetingStore::deleteMeeting(const QString& meetingID)
     db.transaction([&] {
         // The segments and live answers go with the row (ON DELETE CASCADE).
         db.run(QStringLiteral("DELETE FROM meetings WHERE id = ?"), {SQLValue::text(meetingID)});
-        store_.deletePassages(kNoteOwner, meetingID);
-        store_.deletePassages(kTranscriptOwner, meetingID);
+        store_.passages().deletePassages(kNoteOwner, meetingID);
+        store_.passages().deletePassages(kTranscriptOwner, meetingID);
     });
-    store_.mergeSegments(1);
+    store_.passages().mergeSegments(1);
 }
 
 void MeetingStore::saveLiveAnswer(const LiveAnswer& answer)
@@ -238,13 +238,13 @@ void MeetingStore::reindex(const Meeting& meeting)
     // as an empty excerpt, above the passages that say something.
     const auto replace = [&](const QString& owner, const QStringList& bodies) {
         if (bodies.isEmpty())
-            store_.deletePassages(owner, meeting.id);
+            store_.passages().deletePassages(owner, meeting.id);
         else
-            store_.replacePassages(owner, meeting.id, title, bodies);
+            store_.passages().replacePassages(owner, meeting.id, title, bodies);
     };
     store_.db().transaction([&] {
         replace(kNoteOwner, notes);
         replace(kTranscriptOwner, transcript);
     });
-    store_.mergeSegments(1);
+    store_.passages().mergeSegments(1);
 }

@@ -111,7 +111,8 @@ TEST_F(MeetingSessionTest, AWriteUpFillsABlankTitleKeepsAGivenOneRunsOnceAndShow
     ASSERT_TRUE(saved.enhanced);
     EXPECT_EQ(saved.enhanced->summary, q("The launch moved to May."));
     EXPECT_TRUE(saved.enhancedAt);
-    EXPECT_FALSE(library.index.searchPassages(q("\"deck\""), {q("note")}, std::nullopt, 5).isEmpty())
+    EXPECT_FALSE(
+        library.index.fullText().searchPassages(q("\"deck\""), {q("note")}, std::nullopt, 5).isEmpty())
         << "the written notes are searchable";
 
     model().setSelectedIDText(library.kestrelSync.id);

@@ -372,6 +372,7 @@ TEST_F(MeetingsModelTest, NotesOfAMeetingDeletedDuringTheWriteUpGoNowhere)
     idle(1000);
     EXPECT_FALSE(library.meetings.meeting(recorded.id));
     const QSet<QString> owners{q("note"), q("transcript")};
-    EXPECT_TRUE(library.index.searchPassages(q("\"zebrafish\""), owners, std::nullopt, 5).isEmpty())
+    EXPECT_TRUE(
+        library.index.fullText().searchPassages(q("\"zebrafish\""), owners, std::nullopt, 5).isEmpty())
         << "no passages of a deleted meeting";
 }

@@ -306,8 +306,8 @@ TEST_F(MeetingStoreTest, DeleteRemovesTheMeetingAndWhatBelongsToItOnly)
         store.saveLiveAnswer(answer);
         store.reindex(meeting);
     }
-    index.replacePassages(QStringLiteral("file"), QStringLiteral("gone"), QStringLiteral("a file"),
-                          {QStringLiteral("body")});
+    index.passages().replacePassages(QStringLiteral("file"), QStringLiteral("gone"), QStringLiteral("a file"),
+                                     {QStringLiteral("body")});
 
     store.deleteMeeting(QStringLiteral("gone"));
     EXPECT_EQ(store.meeting(QStringLiteral("gone")), std::nullopt);
@@ -346,7 +346,8 @@ TEST_F(MeetingStoreTest, ReindexWritesNotesAndTranscriptPassages)
     Meeting meeting = stored(QStringLiteral("m"), 1'700'000'000);
     // Nothing yet: no passage of either kind, and none kept from a library
     // that stored title-only ones.
-    index.replacePassages(QStringLiteral("transcript"), QStringLiteral("m"), QStringLiteral("Untitled meeting"), {});
+    index.passages().replacePassages(QStringLiteral("transcript"), QStringLiteral("m"),
+                                     QStringLiteral("Untitled meeting"), {});
     ASSERT_EQ(passageRows(QStringLiteral("transcript"), QStringLiteral("m")).size(), 1);
     store.reindex(meeting);
     for (const char* type : {"note", "transcript"})
@@ -380,7 +381,8 @@ TEST_F(MeetingStoreTest, ReindexWritesNotesAndTranscriptPassages)
 
     // Found by the passage search, each under its owner type.
     const auto find = [&](const char* word, const char* type) {
-        return index.searchPassages(*FTSQuery::allTerms({q(word)}, false), {q(type)}, std::nullopt, 10);
+        return index.fullText().searchPassages(*FTSQuery::allTerms({q(word)}, false), {q(type)}, std::nullopt,
+                                               10);
     };
     const QList<PassageHit> kestrel = find("kestrel", "note");
     ASSERT_EQ(kestrel.size(), 1);

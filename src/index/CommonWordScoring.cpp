@@ -1,0 +1,460 @@
+#include "CommonWordScoring.h"
+
+#include "FullTextSearch.h"
+#include "SQLiteDatabase.h"
+#include "StoreSQL.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using StoreSQL::placeholders;
+
+namespace {
+// A match in more passages than this many per result asked for (within the
+// bounds below) is scored only in the passages written last (those of the
+// files indexed or changed most recently), in those whose title holds it and,
+// for an alternative, in those of its rare phrases: scoring a passage costs
+// one to three microseconds, a third of a second for a word in a third of a
+// million passages.
+constexpr int64_t kScoredPerResult = 25;
+constexpr int64_t kMinScoredPassages = 2000;
+constexpr int64_t kMaxScoredPassages = 10000;
+// A phrase of an alternative in fewer passages than this is scored in all.
+constexpr int64_t kCountedMatches = 2000;
+
+// What an FTS5 expression holds outside its quoted strings.
+struct ExpressionForm {
+    bool prefixes = false; // a term matched as a prefix
+    QString whole;         // the expression with its prefix terms matched as whole words
+};
+
+ExpressionForm formOf(const QString& match)
+{
+    ExpressionForm form;
+    bool quoted = false;
+    for (const QChar c : match) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted; // a doubled quote inside a string turns it off and on again
+        } else if (!quoted && c == QLatin1Char('*')) {
+            form.prefixes = true;
+            continue;
+        }
+        form.whole += c;
+    }
+    return form;
+}
+
+// The alternatives of an expression that is one OR of them, such as
+// `("a" OR "b c" OR "d"*)`; none when it is anything else.
+std::optional<QStringList> alternativesOf(QString match)
+{
+    match = match.trimmed();
+    if (match.startsWith(QLatin1Char('(')) && match.endsWith(QLatin1Char(')')))
+        match = match.mid(1, match.size() - 2);
+    QStringList parts;
+    QString part;
+    QString word;
+    bool quoted = false;
+    int depth = 0;
+    const auto endWord = [&] {
+        if (word == QLatin1String("OR") && depth == 0) {
+            part.chop(word.size());
+            parts.append(part.trimmed());
+            part.clear();
+        }
+        word.clear();
+    };
+    for (const QChar c : match) {
+        if (c == QLatin1Char('"')) {
+            word.clear();
+            quoted = !quoted;
+        } else if (quoted) {
+        } else if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
+            word += c;
+        } else {
+            endWord();
+            if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')') && --depth < 0)
+                return std::nullopt;
+        }
+        part += c;
+    }
+    endWord();
+    parts.append(part.trimmed());
+    if (quoted || depth != 0 || parts.size() < 2 || parts.contains(QString()))
+        return std::nullopt;
+    return parts;
+}
+
+bool isPhrase(const QString& text)
+{
+    static const QRegularExpression phrase(QStringLiteral("^\"(?:[^\"]|\"\")*\"\\*?$"));
+    return phrase.match(text).hasMatch();
+}
+
+// A test that a passage is one of a JSON list of row ids, the first of them
+// bound before the list. Each is looked up by its row id; but a prefix that
+// the three-letter index does not serve would be expanded anew for each
+// lookup, so a match with one reads its passages in one pass from the first
+// instead.
+QString byRowIDs(const QString& match, const QString& column = QStringLiteral("rowid"))
+{
+    static const QRegularExpression unserved(QStringLiteral("\"([^\"]*)\"\\*"));
+    bool served = true;
+    for (auto it = unserved.globalMatch(match); it.hasNext();)
+        served = served && it.next().captured(1).toUcs4().size() == 3;
+    return column + QStringLiteral(" >= ? AND ") + (served ? QString() : QStringLiteral("+")) + column +
+           QStringLiteral(" IN (SELECT value FROM json_each(?))");
+}
+
+SQLValue jsonOfIDs(const QList<int64_t>& ids)
+{
+    QJsonArray array;
+    for (int64_t id : ids)
+        array.append(qint64(id));
+    return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+} // namespace
+
+std::optional<QStringList> CommonWordScoring::phrasesOf(const QString& match)
+{
+    QStringList phrases;
+    for (const QString& spaced : match.trimmed().split(QStringLiteral(" AND "))) {
+        const QString part = spaced.trimmed();
+        // A word typed in part, matched as its prefix or its whole forms:
+        // each of its phrases is counted and scored as any other.
+        if (part.startsWith(QLatin1Char('(')) && part.endsWith(QLatin1Char(')'))) {
+            for (const QString& alternative : part.mid(1, part.size() - 2).split(QStringLiteral(" OR "))) {
+                if (!isPhrase(alternative.trimmed()))
+                    return std::nullopt;
+                phrases.append(alternative.trimmed());
+            }
+            continue;
+        }
+        if (!isPhrase(part))
+            return std::nullopt;
+        phrases.append(part);
+    }
+    return phrases;
+}
+
+std::optional<int64_t> CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount) const
+{
+    const ExpressionForm form = formOf(match);
+    // Every passage of an alternative matches some phrase: the rare ones
+    // among them are the best, and a bound would lose them.
+    if (alternativesOf(match))
+        return std::nullopt;
+    const auto bound = [&](const QString& expression) -> std::optional<int64_t> {
+        const SQLValue rowid = db_.scalar(
+            QStringLiteral(
+                "SELECT rowid FROM passages WHERE passages MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
+            {SQLValue::text(expression), SQLValue::integer(scoredCount)});
+        if (!rowid.isInteger())
+            return std::nullopt;
+        return std::get<int64_t>(rowid.storage()) + 1;
+    };
+    // A prefix matches at least what its whole word does: when that is common
+    // already, its bound holds without reading every word the prefix begins.
+    if (form.prefixes) {
+        if (const std::optional<int64_t> newest = bound(form.whole))
+            return newest;
+    }
+    return bound(match);
+}
+
+std::optional<CommonWordScoring::ScoredPassages> CommonWordScoring::scoredPassages(const QString& match,
+                                                                                   int64_t limit) const
+{
+    const int64_t scoredCount = std::clamp(limit * kScoredPerResult, kMinScoredPassages, kMaxScoredPassages);
+    if (alternativesOf(match))
+        return scoredAlternatives(match, scoredCount);
+    const std::optional<QStringList> phrases = phrasesOf(match);
+    if (!phrases)
+        return std::nullopt;
+    const std::optional<int64_t> newest = newestScoredPassage(match, scoredCount);
+    if (!newest)
+        return std::nullopt;
+    // Each phrase's exact count, read once: bm25 reads it on its first row
+    // of every statement, and again for each row looked up by row id.
+    ScoredPassages scored;
+    scored.newest = *newest;
+    scored.phrases = *phrases;
+    for (const QString& phrase : *phrases) {
+        const SQLValue n = db_.scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ?"),
+                                      {SQLValue::text(phrase)});
+        scored.counts.append(n.isInteger() ? double(std::get<int64_t>(n.storage())) : 0.0);
+    }
+    return scored;
+}
+
+std::optional<CommonWordScoring::ScoredPassages>
+CommonWordScoring::scoredAlternatives(const QString& match, int64_t scoredCount) const
+{
+    const std::optional<QStringList> alternatives = alternativesOf(match);
+    if (!alternatives)
+        return std::nullopt;
+    // Each alternative one phrase, so that the counts given line up with them.
+    for (const QString& alternative : *alternatives) {
+        if (!isPhrase(alternative))
+            return std::nullopt;
+    }
+    // The row id before which the whole expression has `scoredCount` matches.
+    const SQLValue last = db_.scalar(
+        QStringLiteral(
+            "SELECT rowid FROM passages WHERE passages MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
+        {SQLValue::text(match), SQLValue::integer(scoredCount)});
+    if (!last.isInteger())
+        return std::nullopt;
+    ScoredPassages passages;
+    passages.newest = std::get<int64_t>(last.storage()) + 1;
+    passages.phrases = *alternatives;
+    const SQLValue firstRow = db_.scalar(QStringLiteral("SELECT min(id) FROM passages_content"));
+    const int64_t first = firstRow.isInteger() ? std::get<int64_t>(firstRow.storage()) : 0;
+    // A phrase in fewer passages than kCountedMatches is counted and scored in
+    // all of them: it is what makes its passages the best. A common one has
+    // its share of the rows taken from its oldest matches, and is scored in
+    // titles and the newest passages only.
+    QStringList rare;
+    for (const QString& alternative : *alternatives) {
+        const QList<SQLRow> rows =
+            db_.query(QStringLiteral("SELECT count(*) AS n, max(id) AS last FROM "
+                                     "(SELECT rowid AS id FROM passages WHERE passages MATCH ? LIMIT ?)"),
+                      {SQLValue::text(alternative), SQLValue::integer(kCountedMatches)});
+        if (rows.isEmpty())
+            return std::nullopt;
+        const SQLRow& row = rows.first();
+        const int64_t n = row.integer(QStringLiteral("n")).value_or(0);
+        if (n < kCountedMatches) {
+            rare.append(alternative);
+            passages.rareCounts.append(double(n));
+            passages.counts.append(double(n));
+        } else {
+            const int64_t span = row.integer(QStringLiteral("last")).value_or(first) - first + 1;
+            passages.counts.append(-std::min(1.0, double(n) / double(std::max<int64_t>(span, 1))));
+        }
+    }
+    passages.rare = rare.join(QStringLiteral(" OR "));
+    return passages;
+}
+
+QList<std::pair<int64_t, double>> CommonWordScoring::bestPassages(const QString& match,
+                                                                  const ScoredPassages& scored, int64_t wide,
+                                                                  int64_t few, const OwnerTest* owners) const
+{
+    // Three sets of passages, each read without going through every match:
+    // the newest, through the row id bound the full-text engine seeks to;
+    // those whose title holds a phrase, from the titles' own table; and for an
+    // alternative, the older matches of its rare phrases. The first are
+    // scored as every search scores them; the others are picked by a score
+    // of their title or rare phrases alone, and the `few` best of each are
+    // then looked up by row id and scored in full.
+    const QString score = QStringLiteral("bm25_counted(passages, 6.0, 1.0, ") +
+                          placeholders(scored.counts.size()) + QStringLiteral(") AS score");
+    QList<SQLValue> counts;
+    for (double c : scored.counts)
+        counts.append(SQLValue::real(c));
+    const QString ownerSQL = owners ? QStringLiteral(" AND ") + owners->sql : QString();
+    const QList<SQLValue> ownerBinds = owners ? owners->binds : QList<SQLValue>();
+
+    QList<std::pair<int64_t, double>> best;
+    const auto read = [&](const QString& sql, const QList<SQLValue>& binds) {
+        for (const SQLRow& row : db_.query(sql, binds)) {
+            if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+                best.append({*id, row.real(QStringLiteral("score")).value_or(0.0)});
+        }
+    };
+    read(QStringLiteral("SELECT rowid AS id, ") + score +
+             QStringLiteral(" FROM passages WHERE passages MATCH ? AND rowid >= ?") + ownerSQL +
+             QStringLiteral(" ORDER BY score LIMIT ?"),
+         QList<SQLValue>(counts) << SQLValue::text(match) << SQLValue::integer(scored.newest) << ownerBinds
+                                 << SQLValue::integer(wide));
+
+    QList<int64_t> older;
+    for (const SQLRow& row :
+         db_.query(QStringLiteral("SELECT rowid AS id FROM passage_titles WHERE passage_titles MATCH ? "
+                                  "AND rowid < ? ORDER BY rank LIMIT ?"),
+                   {SQLValue::text(scored.phrases.join(QStringLiteral(" OR "))),
+                    SQLValue::integer(scored.newest), SQLValue::integer(few)})) {
+        if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+            older.append(*id);
+    }
+    if (!scored.rare.isEmpty()) {
+        QList<SQLValue> binds;
+        for (double c : scored.rareCounts)
+            binds.append(SQLValue::real(c));
+        binds << SQLValue::text(scored.rare) << SQLValue::integer(scored.newest) << SQLValue::integer(few);
+        for (const SQLRow& row :
+             db_.query(QStringLiteral("SELECT rowid AS id, bm25_counted(passages, 6.0, 1.0, ") +
+                           placeholders(scored.rareCounts.size()) +
+                           QStringLiteral(") AS score FROM passages "
+                                          "WHERE passages MATCH ? AND rowid < ? "
+                                          "ORDER BY score LIMIT ?"),
+                       binds)) {
+            if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
+                older.append(*id);
+        }
+    }
+    if (!older.isEmpty()) {
+        const int64_t first = *std::min_element(older.begin(), older.end());
+        read(QStringLiteral("SELECT rowid AS id, ") + score +
+                 QStringLiteral(" FROM passages WHERE passages MATCH ? AND ") + byRowIDs(match) + ownerSQL,
+             QList<SQLValue>(counts) << SQLValue::text(match) << SQLValue::integer(first) << jsonOfIDs(older)
+                                     << ownerBinds);
+    }
+    std::sort(best.begin(), best.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second || (a.second == b.second && a.first < b.first);
+    });
+    best.erase(std::unique(best.begin(), best.end()), best.end());
+    return best;
+}
+
+QList<std::pair<double, SQLRow>> CommonWordScoring::searchCommon(const QString& match,
+                                                                 const FileFilter::Condition& condition,
+                                                                 const ScoredPassages& scored, int64_t limit,
+                                                                 int64_t breadth) const
+{
+    // Twice the rows the full search reads, times `breadth`: some may be no
+    // file's, or be left out by the filter, which is applied after.
+    const QList<std::pair<int64_t, double>> best =
+        bestPassages(match, scored, limit * 12 * breadth, limit * breadth, nullptr);
+    if (best.isEmpty())
+        return {};
+    const auto jsonOf = jsonOfIDs;
+
+    // Their files, read through the passages' own table by row id.
+    QList<int64_t> ids;
+    for (const auto& [id, score] : best)
+        ids.append(id);
+    QList<SQLValue> binds{jsonOf(ids)};
+    binds += condition.binds;
+    QHash<int64_t, int64_t> fileOf;
+    for (const SQLRow& row :
+         db_.query(QStringLiteral("SELECT c.id AS id, f.id AS file FROM passages_content c\n"
+                                  "JOIN files f ON f.id = CAST(c.c3 AS INTEGER)\n"
+                                  "WHERE c.id IN (SELECT value FROM json_each(?)) "
+                                  "AND +c.c2 = 'file' AND ") +
+                       condition.sql,
+                   binds)) {
+        const std::optional<int64_t> id = row.integer(QStringLiteral("id"));
+        const std::optional<int64_t> file = row.integer(QStringLiteral("file"));
+        if (id && file)
+            fileOf.insert(*id, *file);
+    }
+
+    // Snippets only for the passages of the first `limit` files, each passage
+    // looked up by its row id.
+    QList<int64_t> kept;
+    QSet<int64_t> files;
+    for (const auto& [id, score] : best) {
+        const auto file = fileOf.constFind(id);
+        if (file == fileOf.constEnd())
+            continue;
+        if (!files.contains(*file)) {
+            if (files.size() >= limit)
+                continue;
+            files.insert(*file);
+        }
+        kept.append(id);
+    }
+    if (kept.isEmpty())
+        return {};
+    const int64_t first = *std::min_element(kept.begin(), kept.end());
+    QHash<int64_t, SQLRow> details;
+    for (const SQLRow& row :
+         db_.query(QStringLiteral("SELECT p.rowid AS passage, p.owner_id AS owner, "
+                                  "snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.*\n"
+                                  "FROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
+                                  "WHERE passages MATCH ? AND ") +
+                       byRowIDs(match, QStringLiteral("p.rowid")),
+                   {SQLValue::text(match), SQLValue::integer(first), jsonOf(kept)})) {
+        if (const std::optional<int64_t> id = row.integer(QStringLiteral("passage")))
+            details.insert(*id, row);
+    }
+    QList<std::pair<double, SQLRow>> ranked;
+    for (const auto& [id, score] : best) {
+        const auto row = details.constFind(id);
+        if (row != details.constEnd())
+            ranked.append({score, *row});
+    }
+    return ranked;
+}
+
+QList<PassageHit> CommonWordScoring::searchCommonPassages(const QString& match, const QStringList& types,
+                                                          const std::optional<QString>& excluding,
+                                                          const ScoredPassages& scored, int64_t limit) const
+{
+    // The owner is read only for the best passages, with their texts and
+    // snippets: read for every passage scored it would cost more than the
+    // scoring. Only when too few of the best are of the owners asked for is
+    // it tested while scoring.
+    OwnerTest owners;
+    owners.sql = QStringLiteral("owner_type IN (") + placeholders(types.size()) + QLatin1Char(')');
+    for (const QString& type : types)
+        owners.binds.append(SQLValue::text(type));
+    if (excluding) {
+        owners.sql += QStringLiteral(" AND owner_id != ?");
+        owners.binds.append(SQLValue::text(*excluding));
+    }
+    // The best passages' owners first, from the content table by row id;
+    // then the texts and snippets of the `limit` kept, a snippet costing
+    // about as much as scoring a hundred rows.
+    const auto detailed = [&](const QList<std::pair<int64_t, double>>& best) {
+        QList<std::pair<double, SQLRow>> ranked;
+        if (best.isEmpty())
+            return ranked;
+        QList<int64_t> ids;
+        for (const auto& [id, s] : best)
+            ids.append(id);
+        QList<SQLValue> binds{jsonOfIDs(ids)};
+        binds += owners.binds;
+        QHash<int64_t, QString> keys;
+        for (const SQLRow& row :
+             db_.query(QStringLiteral("SELECT id, owner_type || '/' || owner_id || '/' || ord AS key FROM "
+                                      "(SELECT id, +c2 AS owner_type, +c3 AS owner_id, c4 AS ord "
+                                      "FROM passages_content WHERE id IN (SELECT value FROM json_each(?))) "
+                                      "WHERE ") +
+                           owners.sql,
+                       binds))
+            keys.insert(row.integer(QStringLiteral("id")).value_or(0),
+                        row.string(QStringLiteral("key")).value_or(QString()));
+        QList<int64_t> kept;
+        QSet<QString> seen;
+        QHash<int64_t, double> scores;
+        for (const auto& [id, s] : best) {
+            const auto key = keys.constFind(id);
+            if (key == keys.constEnd() || seen.contains(*key))
+                continue;
+            seen.insert(*key);
+            kept.append(id);
+            scores.insert(id, s);
+            if (kept.size() >= limit)
+                break;
+        }
+        if (kept.isEmpty())
+            return ranked;
+        const int64_t first = *std::min_element(kept.begin(), kept.end());
+        for (const SQLRow& row :
+             db_.query(QStringLiteral("SELECT rowid AS id, title, body, owner_type, owner_id, ord,\n"
+                                      "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
+                                      "FROM passages WHERE passages MATCH ? AND ") +
+                           byRowIDs(match),
+                       {SQLValue::text(match), SQLValue::integer(first), jsonOfIDs(kept)}))
+            ranked.append({scores.value(row.integer(QStringLiteral("id")).value_or(0)), row});
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+            return a.first < b.first || (a.first == b.first && a.second.integer(QStringLiteral("id")) <
+                                                                   b.second.integer(QStringLiteral("id")));
+        });
+        return ranked;
+    };
+    const QList<std::pair<int64_t, double>> best = bestPassages(match, scored, limit * 12, limit, nullptr);
+    QList<PassageHit> hits = FullTextSearch::foldPassages(detailed(best), limit);
+    if (hits.size() < limit && best.size() >= limit * 12)
+        hits = FullTextSearch::foldPassages(
+            detailed(bestPassages(match, scored, limit * 3, limit * 3, &owners)), limit);
+    return hits;
+}

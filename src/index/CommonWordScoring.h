@@ -1,0 +1,76 @@
+#pragma once
+
+#include "FileFilter.h"
+#include "QueryTypes.h"
+#include "SQLRow.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+class SQLiteDatabase;
+
+// Scoring of a match too common to score in every passage that holds it.
+//
+// A match in more passages than a few thousand (within bounds, by the results
+// asked for) is scored only in the passages written last (those of the files
+// indexed or changed most recently), in those whose title holds it and, for an
+// alternative, in those of its rare phrases: scoring a passage costs one to
+// three microseconds, a third of a second for a word in a third of a million
+// passages. Runs on a connection its caller holds in use.
+class CommonWordScoring {
+public:
+    explicit CommonWordScoring(SQLiteDatabase& db) : db_(db) {}
+
+    // The passages a very common match is scored in: those from `newest` on,
+    // those whose title holds one of its `phrases`, and for an alternative
+    // ("a" OR "b") the matches of its rare phrases; with each phrase's document
+    // count, exact for a rare one and for a match of all phrases, or an
+    // alternative's common phrase's share of the rows negated.
+    struct ScoredPassages {
+        int64_t newest = 0;
+        QStringList phrases;
+        QList<double> counts;
+        // The alternative's rare phrases as one expression, and their counts.
+        QString rare;
+        QList<double> rareCounts;
+    };
+    // None when every passage of the match is to be scored, for `limit` results.
+    std::optional<ScoredPassages> scoredPassages(const QString& match, int64_t limit) const;
+    // Passage rows of a very common match with their bm25, best first, for
+    // at most `limit` files, from `breadth` times the usual share of passages.
+    QList<std::pair<double, SQLRow>> searchCommon(const QString& match,
+                                                  const FileFilter::Condition& condition,
+                                                  const ScoredPassages& scored, int64_t limit,
+                                                  int64_t breadth) const;
+    // Passage hits of a very common match, scored only in the passages chosen.
+    QList<PassageHit> searchCommonPassages(const QString& match, const QStringList& types,
+                                           const std::optional<QString>& excluding,
+                                           const ScoredPassages& scored, int64_t limit) const;
+
+    // The phrases of an expression that is one phrase or phrases joined by AND,
+    // such as `"a" AND "b c" AND ("d"* OR "de")`, in their order, those of a
+    // parenthesized alternative in its place; none when it is anything else.
+    static std::optional<QStringList> phrasesOf(const QString& match);
+
+private:
+    // The lowest row id of the passages written last that a very common match
+    // is scored in, or none when every passage of it is.
+    std::optional<int64_t> newestScoredPassage(const QString& match, int64_t scoredCount) const;
+    std::optional<ScoredPassages> scoredAlternatives(const QString& match, int64_t scoredCount) const;
+    // A test of the passages' owners, as SQL and its values.
+    struct OwnerTest {
+        QString sql;
+        QList<SQLValue> binds;
+    };
+    // Row ids of the best passages of a very common match with their bm25,
+    // best first: at most `wide` of the newest and `few` of each other set.
+    QList<std::pair<int64_t, double>> bestPassages(const QString& match, const ScoredPassages& scored,
+                                                   int64_t wide, int64_t few, const OwnerTest* owners) const;
+
+    SQLiteDatabase& db_;
+};

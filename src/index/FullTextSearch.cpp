@@ -1,0 +1,379 @@
+#include "FullTextSearch.h"
+
+#include "CommonWordScoring.h"
+#include "FTSQuery.h"
+#include "FileRowStore.h"
+#include "StoreSQL.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+using StoreSQL::placeholders;
+
+namespace {
+using Cached = SQLiteDatabase::Cached;
+
+// Words held by a file in different passages: a word in fewer passages than
+// this gives its files from all of them; the files followed are at most
+// kAcrossFiles, the newest.
+constexpr int64_t kAcrossCounted = 5000;
+constexpr int64_t kAcrossFiles = 500;
+// How the passages' text is cut into words (the schema's tokenize option).
+constexpr const char* kPassageTokenizer = "porter unicode61 remove_diacritics 2";
+
+// Folds passage rows, best first, into one hit per file.
+QList<FileHit> foldHits(const QList<std::pair<double, SQLRow>>& rows, int64_t limit)
+{
+    static const QString mark = QStringLiteral("⟦");
+    QList<FileHit> hits;
+    QHash<int64_t, qsizetype> positions;
+    for (const auto& [score, row] : rows) {
+        FileRecord record = FileRecord::fromRow(row);
+        const std::optional<QString> snip = row.string(QStringLiteral("snip"));
+        const bool marked = snip && snip->contains(mark);
+        const auto known = positions.constFind(record.id);
+        if (known != positions.constEnd()) {
+            FileHit& hit = hits[*known];
+            if (!hit.snippet && marked)
+                hit.snippet = snip;
+            continue;
+        }
+        FileHit hit;
+        hit.score = -score;
+        hit.snippet = marked ? snip : std::nullopt;
+        hit.file = std::move(record);
+        positions.insert(hit.file.id, hits.size());
+        hits.append(std::move(hit));
+        if (hits.size() >= limit)
+            break;
+    }
+    return hits;
+}
+} // namespace
+
+QList<FileHit> FullTextSearch::searchFiles(const QString& match, const FileFilter& filter,
+                                           int64_t limit) const
+{
+    const InUse inUse(connection_);
+    if (limit <= 0)
+        return {}; // SQLite reads a negative LIMIT as no limit at all
+    const FileFilter::Condition condition = filter.whereClause();
+    const CommonWordScoring scoring(db());
+    // A filter leaves out most of the passages scored: four times as many are
+    // scored then, lest the full search below run for want of files.
+    const int64_t breadth = condition.sql == QLatin1String("1") ? 1 : 4;
+    if (const std::optional<CommonWordScoring::ScoredPassages> scored =
+            scoring.scoredPassages(match, limit * breadth)) {
+        QList<FileHit> hits =
+            foldHits(scoring.searchCommon(match, condition, *scored, limit, breadth), limit);
+        // A narrow filter may leave too few files among the passages scored.
+        if (hits.size() >= limit)
+            return hits;
+    }
+    // The score is bm25 with title matches weighted six times body matches. It
+    // is asked for as the table's rank so that the full-text engine sorts the
+    // matches itself: snippets and the join to `files` are then computed only
+    // for the rows returned, not for every match of a common word.
+    const QString sql = QStringLiteral("SELECT p.owner_id AS owner, p.rank AS score,\n"
+                                       "       snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.*\n"
+                                       "FROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
+                                       "WHERE passages MATCH ? AND p.rank MATCH 'bm25(6.0, 1.0)' "
+                                       "AND p.owner_type = 'file' AND ") +
+                        condition.sql + QStringLiteral("\nORDER BY score LIMIT ?");
+    QList<SQLValue> binds{SQLValue::text(match)};
+    binds += condition.binds;
+    binds << SQLValue::integer(limit * 6);
+    QList<std::pair<double, SQLRow>> rows;
+    for (const SQLRow& row : db().query(sql, binds))
+        rows.append({row.real(QStringLiteral("score")).value_or(0.0), row});
+    return foldHits(rows, limit);
+}
+
+QStringList FullTextSearch::prefixForms(const QString& prefix) const
+{
+    const InUse inUse(connection_);
+    const QStringList words = FTSQuery::completions(prefix);
+    const QStringList stems =
+        db().fullTextTokens(QString::fromLatin1(kPassageTokenizer), QStringList{prefix} + words);
+    const QString own = stems.value(0);
+    if (own.isEmpty())
+        return {};
+    QStringList forms;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& stem = stems.value(i + 1);
+        // A stem the prefix term reaches anyway needs no word of its own.
+        if (stem.isEmpty() || stem.startsWith(own) || seen.contains(stem))
+            continue;
+        seen.insert(stem);
+        forms.append(words[i]);
+    }
+    return forms;
+}
+
+QList<FileHit> FullTextSearch::searchFilesAcross(const QStringList& terms, const FileFilter& filter,
+                                                 int64_t limit, const QSet<int64_t>& skip) const
+{
+    const InUse inUse(connection_);
+    if (terms.size() < 2 || limit <= 0)
+        return {};
+    return db().unbroken([&] { return searchFilesAcrossUnbroken(terms, filter, limit, skip); });
+}
+
+QList<FileHit> FullTextSearch::searchFilesAcrossUnbroken(const QStringList& terms, const FileFilter& filter,
+                                                         int64_t limit, const QSet<int64_t>& skip) const
+{
+    // Each term's phrases, counted up to a bound: the rarest term's files are
+    // the candidates, and a term as rare gives its files at once; a common
+    // one is looked for in each candidate's own passages, a short range of
+    // row ids (an owner's passages are written together).
+    struct Term {
+        QString expression;
+        int64_t count = 0;     // exact below kAcrossCounted
+        double estimate = 0.0; // of all its matches
+    };
+    QList<Term> counted;
+    QList<SQLValue> phraseCounts;
+    // The count, and for a common phrase where its first kAcrossCounted
+    // matches end, which tells how common it is.
+    static const Cached countUpTo(
+        QStringLiteral("SELECT count(*) AS n, max(id) AS last FROM "
+                       "(SELECT rowid AS id FROM passages WHERE passages MATCH ? LIMIT ?)"));
+    // Each an end of the row id index: both in one aggregate would read every row.
+    static const Cached rowSpan(QStringLiteral("SELECT (SELECT min(id) FROM passages_content) AS first, "
+                                               "(SELECT max(id) FROM passages_content) AS last"));
+    std::optional<std::pair<int64_t, int64_t>> rows;
+    for (const QString& expression : terms) {
+        Term term{expression, 0, 0.0};
+        for (const QString& phrase :
+             CommonWordScoring::phrasesOf(expression).value_or(QStringList{expression})) {
+            const QList<SQLRow> found =
+                db().query(countUpTo, {SQLValue::text(phrase), SQLValue::integer(kAcrossCounted)});
+            const int64_t count =
+                found.isEmpty() ? 0 : found.first().integer(QStringLiteral("n")).value_or(0);
+            term.count += count;
+            phraseCounts.append(SQLValue::real(double(count)));
+            if (count < kAcrossCounted) {
+                term.estimate += double(count);
+                continue;
+            }
+            if (!rows) {
+                const QList<SQLRow> span = db().query(rowSpan);
+                rows = {span.isEmpty() ? 0 : span.first().integer(QStringLiteral("first")).value_or(0),
+                        span.isEmpty() ? 0 : span.first().integer(QStringLiteral("last")).value_or(0)};
+            }
+            const int64_t last = found.first().integer(QStringLiteral("last")).value_or(rows->second);
+            term.estimate += double(count) * double(rows->second - rows->first + 1) /
+                             double(std::max<int64_t>(last - rows->first + 1, 1));
+        }
+        counted.append(term);
+    }
+    std::stable_sort(counted.begin(), counted.end(),
+                     [](const Term& a, const Term& b) { return a.estimate < b.estimate; });
+    if (counted.front().count == 0)
+        return {};
+
+    const auto ownersOf = [&](const QString& expression) {
+        QSet<int64_t> owners;
+        for (const SQLRow& row :
+             db().query(QStringLiteral("SELECT owner_id AS owner FROM passages WHERE passages MATCH ? "
+                                       "AND owner_type = 'file' ORDER BY rowid DESC LIMIT ?"),
+                        {SQLValue::text(expression), SQLValue::integer(kAcrossCounted)})) {
+            bool ok = false;
+            const int64_t id = row.string(QStringLiteral("owner")).value_or(QString()).toLongLong(&ok);
+            if (ok && !skip.contains(id))
+                owners.insert(id);
+        }
+        return owners;
+    };
+    QSet<int64_t> files = ownersOf(counted.front().expression);
+    qsizetype next = 1;
+    for (; next < counted.size() && counted[next].count < kAcrossCounted && !files.isEmpty(); ++next)
+        files.intersect(ownersOf(counted[next].expression));
+    if (files.isEmpty())
+        return {};
+
+    // The candidates that pass the filter, newest first, with their passages.
+    const FileFilter::Condition condition = filter.whereClause();
+    const auto idsJSON = [](const auto& ids) {
+        QJsonArray array;
+        for (int64_t id : ids)
+            array.append(QString::number(id));
+        return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    };
+    QList<SQLValue> binds{idsJSON(files)};
+    binds += condition.binds;
+    QList<int64_t> candidates;
+    for (const SQLRow& row :
+         db().query(QStringLiteral("SELECT f.id AS id FROM files f WHERE f.id IN "
+                                   "(SELECT CAST(value AS INTEGER) FROM json_each(?)) AND ") +
+                        condition.sql + QStringLiteral(" ORDER BY f.id DESC LIMIT ?"),
+                    QList<SQLValue>(binds) << SQLValue::integer(kAcrossFiles)))
+        candidates.append(row.integer(QStringLiteral("id")).value_or(0));
+    if (candidates.isEmpty())
+        return {};
+    // A file's passages are written together: their row ids are one short span.
+    static const Cached spanOf(
+        QStringLiteral("SELECT min(id) AS first, max(id) AS last FROM passages_content "
+                       "WHERE c2 = 'file' AND c3 = ?"));
+    const auto span = [&](int64_t file) -> std::optional<std::pair<int64_t, int64_t>> {
+        const QList<SQLRow> rows = db().query(spanOf, {SQLValue::text(QString::number(file))});
+        if (rows.isEmpty())
+            return std::nullopt;
+        const std::optional<int64_t> first = rows.first().integer(QStringLiteral("first"));
+        const std::optional<int64_t> last = rows.first().integer(QStringLiteral("last"));
+        if (!first || !last)
+            return std::nullopt;
+        return std::pair{*first, *last};
+    };
+    // Whether one of the file's passages holds `match`: they alone lie in
+    // their span, as an owner's passages are replaced as a whole, in one go.
+    static const Cached inSpan(QStringLiteral("SELECT 1 FROM passages WHERE passages MATCH ? "
+                                              "AND rowid >= ? AND rowid <= ? LIMIT 1"));
+    const auto holds = [&](const std::pair<int64_t, int64_t>& passages, const QString& match) {
+        return !db().query(inSpan, {SQLValue::text(match), SQLValue::integer(passages.first),
+                                    SQLValue::integer(passages.second)})
+                    .isEmpty();
+    };
+
+    // Each candidate in turn, until `limit` files hold every word; each then
+    // scored by its best passage for any of the words.
+    const QString anyTerm = QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    const Cached best(QStringLiteral("SELECT rowid AS id, bm25_counted(passages, 6.0, 1.0, ") +
+                      placeholders(phraseCounts.size()) +
+                      QStringLiteral(") AS score, owner_id AS owner FROM passages WHERE passages MATCH ? "
+                                     "AND rowid >= ? AND rowid <= ? AND owner_type = 'file' ORDER BY score"));
+    struct Found {
+        double score = 0.0;
+        int64_t file = 0;
+        QList<int64_t> passages; // the file's matching passages, best first
+    };
+    QList<Found> found;
+    for (int64_t file : candidates) {
+        const std::optional<std::pair<int64_t, int64_t>> passages = span(file);
+        if (!passages)
+            continue;
+        bool all = true;
+        for (qsizetype i = next; i < counted.size() && all; ++i)
+            all = holds(*passages, counted[i].expression);
+        if (!all)
+            continue;
+        Found hit{0.0, file, {}};
+        for (const SQLRow& row :
+             db().query(best, QList<SQLValue>(phraseCounts)
+                                  << SQLValue::text(anyTerm) << SQLValue::integer(passages->first)
+                                  << SQLValue::integer(passages->second))) {
+            if (row.string(QStringLiteral("owner")) != QString::number(file))
+                continue;
+            if (hit.passages.isEmpty())
+                hit.score = row.real(QStringLiteral("score")).value_or(0.0);
+            hit.passages.append(row.integer(QStringLiteral("id")).value_or(0));
+        }
+        if (!hit.passages.isEmpty())
+            found.append(hit);
+        if (found.size() >= limit)
+            break;
+    }
+    if (found.isEmpty())
+        return {};
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.score < b.score; });
+
+    static const Cached snippetOf(QStringLiteral("SELECT snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip "
+                                                 "FROM passages WHERE passages MATCH ? AND rowid = ?"));
+    QList<int64_t> ids;
+    for (const Found& hit : found)
+        ids.append(hit.file);
+    const QHash<int64_t, FileRecord> records = fileRows_.files(ids);
+    static const QString mark = QStringLiteral("⟦");
+    QList<FileHit> hits;
+    for (const Found& one : found) {
+        const auto record = records.constFind(one.file);
+        if (record == records.constEnd())
+            continue;
+        FileHit hit;
+        hit.file = *record;
+        hit.score = -one.score;
+        // Cut from the best passage whose text, not only its title, holds a word.
+        for (int64_t passage : one.passages) {
+            const QList<SQLRow> rows =
+                db().query(snippetOf, {SQLValue::text(anyTerm), SQLValue::integer(passage)});
+            const std::optional<QString> snip =
+                rows.isEmpty() ? std::nullopt : rows.first().string(QStringLiteral("snip"));
+            if (snip && snip->contains(mark)) {
+                hit.snippet = snip;
+                break;
+            }
+        }
+        hits.append(std::move(hit));
+    }
+    return hits;
+}
+
+QList<PassageHit> FullTextSearch::searchPassages(const QString& match, const QSet<QString>& ownerTypes,
+                                                 const std::optional<QString>& excluding, int64_t limit) const
+{
+    const InUse inUse(connection_);
+    if (ownerTypes.isEmpty() || limit <= 0)
+        return {};
+    QStringList types(ownerTypes.begin(), ownerTypes.end());
+    std::sort(types.begin(), types.end());
+    // A live answer waits for the indexer's writes once, not before each of
+    // the dozen statements of a common word's search.
+    return db().unbroken([&] { return searchPassagesUnbroken(match, types, excluding, limit); });
+}
+
+QList<PassageHit> FullTextSearch::searchPassagesUnbroken(const QString& match, const QStringList& types,
+                                                         const std::optional<QString>& excluding,
+                                                         int64_t limit) const
+{
+    const CommonWordScoring scoring(db());
+    if (const std::optional<CommonWordScoring::ScoredPassages> scored = scoring.scoredPassages(match, limit))
+        return scoring.searchCommonPassages(match, types, excluding, *scored, limit);
+    QString sql = QStringLiteral("SELECT title, body, owner_type, owner_id, ord, rank AS score,\n"
+                                 "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
+                                 "FROM passages WHERE passages MATCH ? AND rank MATCH 'bm25(6.0, 1.0)' "
+                                 "AND owner_type IN (") +
+                  placeholders(types.size()) + QLatin1Char(')');
+    QList<SQLValue> binds{SQLValue::text(match)};
+    for (const QString& type : types)
+        binds.append(SQLValue::text(type));
+    if (excluding) {
+        sql += QStringLiteral(" AND owner_id != ?");
+        binds.append(SQLValue::text(*excluding));
+    }
+    sql += QStringLiteral(" ORDER BY score LIMIT ?");
+    binds.append(SQLValue::integer(limit * 3));
+
+    QList<std::pair<double, SQLRow>> rows;
+    for (const SQLRow& row : db().query(sql, binds))
+        rows.append({row.real(QStringLiteral("score")).value_or(0.0), row});
+    return foldPassages(rows, limit);
+}
+
+QList<PassageHit> FullTextSearch::foldPassages(const QList<std::pair<double, SQLRow>>& rows, int64_t limit)
+{
+    QList<PassageHit> hits;
+    QSet<QString> seen;
+    for (const auto& [score, row] : rows) {
+        PassageHit hit;
+        hit.ownerType = row.string(QStringLiteral("owner_type")).value_or(QString());
+        hit.ownerID = row.string(QStringLiteral("owner_id")).value_or(QString());
+        hit.ord = row.integer(QStringLiteral("ord")).value_or(0);
+        const QString key =
+            hit.ownerType + QLatin1Char('/') + hit.ownerID + QLatin1Char('/') + QString::number(hit.ord);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        hit.title = row.string(QStringLiteral("title")).value_or(QString());
+        hit.body = row.string(QStringLiteral("body")).value_or(QString());
+        hit.snippet = row.string(QStringLiteral("snip")).value_or(QString());
+        hit.score = score;
+        hits.append(std::move(hit));
+        if (hits.size() >= limit)
+            break;
+    }
+    return hits;
+}

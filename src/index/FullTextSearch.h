@@ -1,0 +1,58 @@
+#pragma once
+
+#include "FileFilter.h"
+#include "LibraryConnection.h"
+#include "QueryTypes.h"
+#include "SQLRow.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+class FileRowStore;
+
+// The searches of the full-text index: files by their text and title, and
+// passages of any owner. A very common match is scored in part (CommonWordScoring).
+class FullTextSearch {
+public:
+    FullTextSearch(const LibraryConnection& connection, const FileRowStore& fileRows)
+        : connection_(connection), fileRows_(fileRows)
+    {}
+
+    QList<FileHit> searchFiles(const QString& match, const FileFilter& filter, int64_t limit) const;
+    // Whole words that begin with `prefix` and whose stems the index holds
+    // where the prefix's own stem does not begin them (hyphenation, held as
+    // hyphen, for "hyphenat"): a prefix term alone misses them. One word per stem.
+    QStringList prefixForms(const QString& prefix) const;
+    // Files that hold each of `terms` (FTS5 terms, or alternatives of terms in
+    // parentheses, as FTSQuery::terms makes them) in their text or title,
+    // though perhaps in no one passage together, best first: scored, and
+    // their snippets cut, by their best passage. The files of `skip` are left
+    // out. The files looked at are those of the rarest term, the newest first
+    // and a bounded number of them.
+    QList<FileHit> searchFilesAcross(const QStringList& terms, const FileFilter& filter, int64_t limit,
+                                     const QSet<int64_t>& skip = {}) const;
+    QList<PassageHit> searchPassages(const QString& match, const QSet<QString>& ownerTypes,
+                                     const std::optional<QString>& excluding, int64_t limit) const;
+
+    // Folds passage rows, best first, into one hit per passage.
+    static QList<PassageHit> foldPassages(const QList<std::pair<double, SQLRow>>& rows, int64_t limit);
+
+private:
+    using InUse = LibraryConnection::InUse;
+    SQLiteDatabase& db() const { return connection_.db(); }
+    // searchPassages() with the owner types sorted, under the connection's lock.
+    QList<PassageHit> searchPassagesUnbroken(const QString& match, const QStringList& types,
+                                             const std::optional<QString>& excluding, int64_t limit) const;
+    // searchFilesAcross() under the connection's lock.
+    QList<FileHit> searchFilesAcrossUnbroken(const QStringList& terms, const FileFilter& filter,
+                                             int64_t limit, const QSet<int64_t>& skip) const;
+
+    const LibraryConnection& connection_;
+    const FileRowStore& fileRows_;
+};

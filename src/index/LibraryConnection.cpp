@@ -1,0 +1,49 @@
+#include "LibraryConnection.h"
+
+#include "CountedRanking.h"
+
+LibraryConnection::LibraryConnection(std::shared_ptr<SQLiteDatabase> db, std::optional<QString> damagedCopy)
+    : db_(std::move(db)), damagedCopy_(std::move(damagedCopy)),
+      ownFiles_(std::make_shared<const LibraryFiles>(db_->path())),
+      merger_(std::make_shared<SegmentMerger>(db_))
+{
+    db_->createFullTextFunction("bm25_counted", bm25Counted);
+}
+
+LibraryConnection::InUse::InUse(const LibraryConnection& connection) : connection_(connection)
+{
+    std::lock_guard lock(connection_.mutex_);
+    ++connection_.operations_;
+}
+
+LibraryConnection::InUse::~InUse()
+{
+    std::lock_guard lock(connection_.mutex_);
+    if (--connection_.operations_ == 0)
+        connection_.idle_.notify_all();
+}
+
+std::shared_ptr<SQLiteDatabase> LibraryConnection::current() const
+{
+    std::lock_guard lock(mutex_);
+    return db_;
+}
+
+std::optional<QString> LibraryConnection::damagedCopy() const
+{
+    std::lock_guard lock(mutex_);
+    return damagedCopy_;
+}
+
+void LibraryConnection::adopt(LibraryConnection& library)
+{
+    std::unique_lock lock(mutex_);
+    // The stand-in is empty: what runs on it ends at once.
+    idle_.wait(lock, [this] { return operations_ == 0; });
+    // A reference from db() may still be used by whoever took it.
+    replaced_.push_back(std::move(db_));
+    db_ = std::move(library.db_);
+    damagedCopy_ = std::move(library.damagedCopy_);
+    ownFiles_ = std::move(library.ownFiles_);
+    merger_ = std::move(library.merger_);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "LibraryFiles.h"
+#include "SQLiteDatabase.h"
+#include "SegmentMerger.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The library file the stores work on: its connection, with what belongs to
+// that file (its own files, which are never rows; the merging its writes owe;
+// where a damaged copy of it was set aside at open). Shared by every store of
+// one library.
+//
+// The library file, opened once a window is on screen, takes the place of the
+// stand-in in memory under all the stores at once (adopt()): each operation
+// holds an InUse for its whole length and so runs whole on one connection,
+// the one in place when it began.
+class LibraryConnection {
+public:
+    explicit LibraryConnection(std::shared_ptr<SQLiteDatabase> db, std::optional<QString> damagedCopy = {});
+    LibraryConnection(const LibraryConnection&) = delete;
+    LibraryConnection& operator=(const LibraryConnection&) = delete;
+
+    // Held by every operation for its whole length; one inside another counts twice.
+    class InUse {
+    public:
+        explicit InUse(const LibraryConnection& connection);
+        ~InUse();
+        InUse(const InUse&) = delete;
+        InUse& operator=(const InUse&) = delete;
+
+    private:
+        const LibraryConnection& connection_;
+    };
+
+    // What is in place now: good for as long as the caller holds an InUse.
+    // One that adopt() replaced stays open for the connection's life, so a
+    // reference taken stays good; the statements run on it then reach only
+    // the file replaced.
+    SQLiteDatabase& db() const { return *db_; }
+    SegmentMerger& merger() const { return *merger_; }
+    const LibraryFiles& ownFiles() const { return *ownFiles_; }
+
+    // The same connection, for a caller that keeps it.
+    std::shared_ptr<SQLiteDatabase> current() const;
+    std::optional<QString> damagedCopy() const;
+
+    // Puts `library`'s file in place of this one's. Waits for the operations
+    // running on the connection it replaces; those that begin after it run on
+    // the library.
+    void adopt(LibraryConnection& library);
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable idle_;
+    mutable int operations_ = 0; // guarded by mutex_
+    std::vector<std::shared_ptr<SQLiteDatabase>> replaced_;
+
+    // The four below change only in adopt(), while no operation runs.
+    std::shared_ptr<SQLiteDatabase> db_;
+    std::optional<QString> damagedCopy_;
+    std::shared_ptr<const LibraryFiles> ownFiles_;
+    // Every write of passages outside a transaction ends with its merging.
+    std::shared_ptr<SegmentMerger> merger_;
+};

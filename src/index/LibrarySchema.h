@@ -1,0 +1,28 @@
+#pragma once
+
+class SQLiteDatabase;
+
+// The library database's tables and indexes, and the versions they went
+// through. A library records its version in the file (PRAGMA user_version);
+// one of an earlier version is brought to the current one as it opens.
+class LibrarySchema {
+public:
+    static constexpr int currentVersion = 4;
+
+    // Brings a freshly opened database to the current schema. A library of a
+    // later version than this one knows is taken as current.
+    static void migrate(SQLiteDatabase& db);
+
+    // Each version's step, as migrate() runs it inside its transaction; tests
+    // use them to make a library of an earlier version.
+    static void createV1(SQLiteDatabase& db);
+    static void upgradeToV2(SQLiteDatabase& db);
+    static void upgradeToV3(SQLiteDatabase& db);
+    static void upgradeToV4(SQLiteDatabase& db);
+    // The indexes of the library's listing orders, whatever the version.
+    static void addListingIndexes(SQLiteDatabase& db);
+    // The table of facts about the library as a whole (the version of its
+    // feature prints), made on its first use rather than by a version step:
+    // libraries made before it get it on their first duplicate scan.
+    static void addLibraryFacts(SQLiteDatabase& db);
+};

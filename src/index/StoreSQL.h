@@ -1,0 +1,31 @@
+#pragma once
+
+#include "FileRecord.h"
+#include "SQLValue.h"
+#include "TextState.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// Pieces of SQL text and values that the library's stores all write the same way.
+namespace StoreSQL {
+// The owner type of a file's passages.
+extern const QString fileOwner;
+
+// "?,?,…": `count` parameters for an IN list.
+QString placeholders(qsizetype count);
+// The ids, as a list written into the text: they are integers, so that is safe.
+QString joinIDs(const QList<int64_t>& ids);
+SQLValue stateValue(TextState state);
+// A time as the store keeps it (seconds, to the millisecond), or -1 for none.
+double secondsOrMinusOne(const std::optional<QDateTime>& date);
+
+// That a row still waits for the text of the version a record was read from:
+// the same size, and the same modification time to the millisecond, as an
+// upsert tells an unchanged file. versionBinds() gives its values.
+QString versionTest();
+QList<SQLValue> versionBinds(const FileRecord& read);
+} // namespace StoreSQL
