@@ -76,6 +76,25 @@ bool touchChangesNothing(const SQLRow& row, const FileRecord& record, const QStr
            row.integer(QStringLiteral("is_screenshot")).value_or(0) == (record.isScreenshot ? 1 : 0) &&
            row.string(QStringLiteral("root")) == root;
 }
+
+// The rows of `paths` with `columns`, read with bound parameters in chunks:
+// one statement per chunk instead of one per path.
+QList<SQLRow> rowsOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths)
+{
+    QList<SQLRow> rows;
+    constexpr qsizetype kChunk = 250;
+    for (qsizetype start = 0; start < paths.size(); start += kChunk) {
+        const qsizetype count = std::min(kChunk, paths.size() - start);
+        QList<SQLValue> binds;
+        binds.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            binds.append(SQLValue::text(paths[start + i]));
+        rows += db.query(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM files WHERE path IN (") +
+                             placeholders(count) + QLatin1Char(')'),
+                         binds);
+    }
+    return rows;
+}
 } // namespace
 
 QList<SQLValue> FileRowStore::metadataBinds(const FileRecord& r)
@@ -188,24 +207,16 @@ void FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
 
 QHash<QString, SQLRow> FileRowStore::storedRows(const QList<FileRecord>& records) const
 {
+    QStringList paths;
+    paths.reserve(records.size());
+    for (const FileRecord& record : records)
+        paths.append(record.path);
+    // What upsert() compares a record with.
+    static const QString columns = QStringLiteral("id, path, kind, uti, text_state, size, modified, opened, "
+                                                  "added, source, source_url, is_screenshot, root");
     QHash<QString, SQLRow> rows;
-    constexpr qsizetype kChunk = 250;
-    for (qsizetype start = 0; start < records.size(); start += kChunk) {
-        const qsizetype count = std::min(kChunk, records.size() - start);
-        QList<SQLValue> binds;
-        binds.reserve(count);
-        for (qsizetype i = 0; i < count; ++i)
-            binds.append(SQLValue::text(records[start + i].path));
-        const QList<SQLRow> found =
-            db().query(QStringLiteral("SELECT id, path, kind, uti, text_state, size, modified, opened, "
-                                      "added, source, source_url, is_screenshot, "
-                                      "root "
-                                      "FROM files WHERE path IN (") +
-                           placeholders(count) + QLatin1Char(')'),
-                       binds);
-        for (const SQLRow& row : found)
-            rows.insert(row.string(QStringLiteral("path")).value_or(QString()), row);
-    }
+    for (SQLRow& row : rowsOfPaths(db(), columns, paths))
+        rows.insert(row.string(QStringLiteral("path")).value_or(QString()), std::move(row));
     return rows;
 }
 
@@ -548,30 +559,18 @@ QHash<QString, RecordedHeaders> FileRowStore::recordedHeaders(const QStringList&
 {
     const InUse inUse(connection_);
     QHash<QString, RecordedHeaders> recorded;
-    // Bound parameters in chunks: one statement per chunk instead of one per path.
-    constexpr qsizetype kChunk = 250;
-    for (qsizetype start = 0; start < paths.size(); start += kChunk) {
-        const qsizetype count = std::min(kChunk, paths.size() - start);
-        QList<SQLValue> binds;
-        binds.reserve(count);
-        for (qsizetype i = 0; i < count; ++i)
-            binds.append(SQLValue::text(paths[start + i]));
-        const QList<SQLRow> rows = db().query(
-            QStringLiteral("SELECT path, size, modified, added, width, height, duration, pages FROM files "
-                           "WHERE path IN (") +
-                placeholders(count) + QLatin1Char(')'),
-            binds);
-        for (const SQLRow& row : rows) {
-            RecordedHeaders facts;
-            facts.size = row.integer(QStringLiteral("size")).value_or(-1);
-            facts.modified = row.real(QStringLiteral("modified"));
-            facts.changed = row.real(QStringLiteral("added"));
-            facts.headers.width = row.integer(QStringLiteral("width"));
-            facts.headers.height = row.integer(QStringLiteral("height"));
-            facts.headers.duration = row.real(QStringLiteral("duration"));
-            facts.headers.pages = row.integer(QStringLiteral("pages"));
-            recorded.insert(row.string(QStringLiteral("path")).value_or(QString()), facts);
-        }
+    const QList<SQLRow> rows = rowsOfPaths(
+        db(), QStringLiteral("path, size, modified, added, width, height, duration, pages"), paths);
+    for (const SQLRow& row : rows) {
+        RecordedHeaders facts;
+        facts.size = row.integer(QStringLiteral("size")).value_or(-1);
+        facts.modified = row.real(QStringLiteral("modified"));
+        facts.changed = row.real(QStringLiteral("added"));
+        facts.headers.width = row.integer(QStringLiteral("width"));
+        facts.headers.height = row.integer(QStringLiteral("height"));
+        facts.headers.duration = row.real(QStringLiteral("duration"));
+        facts.headers.pages = row.integer(QStringLiteral("pages"));
+        recorded.insert(row.string(QStringLiteral("path")).value_or(QString()), facts);
     }
     return recorded;
 }
