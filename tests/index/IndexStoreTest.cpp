@@ -556,6 +556,39 @@ TEST(IndexStoreHandover, TheLibraryTakesTheStandInsPlaceOnceWhatRunsOnItHasEnded
               SQLValue::integer(1));
 }
 
+// The stores reach the file through the library, never on their own: one
+// adopt() moves every one of them, and so does moving the library itself.
+TEST(IndexStoreHandover, EveryStoreWorksOnTheFileAdopted)
+{
+    TempDir dir;
+    auto standIn = SQLiteDatabase::open(QStringLiteral(":memory:"));
+    LibrarySchema::migrate(*standIn);
+    IndexStore store(standIn);
+    const QString path = dir.file(QStringLiteral("Ondrel/Library.sqlite"));
+    IndexStore opened(path);
+    IndexStore library(std::move(opened));
+    store.adopt(std::move(library));
+
+    const FileRecord notes = record(QStringLiteral("/r/notes.txt"));
+    store.fileRows().upsert({notes}, QStringLiteral("/r"), 1);
+    const int64_t id = store.fileRows().files(FileFilter{}, FileSort::Name, 1).first().id;
+    EXPECT_TRUE(store.passages().storeText(id, notes, QStringLiteral("minutes of the review"), std::nullopt));
+    store.duplicateFacts().storeFeaturePrint(id, QByteArrayLiteral("print"));
+    EXPECT_EQ(store.duplicateFacts().featurePrints({id}).value(id), QByteArrayLiteral("print"));
+    EXPECT_EQ(store.fullText().searchFiles(QStringLiteral("\"review\""), FileFilter{}, 10).size(), 1);
+    EXPECT_EQ(store.fullText()
+                  .searchPassages(QStringLiteral("\"review\""), {QStringLiteral("file")}, std::nullopt, 10)
+                  .size(),
+              1);
+
+    EXPECT_EQ(standIn->scalar(QStringLiteral("SELECT count(*) FROM files")), SQLValue::integer(0));
+    const auto file = SQLiteDatabase::open(path);
+    EXPECT_EQ(file->scalar(QStringLiteral("SELECT count(*) FROM files WHERE feature_print IS NOT NULL")),
+              SQLValue::integer(1));
+    EXPECT_EQ(file->scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH 'review'")),
+              SQLValue::integer(1));
+}
+
 TEST(IndexStoreTitle, SearchableTitles)
 {
     struct Case {
