@@ -350,6 +350,7 @@ TEST_F(AppModelTest, TheWindowStaysLiveWhileAnOlderLibraryIsUpgraded)
     EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
     EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
     EXPECT_EQ(model->store()
+                  .fullText()
                   .searchPassages(QStringLiteral("\"seeded\""), {QStringLiteral("file")}, std::nullopt, 1000)
                   .size(),
               200);
@@ -398,9 +399,10 @@ TEST_F(AppModelTest, WhatTheScreensAskWhileTheLibraryOpensReadsTheLibrary)
         QList<FileRecord> records;
         for (const QString& path : copies + QStringList{minutes})
             records.append(*IndexerSources::standard().record(path));
-        seeded.upsert(records, library, 1);
+        seeded.fileRows().upsert(records, library, 1);
         const FileRecord notes = indexedIn(seeded, minutes);
-        seeded.storeText(notes.id, notes, QStringLiteral("zephyrine budget minutes"), std::nullopt);
+        seeded.passages().storeText(notes.id, notes, QStringLiteral("zephyrine budget minutes"),
+                                    std::nullopt);
     }
     auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
     const std::shared_ptr<Gate> gate = holdLibraryOpening(*model);

@@ -213,9 +213,10 @@ TEST_F(MeetingsModelTest, AMeetingLeftRecordingIsClosedAtItsLastLineAndWrittenUp
     EXPECT_EQ(*closed.ended, started.addMSecs(64'000));
     ASSERT_TRUE(closed.enhanced) << "written up as a stopped meeting is";
     EXPECT_EQ(closed.title, q("Lease check"));
-    EXPECT_FALSE(library.index
-                     .searchPassages(*FTSQuery::allTerms({q("lease")}, false), {q("transcript")}, std::nullopt, 10)
-                     .isEmpty())
+    EXPECT_FALSE(
+        library.index.fullText()
+            .searchPassages(*FTSQuery::allTerms({q("lease")}, false), {q("transcript")}, std::nullopt, 10)
+            .isEmpty())
         << "its transcript is searchable";
     EXPECT_EQ(stored(notesOnly.id), notesOnly);
     EXPECT_EQ(stored(stopped.id).ended, stopped.ended);

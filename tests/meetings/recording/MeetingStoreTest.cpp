@@ -390,7 +390,7 @@ TEST_F(MeetingStoreTest, ReindexWritesNotesAndTranscriptPassages)
     EXPECT_TRUE(kestrel[0].snippet.contains(q("⟦kestrel⟧"))) << kestrel[0].snippet.toStdString();
     EXPECT_EQ(find("osprey", "transcript").size(), 1);
     EXPECT_TRUE(find("osprey", "note").isEmpty());
-    EXPECT_TRUE(index
+    EXPECT_TRUE(index.fullText()
                     .searchPassages(*FTSQuery::allTerms({q("osprey")}, false), {q("transcript")},
                                     QStringLiteral("m"), 10)
                     .isEmpty());
