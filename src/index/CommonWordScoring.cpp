@@ -118,6 +118,21 @@ SQLValue jsonOfIDs(const QList<int64_t>& ids)
         array.append(qint64(id));
     return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
+
+// The values byRowIDs() tests against, for the passages `ids`.
+QList<SQLValue> rowIDBinds(const QList<int64_t>& ids)
+{
+    return {SQLValue::integer(*std::min_element(ids.begin(), ids.end())), jsonOfIDs(ids)};
+}
+
+QList<int64_t> idsOf(const QList<std::pair<int64_t, double>>& scored)
+{
+    QList<int64_t> ids;
+    ids.reserve(scored.size());
+    for (const auto& [id, score] : scored)
+        ids.append(id);
+    return ids;
+}
 } // namespace
 
 std::optional<QStringList> CommonWordScoring::phrasesOf(const QString& match)
@@ -300,11 +315,9 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassages(const QString&
         }
     }
     if (!older.isEmpty()) {
-        const int64_t first = *std::min_element(older.begin(), older.end());
         read(QStringLiteral("SELECT rowid AS id, ") + score +
                  QStringLiteral(" FROM passages WHERE passages MATCH ? AND ") + byRowIDs(match) + ownerSQL,
-             QList<SQLValue>(counts) << SQLValue::text(match) << SQLValue::integer(first) << jsonOfIDs(older)
-                                     << ownerBinds);
+             QList<SQLValue>(counts) << SQLValue::text(match) << rowIDBinds(older) << ownerBinds);
     }
     std::sort(best.begin(), best.end(), [](const auto& a, const auto& b) {
         return a.second < b.second || (a.second == b.second && a.first < b.first);
@@ -324,13 +337,9 @@ QList<std::pair<double, SQLRow>> CommonWordScoring::searchCommon(const QString& 
         bestPassages(match, scored, limit * 12 * breadth, limit * breadth, nullptr);
     if (best.isEmpty())
         return {};
-    const auto jsonOf = jsonOfIDs;
 
     // Their files, read through the passages' own table by row id.
-    QList<int64_t> ids;
-    for (const auto& [id, score] : best)
-        ids.append(id);
-    QList<SQLValue> binds{jsonOf(ids)};
+    QList<SQLValue> binds{jsonOfIDs(idsOf(best))};
     binds += condition.binds;
     QHash<int64_t, int64_t> fileOf;
     for (const SQLRow& row :
@@ -363,7 +372,6 @@ QList<std::pair<double, SQLRow>> CommonWordScoring::searchCommon(const QString& 
     }
     if (kept.isEmpty())
         return {};
-    const int64_t first = *std::min_element(kept.begin(), kept.end());
     QHash<int64_t, SQLRow> details;
     for (const SQLRow& row :
          db_.query(QStringLiteral("SELECT p.rowid AS passage, p.owner_id AS owner, "
@@ -371,7 +379,7 @@ QList<std::pair<double, SQLRow>> CommonWordScoring::searchCommon(const QString& 
                                   "FROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
                                   "WHERE passages MATCH ? AND ") +
                        byRowIDs(match, QStringLiteral("p.rowid")),
-                   {SQLValue::text(match), SQLValue::integer(first), jsonOf(kept)})) {
+                   QList<SQLValue>{SQLValue::text(match)} + rowIDBinds(kept))) {
         if (const std::optional<int64_t> id = row.integer(QStringLiteral("passage")))
             details.insert(*id, row);
     }
@@ -407,10 +415,7 @@ QList<PassageHit> CommonWordScoring::searchCommonPassages(const QString& match, 
         QList<std::pair<double, SQLRow>> ranked;
         if (best.isEmpty())
             return ranked;
-        QList<int64_t> ids;
-        for (const auto& [id, s] : best)
-            ids.append(id);
-        QList<SQLValue> binds{jsonOfIDs(ids)};
+        QList<SQLValue> binds{jsonOfIDs(idsOf(best))};
         binds += owners.binds;
         QHash<int64_t, QString> keys;
         for (const SQLRow& row :
@@ -437,13 +442,12 @@ QList<PassageHit> CommonWordScoring::searchCommonPassages(const QString& match, 
         }
         if (kept.isEmpty())
             return ranked;
-        const int64_t first = *std::min_element(kept.begin(), kept.end());
         for (const SQLRow& row :
              db_.query(QStringLiteral("SELECT rowid AS id, title, body, owner_type, owner_id, ord,\n"
                                       "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
                                       "FROM passages WHERE passages MATCH ? AND ") +
                            byRowIDs(match),
-                       {SQLValue::text(match), SQLValue::integer(first), jsonOfIDs(kept)}))
+                       QList<SQLValue>{SQLValue::text(match)} + rowIDBinds(kept)))
             ranked.append({scores.value(row.integer(QStringLiteral("id")).value_or(0)), row});
         std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
             return a.first < b.first || (a.first == b.first && a.second.integer(QStringLiteral("id")) <
