@@ -484,11 +484,12 @@ void AppModel::setPreviewURL(const std::optional<QUrl>& url)
 
 void AppModel::pagePreview(const QUrl& url)
 {
-    const QString from = previewURLValue().toLocalFile();
     if (!previewURL_ || url == previewURL_)
         return;
+    // In the stored form of paths, which a name that is not UTF-8 keeps only through NativePath.
+    const QString from = NativePath::fromFileUrl(*previewURL_);
     setPreviewURL(url);
-    emit previewPaged(from, url.toLocalFile());
+    emit previewPaged(from, NativePath::fromFileUrl(url));
 }
 
 void AppModel::setPreviewURLs(const QList<QUrl>& urls)

@@ -28,7 +28,6 @@ const auto kOwnTypes = std::to_array<OwnType>({
     {ContentTypes::installerMetaPackage, QLatin1String("mpkg"), QLatin1String()},
 });
 
-const QLatin1String kOctetStream("application/octet-stream");
 const QLatin1String kPDF("application/pdf");
 const QLatin1String kPlainText("text/plain");
 
@@ -249,7 +248,7 @@ std::optional<QString> ContentTypes::forFileName(const QString& fileName)
             return QString(own->name);
 
     const QMimeType mime = database().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (!mime.isValid() || mime.isDefault() || mime.name() == kOctetStream)
+    if (!mime.isValid() || mime.isDefault() || mime.name() == ContentTypes::unknownContent)
         return std::nullopt;
     return mime.name();
 }
@@ -289,8 +288,7 @@ std::optional<QByteArray> ContentTypes::headOf(const QString& path)
 
 bool ContentTypes::awaitsContent(const FileRecord& record)
 {
-    return record.kind == FileKind::Other && !record.uti && record.size > 0 &&
-           record.size <= largestJudgedByContent;
+    return record.kind == FileKind::Other && !record.uti && judgedByContent(record.size);
 }
 
 namespace {
@@ -344,7 +342,8 @@ std::optional<QString> ContentTypes::forData(const QByteArray& head, const QStri
         const QMimeType found = database().mimeTypeForData(head);
         // The database calls text what merely begins like text, and has no
         // answer for the rest: both are decided here.
-        if (found.isValid() && !found.isDefault() && found.name() != kOctetStream && found.name() != kPlainText)
+        if (found.isValid() && !found.isDefault() && found.name() != ContentTypes::unknownContent &&
+            found.name() != kPlainText)
             magic = found.name();
     }
     if (!rivals.isEmpty()) {

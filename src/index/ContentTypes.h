@@ -60,6 +60,12 @@ inline constexpr qsizetype sniffedBytes = 4096;
 // this size wait for the extraction pass to read their first bytes (forData);
 // a larger one is no text worth the look.
 inline constexpr int64_t largestJudgedByContent = 64LL * 1024 * 1024;
+// Whether a file of `size` bytes is one the extraction pass looks at: an
+// empty one has nothing to tell, and its name's type stands.
+inline bool judgedByContent(int64_t size)
+{
+    return size > 0 && size <= largestJudgedByContent;
+}
 // Whether `record` is such a file, not yet judged by its content.
 bool awaitsContent(const FileRecord& record);
 // The type stored for a file judged by its content and found to be of no

@@ -656,9 +656,9 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
     // A name that gives two types (*.pm: a Perl module or a PageMaker
     // document) says no more than one that gives none: the file is recorded
     // unread, of no type, and its first bytes are read by the extraction
-    // pass (see ContentTypes::awaitsContent). One too large for that look
-    // keeps the type its name stands for.
-    if (!type.rivals.isEmpty() && !package && status.size <= ContentTypes::largestJudgedByContent)
+    // pass (see ContentTypes::awaitsContent). One that pass never looks at
+    // (empty, or too large) keeps the type its name stands for.
+    if (!type.rivals.isEmpty() && !package && ContentTypes::judgedByContent(status.size))
         type = NameTypes::Answer{};
     const std::optional<QString>& contentType = type.contentType;
     const FileKind kind = type.kind;

@@ -1,6 +1,7 @@
 #include "DesktopEntry.h"
 
-#include <QFile>
+#include "RegularFile.h"
+
 #include <QHash>
 
 namespace {
@@ -47,8 +48,8 @@ bool intersects(const QStringList& a, const QStringList& b)
     return false;
 }
 
-// The locale keys to look for, best first: lang_COUNTRY@MODIFIER,
-// lang_COUNTRY, lang@MODIFIER, lang (the order desktop entries are looked up in).
+// The locale keys to look for, best first: lang_COUNTRY, then lang (the
+// order desktop entries are looked up in; a locale here has no @MODIFIER).
 QStringList localeKeys(const QLocale& locale)
 {
     const QString name = locale.name(); // "de_DE", "sr_RS"…
@@ -64,10 +65,14 @@ QStringList localeKeys(const QLocale& locale)
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QLocale& locale, const QStringList& desktops)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // By the path's own bytes, and never a pipe or a device put in an entry's place.
+    const std::optional<RegularFile> file = RegularFile::open(path);
+    if (!file)
         return std::nullopt;
-    return parse(file.read(kLargestEntry), locale, desktops);
+    const std::optional<QByteArray> text = file->read(0, kLargestEntry);
+    if (!text)
+        return std::nullopt;
+    return parse(*text, locale, desktops);
 }
 
 std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text, const QLocale& locale, const QStringList& desktops)

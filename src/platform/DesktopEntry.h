@@ -16,9 +16,9 @@ struct DesktopEntry {
     // link, and OnlyShowIn / NotShowIn agreeing with the current desktops.
     bool shown = true;
 
-    // Reads the "[Desktop Entry]" group of the file at `path` (a few
-    // kilobytes at most are read); none when it cannot be read or has no
-    // such group. `desktops` are the names XDG_CURRENT_DESKTOP lists.
+    // Reads the "[Desktop Entry]" group of the file at `path` (its first
+    // 256 KB at most); none when it cannot be read, is no regular file, or
+    // has no such group. `desktops` are the names XDG_CURRENT_DESKTOP lists.
     static std::optional<DesktopEntry> read(const QString& path, const QLocale& locale, const QStringList& desktops);
     // The same from text, for what was read already.
     static std::optional<DesktopEntry> parse(const QByteArray& text, const QLocale& locale, const QStringList& desktops);

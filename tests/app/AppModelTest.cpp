@@ -1,6 +1,8 @@
 #include "app/AppModel.h"
 #include "index/LibrarySchema.h"
+#include "platform/NativePath.h"
 #include "retrieval/Citation.h"
+#include "support/EmptyLog.h"
 #include "support/Gate.h"
 #include "support/LogCapture.h"
 #include "support/QuietPreferences.h"
@@ -148,6 +150,21 @@ TEST_F(AppModelTest, BuildsTheWholeGraphOverTheDatabaseFile)
     EXPECT_FALSE(model->library().loaded());
 }
 
+// The list Quick Look was opened from finds its rows by their stored paths,
+// which keep a name that is not UTF-8 only in NativePath's form.
+TEST_F(AppModelTest, QuickLookPagingTellsThePathsAsTheLibraryStoresThem)
+{
+    auto model = makeModel();
+    const QString from = NativePath::fromNative(QByteArray("/tmp/caf\xE9.txt"));
+    const QString to = NativePath::fromNative(QByteArray("/tmp/\xFF\xFE.txt"));
+    model->setPreviewURL(NativePath::fileUrl(from));
+    QSignalSpy paged(model.get(), &AppModel::previewPaged);
+    model->pagePreview(NativePath::fileUrl(to));
+    ASSERT_EQ(paged.count(), 1);
+    EXPECT_EQ(paged.at(0).at(0).toString(), from);
+    EXPECT_EQ(paged.at(0).at(1).toString(), to);
+}
+
 TEST_F(AppModelTest, ADatabaseThatCannotBeOpenedFallsBackToMemory)
 {
     database = dir.mkdir(QStringLiteral("a-folder"));
@@ -190,7 +207,7 @@ TEST_F(AppModelTest, ALibraryThatFailsInUseIsToldOnce)
         records.append(r);
     }
     model->store().fileRows().upsert(records, library, 1);
-    model->store().db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_TRUE(emptyLog(model->store().db()));
     QFile(database).resize(8192);
     model->store().db().releaseMemory();
 

@@ -205,6 +205,15 @@ TEST(FileScanner, FilesWhoseNamesSayNothingAreJudgedByTheirFirstBytes)
             EXPECT_FALSE(text) << c.name;
         }
     }
+    // An empty file is never looked at: one whose name gives rival types
+    // keeps the first of them, as a look at no bytes would tell.
+    const std::optional<FileRecord> empty =
+        scanning().scanner.record(dir.write(QStringLiteral("Empty.pm"), QByteArray()));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->uti.has_value());
+    EXPECT_EQ(empty->uti, ContentTypes::forData(QByteArray(),
+                                                ContentTypes::rivalsForFileName(QStringLiteral("Empty.pm"))));
+    EXPECT_FALSE(ContentTypes::awaitsContent(*empty));
     // A walk records them as a single record does, reading none.
     dir.write(QStringLiteral("notes.txt"), QByteArray("\0\0\0", 3));
     const Walked walked = walk(dir.path());

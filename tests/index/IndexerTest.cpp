@@ -1,11 +1,11 @@
 #include "index/Indexer.h"
 
-#include "EmptyLog.h"
 #include "IndexerTestSources.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "index/LibrarySchema.h"
 #include "platform/Unprivileged.h"
+#include "support/EmptyLog.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 

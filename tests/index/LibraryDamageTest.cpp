@@ -1,7 +1,7 @@
 // A library file that is damaged, at open or while it is in use: errors, a
 // copy kept aside and a new library, never a crash.
-#include "EmptyLog.h"
 #include "index/IndexStore.h"
+#include "support/EmptyLog.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -250,7 +250,7 @@ TEST(LibraryDamage, FaultsReachTheHandlerAndStatementErrorsDoNot)
     EXPECT_FALSE(QFile::exists(SQLiteDatabase::damageMarkerPath(path)));
 
     // Overwritten in place under the open connection.
-    store.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_TRUE(emptyLog(store.db()));
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
