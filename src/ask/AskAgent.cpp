@@ -4,6 +4,7 @@
 #include "claude/ClaudeError.h"
 #include "index/DownloadSource.h"
 #include "meetings/recording/MeetingStore.h"
+#include "platform/DisplayLocale.h"
 #include "platform/Graphemes.h"
 #include "platform/StandardLocations.h"
 #include "platform/UserError.h"
@@ -26,35 +27,24 @@ const QString kNoMeeting = QStringLiteral("No meeting with that id.");
 const QString kQueryRequired = QStringLiteral("query is required");
 const QString kUntitled = QStringLiteral("Untitled meeting");
 
-QLocale dateLocale()
-{
-    const QLocale locale;
-    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
-}
-
 // "Sunday, December 13, 2026": the whole date with its weekday, no time.
 QString completeDate(const QDateTime& date)
 {
-    return dateLocale().toString(date.toTimeZone(QTimeZone::systemTimeZone()).date(), QLocale::LongFormat);
+    return DisplayLocale::current().toString(date.toTimeZone(QTimeZone::systemTimeZone()).date(),
+                                             QLocale::LongFormat);
 }
 
 // "Dec 13, 2026 at 9:44 PM".
 QString abbreviatedDateShortTime(const QDateTime& date)
 {
-    const QLocale locale = dateLocale();
-    const QString joint = locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(" ");
-    return DateTexts::abbreviatedDate(date) + joint +
+    const QLocale locale = DisplayLocale::current();
+    return DateTexts::abbreviatedDate(date) + DisplayLocale::dateTimeJoint(locale) +
            locale.toString(date.toTimeZone(QTimeZone::systemTimeZone()).time(), QLocale::ShortFormat);
 }
 
 QString folderText(const QString& path)
 {
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : trimmed.left(slash);
-    return StandardLocations::abbreviatingHome(folder, QDir::homePath());
+    return StandardLocations::abbreviatingHome(StandardLocations::folderOf(path), QDir::homePath());
 }
 
 QString quoted(const QString& text)

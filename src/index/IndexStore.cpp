@@ -92,8 +92,6 @@ IndexStore::IndexStore(std::unique_ptr<LibraryConnection> connection)
       fullText_(std::make_unique<FullTextSearch>(*connection_, *fileRows_))
 {}
 
-IndexStore::~IndexStore() = default;
-
 void IndexStore::adopt(IndexStore&& library)
 {
     connection_->adopt(*library.connection_);

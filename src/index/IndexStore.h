@@ -39,7 +39,6 @@ public:
     IndexStore(IndexStore&& other) noexcept = default;
     // Only for a store that nothing uses yet; adopt() replaces the connection of one in use.
     IndexStore& operator=(IndexStore&& other) noexcept = default;
-    ~IndexStore();
 
     // The connection in place now. One that adopt() replaced stays open for
     // the store's life, so the reference stays good; the statements run on it

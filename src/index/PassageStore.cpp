@@ -168,21 +168,15 @@ void PassageStore::storeTexts(const QList<FileText>& texts, const std::function<
 
 qsizetype PassageStore::storeTextUnits(const QList<FileText>& texts)
 {
-    static const Cached update(QStringLiteral(
-        "UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?"));
-    static const Cached updateVersion(
-        QStringLiteral(
-            "UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages) WHERE id = ?") +
-        versionTest());
+    static const QString set =
+        QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages)");
+    static const QString told = QStringLiteral(", kind = ?, uti = ?");
+    static const QString byID = QStringLiteral(" WHERE id = ?");
+    static const Cached update(set + byID);
+    static const Cached updateVersion(set + byID + versionTest());
     // A file judged by its first bytes takes the kind and type they told with its text.
-    static const Cached updateTold(
-        QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, "
-                       "pages = COALESCE(?, pages), kind = ?, uti = ? WHERE id = ?"));
-    static const Cached updateToldVersion(
-        QStringLiteral(
-            "UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages), kind = ?, "
-            "uti = ? WHERE id = ?") +
-        versionTest());
+    static const Cached updateTold(set + told + byID);
+    static const Cached updateToldVersion(set + told + byID + versionTest());
     QList<const FileText*> kept;
     QStringList owners;
     for (const FileText& text : texts) {

@@ -7,11 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHashFunctions>
 #include <atomic>
-#include <cmath>
 #include <condition_variable>
-#include <limits>
 #include <thread>
 
 namespace {

@@ -5,8 +5,6 @@
 #include "SQLiteError.h"
 #include "platform/Cancellation.h"
 
-#include <QByteArray>
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -16,10 +14,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <type_traits>
 #include <unordered_map>
-#include <variant>
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -7,7 +7,6 @@
 #include "platform/NativePath.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>

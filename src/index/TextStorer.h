@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IndexStore.h"
+#include "PassageStore.h"
 
 #include <QList>
 #include <QSet>

@@ -14,6 +14,11 @@ QVariant FileListModel::fileAt(int row) const
     return QVariant::fromValue(FileItem(files_.at(row)));
 }
 
+QVariantList FileListModel::allFiles() const
+{
+    return FileItem::items(files_);
+}
+
 const FileRecord* FileListModel::record(const QModelIndex& index) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= files_.size())

@@ -20,6 +20,8 @@ public:
     const QList<FileRecord>& files() const { return files_; }
     // The file of `row` as a FileItem; an empty one outside the list.
     Q_INVOKABLE QVariant fileAt(int row) const;
+    // Every file of the list as FileItems, for the context menu's "all".
+    Q_INVOKABLE QVariantList allFiles() const;
 
 protected:
     // The file of `index`; null for an index outside the list.

@@ -167,11 +167,6 @@ QVariantList LibraryBrowserModel::selectedItems() const
     return FileItem::items(selectedFiles());
 }
 
-QVariantList LibraryBrowserModel::allItems() const
-{
-    return FileItem::items(files_);
-}
-
 QVariantList LibraryBrowserModel::menuItems(int row) const
 {
     if (row < 0 || row >= files_.size())
@@ -426,17 +421,7 @@ void LibraryBrowserModel::reload()
 void LibraryBrowserModel::publish(Listing listing)
 {
     const QString summaryBefore = summary();
-    const auto sameApps = [&] {
-        if (listing.apps.size() != apps_.size())
-            return false;
-        for (auto it = listing.apps.cbegin(); it != listing.apps.cend(); ++it) {
-            const auto now = apps_.constFind(it.key());
-            if (now == apps_.constEnd() || now->name != it->name || now->icon != it->icon)
-                return false;
-        }
-        return true;
-    };
-    const bool filesDiffer = listing.files != files_ || !sameApps();
+    const bool filesDiffer = listing.files != files_ || listing.apps != apps_;
     if (filesDiffer) {
         beginResetModel();
         files_ = std::move(listing.files);

@@ -104,7 +104,6 @@ public:
     // The loaded files whose ids are selected, in list order.
     QList<FileRecord> selectedFiles() const;
     Q_INVOKABLE QVariantList selectedItems() const;
-    Q_INVOKABLE QVariantList allItems() const;
     // The files of `row` a context menu acts on: the selection when the row is in it, else the row alone.
     Q_INVOKABLE QVariantList menuItems(int row) const;
     // Opens these rows' files in their default applications, in list order.
@@ -199,6 +198,7 @@ private:
     struct AppFace {
         QString name;
         QString icon;
+        bool operator==(const AppFace&) const = default;
     };
     struct Listing {
         QList<FileRecord> files;

@@ -103,7 +103,7 @@ GridView {
         }
         TapHandler {
             acceptedButtons: Qt.RightButton
-            onTapped: menu.openFor(Views.contextMenu(grid.browser.menuItems(cell.index), grid.browser.allItems()))
+            onTapped: menu.openFor(Views.contextMenu(grid.browser.menuItems(cell.index), grid.browser.allFiles()))
         }
     }
 }

@@ -46,7 +46,7 @@ Item {
     }
 
     function showMenu(row) {
-        menu.openFor(Views.contextMenu(table.browser.menuItems(row), table.browser.allItems()))
+        menu.openFor(Views.contextMenu(table.browser.menuItems(row), table.browser.allFiles()))
     }
 
     objectName: "libraryTable"

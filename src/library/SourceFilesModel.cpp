@@ -98,8 +98,3 @@ void SourceFilesModel::setSelectedFileID(std::optional<int64_t> id)
         emit dataChanged(index(0), index(int(files_.size()) - 1), {SelectedRole});
     emit selectedFileChanged();
 }
-
-QVariantList SourceFilesModel::allFiles() const
-{
-    return FileItem::items(files_);
-}

@@ -46,7 +46,6 @@ public:
     std::optional<int64_t> selectedFileID() const { return selectedFileID_; }
     double selectedFileNumber() const { return selectedFileID_ ? double(*selectedFileID_) : -1; }
     void setSelectedFileID(std::optional<int64_t> id);
-    Q_INVOKABLE QVariantList allFiles() const;
 
 signals:
     void filesChanged();

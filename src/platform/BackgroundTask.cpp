@@ -37,6 +37,12 @@ QThreadPool* serial()
     return &named.pool;
 }
 
+QThreadPool* preview()
+{
+    static NamedPool named("Ondrel preview", 1);
+    return &named.pool;
+}
+
 UtilityThreadPool& utility()
 {
     static UtilityThreadPool pool(1);

@@ -95,6 +95,9 @@ QThreadPool* lengthy();
 // One thread: its jobs run one at a time in the order they were started, so
 // their results arrive in that order too.
 QThreadPool* serial();
+// One thread, as serial(), for Quick Look's reads alone: a slow one (a long
+// PDF's text) never holds up the inspector's, nor theirs it.
+QThreadPool* preview();
 // One thread at a lowered CPU and I/O priority, for work the user did not ask
 // to wait for.
 UtilityThreadPool& utility();
@@ -294,7 +297,6 @@ public:
     // The number of the latest job; 0 before the first.
     uint64_t latest() const { return *latest_; }
     void wait() const { group_.wait(); }
-    bool isIdle() const { return group_.isIdle(); }
 
 private:
     // Shared with the jobs' `done` calls, which may be queued after this goes.

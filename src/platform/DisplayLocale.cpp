@@ -21,8 +21,13 @@ QString DisplayLocale::longDateShortTime(const QDateTime& date, const QLocale& l
 {
     const QLocale used = effective(locale);
     const QDateTime local = date.toTimeZone(zone);
-    const QString joint = used.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(" ");
-    return used.toString(local.date(), QLocale::LongFormat) + joint + used.toString(local.time(), QLocale::ShortFormat);
+    return used.toString(local.date(), QLocale::LongFormat) + dateTimeJoint(used) +
+           used.toString(local.time(), QLocale::ShortFormat);
+}
+
+QString DisplayLocale::dateTimeJoint(const QLocale& locale)
+{
+    return locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(" ");
 }
 
 void DisplayLocale::apply()

@@ -27,4 +27,7 @@ QString identifier();
 // `locale`, read in `zone`: "Thursday, March 5, 2026 at 6:53 AM". Qt knows no
 // joint pattern; English joins the two with "at", other languages with a space.
 QString longDateShortTime(const QDateTime& date, const QLocale& locale, const QTimeZone& zone);
+// What stands between a date and its time in `locale` (effective already):
+// " at " in English, else a space.
+QString dateTimeJoint(const QLocale& locale);
 } // namespace DisplayLocale

@@ -6,7 +6,6 @@
 #include "UserError.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -48,3 +48,16 @@ QString StandardLocations::abbreviatingHome(const QString& path, const QString& 
         return QLatin1Char('~') + path.mid(root.size());
     return path;
 }
+
+QString StandardLocations::folderOf(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    if (slash == 0)
+        return QStringLiteral("/");
+    return trimmed.left(slash);
+}

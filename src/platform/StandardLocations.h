@@ -15,4 +15,6 @@ QString downloads();
 // `path` with the folder `home` written as "~", only where `home` ends at a
 // path boundary ("/home/ann" never shortens "/home/annabel").
 QString abbreviatingHome(const QString& path, const QString& home);
+// The folder that holds `path`: "/" for an item at the top, empty for a bare name.
+QString folderOf(const QString& path);
 } // namespace StandardLocations

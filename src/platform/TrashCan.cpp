@@ -36,18 +36,18 @@ void fail(TrashCan::Failure* failure, const QString& description, int error = 0)
 }
 
 // A folder of ours at `path`: made 0700 when missing; it must be a real folder
-// (no link) and, where `owned`, belong to this user.
-bool ownFolder(const QByteArray& path, bool owned)
+// (no link) and belong to this user.
+bool ownFolder(const QByteArray& path)
 {
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (!owned || st.st_uid == ::getuid());
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
 std::optional<TrashCan::Folder> usable(const QByteArray& path, const QByteArray& topFolder)
 {
-    if (!ownFolder(path + "/files", true) || !ownFolder(path + "/info", true))
+    if (!ownFolder(path + "/files") || !ownFolder(path + "/info"))
         return std::nullopt;
     return TrashCan::Folder{path, topFolder};
 }
@@ -157,13 +157,13 @@ std::optional<TrashCan::Folder> TrashCan::ofTopFolder(const QByteArray& topFolde
     if (::lstat((base + "/.Trash").constData(), &shared) == 0 && S_ISDIR(shared.st_mode) &&
         (shared.st_mode & S_ISVTX)) {
         const QByteArray own = base + "/.Trash/" + uid;
-        if (ownFolder(own, true)) {
+        if (ownFolder(own)) {
             if (std::optional<Folder> folder = usable(own, top))
                 return folder;
         }
     }
     const QByteArray own = base + "/.Trash-" + uid;
-    if (ownFolder(own, true)) {
+    if (ownFolder(own)) {
         if (std::optional<Folder> folder = usable(own, top))
             return folder;
     }

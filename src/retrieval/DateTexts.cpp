@@ -5,11 +5,6 @@
 #include <QRegularExpression>
 
 namespace {
-QLocale effective(const QLocale& locale)
-{
-    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
-}
-
 // The locale's long date format without its weekday and with abbreviated
 // month names ("MMM d, yyyy" in English).
 QString abbreviatedFormat(const QLocale& locale)
@@ -24,7 +19,7 @@ QString abbreviatedFormat(const QLocale& locale)
 
 QString DateTexts::abbreviatedDate(const QDateTime& date, const QLocale& locale, const QTimeZone& zone)
 {
-    const QLocale used = effective(locale);
+    const QLocale used = DisplayLocale::effective(locale);
     return used.toString(date.toTimeZone(zone).date(), abbreviatedFormat(used));
 }
 

@@ -7,7 +7,6 @@
 #include "index/IndexStore.h"
 #include "platform/Graphemes.h"
 #include "platform/StandardLocations.h"
-#include "views/FileResultRow.h"
 
 #include <QDir>
 #include <QHashFunctions>
@@ -139,7 +138,7 @@ std::optional<RetrievedPassage> LibraryRetriever::passage(const PassageHit& hit,
 
 QString LibraryRetriever::fileDetail(const FileRecord& file)
 {
-    QString detail = withTilde(FileResultRow::folderOf(file.path));
+    QString detail = withTilde(StandardLocations::folderOf(file.path));
     if (file.modified && file.modified->isValid())
         detail += kSeparator + DateTexts::abbreviatedDate(*file.modified);
     return detail;

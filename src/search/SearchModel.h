@@ -84,7 +84,7 @@ public:
     const QList<FileHit>& ranked() const { return ranked_->hits(); }
     QList<FileHit> otherResults() const;
     // The results as the screen lists them: the best matches, then the others.
-    QList<FileHit> listed() const { return ranked() + otherResults(); }
+    QList<FileHit> listed() const { return ranked() + otherResults_->hits(); }
     // The listed hit of a file, by id or by path; undefined when it isn't listed.
     Q_INVOKABLE QVariant listedHit(double fileID) const;
     Q_INVOKABLE QVariant listedHitAtPath(const QString& path) const;

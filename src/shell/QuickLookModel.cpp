@@ -117,7 +117,7 @@ void QuickLookModel::follow()
                     if (outcome.ok())
                         setContent(outcome.get());
                 },
-                TaskPools::serial());
+                TaskPools::preview());
         }
     }
     emit fileChanged();

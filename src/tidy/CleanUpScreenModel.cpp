@@ -7,6 +7,7 @@
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "platform/FileStatus.h"
+#include "platform/StandardLocations.h"
 #include "platform/UserError.h"
 #include "views/FileActions.h"
 #include "views/FileItem.h"
@@ -147,7 +148,7 @@ QString CleanUpScreenModel::confirmMessage(int64_t bytes)
 QString CleanUpScreenModel::rowDetail(const FileRecord& file, const QString& home, const QDateTime& now)
 {
     const std::optional<QDateTime>& used = file.opened ? file.opened : file.added ? file.added : file.modified;
-    return FileResultRow::abbreviatingWithTilde(FileResultRow::folderOf(file.path), home) +
+    return FileResultRow::abbreviatingWithTilde(StandardLocations::folderOf(file.path), home) +
            QStringLiteral(" \u00b7 last used ") + Theme::relativeDate(used, now);
 }
 

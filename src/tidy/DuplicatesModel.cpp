@@ -397,8 +397,6 @@ void DuplicatesModel::moveToTrash()
         },
         [this, requested](TaskOutcome<DuplicateScanner::TrashCheck>& checked) {
             const DuplicateScanner::TrashCheck& check = checked.get();
-            if (lifetime_.isCancelled())
-                return;
             // The check took its time; a file or its keeper may have
             // changed since. Each is looked at again right before it moves.
             int changedSince = 0;

@@ -1,6 +1,7 @@
 #include "DuplicatesScreenModel.h"
 #include "ListedFile.h"
 
+#include "platform/StandardLocations.h"
 #include "views/FileActions.h"
 #include "views/FileItem.h"
 #include "views/FileResultRow.h"
@@ -42,7 +43,10 @@ DuplicatesScreenModel::DuplicatesScreenModel(const TidyHost& host, QObject* pare
     connect(&model, &DuplicatesModel::trashFinished, this, &DuplicatesScreenModel::trashFinished);
     clock_.setInterval(60'000);
     connect(&clock_, &QTimer::timeout, this, [this] {
-        rebuildGroups();
+        // A tile's date names the day, not the minute: the groups are made
+        // again only once the day has turned.
+        if (now_().toLocalTime().date() != tilesDay_)
+            rebuildGroups();
         emit subtitleChanged();
     });
     clock_.start();
@@ -161,7 +165,7 @@ QVariantList DuplicatesScreenModel::tiles(const DuplicateGroup& group, const QDa
             {QStringLiteral("file"), QVariant::fromValue(FileItem(file))},
             {QStringLiteral("name"), file.name},
             {QStringLiteral("folder"),
-             FileResultRow::abbreviatingWithTilde(FileResultRow::folderOf(file.path), home_)},
+             FileResultRow::abbreviatingWithTilde(StandardLocations::folderOf(file.path), home_)},
             {QStringLiteral("date"), tileDate(file, now)},
         });
     }
@@ -175,6 +179,7 @@ void DuplicatesScreenModel::rebuildGroups()
     // dates, and a date's text moves on with the clock. Rows that come out
     // the same are left as they are.
     const QDateTime now = now_();
+    tilesDay_ = now.toLocalTime().date();
     QList<QVariantMap> rows;
     for (const DuplicateGroup& group : model.groups()) {
         const QString id = group.id();

@@ -120,4 +120,6 @@ private:
     // midnight.
     QTimer clock_;
     Clock now_ = [] { return QDateTime::currentDateTime(); };
+    // The local day the tiles' dates were written for.
+    QDate tilesDay_;
 };

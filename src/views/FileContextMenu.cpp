@@ -1,6 +1,7 @@
 #include "FileContextMenu.h"
 
 #include "FileResultRow.h"
+#include "platform/StandardLocations.h"
 
 #include <QUrl>
 #include <QVariantMap>
@@ -68,7 +69,7 @@ QList<FileContextMenu::Entry> FileContextMenu::entries(const QList<FileRecord>& 
 
 QString FileContextMenu::folderToPin(const FileRecord& file)
 {
-    return FileResultRow::folderOf(file.path);
+    return StandardLocations::folderOf(file.path);
 }
 
 QVariantList FileContextMenu::entryMaps() const

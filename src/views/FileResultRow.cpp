@@ -57,22 +57,9 @@ QString FileResultRow::abbreviatingWithTilde(const QString& path, const QString&
     return StandardLocations::abbreviatingHome(NativePath::displayed(path), home);
 }
 
-QString FileResultRow::folderOf(const QString& path)
-{
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QString();
-    if (slash == 0)
-        return QStringLiteral("/");
-    return trimmed.left(slash);
-}
-
 QString FileResultRow::subtitle(const FileRecord& file, const QString& home, const QDateTime& now)
 {
     const QString separator = QStringLiteral("  \u00B7  ");
-    return abbreviatingWithTilde(folderOf(file.path), home) + separator + Formatters::fileSize(file.size) +
-           separator + Theme::relativeDate(file.recencyDate(), now);
+    return abbreviatingWithTilde(StandardLocations::folderOf(file.path), home) + separator +
+           Formatters::fileSize(file.size) + separator + Theme::relativeDate(file.recencyDate(), now);
 }

@@ -30,9 +30,6 @@ QString snippetText(const QString& snippet, const QColor& primary);
 // itself is "~"), else unchanged.
 QString abbreviatingWithTilde(const QString& path, const QString& home);
 
-// The path without its last component: "/a/b.pdf" gives "/a", "/b.pdf" gives "/".
-QString folderOf(const QString& path);
-
 // "~/Documents  ·  1.2 MB  ·  Today, 3:42 PM": the folder holding the file,
 // its size and its modification date ("—" when it has none).
 QString subtitle(const FileRecord& file, const QString& home,

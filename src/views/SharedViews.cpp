@@ -175,7 +175,7 @@ QString SharedViews::kindIconSource(const QString& kind, double size, bool dark,
 
 QString SharedViews::appIconSource(const QString& icon, double size, double scale) const
 {
-    if (icon.isEmpty() || !std::isfinite(size) || size <= 0 || ViewImageProvider::appIcon(icon, 1).isNull())
+    if (icon.isEmpty() || !std::isfinite(size) || size <= 0 || !ViewImageProvider::hasAppIcon(icon))
         return {};
     const int pixels = int(std::ceil(size * (std::isfinite(scale) && scale > 0 ? scale : 1)));
     return QStringLiteral("image://views/appicon/%1/%2")

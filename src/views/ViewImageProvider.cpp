@@ -95,6 +95,13 @@ QImage ViewImageProvider::cardShadow(double cornerRadius, double blurRadius, dou
                                            std::clamp(blurRadius, 0.0, 200.0), shade);
 }
 
+bool ViewImageProvider::hasAppIcon(const QString& icon)
+{
+    // A theme's icon is known by name without drawing it; a file is drawn
+    // once, to tell a picture from a file that is none.
+    return QDir::isAbsolutePath(icon) ? !appIcon(icon, 1).isNull() : QIcon::hasThemeIcon(icon);
+}
+
 QImage ViewImageProvider::appIcon(const QString& icon, int pixels)
 {
     QIcon found;

@@ -34,6 +34,8 @@ public:
     // path names), `pixels` square; null when there is none. Reads the
     // theme through QIcon: the GUI thread only.
     static QImage appIcon(const QString& icon, int pixels);
+    // Whether appIcon() finds an icon for `icon`, without drawing a theme's.
+    static bool hasAppIcon(const QString& icon);
     // The border widths of that nine-patch.
     static int cardShadowBorder(double cornerRadius, double blurRadius);
 

@@ -8,10 +8,7 @@
 #include "support/TestRecords.h"
 #include "support/Waiting.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -140,8 +140,8 @@ TEST_F(QuickLookTest, PlaysAMovieAndASoundWithoutASoundDevice)
 TEST_F(QuickLookTest, PlaysAMovieAndASoundThroughASoundDevice)
 {
     const PrivatePulseServer& pulse = PrivatePulseServer::ready();
-    if (!pulse.error().isEmpty())
-        GTEST_SKIP() << "no PulseAudio server: " << pulse.error().toStdString();
+    ASSERT_TRUE(pulse.error().isEmpty())
+        << "no PulseAudio server (scripts/setup installs it): " << pulse.error().toStdString();
     playsAMovieAndASound();
 }
 
@@ -158,8 +158,8 @@ void QuickLookTest::playsAMovieAndASound()
                                                    arguments);
         return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
     };
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed (scripts/setup installs it)";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        << "ffmpeg is not installed (scripts/setup installs it)";
     ASSERT_TRUE(make({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15:duration=2", "-f", "lavfi", "-i",
                       "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
                       "-shortest", movie}));

@@ -6,6 +6,7 @@
 #include "platform/FileManager.h"
 #include "platform/NativePath.h"
 #include "support/ByteNames.h"
+#include "support/TestEnvironment.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -14,27 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-// The desktop's data folder (and so the home Trash) inside the test's folder.
-class ScopedDataHome {
-public:
-    explicit ScopedDataHome(const QString& path)
-        : previous_(qgetenv("XDG_DATA_HOME")), hadPrevious_(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", path.toUtf8());
-    }
-    ~ScopedDataHome()
-    {
-        if (hadPrevious_)
-            qputenv("XDG_DATA_HOME", previous_);
-        else
-            qunsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    QByteArray previous_;
-    bool hadPrevious_;
-};
-
 std::optional<FileRecord> recordAt(IndexStore& store, const QString& path)
 {
     for (const FileRecord& file : store.fileRows().files(FileFilter(), FileSort::Name, 1000)) {
@@ -101,7 +81,8 @@ TEST(ByteNamedFilesTest, ANameThatIsNoTextIsRecordedFoundHashedAndTrashedByItsBy
     EXPECT_TRUE(NativePath::fileUrl(odd).toEncoded().endsWith("/old%FE/budget%FF.pdf"));
 
     // Trashed by its real bytes.
-    const ScopedDataHome data(folder.dir().file(QStringLiteral("data")));
+    // The desktop's data folder (and so the home Trash) inside the test's folder.
+    const ScopedEnvironment data("XDG_DATA_HOME", folder.dir().file(QStringLiteral("data")).toUtf8());
     QString trashed;
     ASSERT_TRUE(FileManager::moveToTrash(odd, &trashed));
     EXPECT_FALSE(ByteNames::exists(odd));

@@ -9,11 +9,8 @@
 #include "support/TestRecords.h"
 #include "support/Waiting.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,6 +1,7 @@
-#include "ViewFixtures.h"
-#include "support/QtPrinters.h"
 #include "views/FileResultRow.h"
+#include "ViewFixtures.h"
+#include "platform/StandardLocations.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +54,10 @@ TEST(FileResultRowTest, SnippetTextIsEscapedAndBoldsMatchesInThePrimaryColour)
 TEST(FileResultRowTest, FoldersAbbreviateTheHomeFolder)
 {
     const QString home = QStringLiteral("/home/ana");
-    EXPECT_EQ(FileResultRow::folderOf(QStringLiteral("/home/ana/Documents/a.pdf")), QStringLiteral("/home/ana/Documents"));
-    EXPECT_EQ(FileResultRow::folderOf(QStringLiteral("/a.pdf")), QStringLiteral("/"));
-    EXPECT_EQ(FileResultRow::folderOf(QStringLiteral("a.pdf")), QString());
+    EXPECT_EQ(StandardLocations::folderOf(QStringLiteral("/home/ana/Documents/a.pdf")),
+              QStringLiteral("/home/ana/Documents"));
+    EXPECT_EQ(StandardLocations::folderOf(QStringLiteral("/a.pdf")), QStringLiteral("/"));
+    EXPECT_EQ(StandardLocations::folderOf(QStringLiteral("a.pdf")), QString());
     EXPECT_EQ(FileResultRow::abbreviatingWithTilde(QStringLiteral("/home/ana"), home), QStringLiteral("~"));
     EXPECT_EQ(FileResultRow::abbreviatingWithTilde(QStringLiteral("/home/ana/Documents"), home),
               QStringLiteral("~/Documents"));

@@ -62,9 +62,9 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: recordButton.bottom
-        anchors.leftMargin: 14
-        anchors.rightMargin: 14
-        anchors.topMargin: visible ? 10 : 0
+        anchors.leftMargin: Theme.spacingWide
+        anchors.rightMargin: Theme.spacingWide
+        anchors.topMargin: visible ? Theme.spacingRelaxed : 0
         height: visible ? implicitHeight : 0
         visible: Meetings.listError.length > 0
         text: Meetings.listError

@@ -1,5 +1,6 @@
 #include "MeetingTexts.h"
 
+#include "platform/DisplayLocale.h"
 #include "views/Formatters.h"
 #include "views/Theme.h"
 
@@ -75,10 +76,8 @@ QString durationSuffix(const Meeting& meeting)
 QString subtitle(const Meeting& meeting, const QLocale& locale, const QTimeZone& zone)
 {
     const QLocale used = DisplayLocale::effective(locale);
-    // Qt has no joint date-and-time pattern; English joins the two with "at".
-    const QString joint = used.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(" ");
-    QString text = weekdayDayMonth(meeting.started.toTimeZone(zone).date(), used) + joint +
-                   shortTime(meeting.started, used, zone);
+    QString text = weekdayDayMonth(meeting.started.toTimeZone(zone).date(), used) +
+                   DisplayLocale::dateTimeJoint(used) + shortTime(meeting.started, used, zone);
     if (meeting.ended)
         text += QStringLiteral(" ") + durationSuffix(meeting);
     return text;

@@ -391,7 +391,8 @@ void MeetingRecorder::emitLine(TranscriptSegment line)
         qCWarning(meetingsLog).noquote() << "A transcript line of meeting" << line.meetingID << "at" << line.start
                                          << "s couldn't be stored:" << description;
         unsaved_.append(line);
-        setWarning(unsavedLinesWarning(unsaved_.size(), description));
+        unsavedWarning_ = unsavedLinesWarning(unsaved_.size(), description);
+        setWarning(unsavedWarning_);
     }
     emit segmentStored(line);
 }
@@ -400,7 +401,8 @@ void MeetingRecorder::storeUnsaved()
 {
     if (unsaved_.isEmpty())
         return;
-    const std::optional<QString> ours = warning_;
+    // Cleared below only while it is still the one these lines gave.
+    const bool oursShown = warning_ == unsavedWarning_;
     QList<TranscriptSegment> failed;
     QString description;
     for (const TranscriptSegment& line : std::as_const(unsaved_)) {
@@ -414,7 +416,7 @@ void MeetingRecorder::storeUnsaved()
     unsaved_ = failed;
     if (failed.isEmpty()) {
         qCInfo(meetingsLog) << "Transcript lines that had failed to store are stored now.";
-        if (ours && ours->contains(QStringLiteral(" couldn't be saved (")))
+        if (oursShown)
             setWarning(std::nullopt);
         return;
     }

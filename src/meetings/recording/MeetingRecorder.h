@@ -181,4 +181,6 @@ private:
     QList<Held> heldMine_;
     // Lines of this recording whose storing failed, kept to store again at stop.
     QList<TranscriptSegment> unsaved_;
+    // The warning the latest of them gave.
+    QString unsavedWarning_;
 };

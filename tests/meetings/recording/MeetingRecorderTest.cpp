@@ -4,6 +4,7 @@
 
 #include "index/IndexStore.h"
 #include "platform/SpeechDecoder.h"
+#include "support/LogCapture.h"
 #include "support/PrivatePulseServer.h"
 #include "support/SpeechAudio.h"
 #include "support/TempDir.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -353,18 +353,14 @@ TEST_F(MeetingRecorderTest, ALineThatFailsToSaveIsSaidLoggedAndSavedAgainAtTheSt
     // The library refuses new lines for a while, as a full disk would.
     index.db().exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON segments "
                                    "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
-    static QStringList logged;
-    logged.clear();
-    // The category is off by default, as every subsystem's log is.
-    QLoggingCategory::setFilterRules(QStringLiteral("ondrel.meetings=true"));
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext& context, const QString& message) {
-            if (QLatin1String(context.category) == QLatin1String("ondrel.meetings"))
-                logged.append(message);
-        });
-    recorder->handle(TranscriptUpdate{Speaker::Them, QStringLiteral("the lease ends in june"), true, 1, 3});
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QString());
+    QStringList logged;
+    {
+        // The category is off by default, as every subsystem's log is.
+        const LogCapture log("ondrel.meetings");
+        recorder->handle(
+            TranscriptUpdate{Speaker::Them, QStringLiteral("the lease ends in june"), true, 1, 3});
+        logged = log.captured();
+    }
 
     ASSERT_EQ(delivered.size(), 1);
     EXPECT_EQ(delivered.first().id, 0) << "the line is still shown";
