@@ -482,7 +482,7 @@ void AppModel::setPreviewURL(const std::optional<QUrl>& url)
     emit previewURLChanged();
 }
 
-void AppModel::pagePreview(const QUrl& url)
+void AppModel::pagePreview(QUrl url)
 {
     if (!previewURL_ || url == previewURL_)
         return;

@@ -222,7 +222,9 @@ public:
     void setPreviewURLs(const QList<QUrl>& urls);
     // Quick Look paged on to `url` of its list: the preview moves, and the
     // list it was opened from moves its selection along (`previewPaged`).
-    void pagePreview(const QUrl& url);
+    // Taken by value: callers page to an entry of the very list that moving
+    // the preview replaces.
+    void pagePreview(QUrl url);
 
     bool showOnboarding() const { return showOnboarding_; }
     void setShowOnboarding(bool value);
