@@ -1,7 +1,9 @@
 #include "SpeechDecoder.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/ckd_alloc.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/ngram_model.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +46,10 @@ bool isWord(const char* word)
 // utterance and a changed hypothesis are noticed promptly.
 constexpr size_t kChunkSamples = SpeechDecoder::kSampleRate / 10;
 constexpr int64_t kPartialInterval = SpeechDecoder::kSampleRate * 3 / 10;
+
+// The engine's name for the search it makes from the language model given
+// when the decoder is made.
+constexpr const char* kSearch = "_default";
 
 } // namespace
 
@@ -128,6 +134,37 @@ SpeechDecoder::~SpeechDecoder()
     }
     if (config_)
         cmd_ln_free_r(config_);
+}
+
+double SpeechDecoder::pronouncedShare() const
+{
+    // The search keeps its language models in a set whose own words are
+    // already those of the dictionary; the models inside keep their own. The
+    // search is named, not asked for: asking leaks a little each time.
+    ngram_model_t* models = ps_get_lm(decoder_, kSearch);
+    if (!models)
+        return 0;
+    int64_t words = 0;
+    int64_t pronounced = 0;
+    ngram_model_set_iter_t* each = ngram_model_set_iter(models);
+    for (; each; each = ngram_model_set_iter_next(each)) {
+        const char* name = nullptr;
+        ngram_model_t* languageModel = ngram_model_set_iter_model(each, &name);
+        const auto count = int32(ngram_model_get_counts(languageModel)[0]);
+        for (int32 id = 0; id < count; ++id) {
+            const char* word = ngram_word(languageModel, id);
+            // The sentence marks are the model's own, not words.
+            if (!word || word[0] == '<')
+                continue;
+            ++words;
+            if (char* pronunciation = ps_lookup_word(decoder_, word)) {
+                ++pronounced;
+                ckd_free(pronunciation);
+            }
+        }
+    }
+    ngram_model_set_iter_free(each);
+    return words == 0 ? 0 : double(pronounced) / double(words);
 }
 
 void SpeechDecoder::process(const float* samples, size_t count, const Report& report)

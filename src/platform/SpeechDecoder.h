@@ -87,6 +87,11 @@ public:
     // Seconds of audio given so far.
     double secondsProcessed() const { return double(samplesProcessed_) / kSampleRate; }
 
+    // The share of the language model's words that the dictionary can
+    // pronounce: 1 for an intact model. A word without a pronunciation can
+    // never be heard, so a dictionary cut short loads but transcribes less.
+    double pronouncedShare() const;
+
 private:
     void processChunk(const int16_t* samples, size_t count, const Report& report);
     void endUtterance(const Report& report);

@@ -2,6 +2,7 @@
 #include "support/SpeechAudio.h"
 #include "support/TempDir.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,4 +156,21 @@ TEST(SpeechDecoder, CutsUnbrokenSpeechAndEndsTheLastUtteranceAtFinish)
     const qsizetype reported = results.size();
     decoder.finish([&](const RecognizedSpeech& r) { results.append(r); });
     EXPECT_EQ(results.size(), reported) << "a second finish has nothing left to end";
+}
+
+TEST(SpeechDecoder, PronouncesEveryWordOfTheLanguageModelOnlyWithItsWholeDictionary)
+{
+    const SpeechModel whole = englishModel();
+    EXPECT_EQ(SpeechDecoder(whole).pronouncedShare(), 1.0);
+
+    // The dictionary is sorted: its first half pronounces about half the words.
+    TempDir folder;
+    QFile dictionary(whole.dictionary);
+    ASSERT_TRUE(dictionary.open(QIODevice::ReadOnly));
+    const QByteArray entries = dictionary.readAll();
+    SpeechModel cut = whole;
+    cut.dictionary = folder.write(QStringLiteral("half.dict"), entries.left(entries.size() / 2));
+    EXPECT_NEAR(SpeechDecoder(cut).pronouncedShare(), 0.5, 0.1);
+    cut.dictionary = folder.write(QStringLiteral("empty.dict"), {});
+    EXPECT_EQ(SpeechDecoder(cut).pronouncedShare(), 0.0);
 }

@@ -89,7 +89,9 @@ void SpeechModelCheck::verify(const SpeechModel& model)
         break;
     }
     qCWarning(meetingsLog).noquote() << "The speech model in" << QFileInfo(model.acousticModel).path()
-                                     << "failed to load in the check; exit code" << result.exitCode;
-    throw SpeechModelError(QStringLiteral("The English speech model is damaged and can't be loaded. Reinstall "
-                                          "the pocketsphinx-en-us package to transcribe meetings."));
+                                     << "failed the check; exit code" << result.exitCode << ":"
+                                     << QString::fromUtf8(result.output).trimmed();
+    throw SpeechModelError(
+        QStringLiteral("The English speech model is damaged and can't transcribe speech. "
+                       "Reinstall the pocketsphinx-en-us package to transcribe meetings."));
 }
