@@ -143,6 +143,22 @@ const QSet<QString>& clauseWords()
     return words;
 }
 
+bool isSmallTalk(const QString& lower)
+{
+    const QStringList& phrases = TranscriptHeuristics::smallTalkPhrases();
+    return std::any_of(phrases.begin(), phrases.end(),
+                       [&](const QString& phrase) { return lower.contains(phrase); });
+}
+
+// Four or more characters, and none of the words that only frame a question.
+bool isContentWord(const Word& word)
+{
+    return word.characters >= 4 && !TranscriptHeuristics::stopWords().contains(word.text) &&
+           !TranscriptHeuristics::questionWords().contains(word.text) &&
+           !TranscriptHeuristics::auxiliaryVerbs().contains(word.text) &&
+           !TranscriptHeuristics::fillerWords().contains(word.text);
+}
+
 // Question words that also open relative clauses ("the one who is leading")
 // open a question inside a line only after a lead-in.
 const QSet<QString>& relativeWords()
@@ -151,26 +167,158 @@ const QSet<QString>& relativeWords()
     return words;
 }
 
-// Where a question may start inside an unpunctuated line, last first: a
-// question word or an auxiliary with a subject after a lead-in, or a
-// question word with an auxiliary after anything but a clause word.
-QList<qsizetype> questionStarts(const QList<Word>& words, const QList<QString>& lower)
+// A question word fused with its auxiliary opens a question on its own:
+// "where's the signed copy", "when's the review". Written with and without
+// the apostrophe, as recognisers spell them.
+const QSet<QString>& questionContractions()
 {
-    QList<qsizetype> starts;
-    for (qsizetype i = words.size() - 2; i >= 1; --i) {
-        const QString& word = lower[i];
-        const QString& previous = lower[i - 1];
-        const QString& next = lower[i + 1];
-        const bool questionWord = TranscriptHeuristics::questionWords().contains(word);
-        const bool auxiliaryWithSubject = TranscriptHeuristics::auxiliaryVerbs().contains(word) &&
-                                          TranscriptHeuristics::subjectWords().contains(next);
-        if (leadInWords().contains(previous) && (questionWord || auxiliaryWithSubject))
-            starts.append(words[i].start);
-        else if (questionWord && !relativeWords().contains(word) &&
-                 TranscriptHeuristics::auxiliaryVerbs().contains(next) && !clauseWords().contains(previous))
-            starts.append(words[i].start);
+    static const QSet<QString> words =
+        setOf({"who's",  "whos",    "where's",  "wheres",  "when's",   "whens",   "how's",   "hows",
+               "why's",  "what's",  "whats",    "who'd",   "what'd",   "where'd", "how'd",   "why'd",
+               "who'll", "what'll", "where'll", "when'll", "how'll",   "who're",  "what're", "where're",
+               "how're", "why're",  "who've",   "what've", "where've", "how've"});
+    return words;
+}
+
+// The contractions that also open relative clauses ("the one who's leading").
+const QSet<QString>& relativeContractions()
+{
+    static const QSet<QString> words = setOf({"who's", "whos", "who'd", "who'll", "who're", "who've"});
+    return words;
+}
+
+// People in general, asked about after an auxiliary: "did someone book the room".
+const QSet<QString>& indefiniteSubjects()
+{
+    static const QSet<QString> words =
+        setOf({"someone", "somebody", "anyone", "anybody", "everyone", "everybody"});
+    return words;
+}
+
+// Words that, right after a bare question word, make it open a clause rather
+// than a question: "what we need to do is", "how the team splits the work".
+// A question puts its auxiliary first: "what do we need to do".
+const QSet<QString>& clauseSubjects()
+{
+    static const QSet<QString> words = setOf(
+        {"you",       "we",     "they",   "it",      "there",   "i",        "he",     "she",     "that",
+         "this",      "these",  "those",  "the",     "a",       "an",       "my",     "your",    "our",
+         "their",     "his",    "her",    "its",     "someone", "somebody", "anyone", "anybody", "everyone",
+         "everybody", "you're", "we're",  "they're", "i'm",     "it's",     "he's",   "she's",   "that's",
+         "there's",   "you've", "we've",  "they've", "i've",    "you'll",   "we'll",  "they'll", "i'll",
+         "you'd",     "we'd",   "they'd", "i'd"});
+    return words;
+}
+
+// Words that cannot follow a subject's noun as its verb: after "is
+// finance", "did legal" or "will sales" comes a verb or an adjective
+// ("approve", "ready"); after a verb that lost its subject comes its object
+// or a preposition ("was approved by legal", "will review the contract").
+const QSet<QString>& objectOpeners()
+{
+    static const QSet<QString> words = setOf(
+        {"the",  "a",   "an",  "this", "that", "these", "those", "my",    "your", "our",  "their", "his",
+         "her",  "its", "it",  "them", "us",   "me",    "him",   "you",   "we",   "they", "i",     "he",
+         "she",  "to",  "of",  "in",   "on",   "at",    "by",    "for",   "with", "from", "into",  "about",
+         "over", "up",  "out", "off",  "and",  "or",    "but",   "as",    "than", "if",   "so",    "because",
+         "some", "any", "all", "more", "less", "no",    "not",   "every", "each"});
+    return words;
+}
+
+// Words that follow an auxiliary in a statement whose subject was said
+// before the lead-in ("and was approved", "so will need more time"): verbs,
+// participles, adjectives and adverbs a subject's noun is never taken for.
+const QSet<QString>& predicateWords()
+{
+    static const QSet<QString> words = setOf(
+        {"be",        "been",       "being",    "done",     "gone",    "going",    "got",      "gotten",
+         "made",      "taken",      "given",    "written",  "chosen",  "seen",     "known",    "sent",
+         "paid",      "told",       "said",     "built",    "bought",  "brought",  "thought",  "found",
+         "held",      "spent",      "shown",    "broken",   "spoken",  "lost",     "kept",     "left",
+         "put",       "set",        "run",      "not",      "never",   "also",     "still",    "just",
+         "already",   "always",     "ever",     "really",   "very",    "too",      "quite",    "pretty",
+         "probably",  "definitely", "actually", "now",      "here",    "then",     "ready",    "able",
+         "sure",      "fine",       "good",     "great",    "okay",    "ok",       "right",    "correct",
+         "available", "late",       "early",    "busy",     "free",    "possible", "supposed", "back",
+         "need",      "help",       "review",   "approve",  "send",    "check",    "start",    "finish",
+         "share",     "update",     "handle",   "schedule", "follow",  "take",     "make",     "get",
+         "give",      "keep",       "try",      "look",     "work",    "call",     "ask",      "move",
+         "fix",       "ship",       "launch",   "decide",   "meet",    "talk",     "email",    "book",
+         "sign",      "finalize",   "confirm",  "cover",    "prepare", "present",  "write",    "read"});
+    return words;
+}
+
+// Team names that end like a verb's "-ing" form.
+const QSet<QString>& teamNamesInIng()
+{
+    static const QSet<QString> words =
+        setOf({"marketing", "engineering", "accounting", "purchasing", "recruiting", "planning", "training",
+               "consulting", "billing", "pricing", "licensing", "shipping", "publishing", "staffing",
+               "ticketing", "catering", "banking", "nursing"});
+    return words;
+}
+
+// Whether `word`, after an auxiliary and before `after`, is the noun of the
+// question's subject: "did legal approve", "has finance signed off", "is
+// engineering still blocked".
+bool namesSubject(const QString& word, const QString& after)
+{
+    if (word.size() < 3 || after.isEmpty() || objectOpeners().contains(after) ||
+        TranscriptHeuristics::stopWords().contains(word) ||
+        TranscriptHeuristics::auxiliaryVerbs().contains(word) ||
+        TranscriptHeuristics::questionWords().contains(word) ||
+        TranscriptHeuristics::fillerWords().contains(word) || predicateWords().contains(word) ||
+        clauseSubjects().contains(word) || questionContractions().contains(word))
+        return false;
+    if (word.endsWith(QStringLiteral("ing")))
+        return teamNamesInIng().contains(word);
+    // Participles and adverbs: "was approved", "is probably".
+    return !(word.size() >= 5 &&
+             (word.endsWith(QStringLiteral("ed")) || word.endsWith(QStringLiteral("ly"))));
+}
+
+// Whether a question may open at word `i` of an unpunctuated line (lower
+// case): at the line's start or after a lead-in, a question word that is not
+// the opening of a clause, a question word fused with its auxiliary, or an
+// auxiliary before its subject (a pronoun, someone or anyone, or a noun);
+// after other words, a question word before an auxiliary, or fused with
+// one, unless a clause word comes first ("tell me what is", "i know where's").
+bool opensQuestion(const QList<QString>& lower, qsizetype i)
+{
+    const QString& word = lower[i];
+    const QString next = i + 1 < lower.size() ? lower[i + 1] : QString();
+    const QString after = i + 2 < lower.size() ? lower[i + 2] : QString();
+    const bool opening = i == 0 || leadInWords().contains(lower[i - 1]);
+    const bool afterClauseWord = i > 0 && clauseWords().contains(lower[i - 1]);
+    if (TranscriptHeuristics::questionWords().contains(word) && !questionContractions().contains(word)) {
+        if (clauseSubjects().contains(next))
+            return false;
+        if (opening)
+            return true;
+        return !relativeWords().contains(word) && TranscriptHeuristics::auxiliaryVerbs().contains(next) &&
+               !afterClauseWord;
     }
-    return starts;
+    if (questionContractions().contains(word))
+        return opening || (!relativeContractions().contains(word) && !afterClauseWord);
+    if (TranscriptHeuristics::auxiliaryVerbs().contains(word) && opening)
+        return TranscriptHeuristics::subjectWords().contains(next) || indefiniteSubjects().contains(next) ||
+               namesSubject(next, after);
+    return false;
+}
+
+// Whether the words from a question's opening on are worth answering, as the
+// sentence rule judges them: enough words, no small talk, and a content word
+// that is more than a question word, a contraction of one or "someone".
+bool worthAsking(const QString& candidate)
+{
+    const QString lower = candidate.toLower();
+    const QList<Word> words = questionRuns(lower);
+    if (words.size() < 4 || isSmallTalk(lower))
+        return false;
+    return std::any_of(words.begin(), words.end(), [](const Word& word) {
+        return isContentWord(word) && !questionContractions().contains(word.text) &&
+               !indefiniteSubjects().contains(word.text);
+    });
 }
 
 bool endsWithMark(const QString& sentence)
@@ -273,11 +421,8 @@ bool TranscriptHeuristics::looksLikeQuestion(const QString& utterance)
 {
     const QString lower = utterance.toLower();
     const QList<Word> words = questionRuns(lower);
-    if (words.size() < 4)
+    if (words.size() < 4 || isSmallTalk(lower))
         return false;
-    for (const QString& phrase : smallTalkPhrases())
-        if (lower.contains(phrase))
-            return false;
     const bool endsWithQuestionMark = TextTrimming::trimmedSpaces(utterance).endsWith(QLatin1Char('?'));
     const QString& first = words[0].text;
     if (questionWords().contains(first)) {
@@ -288,11 +433,7 @@ bool TranscriptHeuristics::looksLikeQuestion(const QString& utterance)
     } else if (!endsWithQuestionMark) {
         return false;
     }
-    return std::any_of(words.begin(), words.end(), [](const Word& word) {
-        return word.characters >= 4 && !stopWords().contains(word.text) &&
-               !questionWords().contains(word.text) && !auxiliaryVerbs().contains(word.text) &&
-               !fillerWords().contains(word.text);
-    });
+    return std::any_of(words.begin(), words.end(), isContentWord);
 }
 
 QSet<QString> TranscriptHeuristics::keywords(const QString& text)
@@ -344,26 +485,32 @@ QStringList TranscriptHeuristics::questionWordSplit(const QString& text)
 
 std::optional<QString> TranscriptHeuristics::question(const QString& text)
 {
+    // A recogniser that writes no marks gives one line per utterance, where
+    // what was said before a question hides its opening, and where the words
+    // alone must tell a question from a statement. Only the last sentence
+    // can lack an end mark.
     const QStringList all = sentences(text);
+    QList<Word> words;
+    QList<QString> lower;
+    if (!all.isEmpty() && !endsWithMark(all.last())) {
+        words = questionRuns(all.last());
+        lower.reserve(words.size());
+        for (const Word& word : std::as_const(words))
+            lower.append(word.text.toLower());
+    }
     for (auto sentence = all.crbegin(); sentence != all.crend(); ++sentence) {
-        if (looksLikeQuestion(*sentence))
+        if (endsWithMark(*sentence) ? looksLikeQuestion(*sentence)
+                                    : !lower.isEmpty() && opensQuestion(lower, 0) && worthAsking(*sentence))
             return *sentence;
     }
-    // A recogniser that writes no marks gives one line per utterance, where
-    // what was said before a question hides its opening.
-    for (auto sentence = all.crbegin(); sentence != all.crend(); ++sentence) {
-        if (endsWithMark(*sentence))
+    // The question that starts inside the unpunctuated line after the words
+    // in front of it, the last such start first.
+    for (qsizetype i = lower.size() - 2; i >= 1; --i) {
+        if (!opensQuestion(lower, i))
             continue;
-        const QList<Word> words = questionRuns(*sentence);
-        QList<QString> lower;
-        lower.reserve(words.size());
-        for (const Word& word : words)
-            lower.append(word.text.toLower());
-        for (const qsizetype start : questionStarts(words, lower)) {
-            const QString candidate = sentence->mid(start);
-            if (looksLikeQuestion(candidate))
-                return candidate;
-        }
+        const QString candidate = all.last().mid(words[i].start);
+        if (worthAsking(candidate))
+            return candidate;
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -144,6 +145,71 @@ TEST(TranscriptHeuristics, TheQuestionOfALineIsFoundBehindWhatWasSaidBeforeIt)
     }
 }
 
+TEST(TranscriptHeuristics, RunOnQuestionsOpenWithFusedQuestionWordsAndAnySubject)
+{
+    // Unpunctuated lines as the recogniser gives them.
+    const struct {
+        const char* line;
+        const char* question; // "" for none
+    } cases[] = {
+        // A question word fused with its auxiliary, at the start, after a
+        // lead-in or after other words; "who's" opens a question only where
+        // it cannot open a relative clause.
+        {"okay who's covering the support rota next week", "who's covering the support rota next week"},
+        {"where's the invoice from the caterer", "where's the invoice from the caterer"},
+        {"and when's the office move happening", "when's the office move happening"},
+        {"how's the recruiting pipeline looking this month",
+         "how's the recruiting pipeline looking this month"},
+        {"we got the quote from the printer where's the signed order form", "where's the signed order form"},
+        {"the analyst who's running the numbers left early", ""},
+        {"i forgot who's hosting the webinar tomorrow", ""},
+        {"i forgot where's the webinar link", ""},
+        {"how's it going with everyone", ""}, // small talk
+        // An auxiliary before someone or anyone.
+        {"did someone order lunch for the workshop", "did someone order lunch for the workshop"},
+        {"so has somebody told the landlord about the leak", "has somebody told the landlord about the leak"},
+        {"okay can anybody take notes during the interview", "can anybody take notes during the interview"},
+        {"would everybody be okay with moving the retro", "would everybody be okay with moving the retro"},
+        {"somebody should tell the landlord about the leak", ""},
+        {"the printer said someone will pick up the banners", ""},
+        // An auxiliary before a noun subject and its verb.
+        {"did legal approve the contract for the new office",
+         "did legal approve the contract for the new office"},
+        {"so has finance signed off on the travel budget", "has finance signed off on the travel budget"},
+        {"will operations need extra staff for the conference",
+         "will operations need extra staff for the conference"},
+        {"and is accounting done with the year end close", "is accounting done with the year end close"},
+        // A statement whose subject came before the lead-in: a verb, a
+        // participle or an adverb follows the auxiliary, or an object
+        // follows the word after it.
+        {"the lease came back and was signed by the director yesterday", ""},
+        {"the designer is busy so will need another week for the review", ""},
+        {"the writer called and has finished the draft already", ""},
+        {"our manager left but is handling the renewal himself", ""},
+        {"the team met and can review the slides tomorrow", ""},
+        {"the board met so will finance the whole project", ""},
+        // A question word right before its clause's subject, after a
+        // lead-in or at the start, opens a statement, not a question.
+        {"okay so what we agreed is to split the costs evenly", ""},
+        {"and how we handle it is up to them", ""},
+        {"so where they landed was a shorter contract", ""},
+        {"right why the numbers changed is still unclear", ""},
+        {"and when the vendor calls we should ask about discounts", ""},
+        {"what you see in the draft is the final layout", ""},
+        {"so what do we need to finish the budget", "what do we need to finish the budget"},
+        {"so which venue did the committee pick", "which venue did the committee pick"},
+        {"okay who approved the overtime for the weekend", "who approved the overtime for the weekend"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> found = question(q(c.line));
+        const QString expected = q(c.question);
+        if (expected.isEmpty())
+            EXPECT_FALSE(found) << c.line << " gave " << found.value_or(QString()).toStdString();
+        else
+            EXPECT_EQ(found.value_or(QString()), expected) << c.line;
+    }
+}
+
 TEST(TranscriptHeuristics, WordSplits)
 {
     EXPECT_EQ(questionWordSplit(q("what\u2019s up, it's fine")), list({"what", "s", "up", "it's", "fine"}));
@@ -234,4 +300,106 @@ TEST(TranscriptHeuristics, WordSetsAreSafeToFirstUseFromManyThreads)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(TranscriptHeuristics, FindsMostQuestionsInRunOnSpeechItWasNotShapedOn)
+{
+    // Lines written before the rules for run-on questions and never changed
+    // to suit them, half of them questions: the figures say how often a live
+    // answer is asked for when none is wanted (precision) and how many
+    // questions get none (recall). Some lines are beyond word rules on purpose.
+    const struct {
+        const char* line;
+        bool question;
+    } lines[] = {
+        {"okay who's presenting the quarterly numbers on thursday", true},
+        {"right where's the latest draft of the vendor agreement", true},
+        {"so when's the next release going out to customers", true},
+        {"thanks everyone what's the status of the hiring freeze", true},
+        {"how's the migration to the new servers coming along", true},
+        {"who's responsible for updating the onboarding guide", true},
+        {"and where's the spreadsheet with the travel costs", true},
+        {"has anybody heard back from the insurance broker", true},
+        {"did someone already book the conference room for friday", true},
+        {"so can somebody send me the link to the dashboard", true},
+        {"is anyone working on the accessibility audit", true},
+        {"okay does anybody have the login for the staging server", true},
+        {"did legal sign off on the partnership terms", true},
+        {"has procurement approved the new laptops yet", true},
+        {"so will marketing have the banners ready by monday", true},
+        {"is engineering still blocked on the database upgrade", true},
+        {"does finance need the receipts before the end of the month", true},
+        {"and did sarah finish the customer survey", true},
+        {"can design share the mockups with the client", true},
+        {"were the contractors paid for the march invoices", true},
+        {"what did the auditors say about the expense reports", true},
+        {"thanks for the update how much did the campaign cost", true},
+        {"which supplier did we choose for the packaging", true},
+        {"alright why did the deployment fail last night", true},
+        {"um when is the board meeting scheduled", true},
+        {"so who approved the budget increase for the event", true},
+        {"where should we store the signed contracts", true},
+        {"and how many people signed up for the workshop", true},
+        {"sorry what was the deadline for the grant application", true},
+        {"do we have enough budget left for the offsite", true},
+        {"should we postpone the launch until the fixes are in", true},
+        {"i sent the draft yesterday did legal approve the contract", true},
+        {"we looked at three options which one did the team prefer", true},
+        {"hey folks where's the recording of last week's demo", true},
+        {"so what we need to do is finish the budget by friday", false},
+        {"and how we handle the refunds is up to the support team", false},
+        {"okay what they asked for was a discount on the renewal", false},
+        {"so where we ended up was a smaller launch in april", false},
+        {"and why we chose this vendor is mostly the price", false},
+        {"the person who's leading the audit is out this week", false},
+        {"i know who's presenting the numbers on thursday", false},
+        {"that's when the contract was signed last year", false},
+        {"someone from legal will review the contract tomorrow", false},
+        {"anybody who wants the slides can email me", false},
+        {"somebody already booked the conference room for friday", false},
+        {"the vendor did approve the changes last week", false},
+        {"legal has approved the partnership terms", false},
+        {"marketing will have the banners ready by monday", false},
+        {"and was approved by the board in march", false},
+        {"so is going to be a tight deadline for everyone", false},
+        {"the report is what the auditors asked for", false},
+        {"we discussed how the campaign performed last quarter", false},
+        {"let me know when the release goes out", false},
+        {"i'm not sure where the spreadsheet is saved", false},
+        {"tell them what we decided about the offsite", false},
+        {"thanks everyone that's all for today", false},
+        {"the deadline for the grant application is next friday", false},
+        {"we should postpone the launch until the fixes are in", false},
+        {"okay let's move on to the hiring plan", false},
+        {"so the migration to the new servers is almost done", false},
+        {"and finance needs the receipts before the end of the month", false},
+        {"what i mean is the numbers look better than expected", false},
+        {"so how the team splits the work is their call", false},
+        {"and when we launch the new pricing we will email everyone", false},
+        {"i wonder whether the client liked the mockups", false},
+        {"that's exactly why the deployment failed last night", false},
+        {"great so design will share the mockups with the client", false},
+        {"yeah and did a great job on the customer survey", false},
+    };
+    int found = 0;
+    int right = 0;
+    int questions = 0;
+    std::string wrong;
+    for (const auto& l : lines) {
+        const bool asked = question(q(l.line)).has_value();
+        questions += l.question ? 1 : 0;
+        found += asked ? 1 : 0;
+        right += asked && l.question ? 1 : 0;
+        if (asked != l.question)
+            wrong += std::string(asked ? "\nfalse alarm: " : "\nmissed: ") + l.line;
+    }
+    ASSERT_EQ(std::size(lines), 68u);
+    ASSERT_EQ(questions, 34);
+    const double precision = found == 0 ? 0 : double(right) / found;
+    const double recall = double(right) / questions;
+    std::cout << "precision " << precision << ", recall " << recall << "\n";
+    RecordProperty("precision", std::to_string(precision));
+    RecordProperty("recall", std::to_string(recall));
+    EXPECT_GE(precision, 0.9) << wrong;
+    EXPECT_GE(recall, 0.9) << wrong;
 }
