@@ -357,8 +357,9 @@ void AppModel::start()
     if (settings_.onboardingComplete() || settings_.defaults().string(kIndexRoots).has_value())
         startIndexing();
     meetings_->reload();
-    // A recording the process could not stop (killed, or the computer went
-    // down) is finished now, as a stop would have.
+    // A recording the process could not finish (killed, the computer went
+    // down, a full disk) is finished now, as a stop would have, and the notes
+    // a quit did not wait for are written.
     meetings_->closeUnfinished();
 }
 

@@ -145,6 +145,18 @@ const char* const kSchemaV4 = R"SQL(
 INSERT INTO passages(passages, rank) VALUES('automerge', 0);
 INSERT INTO passage_titles(passage_titles, rank) VALUES('automerge', 0);
 )SQL";
+
+// Version 5 keeps what a meeting's recording still owes when the process
+// ends before the recording is finished. recording_since is when a recording
+// of the meeting began that was not finished yet: a recording killed before
+// its first line is stored leaves no other trace, and without it would look
+// like a meeting never recorded. write_up_owed is set from the end of a
+// recording until its notes are written: a quit does not wait for Claude,
+// and the next start writes them.
+const char* const kSchemaV5 = R"SQL(
+ALTER TABLE meetings ADD COLUMN recording_since REAL;
+ALTER TABLE meetings ADD COLUMN write_up_owed INTEGER NOT NULL DEFAULT 0;
+)SQL";
 } // namespace
 
 void LibrarySchema::migrate(SQLiteDatabase& db)
@@ -165,7 +177,9 @@ void LibrarySchema::migrate(SQLiteDatabase& db)
             upgradeToV2(db);
         if (version < 3)
             upgradeToV3(db);
-        upgradeToV4(db);
+        if (version < 4)
+            upgradeToV4(db);
+        upgradeToV5(db);
     });
     addListingIndexes(db);
 }
@@ -201,6 +215,12 @@ void LibrarySchema::upgradeToV3(SQLiteDatabase& db)
 void LibrarySchema::upgradeToV4(SQLiteDatabase& db)
 {
     db.exec(QString::fromUtf8(kSchemaV4));
+    db.exec(QStringLiteral("PRAGMA user_version = 4"));
+}
+
+void LibrarySchema::upgradeToV5(SQLiteDatabase& db)
+{
+    db.exec(QString::fromUtf8(kSchemaV5));
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion));
 }
 

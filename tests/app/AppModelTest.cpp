@@ -190,7 +190,7 @@ TEST_F(AppModelTest, ADamagedLibraryIsSetAsideAndNamedInTheToast)
     EXPECT_TRUE(model->toast()->contains(copies.first())) << model->toast()->toStdString();
     // A new library in its place, on disk.
     EXPECT_EQ(fileCount(*model), 0);
-    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
     EXPECT_EQ(model->store().damagedCopy(), dir.file(QStringLiteral("db/")) + copies.first());
 }
 
@@ -315,7 +315,7 @@ TEST_F(AppModelTest, ALibraryThatFailsToOpenAfterTheFirstFrameIsToldThen)
             // A new library in its place, on disk.
             EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
             EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")),
-                      SQLValue::integer(4));
+                      SQLValue::integer(5));
         } else {
             EXPECT_TRUE(model->toast()->startsWith(AppModel::databaseErrorPrefix))
                 << model->toast()->toStdString();
@@ -365,7 +365,7 @@ TEST_F(AppModelTest, TheWindowStaysLiveWhileAnOlderLibraryIsUpgraded)
     gate->release();
     ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
     EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
-    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
     EXPECT_EQ(model->store()
                   .fullText()
                   .searchPassages(QStringLiteral("\"seeded\""), {QStringLiteral("file")}, std::nullopt, 1000)
@@ -482,7 +482,7 @@ TEST_F(AppModelTest, QuittingWhileAnOlderLibraryIsUpgradedStopsTheUpgrade)
     }
     model = makeModel();
     EXPECT_FALSE(model->toast().has_value());
-    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
     EXPECT_EQ(model->store().db().scalar(QStringLiteral("SELECT COUNT(*) FROM passage_titles")),
               SQLValue::integer(2000));
 }

@@ -54,7 +54,7 @@ protected:
 TEST_F(IndexStoreTest, ConstructorMakesFolderAndSchema)
 {
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Ondrel/Library.sqlite"))));
-    EXPECT_EQ(store.db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
+    EXPECT_EQ(store.db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
     EXPECT_EQ(store.path(), dir.file(QStringLiteral("Ondrel/Library.sqlite")));
 }
 

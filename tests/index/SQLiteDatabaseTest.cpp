@@ -304,7 +304,7 @@ TEST(SQLiteDatabase, LockedByAnotherProcessFailsAfterBusyTimeout)
 }
 
 namespace {
-// The schema as an older version of the app left it, at `version` (1 to 3).
+// The schema as an older version of the app left it, at `version` (1 to 4).
 void makeSchemaAt(SQLiteDatabase& db, int version)
 {
     db.transaction([&] {
@@ -313,6 +313,8 @@ void makeSchemaAt(SQLiteDatabase& db, int version)
             LibrarySchema::upgradeToV2(db);
         if (version >= 3)
             LibrarySchema::upgradeToV3(db);
+        if (version >= 4)
+            LibrarySchema::upgradeToV4(db);
     });
 }
 } // namespace
@@ -322,7 +324,7 @@ TEST(LibrarySchema, NewFileGetsEveryObjectAndTheCurrentVersion)
     TempDir dir;
     SQLiteDatabase db(dir.file(QStringLiteral("lib.sqlite")));
     LibrarySchema::migrate(db);
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
     QStringList tables;
     for (const SQLRow& row : db.query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'passages_%' "
@@ -349,13 +351,13 @@ TEST(LibrarySchema, CompletesVersionZeroAndSkipsLaterVersions)
                                "enhanced_at REAL, locale TEXT); INSERT INTO meetings(id, title, started) "
                                "VALUES('m', 'Kept', 1)"));
         LibrarySchema::migrate(db);
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT title FROM meetings")), SQLValue::text(QStringLiteral("Kept")));
     }
-    SQLiteDatabase five(dir.file(QStringLiteral("five.sqlite")));
-    five.exec(QStringLiteral("PRAGMA user_version = 5"));
-    LibrarySchema::migrate(five);
-    EXPECT_EQ(five.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")), SQLValue::integer(0));
+    SQLiteDatabase six(dir.file(QStringLiteral("six.sqlite")));
+    six.exec(QStringLiteral("PRAGMA user_version = 6"));
+    LibrarySchema::migrate(six);
+    EXPECT_EQ(six.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")), SQLValue::integer(0));
 }
 
 TEST(LibrarySchema, VersionOneGainsTheTextQueueIndexAndKeepsItsRows)
@@ -370,7 +372,7 @@ TEST(LibrarySchema, VersionOneGainsTheTextQueueIndexAndKeepsItsRows)
     }
     SQLiteDatabase db(path);
     LibrarySchema::migrate(db);
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_text_queue'")),
               SQLValue::integer(1));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_text_state'")),
@@ -392,7 +394,7 @@ TEST(LibrarySchema, ALibraryWithoutTheListingIndexesGainsThemAndKeepsItsRows)
     }
     SQLiteDatabase db(path);
     LibrarySchema::migrate(db);
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('files_recent', "
                                        "'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot')")),
               SQLValue::integer(5));
@@ -431,7 +433,7 @@ TEST(LibrarySchema, VersionTwoKeepsItsPassagesAndGainsTheirTitlesAndPrefixes)
     {
         SQLiteDatabase db(path);
         LibrarySchema::migrate(db);
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
         // The same rows under the same row ids, so the newest stay last.
         EXPECT_EQ(passages(db), before);
         QList<std::pair<int64_t, QString>> titles;
@@ -477,7 +479,7 @@ TEST(LibrarySchema, TheFullTextIndexesOfANewOrAnOlderLibraryAreNotMergedByTheirW
     for (const QString& path : {dir.file(QStringLiteral("new.sqlite")), older}) {
         SQLiteDatabase db(path);
         LibrarySchema::migrate(db);
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
         for (const QString& table : {QStringLiteral("passages"), QStringLiteral("passage_titles")})
             EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM %1_config WHERE k = 'automerge'").arg(table)),
                       SQLValue::integer(0))
@@ -486,6 +488,32 @@ TEST(LibrarySchema, TheFullTextIndexesOfANewOrAnOlderLibraryAreNotMergedByTheirW
     SQLiteDatabase db(older);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT body FROM passages WHERE passages MATCH 'numbers'")),
               SQLValue::text(QStringLiteral("numbers")));
+}
+
+TEST(LibrarySchema, VersionFourKeepsItsMeetingsWithNothingOwedAndCanMarkThem)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("four.sqlite"));
+    {
+        SQLiteDatabase db(path);
+        makeSchemaAt(db, 4);
+        ASSERT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(4));
+        db.exec(QStringLiteral("INSERT INTO meetings(id, title, started) VALUES('m', 'Kept', 1)"));
+    }
+    SQLiteDatabase db(path);
+    LibrarySchema::migrate(db);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+    const QList<SQLRow> rows = db.query(QStringLiteral("SELECT * FROM meetings"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().string(QStringLiteral("title")), QStringLiteral("Kept"));
+    const SQLValue* since = rows.first().value(QStringLiteral("recording_since"));
+    ASSERT_TRUE(since);
+    EXPECT_TRUE(since->isNull()) << "no recording under way";
+    EXPECT_EQ(rows.first().integer(QStringLiteral("write_up_owed")), 0) << "no notes owed";
+    db.run(QStringLiteral("UPDATE meetings SET recording_since = 2, write_up_owed = 1"));
+    LibrarySchema::migrate(db);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT recording_since + write_up_owed FROM meetings")), SQLValue::real(3))
+        << "migrated once, kept since";
 }
 
 TEST(LibrarySchema, FailedInstallLeavesVersionZero)

@@ -233,14 +233,25 @@ void MeetingSession::recordingStarted(const QDateTime& at)
     setTab(Tab::Transcript);
 }
 
-void MeetingSession::finish(bool enhance, std::function<void()> done, std::optional<QDateTime> endedAt)
+void MeetingSession::finish(WriteUp writeUp, std::function<void()> done, std::optional<QDateTime> endedAt)
 {
     meeting_.ended = endedAt.value_or(QDateTime::currentDateTimeUtc());
     notifyMeeting();
     saveNow();
-    reindex();
     // Notes of only spaces are still something to write from.
-    if (enhance && (!segments_.isEmpty() || !meeting_.userNotes.isEmpty()))
+    const bool owed = writeUp != WriteUp::Skip && (!segments_.isEmpty() || !meeting_.userNotes.isEmpty());
+    // Only a stored end finishes the recording: a meeting whose end could
+    // not be written stays unfinished, and the next start closes it.
+    if (owner_ && !saveError_) {
+        try {
+            services_.store.recordingFinished(meeting_.id, owed);
+        } catch (const UserError& error) {
+            qCWarning(meetingsLog).noquote()
+                << "Meeting" << meeting_.id << "couldn't be marked finished:" << error.errorDescription();
+        }
+    }
+    reindex();
+    if (owed && writeUp == WriteUp::Now)
         this->enhance(std::move(done));
     else
         finished(done);
@@ -269,10 +280,17 @@ void MeetingSession::enhance(std::function<void()> done)
             *notes = enhancer.enhance(meeting, segments, token);
         },
         [self = shared_from_this(), notes, done = std::move(done)](std::exception_ptr error) {
-            if (error)
-                self->failWriteUp(writeUpFailure(error));
-            else if (*notes)
+            if (error) {
+                const std::optional<QString> failure = writeUpFailure(error);
+                self->failWriteUp(failure);
+                // One that Claude failed is not run again by itself: the
+                // failure says why, and the write action is there. One that
+                // was cancelled (the process is ending) stays owed.
+                if (failure)
+                    self->settleWriteUp();
+            } else if (*notes) {
                 self->deliverNotes(**notes);
+            }
             self->setEnhancing(false);
             finished(done);
         });
@@ -286,8 +304,23 @@ void MeetingSession::applyNotes(const EnhancedNotes& notes, const QDateTime& at)
         meeting_.title = notes.title;
     notifyMeeting();
     saveNow();
+    if (!saveError_)
+        settleWriteUp();
     reindex();
     setTab(Tab::Notes);
+}
+
+void MeetingSession::settleWriteUp()
+{
+    if (!owner_)
+        return;
+    try {
+        services_.store.writeUpSettled(meeting_.id);
+    } catch (const UserError& error) {
+        // The next start writes the notes again.
+        qCWarning(meetingsLog).noquote()
+            << "Meeting" << meeting_.id << "stays marked for its write-up:" << error.errorDescription();
+    }
 }
 
 void MeetingSession::adoptNotes(const EnhancedNotes& notes, const QDateTime& at)
@@ -436,13 +469,9 @@ void MeetingSession::keepAnswer(const LiveAnswer& answer)
     MeetingsModel* owner = owner_.data();
     if (!owner)
         return;
-    try {
-        services_.store.saveLiveAnswer(answer);
-    } catch (const UserError& error) {
-        // The answer stays on screen until the meeting is opened again.
-        qCWarning(meetingsLog).noquote() << "A live answer of meeting" << meeting_.id
-                                         << "couldn't be stored:" << error.errorDescription();
-    }
+    // As the recording's lines are: one that fails stays shown, is said in
+    // the recording's warning and is stored again at the stop.
+    services_.recorder.storeAnswer(answer);
     // The meeting may have been left and opened again while this was answered.
     if (MeetingSession* open = owner->session(meeting_.id); open && open != this)
         open->adoptAnswer(answer);

@@ -66,6 +66,17 @@ public:
     enum class Tab { Notes, Transcript, Answers };
     Q_ENUM(Tab)
 
+    // What becomes of the notes when a recording is finished.
+    enum class WriteUp {
+        // None are written by themselves.
+        Skip,
+        // Written now; owed in the store until that is over, so that a
+        // process that ends first writes them at its next start.
+        Now,
+        // Owed only: the process is ending and does not wait for Claude.
+        Owed,
+    };
+
     static constexpr int saveDelayMs = 600;
     // How many recent questions the repeat test remembers.
     static constexpr qsizetype recentQuestionLimit = 12;
@@ -150,15 +161,18 @@ public:
     // moves there (also in the store); the transcript tab is shown.
     void recordingStarted(const QDateTime& at);
     // After a recording: the end time is set (now, or `endedAt` for a
-    // recording closed later), the meeting saved and re-indexed and, when
-    // `enhance` and there is anything to write from, notes are written.
-    // `done` runs when all that is over.
-    void finish(bool enhance, std::function<void()> done = {}, std::optional<QDateTime> endedAt = {});
+    // recording closed later), the meeting saved, marked finished and
+    // re-indexed and, as `writeUp` says and when there is anything to write
+    // from, its notes are written or left owed. `done` runs when all that
+    // is over.
+    void finish(WriteUp writeUp, std::function<void()> done = {}, std::optional<QDateTime> endedAt = {});
 
     // MARK: Written notes
     // Has Claude write the notes from the meeting as saved now and its
-    // transcript; does nothing while a write-up runs. `done` runs when it
-    // ended (at once when nothing was started).
+    // transcript; does nothing while a write-up runs. Notes owed by a
+    // recording are settled once they are stored or their failure is shown;
+    // a write-up cancelled by the end of the process leaves them owed.
+    // `done` runs when it ended (at once when nothing was started).
     void enhance(std::function<void()> done);
     Q_INVOKABLE void enhance() { enhance({}); }
 
@@ -212,6 +226,8 @@ private:
     void notifyMeeting();
     // Puts `notes` into the meeting (and a blank title), saves and re-indexes.
     void applyNotes(const EnhancedNotes& notes, const QDateTime& at);
+    // The notes a recording owed were written, or their writing failed and said so.
+    void settleWriteUp();
     // Where notes written by this session go: the open session of the
     // meeting when there is one, else this session and the stored row.
     void deliverNotes(const EnhancedNotes& notes);

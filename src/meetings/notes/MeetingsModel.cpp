@@ -14,7 +14,6 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -238,75 +237,116 @@ void MeetingsModel::closeUnfinished(std::function<void()> done)
         finished(done);
         return;
     }
+    QList<Meeting> owed;
     QList<Meeting> unfinished;
     try {
+        owed = store_.owedWriteUps();
         unfinished = store_.unfinishedRecordings();
     } catch (const UserError& error) {
         qCWarning(meetingsLog).noquote() << "Unfinished meetings couldn't be read:" << error.errorDescription();
     }
-    if (unfinished.isEmpty()) {
+    // A second start (another window) while the first one's are under way.
+    const auto underWay = [this](const Meeting& meeting) { return closing_.contains(meeting.id); };
+    owed.removeIf(underWay);
+    unfinished.removeIf(underWay);
+    if (owed.isEmpty() && unfinished.isEmpty()) {
         finished(done);
         return;
     }
-    auto left = std::make_shared<qsizetype>(unfinished.size());
+    auto left = std::make_shared<qsizetype>(owed.size() + unfinished.size());
     auto all = std::make_shared<std::function<void()>>(std::move(done));
+    const auto oneDone = [left, all] {
+        if (--*left == 0)
+            finished(*all);
+    };
+    for (const Meeting& meeting : std::as_const(owed))
+        writeUpOwed(meeting, oneDone);
     for (const Meeting& meeting : std::as_const(unfinished)) {
-        std::optional<double> last;
+        std::optional<QDateTime> endedAt;
         try {
-            last = store_.lastLineEnd(meeting.id);
+            endedAt = store_.unfinishedEnd(meeting.id);
         } catch (const UserError& error) {
             qCWarning(meetingsLog).noquote() << "The last line of meeting" << meeting.id
                                              << "couldn't be read; closed at its start:" << error.errorDescription();
-            last.reset();
         }
-        const double seconds = last && std::isfinite(*last) && *last > 0 ? *last : 0;
-        const QDateTime endedAt = meeting.started.addMSecs(qint64(seconds * 1000));
-        qCInfo(meetingsLog).noquote() << "Meeting" << meeting.id << "was left recording; closed at"
-                                      << endedAt.toString(Qt::ISODate);
-        finishRecorded(
-            meeting.id,
-            [left, all] {
-                if (--*left == 0)
-                    finished(*all);
-            },
-            endedAt);
+        const QDateTime end = endedAt.value_or(meeting.started);
+        qCInfo(meetingsLog).noquote()
+            << "Meeting" << meeting.id << "was left recording; closed at" << end.toString(Qt::ISODate);
+        finishRecorded(meeting.id, oneDone, end);
     }
+}
+
+std::shared_ptr<MeetingSession> MeetingsModel::sessionFor(const QString& meetingID)
+{
+    if (session_ && session_->meetingID() == meetingID)
+        return session_;
+    try {
+        if (const std::optional<Meeting> meeting = store_.meeting(meetingID))
+            return makeSession(*meeting);
+    } catch (const UserError& error) {
+        qCWarning(meetingsLog).noquote()
+            << "Meeting" << meetingID << "couldn't be read:" << error.errorDescription();
+    }
+    return nullptr;
 }
 
 void MeetingsModel::finishRecorded(const std::optional<QString>& meetingID, std::function<void()> done,
                                    std::optional<QDateTime> endedAt)
 {
-    if (!meetingID) {
-        finished(done);
-        return;
-    }
-    std::shared_ptr<MeetingSession> session;
-    if (session_ && session_->meetingID() == *meetingID) {
-        session = session_;
-    } else {
-        try {
-            if (const std::optional<Meeting> meeting = store_.meeting(*meetingID))
-                session = makeSession(*meeting);
-        } catch (const UserError& error) {
-            qCWarning(meetingsLog).noquote() << "Meeting" << *meetingID
-                                             << "couldn't be read to finish it:" << error.errorDescription();
-            session.reset();
-        }
-    }
+    const std::shared_ptr<MeetingSession> session = meetingID ? sessionFor(*meetingID) : nullptr;
     if (!session) {
         finished(done);
         return;
     }
-    const bool enhance = !quitting_ && settings_.autoEnhance() && claude_.hasAPIKey();
+    using WriteUp = MeetingSession::WriteUp;
+    const WriteUp writeUp = !settings_.autoEnhance() || !claude_.hasAPIKey() ? WriteUp::Skip
+                            : quitting_                                      ? WriteUp::Owed
+                                                                             : WriteUp::Now;
+    closing_.append(*meetingID);
     QPointer<MeetingsModel> guard(this);
     session->finish(
-        enhance,
-        [guard, session, done = std::move(done)] {
-            if (guard)
+        writeUp,
+        [guard, session, id = *meetingID, done = std::move(done)] {
+            if (guard) {
+                guard->closing_.removeOne(id);
                 guard->reload();
+            }
             finished(done);
         },
         endedAt);
+}
+
+void MeetingsModel::writeUpOwed(const Meeting& meeting, std::function<void()> done)
+{
+    if (!settings_.autoEnhance()) {
+        // Notes are no longer written by themselves: a later switch back on
+        // does not bring back this one.
+        try {
+            store_.writeUpSettled(meeting.id);
+        } catch (const UserError& error) {
+            qCWarning(meetingsLog).noquote()
+                << "Meeting" << meeting.id << "stays marked for its write-up:" << error.errorDescription();
+        }
+        finished(done);
+        return;
+    }
+    // Without a key it waits for a start that has one.
+    const std::shared_ptr<MeetingSession> session = claude_.hasAPIKey() ? sessionFor(meeting.id) : nullptr;
+    if (!session) {
+        finished(done);
+        return;
+    }
+    qCInfo(meetingsLog).noquote() << "Meeting" << meeting.id
+                                  << "is written up now: the last run ended before that.";
+    closing_.append(meeting.id);
+    QPointer<MeetingsModel> guard(this);
+    session->enhance([guard, session, id = meeting.id, done = std::move(done)] {
+        if (guard) {
+            guard->closing_.removeOne(id);
+            guard->reload();
+        }
+        finished(done);
+    });
 }
 
 void MeetingsModel::deleteMeeting(const QString& id)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -110,14 +111,18 @@ public:
     Q_INVOKABLE void stopRecording() { stopRecording({}); }
     void stopRecording(std::function<void()> done);
     // Before the process ends: a recording is stopped and its meeting
-    // finished (end, save, re-index; no notes are written, which would keep
-    // the process waiting for Claude), and `done` runs once no recording or
-    // finish is left. At once when nothing records.
+    // finished (end, save, re-index; its notes are not written, which would
+    // keep the process waiting for Claude, but left owed for the next start),
+    // and `done` runs once no recording or finish is left. At once when
+    // nothing records.
     void finishBeforeQuit(std::function<void()> done);
-    // At start, with nothing recording: every meeting left with lines and no
-    // end (the process ended without a stop) is finished as a stopped one,
-    // its end at its last line's end, and written up when "autoEnhance" is on
-    // and a key is present. `done` runs when all are finished.
+    // At start, with nothing recording: every meeting whose recording the
+    // process ended without finishing (lines or none) is finished as a
+    // stopped one, its end at its last line's end or else its recording's
+    // start, and written up when "autoEnhance" is on and a key is present;
+    // the notes a quit left owed are written then too (dropped when
+    // "autoEnhance" is off, kept owed while there is no key). `done` runs
+    // when all are over.
     void closeUnfinished(std::function<void()> done = {});
     // Deletes a meeting that is not being recorded.
     Q_INVOKABLE void deleteMeeting(const QString& id);
@@ -144,10 +149,15 @@ private:
     void setError(const QString& error);
     MeetingSession* sessionObject() const { return session_.get(); }
     void openSelected();
+    // The open session of the meeting, else one made from the store for a
+    // job of this model; none when the meeting cannot be read.
+    std::shared_ptr<MeetingSession> sessionFor(const QString& meetingID);
     // Finishes the meeting the recorder last recorded (or one found
     // unfinished, ended at `endedAt`), then reloads.
     void finishRecorded(const std::optional<QString>& meetingID, std::function<void()> done,
                         std::optional<QDateTime> endedAt = {});
+    // Writes the notes a finished recording owes, then reloads.
+    void writeUpOwed(const Meeting& meeting, std::function<void()> done);
     // Runs what waited for the finishes under way to end.
     void finishEnded();
 
@@ -164,6 +174,9 @@ private:
     bool quitting_ = false;
     // Stops and finishes under way, and what waits for them.
     int finishing_ = 0;
+    // Meetings this model is finishing or writing up, once per job: a
+    // start-up close leaves them to it.
+    QStringList closing_;
     QList<std::function<void()>> afterFinishing_;
     std::shared_ptr<MeetingSession> session_;
     CancellationToken jobsToken_;

@@ -12,6 +12,7 @@
 #include "platform/SpeechDecoder.h"
 
 #include <QMetaObject>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -121,17 +122,45 @@ QString MeetingRecorder::silentOutputWarning()
 }
 
 namespace {
-QString linesText(qsizetype count)
+// "A transcript line", "3 transcript lines and a live answer", "2 live answers".
+QString unsavedText(qsizetype lines, qsizetype answers)
 {
-    return count == 1 ? QStringLiteral("A transcript line") : QStringLiteral("%1 transcript lines").arg(count);
+    QStringList parts;
+    if (lines > 0)
+        parts.append(lines == 1 ? QStringLiteral("a transcript line")
+                                : QStringLiteral("%1 transcript lines").arg(lines));
+    if (answers > 0)
+        parts.append(answers == 1 ? QStringLiteral("a live answer")
+                                  : QStringLiteral("%1 live answers").arg(answers));
+    QString text = parts.join(QStringLiteral(" and "));
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+template <typename Items> std::pair<qsizetype, qsizetype> countKinds(const Items& items)
+{
+    const auto lines = std::count_if(items.cbegin(), items.cend(), [](const auto& item) {
+        return std::holds_alternative<TranscriptSegment>(item);
+    });
+    return {lines, items.size() - lines};
+}
+
+template <typename Items> QString missingWarning(const Items& items, const QString& description)
+{
+    const auto [lines, answers] = countKinds(items);
+    return unsavedText(lines, answers) +
+           QStringLiteral(" couldn't be saved (%1). They are missing from the stored meeting.")
+               .arg(description);
 }
 } // namespace
 
-QString MeetingRecorder::unsavedLinesWarning(qsizetype count, const QString& description)
+QString MeetingRecorder::unsavedWarning(qsizetype lines, qsizetype answers, const QString& description)
 {
-    return linesText(count) + QStringLiteral(" couldn't be saved (%1). They stay shown here and are saved "
-                                             "again when the recording stops.")
-                                  .arg(description);
+    return unsavedText(lines, answers) +
+           QStringLiteral(" couldn't be saved (%1). They stay shown here and are "
+                          "saved again when the recording stops.")
+               .arg(description);
 }
 
 MeetingRecorder::MeetingRecorder(MeetingStore& meetings, QObject* parent)
@@ -328,6 +357,7 @@ void MeetingRecorder::preparationEnded(std::shared_ptr<Prepared> prepared, const
     }
     startedAt_ = QDateTime::currentDateTimeUtc();
     emit startedAtChanged();
+    markRecordingBegan();
     setState(State::Recording);
     meterTimer_.start();
     startSystemAudioWatchdog();
@@ -383,47 +413,88 @@ void MeetingRecorder::handle(const TranscriptUpdate& update)
 
 void MeetingRecorder::emitLine(TranscriptSegment line)
 {
-    try {
-        line.id = meetings_.insertSegment(line);
-    } catch (const std::exception& error) {
-        line.id = 0;
-        const QString description = describe(error);
-        qCWarning(meetingsLog).noquote() << "A transcript line of meeting" << line.meetingID << "at" << line.start
-                                         << "s couldn't be stored:" << description;
-        unsaved_.append(line);
-        unsavedWarning_ = unsavedLinesWarning(unsaved_.size(), description);
-        setWarning(unsavedWarning_);
-    }
+    line.id = storeOrKeep(line).value_or(0);
     emit segmentStored(line);
+}
+
+void MeetingRecorder::storeAnswer(const LiveAnswer& answer)
+{
+    storeOrKeep(answer);
+}
+
+int64_t MeetingRecorder::write(const Storable& item)
+{
+    if (const auto* line = std::get_if<TranscriptSegment>(&item))
+        return meetings_.insertSegment(*line);
+    meetings_.saveLiveAnswer(std::get<LiveAnswer>(item));
+    return 0;
+}
+
+std::optional<int64_t> MeetingRecorder::storeOrKeep(const Storable& item)
+{
+    try {
+        return write(item);
+    } catch (const std::exception& error) {
+        const QString description = describe(error);
+        if (const auto* line = std::get_if<TranscriptSegment>(&item))
+            qCWarning(meetingsLog).noquote() << "A transcript line of meeting" << line->meetingID << "at"
+                                             << line->start << "s couldn't be stored:" << description;
+        else
+            qCWarning(meetingsLog).noquote()
+                << "A live answer of meeting" << std::get<LiveAnswer>(item).meetingID
+                << "couldn't be stored:" << description;
+        if (state_ != State::Recording && state_ != State::Stopping) {
+            // No stop is coming to store it again.
+            setWarning(missingWarning(QList<Storable>{item}, description));
+            return std::nullopt;
+        }
+        unsaved_.append(item);
+        const auto [lines, answers] = countKinds(unsaved_);
+        unsavedWarning_ = unsavedWarning(lines, answers, description);
+        setWarning(unsavedWarning_);
+        return std::nullopt;
+    }
+}
+
+void MeetingRecorder::markRecordingBegan()
+{
+    try {
+        meetings_.recordingBegan(*meetingID_, *startedAt_);
+    } catch (const std::exception& error) {
+        // The recording goes on; only a process killed before the stop
+        // leaves the meeting without an end.
+        qCWarning(meetingsLog).noquote()
+            << "That meeting" << *meetingID_ << "is being recorded couldn't be stored:" << describe(error);
+    }
 }
 
 void MeetingRecorder::storeUnsaved()
 {
     if (unsaved_.isEmpty())
         return;
-    // Cleared below only while it is still the one these lines gave.
+    // Cleared below only while it is still the one these gave.
     const bool oursShown = warning_ == unsavedWarning_;
-    QList<TranscriptSegment> failed;
+    QList<Storable> failed;
     QString description;
-    for (const TranscriptSegment& line : std::as_const(unsaved_)) {
+    for (const Storable& item : std::as_const(unsaved_)) {
         try {
-            meetings_.insertSegment(line);
+            write(item);
         } catch (const std::exception& error) {
             description = describe(error);
-            failed.append(line);
+            failed.append(item);
         }
     }
     unsaved_ = failed;
     if (failed.isEmpty()) {
-        qCInfo(meetingsLog) << "Transcript lines that had failed to store are stored now.";
+        qCInfo(meetingsLog) << "Transcript lines and live answers that had failed to store are stored now.";
         if (oursShown)
             setWarning(std::nullopt);
         return;
     }
-    qCWarning(meetingsLog).noquote() << failed.size() << "transcript lines couldn't be stored at the end either:"
-                                     << description;
-    setWarning(linesText(failed.size()) +
-               QStringLiteral(" couldn't be saved (%1). They are missing from the stored meeting.").arg(description));
+    qCWarning(meetingsLog).noquote()
+        << failed.size()
+        << "transcript lines and live answers couldn't be stored at the end either:" << description;
+    setWarning(missingWarning(failed, description));
 }
 
 void MeetingRecorder::releaseHeld(bool force)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TranscriptUpdate.h"
+#include "retrieval/LiveAnswer.h"
 #include "retrieval/TranscriptSegment.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class LevelMeter;
 class MeetingStore;
@@ -27,8 +29,9 @@ class SystemAudioCapture;
 // time it captures the microphone ("me") and the computer's audio output
 // ("them"), transcribes both on this computer, holds microphone lines back
 // until it can tell they are not the microphone hearing the call, stores each
-// final line and hands it to the segment callback. Every problem becomes the
-// warning text; nothing is thrown. Lives on the main thread; the slow steps
+// final line and hands it to the segment callback; the meeting's live
+// answers are stored through it too. Every problem becomes the warning text;
+// nothing is thrown. Lives on the main thread; the slow steps
 // (opening the sound server, loading the recognisers, draining them) run on
 // other threads and come back to it.
 class MeetingRecorder : public QObject {
@@ -64,9 +67,9 @@ public:
     static QString microphoneOnlyWarning();
     // The warning when the output delivered nothing in the first 4 s.
     static QString silentOutputWarning();
-    // The warning when transcript lines could not be stored: they stay shown
-    // and are stored again when the recording stops.
-    static QString unsavedLinesWarning(qsizetype count, const QString& description);
+    // The warning when transcript lines or live answers could not be stored:
+    // they stay shown and are stored again when the recording stops.
+    static QString unsavedWarning(qsizetype lines, qsizetype answers, const QString& description);
 
     // Idle, no meeting, no callback; starts nothing.
     explicit MeetingRecorder(MeetingStore& meetings, QObject* parent = nullptr);
@@ -86,6 +89,11 @@ public:
     // test while call audio is captured. The transcribers' results arrive
     // here on the main thread.
     void handle(const TranscriptUpdate& update);
+    // Stores a live answer given during a meeting as the lines are stored:
+    // one that fails is said in the warning, logged, and stored again when
+    // the recording stops. With no recording running to stop, the warning
+    // says it is missing.
+    void storeAnswer(const LiveAnswer& answer);
 
     State state() const { return state_; }
     // The message shown while preparing.
@@ -130,6 +138,8 @@ signals:
 private:
     struct Relay;
     struct Prepared;
+    // What a recording stores as it goes.
+    using Storable = std::variant<TranscriptSegment, LiveAnswer>;
     struct Held {
         TranscriptSegment segment;
         std::chrono::steady_clock::time_point until;
@@ -143,8 +153,16 @@ private:
     void preparationEnded(std::shared_ptr<Prepared> prepared, const QString& failure,
                           std::function<void()> done);
     void emitLine(TranscriptSegment line);
-    // Stores the lines that failed to store before; what still fails stays
-    // in the warning and the log.
+    // Stores a line (giving its row id) or an answer; throws the store's error.
+    int64_t write(const Storable& item);
+    // Stores `item`; when that fails it is kept for the stop, and the
+    // warning and the log say so. The row id of a stored line, else none.
+    std::optional<int64_t> storeOrKeep(const Storable& item);
+    // Records that the recording of the meeting began, for the next start
+    // to close it should the process end before it is finished.
+    void markRecordingBegan();
+    // Stores what failed to store before; what still fails stays in the
+    // warning and the log.
     void storeUnsaved();
     void releaseHeld(bool force);
     void scheduleRelease();
@@ -179,8 +197,9 @@ private:
     QTimer releaseTimer_;
     QList<TranscriptSegment> recentThem_;
     QList<Held> heldMine_;
-    // Lines of this recording whose storing failed, kept to store again at stop.
-    QList<TranscriptSegment> unsaved_;
+    // Lines and answers of this recording whose storing failed, kept to
+    // store again at the stop.
+    QList<Storable> unsaved_;
     // The warning the latest of them gave.
     QString unsavedWarning_;
 };

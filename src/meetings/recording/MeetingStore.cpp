@@ -6,6 +6,8 @@
 
 #include "claude/JSONReader.h"
 
+#include <cmath>
+
 namespace {
 const QString kNoteOwner = QStringLiteral("note");
 const QString kTranscriptOwner = QStringLiteral("transcript");
@@ -132,8 +134,8 @@ QList<TranscriptSegment> MeetingStore::segments(const QString& meetingID) const
 QList<Meeting> MeetingStore::unfinishedRecordings() const
 {
     const QList<SQLRow> rows = store_.db().query(
-        QStringLiteral("SELECT * FROM meetings WHERE ended IS NULL AND "
-                       "EXISTS (SELECT 1 FROM segments WHERE segments.meeting_id = meetings.id) "
+        QStringLiteral("SELECT * FROM meetings WHERE ended IS NULL AND (recording_since IS NOT NULL OR "
+                       "EXISTS (SELECT 1 FROM segments WHERE segments.meeting_id = meetings.id)) "
                        "ORDER BY started"),
         {});
     QList<Meeting> meetings;
@@ -142,13 +144,33 @@ QList<Meeting> MeetingStore::unfinishedRecordings() const
     return meetings;
 }
 
-std::optional<double> MeetingStore::lastLineEnd(const QString& meetingID) const
+std::optional<QDateTime> MeetingStore::unfinishedEnd(const QString& meetingID) const
 {
     const QList<SQLRow> rows = store_.db().query(
-        QStringLiteral("SELECT MAX(end) AS last FROM segments WHERE meeting_id = ?"), {SQLValue::text(meetingID)});
+        QStringLiteral("SELECT COALESCE(recording_since, started) AS since, "
+                       "(SELECT MAX(end) FROM segments WHERE segments.meeting_id = meetings.id) AS last "
+                       "FROM meetings WHERE id = ?"),
+        {SQLValue::text(meetingID)});
     if (rows.isEmpty())
         return std::nullopt;
-    return rows.first().real(QStringLiteral("last"));
+    const std::optional<QDateTime> since = rows.first().date(QStringLiteral("since"));
+    if (!since)
+        return std::nullopt;
+    const double last = rows.first().real(QStringLiteral("last")).value_or(0);
+    // A line's times are seconds of its recording; a time that cannot be one adds nothing.
+    return std::isfinite(last) && last > 0 ? since->addMSecs(qint64(last * 1000)) : *since;
+}
+
+QList<Meeting> MeetingStore::owedWriteUps() const
+{
+    const QList<SQLRow> rows = store_.db().query(
+        QStringLiteral(
+            "SELECT * FROM meetings WHERE write_up_owed = 1 AND ended IS NOT NULL ORDER BY started"),
+        {});
+    QList<Meeting> meetings;
+    for (const SQLRow& row : rows)
+        meetings.append(meetingFrom(row));
+    return meetings;
 }
 
 QList<LiveAnswer> MeetingStore::liveAnswers(const QString& meetingID) const
@@ -214,6 +236,26 @@ void MeetingStore::saveLiveAnswer(const LiveAnswer& answer)
                     {SQLValue::text(answer.id), SQLValue::text(answer.meetingID),
                      SQLValue::text(answer.question), SQLValue::text(answer.answer),
                      SQLValue::text(citations), SQLValue::date(answer.created)});
+}
+
+void MeetingStore::recordingBegan(const QString& meetingID, const QDateTime& since)
+{
+    store_.db().run(QStringLiteral("UPDATE meetings SET recording_since = ? WHERE id = ?"),
+                    {SQLValue::date(since), SQLValue::text(meetingID)});
+}
+
+void MeetingStore::recordingFinished(const QString& meetingID, bool writeUpOwed)
+{
+    store_.db().run(
+        QStringLiteral("UPDATE meetings SET recording_since = NULL, write_up_owed = ? WHERE id = ?"),
+        {SQLValue::integer(writeUpOwed ? 1 : 0), SQLValue::text(meetingID)});
+}
+
+void MeetingStore::writeUpSettled(const QString& meetingID)
+{
+    store_.db().run(
+        QStringLiteral("UPDATE meetings SET write_up_owed = 0 WHERE id = ? AND write_up_owed <> 0"),
+        {SQLValue::text(meetingID)});
 }
 
 QString MeetingStore::notesText(const Meeting& meeting)

@@ -32,12 +32,19 @@ public:
     QList<Meeting> listMeetings(int64_t limit) const;
     // By start, then the microphone's before the call's, then in the order stored.
     QList<TranscriptSegment> segments(const QString& meetingID) const;
-    // Meetings with transcript lines and no end: recordings that a crash, a
-    // kill or a power cut ended before they were finished.
+    // Meetings without an end whose recording began (or that have
+    // transcript lines, in libraries that did not keep when recordings
+    // began): recordings that a crash, a kill, a power cut or a full disk
+    // ended before they were finished. A meeting made and never recorded is
+    // not one of them.
     QList<Meeting> unfinishedRecordings() const;
-    // The latest end of the meeting's stored lines, in seconds of its
-    // recording; none without lines.
-    std::optional<double> lastLineEnd(const QString& meetingID) const;
+    // The last time the meeting's unfinished recording is known to have run:
+    // when it began (the meeting's start where that was not kept) plus the
+    // end of the latest stored line. None when there is no such meeting.
+    std::optional<QDateTime> unfinishedEnd(const QString& meetingID) const;
+    // Finished meetings whose notes are still to be written: the process
+    // ended before their write-up did, or before it began.
+    QList<Meeting> owedWriteUps() const;
     // Oldest first.
     QList<LiveAnswer> liveAnswers(const QString& meetingID) const;
 
@@ -54,6 +61,14 @@ public:
     void deleteMeeting(const QString& meetingID);
     // Inserts, or replaces the answer with the same id.
     void saveLiveAnswer(const LiveAnswer& answer);
+    // A recording of the meeting began at `since`: until it is finished the
+    // meeting counts among the unfinished recordings, lines or none.
+    void recordingBegan(const QString& meetingID, const QDateTime& since);
+    // Its recording was finished (its end is stored): it is unfinished no
+    // more, and its notes are owed when `writeUpOwed`.
+    void recordingFinished(const QString& meetingID, bool writeUpOwed);
+    // Its owed notes were written, or their writing failed and said so.
+    void writeUpSettled(const QString& meetingID);
     // Replaces the meeting's "note" passages (its notes and written notes)
     // and its "transcript" passages, both in one transaction.
     void reindex(const Meeting& meeting);

@@ -26,6 +26,45 @@ protected:
         });
     }
 
+    // Starts recording a new meeting and gives its id; empty when it did not start.
+    QString recordNewMeeting()
+    {
+        bool started = false;
+        model().newMeeting(true, [&] { started = true; });
+        if (!waitWhileMoving([&] { return started; }) || recorder.state() != MeetingRecorder::State::Recording)
+            return {};
+        return session().meetingID();
+    }
+
+    // The seeded meetings count as recorded and stopped long ago.
+    void endSeededMeetings()
+    {
+        for (Meeting seeded : library.meetings.unfinishedRecordings()) {
+            seeded.ended = seeded.started;
+            library.meetings.update(seeded);
+        }
+    }
+
+    // The next start of the app: a new model lists the meetings and closes
+    // what the last run left unfinished.
+    bool closeAtNextStart()
+    {
+        restartModel();
+        model().reload();
+        bool done = false;
+        model().closeUnfinished([&] { done = true; });
+        return waitWhileMoving([&] { return done; });
+    }
+
+    // From now on the library refuses to `change` the `table`, as a full disk does.
+    void refuse(const char* change, const char* table)
+    {
+        library.index.db().exec(q("CREATE TEMP TRIGGER refuse BEFORE %1 ON %2 "
+                                  "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                                    .arg(QLatin1String(change), QLatin1String(table)));
+    }
+    void refuseNoMore() { library.index.db().exec(q("DROP TRIGGER refuse")); }
+
     qint64 progress = 0;
 };
 } // namespace
@@ -163,5 +202,129 @@ TEST_F(MeetingRecordingScenarioTest, QuittingOrLosingTheSoundServerFinishesTheMe
         EXPECT_GE(*finished.ended, *recorder.startedAt());
         EXPECT_FALSE(library.meetings.segments(id).isEmpty());
         EXPECT_EQ(model().meetings()[model().indexOf(id)], finished);
+    }
+}
+
+TEST_F(MeetingRecordingScenarioTest, ALiveAnswerThatFailsToSaveIsSaidKeptAndSavedAtTheStop)
+{
+    settings.setAutoEnhance(false);
+    model().reload();
+    const QString id = recordNewMeeting();
+    ASSERT_FALSE(id.isEmpty()) << recorder.warningText().toStdString();
+    MeetingSession& open = session();
+
+    // The disk fills up between the question's line and its answer.
+    refuse("INSERT", "live_answers");
+    replyWith(q(R"({"answerable":true,"answer":"It ends on 31 March 2027.","sources":[1]})"));
+    recorder.handle(TranscriptUpdate{Speaker::Them, q("When does the lease on the flat end?"), true, 1, 3});
+    ASSERT_TRUE(waitWhileMoving([&] { return loopback.server.requestCount() == 1 && !open.isAnswering(); }));
+    ASSERT_EQ(open.answers().size(), 1) << "shown";
+    EXPECT_TRUE(library.meetings.liveAnswers(id).isEmpty());
+    EXPECT_TRUE(recorder.warningText().startsWith(q("A live answer couldn't be saved (")))
+        << recorder.warningText().toStdString();
+    EXPECT_TRUE(recorder.warningText().contains(q("disk is full")));
+
+    refuseNoMore();
+    bool stopped = false;
+    model().stopRecording([&] { stopped = true; });
+    ASSERT_TRUE(waitWhileMoving([&] { return stopped; }));
+    EXPECT_FALSE(recorder.warning()) << recorder.warningText().toStdString();
+    EXPECT_EQ(library.meetings.liveAnswers(id), open.answers()) << "stored at the stop";
+    model().setSelectedIDText(library.kestrelSync.id);
+    model().setSelectedIDText(id);
+    EXPECT_EQ(session().answers().size(), 1) << "and there when the meeting is opened again";
+}
+
+TEST_F(MeetingRecordingScenarioTest, NotesAQuitDidNotWaitForAreWrittenOnceAtTheNextStart)
+{
+    const struct {
+        const char* how;
+        bool whileWriting; // else while recording
+    } quits[] = {{"quit while recording", false}, {"quit while its notes were being written", true}};
+    settings.setLiveAnswersEnabled(false);
+    settings.setAutoEnhance(true);
+    endSeededMeetings();
+    for (const auto& quit : quits) {
+        SCOPED_TRACE(quit.how);
+        restartModel();
+        model().reload();
+        const qsizetype asked = loopback.server.requestCount();
+        const QString id = recordNewMeeting();
+        ASSERT_FALSE(id.isEmpty()) << recorder.warningText().toStdString();
+        recorder.handle(
+            TranscriptUpdate{Speaker::Them, q("The quarterly budget review moves to Thursday."), true, 1, 3});
+        ASSERT_EQ(library.meetings.segments(id).size(), 1);
+
+        if (quit.whileWriting) {
+            // Claude takes its time, and the app is quit meanwhile.
+            replyWithNotes(notesJSON(q("Too late")), std::chrono::minutes(5));
+            model().stopRecording();
+            ASSERT_TRUE(waitWhileMoving([&] { return loopback.server.requestCount() == asked + 1; }));
+        }
+        bool quitDone = false;
+        model().finishBeforeQuit([&] { quitDone = true; });
+        ASSERT_TRUE(waitWhileMoving([&] { return quitDone; }));
+        dropModel();
+        EXPECT_EQ(loopback.server.requestCount(), asked + (quit.whileWriting ? 1 : 0))
+            << "the quit waits for no reply";
+        ASSERT_TRUE(stored(id).ended);
+        EXPECT_FALSE(stored(id).enhanced);
+
+        replyWithNotes(notesJSON(q("Budget review")));
+        ASSERT_TRUE(closeAtNextStart());
+        const qsizetype written = loopback.server.requestCount();
+        EXPECT_EQ(written, asked + (quit.whileWriting ? 2 : 1));
+        const Meeting meeting = stored(id);
+        ASSERT_TRUE(meeting.enhanced);
+        EXPECT_EQ(meeting.title, q("Budget review"));
+        EXPECT_EQ(model().meetings()[model().indexOf(id)], meeting);
+
+        // Written once: later starts leave it be.
+        ASSERT_TRUE(closeAtNextStart());
+        EXPECT_EQ(loopback.server.requestCount(), written);
+    }
+}
+
+TEST_F(MeetingRecordingScenarioTest, ARecordingEndedBeforeItsFirstLineIsClosedAtItsStartAtTheNextStart)
+{
+    const struct {
+        const char* how;
+        bool fullDisk; // quit with the disk full, else killed
+    } endings[] = {{"killed", false}, {"quit with a full disk", true}};
+    settings.setAutoEnhance(false);
+    endSeededMeetings();
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.how);
+        restartModel();
+        model().reload();
+        // Notes taken without a recording: a meeting with no end, and rightly so.
+        model().newMeeting(false);
+        const QString notesOnly = session().meetingID();
+        const QString id = recordNewMeeting();
+        ASSERT_FALSE(id.isEmpty()) << recorder.warningText().toStdString();
+
+        if (ending.fullDisk) {
+            refuse("UPDATE", "meetings");
+            bool quitDone = false;
+            model().finishBeforeQuit([&] { quitDone = true; });
+            ASSERT_TRUE(waitWhileMoving([&] { return quitDone; }));
+            EXPECT_FALSE(session().saveError().value_or(QString()).isEmpty());
+            refuseNoMore();
+        } else {
+            // A killed process writes nothing more: here the recorder stops
+            // behind the model's back, which finishes nothing.
+            bool stopped = false;
+            recorder.stop([&] { stopped = true; });
+            ASSERT_TRUE(waitWhileMoving([&] { return stopped; }));
+        }
+        ASSERT_FALSE(stored(id).ended);
+        EXPECT_TRUE(library.meetings.segments(id).isEmpty());
+
+        ASSERT_TRUE(closeAtNextStart());
+        const Meeting closed = stored(id);
+        ASSERT_TRUE(closed.ended) << "closed at the next start";
+        EXPECT_EQ(*closed.ended, closed.started);
+        EXPECT_EQ(model().meetings()[model().indexOf(id)], closed);
+        EXPECT_FALSE(stored(notesOnly).ended) << "a meeting never recorded is left as it is";
     }
 }

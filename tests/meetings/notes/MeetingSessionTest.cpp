@@ -140,7 +140,7 @@ TEST_F(MeetingSessionTest, FinishingSavesAndIndexesAndWritesNotesOnlyFromSomethi
     const Meeting empty = addMeeting(q("empty"), q("Quiet call"), noonUTC(2026, 12, 1));
     model().setSelectedIDText(empty.id);
     int finished = 0;
-    session().finish(true, [&] { ++finished; });
+    session().finish(MeetingSession::WriteUp::Now, [&] { ++finished; });
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(loopback.server.requestCount(), 0) << "nothing to write notes from";
     EXPECT_TRUE(stored(empty.id).ended);
@@ -148,7 +148,7 @@ TEST_F(MeetingSessionTest, FinishingSavesAndIndexesAndWritesNotesOnlyFromSomethi
     // Notes of spaces are something.
     session().setUserNotes(q("   "));
     replyWithNotes(notesJSON(q("Quiet call")));
-    session().finish(true, [&] { ++finished; });
+    session().finish(MeetingSession::WriteUp::Now, [&] { ++finished; });
     ASSERT_TRUE(waitFor([&] { return finished == 2; }));
     EXPECT_EQ(loopback.server.requestCount(), 1);
     EXPECT_TRUE(stored(empty.id).enhanced);

@@ -35,6 +35,13 @@ MeetingsModelTest::~MeetingsModelTest()
     idle(0);
 }
 
+void MeetingsModelTest::restartModel()
+{
+    model_.reset();
+    idle(0);
+    model_ = std::make_unique<MeetingsModel>(library.meetings, library.index, recorder, client, settings);
+}
+
 void MeetingsModelTest::setKey(const std::optional<QString>& key)
 {
     std::lock_guard lock(key_->mutex);

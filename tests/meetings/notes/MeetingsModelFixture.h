@@ -27,6 +27,9 @@ protected:
     MeetingsModel& model() { return *model_; }
     // Drops the model: its running requests are cancelled and waited for.
     void dropModel() { model_.reset(); }
+    // A new model over the same library and recorder, as the next start of
+    // the app makes it: nothing listed, selected or open.
+    void restartModel();
     MeetingSession& session();
 
     // A meeting stored with a title and start, nothing else.

@@ -379,6 +379,55 @@ TEST_F(MeetingRecorderTest, ALineThatFailsToSaveIsSaidLoggedAndSavedAgainAtTheSt
     EXPECT_FALSE(recorder->warning()) << recorder->warningText().toStdString();
 }
 
+TEST_F(MeetingRecorderTest, AnAnswerThatFailsToSaveWaitsWithTheLinesForTheStopOrIsSaidMissingWithoutOne)
+{
+    const auto answer = [](const QString& text) {
+        LiveAnswer made;
+        made.meetingID = QStringLiteral("m1");
+        made.question = QStringLiteral("When does the lease end?");
+        made.answer = text;
+        return made;
+    };
+    const auto refuse = [this](const char* table) {
+        index.db().exec(QStringLiteral("CREATE TEMP TRIGGER refuse_%1 BEFORE INSERT ON %1 "
+                                       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                            .arg(QLatin1String(table)));
+    };
+    ASSERT_TRUE(start());
+    refuse("segments");
+    refuse("live_answers");
+    const LiveAnswer during = answer(QStringLiteral("It ends in June."));
+    QStringList logged;
+    {
+        const LogCapture log("ondrel.meetings");
+        recorder->handle(TranscriptUpdate{Speaker::Them, QStringLiteral("the lease ends in june"), true, 1, 3});
+        recorder->storeAnswer(during);
+        logged = log.captured();
+    }
+    EXPECT_TRUE(store.liveAnswers(QStringLiteral("m1")).isEmpty());
+    EXPECT_TRUE(recorder->warningText().startsWith(
+        QStringLiteral("A transcript line and a live answer couldn't be saved (")))
+        << recorder->warningText().toStdString();
+    EXPECT_TRUE(recorder->warningText().endsWith(QStringLiteral("saved again when the recording stops.")));
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged.last().startsWith(QStringLiteral("A live answer of meeting m1 couldn't be stored:")))
+        << logged.last().toStdString();
+
+    index.db().exec(QStringLiteral("DROP TRIGGER refuse_segments; DROP TRIGGER refuse_live_answers"));
+    ASSERT_TRUE(stop());
+    EXPECT_EQ(store.segments(QStringLiteral("m1")).size(), 1);
+    EXPECT_EQ(store.liveAnswers(QStringLiteral("m1")), QList<LiveAnswer>{during}) << "stored at the stop";
+    EXPECT_FALSE(recorder->warning()) << recorder->warningText().toStdString();
+
+    // Answered after the stop: no stop is coming to store it again.
+    refuse("live_answers");
+    recorder->storeAnswer(answer(QStringLiteral("In June.")));
+    EXPECT_TRUE(recorder->warningText().startsWith(QStringLiteral("A live answer couldn't be saved (")))
+        << recorder->warningText().toStdString();
+    EXPECT_TRUE(recorder->warningText().endsWith(QStringLiteral("They are missing from the stored meeting.")));
+    EXPECT_EQ(store.liveAnswers(QStringLiteral("m1")).size(), 1);
+}
+
 TEST_F(MeetingRecorderTest, AKilledSoundServerEndsTheRecordingAndKeepsWhatWasStored)
 {
     ASSERT_TRUE(start());

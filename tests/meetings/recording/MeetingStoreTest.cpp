@@ -440,6 +440,9 @@ TEST_F(MeetingStoreTest, FailedWritesReachTheCaller)
         {"saveLiveAnswer", [&] { store.saveLiveAnswer(answer); }},
         {"deleteMeeting", [&] { store.deleteMeeting(QStringLiteral("m")); }},
         {"reindex", [&] { store.reindex(edited); }},
+        {"recordingBegan", [&] { store.recordingBegan(QStringLiteral("m"), at(20)); }},
+        {"recordingFinished", [&] { store.recordingFinished(QStringLiteral("m"), true); }},
+        {"writeUpSettled", [&] { store.writeUpSettled(QStringLiteral("m")); }},
     };
     for (const auto& [name, write] : writes) {
         try {
@@ -454,6 +457,43 @@ TEST_F(MeetingStoreTest, FailedWritesReachTheCaller)
     EXPECT_EQ(store.meeting(QStringLiteral("m")), meeting);
     EXPECT_EQ(store.segments(QStringLiteral("m")).size(), 1);
     EXPECT_EQ(store.listMeetings(500).size(), 1);
+}
+
+TEST_F(MeetingStoreTest, ARecordingIsUnfinishedFromItsBeginningToItsFinishAndItsNotesOwedUntilSettled)
+{
+    const auto ids = [](const QList<Meeting>& meetings) {
+        QStringList listed;
+        for (const Meeting& meeting : meetings)
+            listed.append(meeting.id);
+        return listed;
+    };
+    stored(QStringLiteral("never-recorded"), 10);
+    // Killed before its first line, and killed after one that ends 7.5 s in.
+    Meeting silent = stored(QStringLiteral("silent"), 100);
+    store.recordingBegan(silent.id, at(100));
+    stored(QStringLiteral("talked"), 150);
+    store.recordingBegan(QStringLiteral("talked"), at(200));
+    store.insertSegment({0, QStringLiteral("talked"), Speaker::Them, 5, 7.5, QStringLiteral("hello")});
+    // Lines and no end, from a library that did not keep when recordings began.
+    stored(QStringLiteral("older"), 300);
+    store.insertSegment({0, QStringLiteral("older"), Speaker::Me, 1, 2, QStringLiteral("hi")});
+
+    EXPECT_EQ(ids(store.unfinishedRecordings()), (QStringList{"silent", "talked", "older"}));
+    EXPECT_EQ(store.unfinishedEnd(QStringLiteral("silent")), at(100));
+    EXPECT_EQ(store.unfinishedEnd(QStringLiteral("talked")), at(207.5)) << "its recording's start, not the meeting's";
+    EXPECT_EQ(store.unfinishedEnd(QStringLiteral("older")), at(302));
+    EXPECT_FALSE(store.unfinishedEnd(QStringLiteral("gone")));
+    EXPECT_TRUE(store.owedWriteUps().isEmpty());
+
+    // Finished: its end stored, then the recording marked finished with its notes owed.
+    silent.ended = at(100);
+    store.update(silent);
+    store.recordingFinished(silent.id, true);
+    EXPECT_EQ(ids(store.unfinishedRecordings()), (QStringList{"talked", "older"}));
+    EXPECT_EQ(ids(store.owedWriteUps()), QStringList{"silent"});
+    store.writeUpSettled(silent.id);
+    EXPECT_TRUE(store.owedWriteUps().isEmpty());
+    EXPECT_EQ(store.meeting(silent.id), silent) << "the marks are no part of the meeting";
 }
 
 TEST_F(MeetingStoreTest, ManyThreadsShareTheOneConnection)
