@@ -6,6 +6,7 @@
 #include "platform/AccountName.h"
 #include "platform/BackgroundTask.h"
 #include "platform/FileManager.h"
+#include "platform/FileStatus.h"
 #include "platform/NativePath.h"
 #include "platform/TestHost.h"
 #include "retrieval/Citation.h"
@@ -15,6 +16,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
@@ -617,16 +619,39 @@ int AppModel::moveToTrash(const QList<FileRecord>& files, const FileActions::Tra
 {
     QStringList moved;
     QSet<QString> movedSet;
+    // A file's space comes free only once every one of its names has gone:
+    // a name of a file that keeps another (a hard link) frees nothing, and
+    // a file whose names all go frees its size once.
+    int64_t freed = 0;
+    struct Names {
+        int64_t size = 0;
+        uint64_t links = 1;
+        uint64_t moved = 0;
+    };
+    QHash<std::pair<uint64_t, uint64_t>, Names> named;
     for (const FileRecord& file : files) {
         // A path listed twice is moved (and counted) once.
         if (movedSet.contains(file.path))
             continue;
         if (stillMeant && !stillMeant(file))
             continue;
+        const std::optional<FileStatus> status = FileStatus::of(file.path);
         if (FileManager::moveToTrash(file.path)) {
             moved.append(file.path);
             movedSet.insert(file.path);
+            if (status && status->type == FileType::Regular && status->links > 1) {
+                Names& names = named[{status->device, status->inode}];
+                names.size = std::max<int64_t>(0, file.size);
+                names.links = std::max(names.links, status->links);
+                ++names.moved;
+            } else {
+                freed += std::max<int64_t>(0, file.size);
+            }
         }
+    }
+    for (const Names& names : std::as_const(named)) {
+        if (names.moved >= names.links)
+            freed += names.size;
     }
     try {
         store_->fileRows().removeFiles(moved);
@@ -638,14 +663,6 @@ int AppModel::moveToTrash(const QList<FileRecord>& files, const FileActions::Tra
     indexing_->increaseRevision();
     if (inspectedFile_ && movedSet.contains(inspectedFile_->path))
         setInspectedFile(std::nullopt);
-    int64_t freed = 0;
-    QSet<QString> counted;
-    for (const FileRecord& file : files) {
-        if (movedSet.contains(file.path) && !counted.contains(file.path)) {
-            counted.insert(file.path);
-            freed += std::max<int64_t>(0, file.size);
-        }
-    }
     setToast(trashToast(moved.size(), freed));
     return int(moved.size());
 }

@@ -262,7 +262,8 @@ public:
     // once it has been read off the GUI thread.
     void copyText(const FileRecord& file);
     // Moves the files to the Trash, drops them from the library and says how
-    // many moved and how many bytes that freed. Returns the number moved.
+    // many moved and how many bytes that freed (a file's size counts only
+    // when every name it has went). Returns the number moved.
     // `stillMeant`, when given, is asked right before each file moves; a file
     // it turns down stays where it is and counts as not moved.
     int moveToTrash(const QList<FileRecord>& files, const FileActions::TrashGuard& stillMeant = {});

@@ -9,7 +9,7 @@
 
 namespace {
 constexpr unsigned int kMask =
-    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
 FileTime fromStatx(const statx_timestamp& t)
 {
@@ -31,6 +31,7 @@ FileStatus fromStatx(const struct statx& sx)
     status.mode = mode;
     status.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     status.inode = sx.stx_ino;
+    status.links = sx.stx_nlink;
     status.size = int64_t(sx.stx_size);
     status.allocated = int64_t(sx.stx_blocks) * 512;
     status.modified = fromStatx(sx.stx_mtime);

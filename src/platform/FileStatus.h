@@ -23,6 +23,8 @@ struct FileStatus {
     uint32_t mode = 0;
     uint64_t device = 0;
     uint64_t inode = 0;
+    // How many names (hard links) the item has.
+    uint64_t links = 1;
     int64_t size = 0;
     // Bytes the file system allocated for the item.
     int64_t allocated = 0;

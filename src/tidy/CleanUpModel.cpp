@@ -4,6 +4,7 @@
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "library/LibraryModel.h"
+#include "platform/FileStatus.h"
 
 #include <utility>
 
@@ -49,7 +50,15 @@ void CleanUpModel::refresh()
                 qCWarning(tidyLog) << "The clean-up candidates couldn't be read:" << error.what();
                 candidates.clear();
             }
-            return rules.categorize(candidates);
+            QList<CleanUpCategory> categories = rules.categorize(candidates);
+            // As listed now: what the user sees and may choose to move.
+            for (CleanUpCategory& category : categories) {
+                for (const FileRecord& file : category.files) {
+                    if (const std::optional<FileStatus> status = FileStatus::of(file.path))
+                        category.listedAs.insert(file.id, *status);
+                }
+            }
+            return categories;
         },
         [this](TaskOutcome<QList<CleanUpCategory>>& categories, uint64_t, bool latest) {
             if (!latest)

@@ -16,8 +16,9 @@ class LibraryModel;
 // the categories the rules make of the index's candidates. Each computation
 // runs in a background task at utility priority and publishes on the main
 // thread; of overlapping computations only the latest publishes, and the
-// categories notify only when a publication changes them. Never writes to
-// the library.
+// categories notify only when a publication changes them. Each computation
+// looks at every suggested file once, to know later which item was listed.
+// Never writes to the library.
 class CleanUpModel : public QObject {
     Q_OBJECT
 

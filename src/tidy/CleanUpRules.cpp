@@ -174,7 +174,10 @@ QList<CleanUpCategory> CleanUpRules::categorize(const QList<FileRecord>& files) 
         QList<FileRecord> bucket = std::move(*it);
         std::stable_sort(bucket.begin(), bucket.end(),
                          [](const FileRecord& a, const FileRecord& b) { return a.size > b.size; });
-        result.append(CleanUpCategory{kind, std::move(bucket)});
+        CleanUpCategory category;
+        category.kind = kind;
+        category.files = std::move(bucket);
+        result.append(std::move(category));
     }
     return result;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "index/FileRecord.h"
+#include "platform/FileStatus.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -17,6 +19,11 @@ struct CleanUpCategory {
 
     Kind kind = Kind::Installers;
     QList<FileRecord> files;
+    // What stood at each file's path when the suggestions were listed, by
+    // file id (none where nothing could be looked at): a Move to Trash takes
+    // only that very item, not another saved under its name since. Filled by
+    // the model that lists the suggestions; the rules read no disk.
+    QHash<int64_t, FileStatus> listedAs;
 
     // The sum of the files' sizes.
     int64_t bytes() const;

@@ -299,30 +299,41 @@ bool CleanUpScreenModel::confirmTrash()
     const QList<FileRecord> files = selectedFiles(*category);
     if (files.isEmpty())
         return false;
-    confirmTrash(files);
+    confirmTrash(files, category->listedAs);
     return true;
 }
 
-void CleanUpScreenModel::confirmTrash(const QList<FileRecord>& files)
+void CleanUpScreenModel::confirmTrash(const QList<FileRecord>& files, const QHash<int64_t, FileStatus>& listedAs)
 {
     pending_ = files;
+    pendingListedAs_.clear();
+    for (const FileRecord& file : files) {
+        const auto seen = listedAs.constFind(file.id);
+        if (seen != listedAs.constEnd())
+            pendingListedAs_.insert(file.id, *seen);
+    }
     emit pendingChanged();
 }
 
 void CleanUpScreenModel::trashPending()
 {
     const QList<FileRecord> files = pending_;
+    const QHash<int64_t, FileStatus> listedAs = pendingListedAs_;
     // Looked at right before each move: only the file that was listed goes.
     // One no longer there cannot go to the Trash; it leaves the library
     // instead, so that it is not suggested again. Another item saved under
-    // its name since the listing, or the file changed, is not what the user
-    // chose: it stays, and the next scan lists it anew.
+    // its name since the listing (whatever size and time it was given), or
+    // the file changed, is not what the user chose: it stays, and the next
+    // scan lists it anew. So does an item that was not there to be looked at
+    // when the list was made.
     QStringList gone;
     QSet<QString> changed;
     const auto stillListed = [&](const FileRecord& file) {
         int error = 0;
         const std::optional<FileStatus> status = FileStatus::of(file.path, &error);
-        if (status && ListedFile::matches(*status, file))
+        const auto seen = listedAs.constFind(file.id);
+        if (status && ListedFile::matches(*status, file) && seen != listedAs.constEnd() &&
+            ListedFile::sameFile(*status, *seen))
             return true;
         if (!status && (error == ENOENT || error == ENOTDIR)) {
             if (!gone.contains(file.path))

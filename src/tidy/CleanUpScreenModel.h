@@ -4,8 +4,10 @@
 #include "views/KeyedListModel.h"
 #include "TidyHost.h"
 #include "index/FileRecord.h"
+#include "platform/FileStatus.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -99,11 +101,13 @@ public:
     // The open category's selected files become the pending ones; whether
     // there are any to confirm.
     Q_INVOKABLE bool confirmTrash();
-    void confirmTrash(const QList<FileRecord>& files);
+    // `listedAs`: what stood at their paths when they were listed (the category's).
+    void confirmTrash(const QList<FileRecord>& files, const QHash<int64_t, FileStatus>& listedAs);
     // The confirmed action: the pending files to the Trash, then the
     // suggestions anew. Each file goes only while it is still the one listed
-    // (its type, size and modification time); one that changed stays and the
-    // toast says so. Files already gone leave the library.
+    // (the same item as then, by device and inode, of the size and time
+    // recorded); one that changed or was replaced stays and the toast says
+    // so. Files already gone leave the library.
     Q_INVOKABLE void trashPending();
     // Quick Look on the open category's listed file at `row`, paging through all its files.
     Q_INVOKABLE void preview(int row);
@@ -128,5 +132,7 @@ private:
     std::optional<CleanUpCategory::Kind> expanded_;
     QSet<int64_t> deselected_;
     QList<FileRecord> pending_;
+    // What stood at each pending file's path when it was listed, by file id.
+    QHash<int64_t, FileStatus> pendingListedAs_;
     QString home_;
 };

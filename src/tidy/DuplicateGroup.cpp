@@ -40,12 +40,27 @@ QList<FileRecord> DuplicateGroup::duplicates() const
     return result;
 }
 
+QList<FileRecord> DuplicateGroup::namesOf(const FileRecord& member) const
+{
+    QList<FileRecord> all{member};
+    const auto found = names.constFind(member.id);
+    if (found != names.constEnd())
+        all += found->others;
+    return all;
+}
+
+int64_t DuplicateGroup::freedBytes(const FileRecord& member) const
+{
+    const auto found = names.constFind(member.id);
+    return found != names.constEnd() && found->elsewhere > 0 ? 0 : member.size;
+}
+
 int64_t DuplicateGroup::wastedBytes() const
 {
     int64_t total = 0;
     for (const FileRecord& file : files) {
         if (file.id != keeper.id)
-            total += file.size;
+            total += freedBytes(file);
     }
     return total;
 }
@@ -56,5 +71,12 @@ size_t qHash(const DuplicateGroup& group, size_t seed)
     seed = combine(seed, int(group.kind));
     for (const FileRecord& file : group.files)
         seed = combine(seed, qHash(file));
-    return combine(seed, qHash(group.keeper));
+    seed = combine(seed, qHash(group.keeper));
+    for (auto it = group.names.constBegin(); it != group.names.constEnd(); ++it) {
+        seed = combine(seed, qHash(it.key()));
+        for (const FileRecord& name : it->others)
+            seed = combine(seed, qHash(name));
+        seed = combine(seed, qHash(it->elsewhere));
+    }
+    return seed;
 }

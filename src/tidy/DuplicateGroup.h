@@ -3,6 +3,7 @@
 #include "index/FileRecord.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -20,6 +21,17 @@ struct DuplicateGroup {
     // One of `files`.
     FileRecord keeper;
 
+    // The names of one member's file beyond the one in `files` (its hard
+    // links): those in the library, and how many more it has elsewhere.
+    struct Names {
+        QList<FileRecord> others;
+        int64_t elsewhere = 0;
+        bool operator==(const Names&) const = default;
+    };
+    // By member id; a member whose file has one name has no entry. A file's
+    // space comes free only when every one of its names goes.
+    QMap<int64_t, Names> names;
+
     static QString kindName(Kind kind);
     static std::optional<Kind> kindFromName(const QString& name);
 
@@ -30,6 +42,12 @@ struct DuplicateGroup {
     QString id() const;
     // The files other than the keeper, in the group's order.
     QList<FileRecord> duplicates() const;
+    // Every name in the library of the member's file: the member, then its
+    // other names. Moving the file to the Trash moves them all.
+    QList<FileRecord> namesOf(const FileRecord& member) const;
+    // The bytes moving every library name of the member's file frees: its
+    // size, or none while it keeps a name elsewhere.
+    int64_t freedBytes(const FileRecord& member) const;
     // The bytes freed by keeping only the keeper.
     int64_t wastedBytes() const;
 

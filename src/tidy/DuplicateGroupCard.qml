@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import Ondrel.Views
 import Ondrel.Tidy
 
@@ -48,32 +49,122 @@ Card {
             }
         }
 
-        Flickable {
+        // The tiles in a row that scrolls sideways. A mouse with a vertical
+        // wheel only scrolls it too, and what lies out of view is counted at
+        // each end, so no copy marked Trash goes unseen.
+        MouseArea {
+            id: strip
             width: parent.width
-            height: tiles.height
-            contentWidth: tiles.width
-            contentHeight: tiles.height
-            flickableDirection: Flickable.HorizontalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
+            height: row.height
+            acceptedButtons: Qt.NoButton
+            // A wheel turn moves the row by one tile; at the row's end the
+            // wheel scrolls the page on.
+            onWheel: (wheel) => {
+                const delta = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y
+                                                       : wheel.angleDelta.y / 120 * row.pitch
+                wheel.accepted = delta !== 0 && row.scrollBy(-delta)
+            }
 
-            Row {
-                id: tiles
-                spacing: Theme.spacingLoose
+            Flickable {
+                id: row
+                objectName: "duplicateRow:" + card.groupID
 
-                Repeater {
-                    model: card.files
+                readonly property real pitch: 132 + tiles.spacing
+                readonly property int count: card.files.length
+                readonly property bool overflows: contentWidth > width + 0.5
+                // Tiles not wholly in view on either side.
+                readonly property int hiddenBefore: contentX > 0.5 ? Math.min(count, Math.ceil((contentX - 0.5) / pitch)) : 0
+                readonly property int hiddenAfter: overflows
+                    ? Math.max(0, Math.min(count, count - Math.floor((contentX + width + 0.5 - 132) / pitch) - 1))
+                    : 0
 
-                    DuplicateTile {
-                        required property var modelData
-                        entry: modelData
-                        isKeeper: modelData.fileID === card.keeperID
-                        skipped: card.skipped
-                        onChosen: card.duplicates.setKeeper(card.groupID, modelData.fileID)
-                        onPreviewed: card.duplicates.preview(card.groupID, modelData.fileID)
-                        onMenuRequested: menu.openFor(Views.contextMenu([modelData.file],
-                                                                        card.duplicates.groupFiles(card.groupID)))
+                // Moves the row by `dx` as far as it can; whether it moved.
+                function scrollBy(dx) {
+                    const x = Math.max(0, Math.min(contentWidth - width, contentX + dx))
+                    if (Math.abs(x - contentX) < 0.5)
+                        return false
+                    contentX = x
+                    return true
+                }
+
+                width: parent.width
+                height: tiles.height + (overflows ? bar.height + Theme.spacingTight : 0)
+                contentWidth: tiles.width
+                contentHeight: tiles.height
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ScrollBar.horizontal: ScrollBar {
+                    id: bar
+                    policy: row.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
+
+                Row {
+                    id: tiles
+                    spacing: Theme.spacingLoose
+
+                    Repeater {
+                        model: card.files
+
+                        DuplicateTile {
+                            required property var modelData
+                            entry: modelData
+                            isKeeper: modelData.fileID === card.keeperID
+                            skipped: card.skipped
+                            onChosen: card.duplicates.setKeeper(card.groupID, modelData.fileID)
+                            onPreviewed: card.duplicates.preview(card.groupID, modelData.fileID)
+                            onMenuRequested: menu.openFor(Views.contextMenu([modelData.file],
+                                                                            card.duplicates.groupFiles(card.groupID)))
+                        }
                     }
+                }
+            }
+
+            // On a solid capsule, as the button's own glass would let the
+            // picture beneath show through its text.
+            Rectangle {
+                anchors.left: parent.left
+                anchors.leftMargin: Theme.spacingTight
+                y: (132 - height) / 2
+                width: before.implicitWidth
+                height: before.implicitHeight
+                radius: height / 2
+                color: Theme.surfaceRaised
+                visible: row.hiddenBefore > 0
+
+                GlassButton {
+                    id: before
+                    objectName: "duplicateHiddenBefore:" + card.groupID
+                    anchors.fill: parent
+                    large: false
+                    symbol: "chevron.left"
+                    text: card.duplicates.hiddenTilesText(row.hiddenBefore)
+                    help: "Show the copies before these"
+                    onClicked: row.scrollBy(-(row.width - row.pitch))
+                }
+            }
+            Rectangle {
+                anchors.right: parent.right
+                anchors.rightMargin: Theme.spacingTight
+                y: (132 - height) / 2
+                width: after.implicitWidth
+                height: after.implicitHeight
+                radius: height / 2
+                color: Theme.surfaceRaised
+                visible: row.hiddenAfter > 0
+
+                GlassButton {
+                    id: after
+                    objectName: "duplicateHiddenAfter:" + card.groupID
+                    anchors.fill: parent
+                    // The arrow after the count, pointing where they lie.
+                    LayoutMirroring.enabled: true
+                    LayoutMirroring.childrenInherit: true
+                    large: false
+                    symbol: "chevron.right"
+                    text: card.duplicates.hiddenTilesText(row.hiddenAfter)
+                    help: "Show the copies after these"
+                    onClicked: row.scrollBy(row.width - row.pitch)
                 }
             }
         }

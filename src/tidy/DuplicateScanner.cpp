@@ -115,44 +115,75 @@ void sortByWaste(QList<DuplicateGroup>& groups)
     });
 }
 
-// Which file a path names: its device and inode. None when it cannot be
-// looked at; such a file counts as a file of its own.
+// Which file a path names: its device and inode, with the number of names
+// the file has. None when it cannot be looked at; such a file counts as a
+// file of its own with that one name.
 using FileIdentity = std::pair<uint64_t, uint64_t>;
-std::optional<FileIdentity> identityOf(const QString& path)
+struct Identity {
+    FileIdentity file;
+    uint64_t links = 1;
+};
+std::optional<Identity> identityOf(const QString& path)
 {
     const std::optional<FileStatus> status = FileStatus::of(path);
     if (!status || status->type != FileType::Regular)
         return std::nullopt;
-    return FileIdentity{status->device, status->inode};
+    return Identity{{status->device, status->inode}, status->links};
 }
 
 struct Member {
     FileRecord file;
-    std::optional<FileIdentity> identity;
+    std::optional<Identity> identity;
 };
 
-// One name per file: the names of one inode are one file, and the keeper
-// rule picks the name that stands for it. First-appearance order.
-QList<FileRecord> oneNamePerFile(const QList<Member>& members, const QString& downloads)
+// The names beyond `listed` a file has: those the library does not hold, or
+// could not look at.
+int64_t namesElsewhere(const std::optional<Identity>& identity, qsizetype listed)
+{
+    return identity ? std::max<int64_t>(0, int64_t(identity->links) - listed) : 0;
+}
+
+struct OneNameEach {
+    QList<FileRecord> files;
+    QMap<int64_t, DuplicateGroup::Names> names;
+};
+
+// One member per file: the names of one inode are one file, the keeper rule
+// picks the name that stands for it, and the others go with it.
+// First-appearance order.
+OneNameEach oneNamePerFile(const QList<Member>& members, const QString& downloads)
 {
     QList<QList<FileRecord>> names;
+    QList<std::optional<Identity>> identities;
     QHash<FileIdentity, qsizetype> places;
     for (const Member& member : members) {
         if (member.identity) {
-            const auto place = places.constFind(*member.identity);
+            const auto place = places.constFind(member.identity->file);
             if (place != places.constEnd()) {
                 names[*place].append(member.file);
                 continue;
             }
-            places.insert(*member.identity, names.size());
+            places.insert(member.identity->file, names.size());
         }
         names.append({member.file});
+        identities.append(member.identity);
     }
-    QList<FileRecord> files;
-    files.reserve(names.size());
-    for (const QList<FileRecord>& same : names)
-        files.append(same.size() == 1 ? same.first() : DuplicateScanner::chooseKeeper(same, downloads));
-    return files;
+    OneNameEach result;
+    result.files.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QList<FileRecord>& same = names[i];
+        const FileRecord chosen = same.size() == 1 ? same.first() : DuplicateScanner::chooseKeeper(same, downloads);
+        result.files.append(chosen);
+        DuplicateGroup::Names more;
+        for (const FileRecord& name : same) {
+            if (name.id != chosen.id)
+                more.others.append(name);
+        }
+        more.elsewhere = namesElsewhere(identities[i], same.size());
+        if (!more.others.isEmpty() || more.elsewhere > 0)
+            result.names.insert(chosen.id, std::move(more));
+    }
+    return result;
 }
 
 bool isLeftOutPicture(const FileRecord& file)
@@ -207,7 +238,7 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
     struct Digest {
         QString hex;
         bool stored = false;
-        std::optional<FileIdentity> identity;
+        std::optional<Identity> identity;
     };
     const CancellationToken& token = options.token;
     bool stopped = false;
@@ -220,7 +251,7 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
             if (token.isCancelled())
                 return std::nullopt;
             try {
-                const std::optional<FileIdentity> identity = identityOf(file.path);
+                const std::optional<Identity> identity = identityOf(file.path);
                 // A file whose size moved since it was listed is not the file of the bucket.
                 return Digest{SHA256::ofFile(file.path, file.size, &token), false, identity};
             } catch (const TaskCancelled&) {
@@ -268,15 +299,16 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
     QList<DuplicateGroup> groups;
     for (const Bucket& bucket : buckets) {
         for (const QString& digest : bucket.digests) {
-            QList<FileRecord> files = oneNamePerFile(bucket.files.value(digest), downloads);
-            if (files.size() < 2)
+            OneNameEach members = oneNamePerFile(bucket.files.value(digest), downloads);
+            if (members.files.size() < 2)
                 continue;
-            std::sort(files.begin(), files.end(),
+            std::sort(members.files.begin(), members.files.end(),
                       [](const FileRecord& a, const FileRecord& b) { return a.path < b.path; });
             DuplicateGroup group;
             group.kind = DuplicateGroup::Kind::Identical;
-            group.keeper = chooseKeeper(files, downloads);
-            group.files = std::move(files);
+            group.keeper = chooseKeeper(members.files, downloads);
+            group.files = std::move(members.files);
+            group.names = std::move(members.names);
             groups.append(std::move(group));
         }
     }
@@ -323,25 +355,41 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     pictures.kinds = {FileKind::Image};
     const QList<FileRecord> listed = store.fileRows().files(pictures, FileSort::Recent, limit, 0);
     // The names of one file (hard links) are one picture: the first listed
-    // stands for it, and an excluded name excludes them all.
-    std::vector<std::optional<FileIdentity>> identities(size_t(listed.size()));
-    QSet<FileIdentity> seen;
+    // stands for it and the others go with it, and an excluded name
+    // excludes them all.
+    std::vector<std::optional<Identity>> identities(size_t(listed.size()));
+    QSet<FileIdentity> excludedFiles;
     for (qsizetype i = 0; i < listed.size(); ++i) {
         identities[size_t(i)] = identityOf(listed[i].path);
         if (identities[size_t(i)] && excluding.contains(listed[i].id))
-            seen.insert(*identities[size_t(i)]);
+            excludedFiles.insert(identities[size_t(i)]->file);
     }
     QList<FileRecord> remaining;
+    // File → the name that stands for it, with the file's identity.
+    QHash<FileIdentity, std::pair<int64_t, Identity>> standing;
+    QMap<int64_t, DuplicateGroup::Names> names;
     for (qsizetype i = 0; i < listed.size(); ++i) {
         const FileRecord& file = listed[i];
+        const std::optional<Identity>& identity = identities[size_t(i)];
+        if (identity && excludedFiles.contains(identity->file))
+            continue;
+        if (identity) {
+            const auto stands = standing.constFind(identity->file);
+            if (stands != standing.constEnd()) {
+                names[stands->first].others.append(file);
+                continue;
+            }
+        }
         if (excluding.contains(file.id) || isLeftOutPicture(file))
             continue;
-        if (const std::optional<FileIdentity>& identity = identities[size_t(i)]) {
-            if (seen.contains(*identity))
-                continue;
-            seen.insert(*identity);
-        }
+        if (identity)
+            standing.insert(identity->file, {file.id, *identity});
         remaining.append(file);
+    }
+    for (const auto& [id, identity] : std::as_const(standing)) {
+        const qsizetype known = 1 + names.value(id).others.size();
+        if (const int64_t elsewhere = namesElsewhere(identity, known); elsewhere > 0)
+            names[id].elsewhere = elsewhere;
     }
     try {
         store.duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version);
@@ -415,8 +463,13 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     for (const QList<int>& cluster : found) {
         DuplicateGroup group;
         group.kind = DuplicateGroup::Kind::Similar;
-        for (int position : cluster)
-            group.files.append(candidates[position]);
+        for (int position : cluster) {
+            const FileRecord& file = candidates[position];
+            group.files.append(file);
+            const auto more = names.constFind(file.id);
+            if (more != names.constEnd())
+                group.names.insert(file.id, *more);
+        }
         group.keeper = largestPicture(group.files);
         groups.append(std::move(group));
     }
@@ -525,6 +578,8 @@ TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const Cancellat
             continue;
         }
         CheckedGroup group{request.keeper, *keeper, {}, {}};
+        // The names of one file are read once.
+        QHash<FileIdentity, QString> digests;
         for (const FileRecord& file : request.files) {
             token.throwIfCancelled();
             const std::optional<FileStatus> status = FileStatus::of(file.path);
@@ -534,11 +589,16 @@ TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const Cancellat
             bool safe = status && status->type == FileType::Regular &&
                         !(status->device == keeper->device && status->inode == keeper->inode);
             if (safe && identical) {
-                try {
-                    safe = SHA256::ofFile(file.path, &token) == keeperDigest;
-                } catch (const FileSystemError&) {
-                    safe = false;
+                const FileIdentity identity{status->device, status->inode};
+                auto digest = digests.constFind(identity);
+                if (digest == digests.constEnd()) {
+                    try {
+                        digest = digests.insert(identity, SHA256::ofFile(file.path, &token));
+                    } catch (const FileSystemError&) {
+                        digest = digests.insert(identity, QString());
+                    }
                 }
+                safe = !digest->isEmpty() && *digest == keeperDigest;
             } else if (safe) {
                 safe = ListedFile::matches(*status, file);
             }

@@ -58,9 +58,11 @@ QString sha256(const QString& path);
 // `count` is the number of files handled so far, updated in place; every 20th
 // file reports progress(count ÷ total). A stored digest is used as it is;
 // others are computed and stored. A file that cannot be read joins no group.
-// The names of one file (hard links) count as one file: a group holds one of
-// them, the one the keeper rule prefers, so they never make a group of their
-// own nor count as bytes to free. Every member carries the group's digest.
+// The names of one file (hard links) count as one file: a group's member is
+// the one the keeper rule prefers, and the group lists the others, and how
+// many names the file has outside the library, under it; so they never make
+// a group of their own, and a copy's bytes count as freed only when every
+// name goes. Every member carries the group's digest.
 // Never throws.
 QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBuckets, int64_t& count,
                                       const Progress& progress, int64_t total, IndexStore& store,
@@ -80,8 +82,9 @@ QString downloadsFolder();
 
 // The similar groups among the `limit` most recent pictures not in
 // `excluding`, largest waste first; none when the pass was stopped. Of the
-// names of one file (hard links) only the first listed is looked at, and none
-// when another of them is excluded. Progress every 25th picture and a final
+// names of one file (hard links) only the first listed is looked at, the
+// group lists the others under it, and none is when another of them is
+// excluded. Progress every 25th picture and a final
 // 1. Throws the database error when the listing or the stored prints cannot
 // be read.
 QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexStore& store, int limit,

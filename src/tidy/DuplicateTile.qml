@@ -3,12 +3,13 @@ import QtQuick.Controls
 import Ondrel.Views
 
 // One file of a duplicate group: its picture framed green with a "Keep"
-// badge when it is the copy to keep, else marked "Trash"; its name, folder
-// and date. A click keeps it, a double click previews it.
+// badge when it is the copy to keep, else marked "Trash"; its name, folder,
+// date and other names. A click keeps it (a drag across it does not), a
+// double click previews it.
 Item {
     id: tile
 
-    // fileID, file, name, folder, date.
+    // fileID, file, name, folder, date, names, help.
     property var entry: ({})
     property bool isKeeper: false
     property bool skipped: false
@@ -87,6 +88,19 @@ Item {
             color: Theme.tertiaryInk
             elide: Text.ElideRight
         }
+        // The file's other names, which go to the Trash with it.
+        Text {
+            objectName: "duplicateNames:" + tile.entry.fileID
+            width: parent.width
+            visible: text.length > 0
+            text: tile.entry.names ?? ""
+            textFormat: Text.PlainText
+            font: Theme.font("caption2")
+            color: Theme.secondaryInk
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+            maximumLineCount: 2
+        }
     }
 
     MouseArea {
@@ -94,14 +108,19 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         hoverEnabled: true
-        onPressed: (event) => {
-            // The first click of a double click keeps the file too.
-            if (event.button === Qt.LeftButton)
-                tile.chosen()
-        }
+        // Where the press went down: a press that moved on before its
+        // release was a drag along the row, never a choice.
+        property point pressedAt
+        onPressed: (event) => pressedAt = Qt.point(event.x, event.y)
         onClicked: (event) => {
-            if (event.button === Qt.RightButton)
+            if (event.button === Qt.RightButton) {
                 tile.menuRequested()
+                return
+            }
+            // The first click of a double click keeps the file too.
+            const moved = Math.max(Math.abs(event.x - pressedAt.x), Math.abs(event.y - pressedAt.y))
+            if (moved < Qt.styleHints.startDragDistance)
+                tile.chosen()
         }
         onDoubleClicked: (event) => {
             if (event.button === Qt.LeftButton)
@@ -109,6 +128,6 @@ Item {
         }
         ToolTip.visible: containsMouse
         ToolTip.delay: 600
-        ToolTip.text: "Click to keep this copy"
+        ToolTip.text: tile.entry.help ?? "Click to keep this copy"
     }
 }

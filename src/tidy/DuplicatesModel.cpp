@@ -23,14 +23,6 @@ QString failureText(const QString& description)
 {
     return QStringLiteral("The scan couldn't read the library: ") + description;
 }
-
-int64_t sizeOf(const QList<FileRecord>& files)
-{
-    int64_t total = 0;
-    for (const FileRecord& file : files)
-        total += file.size;
-    return total;
-}
 } // namespace
 
 QString DuplicatesModel::label(Mode mode)
@@ -208,15 +200,24 @@ QList<FileRecord> DuplicatesModel::filesToTrash() const
 {
     QList<FileRecord> files;
     for (const DuplicateGroup& group : groups()) {
-        if (!skipped_.contains(group.id()))
-            files += removable(group);
+        if (skipped_.contains(group.id()))
+            continue;
+        for (const FileRecord& file : removable(group))
+            files += group.namesOf(file);
     }
     return files;
 }
 
 qint64 DuplicatesModel::selectedBytes() const
 {
-    return sizeOf(filesToTrash());
+    qint64 total = 0;
+    for (const DuplicateGroup& group : groups()) {
+        if (skipped_.contains(group.id()))
+            continue;
+        for (const FileRecord& file : removable(group))
+            total += group.freedBytes(file);
+    }
+    return total;
 }
 
 qint64 DuplicatesModel::reclaimableBytes() const
@@ -243,6 +244,17 @@ QList<DuplicateGroup> DuplicatesModel::pruned(const QList<DuplicateGroup>& group
         DuplicateGroup kept;
         kept.kind = group.kind;
         kept.keeper = files.contains(group.keeper) ? group.keeper : DuplicateScanner::chooseKeeper(files);
+        for (const FileRecord& file : files) {
+            const auto names = group.names.constFind(file.id);
+            if (names == group.names.constEnd())
+                continue;
+            DuplicateGroup::Names left = *names;
+            // A name pruned without its file is one the group no longer
+            // shows: the file's space is not counted as freed while it stays.
+            left.others.removeIf([&](const FileRecord& name) { return paths.contains(name.path); });
+            left.elsewhere += names->others.size() - left.others.size();
+            kept.names.insert(file.id, std::move(left));
+        }
         kept.files = std::move(files);
         result.append(std::move(kept));
     }
@@ -380,7 +392,7 @@ void DuplicatesModel::moveToTrash()
             if (file.id == keep)
                 request.keeper = file;
             else
-                request.files.append(file);
+                request.files += group.namesOf(file);
         }
         if (request.files.isEmpty())
             continue;

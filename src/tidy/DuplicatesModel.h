@@ -119,9 +119,10 @@ public:
     int64_t keeperID(const DuplicateGroup& group) const;
     // The group's files other than the one to keep, in the group's order.
     QList<FileRecord> removable(const DuplicateGroup& group) const;
-    // What a Move to Trash takes: the removable files of every group of the
-    // shown mode that is not skipped, group by group.
+    // What a Move to Trash takes: every name of the removable files of every
+    // group of the shown mode that is not skipped, group by group.
     QList<FileRecord> filesToTrash() const;
+    // The bytes those free: a file that keeps a name elsewhere frees none.
     qint64 selectedBytes() const;
     // The waste of every group of both kinds, as the scanner chose the keepers.
     qint64 reclaimableBytes() const;

@@ -109,6 +109,47 @@ QString DuplicatesScreenModel::tileDate(const FileRecord& file, const QDateTime&
     return Theme::relativeDate(file.modified, now);
 }
 
+QString DuplicatesScreenModel::namesText(const DuplicateGroup::Names& names)
+{
+    QString text;
+    if (!names.others.isEmpty()) {
+        text = QStringLiteral("Also named \u201c") + names.others.first().name + QStringLiteral("\u201d");
+        if (names.others.size() > 1)
+            text += QStringLiteral(" and ") + Formatters::count(names.others.size() - 1) + QStringLiteral(" more");
+    }
+    if (names.elsewhere > 0) {
+        if (text.isEmpty())
+            text = QStringLiteral("Has ") +
+                   plural(names.elsewhere, QStringLiteral("more name"), QStringLiteral("more names"));
+        else
+            text += QStringLiteral("; ") + Formatters::count(names.elsewhere) + QStringLiteral(" more");
+        text += QStringLiteral(" outside the library");
+    }
+    return text;
+}
+
+QString DuplicatesScreenModel::tileHelp(const DuplicateGroup::Names& names, const QString& home)
+{
+    QString help = QStringLiteral("Click to keep this copy");
+    if (!names.others.isEmpty()) {
+        help += QStringLiteral("\n\nThe same file is also named:");
+        for (const FileRecord& name : names.others)
+            help += QLatin1Char('\n') + FileResultRow::abbreviatingWithTilde(name.path, home);
+        help += QStringLiteral("\nMoving it to the Trash moves every name.");
+    }
+    if (names.elsewhere > 0)
+        help += QStringLiteral("\n\n") +
+                (names.elsewhere == 1 ? QStringLiteral("Its name outside the library stays")
+                                      : QStringLiteral("Its names outside the library stay")) +
+                QStringLiteral(", so moving it to the Trash frees no space.");
+    return help;
+}
+
+QString DuplicatesScreenModel::hiddenTiles(int64_t count)
+{
+    return Formatters::count(count) + QStringLiteral(" more");
+}
+
 QString DuplicatesScreenModel::leftInPlaceToast(int64_t moved, int64_t left, const QString& toast)
 {
     return ListedFile::leftInPlaceToast(moved, left, toast, QStringLiteral("it or its kept copy changed since the scan."),
@@ -160,6 +201,7 @@ QVariantList DuplicatesScreenModel::tiles(const DuplicateGroup& group, const QDa
 {
     QVariantList tiles;
     for (const FileRecord& file : group.files) {
+        const DuplicateGroup::Names names = group.names.value(file.id);
         tiles.append(QVariantMap{
             {QStringLiteral("fileID"), double(file.id)},
             {QStringLiteral("file"), QVariant::fromValue(FileItem(file))},
@@ -167,6 +209,8 @@ QVariantList DuplicatesScreenModel::tiles(const DuplicateGroup& group, const QDa
             {QStringLiteral("folder"),
              FileResultRow::abbreviatingWithTilde(StandardLocations::folderOf(file.path), home_)},
             {QStringLiteral("date"), tileDate(file, now)},
+            {QStringLiteral("names"), namesText(names)},
+            {QStringLiteral("help"), tileHelp(names, home_)},
         });
     }
     return tiles;

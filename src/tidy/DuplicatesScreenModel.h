@@ -28,8 +28,8 @@ class DuplicatesScreenModel : public QObject {
     QML_UNCREATABLE("Tidy.duplicatesScreen")
     Q_PROPERTY(DuplicatesModel* model READ model CONSTANT)
     // One row per group of the shown mode: groupID, kind, title, reclaimableText,
-    // skipped, keeperID and files (tiles: fileID, file, name, folder, date;
-    // the date as of the last tick of the screen's clock).
+    // skipped, keeperID and files (tiles: fileID, file, name, folder, date,
+    // names, help; the date as of the last tick of the screen's clock).
     Q_PROPERTY(KeyedListModel* groups READ groups CONSTANT)
     Q_PROPERTY(bool scanning READ scanning NOTIFY phaseChanged)
     Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY scannedChanged)
@@ -63,6 +63,16 @@ public:
     static QString reclaimableText(int64_t bytes);
     // The date under a tile: the file's own modification date.
     static QString tileDate(const FileRecord& file, const QDateTime& now = QDateTime::currentDateTime());
+    // The line under a tile whose file has other names (hard links):
+    // "Also named “b.bin”", "Also named “b.bin” and 2 more", "Has 1 more
+    // name outside the library", "Also named “b.bin”; 1 more outside the
+    // library"; empty when it has none.
+    static QString namesText(const DuplicateGroup::Names& names);
+    // The hover help of a tile: the click's effect, then every other name of
+    // its file in full and what a name outside the library means.
+    static QString tileHelp(const DuplicateGroup::Names& names, const QString& home);
+    // The count at an end of a row of tiles of the tiles out of view there: "3 more".
+    static QString hiddenTiles(int64_t count);
     // The toast when `left` files stayed because they were no longer copies,
     // after `toast`, the root model's own when `moved` files went.
     static QString leftInPlaceToast(int64_t moved, int64_t left, const QString& toast);
@@ -97,6 +107,7 @@ public:
     Q_INVOKABLE void preview(const QString& groupID, double fileID);
     // A group's files (FileItem values), for a context menu.
     Q_INVOKABLE QVariantList groupFiles(const QString& groupID) const;
+    Q_INVOKABLE QString hiddenTilesText(int count) const { return hiddenTiles(count); }
 
 signals:
     void phaseChanged();

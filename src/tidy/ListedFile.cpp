@@ -23,8 +23,11 @@ bool matches(const FileStatus& status, const FileRecord& listed)
 
 bool sameFile(const FileStatus& now, const FileStatus& then)
 {
-    return now.type == FileType::Regular && then.type == FileType::Regular && now.device == then.device &&
-           now.inode == then.inode && now.size == then.size && now.modified == then.modified;
+    if (now.type != then.type || now.device != then.device || now.inode != then.inode)
+        return false;
+    if (now.type == FileType::Directory)
+        return true;
+    return now.type == FileType::Regular && now.size == then.size && now.modified == then.modified;
 }
 
 QString leftInPlaceToast(int64_t told, int64_t left, const QString& toast, const QString& whyOne,

@@ -23,7 +23,11 @@ bool sameTime(const FileTime& time, const std::optional<QDateTime>& recorded);
 // stand for it.
 bool matches(const FileStatus& status, const FileRecord& listed);
 
-// The same regular file, unchanged: device, inode, size and modification time.
+// The same item, unchanged: of one type, on the same device and inode, and
+// for a regular file of the same size and modification time. Another file
+// saved under the name has another inode, whatever size and time it was
+// given. (A folder's size and time move with what it holds; `matches` judges
+// a package by its time as recorded.)
 bool sameFile(const FileStatus& now, const FileStatus& then);
 
 // The toast after a move that left `left` files in place: " · N left in

@@ -27,6 +27,7 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -593,6 +594,33 @@ TEST_F(AppModelTest, MovingToTheTrashToastsAndDropsTheRows)
     }
     EXPECT_EQ(model->moveToTrash(two), 2);
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 2 files to the Trash \u00b7 4 KB freed")));
+}
+
+TEST_F(AppModelTest, AFileWithSeveralNamesFreesItsSpaceOnceAndOnlyWhenEveryNameGoes)
+{
+    auto model = makeModel();
+    auto named = [&](const QString& name, qsizetype size, const QString& linkedFrom = {}) {
+        FileRecord record;
+        record.path = dir.file(QStringLiteral("library/") + name);
+        if (linkedFrom.isEmpty())
+            dir.write(QStringLiteral("library/") + name, QByteArray(size, 'n'));
+        else
+            EXPECT_EQ(::link(QFile::encodeName(linkedFrom).constData(), QFile::encodeName(record.path).constData()), 0);
+        record.name = name;
+        record.size = size;
+        return record;
+    };
+    // One name of two: the file stays on disk under the other.
+    const FileRecord one = named(QStringLiteral("one.bin"), 3000);
+    named(QStringLiteral("one link.bin"), 3000, one.path);
+    EXPECT_EQ(model->moveToTrash({one}), 1);
+    EXPECT_EQ(model->toast(), std::optional<QString>(AppModel::trashToast(1, 0)));
+    // Both names of another, beside a file of a single name: each file's size once.
+    const FileRecord two = named(QStringLiteral("two.bin"), 5000);
+    const FileRecord twoLink = named(QStringLiteral("two link.bin"), 5000, two.path);
+    const FileRecord alone = named(QStringLiteral("alone.bin"), 1000);
+    EXPECT_EQ(model->moveToTrash({two, alone, twoLink}), 3);
+    EXPECT_EQ(model->toast(), std::optional<QString>(AppModel::trashToast(3, 6000)));
 }
 
 TEST_F(AppModelTest, RowsTheLibraryCannotDropAfterAMoveToTheTrashAreLogged)

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -79,4 +80,28 @@ TEST_F(CleanUpScreenModelTest, OnlyTheFilesListedGoToTheTrash)
         listed.append(file.name);
     EXPECT_EQ(listed, (QStringList{QStringLiteral("folder.dmg"), QStringLiteral("other.dmg"),
                                    QStringLiteral("touched.dmg")}));
+}
+
+TEST_F(CleanUpScreenModelTest, AFileReplacedByOneOfTheSameSizeAndTimeStays)
+{
+    const FileRecord kept = installer(QStringLiteral("kept.dmg"), 5000);
+    const FileRecord replaced = installer(QStringLiteral("replaced.dmg"), 5001);
+    app->store().fileRows().upsert({kept, replaced}, folder, 1);
+    const std::unique_ptr<CleanUpScreenModel> cleanUp(app->tidyScreens().cleanUp());
+    ASSERT_TRUE(waitUntil([&] {
+        return app->cleanUp().categories().size() == 1 && app->cleanUp().categories().first().files.size() == 2;
+    }));
+    cleanUp->toggleExpanded(QStringLiteral("installers"));
+    ASSERT_TRUE(cleanUp->confirmTrash());
+
+    // After the listing, another file of the same size takes the name, its
+    // modification time put back to the listed file's (as `touch -r` does).
+    const QString other = dir.write(QStringLiteral("elsewhere/replaced.dmg"), noise(5001, 2));
+    setModified(other, double(replaced.modified->toSecsSinceEpoch()));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(replaced.path).constData()), 0);
+
+    cleanUp->trashPending();
+    EXPECT_EQ(trashed(), QStringList{QStringLiteral("kept.dmg")});
+    EXPECT_TRUE(QFileInfo::exists(replaced.path));
+    EXPECT_EQ(app->toastText(), AppModel::trashToast(1, 5000) + QStringLiteral(" \u00b7 1 left in place"));
 }

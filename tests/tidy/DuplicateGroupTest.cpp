@@ -53,6 +53,32 @@ TEST(DuplicateGroupTest, DuplicatesAreTheFilesBesideTheKeeperAndTheirSizesTheWas
     EXPECT_EQ(big.wastedBytes(), 5'000'000'000);
 }
 
+TEST(DuplicateGroupTest, AFileGoesWithAllItsNamesAndFreesItsSpaceOnlyWhenNoneStaysElsewhere)
+{
+    DuplicateGroup g = group(DuplicateGroup::Kind::Identical, {file(1, 300), file(2, 300), file(3, 300)}, 0);
+    g.names.insert(2, {{file(4, 300)}, 0}); // its second name is in the library too
+    g.names.insert(3, {{}, 1});             // its second name is not
+    auto ids = [](const QList<FileRecord>& files) {
+        QList<int64_t> list;
+        for (const FileRecord& f : files)
+            list.append(f.id);
+        return list;
+    };
+    EXPECT_EQ(ids(g.namesOf(g.files[1])), (QList<int64_t>{2, 4}));
+    EXPECT_EQ(ids(g.namesOf(g.files[2])), (QList<int64_t>{3}));
+    EXPECT_EQ(g.freedBytes(g.files[1]), 300);
+    EXPECT_EQ(g.freedBytes(g.files[2]), 0);
+    EXPECT_EQ(g.wastedBytes(), 300);
+    // The keeper's own names stay with it and change nothing.
+    g.names.insert(1, {{file(5, 300)}, 2});
+    EXPECT_EQ(g.wastedBytes(), 300);
+    EXPECT_EQ(ids(g.duplicates()), (QList<int64_t>{2, 3}));
+    // Names are part of the value.
+    DuplicateGroup other = g;
+    other.names.remove(3);
+    EXPECT_NE(other, g);
+}
+
 TEST(DuplicateGroupTest, KindNamesRoundTrip)
 {
     for (DuplicateGroup::Kind kind : {DuplicateGroup::Kind::Identical, DuplicateGroup::Kind::Similar})

@@ -7,6 +7,8 @@
 #include "support/ScreenFixture.h"
 #include "support/SharedScanning.h"
 #include "support/TestKeys.h"
+#include "tidy/DuplicatesScreenModel.h"
+#include "tidy/TidyScreens.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +18,8 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 using Phase = DuplicatesModel::Phase;
@@ -418,4 +422,64 @@ TEST_F(DuplicatesTrashTest, AFileOrKeeperThatChangesAfterTheCheckIsLeftInPlace)
     EXPECT_EQ(trashed(), QStringList{QStringLiteral("one copy.bin")});
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("b/two copy.bin"))));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("b/three copy.bin"))));
+}
+
+TEST_F(DuplicatesTrashTest, ACopyWithOtherNamesGoesWithThemAllAndFreesItsSpaceOnlyThen)
+{
+    auto link = [](const QString& from, const QString& to) {
+        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    // A copy that has a second name in the library; another copy whose
+    // second name lies outside it.
+    write(QStringLiteral("keep.bin"), noise(9000, 81));
+    write(QStringLiteral("keep copy.bin"), noise(9000, 81));
+    ASSERT_TRUE(link(path(QStringLiteral("keep copy.bin")), path(QStringLiteral("copy link.bin"))));
+    write(QStringLiteral("other.bin"), noise(7000, 82));
+    write(QStringLiteral("other copy.bin"), noise(7000, 82));
+    const QString outside = dir.file(QStringLiteral("outside/other link.bin"));
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("outside"))));
+    ASSERT_TRUE(link(path(QStringLiteral("other copy.bin")), outside));
+    index();
+    DuplicatesModel& model = app->duplicates();
+    ASSERT_TRUE(scanToEnd(model));
+    ASSERT_EQ(model.identical().size(), 2);
+    for (const DuplicateGroup& g : model.identical()) {
+        ASSERT_EQ(g.files.size(), 2); // one member per file, not per name
+        for (const FileRecord& f : g.files) {
+            if (f.name == QStringLiteral("keep.bin") || f.name == QStringLiteral("other.bin"))
+                model.setKeeper(g.id(), f.id);
+        }
+    }
+
+    // What the screen says: every name listed, and only the copy whose
+    // names all go counted as space to free.
+    QStringList names;
+    for (const FileRecord& f : model.filesToTrash())
+        names.append(f.name);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("copy link.bin"), QStringLiteral("keep copy.bin"),
+                                  QStringLiteral("other copy.bin")}));
+    EXPECT_EQ(model.selectedBytes(), 9000);
+    EXPECT_EQ(model.reclaimableBytes(), 9000);
+    QStringList lines;
+    for (const QVariantMap& row : app->tidyScreens().duplicates()->groups()->rows()) {
+        for (const QVariant& tile : row.value(QStringLiteral("files")).toList()) {
+            const QString text = tile.toMap().value(QStringLiteral("names")).toString();
+            if (!text.isEmpty())
+                lines.append(text);
+        }
+    }
+    lines.sort();
+    // The name that stands for a file is the one the keeper rule prefers.
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Also named \u201ckeep copy.bin\u201d"),
+                                  QStringLiteral("Has 1 more name outside the library")}));
+
+    // Every library name goes; the toast counts only the space really freed.
+    EXPECT_EQ(moveToTrash(), std::make_pair(3, 0));
+    EXPECT_EQ(trashed(), (QStringList{QStringLiteral("copy link.bin"), QStringLiteral("keep copy.bin"),
+                                      QStringLiteral("other copy.bin")}));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("keep.bin"))));
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_EQ(app->toastText(), AppModel::trashToast(3, 9000));
+    EXPECT_TRUE(model.identical().isEmpty());
 }

@@ -5,9 +5,12 @@
 #include "support/TestKeys.h"
 #include "support/Waiting.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -178,6 +181,107 @@ TEST_F(TidyScreensTest, DuplicatesBeforeAndAfterAScan)
               QStringLiteral("1 file selected"));
     EXPECT_NO_QML_WARNINGS(loader);
 }
+// A vertical turn of the mouse wheel at `point` of the window, down by
+// `notches`, half a second after the last (views reckon wheel speeds from
+// the events' times).
+void turnWheel(QQuickWindow& window, const QPointF& point, int notches)
+{
+    static quint64 time = 1'000'000;
+    time += 500;
+    QWheelEvent wheel(point, window.mapToGlobal(point), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheel.setTimestamp(time);
+    QGuiApplication::sendEvent(&window, &wheel);
+}
+
+QPoint centreOf(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+TEST_F(TidyScreensTest, ARowOfManyPhotosScrollsByDragAndWheelCountsWhatItHidesAndChoosesOnlyOnAClick)
+{
+    // Groups of thirty similar photos, the first of each kept: more than
+    // a row shows, and more groups than the page shows.
+    QList<DuplicateGroup> groups;
+    for (int g = 0; g < 4; ++g) {
+        DuplicateGroup group;
+        group.kind = DuplicateGroup::Kind::Similar;
+        for (int i = 1; i <= 30; ++i) {
+            FileRecord f = record(QStringLiteral("burst %1-%2.jpg").arg(g).arg(i), FileKind::Image, 9000, i);
+            f.id = g * 100 + i;
+            group.files.append(f);
+        }
+        group.keeper = group.files.first();
+        groups.append(group);
+    }
+    DuplicatesModel& model = app->duplicates();
+    model.scan();
+    ASSERT_TRUE(waitUntil([&] { return model.lastScan().has_value(); }));
+    model.setSimilar(groups);
+    model.setMode(DuplicatesModel::Mode::Similar);
+    const QString id = groups.first().id();
+
+    QObject* root = show("DuplicatesView", 1000, 700);
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    loader.settle();
+    QQuickItem* row = findItem(root, QStringLiteral("duplicateRow:") + id);
+    ASSERT_NE(row, nullptr);
+    auto badge = [&](int fileID) {
+        return findItem(root, QStringLiteral("duplicateBadge:%1").arg(fileID))->property("text").toString();
+    };
+    auto hidden = [&](const char* end) { return findItem(root, QLatin1String(end) + id); };
+    auto contentX = [&] { return row->property("contentX").toReal(); };
+    // Tiles are 132 wide, 12 apart.
+    auto wholeInView = [&] { return int((row->width() + 12) / 144); };
+
+    // The row says how many it hides.
+    ASSERT_LT(wholeInView(), 30);
+    EXPECT_TRUE(hidden("duplicateHiddenAfter:")->isVisible());
+    EXPECT_EQ(hidden("duplicateHiddenAfter:")->property("text").toString(),
+              DuplicatesScreenModel::hiddenTiles(30 - wholeInView()));
+    EXPECT_FALSE(hidden("duplicateHiddenBefore:")->isVisible());
+
+    // Pressing on a tile marked Trash and dragging along the row scrolls it
+    // and keeps the tile marked Trash.
+    const QPoint start = centreOf(findItem(root, QStringLiteral("duplicateTile:2")));
+    QTest::mousePress(&window, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 15; ++step)
+        QTest::mouseMove(&window, start - QPoint(step * 10, 0), 16);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, start - QPoint(150, 0), 16);
+    ASSERT_TRUE(waitUntil([&] { return !row->property("moving").toBool(); }));
+    loader.settle();
+    EXPECT_GT(contentX(), 0);
+    EXPECT_EQ(badge(2), QStringLiteral("Trash"));
+    EXPECT_EQ(model.keeperID(groups.first()), 1);
+    EXPECT_TRUE(hidden("duplicateHiddenBefore:")->isVisible());
+
+    // A click chooses: on a tile wholly in view wherever the drag left the row.
+    const int chosen = int(contentX() / 144) + 3;
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      centreOf(findItem(root, QStringLiteral("duplicateTile:%1").arg(chosen))));
+    loader.settle();
+    EXPECT_EQ(badge(chosen), QStringLiteral("Keep"));
+    EXPECT_EQ(badge(1), QStringLiteral("Trash"));
+    EXPECT_EQ(model.keeperID(groups.first()), chosen);
+
+    // The wheel scrolls the row by a tile a notch, and at the row's end
+    // the page instead.
+    const QPointF overRow = row->mapToScene(QPointF(row->width() / 2, 60));
+    const qreal before = contentX();
+    turnWheel(window, overRow, 1);
+    loader.settle();
+    EXPECT_NEAR(contentX(), before + 144, 0.5);
+    auto* list = findItem(root, QStringLiteral("duplicateGroups"));
+    const qreal pageBefore = list->property("contentY").toReal();
+    row->setProperty("contentX", row->property("contentWidth").toReal() - row->width());
+    loader.settle();
+    EXPECT_FALSE(hidden("duplicateHiddenAfter:")->isVisible());
+    turnWheel(window, row->mapToScene(QPointF(row->width() / 2, 60)), 1);
+    EXPECT_TRUE(waitUntil([&] { return list->property("contentY").toReal() > pageBefore; }));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
 TEST_F(TidyScreensTest, EachTileShowsItsOwnModificationDateAsScannedLast)
 {
     DuplicatesModel& model = app->duplicates();

@@ -131,6 +131,46 @@ TEST(TidyTextsTest, DuplicatesHeaderBarAndCards)
         EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
 }
 
+TEST(TidyTextsTest, ATileNamesItsFilesOtherNamesAndARowCountsWhatItHides)
+{
+    auto named = [](const QString& path) {
+        FileRecord r;
+        r.path = path;
+        r.name = path.section(QLatin1Char('/'), -1);
+        return r;
+    };
+    using Names = DuplicateGroup::Names;
+    const Names one{{named(QStringLiteral("/home/me/a/b copy.bin"))}, 0};
+    const Names three{{named(QStringLiteral("/home/me/a/b.bin")), named(QStringLiteral("/x/c.bin")),
+                       named(QStringLiteral("/x/d.bin"))},
+                      0};
+    const Names outside{{}, 1};
+    const Names both{{named(QStringLiteral("/home/me/a/b.bin"))}, 2};
+    const struct {
+        QString actual;
+        const char* expected;
+    } cases[] = {
+        {DuplicatesScreenModel::namesText(Names{}), ""},
+        {DuplicatesScreenModel::namesText(one), "Also named \u201cb copy.bin\u201d"},
+        {DuplicatesScreenModel::namesText(three), "Also named \u201cb.bin\u201d and 2 more"},
+        {DuplicatesScreenModel::namesText(outside), "Has 1 more name outside the library"},
+        {DuplicatesScreenModel::namesText(Names{{}, 3}), "Has 3 more names outside the library"},
+        {DuplicatesScreenModel::namesText(both), "Also named \u201cb.bin\u201d; 2 more outside the library"},
+        {DuplicatesScreenModel::tileHelp(Names{}, QStringLiteral("/home/me")), "Click to keep this copy"},
+        {DuplicatesScreenModel::tileHelp(three, QStringLiteral("/home/me")),
+         "Click to keep this copy\n\nThe same file is also named:\n~/a/b.bin\n/x/c.bin\n/x/d.bin\n"
+         "Moving it to the Trash moves every name."},
+        {DuplicatesScreenModel::tileHelp(outside, QStringLiteral("/home/me")),
+         "Click to keep this copy\n\nIts name outside the library stays, so moving it to the Trash frees no space."},
+        {DuplicatesScreenModel::tileHelp(Names{{}, 2}, QStringLiteral("/home/me")),
+         "Click to keep this copy\n\nIts names outside the library stay, so moving it to the Trash frees no space."},
+        {DuplicatesScreenModel::hiddenTiles(1), "1 more"},
+        {DuplicatesScreenModel::hiddenTiles(1500), "1,500 more"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
+}
+
 TEST(TidyTextsTest, ATileIsDatedByItsOwnModification)
 {
     const QDateTime now(QDate(2026, 3, 10), QTime(15, 0));
