@@ -36,6 +36,24 @@ std::unique_ptr<IndexStore> openInMemory()
     return std::make_unique<IndexStore>(db);
 }
 
+// At each open the rows of folders no longer listed go: a removal the run
+// could not apply to the library (it quit before the library was open) is
+// applied then, and any other leftover with it.
+void dropUnlistedFolders(IndexStore& library, const std::optional<QStringList>& listed)
+{
+    if (!listed)
+        return;
+    try {
+        if (const int64_t removed = library.fileRows().removeOutside(*listed))
+            qCInfo(indexLog) << "Rows of folders no longer indexed removed:" << removed;
+    } catch (const UserError& error) {
+        qCWarning(indexLog).noquote()
+            << "The rows of folders no longer indexed stay:" << error.errorDescription();
+    } catch (const std::exception& error) {
+        qCWarning(indexLog) << "The rows of folders no longer indexed stay:" << error.what();
+    }
+}
+
 QUrl fileURL(const FileRecord& file) { return NativePath::fileUrl(file.path); }
 
 bool keyPresent(const std::optional<QString>& key) { return key && !key->isEmpty(); }
@@ -232,6 +250,7 @@ void AppModel::openStore()
             store_ = std::make_unique<IndexStore>(settings_.databasePath());
             if (const std::optional<QString> copy = store_->damagedCopy())
                 toast_ = damagedLibraryToast(*copy);
+            dropUnlistedFolders(*store_, settings_.libraryFolders());
         }
         return;
     } catch (const UserError& error) {
@@ -253,8 +272,14 @@ void AppModel::openLibrary()
 {
     openTask_ = runInBackground(
         this,
-        [open = opener_, path = settings_.databasePath()](const CancellationToken& cancel) {
-            return open(path, cancel);
+        [open = opener_, path = settings_.databasePath(),
+         listed = settings_.libraryFolders()](const CancellationToken& cancel) {
+            IndexStore library = open(path, cancel);
+            // A quit meanwhile leaves the leftovers to the next open; a folder
+            // removed after `listed` was read waits in `removedWaiting_`.
+            cancel.throwIfCancelled();
+            dropUnlistedFolders(library, listed);
+            return library;
         },
         [this](TaskOutcome<IndexStore>& opened) { adoptLibrary(opened); });
     // A library that opens at once is not worth a word.

@@ -149,9 +149,11 @@ public:
     // MARK: Start-up
     // The start-up left for after the first frame, once: starts the update
     // controller, reads in the background whether a key is present and opens
-    // the library in the background. Once it is open (a failure goes to the
-    // toast) it takes the stand-in's place under every store and model, the
-    // statistics load, `start` runs when a window asked for it meanwhile, and
+    // the library in the background, dropping the rows of folders no longer
+    // listed (AppSettings::libraryFolders), as every opening of the library
+    // file does. Once it is open (a failure goes to the toast) it takes the
+    // stand-in's place under every store and model, the statistics load,
+    // `start` runs when a window asked for it meanwhile, and
     // `startUpFinished` is emitted. An opening that takes more than
     // `openingNotice` shows in the indexing status until then.
     void finishStartUp();

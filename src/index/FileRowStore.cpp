@@ -5,6 +5,7 @@
 #include "StoreSQL.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <algorithm>
 #include <cmath>
@@ -380,9 +381,74 @@ void FileRowStore::removeFolder(const QString& path)
 void FileRowStore::removeRoot(const QString& root)
 {
     const InUse inUse(connection_);
-    static const Cached lookup(QStringLiteral("SELECT id FROM files WHERE root = ?"));
-    db().transaction([&] { removeIDs(db().query(lookup, {SQLValue::text(root)})); });
+    db().transaction([&] { removeIDs(rootRows(root)); });
     connection_.merger().mergeOwed();
+}
+
+QList<SQLRow> FileRowStore::rootRows(const QString& root, const QStringList& kept) const
+{
+    static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ?"));
+    QList<SQLRow> rows = db().query(lookup, {SQLValue::text(root)});
+    dropKept(rows, kept, {});
+    return rows;
+}
+
+QStringList FileRowStore::storedRoots() const
+{
+    // A hop from each root to the next in the root index: as many lookups as
+    // there are roots, where DISTINCT would read every row's entry.
+    static const Cached lookup(QStringLiteral(
+        "WITH RECURSIVE roots(root) AS (SELECT MIN(root) FROM files\n"
+        "    UNION ALL SELECT (SELECT MIN(root) FROM files WHERE root > roots.root) FROM roots\n"
+        "    WHERE roots.root IS NOT NULL)\n"
+        "SELECT root FROM roots WHERE root IS NOT NULL"));
+    QStringList roots;
+    for (const SQLRow& row : db().query(lookup))
+        if (const std::optional<QString> root = row.string(QStringLiteral("root")))
+            roots.append(*root);
+    return roots;
+}
+
+namespace {
+// Whether `path` is `folder` or lies below it, both cleaned: at a "/"
+// boundary, which no byte of a name that is no text (NativePath) can fake.
+bool atOrBelow(const QString& path, const QString& folder)
+{
+    if (path == folder)
+        return true;
+    return path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+QString cleanedFolder(const QString& path)
+{
+    return path.isEmpty() ? path : QDir::cleanPath(path);
+}
+} // namespace
+
+int64_t FileRowStore::removeOutside(const QStringList& folders)
+{
+    const InUse inUse(connection_);
+    QStringList listed;
+    for (const QString& folder : folders)
+        if (const QString clean = cleanedFolder(folder); !clean.isEmpty())
+            listed.append(clean);
+    const int64_t removed = db().transaction([&] {
+        int64_t count = 0;
+        for (const QString& root : storedRoots()) {
+            const QString clean = cleanedFolder(root);
+            if (std::any_of(listed.begin(), listed.end(),
+                            [&](const QString& folder) { return atOrBelow(clean, folder); }))
+                continue;
+            QStringList inside;
+            for (const QString& folder : listed)
+                if (atOrBelow(folder, clean))
+                    inside.append(folder);
+            count += removeIDs(rootRows(root, inside));
+        }
+        return count;
+    });
+    connection_.merger().mergeOwed();
+    return removed;
 }
 
 std::optional<FileRecord> FileRowStore::file(int64_t id) const

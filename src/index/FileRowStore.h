@@ -59,6 +59,13 @@ public:
     // Every row below the folder, not the folder's own.
     void removeFolder(const QString& path);
     void removeRoot(const QString& root);
+    // The rows under none of `folders`, with their passages and what the
+    // duplicate scan learnt of them, all in one transaction: those of every
+    // root that is neither one of `folders` nor inside one, save the rows at
+    // or below one of `folders` inside such a root. Paths are compared as
+    // stored, cleaned, at "/" boundaries ("/a/b2" is not inside "/a/b"); a
+    // folder counts whether or not it is there now. Returns the rows removed.
+    int64_t removeOutside(const QStringList& folders);
 
     // MARK: Reading
     std::optional<FileRecord> file(int64_t id) const;
@@ -97,6 +104,10 @@ private:
     int64_t removeIDs(const QList<SQLRow>& rows);
     QList<SQLRow> exactPathRows(const QString& path) const;
     QList<SQLRow> rowsBelow(const QString& folder) const;
+    // The rows of `root` ("id" and "path"), save those at or below any of `kept`.
+    QList<SQLRow> rootRows(const QString& root, const QStringList& kept = {}) const;
+    // The roots the rows name, each once.
+    QStringList storedRoots() const;
 
     const LibraryConnection& connection_;
     PassageStore& passages_;

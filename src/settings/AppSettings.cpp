@@ -61,7 +61,9 @@ AppSettings::AppSettings(std::shared_ptr<PreferencesStore> defaults, QObject* pa
     : QObject(parent), defaults_(std::move(defaults))
 {
     PreferencesStore& d = *defaults_;
-    indexedFolders_ = d.stringList(kIndexedFolders).value_or(defaultIndexedFolders());
+    const std::optional<QStringList> indexedFolders = d.stringList(kIndexedFolders);
+    indexedFolders_ = indexedFolders.value_or(defaultIndexedFolders());
+    indexedFoldersStored_ = indexedFolders.has_value();
     pinnedFolders_ = d.stringList(kPinnedFolders).value_or(QStringList());
     fastModel_ = d.string(kFastModel).value_or(defaultFastModel);
     smartModel_ = d.string(kSmartModel).value_or(defaultSmartModel);
@@ -110,6 +112,18 @@ QStringList AppSettings::indexRoots() const
     return indexedFolders_;
 }
 
+std::optional<QStringList> AppSettings::libraryFolders() const
+{
+    if (!indexedFoldersStored_)
+        return std::nullopt;
+    // The roots of this run are the indexed folders unless overridden.
+    QStringList folders = indexedFolders_;
+    for (const QString& root : indexRoots())
+        if (!folders.contains(root))
+            folders.append(root);
+    return folders;
+}
+
 bool AppSettings::isSafeClaudeBaseURL(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
@@ -152,6 +166,7 @@ QString AppSettings::currentLocaleIdentifier()
 
 void AppSettings::setIndexedFolders(const QStringList& value)
 {
+    indexedFoldersStored_ = true;
     assign(indexedFolders_, value, sameList, *defaults_, kIndexedFolders, value, this,
            &AppSettings::indexedFoldersChanged);
 }

@@ -61,6 +61,13 @@ public:
     // "OndrelIndexRoots" cut at ":" without empty pieces when it holds non-empty
     // text (":" alone gives none), else `indexedFolders`.
     QStringList indexRoots() const;
+    // The folders whose rows the library keeps when it opens (the rows of
+    // any other folder go): the indexed folders, and this run's
+    // "OndrelIndexRoots" besides, so that a run over other roots drops neither
+    // theirs nor the person's own. None while the indexed folders were never
+    // stored (a first run, or preferences lost or set aside as damaged): no
+    // list anybody chose tells what to drop then, and the library keeps all.
+    std::optional<QStringList> libraryFolders() const;
 
     // "OndrelClaudeBaseURL" when it is an address the API key may travel to
     // (`isSafeClaudeBaseURL`), without a trailing "/"; else none, and the
@@ -125,6 +132,8 @@ signals:
 private:
     std::shared_ptr<PreferencesStore> defaults_;
     QStringList indexedFolders_;
+    // Read from the store or assigned since: a list somebody chose.
+    bool indexedFoldersStored_ = false;
     QStringList pinnedFolders_;
     QString fastModel_;
     QString smartModel_;

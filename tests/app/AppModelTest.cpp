@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 #include "support/TestKeys.h"
+#include "support/TestRecords.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -403,6 +404,103 @@ TEST_F(AppModelTest, AFolderRemovedWhileTheLibraryOpensLeavesTheLibrary)
                   .size(),
               0);
     EXPECT_GT(model->indexing().revision(), revision);
+}
+
+TEST_F(AppModelTest, TheRowsOfFoldersNoLongerListedGoWhenTheLibraryOpens)
+{
+    // A library left by a run that quit before it could take out the rows of a
+    // folder removed in the settings ("reports2"): each folder holds files that
+    // share a size and a word, with their text and what the duplicate scan
+    // learnt. "reports" is listed and there; "unplugged" is listed but not
+    // there now; "caf\xe9", a name that is no text, is listed, and "caf\xe9s"
+    // beside it is not.
+    const QString reports = dir.mkdir(QStringLiteral("reports"));
+    const QString removed = dir.mkdir(QStringLiteral("reports2"));
+    const QString unplugged = dir.file(QStringLiteral("unplugged"));
+    const QString rawFolder = NativePath::fromNative(NativePath::toNative(dir.path()) + "/caf\xe9");
+    const QString rawSibling = NativePath::fromNative(NativePath::toNative(dir.path()) + "/caf\xe9s");
+    const QStringList folders = {reports, removed, unplugged, rawFolder, rawSibling};
+    QList<int64_t> seededIDs;
+    const auto seed = [&] {
+        seededIDs.clear();
+        IndexStore seeded(database);
+        for (const QString& folder : folders) {
+            QList<FileRecord> records;
+            for (const char* name : {"/budget-a.txt", "/sub/budget-b.txt"})
+                records.append(recordAt(folder + QLatin1String(name), FileKind::Document, 4096));
+            seeded.fileRows().upsert(records, folder, 1);
+            for (const FileRecord& record : records) {
+                const FileRecord row = indexedIn(seeded, record.path);
+                seededIDs.append(row.id);
+                seeded.passages().storeText(row.id, row, QStringLiteral("quarterly budget figures"),
+                                            std::nullopt);
+                seeded.duplicateFacts().storeDigest(row.id, row.size, QStringLiteral("same-digest"));
+                seeded.duplicateFacts().storeFeaturePrint(row.id, QByteArray("print"));
+            }
+        }
+    };
+    const QJsonArray listed = {reports, unplugged, rawFolder};
+    struct Case {
+        const char* what;
+        QJsonObject preferences;
+        AppModel::StartUp startUp;
+        QStringList kept;
+    };
+    const std::vector<Case> cases = {
+        {"opened after the first frame",
+         {{QStringLiteral("indexedFolders"), listed}},
+         AppModel::StartUp::AfterFirstFrame,
+         {reports, unplugged, rawFolder}},
+        {"opened at once",
+         {{QStringLiteral("indexedFolders"), listed}},
+         AppModel::StartUp::Immediate,
+         {reports, unplugged, rawFolder}},
+        // A run over other roots drops neither its roots' rows nor the listed folders'.
+        {"a run given other roots",
+         {{QStringLiteral("indexedFolders"), listed}, {QStringLiteral("OndrelIndexRoots"), removed}},
+         AppModel::StartUp::AfterFirstFrame,
+         {reports, removed, unplugged, rawFolder}},
+        // No list anybody chose: nothing tells what to drop.
+        {"indexed folders never stored", {}, AppModel::StartUp::AfterFirstFrame, folders},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        database = dir.file(QStringLiteral("db-%1/Library.sqlite").arg(&c - cases.data()));
+        preferences(c.preferences);
+        seed();
+        auto model = makeModel(testKeys(), c.startUp);
+        model->finishStartUp();
+        ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
+        ASSERT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
+
+        QStringList expected;
+        for (const QString& folder : c.kept)
+            expected << folder + QStringLiteral("/budget-a.txt")
+                     << folder + QStringLiteral("/sub/budget-b.txt");
+        std::sort(expected.begin(), expected.end());
+        QStringList rows;
+        for (const FileRecord& file : model->store().fileRows().files(FileFilter(), FileSort::Name, 100))
+            rows << file.path;
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, expected);
+        // Passages, and what the duplicate scan learnt, only of those left.
+        EXPECT_EQ(model->store().db().scalar(QStringLiteral(
+                      "SELECT COUNT(DISTINCT owner_id) FROM passages WHERE owner_type = 'file'")),
+                  SQLValue::integer(expected.size()));
+        EXPECT_EQ(model->store().duplicateFacts().featurePrints(seededIDs).size(), expected.size());
+        EXPECT_EQ(
+            model->store().db().scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE sha256 IS NOT NULL")),
+            SQLValue::integer(expected.size()));
+
+        // What the removed folder held is not found any more.
+        model->search().setText(QStringLiteral("budget"));
+        ASSERT_TRUE(waitUntil([&] { return model->search().phase() == SearchModel::Phase::Done; }));
+        QStringList found;
+        for (const FileHit& hit : model->search().results())
+            found << hit.file.path;
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected);
+    }
 }
 
 TEST_F(AppModelTest, WhatTheScreensAskWhileTheLibraryOpensReadsTheLibrary)

@@ -1,6 +1,7 @@
 #include "index/IndexStore.h"
 #include "index/ContentTypes.h"
 #include "index/LibrarySchema.h"
+#include "platform/NativePath.h"
 #include "support/Gate.h"
 #include "support/TempDir.h"
 #include "support/TestRecords.h"
@@ -809,6 +810,77 @@ TEST_F(IndexStoreTest, GonePathsTakeTheirRowAndEverythingBelowItAndNothingBeside
     store.fileRows().removeFolder(QStringLiteral("/t/x"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE path = '/t/x'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE path = '/t/xy'")), 1);
+}
+
+TEST(IndexStoreListedFolders, OnlyTheRowsUnderNoListedFolderGo)
+{
+    // Each root's files: "/h/docs2" beside "/h/docs", a root inside a listed
+    // folder, folders listed inside a root that is not, names that are no text.
+    const QString raw = NativePath::fromNative(QByteArray("/h/caf\xe9"));
+    const QString rawSibling = NativePath::fromNative(QByteArray("/h/caf\xe9s"));
+    const QList<std::pair<QString, QStringList>> roots = {
+        {"/h/docs", {"/h/docs/a.txt", "/h/docs/sub/b.txt"}},
+        {"/h/docs2", {"/h/docs2/a.txt"}},
+        {"/h/docs/inner", {"/h/docs/inner/c.txt"}},
+        {"/h/old", {"/h/old/a.txt", "/h/old/keep/b.txt", "/h/old/keep2/c.txt", "/h/old/keep"}},
+        {"/mnt/unplugged", {"/mnt/unplugged/a.txt"}},
+        {raw, {raw + "/a.txt"}},
+        {rawSibling, {rawSibling + "/a.txt"}},
+    };
+    struct Case {
+        const char* what;
+        QStringList listed;
+        QStringList removed;
+    };
+    const Case cases[] = {
+        {"folders removed, one listed inside a removed root, one not there",
+         {"/h/docs", "/h/old/keep", raw, "/mnt/unplugged"},
+         {"/h/docs2/a.txt", "/h/old/a.txt", "/h/old/keep2/c.txt", rawSibling + "/a.txt"}},
+        {"listed as typed, not cleaned",
+         {"/h/docs/", "/h//old/./"},
+         {"/h/docs2/a.txt", "/mnt/unplugged/a.txt", raw + "/a.txt", rawSibling + "/a.txt"}},
+        {"the sibling listed, not the folder it begins like",
+         {"/h/docs2"},
+         {"/h/docs/a.txt", "/h/docs/sub/b.txt", "/h/docs/inner/c.txt", "/h/old/a.txt", "/h/old/keep/b.txt",
+          "/h/old/keep2/c.txt", "/h/old/keep", "/mnt/unplugged/a.txt", raw + "/a.txt",
+          rawSibling + "/a.txt"}},
+        {"the whole disk", {"/"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+        QStringList all;
+        for (const auto& [root, paths] : roots) {
+            QList<FileRecord> records;
+            for (const QString& path : paths)
+                records << record(path);
+            store.fileRows().upsert(records, root, 1);
+            all += paths;
+        }
+        for (const FileRecord& file : store.fileRows().files(FileFilter(), FileSort::Name, 100))
+            store.passages().storeText(file.id, file, QStringLiteral("budget"), std::nullopt);
+
+        // Lookups in the root and path indexes, however large the library.
+        const SQLiteDatabase::Work before = store.db().work();
+        EXPECT_EQ(store.fileRows().removeOutside(c.listed), c.removed.size());
+        EXPECT_EQ((store.db().work() - before).fullScanSteps, 0);
+        QStringList expected = all;
+        for (const QString& path : c.removed)
+            expected.removeOne(path);
+        std::sort(expected.begin(), expected.end());
+        QStringList left;
+        for (const FileRecord& file : store.fileRows().files(FileFilter(), FileSort::Name, 100))
+            left << file.path;
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, expected);
+        // Their passages went with them.
+        EXPECT_EQ(
+            store.fullText()
+                .searchPassages(QStringLiteral("\"budget\""), {QStringLiteral("file")}, std::nullopt, 100)
+                .size(),
+            expected.size());
+    }
 }
 
 TEST_F(IndexStoreTest, TextStateAndTheTextOfOneFile)

@@ -237,6 +237,35 @@ TEST_F(AppSettingsTest, IndexRootsOverride)
     }
 }
 
+TEST_F(AppSettingsTest, TheLibraryKeepsTheListedFoldersAndTheRootsOfTheRun)
+{
+    struct Case {
+        const char* json;
+        std::optional<QStringList> folders;
+    };
+    const std::vector<Case> cases = {
+        {R"({"indexedFolders": ["/f", "/g"]})", QStringList{"/f", "/g"}},
+        {R"({"indexedFolders": []})", QStringList{}},
+        {R"({"indexedFolders": ["/f"], "OndrelIndexRoots": "/a:/f"})", QStringList{"/f", "/a"}},
+        {R"({"indexedFolders": ["/f"], "OndrelIndexRoots": ":"})", QStringList{"/f"}},
+        // The defaults are nobody's choice; nor is a list of something else.
+        {R"({})", std::nullopt},
+        {R"({"OndrelIndexRoots": "/a"})", std::nullopt},
+        {R"({"indexedFolders": "/f"})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        writeFile(c.json);
+        AppSettings settings(store());
+        EXPECT_EQ(settings.libraryFolders(), c.folders);
+    }
+    // Chosen in this run: from then on.
+    writeFile("{}");
+    AppSettings settings(store());
+    settings.setIndexedFolders({QStringLiteral("/f")});
+    EXPECT_EQ(settings.libraryFolders(), QStringList{QStringLiteral("/f")});
+}
+
 TEST_F(AppSettingsTest, DatabaseOverride)
 {
     writeFile(R"({"OndrelDatabase": ""})");
