@@ -42,7 +42,9 @@ function(ondrel_test name)
   target_link_libraries(${name} PRIVATE ondrel_testsupport ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 900)
+    # A guard against a hang, not a measure of speed: a busy two-core machine runs
+    # the slowest binaries for many minutes.
+    set(ARG_TIMEOUT 1800)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC;ONDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
