@@ -61,6 +61,9 @@ public:
     // "OndrelIndexRoots" cut at ":" without empty pieces when it holds non-empty
     // text (":" alone gives none), else `indexedFolders`.
     QStringList indexRoots() const;
+    // The folders "OndrelIndexRoots" gives in place of `indexedFolders`, as
+    // `indexRoots` reads them; none when it gives none.
+    std::optional<QStringList> launchIndexRoots() const;
 
     // "OndrelClaudeBaseURL" when it is an address the API key may travel to
     // (`isSafeClaudeBaseURL`), without a trailing "/"; else none, and the
