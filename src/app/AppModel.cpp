@@ -475,7 +475,18 @@ void AppModel::setSelection(const std::optional<SidebarItem>& item)
     if (item == selection_)
         return;
     selection_ = item;
+    // The inspector shows what the screen in view chose: a file chosen on
+    // another screen does not follow the person to this one, where nothing
+    // in the list would say why it is there.
+    setInspectedFile(std::nullopt);
     emit selectionChanged();
+}
+
+void AppModel::choose(const QString& id)
+{
+    setSelectionID(id);
+    if (selection_ == SidebarItem::search())
+        setFocusSearchField(true);
 }
 
 void AppModel::setSelectedSource(const std::optional<QString>& id)

@@ -582,6 +582,14 @@ QList<KindStat> FileRowStore::kindStats() const
     return stats;
 }
 
+QList<FileRecord> FileRowStore::appDesktopEntries() const
+{
+    const InUse inUse(connection_);
+    static const Cached entries(QStringLiteral("SELECT f.* FROM files f WHERE kind = ? AND ext = ?"));
+    return FileRecord::fromRows(db().query(
+        entries, {SQLValue::text(FileKinds::toString(FileKind::App)), SQLValue::text(QStringLiteral("desktop"))}));
+}
+
 QList<SourceStat> FileRowStore::sourceStats() const
 {
     const InUse inUse(connection_);

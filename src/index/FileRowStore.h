@@ -78,6 +78,8 @@ public:
     };
     Count count(const FileFilter& filter) const;
     QList<KindStat> kindStats() const;
+    // The applications' desktop entries: files of kind app with the extension "desktop".
+    QList<FileRecord> appDesktopEntries() const;
     QList<SourceStat> sourceStats() const;
     // The next files waiting for their text: documents, then files of no
     // known type waiting for a look at their first bytes, then pictures;

@@ -1,12 +1,11 @@
 #include "LibraryBrowserModel.h"
 #include "LibraryLog.h"
 
+#include "AppEntries.h"
 #include "LibraryTableModel.h"
 
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
-#include "platform/DesktopEntry.h"
-#include "platform/DisplayLocale.h"
 #include "views/FileActions.h"
 #include "views/FileItem.h"
 #include "views/Formatters.h"
@@ -48,6 +47,13 @@ FileSort LibraryBrowserModel::initialSort(const std::optional<FileFilter>& filte
     return FileSort::Recent;
 }
 
+QString LibraryBrowserModel::kindText(const FileRecord& file)
+{
+    if (file.ext.isEmpty() || file.ext.size() > longestKindExtension)
+        return FileKinds::displayName(file.kind);
+    return file.ext.toUpper();
+}
+
 QVariant LibraryBrowserModel::data(const QModelIndex& index, int role) const
 {
     const FileRecord* row = record(index);
@@ -68,10 +74,10 @@ QVariant LibraryBrowserModel::data(const QModelIndex& index, int role) const
     case SelectedRole:
         return selection_.contains(file.id);
     case KindTextRole:
-        return file.ext.isEmpty() ? FileKinds::displayName(file.kind) : file.ext.toUpper();
+        return kindText(file);
     case SizeTextRole:
         return Formatters::fileSize(file.size);
-    case ModifiedTextRole:
+    case DateTextRole:
         return Theme::relativeDate(file.recencyDate());
     default:
         return {};
@@ -82,7 +88,7 @@ QHash<int, QByteArray> LibraryBrowserModel::roleNames() const
 {
     return {{Qt::DisplayRole, "name"},         {FileRole, "file"},         {IDRole, "fileID"},
             {SelectedRole, "selected"},        {KindTextRole, "kindText"}, {SizeTextRole, "sizeText"},
-            {ModifiedTextRole, "modifiedText"}};
+            {DateTextRole, "dateText"}};
 }
 
 void LibraryBrowserModel::setSort(FileSort sort)
@@ -361,16 +367,15 @@ LibraryBrowserModel::Listing LibraryBrowserModel::read(const IndexStore& store, 
 
 void LibraryBrowserModel::faceApps(Listing& listing, FileSort sort)
 {
-    const QLocale locale = DisplayLocale::current();
-    const QStringList desktops = DesktopEntry::currentDesktops();
+    const AppEntries entries;
     QList<FileRecord> kept;
     kept.reserve(listing.files.size());
     for (FileRecord& file : listing.files) {
-        if (file.kind != FileKind::App || file.ext != QLatin1String("desktop")) {
+        if (!AppEntries::isEntry(file)) {
             kept.append(std::move(file));
             continue;
         }
-        const std::optional<DesktopEntry> entry = DesktopEntry::read(file.path, locale, desktops);
+        const std::optional<DesktopEntry> entry = entries.read(file);
         if (entry && !entry->shown) {
             listing.total = std::max<int64_t>(0, listing.total - 1);
             listing.bytes = std::max<int64_t>(0, listing.bytes - file.size);

@@ -57,7 +57,8 @@ public:
         SelectedRole,
         KindTextRole,
         SizeTextRole,
-        ModifiedTextRole
+        // The date the "Date" order goes by (FileRecord::recencyDate), as the column titled so shows it.
+        DateTextRole
     };
     Q_ENUM(Role)
 
@@ -72,6 +73,12 @@ public:
                         QObject* parent = nullptr);
     // Waits for the reads still running: they use the store.
     ~LibraryBrowserModel() override;
+
+    // What the Kind column says of `file`: its extension in capitals, as
+    // long as the column holds it whole (installers' ".flatpakref" and
+    // ".appimage" do), else the kind's label, as for no extension at all.
+    static QString kindText(const FileRecord& file);
+    static constexpr qsizetype longestKindExtension = 10;
 
     // The first order of a destination: by size for large files, by name
     // for apps, most recent first for the others.

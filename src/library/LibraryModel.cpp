@@ -5,6 +5,7 @@
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(libraryLog, "ondrel.library", QtCriticalMsg)
@@ -49,7 +50,25 @@ qint64 LibraryModel::countOf(const QString& kind) const
     return stat ? stat->count : 0;
 }
 
-LibraryModel::Snapshot LibraryModel::read(const IndexStore& store)
+void LibraryModel::countShownApps(const IndexStore& store, AppEntries& apps, QList<KindStat>& kinds)
+{
+    const auto stat = std::find_if(kinds.begin(), kinds.end(), [](const KindStat& s) { return s.kind == FileKind::App; });
+    if (stat == kinds.end())
+        return;
+    try {
+        for (const FileRecord& entry : store.fileRows().appDesktopEntries()) {
+            if (!apps.isHidden(entry))
+                continue;
+            stat->count = std::max<int64_t>(0, stat->count - 1);
+            stat->bytes = std::max<int64_t>(0, stat->bytes - entry.size);
+        }
+    } catch (const std::exception& error) {
+        // The store's own count stands: better one too many than none.
+        qCWarning(libraryLog) << "The applications' entries couldn't be read:" << error.what();
+    }
+}
+
+LibraryModel::Snapshot LibraryModel::read(const IndexStore& store, AppEntries& apps)
 {
     Snapshot snapshot;
     // Each read stands alone: one that fails leaves the others' values.
@@ -59,6 +78,8 @@ LibraryModel::Snapshot LibraryModel::read(const IndexStore& store)
         qCWarning(libraryLog) << "The kinds of the library couldn't be counted:" << error.what();
         snapshot.kinds.clear();
     }
+    // The sidebar and Home count what Apps lists.
+    countShownApps(store, apps, snapshot.kinds);
     try {
         snapshot.sources = store.fileRows().sourceStats();
     } catch (const std::exception& error) {
@@ -84,8 +105,9 @@ void LibraryModel::load()
         return;
     }
     const IndexStore* store = &store_;
+    AppEntries* apps = &apps_;
     loads_.supersede(
-        this, [store](const CancellationToken&) { return read(*store); },
+        this, [store, apps](const CancellationToken&) { return read(*store, *apps); },
         [this](TaskOutcome<Snapshot>& snapshot, uint64_t generation, bool latest) {
             // A load started later publishes in its own time, even if it ended first.
             if (latest)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppEntries.h"
+
 #include "index/FileRecord.h"
 #include "index/QueryTypes.h"
 #include "platform/BackgroundTask.h"
@@ -127,7 +129,9 @@ private:
         QList<SourceStat> sources;
         QList<FileRecord> recents;
     };
-    static Snapshot read(const IndexStore& store);
+    static Snapshot read(const IndexStore& store, AppEntries& apps);
+    // Takes the entries Apps leaves out from the count and size of apps.
+    static void countShownApps(const IndexStore& store, AppEntries& apps, QList<KindStat>& kinds);
     void publish(const Snapshot& snapshot);
 
     IndexStore& store_;
@@ -146,6 +150,8 @@ private:
     std::chrono::milliseconds maxRefreshWait_ = defaultMaxRefreshWait;
     // The views shown, with the connection that forgets each when it goes.
     QHash<QObject*, QMetaObject::Connection> shownViews_;
+    // Used by the reads: declared before them.
+    AppEntries apps_;
     // Declared last: destroyed first, so the jobs are done before the fields they publish to go.
     LatestTask loads_;
 };

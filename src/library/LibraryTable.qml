@@ -4,9 +4,8 @@ import QtQuick.Controls
 import Ondrel.Views
 import Ondrel.Library
 
-// The loaded files as a table of name, kind, size, modification date and
-// download source, in the Sort menu's order; a click on a column's header
-// sorts by it. Clicks, Control- and Shift-clicks, the arrow keys, Home and
+// The loaded files as a table of name, kind, size, date and download
+// source, in the Sort menu's order; a click on a column's header sorts by it. Clicks, Control- and Shift-clicks, the arrow keys, Home and
 // End (Shift extending from the anchor) select, by the grid's rule; a double
 // click opens the clicked row's files through the root model; Space
 // previews and Delete asks to move the selection to the Trash; a row's name
@@ -20,9 +19,10 @@ Item {
     readonly property alias view: tableView
     readonly property int count: table.model ? table.browser.count : 0
 
-    // Minimum and ideal widths of Name, Kind, Size, Modified and From; Name takes what is left.
+    // Minimum and ideal widths of Name, Kind, Size, Date and From; Name takes what is left.
+    // Kind holds an extension of ten capitals whole (the model's longest).
     readonly property var minimumWidths: [220, 60, 60, 110, 80]
-    readonly property var idealWidths: [360, 80, 80, 150, 120]
+    readonly property var idealWidths: [360, 96, 80, 134, 120]
     readonly property real sideMargin: 20
 
     function columnWidth(column) {
@@ -85,8 +85,9 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: Theme.spacingTight
                 Text {
+                    objectName: "columnTitle:" + headerCell.column
                     anchors.verticalCenter: parent.verticalCenter
-                    text: ["Name", "Kind", "Size", "Modified", "From"][headerCell.column]
+                    text: table.columns.title(headerCell.column)
                     textFormat: Text.PlainText
                     font: Theme.font("caption", headerCell.sorted ? Font.Bold : Font.DemiBold)
                     color: headerCell.sorted ? Theme.ink : Theme.secondaryInk
@@ -110,9 +111,13 @@ Item {
                 onTapped: table.columns.sortBy(headerCell.column)
             }
             HoverHandler {
+                id: headerHover
                 enabled: headerCell.sortable
                 cursorShape: Qt.PointingHandCursor
             }
+            ToolTip.visible: headerHover.hovered && ToolTip.text.length > 0
+            ToolTip.text: table.columns.help(headerCell.column)
+            ToolTip.delay: 600
         }
     }
     // The header's rule runs across the whole width, not only under the columns.
@@ -162,7 +167,7 @@ Item {
             required property bool selected
             required property string kindText
             required property string sizeText
-            required property string modifiedText
+            required property string dateText
 
             implicitHeight: 30
             color: selected ? Qt.rgba(Theme.systemAccent.r, Theme.systemAccent.g, Theme.systemAccent.b, 0.18)
@@ -199,11 +204,12 @@ Item {
                 Drag.mimeData: nameCell.visible && cell.file.valid ? { "text/uri-list": Views.uriList(cell.file.path) } : {}
             }
             Text {
+                objectName: visible ? "cellText:" + cell.row + ":" + cell.column : ""
                 visible: cell.column >= 1 && cell.column <= 3
                 anchors.verticalCenter: parent.verticalCenter
                 width: cell.width - 8
                 text: cell.column === 1 ? cell.kindText : cell.column === 2 ? cell.sizeText
-                                                          : cell.column === 3 ? cell.modifiedText : ""
+                                                          : cell.column === 3 ? cell.dateText : ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: Theme.font("callout")

@@ -10,7 +10,7 @@ constexpr std::array<std::pair<const char*, const char*>, LibraryTableModel::Col
     {"Name", "name"},
     {"Kind", "kind"},
     {"Size", "size"},
-    {"Modified", "recent"},
+    {"Date", "recent"},
     {"From", ""},
 }};
 } // namespace
@@ -59,6 +59,12 @@ QHash<int, QByteArray> LibraryTableModel::roleNames() const
 QString LibraryTableModel::title(int column)
 {
     return column >= 0 && column < ColumnCount ? QString::fromLatin1(kColumns[size_t(column)].first) : QString();
+}
+
+QString LibraryTableModel::help(int column)
+{
+    return column == DateColumn ? QStringLiteral("When the file was last modified or added, whichever is later")
+                                : QString();
 }
 
 QString LibraryTableModel::sortFor(int column)

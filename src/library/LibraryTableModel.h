@@ -6,8 +6,8 @@
 class LibraryBrowserModel;
 
 // The browser's files as the rows of a five-column table (name, kind, size,
-// modification date, download source) for a table view: each cell answers
-// the roles of its row in the browser, and the header titles the columns
+// date, download source) for a table view: each cell answers the roles of
+// its row in the browser, and the header titles the columns
 // and says which one the Sort menu's order follows. It follows the
 // browser's resets and selection marks; it owns nothing. A list model with
 // columns, as the QML tools of this Qt know list models but not table models.
@@ -19,7 +19,7 @@ class LibraryTableModel : public QAbstractListModel {
     Q_PROPERTY(int sortColumn READ sortColumn NOTIFY sortColumnChanged)
 
 public:
-    enum Column { NameColumn, KindColumn, SizeColumn, ModifiedColumn, FromColumn, ColumnCount };
+    enum Column { NameColumn, KindColumn, SizeColumn, DateColumn, FromColumn, ColumnCount };
     Q_ENUM(Column)
 
     // Follows `browser`, its parent.
@@ -31,10 +31,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // "Name", "Kind", "Size", "Modified", "From".
-    static QString title(int column);
+    // "Name", "Kind", "Size", "Date", "From". The date a row shows is the
+    // one the Sort menu's "Date" orders by (FileRecord::recencyDate): the
+    // later of modification and addition, so it is not titled "Modified".
+    Q_INVOKABLE static QString title(int column);
+    // What the header of `column` says when pointed at; empty for most.
+    Q_INVOKABLE static QString help(int column);
     // The order a click on a column's header picks: Name by name, Kind by
-    // kind, Size by size, Modified by date; From none (empty).
+    // kind, Size by size, Date by date; From none (empty).
     Q_INVOKABLE static QString sortFor(int column);
     int sortColumn() const;
     // A click on the header of `column`: the browser loads in its order.

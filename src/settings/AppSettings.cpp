@@ -106,10 +106,15 @@ QString AppSettings::databasePath() const
 
 QStringList AppSettings::indexRoots() const
 {
+    return launchIndexRoots().value_or(indexedFolders_);
+}
+
+std::optional<QStringList> AppSettings::launchIndexRoots() const
+{
     const std::optional<QString> roots = defaults_->string(kIndexRoots);
     if (roots && !roots->isEmpty())
         return roots->split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return indexedFolders_;
+    return std::nullopt;
 }
 
 std::optional<QStringList> AppSettings::libraryFolders() const

@@ -69,6 +69,10 @@ public:
     // list anybody chose tells what to drop then, and the library keeps all.
     std::optional<QStringList> libraryFolders() const;
 
+    // The folders "OndrelIndexRoots" gives in place of `indexedFolders`, as
+    // `indexRoots` reads them; none when it gives none.
+    std::optional<QStringList> launchIndexRoots() const;
+
     // "OndrelClaudeBaseURL" when it is an address the API key may travel to
     // (`isSafeClaudeBaseURL`), without a trailing "/"; else none, and the
     // client uses the service's own address. Pointed at a local stand-in for

@@ -16,8 +16,50 @@ SettingsForm {
         app: App
     }
 
+    // Folders given at launch stand in for the saved ones until Ondrel quits:
+    // what is indexed comes first, then the saved list, kept for other launches.
     SettingsSection {
+        objectName: "launchFolders"
+        visible: tab.model.foldersGivenAtLaunch
         header: "Folders Ondrel indexes"
+        footer: "Given at launch with -OndrelIndexRoots. Until Ondrel quits, these are indexed and Rescan Now reads them; the saved folders below wait for other launches."
+
+        Repeater {
+            model: tab.model.launchFolders
+            delegate: RowLayout {
+                id: launchRow
+                required property string modelData
+                required property int index
+                Layout.fillWidth: true
+                spacing: Theme.spacingNormal
+                SymbolImage {
+                    name: "folder.fill"
+                    tint: Theme.accent
+                    symbolSize: 14
+                }
+                Label {
+                    objectName: "launchFolder." + launchRow.index
+                    Layout.fillWidth: true
+                    text: launchRow.modelData
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    font: Theme.font("body")
+                    color: Theme.ink
+                }
+            }
+        }
+        Label {
+            visible: tab.model.launchFolders.length === 0
+            text: "None"
+            textFormat: Text.PlainText
+            font: Theme.font("body")
+            color: Theme.secondaryInk
+        }
+    }
+
+    SettingsSection {
+        objectName: "savedFolders"
+        header: tab.model.foldersGivenAtLaunch ? "Saved folders" : "Folders Ondrel indexes"
         footer: "Ondrel reads file names, metadata and text on this computer. Your library never leaves it."
 
         ListView {

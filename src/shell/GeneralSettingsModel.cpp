@@ -51,6 +51,20 @@ QString GeneralSettingsModel::libraryText() const
     return libraryText(app_->library().totalCount(), app_->library().totalBytes());
 }
 
+bool GeneralSettingsModel::foldersGivenAtLaunch() const
+{
+    return app_ && app_->settings().launchIndexRoots().has_value();
+}
+
+QStringList GeneralSettingsModel::launchFolders() const
+{
+    QStringList folders;
+    if (app_)
+        for (const QString& folder : app_->settings().launchIndexRoots().value_or(QStringList()))
+            folders.append(displayPath(folder));
+    return folders;
+}
+
 QString GeneralSettingsModel::displayPath(const QString& path, const QString& home)
 {
     const QString base = QDir::cleanPath(home.isEmpty() ? QDir::homePath() : home);

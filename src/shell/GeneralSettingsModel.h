@@ -23,6 +23,10 @@ class GeneralSettingsModel : public QObject {
     Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(QString libraryText READ libraryText NOTIFY libraryTextChanged)
     Q_PROPERTY(bool choosing READ choosing NOTIFY choosingChanged)
+    // Whether the folders indexed were given at launch ("OndrelIndexRoots"),
+    // in place of the saved list, and which (as `displayPath` shows them).
+    Q_PROPERTY(bool foldersGivenAtLaunch READ foldersGivenAtLaunch NOTIFY appChanged)
+    Q_PROPERTY(QStringList launchFolders READ launchFolders NOTIFY appChanged)
 
 public:
     explicit GeneralSettingsModel(QObject* parent = nullptr);
@@ -35,6 +39,8 @@ public:
     // "<count> items · <size>" of the library, "items" whatever the count.
     QString libraryText() const;
     static QString libraryText(qint64 count, qint64 bytes);
+    bool foldersGivenAtLaunch() const;
+    QStringList launchFolders() const;
     // Whether the folder chooser is open.
     bool choosing() const { return chooser_.busy(); }
 

@@ -106,9 +106,10 @@ Item {
     TapHandler {
         acceptedButtons: Qt.LeftButton
         onTapped: {
-            App.selectionID = row.itemID
-            // The sidebar takes the keyboard: Up and Down reach it from its row.
+            // The sidebar takes the keyboard, so that Up and Down reach it
+            // from its row, unless the screen chosen asks for the keys.
             row.forceActiveFocus()
+            App.choose(row.itemID)
         }
     }
 

@@ -105,8 +105,9 @@ QString DuplicatesScreenModel::reclaimableText(int64_t bytes)
 QString DuplicatesScreenModel::tileDate(const FileRecord& file, const QDateTime& now)
 {
     // Copies made together share their creation time; when each was last
-    // changed tells them apart.
-    return Theme::relativeDate(file.modified, now);
+    // changed or arrived tells them apart, and every other list of files
+    // shows the same date.
+    return Theme::relativeDate(file.recencyDate(), now);
 }
 
 QString DuplicatesScreenModel::namesText(const DuplicateGroup::Names& names)

@@ -61,7 +61,8 @@ public:
     // "3 identical copies", "2 similar photos".
     static QString groupTitle(DuplicateGroup::Kind kind, int64_t files);
     static QString reclaimableText(int64_t bytes);
-    // The date under a tile: the file's own modification date.
+    // The date under a tile: the one every list of files shows, the later of
+    // its modification and addition (FileRecord::recencyDate).
     static QString tileDate(const FileRecord& file, const QDateTime& now = QDateTime::currentDateTime());
     // The line under a tile whose file has other names (hard links):
     // "Also named “b.bin”", "Also named “b.bin” and 2 more", "Has 1 more

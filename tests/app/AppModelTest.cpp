@@ -854,6 +854,46 @@ TEST_F(AppModelTest, ObservableStateNotifiesOnlyOnChange)
     EXPECT_EQ(inspector.count(), 0);
 }
 
+TEST_F(AppModelTest, TheInspectedFileStaysWithTheScreenThatChoseIt)
+{
+    auto model = makeModel();
+    FileRecord pdf;
+    pdf.path = QStringLiteral("/x/lease.pdf");
+    model->setSelectionID(QStringLiteral("search"));
+    model->setInspectedFile(pdf);
+    QSignalSpy inspected(model.get(), &AppModel::inspectedFileChanged);
+    // Choosing the screen in view again keeps it.
+    model->choose(QStringLiteral("search"));
+    EXPECT_EQ(model->inspectedFile(), std::optional<FileRecord>(pdf));
+    EXPECT_EQ(inspected.count(), 0);
+    // Apps shows nothing of what Search chose, nor does Search once back.
+    model->choose(QStringLiteral("kind:app"));
+    EXPECT_FALSE(model->inspectedFile().has_value());
+    EXPECT_EQ(inspected.count(), 1);
+    model->setSelectionID(QStringLiteral("search"));
+    EXPECT_FALSE(model->inspectedFile().has_value());
+}
+
+TEST_F(AppModelTest, AClickOnSearchAsksForItsFieldAndOtherRowsDoNot)
+{
+    auto model = makeModel();
+    const QList<std::pair<QString, bool>> rows = {
+        {QStringLiteral("home"), false}, {QStringLiteral("search"), true}, {QStringLiteral("search"), true},
+        {QStringLiteral("ask"), false},  {QStringLiteral("kind:app"), false},
+    };
+    for (const auto& [id, asks] : rows) {
+        model->setFocusSearchField(false);
+        model->choose(id);
+        EXPECT_EQ(model->selectionID(), id);
+        EXPECT_EQ(model->focusSearchField(), asks) << id.toStdString();
+    }
+    // Stepping through the rows with the keys leaves the keys where they are.
+    model->setFocusSearchField(false);
+    model->setSelectionID(QStringLiteral("home"));
+    model->setSelectionID(QStringLiteral("search"));
+    EXPECT_FALSE(model->focusSearchField());
+}
+
 TEST_F(AppModelTest, KeyAndModelProviders)
 {
     auto model = makeModel();

@@ -2,6 +2,7 @@
 // sort order, the summary, selection clicks, keys, reloads after index
 // changes, overlapping loads, and Move to Trash through the root model.
 #include "library/LibraryBrowserModel.h"
+#include "library/LibraryModel.h"
 #include "library/LibraryTableModel.h"
 #include "app/AppModel.h"
 #include "app/AppModelFileActions.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
@@ -182,9 +184,46 @@ TEST_F(LibraryBrowserModelTest, TheDateEachRowShowsIsTheOneTheRecentOrderGoesBy)
         const Case& c = cases[row];
         EXPECT_EQ(model->files()[row].name, QString::fromUtf8(c.name));
         const QDateTime later = c.modified ? std::max(*c.modified, *c.added) : *c.added;
-        EXPECT_EQ(model->data(model->index(row), LibraryBrowserModel::ModifiedTextRole).toString(),
+        EXPECT_EQ(model->data(model->index(row), LibraryBrowserModel::DateTextRole).toString(),
                   Theme::relativeDate(later))
             << c.name;
+    }
+}
+
+TEST(LibraryTableModelTest, TheColumnsAreTitledForWhatTheirCellsShow)
+{
+    // The date cell shows the later of modification and addition, the date
+    // the Sort menu's "Date" orders by: the column is titled so.
+    const QList<std::tuple<int, const char*, const char*>> columns = {
+        {LibraryTableModel::NameColumn, "Name", "name"}, {LibraryTableModel::KindColumn, "Kind", "kind"},
+        {LibraryTableModel::SizeColumn, "Size", "size"}, {LibraryTableModel::DateColumn, "Date", "recent"},
+        {LibraryTableModel::FromColumn, "From", ""},
+    };
+    for (const auto& [column, title, sort] : columns) {
+        EXPECT_EQ(LibraryTableModel::title(column), QString::fromLatin1(title)) << column;
+        EXPECT_EQ(LibraryTableModel::sortFor(column), QString::fromLatin1(sort)) << column;
+        EXPECT_EQ(LibraryTableModel::help(column).isEmpty(), column != LibraryTableModel::DateColumn) << column;
+    }
+    EXPECT_EQ(LibraryTableModel::help(LibraryTableModel::DateColumn),
+              QStringLiteral("When the file was last modified or added, whichever is later"));
+}
+
+TEST(LibraryTableModelTest, TheKindColumnSaysAnExtensionWholeOrTheKind)
+{
+    const QList<std::tuple<const char*, FileKind, const char*>> cases = {
+        {"pdf", FileKind::Document, "PDF"},
+        {"", FileKind::Other, "File"},
+        {"", FileKind::Image, "Image"},
+        {"appimage", FileKind::App, "APPIMAGE"},
+        {"flatpakref", FileKind::Other, "FLATPAKREF"},
+        {"crdownload", FileKind::Other, "CRDOWNLOAD"},
+        {"flatpakrepo", FileKind::Other, "File"},
+        {"numbers-backup", FileKind::Document, "Document"},
+    };
+    for (const auto& [ext, kind, text] : cases) {
+        FileRecord file = recordAt(QStringLiteral("/r/x"), kind, 1);
+        file.ext = QString::fromLatin1(ext);
+        EXPECT_EQ(LibraryBrowserModel::kindText(file), QString::fromLatin1(text)) << ext;
     }
 }
 
@@ -240,6 +279,18 @@ TEST_F(LibraryBrowserModelTest, AppsShowTheirEntriesNamesAndIconsAndNotWhatTheDe
     EXPECT_EQ(shown, QStringList({"Arbeitsflächen", "Bildbetrachter Plus", "Firefox", "nameless.desktop", "Rechner"}));
     EXPECT_EQ(model->total(), 5);
     EXPECT_EQ(model->bytes(), 500);
+
+    // The sidebar and Home count what the screen lists, no more.
+    LibraryModel library(store);
+    for (int pass = 0; pass < 2; ++pass) {
+        QSignalSpy finished(&library, &LibraryModel::loadFinished);
+        library.load();
+        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+        ASSERT_TRUE(library.kindStat(FileKind::App)) << pass;
+        EXPECT_EQ(library.kindStat(FileKind::App)->count, model->total()) << pass;
+        EXPECT_EQ(library.kindStat(FileKind::App)->bytes, model->bytes()) << pass;
+        EXPECT_EQ(library.totalCount(), 5) << pass;
+    }
 }
 
 TEST_F(LibraryBrowserModelTest, SummarySaysHowManyAreShownWhenMoreMatch)

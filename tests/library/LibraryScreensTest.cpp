@@ -281,6 +281,36 @@ TEST_F(LibraryScreensTest, TheTableSortsByItsHeadersSelectsWithTheKeysOpensAndDr
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
+TEST_F(LibraryScreensTest, TheTableTitlesItsDateAndHoldsALongKindWhole)
+{
+    // Fetched a minute ago with the date it was last changed years before:
+    // the table says when it arrived, under a title that does not claim
+    // the modification date.
+    FileRecord fetched = file(QStringLiteral("Flathub.flatpakref"), FileKind::Document, 900);
+    fetched.modified = QDateTime(QDate(2022, 4, 10), QTime(9, 0), Qt::UTC);
+    fetched.added = QDateTime::currentDateTimeUtc().addSecs(-60);
+    app->store().fileRows().upsert({fetched}, folder, 1);
+    QQuickItem* root = showDocuments(QStringLiteral("list"), 1);
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+
+    const QStringList titles = {"Name", "Kind", "Size", "Date", "From"};
+    for (int column = 0; column < titles.size(); ++column) {
+        auto* title = findItem(root, QStringLiteral("columnTitle:%1").arg(column));
+        ASSERT_NE(title, nullptr) << column;
+        EXPECT_EQ(title->property("text").toString(), titles[column]);
+    }
+    auto* kind = findItem(root, QStringLiteral("cellText:0:1"));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->property("text").toString(), QStringLiteral("FLATPAKREF"));
+    EXPECT_FALSE(kind->property("truncated").toBool());
+    auto* date = findItem(root, QStringLiteral("cellText:0:3"));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->property("text").toString(), Theme::relativeDate(fetched.added));
+    EXPECT_TRUE(date->property("text").toString().startsWith(QStringLiteral("Today")));
+    EXPECT_FALSE(date->property("truncated").toBool());
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
 TEST_F(LibraryScreensTest, AGridTileDragsOutAndADoubleClickOpensIt)
 {
     app->store().fileRows().upsert({file(QStringLiteral("a.pdf"), FileKind::Document, 100),

@@ -425,6 +425,72 @@ TEST_F(MainWindowTest, ShortcutsDriveTheWindow)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
+TEST_F(MainWindowTest, AClickOnSearchInTheSidebarPutsTheKeysInItsField)
+{
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* searchRow = qobject_cast<QQuickItem*>(row(window, QStringLiteral("search")));
+    ASSERT_NE(searchRow, nullptr);
+    const auto click = [&] {
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          searchRow->mapToScene(QPointF(40, searchRow->height() / 2)).toPoint());
+        settle();
+    };
+    // From another screen, and again while Search is shown with the keys in the sidebar.
+    for (const char* from : {"home", "search"}) {
+        SCOPED_TRACE(from);
+        app().setSelectionID(QString::fromLatin1(from));
+        settle();
+        find<QQuickItem>(window, QStringLiteral("sidebar"))->forceActiveFocus();
+        click();
+        EXPECT_EQ(app().selectionID(), QStringLiteral("search"));
+        auto* field = find<QQuickItem>(window, QStringLiteral("searchField"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->hasActiveFocus());
+    }
+    for (const char key : {'l', 'e', 'a', 's', 'e'})
+        QTest::keyClick(window, key);
+    EXPECT_EQ(find<QQuickItem>(window, QStringLiteral("searchField"))->property("text").toString(),
+              QStringLiteral("lease"));
+
+    // Stepping onto Search with the keys leaves them in the sidebar.
+    app().setSelectionID(QStringLiteral("home"));
+    settle();
+    find<QQuickItem>(window, QStringLiteral("sidebar"))->forceActiveFocus();
+    press(window, Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(app().selectionID(), QStringLiteral("search"));
+    EXPECT_FALSE(find<QQuickItem>(window, QStringLiteral("searchField"))->hasActiveFocus());
+    EXPECT_TRUE(find<QQuickItem>(window, QStringLiteral("sidebar"))->hasActiveFocus());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, OnAppsTheInspectorShowsNothingChosenElsewhere)
+{
+    const FileRecord pdf = record(QStringLiteral("/seed/lease.pdf"), FileKind::Document);
+    seed({pdf});
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    app().setShowInspector(true);
+    app().setSelectionID(QStringLiteral("search"));
+    settle();
+    app().setInspectedFile(pdf);
+    settle();
+    auto* inspector = find<QQuickItem>(window, QStringLiteral("inspector"));
+    ASSERT_NE(inspector, nullptr);
+    auto* empty = find<QQuickItem>(inspector, QStringLiteral("inspectorEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->isVisible());
+
+    auto* apps = qobject_cast<QQuickItem*>(row(window, QStringLiteral("kind:app")));
+    ASSERT_NE(apps, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {}, apps->mapToScene(QPointF(40, apps->height() / 2)).toPoint());
+    settle();
+    EXPECT_EQ(app().selectionID(), QStringLiteral("kind:app"));
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
 TEST_F(MainWindowTest, PanesKeepTheirWidthsWhenDragged)
 {
     app().setShowInspector(true);

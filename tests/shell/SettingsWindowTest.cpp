@@ -43,6 +43,8 @@ public:
 
 class SettingsWindowTest : public ShellTest {
 protected:
+    explicit SettingsWindowTest(QVariantMap arguments = {}) : ShellTest(std::move(arguments)) {}
+
     QQuickWindow* openSettings()
     {
         QQuickWindow* window = ondrel->showSettings();
@@ -193,6 +195,47 @@ TEST_F(SettingsWindowTest, AddingAndRemovingFoldersMovesTheIndex)
     click(window, QStringLiteral("removeFolder"));
     EXPECT_TRUE(app().settings().indexedFolders().isEmpty());
     EXPECT_EQ(filesUnder(letters), 0);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+// Started with "-OndrelIndexRoots": those folders stand in for the saved ones.
+class SettingsWithFoldersGivenTest : public SettingsWindowTest {
+protected:
+    SettingsWithFoldersGivenTest()
+        : SettingsWindowTest({{QStringLiteral("OndrelIndexRoots"),
+                               QDir::homePath() + QStringLiteral("/Given/Photos:/srv/archive")}})
+    {}
+};
+
+TEST_F(SettingsWindowTest, WithoutFoldersGivenAtLaunchTheSavedOnesAreWhatIsIndexed)
+{
+    app().settings().setIndexedFolders({QDir::homePath() + QStringLiteral("/Documents")});
+    QQuickWindow* window = openSettings();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(find(window, QStringLiteral("launchFolders"))->isVisible());
+    EXPECT_EQ(find(window, QStringLiteral("savedFolders"))->property("header").toString(),
+              QStringLiteral("Folders Ondrel indexes"));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(SettingsWithFoldersGivenTest, TheFoldersGivenAtLaunchAreShownAsWhatIsIndexed)
+{
+    app().settings().setIndexedFolders({QDir::homePath() + QStringLiteral("/Documents")});
+    QQuickWindow* window = openSettings();
+    ASSERT_NE(window, nullptr);
+    QQuickItem* given = find(window, QStringLiteral("launchFolders"));
+    ASSERT_NE(given, nullptr);
+    EXPECT_TRUE(given->isVisible());
+    EXPECT_EQ(given->property("header").toString(), QStringLiteral("Folders Ondrel indexes"));
+    EXPECT_TRUE(given->property("footer").toString().startsWith(QStringLiteral("Given at launch with -OndrelIndexRoots.")));
+    EXPECT_EQ(textOf(window, QStringLiteral("launchFolder.0")), QStringLiteral("~/Given/Photos"));
+    EXPECT_EQ(textOf(window, QStringLiteral("launchFolder.1")), QStringLiteral("/srv/archive"));
+    EXPECT_EQ(find(window, QStringLiteral("launchFolder.2")), nullptr);
+    // The saved list stays, named for what it is, and can still be edited.
+    EXPECT_EQ(find(window, QStringLiteral("savedFolders"))->property("header").toString(),
+              QStringLiteral("Saved folders"));
+    click(window, QStringLiteral("folderRow.0"));
+    EXPECT_TRUE(find(window, QStringLiteral("removeFolder"))->isEnabled());
     EXPECT_NO_SHELL_WARNINGS();
 }
 

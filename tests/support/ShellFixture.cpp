@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QTest>
 
-ShellTest::ShellTest()
+ShellTest::ShellTest(QVariantMap arguments)
 {
     keys = std::make_unique<APIKeyStore>(testKeyOptions(QStringLiteral("shelltests")));
     OndrelApp::Options appOptions;
@@ -16,7 +16,7 @@ ShellTest::ShellTest()
     appOptions.quit = [this] { ++quits; };
     appOptions.openURL = [this](const QUrl& url) { opened.append(url); };
     ondrel = std::make_unique<OndrelApp>(
-        std::make_shared<PreferencesStore>(dir.file(QStringLiteral("config/Ondrel.json"))), *keys,
+        std::make_shared<PreferencesStore>(dir.file(QStringLiteral("config/Ondrel.json")), std::move(arguments)), *keys,
         appOptions);
     ondrel->app();
 }

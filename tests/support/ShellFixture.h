@@ -45,7 +45,8 @@ private:
 // links and quitting caught. The library is seeded through the root model's store.
 class ShellTest : public ::testing::Test {
 protected:
-    ShellTest();
+    // `arguments` stand for the launch arguments ("OndrelIndexRoots" → "/a:/b").
+    explicit ShellTest(QVariantMap arguments = {});
     ~ShellTest() override;
 
     AppModel& app() { return ondrel->app(); }

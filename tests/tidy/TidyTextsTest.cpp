@@ -171,7 +171,7 @@ TEST(TidyTextsTest, ATileNamesItsFilesOtherNamesAndARowCountsWhatItHides)
         EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
 }
 
-TEST(TidyTextsTest, ATileIsDatedByItsOwnModification)
+TEST(TidyTextsTest, ATileIsDatedByItsOwnModificationOrArrival)
 {
     const QDateTime now(QDate(2026, 3, 10), QTime(15, 0));
     FileRecord file;
@@ -181,6 +181,14 @@ TEST(TidyTextsTest, ATileIsDatedByItsOwnModification)
     EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), QStringLiteral("\u2014"));
     file.modified = QDateTime(QDate(2026, 3, 10), QTime(9, 0));
     EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), Theme::relativeDate(file.modified, now));
+    // A copy that arrived today with a date of years ago is dated as every
+    // other list of files dates it: by its arrival.
+    file.modified = QDateTime(QDate(2022, 4, 10), QTime(9, 0));
+    file.added = QDateTime(QDate(2026, 3, 10), QTime(11, 0));
+    EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), Theme::relativeDate(file.added, now));
+    EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), Theme::relativeDate(file.recencyDate(), now));
+    file.added = QDateTime(QDate(2021, 1, 1), QTime(9, 0));
+    EXPECT_EQ(DuplicatesScreenModel::tileDate(file, now), QStringLiteral("Apr 10, 2022"));
 }
 
 QList<QVariantMap> rows(const QList<std::pair<const char*, int>>& entries)
