@@ -356,9 +356,10 @@ Rectangle {
                         text: "Create an API key in that organization's Console."
                     }
                     Instruction {
+                        objectName: "onboardingKeyPlace"
                         width: parent.width
                         number: 3
-                        text: "Paste it here. It's stored in your keyring."
+                        text: view.onboarding ? view.onboarding.keyPlaceText : ""
                     }
                 }
                 Row {
