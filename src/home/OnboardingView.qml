@@ -428,7 +428,7 @@ Rectangle {
                             text: view.onboarding ? view.onboarding.keyError : ""
                             textFormat: Text.PlainText
                             font: Theme.font("callout")
-                            color: Theme.recording
+                            color: Theme.failureInk
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
