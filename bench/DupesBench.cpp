@@ -30,6 +30,7 @@
 #include "index/IndexStore.h"
 #include "index/IsolatedExtractor.h"
 #include "platform/FeaturePrint.h"
+#include "platform/NativePath.h"
 #include "platform/OrderedWork.h"
 #include "platform/SHA256.h"
 #include "tidy/DuplicateScanner.h"
@@ -69,7 +70,7 @@ void printGroups(const QList<DuplicateGroup>& groups)
             out += '\n';
         first = false;
         for (const FileRecord& file : group.files)
-            out += QFile::encodeName(file.path) + '\n';
+            out += NativePath::toNative(file.path) + '\n';
     }
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);

@@ -193,6 +193,7 @@ void AppModel::makeHomeScreen()
         [this](const QString& key) { setAPIKey(key); },
         [this] { setShowOnboarding(false); },
         [this] { startIndexing(); },
+        &APIKeyStore::keyringRuns,
     });
 }
 

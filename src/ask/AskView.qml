@@ -203,14 +203,14 @@ Item {
                     SymbolImage {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "key.fill"
-                        tint: "white"
+                        tint: Views.textOn(Theme.accent)
                         textStyle: "callout"
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Add your Claude API key to start"
                         font: Theme.font("callout", Font.DemiBold)
-                        color: "white"
+                        color: Views.textOn(Theme.accent)
                     }
                 }
                 HoverHandler {

@@ -84,7 +84,7 @@ Column {
             symbol: "sparkle"
             text: "Thinking\u2026"
             font: Theme.font("callout")
-            color: Theme.accent
+            color: Theme.accentInk
         }
     }
     TextEdit {
@@ -92,7 +92,7 @@ Column {
         objectName: "answer"
         visible: turn.shownText.length > 0
         width: turn.width
-        text: visible ? Ask.renderAnswer(turn.shownText, Theme.accent, Theme.blue, 14) : ""
+        text: visible ? Ask.renderAnswer(turn.shownText, Theme.accentInk, Theme.linkInk, 14) : ""
         textFormat: TextEdit.RichText
         wrapMode: TextEdit.Wrap
         readOnly: true
@@ -116,7 +116,7 @@ Column {
         symbol: "exclamationmark.triangle.fill"
         text: turn.error
         font: Theme.font("callout")
-        color: Theme.amber
+        color: Theme.warningInk
     }
 
     // MARK: Sources

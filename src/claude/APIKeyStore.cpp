@@ -8,6 +8,8 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QLoggingCategory>
 
 #include <memory>
@@ -167,6 +169,19 @@ std::optional<KeyringError> APIKeyStore::write(const Pending& pending)
         }
     }
     return failure;
+}
+
+bool APIKeyStore::keyringRuns()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
+    if (!daemon)
+        return false;
+    const QString service = QStringLiteral("org.freedesktop.secrets");
+    if (daemon->isServiceRegistered(service).value())
+        return true;
+    const QDBusReply<QStringList> activatable = daemon->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(service);
 }
 
 std::optional<QString> APIKeyStore::lastError() const

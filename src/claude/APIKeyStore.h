@@ -80,6 +80,10 @@ public:
     // The text of the last keyring failure of this store, for the settings screen.
     std::optional<QString> lastError() const;
 
+    // Whether a keyring (the Secret Service) runs on the session bus, or
+    // would be started by it. Asks the bus: call it off the GUI thread.
+    static bool keyringRuns();
+
 private:
     struct Loaded {
         std::optional<QString> key;

@@ -45,6 +45,11 @@ ClaudeError ClaudeError::invalidAPIKey()
     return ClaudeError(Kind::InvalidAPIKey, 0, std::nullopt, QString(), std::nullopt);
 }
 
+ClaudeError ClaudeError::timedOut()
+{
+    return ClaudeError(Kind::TimedOut, 0, std::nullopt, QString(), std::nullopt);
+}
+
 QString ClaudeError::consumerAppName()
 {
     return QStringLiteral("claude.ai");
@@ -78,6 +83,8 @@ QString ClaudeError::describe() const
         return QStringLiteral("Claude's answer was cut off. Try a shorter request.");
     case Kind::InvalidAPIKey:
         return QStringLiteral("Your Claude API key contains a line break or another character that can't be sent. Enter it again in Settings.");
+    case Kind::TimedOut:
+        return QStringLiteral("Claude took too long to answer. Try again.");
     }
     return QString();
 }
@@ -86,6 +93,7 @@ bool ClaudeError::isRetryable() const
 {
     switch (kind_) {
     case Kind::Network:
+    case Kind::TimedOut:
         return true;
     case Kind::Http:
         switch (status_) {

@@ -19,6 +19,7 @@ public:
         MissingAPIKey,   // no key, or an empty one
         Truncated,       // a structured reply was cut off
         InvalidAPIKey,   // the key holds characters that cannot go into a request header
+        TimedOut,        // the request reached the service, whose reply did not come (or end) in time
     };
 
     static ClaudeError http(int status, std::optional<QString> type, QString message);
@@ -28,6 +29,7 @@ public:
     static ClaudeError missingAPIKey();
     static ClaudeError truncated();
     static ClaudeError invalidAPIKey();
+    static ClaudeError timedOut();
 
     Kind kind() const { return kind_; }
     // For Http: the status, the error type and the message.

@@ -132,10 +132,7 @@ QByteArray HTTPRequest::header(const QByteArray& name) const
     return QByteArray();
 }
 
-ClaudeError HTTPTransfer::timedOut()
-{
-    return ClaudeError::network(QString::fromUtf8(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)));
-}
+ClaudeError HTTPTransfer::timedOut() { return ClaudeError::timedOut(); }
 
 int HTTPTransfer::run(const HTTPRequest& request, Receiver& receiver, AbortSignal& abort)
 {
@@ -232,6 +229,12 @@ int HTTPTransfer::run(const HTTPRequest& request, Receiver& receiver, AbortSigna
             return exchange.status;
         if (abort.isAborted() || result == CURLE_ABORTED_BY_CALLBACK)
             throw TaskCancelled();
+        // Once the request went out, the service was reached: running out of
+        // time then means its answer was slow, not that it could not be found.
+        long sent = 0;
+        curl_easy_getinfo(e, CURLINFO_REQUEST_SIZE, &sent);
+        if (result == CURLE_OPERATION_TIMEDOUT && (exchange.responded || sent > 0))
+            throw timedOut();
         throw ClaudeError::network(QString::fromUtf8(curl_easy_strerror(result)));
     }
     abort.throwIfAborted();

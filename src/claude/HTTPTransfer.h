@@ -48,10 +48,13 @@ public:
 
     // Runs one exchange and returns its final status (0 when no HTTP response
     // came). Throws ClaudeError::network when the transfer fails (connection,
-    // DNS, TLS, idle time-out, a reply cut off), TaskCancelled when `abort`
-    // is raised.
+    // DNS, TLS, a reply cut off), timedOut() when the request went out but the
+    // reply stalled or outlasted the deadline, TaskCancelled when `abort` is
+    // raised.
     static int run(const HTTPRequest& request, Receiver& receiver, AbortSignal& abort);
 
-    // The failure of an exchange that ran out of time (idle or whole).
+    // The failure of an exchange that ran out of time (idle or whole) after
+    // its request went out; one that could not connect in time fails as a
+    // network failure.
     static ClaudeError timedOut();
 };

@@ -221,6 +221,7 @@ Onboarding* HomeScreen::newOnboarding()
         host_.storeKey,
         host_.closeOnboarding,
         host_.startIndexing,
+        host_.keyringRuns,
     });
     QQmlEngine::setObjectOwnership(onboarding, QQmlEngine::JavaScriptOwnership);
     return onboarding;

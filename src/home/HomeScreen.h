@@ -79,6 +79,7 @@ public:
         std::function<void(const QString& key)> storeKey;
         std::function<void()> closeOnboarding;
         std::function<void()> startIndexing;
+        std::function<bool()> keyringRuns{};
     };
 
     explicit HomeScreen(Host host, QObject* parent = nullptr);

@@ -10,9 +10,23 @@
 Onboarding::Onboarding(Host host, QObject* parent) : QObject(parent), host_(std::move(host))
 {
     connect(&host_.settings, &AppSettings::indexedFoldersChanged, this, &Onboarding::foldersChanged);
+    if (host_.keyringRuns)
+        keyringProbe_ = runInBackground(
+            this, [runs = host_.keyringRuns](const CancellationToken&) { return runs(); },
+            [this](TaskOutcome<bool>& outcome) {
+                // A probe that failed says nothing either way: the plain instruction stays.
+                if (!outcome.ok())
+                    return;
+                keyringRuns_ = outcome.get();
+                emit keyPlaceTextChanged();
+            });
 }
 
-Onboarding::~Onboarding() { check_.cancel(); }
+Onboarding::~Onboarding()
+{
+    check_.cancel();
+    keyringProbe_.cancel();
+}
 
 void Onboarding::setKey(const QString& key)
 {
@@ -34,6 +48,15 @@ QStringList Onboarding::folders() const
 QString Onboarding::finishTitle() const
 {
     return key_.isEmpty() ? QStringLiteral("Skip for Now") : QStringLiteral("Finish");
+}
+
+QString Onboarding::keyPlaceText() const
+{
+    if (!keyringRuns_)
+        return QStringLiteral("Paste it here.");
+    if (*keyringRuns_)
+        return QStringLiteral("Paste it here. It's stored in your keyring.");
+    return QStringLiteral("Paste it here. No keyring is running, so it's kept for this run only, not saved.");
 }
 
 void Onboarding::setStep(int step)

@@ -31,6 +31,7 @@ class Onboarding : public QObject {
     Q_PROPERTY(QString keyError READ keyError NOTIFY keyErrorChanged)
     Q_PROPERTY(QStringList folders READ folders NOTIFY foldersChanged)
     Q_PROPERTY(QString finishTitle READ finishTitle NOTIFY keyChanged)
+    Q_PROPERTY(QString keyPlaceText READ keyPlaceText NOTIFY keyPlaceTextChanged)
 
 public:
     // What the sheet does to the application.
@@ -44,6 +45,8 @@ public:
         // Closes the sheet.
         std::function<void()> close;
         std::function<void()> startIndexing;
+        // Whether a keyring runs to keep the key. Blocks: runs off the main thread.
+        std::function<bool()> keyringRuns{};
     };
 
     explicit Onboarding(Host host, QObject* parent = nullptr);
@@ -61,6 +64,9 @@ public:
     QStringList folders() const;
     // "Skip for Now" while the field is empty, else "Finish".
     QString finishTitle() const;
+    // The key step's last instruction, saying where a pasted key will be
+    // kept: in the keyring, or, with none running, for this run only.
+    QString keyPlaceText() const;
 
     Q_INVOKABLE void advance();
     Q_INVOKABLE void back();
@@ -79,6 +85,7 @@ signals:
     void checkingChanged();
     void keyErrorChanged();
     void foldersChanged();
+    void keyPlaceTextChanged();
 
 private:
     void setStep(int step);
@@ -91,5 +98,8 @@ private:
     QString key_;
     bool checking_ = false;
     std::optional<QString> keyError_;
+    // Unknown until the keyring has been asked.
+    std::optional<bool> keyringRuns_;
     TaskHandle check_;
+    TaskHandle keyringProbe_;
 };

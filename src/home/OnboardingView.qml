@@ -356,9 +356,10 @@ Rectangle {
                         text: "Create an API key in that organization's Console."
                     }
                     Instruction {
+                        objectName: "onboardingKeyPlace"
                         width: parent.width
                         number: 3
-                        text: "Paste it here. It's stored in your keyring."
+                        text: view.onboarding ? view.onboarding.keyPlaceText : ""
                     }
                 }
                 Row {
@@ -427,7 +428,7 @@ Rectangle {
                             text: view.onboarding ? view.onboarding.keyError : ""
                             textFormat: Text.PlainText
                             font: Theme.font("callout")
-                            color: Theme.recording
+                            color: Theme.failureInk
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight

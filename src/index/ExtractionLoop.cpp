@@ -12,8 +12,8 @@
 #include <condition_variable>
 
 ExtractionLoop::ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract,
-                               UtilityThreadPool& pool)
-    : store_(store), status_(status), extract_(std::move(extract)), pool_(pool)
+                               UtilityThreadPool& pool, Headers headers)
+    : store_(store), status_(status), extract_(std::move(extract)), pool_(pool), headers_(std::move(headers))
 {}
 
 void ExtractionLoop::request(const CancellationToken& token)
@@ -279,12 +279,23 @@ std::optional<PassageStore::FileText> ExtractionLoop::readText(const FileRecord&
     }
     PassageStore::FileText text{file.id, file, {}, std::nullopt};
     text.typeToldByContent = judged;
+    // The walk read no headers of a file of no type: now it has one, a
+    // sound gets its length and a picture its size like any other.
+    if (judged && headers_) {
+        try {
+            text.toldHeaders = headers_(file);
+        } catch (...) {
+            qCWarning(indexLog) << "Reading the headers of" << file.path << "failed:" << currentFailure();
+        }
+    }
     // The file may change before its text is stored: then it waits to be read again.
     text.onlyOverReadVersion = true;
     if (extracted && !extracted->text.isEmpty()) {
         text.passages = TextChunker::chunks(extracted->text);
         text.pages = extracted->pages;
     }
+    if (!text.pages)
+        text.pages = text.toldHeaders.pages;
     return text;
 }
 

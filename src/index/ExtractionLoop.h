@@ -46,8 +46,12 @@ public:
     static constexpr int groupBatches = 6;
 
     using Extract = std::function<std::optional<IndexerSources::Text>(const FileRecord&)>;
+    using Headers = std::function<HeaderFacts(const FileRecord&)>;
 
-    ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract, UtilityThreadPool& pool);
+    // `headers` reads those of a file once its first bytes told its kind
+    // (a sound's length, a picture's size); none leaves them unread.
+    ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract, UtilityThreadPool& pool,
+                   Headers headers = {});
 
     // Starts the loop on the pool, or has the running one make another pass.
     void request(const CancellationToken& token);
@@ -114,6 +118,7 @@ private:
     IndexingStatus& status_;
     const Extract extract_;
     UtilityThreadPool& pool_;
+    const Headers headers_;
 
     // The last count of waiting files not yet chosen, and when it was made
     // (used by the loop's thread alone).

@@ -89,9 +89,12 @@ public:
     // folder of the XDG data folders with "/" turned into "-", else its name.
     static QString desktopFileID(const QString& path);
 
-private:
+    // The headers of a file of a kind and content type: nothing for a kind
+    // without (see headerRequest), read by the isolated extractor otherwise.
     HeaderFacts headersOf(const QString& path, FileKind kind, const std::optional<QString>& contentType,
-                          const CancellationToken* token) const;
+                          const CancellationToken* token = nullptr) const;
+
+private:
     // The headers of `files` in one request, or each alone when that request
     // failed; none when `stop` was cancelled meanwhile.
     std::optional<QList<HeaderFacts>> readHeaders(const QList<HeaderRequest>& files,

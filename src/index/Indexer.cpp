@@ -21,7 +21,7 @@ Indexer::Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sourc
                  QObject* parent)
     : QObject(parent), store_(store), status_(status), sources_(std::move(sources)), options_(options),
       pool_(6), scan_(store_, sources_, status_),
-      flush_(store_, sources_, scan_), extraction_(store_, status_, sources_.extract, pool_),
+      flush_(store_, sources_, scan_), extraction_(store_, status_, sources_.extract, pool_, sources_.headers),
       changes_(options_.flushDelay)
 {
     // The delay runs on this thread; the flush itself on the pool.

@@ -41,6 +41,9 @@ IndexerSources IndexerSources::standard()
             return std::nullopt;
         return Text{outcome.text, outcome.pages};
     };
+    sources.headers = [readers](const FileRecord& record) {
+        return readers->scanner.headersOf(record.path, record.kind, record.uti);
+    };
     sources.skippedFolderNames = FileScanner::skippedFolderNames();
     return sources;
 }

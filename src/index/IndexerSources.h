@@ -42,6 +42,10 @@ struct IndexerSources {
     // when its reader failed on it (crashed, ran out of time or memory): that
     // says nothing of the file for certain, so it is tried again later.
     std::function<std::optional<Text>(const FileRecord&)> extract;
+    // The headers of a file by its record's kind and content type: for one
+    // whose kind only its first bytes told (its name giving two), which the
+    // walk recorded without them. Empty facts for a kind that has none.
+    std::function<HeaderFacts(const FileRecord&)> headers;
     // Folder names that scans never descend into.
     QSet<QString> skippedFolderNames;
 

@@ -170,7 +170,7 @@ qsizetype PassageStore::storeTextUnits(const QList<FileText>& texts)
 {
     static const QString set =
         QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages)");
-    static const QString told = QStringLiteral(", kind = ?, uti = ?");
+    static const QString told = QStringLiteral(", kind = ?, uti = ?, width = ?, height = ?, duration = ?");
     static const QString byID = QStringLiteral(" WHERE id = ?");
     static const Cached update(set + byID);
     static const Cached updateVersion(set + byID + versionTest());
@@ -187,7 +187,9 @@ qsizetype PassageStore::storeTextUnits(const QList<FileText>& texts)
                               SQLValue::optionalText(excerpt), SQLValue::optionalInteger(text.pages)};
         if (text.typeToldByContent)
             binds << SQLValue::text(FileKinds::toString(text.record.kind))
-                  << SQLValue::optionalText(text.record.uti);
+                  << SQLValue::optionalText(text.record.uti) << SQLValue::optionalInteger(text.toldHeaders.width)
+                  << SQLValue::optionalInteger(text.toldHeaders.height)
+                  << SQLValue::optionalReal(text.toldHeaders.duration);
         binds << SQLValue::integer(text.fileID);
         if (text.onlyOverReadVersion)
             binds += versionBinds(text.record);

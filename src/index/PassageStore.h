@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileRecord.h"
+#include "HeaderFacts.h"
 #include "LibraryConnection.h"
 
 #include <QList>
@@ -57,6 +58,8 @@ public:
         // bytes, its name giving none (ContentTypes::awaitsContent): they are
         // stored with the text.
         bool typeToldByContent = false;
+        // With a type told so, the headers that type has (size, length, pages).
+        HeaderFacts toldHeaders{};
     };
     // The texts of several files in one transaction, all or none, each as
     // storeText() stores it. The full-text index takes a few files at once

@@ -126,7 +126,7 @@ Item {
                             elide: Text.ElideRight
                             width: Math.min(implicitWidth, column.width - 42)
                             font: Theme.font("caption")
-                            color: Theme.systemAccent
+                            color: Theme.accentInk
                             TapHandler {
                                 onTapped: pane.inspector.openSourceLink()
                             }

@@ -332,6 +332,19 @@ QString LibraryBrowserModel::trashTitle() const
     return QStringLiteral("Move ") + itemsText(selectedFiles().size()) + QStringLiteral(" to the Trash?");
 }
 
+QString LibraryBrowserModel::trashMessage() const
+{
+    return selectedFiles().size() == 1 ? QStringLiteral("You can restore it from the Trash.")
+                                       : QStringLiteral("You can restore them from the Trash.");
+}
+
+QString LibraryBrowserModel::emptyMessage(const QString& title) const
+{
+    if (filter_ && filter_->minSize)
+        return QStringLiteral("No files of ") + Formatters::fileSize(*filter_->minSize) + QStringLiteral(" or more.");
+    return QStringLiteral("No files match ") + title.toLower() + QLatin1Char('.');
+}
+
 int LibraryBrowserModel::trashSelection(FileActions& actions)
 {
     setConfirmTrash(false);

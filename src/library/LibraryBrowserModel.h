@@ -45,6 +45,7 @@ class LibraryBrowserModel : public FileListModel {
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
     Q_PROPERTY(bool confirmTrash READ confirmTrash WRITE setConfirmTrash NOTIFY confirmTrashChanged)
     Q_PROPERTY(QString trashTitle READ trashTitle NOTIFY selectionChanged)
+    Q_PROPERTY(QString trashMessage READ trashMessage NOTIFY selectionChanged)
     // The row the keys move from: the file last clicked or moved to; -1 for none.
     Q_PROPERTY(int currentRow READ currentRow NOTIFY currentRowChanged)
     // The same rows in the table's five columns.
@@ -156,6 +157,12 @@ public:
     void setConfirmTrash(bool value);
     // "Move 12 items to the Trash?"
     QString trashTitle() const;
+    // "You can restore them from the Trash.", or "it" for one file.
+    QString trashMessage() const;
+    // The empty state's message once loaded, for the destination titled
+    // `title`: "No files match documents." or, where the destination is a
+    // size, what that size is ("No files of 100 MB or more.").
+    Q_INVOKABLE QString emptyMessage(const QString& title) const;
     // The confirmation's button: moves the selected files to the Trash
     // through the root model's file actions and empties the selection. The
     // list follows when the index revision moves.

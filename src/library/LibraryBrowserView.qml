@@ -151,7 +151,7 @@ Item {
             symbol: screen.symbol
             title: "Nothing here yet"
             message: Library.scanning ? "Ondrel is still scanning your computer. Files will appear as they're found."
-                                      : "No files match " + screen.title.toLowerCase() + "."
+                                      : screen.browser.emptyMessage(screen.title)
         }
     }
 
@@ -159,7 +159,7 @@ Item {
         id: confirmDialog
         objectName: "trashConfirmation"
         title: screen.browser.trashTitle
-        message: "You can restore them from the Trash."
+        message: screen.browser.trashMessage
         onConfirmed: screen.browser.moveSelectionToTrash()
         onClosed: {
             screen.browser.confirmTrash = false

@@ -306,7 +306,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: screen.search.phase === "ranking" ? "Ranking the best matches…" : "Claude is reading your request…"
                         font: Theme.font("callout")
-                        color: Theme.brand
+                        color: Theme.accentInk
                     }
                 }
             }
@@ -329,14 +329,14 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: Theme.font("callout")
-                    color: Theme.amber
+                    color: Theme.warningInk
                 }
                 Text {
                     objectName: "retryButton"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Retry"
                     font: Theme.font("callout", Font.Medium)
-                    color: Theme.systemAccent
+                    color: Theme.accentInk
                     TapHandler {
                         onTapped: screen.search.retry()
                     }

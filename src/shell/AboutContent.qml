@@ -125,7 +125,7 @@ Item {
                         text: link.badge
                         textFormat: Text.PlainText
                         font: Theme.font("caption2", Font.DemiBold)
-                        color: Theme.accent
+                        color: Theme.accentInk
                         leftPadding: 6
                         rightPadding: 6
                         topPadding: 1

@@ -30,7 +30,7 @@ Window {
     palette.buttonText: Theme.ink
     palette.brightText: "white"
     palette.highlight: Theme.systemAccent
-    palette.highlightedText: "white"
+    palette.highlightedText: Views.textOn(Theme.systemAccent)
     palette.light: Theme.surfaceRaised
     palette.midlight: Theme.surface
     palette.mid: Theme.gray
@@ -39,7 +39,7 @@ Window {
     palette.toolTipBase: Theme.surfaceRaised
     palette.toolTipText: Theme.ink
     palette.placeholderText: Theme.gray
-    palette.link: Theme.blue
+    palette.link: Theme.linkInk
     palette.disabled.windowText: Theme.gray
     palette.disabled.text: Theme.gray
     palette.disabled.buttonText: Theme.gray

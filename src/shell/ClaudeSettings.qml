@@ -57,7 +57,7 @@ SettingsForm {
                 objectName: "removeKey"
                 text: "Remove Key"
                 visible: App.hasAPIKey
-                palette.buttonText: Theme.recording
+                palette.buttonText: Theme.failureInk
                 onClicked: tab.model.removeKey()
             }
             Item { Layout.fillWidth: true }
@@ -91,7 +91,7 @@ SettingsForm {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     font: Theme.font("callout")
-                    color: parent.tint
+                    color: Theme.inkOf(parent.tint, Theme.dark)
                 }
             }
         }
@@ -110,7 +110,7 @@ SettingsForm {
                 text: "Create an API key in the Claude Console"
                 textFormat: Text.PlainText
                 font: Theme.font("callout")
-                color: Theme.accent
+                color: Theme.accentInk
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor

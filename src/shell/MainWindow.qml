@@ -47,7 +47,7 @@ ApplicationWindow {
     palette.buttonText: Theme.ink
     palette.brightText: "white"
     palette.highlight: Theme.systemAccent
-    palette.highlightedText: "white"
+    palette.highlightedText: Views.textOn(Theme.systemAccent)
     palette.light: Theme.surfaceRaised
     palette.midlight: Theme.surface
     palette.mid: Theme.gray
@@ -56,7 +56,7 @@ ApplicationWindow {
     palette.toolTipBase: Theme.surfaceRaised
     palette.toolTipText: Theme.ink
     palette.placeholderText: Theme.gray
-    palette.link: Theme.blue
+    palette.link: Theme.linkInk
     palette.disabled.windowText: Theme.gray
     palette.disabled.text: Theme.gray
     palette.disabled.buttonText: Theme.gray

@@ -5,12 +5,34 @@ import Ondrel.Views
 import Ondrel.Shell
 
 // A sound or movie in the Quick Look panel: it plays at once, with a play
-// and pause button and the time.
+// and pause button and the time. A sound on a computer with no sound output
+// does not play: the panel says so.
 Item {
     id: media
 
     // Qt's FFmpeg player ends the process when it sends sound to no device:
     // without one, it plays the picture (and the time) alone.
+    readonly property bool silent: devices.audioOutputs.length === 0
+    readonly property bool loaded: player.mediaStatus !== MediaPlayer.NoMedia
+                                   && player.mediaStatus !== MediaPlayer.LoadingMedia
+    // Nothing to see and nowhere to hear it.
+    readonly property bool unplayable: media.silent && media.loaded && !player.hasVideo
+    // At the end the player still counts itself as playing.
+    readonly property bool playing: player.playbackState === MediaPlayer.PlayingState
+                                    && player.mediaStatus !== MediaPlayer.EndOfMedia
+    readonly property string notice: player.error !== MediaPlayer.NoError
+                                     ? "This file can't be played: " + player.errorString
+                                     : media.unplayable ? "This computer has no sound output." : ""
+
+    onUnplayableChanged: if (unplayable) stopping.start()
+
+    // Stops the player after, not inside, the change of status that made it unplayable.
+    Timer {
+        id: stopping
+        interval: 0
+        onTriggered: player.stop()
+    }
+
     MediaDevices {
         id: devices
     }
@@ -23,7 +45,7 @@ Item {
         id: player
         objectName: "quickLookPlayer"
         source: QuickLook.url
-        audioOutput: devices.audioOutputs.length > 0 ? sound : null
+        audioOutput: media.silent ? null : sound
         videoOutput: video
         Component.onCompleted: play()
     }
@@ -36,12 +58,30 @@ Item {
         anchors.bottom: controls.top
     }
 
-    SymbolImage {
+    Column {
         anchors.centerIn: video
-        visible: !player.hasVideo
-        name: "waveform"
-        tint: Theme.tertiaryInk
-        symbolSize: 64
+        spacing: Theme.spacingLoose
+        visible: !player.hasVideo || media.notice.length > 0
+
+        SymbolImage {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: !player.hasVideo
+            name: media.unplayable ? "speaker.slash.fill" : "waveform"
+            tint: Theme.tertiaryInk
+            symbolSize: 64
+        }
+        Text {
+            objectName: "quickLookMediaNotice"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: text.length > 0
+            width: Math.min(implicitWidth, media.width - 2 * Theme.contentMargin)
+            text: media.notice
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font: Theme.font("body")
+            color: Theme.secondaryInk
+        }
     }
 
     Row {
@@ -52,12 +92,27 @@ Item {
         spacing: Theme.spacingLoose
 
         ToolButton {
+            id: playPause
+            objectName: "quickLookPlayPause"
+            readonly property string symbol: media.playing ? "pause.fill" : "play.fill"
             focusPolicy: Qt.NoFocus
-            onClicked: player.playbackState === MediaPlayer.PlayingState ? player.pause() : player.play()
+            enabled: !media.unplayable
+            Accessible.name: media.playing ? "Pause" : "Play"
+            onClicked: {
+                if (media.playing) {
+                    player.pause()
+                    return
+                }
+                // From the end, the clip plays again from its start.
+                if (player.mediaStatus === MediaPlayer.EndOfMedia)
+                    player.position = 0
+                player.play()
+            }
             contentItem: SymbolImage {
-                name: player.playbackState === MediaPlayer.PlayingState ? "pause.fill" : "play.fill"
+                name: playPause.symbol
                 tint: Theme.ink
                 symbolSize: 16
+                opacity: media.unplayable ? 0.35 : 1
             }
         }
         Text {

@@ -45,7 +45,7 @@ Window {
     palette.buttonText: Theme.ink
     palette.brightText: "white"
     palette.highlight: Theme.systemAccent
-    palette.highlightedText: "white"
+    palette.highlightedText: Views.textOn(Theme.systemAccent)
     palette.light: Theme.surfaceRaised
     palette.midlight: Theme.surface
     palette.mid: Theme.gray
@@ -54,7 +54,7 @@ Window {
     palette.toolTipBase: Theme.surfaceRaised
     palette.toolTipText: Theme.ink
     palette.placeholderText: Theme.gray
-    palette.link: Theme.blue
+    palette.link: Theme.linkInk
     palette.disabled.windowText: Theme.gray
     palette.disabled.text: Theme.gray
     palette.disabled.buttonText: Theme.gray
@@ -107,7 +107,7 @@ Window {
                                 text: tabButton.modelData.title
                                 textFormat: Text.PlainText
                                 font: Theme.font("callout", tabButton.current ? Font.DemiBold : Font.Normal)
-                                color: tabButton.current ? Theme.accent : Theme.secondaryInk
+                                color: tabButton.current ? Theme.accentInk : Theme.secondaryInk
                             }
                         }
                     }

@@ -58,7 +58,7 @@ Item {
                     text: parent.text
                     textFormat: Text.PlainText
                     font: Theme.font("caption2", Font.Bold)
-                    color: "white"
+                    color: Views.textOn(parent.color)
                 }
             }
         }

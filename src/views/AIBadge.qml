@@ -28,7 +28,7 @@ Rectangle {
             text: badge.text
             textFormat: Text.PlainText
             font: Theme.font("caption", Font.DemiBold)
-            color: Theme.accent
+            color: Theme.accentInk
         }
     }
 }

@@ -37,7 +37,7 @@ Rectangle {
             text: chip.label
             textFormat: Text.PlainText
             font: Theme.font("callout", Font.Medium)
-            color: chip.tint
+            color: Theme.inkOf(chip.tint, Theme.dark)
             maximumLineCount: 1
             elide: Text.ElideRight
         }

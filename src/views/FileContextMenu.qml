@@ -62,7 +62,7 @@ Menu {
             property var entry
             property FileContextMenuModel menuModel
             readonly property color textColor: item.highlighted ? Views.textOn(Theme.systemAccent)
-                                                                : entry.destructive ? Theme.recording : Theme.ink
+                                                                : entry.destructive ? Theme.failureInk : Theme.ink
             text: entry.title
             font: Theme.font("body")
             leftPadding: 8

@@ -31,6 +31,8 @@ class FileItem {
     Q_PROPERTY(bool hasTextExcerpt READ hasTextExcerpt)
     // Pictures and movies get a shadow under their thumbnail.
     Q_PROPERTY(bool thumbnailShadow READ thumbnailShadow)
+    // Documents' pictures are pages: a hairline edge sets them off a card.
+    Q_PROPERTY(bool thumbnailEdge READ thumbnailEdge)
     // The tile's caption and the result row's subtitle.
     Q_PROPERTY(QString detail READ detail)
     Q_PROPERTY(QString subtitle READ subtitle)
@@ -61,6 +63,7 @@ public:
     QString sourceID() const { return record_.sourceID.value_or(QString()); }
     bool hasTextExcerpt() const { return record_.textExcerpt.has_value(); }
     bool thumbnailShadow() const;
+    bool thumbnailEdge() const { return record_.kind == FileKind::Document; }
     QString detail() const;
     QString subtitle() const;
 

@@ -71,7 +71,7 @@ Item {
             symbol: "sparkle"
             text: row.hit ? row.hit.reason : ""
             font: Theme.font("callout")
-            color: Theme.accent
+            color: Theme.accentInk
         }
         Text {
             width: parent.width

@@ -22,7 +22,7 @@ Button {
     signal activated()
 
     readonly property bool iconOnly: text.length === 0
-    readonly property color face: prominent ? Views.textOn(tint) : tint
+    readonly property color face: prominent ? Views.textOn(tint) : Theme.inkOf(tint, Theme.dark)
 
     hoverEnabled: true
     focusPolicy: Qt.TabFocus

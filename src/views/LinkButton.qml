@@ -15,8 +15,8 @@ AbstractButton {
         textFormat: Text.PlainText
         font.family: Theme.font("callout").family
         font.pixelSize: Theme.font("callout").pixelSize
-        color: link.down ? Qt.darker(Theme.accent, 1.2) : Theme.accent
-        font.underline: link.hovered
+        color: Theme.accentInk
+        font.underline: link.hovered || link.down
     }
     background: Item {}
 }

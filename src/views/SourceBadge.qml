@@ -30,7 +30,7 @@ Rectangle {
             text: Views.sourceTitle(badge.sourceID)
             textFormat: Text.PlainText
             font: Theme.font("caption", Font.Medium)
-            color: badge.tint
+            color: Theme.inkOf(badge.tint, Theme.dark)
             maximumLineCount: 1
             elide: Text.ElideRight
         }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 QColor hex(QRgb rgb, double opacity = 1)
@@ -79,6 +80,12 @@ const ThemeColor& Theme::border()
 const ThemeColor& Theme::subtleFill()
 {
     static const ThemeColor color = dynamicColor(hex(0x000000, 0.04), hex(0xFFFFFF, 0.06));
+    return color;
+}
+
+const ThemeColor& Theme::pageEdge()
+{
+    static const ThemeColor color = dynamicColor(hex(0x000000, 0.2), hex(0xFFFFFF, 0.16));
     return color;
 }
 
@@ -296,6 +303,100 @@ const ThemeColor& Theme::tertiaryInk()
     return color;
 }
 
+double Theme::contrast(const QColor& text, const QColor& ground)
+{
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double a = text.alphaF();
+    const auto mixed = [a](double front, double back) { return front * a + back * (1 - a); };
+    const auto luminance = [&](double r, double g, double b) {
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    const double lit = luminance(mixed(text.redF(), ground.redF()), mixed(text.greenF(), ground.greenF()),
+                                 mixed(text.blueF(), ground.blueF()));
+    const double back = luminance(ground.redF(), ground.greenF(), ground.blueF());
+    return (std::max(lit, back) + 0.05) / (std::min(lit, back) + 0.05);
+}
+
+namespace {
+// The tint as text in one appearance: its lightness moved away from the
+// grounds one percent at a time until the worst of them reads.
+QColor readableTint(const QColor& tint, bool dark)
+{
+    const QColor opaque = QColor::fromRgb(tint.rgb());
+    QList<QColor> grounds;
+    for (const ThemeColor* ground : {&Theme::background(), &Theme::surface(), &Theme::surfaceRaised()}) {
+        const QColor bare = ground->resolved(dark);
+        grounds.append(bare);
+        // The wash over the ground, as the screens blend it.
+        const double a = Theme::tintWash;
+        grounds.append(QColor::fromRgbF(float(opaque.redF() * a + bare.redF() * (1 - a)),
+                                        float(opaque.greenF() * a + bare.greenF() * (1 - a)),
+                                        float(opaque.blueF() * a + bare.blueF() * (1 - a))));
+    }
+    const auto worst = [&](const QColor& ink) {
+        double least = std::numeric_limits<double>::max();
+        for (const QColor& ground : grounds)
+            least = std::min(least, Theme::contrast(ink, ground));
+        return least;
+    };
+    const float hue = opaque.hslHueF();
+    const float saturation = opaque.hslSaturationF();
+    float lightness = opaque.lightnessF();
+    QColor ink = opaque;
+    while (worst(ink) < Theme::textContrast && lightness > 0 && lightness < 1) {
+        lightness = std::clamp(lightness + (dark ? 0.01F : -0.01F), 0.0F, 1.0F);
+        // Whole 8-bit values, as the colour is drawn.
+        ink = QColor::fromRgb(QColor::fromHslF(hue, saturation, lightness).rgb());
+    }
+    return ink;
+}
+} // namespace
+
+ThemeColor Theme::textInk(const ThemeColor& tint)
+{
+    if (tint.followsAccent)
+        return textInk(accent());
+    return ThemeColor{readableTint(tint.light, false), readableTint(tint.dark, true), false};
+}
+
+const ThemeColor& Theme::accentInk()
+{
+    static const ThemeColor color = textInk(accent());
+    return color;
+}
+
+const ThemeColor& Theme::warningInk()
+{
+    static const ThemeColor color = textInk(amber());
+    return color;
+}
+
+const ThemeColor& Theme::failureInk()
+{
+    static const ThemeColor color = textInk(recording());
+    return color;
+}
+
+const ThemeColor& Theme::linkInk()
+{
+    static const ThemeColor color = textInk(blue());
+    return color;
+}
+
+const ThemeColor& Theme::speakerMeInk()
+{
+    static const ThemeColor color = textInk(speakerMe());
+    return color;
+}
+
+const ThemeColor& Theme::speakerThemInk()
+{
+    static const ThemeColor color = textInk(speakerThem());
+    return color;
+}
+
+QColor Theme::inkOf(const QColor& tint, bool dark) const { return readableTint(tint, dark); }
+
 QFont Theme::font(const QString& style, int weight) const
 {
     static const QHash<QString, TextStyle> styles{
@@ -348,7 +449,7 @@ QPalette Theme::palette() const
     palette.setColor(QPalette::PlaceholderText, resolve(gray()));
     palette.setColor(QPalette::Highlight, highlight);
     palette.setColor(QPalette::HighlightedText, dark() ? QColor(Qt::black) : QColor(Qt::white));
-    palette.setColor(QPalette::Link, resolve(blue()));
+    palette.setColor(QPalette::Link, resolve(linkInk()));
     palette.setColor(QPalette::Disabled, QPalette::Text, resolve(gray()));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, resolve(gray()));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, resolve(gray()));

@@ -41,6 +41,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor surfaceRaised READ surfaceRaisedNow NOTIFY darkChanged)
     Q_PROPERTY(QColor border READ borderNow NOTIFY darkChanged)
     Q_PROPERTY(QColor subtleFill READ subtleFillNow NOTIFY darkChanged)
+    Q_PROPERTY(QColor pageEdge READ pageEdgeNow NOTIFY darkChanged)
     Q_PROPERTY(QColor ink READ inkNow NOTIFY darkChanged)
     Q_PROPERTY(QColor accent READ accentNow NOTIFY darkChanged)
     Q_PROPERTY(QColor recording READ recordingNow NOTIFY darkChanged)
@@ -70,6 +71,14 @@ class Theme : public QObject {
     // The hierarchical text colours and the system accent the shared views draw with.
     Q_PROPERTY(QColor secondaryInk READ secondaryInkNow NOTIFY darkChanged)
     Q_PROPERTY(QColor tertiaryInk READ tertiaryInkNow NOTIFY darkChanged)
+    // Coloured text: the accent (links, Claude's marks and reasons), warnings,
+    // failures, links to elsewhere and the two transcript speakers.
+    Q_PROPERTY(QColor accentInk READ accentInkNow NOTIFY darkChanged)
+    Q_PROPERTY(QColor warningInk READ warningInkNow NOTIFY darkChanged)
+    Q_PROPERTY(QColor failureInk READ failureInkNow NOTIFY darkChanged)
+    Q_PROPERTY(QColor linkInk READ linkInkNow NOTIFY darkChanged)
+    Q_PROPERTY(QColor speakerMeInk READ speakerMeInkNow NOTIFY darkChanged)
+    Q_PROPERTY(QColor speakerThemInk READ speakerThemInkNow NOTIFY darkChanged)
     Q_PROPERTY(QColor systemAccent READ systemAccentNow NOTIFY darkChanged)
 
     // The corner radii, spacings and margins the screens share, in logical pixels.
@@ -103,6 +112,9 @@ public:
     static const ThemeColor& surfaceRaised();
     static const ThemeColor& border();
     static const ThemeColor& subtleFill();
+    // The hairline around the picture of a page: stronger than a card's
+    // border, since a white page on a white card has no edge of its own.
+    static const ThemeColor& pageEdge();
     static const ThemeColor& ink();
     static const ThemeColor& accent();
     static const ThemeColor& recording();
@@ -140,6 +152,26 @@ public:
     // The second and third levels of the ink colour: secondary and tertiary text.
     static const ThemeColor& secondaryInk();
     static const ThemeColor& tertiaryInk();
+
+    // Coloured text. A tint drawn as text is its own hue darkened (light) or
+    // lightened (dark) just enough to read at `textContrast` on every ground
+    // text is drawn on: the background, a surface or a raised surface, bare or
+    // under a wash of the same tint up to `tintWash` opaque. A tint that
+    // reads already is itself.
+    static constexpr double textContrast = 4.5;
+    static constexpr double tintWash = 0.16;
+    static ThemeColor textInk(const ThemeColor& tint);
+    static const ThemeColor& accentInk();
+    // Amber, for warnings.
+    static const ThemeColor& warningInk();
+    // The recording red, for failures.
+    static const ThemeColor& failureInk();
+    // Blue, for links that leave the app.
+    static const ThemeColor& linkInk();
+    static const ThemeColor& speakerMeInk();
+    static const ThemeColor& speakerThemInk();
+    // The WCAG contrast ratio of `text` (its opacity blended) over an opaque `ground`.
+    static double contrast(const QColor& text, const QColor& ground);
 
     static ThemeColor kindColor(FileKind kind);
     // The symbol of a kind, the same on its sidebar row and on its icon.
@@ -183,6 +215,8 @@ public:
     // `Theme.dark` for it is re-evaluated when the appearance changes.
     Q_INVOKABLE QColor kindColor(const QString& kind, bool dark) const;
     Q_INVOKABLE QColor sourceColor(const QString& sourceID, bool dark) const;
+    // The text form of a tint resolved for the appearance `dark` (textInk).
+    Q_INVOKABLE QColor inkOf(const QColor& tint, bool dark) const;
     Q_INVOKABLE QString relativeDateText(const QVariant& date) const;
     Q_INVOKABLE QString duration(double seconds) const { return durationText(seconds); }
     // A text style by name ("body", "callout", "caption", "caption2",
@@ -204,6 +238,7 @@ public:
     ONDREL_THEME_NOW(surfaceRaised)
     ONDREL_THEME_NOW(border)
     ONDREL_THEME_NOW(subtleFill)
+    ONDREL_THEME_NOW(pageEdge)
     ONDREL_THEME_NOW(ink)
     ONDREL_THEME_NOW(accent)
     ONDREL_THEME_NOW(recording)
@@ -249,6 +284,12 @@ public:
     int pageMarginValue() const { return pageMargin; }
     QColor secondaryInkNow() const { return resolve(secondaryInk()); }
     QColor tertiaryInkNow() const { return resolve(tertiaryInk()); }
+    QColor accentInkNow() const { return resolve(accentInk()); }
+    QColor warningInkNow() const { return resolve(warningInk()); }
+    QColor failureInkNow() const { return resolve(failureInk()); }
+    QColor linkInkNow() const { return resolve(linkInk()); }
+    QColor speakerMeInkNow() const { return resolve(speakerMeInk()); }
+    QColor speakerThemInkNow() const { return resolve(speakerThemInk()); }
     QColor systemAccentNow() const { return resolve(ThemeColor::systemAccent()); }
 
 signals:

@@ -3,8 +3,10 @@
 #include "ShadowPainter.h"
 
 #include <QPainter>
+#include <QPen>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,7 +32,8 @@ QString Thumbnail::loadingKey(const QString& path, const std::optional<QDateTime
     return loadingKey(path, seconds, size);
 }
 
-QImage Thumbnail::compose(const QImage& picture, double size, double cornerRadius, bool shadow, double scale)
+QImage Thumbnail::compose(const QImage& picture, double size, double cornerRadius, bool shadow, double scale,
+                          const QColor& edge)
 {
     if (picture.isNull() || !isDrawableSize(size))
         return QImage();
@@ -76,6 +79,16 @@ QImage Thumbnail::compose(const QImage& picture, double size, double cornerRadiu
     painter.setPen(Qt::NoPen);
     painter.setBrush(brush);
     painter.drawPath(shape);
+    if (edge.isValid() && edge.alpha() > 0) {
+        // Inside the outline, so that it covers the picture's own border
+        // and nothing beyond it.
+        const double half = scale / 2;
+        const QRectF inner = target.adjusted(half, half, -half, -half);
+        const double innerRadius = std::max(0.0, radius - half);
+        painter.setPen(QPen(edge, scale));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(inner, innerRadius, innerRadius);
+    }
     painter.end();
     canvas.setDevicePixelRatio(scale);
     return canvas;

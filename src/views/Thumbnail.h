@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDateTime>
 #include <QImage>
 #include <QString>
@@ -29,7 +30,11 @@ QString loadingKey(const QString& path, double modifiedSeconds, double size);
 
 // The picture ready to draw: a square of (size + 2 × kShadowMargin) points at
 // `scale` pixels per point, transparent around the fitted picture, whose
-// device pixel ratio is `scale`. The shadow is drawn when `shadow` is true.
-QImage compose(const QImage& picture, double size, double cornerRadius, bool shadow, double scale);
+// device pixel ratio is `scale`. The shadow is drawn when `shadow` is true;
+// a hairline of one point in `edge` lines the picture's rounded outline
+// from inside when `edge` is a colour that shows (a page's edge, which a
+// white page on a white card would otherwise lack).
+QImage compose(const QImage& picture, double size, double cornerRadius, bool shadow, double scale,
+               const QColor& edge = QColor());
 
 } // namespace Thumbnail

@@ -52,5 +52,6 @@ Item {
         size: thumbnail.size
         cornerRadius: thumbnail.cornerRadius
         shadow: thumbnail.file ? thumbnail.file.thumbnailShadow : false
+        edge: thumbnail.file && thumbnail.file.thumbnailEdge ? Theme.pageEdge : "transparent"
     }
 }

@@ -74,6 +74,15 @@ void ThumbnailPicture::setShadow(bool shadow)
     recompose();
 }
 
+void ThumbnailPicture::setEdge(const QColor& edge)
+{
+    if (edge_ == edge)
+        return;
+    edge_ = edge;
+    emit edgeChanged();
+    recompose();
+}
+
 double ThumbnailPicture::scale() const
 {
     const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
@@ -153,7 +162,7 @@ void ThumbnailPicture::show(const QImage& picture, const QString& forPath)
     const QString previousPath = shownPath_;
     picture_ = picture;
     shownPath_ = forPath;
-    composed_ = Thumbnail::compose(picture_, size_, cornerRadius_, shadow_, scale());
+    composed_ = Thumbnail::compose(picture_, size_, cornerRadius_, shadow_, scale(), edge_);
     textureDirty_ = true;
     update();
     if (wasReady != ready() || previousPath != shownPath_)
@@ -176,7 +185,7 @@ void ThumbnailPicture::recompose()
 {
     if (picture_.isNull())
         return;
-    composed_ = Thumbnail::compose(picture_, size_, cornerRadius_, shadow_, scale());
+    composed_ = Thumbnail::compose(picture_, size_, cornerRadius_, shadow_, scale(), edge_);
     textureDirty_ = true;
     update();
 }

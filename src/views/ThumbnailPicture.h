@@ -28,6 +28,8 @@ class ThumbnailPicture : public QQuickItem {
     Q_PROPERTY(double size READ size WRITE setSize NOTIFY sizeChanged)
     Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
     Q_PROPERTY(bool shadow READ shadow WRITE setShadow NOTIFY shadowChanged)
+    // The hairline around a page's picture; none while transparent.
+    Q_PROPERTY(QColor edge READ edge WRITE setEdge NOTIFY edgeChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     Q_PROPERTY(QString shownPath READ shownPath NOTIFY readyChanged)
     Q_PROPERTY(QString loadingKey READ loadingKey NOTIFY loadingKeyChanged)
@@ -46,6 +48,8 @@ public:
     void setCornerRadius(double radius);
     bool shadow() const { return shadow_; }
     void setShadow(bool shadow);
+    QColor edge() const { return edge_; }
+    void setEdge(const QColor& edge);
 
     // A picture is shown.
     bool ready() const { return !composed_.isNull(); }
@@ -66,6 +70,7 @@ signals:
     void sizeChanged();
     void cornerRadiusChanged();
     void shadowChanged();
+    void edgeChanged();
     void readyChanged();
     void loadingKeyChanged();
 
@@ -87,6 +92,7 @@ private:
     double size_ = 0;
     double cornerRadius_ = 0;
     bool shadow_ = false;
+    QColor edge_ = QColor(Qt::transparent);
 
     QString loadingKey_;
     uint64_t requestID_ = 0;

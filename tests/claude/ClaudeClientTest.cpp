@@ -324,12 +324,12 @@ TEST_F(ClaudeClientTest, StalledRepliesTimeOut)
         failure = std::current_exception();
     }
     EXPECT_EQ(updates, QList<StreamUpdate>{StreamUpdate::textDelta("thinking about it")});
-    EXPECT_EQ(claudeErrorOf([&] { std::rethrow_exception(failure); }).errorDescription(), "Couldn't reach Claude: Timeout was reached");
+    EXPECT_EQ(claudeErrorOf([&] { std::rethrow_exception(failure); }).errorDescription(), "Claude took too long to answer. Try again.");
     EXPECT_EQ(streamServer.requestCount(), 1) << "a stream that began is not retried";
 
     const ClaudeError error = oneShot.get();
-    EXPECT_EQ(error.kind(), ClaudeError::Kind::Network);
-    EXPECT_EQ(error.errorDescription(), "Couldn't reach Claude: Timeout was reached");
+    EXPECT_EQ(error.kind(), ClaudeError::Kind::TimedOut);
+    EXPECT_EQ(error.errorDescription(), "Claude took too long to answer. Try again.");
 }
 
 TEST_F(ClaudeClientTest, ATricklingReplyEndsAtTheRequestsDeadline)
@@ -350,14 +350,15 @@ TEST_F(ClaudeClientTest, ATricklingReplyEndsAtTheRequestsDeadline)
     server.enqueue(Reply::error(529, "overloaded_error", "Overloaded"));
     server.enqueue(trickle("application/json"));
     const ClaudeError oneShot = claudeErrorOf([&] { client().send(request); });
-    EXPECT_EQ(oneShot.kind(), ClaudeError::Kind::Network);
-    EXPECT_EQ(oneShot.errorDescription(), "Couldn't reach Claude: Timeout was reached");
+    EXPECT_EQ(oneShot.kind(), ClaudeError::Kind::TimedOut);
+    EXPECT_EQ(oneShot.errorDescription(), "Claude took too long to answer. Try again.");
     EXPECT_EQ(server.requestCount(), 2);
 
     // A streamed reply that has begun is cut at the deadline too, and not retried.
     server.enqueue(trickle("text/event-stream"));
     const ClaudeError streamed = claudeErrorOf([&] { client().complete(request); });
-    EXPECT_EQ(streamed.errorDescription(), "Couldn't reach Claude: Timeout was reached");
+    EXPECT_EQ(streamed.kind(), ClaudeError::Kind::TimedOut);
+    EXPECT_EQ(streamed.errorDescription(), "Claude took too long to answer. Try again.");
     EXPECT_EQ(server.requestCount(), 3);
 }
 

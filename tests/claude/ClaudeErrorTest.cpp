@@ -26,6 +26,7 @@ TEST(ClaudeError, EveryUserText)
         {ClaudeError::invalidResponse(QStringLiteral("empty structured response")),
          QStringLiteral("Unexpected response from Claude: empty structured response")},
         {ClaudeError::network(QStringLiteral("Couldn't connect to server")), QStringLiteral("Couldn't reach Claude: Couldn't connect to server")},
+        {ClaudeError::timedOut(), QStringLiteral("Claude took too long to answer. Try again.")},
         {ClaudeError::missingAPIKey(), QStringLiteral("Add your Claude API key in Settings to use AI features.")},
         {ClaudeError::truncated(), QStringLiteral("Claude's answer was cut off. Try a shorter request.")},
         {ClaudeError::invalidAPIKey(),
@@ -44,6 +45,7 @@ TEST(ClaudeError, RetriesOnlyPassingFailures)
     for (int status : {400, 401, 402, 403, 404, 413, 501, 505})
         EXPECT_FALSE(ClaudeError::http(status, std::nullopt, {}).isRetryable()) << status;
     EXPECT_TRUE(ClaudeError::network(QStringLiteral("x")).isRetryable());
+    EXPECT_TRUE(ClaudeError::timedOut().isRetryable());
     EXPECT_FALSE(ClaudeError::invalidResponse(QStringLiteral("x")).isRetryable());
     EXPECT_FALSE(ClaudeError::missingAPIKey().isRetryable());
     EXPECT_FALSE(ClaudeError::refusal(std::nullopt).isRetryable());

@@ -300,6 +300,7 @@ protected:
             [this](const QString& key) { keys->setKey(key); },
             [this] { ++closed; },
             [this] { ++indexingStarts; },
+            &APIKeyStore::keyringRuns,
         });
         SharedViews::install(loader.engine(), theme, nullptr);
     }
@@ -434,6 +435,31 @@ TEST_F(OnboardingViewTest, FoldersChosenTwiceOrInsideAListedOneAreAddedOnce)
     settings->setIndexedFolders({});
     loader.settle();
     EXPECT_EQ(findObject(view, "onboardingFolderList")->property("count").toInt(), 0);
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+// The key step says where a pasted key goes: the keyring where one runs
+// (the test's private one), else this run only, as Settings says after a save.
+TEST_F(OnboardingViewTest, TheKeyStepSaysWhereTheKeyWillBeKept)
+{
+    const auto keyPlace = [&](QQuickItem* view) { return findObject(view, "onboardingKeyPlace")->property("text").toString(); };
+    QQuickItem* view = showSheet();
+    ASSERT_NE(view, nullptr);
+    onboarding->advance();
+    onboarding->advance();
+    ASSERT_TRUE(waitUntil([&] { return keyPlace(view) != QStringLiteral("Paste it here."); }));
+    EXPECT_EQ(keyPlace(view), QStringLiteral("Paste it here. It's stored in your keyring."));
+
+    onboarding = std::make_unique<Onboarding>(Onboarding::Host{
+        *settings, [](const QString&, const CancellationToken&) {}, [](const QString&) {}, [] {}, [] {},
+        [] { return false; }});
+    view = showSheet();
+    ASSERT_NE(view, nullptr);
+    onboarding->advance();
+    onboarding->advance();
+    ASSERT_TRUE(waitUntil([&] { return keyPlace(view) != QStringLiteral("Paste it here."); }));
+    EXPECT_EQ(keyPlace(view),
+              QStringLiteral("Paste it here. No keyring is running, so it's kept for this run only, not saved."));
     EXPECT_NO_QML_WARNINGS(loader);
 }
 

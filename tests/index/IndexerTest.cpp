@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -403,6 +405,31 @@ TEST_F(IndexerTest, TextEndsStoredEmptyOrFailedAndIsNeverTakenAgain)
     for (const auto& [path, n] : probe.calls())
         EXPECT_EQ(n, 1) << path.toStdString();
     EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce);
+}
+
+// "*.ogg" names a sound or a movie: the walk records such a file unread, and
+// once its first bytes tell a sound it gets a sound's length like any other.
+TEST_F(IndexerTest, ASoundWhoseNameGivesTwoTypesGetsItsLengthOnceItsBytesTellIt)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("ffmpeg").isEmpty()) << "ffmpeg is not installed (scripts/setup installs it)";
+    const QString song = root + "/song.ogg";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+                            "-c:a", "libvorbis", song});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().constData();
+    makeIndexer();
+    startAndSettle({root});
+    const std::optional<FileRecord> found = row(song);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->kind, FileKind::Audio);
+    ASSERT_TRUE(found->duration);
+    EXPECT_NEAR(*found->duration, 2, 0.1);
+
+    // A later walk, the file unchanged, keeps it.
+    indexer->stop();
+    startAndSettle({root});
+    EXPECT_EQ(row(song)->kind, FileKind::Audio);
+    EXPECT_TRUE(row(song)->duration);
 }
 
 TEST_F(IndexerTest, PersistentWriteFailureDoesNotExtractTheSameFilesForever)

@@ -474,8 +474,10 @@ TEST_F(LibraryBrowserModelTest, SpaceAndDeleteActOnlyOnASelection)
         EXPECT_TRUE(model->confirmTrash());
     }
     EXPECT_EQ(model->trashTitle(), QStringLiteral("Move 2 items to the Trash?"));
+    EXPECT_EQ(model->trashMessage(), QStringLiteral("You can restore them from the Trash."));
     model->setSelection({model->files().at(0).id});
     EXPECT_EQ(model->trashTitle(), QStringLiteral("Move 1 item to the Trash?"));
+    EXPECT_EQ(model->trashMessage(), QStringLiteral("You can restore it from the Trash."));
 
     EXPECT_EQ(model->trashSelection(actions), 1);
     EXPECT_EQ(names(actions.trashed), QStringList({"a.txt"}));

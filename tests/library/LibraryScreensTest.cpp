@@ -137,21 +137,33 @@ TEST_F(LibraryScreensTest, TheBrowserShowsItsFilesAsGridAndTable)
 
 TEST_F(LibraryScreensTest, AnEmptyDestinationShowsItsEmptyState)
 {
-    browser = app->libraryScreens().browser(QStringLiteral("screenshots"));
-    QObject* root =
-        loader.load(screen("LibraryBrowserView"),
-                    {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
-                     {QStringLiteral("title"), QStringLiteral("Screenshots")},
-                     {QStringLiteral("width"), 800},
-                     {QStringLiteral("height"), 600}});
-    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !browser->loading(); }));
-    loader.settle();
-    auto* empty = findItem(root, QStringLiteral("browserEmpty"));
-    ASSERT_NE(empty, nullptr);
-    EXPECT_TRUE(empty->isVisible());
-    EXPECT_EQ(empty->property("message").toString(), QStringLiteral("No files match screenshots."));
-    EXPECT_NO_QML_WARNINGS(loader);
+    const struct {
+        const char* id;
+        const char* title;
+        const char* message;
+    } cases[] = {
+        {"screenshots", "Screenshots", "No files match screenshots."},
+        // Large Files is a size, not a kind of file.
+        {"largeFiles", "Large Files", "No files of 100 MB or more."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        browser = app->libraryScreens().browser(QString::fromUtf8(c.id));
+        QObject* root =
+            loader.load(screen("LibraryBrowserView"),
+                        {{QStringLiteral("browser"), QVariant::fromValue(static_cast<QObject*>(browser))},
+                         {QStringLiteral("title"), QString::fromUtf8(c.title)},
+                         {QStringLiteral("width"), 800},
+                         {QStringLiteral("height"), 600}});
+        ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !browser->loading(); }));
+        loader.settle();
+        auto* empty = findItem(root, QStringLiteral("browserEmpty"));
+        ASSERT_NE(empty, nullptr);
+        EXPECT_TRUE(empty->isVisible());
+        EXPECT_EQ(empty->property("message").toString(), QString::fromUtf8(c.message));
+        EXPECT_NO_QML_WARNINGS(loader);
+    }
 }
 
 TEST_F(LibraryScreensTest, TheInspectorShowsAFileOrItsEmptyState)

@@ -7,11 +7,14 @@
 #include "shell/QuickLookModel.h"
 #include "support/PrivatePulseServer.h"
 #include "support/ShellFixture.h"
+#include "support/Waiting.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -62,7 +65,7 @@ protected:
         settle(20);
     }
 
-    void playsAMovieAndASound();
+    void playsAMovieAndASound(bool soundDevice);
 
     QString textFile, picture, pdf, binary, missing;
 };
@@ -129,12 +132,31 @@ TEST_F(QuickLookTest, PreviewsEachKindAndPagesWithTheArrowKeys)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
-// Sounds and movies play whether or not the computer has a sound device:
-// with none, the picture and the time move on.
+// Without a sound device a movie plays its picture and time; a sound, which
+// would show a clock stuck at 0:00, does not play, and the panel says why.
+// Qt keeps the sound devices it found for the life of the process: this
+// test runs in a process of its own, whose sound server is nowhere, so that
+// the other tests still find theirs.
 TEST_F(QuickLookTest, PlaysAMovieAndASoundWithoutASoundDevice)
 {
-    ScopedEnvironment server("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + dir.file(QStringLiteral("no-pulse"))));
-    playsAMovieAndASound();
+    const char* marker = "ONDREL_TEST_WITHOUT_SOUND_DEVICE";
+    if (qEnvironmentVariableIsSet(marker)) {
+        playsAMovieAndASound(false);
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(marker), QStringLiteral("1"));
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + dir.file(QStringLiteral("no-pulse")));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=QuickLookTest.PlaysAMovieAndASoundWithoutASoundDevice")});
+    ASSERT_TRUE(waitForEnd(child));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
 TEST_F(QuickLookTest, PlaysAMovieAndASoundThroughASoundDevice)
@@ -142,10 +164,10 @@ TEST_F(QuickLookTest, PlaysAMovieAndASoundThroughASoundDevice)
     const PrivatePulseServer& pulse = PrivatePulseServer::ready();
     ASSERT_TRUE(pulse.error().isEmpty())
         << "no PulseAudio server (scripts/setup installs it): " << pulse.error().toStdString();
-    playsAMovieAndASound();
+    playsAMovieAndASound(true);
 }
 
-void QuickLookTest::playsAMovieAndASound()
+void QuickLookTest::playsAMovieAndASound(bool soundDevice)
 {
     // Made here by the ffmpeg program: one second of moving picture with a
     // tone, and a tone alone.
@@ -170,20 +192,40 @@ void QuickLookTest::playsAMovieAndASound()
     app().preview(files[0], files);
     ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
     QQuickWindow* panel = ondrel->quickLookWindow();
+    constexpr int playing = 1, stopped = 0, endOfMedia = 6;
     for (const QString& name : {QStringLiteral("clip.mp4"), QStringLiteral("tone.mp3")}) {
         SCOPED_TRACE(name.toStdString());
+        const bool isMovie = name.endsWith(QStringLiteral(".mp4"));
         ASSERT_TRUE(showing(QStringLiteral("media")));
         ASSERT_TRUE(waitFor([&] { return textOf(panel, QStringLiteral("quickLookName")) == name; }));
         QObject* player = nullptr;
         ASSERT_TRUE(waitFor([&] { return (player = findObject(panel, QStringLiteral("quickLookPlayer"))) != nullptr; }));
-        // Playing, and the time moves: the picture and the sound are read.
-        ASSERT_TRUE(waitFor([&] {
-            return player->property("playbackState").toInt() == 1 && player->property("position").toLongLong() > 0;
-        })) << "state " << player->property("playbackState").toInt() << ", error "
-            << qPrintable(player->property("errorString").toString());
-        EXPECT_GT(player->property("duration").toLongLong(), 1000);
-        EXPECT_EQ(player->property("hasVideo").toBool(), name.endsWith(QStringLiteral(".mp4")));
-        EXPECT_TRUE(player->property("hasAudio").toBool());
+        QObject* button = findObject(panel, QStringLiteral("quickLookPlayPause"));
+        ASSERT_NE(button, nullptr);
+        if (isMovie || soundDevice) {
+            // Playing, and the time moves: the picture and the sound are read.
+            ASSERT_TRUE(waitFor([&] {
+                return player->property("playbackState").toInt() == playing && player->property("position").toLongLong() > 0;
+            })) << "state " << player->property("playbackState").toInt() << ", error "
+                << qPrintable(player->property("errorString").toString());
+            EXPECT_EQ(button->property("symbol").toString(), QStringLiteral("pause.fill"));
+            EXPECT_GT(player->property("duration").toLongLong(), 1000);
+            EXPECT_EQ(player->property("hasVideo").toBool(), isMovie);
+            EXPECT_TRUE(player->property("hasAudio").toBool());
+            EXPECT_EQ(textOf(panel, QStringLiteral("quickLookMediaNotice")), QString());
+            // At the end of the clip the button offers to play it again.
+            ASSERT_TRUE(waitFor([&] { return player->property("mediaStatus").toInt() == endOfMedia; }));
+            EXPECT_EQ(button->property("symbol").toString(), QStringLiteral("play.fill"));
+        } else {
+            ASSERT_TRUE(waitFor([&] {
+                return textOf(panel, QStringLiteral("quickLookMediaNotice")) ==
+                       QStringLiteral("This computer has no sound output.");
+            })) << "state " << player->property("playbackState").toInt() << ", error "
+                << qPrintable(player->property("errorString").toString());
+            EXPECT_EQ(player->property("playbackState").toInt(), stopped);
+            EXPECT_EQ(button->property("symbol").toString(), QStringLiteral("play.fill"));
+            EXPECT_FALSE(button->property("enabled").toBool());
+        }
         panel->requestActivate();
         ASSERT_TRUE(waitForActive(panel));
         press(Qt::Key_Right);

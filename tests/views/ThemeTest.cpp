@@ -3,13 +3,19 @@
 #include "views/Appearance.h"
 #include "views/Theme.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 QString shortTime(const QDateTime& date) { return QLocale().toString(date.toLocalTime().time(), QLocale::ShortFormat); }
@@ -115,6 +121,155 @@ TEST(ThemeTest, SecondaryTextIsReadableOnEveryBackgroundInBothAppearances)
     // The ratio itself, against the two ends of the scale.
     EXPECT_NEAR(contrast(Qt::black, Qt::white), 21, 1e-9);
     EXPECT_NEAR(contrast(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+}
+
+// Every coloured ink a screen draws text with, on the tint wash behind it
+// where there is one (none: opacity 0), over each ground a screen may sit on.
+TEST(ThemeTest, ColouredTextIsReadableWhereTheScreensDrawIt)
+{
+    struct Use {
+        std::string what;
+        ThemeColor ink;
+        ThemeColor wash;
+        double washOpacity;
+    };
+    std::vector<Use> uses = {
+        {"Claude badges (Understood by Claude, Ranked by Claude)", Theme::accentInk(), Theme::accent(), 0.12},
+        {"links, Retry, Claude's reasons and progress", Theme::accentInk(), Theme::accent(), 0},
+        {"citation and live-answer marks", Theme::accentInk(), Theme::accent(), 0.12},
+        {"the Meetings warning banner", Theme::warningInk(), Theme::amber(), 0.1},
+        {"warnings of Search, Ask and the meeting list", Theme::warningInk(), Theme::amber(), 0},
+        {"failures and destructive menu items", Theme::failureInk(), Theme::recording(), 0},
+        {"links that leave the app", Theme::linkInk(), Theme::blue(), 0},
+        {"the transcript speaker You", Theme::speakerMeInk(), Theme::speakerMe(), 0},
+        {"the transcript speaker Them", Theme::speakerThemInk(), Theme::speakerThem(), 0},
+    };
+    // Glass buttons, chips and badges draw their title in the text ink of
+    // their tint, on a wash of it: any named, kind or source colour.
+    const std::pair<const char*, ThemeColor> tints[] = {
+        {"accent", Theme::accent()}, {"recording", Theme::recording()}, {"green", Theme::green()},
+        {"brand", Theme::dynamicColor(Theme::brand(), Theme::brand())}, {"coral", Theme::coral()},
+        {"violet", Theme::violet()}, {"pink", Theme::pink()}, {"blue", Theme::blue()}, {"amber", Theme::amber()},
+        {"teal", Theme::teal()}, {"gray", Theme::gray()}, {"clay", Theme::clay()}, {"slate", Theme::slate()},
+        {"cyan", Theme::cyan()}, {"sky", Theme::sky()}, {"ink", Theme::ink()}};
+    for (const auto& [name, tint] : tints)
+        uses.push_back({std::string("a title tinted ") + name, Theme::textInk(tint), tint, Theme::tintWash});
+    for (const char* source : {"gmail", "drive", "chatgpt", "claude", "canva", "x", "slack", "whatsapp", "github",
+                               "dropbox", "notion", "figma", "outlook", "telegram", "discord", "airdrop", "icloud",
+                               "messages", "web:example.com"})
+        uses.push_back({std::string("the source badge of ") + source,
+                        Theme::textInk(Theme::sourceColor(QString::fromUtf8(source))),
+                        Theme::sourceColor(QString::fromUtf8(source)), 0.12});
+
+    const std::pair<const char*, ThemeColor> grounds[] = {
+        {"background", Theme::background()}, {"surface", Theme::surface()}, {"surfaceRaised", Theme::surfaceRaised()}};
+    for (const bool dark : {false, true})
+        for (const Use& use : uses)
+            for (const auto& [groundName, ground] : grounds) {
+                const QColor bare = ground.resolved(dark);
+                const QColor wash = use.wash.resolved(dark);
+                const double a = use.washOpacity;
+                const QColor washed = QColor::fromRgbF(float(wash.redF() * a + bare.redF() * (1 - a)),
+                                                       float(wash.greenF() * a + bare.greenF() * (1 - a)),
+                                                       float(wash.blueF() * a + bare.blueF() * (1 - a)));
+                EXPECT_GE(contrast(use.ink.resolved(dark), washed), 4.5)
+                    << use.what << " on " << groundName << (dark ? " (dark)" : " (light)");
+            }
+
+    // A tint that reads already is drawn as it is; the others keep their hue.
+    EXPECT_EQ(Theme::accentInk().dark, Theme::accent().dark);
+    EXPECT_EQ(Theme::textInk(Theme::ink()), Theme::ink());
+    EXPECT_NEAR(Theme::warningInk().light.hslHueF(), Theme::amber().light.hslHueF(), 0.02);
+    // What QML asks of a tint is the same ink.
+    Appearance appearance(nullptr, false);
+    Theme theme(appearance);
+    EXPECT_EQ(theme.inkOf(Theme::amber().light, false), Theme::warningInk().light);
+    EXPECT_EQ(theme.inkOf(Theme::amber().dark, true), Theme::warningInk().dark);
+}
+
+// The colour bindings of text in the screens' QML that name a Theme colour
+// other than an ink (the tints are for fills and symbols). Text drawn on a
+// fill takes Views.textOn; a tint drawn as text goes through Theme.inkOf.
+QStringList nonInksInTextColours(const QString& qml)
+{
+    static const QSet<QString> textTypes = {"Text", "Label", "TightLabel", "TextField", "TextArea", "TextEdit", "TextInput"};
+    static const QSet<QString> inks = {"ink", "secondaryInk", "tertiaryInk", "accentInk", "warningInk",
+                                       "failureInk", "linkInk", "speakerMeInk", "speakerThemInk", "dark"};
+    static const QRegularExpression token(QStringLiteral(R"(([A-Za-z_][A-Za-z0-9_.]*)\s*\{|\{|\})"));
+    static const QRegularExpression binding(
+        QStringLiteral(R"(^(color|palette\.(?:text|windowText|buttonText|highlightedText|brightText|link))\s*:\s*(.*)$)"));
+    static const QRegularExpression readableCall(QStringLiteral(R"((Views\.textOn|Theme\.inkOf)\([^()]*(\([^()]*\))?[^()]*\))"));
+    static const QRegularExpression themeColour(QStringLiteral(R"(Theme\.([A-Za-z]+)\b(?!\s*\())"));
+    QStringList found;
+    QStringList stack;
+    int number = 0;
+    for (const QString& raw : qml.split(QLatin1Char('\n'))) {
+        ++number;
+        const QString line = raw.trimmed();
+        if (line.startsWith(QStringLiteral("//")))
+            continue;
+        const QRegularExpressionMatch bound = binding.match(line);
+        if (bound.hasMatch()) {
+            QString type;
+            for (auto it = stack.crbegin(); it != stack.crend() && type.isEmpty(); ++it)
+                if (!it->isEmpty() && it->at(0).isUpper())
+                    type = *it;
+            const bool palette = bound.captured(1).startsWith(QStringLiteral("palette."));
+            if (palette || textTypes.contains(type)) {
+                const QString value = QString(bound.captured(2)).remove(readableCall);
+                for (auto it = themeColour.globalMatch(value); it.hasNext();) {
+                    const QString name = it.next().captured(1);
+                    if (!inks.contains(name))
+                        found.append(QStringLiteral("%1: %2 Theme.%3").arg(number).arg(type, name));
+                }
+            }
+        }
+        for (auto it = token.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.captured(0) == QStringLiteral("}")) {
+                if (!stack.isEmpty())
+                    stack.removeLast();
+            } else {
+                stack.append(m.captured(1));
+            }
+        }
+    }
+    return found;
+}
+
+TEST(ThemeTest, TheTextColourCheckFindsTintsDrawnAsText)
+{
+    EXPECT_EQ(nonInksInTextColours(QStringLiteral("Item {\n Text {\n  color: Theme.amber\n }\n}")),
+              QStringList{QStringLiteral("3: Text Theme.amber")});
+    EXPECT_EQ(nonInksInTextColours(QStringLiteral("Label {\n color: x ? Qt.darker(Theme.accent, 1.2) : Theme.accentInk\n}")),
+              QStringList{QStringLiteral("2: Label Theme.accent")});
+    EXPECT_EQ(nonInksInTextColours(QStringLiteral("Button {\n palette.buttonText: Theme.recording\n}")),
+              QStringList{QStringLiteral("2: Button Theme.recording")});
+    // Fills, symbols and readable forms of a tint pass.
+    EXPECT_TRUE(nonInksInTextColours(QStringLiteral("Rectangle {\n color: Theme.amber\n Text {\n  color: Theme.warningInk\n }\n}"))
+                    .isEmpty());
+    EXPECT_TRUE(nonInksInTextColours(QStringLiteral("Text {\n color: Theme.inkOf(chip.tint, Theme.dark)\n}")).isEmpty());
+    EXPECT_TRUE(nonInksInTextColours(QStringLiteral("Text {\n color: Views.textOn(Theme.systemAccent)\n}")).isEmpty());
+    EXPECT_TRUE(nonInksInTextColours(QStringLiteral("Text {\n onClicked: {\n  go()\n }\n SymbolImage {\n  tint: Theme.amber\n }\n}"))
+                    .isEmpty());
+}
+
+TEST(ThemeTest, EveryTextInTheScreensIsDrawnInAnInk)
+{
+    const QString root = qEnvironmentVariable("ONDREL_SOURCE_DIR", QStringLiteral(ONDREL_SOURCE_DIR));
+    ASSERT_TRUE(QFile::exists(root + QStringLiteral("/src"))) << root.toStdString();
+    int files = 0;
+    QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++files;
+        for (const QString& use : nonInksInTextColours(QString::fromUtf8(file.readAll())))
+            ADD_FAILURE() << path.toStdString() << ":" << use.toStdString()
+                          << ": text in a tint; draw it in a Theme ink (or Theme.inkOf the tint)";
+    }
+    EXPECT_GT(files, 50);
 }
 
 TEST(ThemeTest, KindAndSourceColours)

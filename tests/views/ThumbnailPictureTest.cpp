@@ -161,6 +161,62 @@ TEST_F(ThumbnailPictureTest, AMissingFileKeepsThePlaceholder)
     EXPECT_FALSE(cache.cached(dir.file(QStringLiteral("gone.png#64"))).has_value());
 }
 
+// A page's picture, white on a white card, is set off by a hairline edge;
+// a picture is not.
+TEST(ThumbnailEdgeTest, APageHasAnEdgeAndAPictureNone)
+{
+    TempDir dir;
+    QVariantMap fixtures;
+    fixtures[QStringLiteral("page")] =
+        QVariant::fromValue(FileItem(record(1, pdf(dir, QStringLiteral("page.pdf"), Qt::white), FileKind::Document)));
+    fixtures[QStringLiteral("picture")] = QVariant::fromValue(
+        FileItem(record(2, png(dir, QStringLiteral("white.png"), QSize(60, 80), Qt::white), FileKind::Image)));
+    for (const char* appearanceName : {"light", "dark"}) {
+        SCOPED_TRACE(appearanceName);
+        qputenv("ONDREL_APPEARANCE", appearanceName);
+        Appearance appearance(nullptr, false);
+        Theme theme(appearance);
+        QmlTestLoader loader;
+        SharedViews* views = SharedViews::install(loader.engine(), theme, nullptr);
+        loader.engine().rootContext()->setContextProperty(QStringLiteral("fixtures"), fixtures);
+        auto* window = qobject_cast<QQuickWindow*>(
+            loader.load(QUrl::fromLocalFile(QStringLiteral(ONDREL_SOURCE_DIR "/tests/views/qml/PageEdge.qml"))));
+        ASSERT_NE(window, nullptr) << loader.warnings().join('\n').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return window->property("settled").toBool(); }));
+        ASSERT_TRUE(waitForIdle(views->thumbnails()));
+        const auto pictureOf = [&](const char* name) {
+            auto* thumbnail = window->findChild<QQuickItem*>(QString::fromUtf8(name));
+            return thumbnail ? thumbnail->findChild<ThumbnailPicture*>() : nullptr;
+        };
+        ThumbnailPicture* page = pictureOf("page");
+        ThumbnailPicture* picture = pictureOf("picture");
+        ASSERT_TRUE(page && picture);
+        EXPECT_EQ(page->edge(), theme.pageEdgeNow());
+        EXPECT_EQ(picture->edge().alpha(), 0);
+
+        EXPECT_NO_QML_WARNINGS(loader);
+        // On a dark card a white page shows its own edge.
+        if (theme.dark())
+            continue;
+        // Along the middle row, from the left: the first opaque pixel is the
+        // edge, darker than the white page inside.
+        const auto edgeAndInside = [](const ThumbnailPicture& item) {
+            const QImage image = item.shownImage();
+            const int y = image.height() / 2;
+            int x = 0;
+            while (x < image.width() && image.pixelColor(x, y).alpha() < 128)
+                ++x;
+            return std::pair(image.pixelColor(x, y), image.pixelColor(x + 8, y));
+        };
+        const auto [pageEdge, pageInside] = edgeAndInside(*page);
+        EXPECT_EQ(pageInside.rgb(), QColor(Qt::white).rgb());
+        EXPECT_LT(pageEdge.lightness(), 235) << "a page's edge shows on white";
+        const auto [pictureEdge, pictureInside] = edgeAndInside(*picture);
+        EXPECT_EQ(pictureEdge.rgb(), pictureInside.rgb()) << "a picture has no edge";
+    }
+    qunsetenv("ONDREL_APPEARANCE");
+}
+
 // Files as the screens' list models hand them to delegates: one role, "fileItem".
 class FileListModel : public QAbstractListModel {
 public:

@@ -76,7 +76,7 @@ Item {
             text: chip.numberText
             textFormat: Text.PlainText
             font: Theme.font("caption2", Font.Bold)
-            color: Theme.accent
+            color: Theme.accentInk
         }
         SymbolImage {
             id: icon

@@ -167,7 +167,7 @@ Item {
                                 text: item.modelData.owner
                                 textFormat: Text.PlainText
                                 font: Theme.font("caption", Font.DemiBold)
-                                color: Theme.accent
+                                color: Theme.accentInk
                             }
                         }
                         Text {
@@ -253,7 +253,7 @@ Item {
                 symbol: "sparkles"
                 text: "Claude is writing your notes\u2026"
                 font: Theme.font("callout", Font.Medium)
-                color: Theme.accent
+                color: Theme.accentInk
             }
         }
         Repeater {
@@ -312,7 +312,7 @@ Item {
             visible: Meetings.enhanceError.length > 0
             symbol: "exclamationmark.triangle.fill"
             text: Meetings.enhanceError
-            color: Theme.amber
+            color: Theme.warningInk
         }
         GlassButton {
             objectName: "addAPIKey"

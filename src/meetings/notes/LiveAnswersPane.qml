@@ -53,7 +53,7 @@ Item {
                         text: pane.answering
                         textFormat: Text.PlainText
                         font: Theme.font("callout")
-                        color: Theme.accent
+                        color: Theme.accentInk
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight

@@ -122,7 +122,7 @@ Item {
             objectName: "deleteMeeting"
             text: "Delete Meeting"
             // Destructive: in the recording red.
-            palette.text: Theme.recording
+            palette.text: Theme.failureInk
             icon.source: Theme.symbol("trash", Theme.recording)
             enabled: !Meetings.isRecording
             onTriggered: detail.confirmDelete = true
@@ -208,7 +208,7 @@ Item {
             symbol: "exclamationmark.triangle.fill"
             // A failed save matters more: the edits are not on disk yet.
             text: Meetings.saveError.length > 0 ? Meetings.saveError : Meetings.warning
-            color: Theme.amber
+            color: Theme.warningInk
         }
     }
 

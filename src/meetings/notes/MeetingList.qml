@@ -71,7 +71,7 @@ Item {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Theme.font("caption")
-        color: Theme.amber
+        color: Theme.warningInk
     }
 
     ListView {

@@ -116,7 +116,7 @@ Item {
             objectName: "deleteMeetingRow"
             text: "Delete"
             // Destructive: in the recording red.
-            palette.text: Theme.recording
+            palette.text: Theme.failureInk
             onTriggered: row.deleteRequested()
         }
     }

@@ -77,7 +77,7 @@ Item {
                 text: line.speakerLabel
                 textFormat: Text.PlainText
                 font: Theme.font("caption", Font.Bold)
-                color: line.speaker === "me" ? Theme.coral : Theme.blue
+                color: line.speaker === "me" ? Theme.speakerMeInk : Theme.speakerThemInk
             }
             TextEdit {
                 id: lineText

@@ -208,7 +208,7 @@ TEST_F(LiveAnswererTest, AReplyThatTricklesFailsAtTheDeadline)
     loopback.server.enqueue(trickle);
     const LiveAnswerer hurried(client, q("claude-opus-5"), library.retriever(), std::chrono::milliseconds(1500));
     const ClaudeError error = claudeErrorOf([&] { hurried.answer(q("Where was the osprey seen?"), q("m")); });
-    EXPECT_EQ(error.errorDescription(), QStringLiteral("Couldn't reach Claude: Timeout was reached"));
+    EXPECT_EQ(error.errorDescription(), QStringLiteral("Claude took too long to answer. Try again."));
     EXPECT_EQ(loopback.server.requestCount(), 1);
 }
 
