@@ -4,7 +4,15 @@
 #include "support/QtPrinters.h"
 #include "support/TestText.h"
 
+#include "support/Waiting.h"
+
+#include <QProcess>
 #include <QTimeZone>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using Reply = FakeMessagesServer::Reply;
 using FMS = FakeMessagesServer;
@@ -173,4 +181,87 @@ TEST_F(NoteEnhancerTest, RepliesThatCannotBeUsedFailWithClaudesError)
     EXPECT_EQ(claudeErrorOf([&] { enhancer().enhance(sync, {}); }).errorDescription(),
               q("Add your Claude API key in Settings to use AI features."));
     EXPECT_EQ(loopback.server.requestCount(), sent);
+}
+
+namespace {
+sockaddr_in loopbackAddress(quint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A port no one listens on now, as the system picks one.
+quint16 freePort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopbackAddress(0);
+    socklen_t size = sizeof address;
+    const bool bound = ::bind(socket, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                       ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+    ::close(socket);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
+bool connects(quint16 port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = loopbackAddress(port);
+    const bool connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(socket);
+    return connected;
+}
+
+// The stand-in Claude server people try the screens with, started on a free
+// loopback port; it answers at once.
+class StandInServer {
+public:
+    StandInServer() : port_(freePort())
+    {
+        const QString root = qEnvironmentVariable("ONDREL_SOURCE_DIR", QStringLiteral(ONDREL_SOURCE_DIR));
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start(q("python3"), {root + q("/scripts/claude-fake-server"), QString::number(port_), q("0")});
+    }
+    ~StandInServer()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+    // Whether it takes connections; false once it has ended.
+    bool listening()
+    {
+        return waitUntil([this] { return process_.state() == QProcess::NotRunning || connects(port_); }) &&
+               process_.state() != QProcess::NotRunning;
+    }
+
+    QByteArray baseURL() const { return "http://127.0.0.1:" + QByteArray::number(port_); }
+
+private:
+    QProcess process_;
+    quint16 port_ = 0;
+};
+} // namespace
+
+// The notes it writes take each transcript line's words, after its time and
+// speaker, as they reach it from the app.
+TEST(StandInClaudeServer, NotesBulletTheWordsOfEachLineWithoutItsTimeOrSpeaker)
+{
+    StandInServer server;
+    ASSERT_TRUE(server.listening());
+    ClaudeClient::Options options;
+    options.baseURL = server.baseURL();
+    ClaudeClient client([] { return std::optional<QString>(q("sk-ant-any")); }, options);
+
+    const QList<TranscriptSegment> segments{line(Speaker::Me, 2, "Where are we on kestrel?"),
+                                            line(Speaker::Them, 75, "Launch moved to May: budget is fine.")};
+    const EnhancedNotes notes = NoteEnhancer(client, q("claude-opus-5")).enhance(meeting(q("Sync"), QString()), segments);
+
+    ASSERT_EQ(notes.sections.size(), 1);
+    QStringList bullets;
+    for (const EnhancedNotes::Bullet& bullet : notes.sections.first().bullets)
+        bullets << bullet.text;
+    EXPECT_EQ(bullets, QStringList({q("Where are we on kestrel?"), q("Launch moved to May: budget is fine.")}));
 }
