@@ -54,7 +54,9 @@ public:
     // once the pages read so far drew from kLargestDocumentContent.
     static constexpr int64_t kLargestPageContent = 32LL * 1024 * 1024;
     static constexpr int64_t kLargestDocumentContent = 96LL * 1024 * 1024;
-    // How long one recognition pass may take before it counts as failed.
+    // How long each thread reading a picture may work on one recognition
+    // pass before it counts as failed, in that thread's processor time (see
+    // TextRecognizer::recognize).
     static constexpr std::chrono::milliseconds kRecognitionDeadline{20000};
 
     // The only entry point other parts use: text and page count, or none.

@@ -38,7 +38,8 @@ std::unique_ptr<WorkerProcess> IsolatedExtractor::take()
     process.program = options_.helperPath;
     // The helper's own guard, a little past ours.
     const std::chrono::milliseconds longest =
-        std::max({options_.extractionTimeout, options_.headersTimeout, options_.previewTimeout});
+        std::max({options_.extractionTimeout, options_.extractionBackstop, options_.headersTimeout,
+                  options_.previewTimeout});
     process.arguments = {QStringLiteral("--request-limit-ms"),
                          QString::number((longest + std::chrono::seconds(10)).count())};
     // A page drawn at the largest size a preview asks for, with room to spare.
@@ -56,14 +57,14 @@ void IsolatedExtractor::giveBack(std::unique_ptr<WorkerProcess> helper)
         idle_.push_back(std::move(helper));
 }
 
-WorkerProcess::Reply IsolatedExtractor::call(const QCborMap& request, std::chrono::milliseconds timeout,
+WorkerProcess::Reply IsolatedExtractor::call(const QCborMap& request, const WorkerProcess::TimeLimit& limit,
                                              const CancellationToken* token)
 {
     ++requests_;
     std::unique_ptr<WorkerProcess> helper = take();
     WorkerProcess::Reply reply;
     try {
-        reply = helper->call(request, timeout, token);
+        reply = helper->call(request, limit, token);
     } catch (...) {
         // Cancelled: the helper was stopped; a stopped one starts afresh.
         giveBack(std::move(helper));
@@ -77,7 +78,10 @@ ExtractionOutcome IsolatedExtractor::extract(const FileRecord& record, const Can
 {
     ExtractionOutcome outcome;
     const WorkerProcess::Reply reply =
-        call(ExtractionHelper::extractRequest(record), options_.extractionTimeout, token);
+        call(ExtractionHelper::extractRequest(record),
+             WorkerProcess::TimeLimit{std::max(options_.extractionBackstop, options_.extractionTimeout),
+                                      options_.extractionTimeout},
+             token);
     if (reply.status != WorkerProcess::Status::Ok) {
         outcome.status = ExtractionOutcome::Status::Failed;
         return outcome;
@@ -103,7 +107,8 @@ std::optional<QList<HeaderFacts>> IsolatedExtractor::readHeaders(const QList<Hea
     if (files.isEmpty())
         return QList<HeaderFacts>();
     const WorkerProcess::Reply reply =
-        call(ExtractionHelper::headersRequest(files), options_.headersTimeout, token);
+        call(ExtractionHelper::headersRequest(files),
+             WorkerProcess::TimeLimit{options_.headersTimeout, std::nullopt}, token);
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
     return ExtractionHelper::headersReply(reply.value, files.size());
@@ -113,7 +118,8 @@ std::optional<HeaderFacts> IsolatedExtractor::readHeaders(const QString& path, F
                                                           const CancellationToken* token)
 {
     const WorkerProcess::Reply reply =
-        call(ExtractionHelper::headersRequest(path, kind, isPDF), options_.headersTimeout, token);
+        call(ExtractionHelper::headersRequest(path, kind, isPDF),
+             WorkerProcess::TimeLimit{options_.headersTimeout, std::nullopt}, token);
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
     return ExtractionHelper::headersReply(reply.value);
@@ -122,7 +128,8 @@ std::optional<HeaderFacts> IsolatedExtractor::readHeaders(const QString& path, F
 std::optional<int> IsolatedExtractor::pdfPageCount(const QString& path, const CancellationToken* token)
 {
     const WorkerProcess::Reply reply =
-        call(ExtractionHelper::pdfPagesRequest(path), options_.previewTimeout, token);
+        call(ExtractionHelper::pdfPagesRequest(path),
+             WorkerProcess::TimeLimit{options_.previewTimeout, std::nullopt}, token);
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
     return ExtractionHelper::pdfPagesReply(reply.value);
@@ -132,7 +139,8 @@ std::optional<QImage> IsolatedExtractor::pdfPage(const QString& path, int page, 
                                                  const CancellationToken* token)
 {
     const WorkerProcess::Reply reply =
-        call(ExtractionHelper::pdfPageRequest(path, page, maxEdge), options_.previewTimeout, token);
+        call(ExtractionHelper::pdfPageRequest(path, page, maxEdge),
+             WorkerProcess::TimeLimit{options_.previewTimeout, std::nullopt}, token);
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
     return ExtractionHelper::pdfPageReply(reply.value);

@@ -50,8 +50,17 @@ class IsolatedExtractor {
 public:
     struct Options {
         QString helperPath = defaultHelperPath();
-        // One file's text: recognition of three scanned pages included.
+        // One file's text, recognition of three scanned pages included: the
+        // processor time any one thread of the helper may spend on it. A
+        // machine busy with other work keeps the helper waiting for its turn
+        // at the processor; that wait is not counted, or a loaded machine
+        // would give up on files it reads whole when idle.
         std::chrono::milliseconds extractionTimeout{90000};
+        // One file's text on the wall clock, a last resort for a helper stuck
+        // without working (on a file whose mount stopped answering): long
+        // enough that a helper kept waiting on a heavily loaded machine
+        // reaches the limit above first.
+        std::chrono::milliseconds extractionBackstop{900000};
         // One file's headers, or one request of several files' headers.
         std::chrono::milliseconds headersTimeout{15000};
         // A PDF's page count or one page drawn, for a preview.
@@ -102,7 +111,7 @@ public:
 private:
     std::unique_ptr<WorkerProcess> take();
     void giveBack(std::unique_ptr<WorkerProcess> helper);
-    WorkerProcess::Reply call(const QCborMap& request, std::chrono::milliseconds timeout,
+    WorkerProcess::Reply call(const QCborMap& request, const WorkerProcess::TimeLimit& limit,
                               const CancellationToken* token);
 
     Options options_;

@@ -14,8 +14,11 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
+#include <time.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,10 +34,96 @@ constexpr int kBandMarginShare = 6;
 // No band is thinner than this, in pixels.
 constexpr int kSmallestBand = 160;
 
-bool cancelRequested(void* token, int)
+// Asked by the engine, on its way through a line, whether to give up.
+bool giveUpRequested(void* giveUp, int)
 {
-    return token && static_cast<const CancellationToken*>(token)->isCancelled();
+    return (*static_cast<const std::function<bool()>*>(giveUp))();
 }
+
+// The processor time one thread has used, read from that thread's own clock
+// whichever thread reads it.
+class ThreadClock {
+public:
+    ThreadClock()
+    {
+        if (::pthread_getcpuclockid(::pthread_self(), &clock_) != 0)
+            clock_ = CLOCK_THREAD_CPUTIME_ID;
+    }
+    std::chrono::nanoseconds now() const
+    {
+        timespec time{};
+        ::clock_gettime(clock_, &time);
+        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    }
+
+private:
+    clockid_t clock_ = CLOCK_THREAD_CPUTIME_ID;
+};
+
+// How long each thread that works on one picture may work on it, counted in
+// that thread's own processor time rather than on the wall clock. On a
+// machine busy with other work a thread waits its turn for the processor,
+// and waiting does no work: counted on the wall clock, a loaded machine would
+// give up on pictures it reads whole when idle. Counted this way a picture
+// that makes the engine labour still stops after the same work, loaded or not.
+// Nothing here waits without working except for the other threads' parts,
+// each bounded alike, so no wall-clock limit is kept beside it: a helper
+// process that stops answering is its caller's to end.
+class WorkBudget {
+public:
+    explicit WorkBudget(std::chrono::nanoseconds each) : each_(each) {}
+
+    std::chrono::nanoseconds each() const { return each_; }
+
+    // What `thread` spent on the picture in its turns so far.
+    std::chrono::nanoseconds spentBy(std::thread::id thread)
+    {
+        std::lock_guard guard(mutex_);
+        for (const auto& [who, spent] : spent_)
+            if (who == thread)
+                return spent;
+        return {};
+    }
+
+    void add(std::thread::id thread, std::chrono::nanoseconds more)
+    {
+        std::lock_guard guard(mutex_);
+        for (auto& [who, spent] : spent_)
+            if (who == thread) {
+                spent += more;
+                return;
+            }
+        spent_.emplace_back(thread, more);
+    }
+
+private:
+    const std::chrono::nanoseconds each_;
+    std::mutex mutex_;
+    // A few threads work on one picture.
+    std::vector<std::pair<std::thread::id, std::chrono::nanoseconds>> spent_;
+};
+
+// One thread's turn at a part of a picture's work.
+class Turn {
+public:
+    explicit Turn(WorkBudget& budget)
+        : budget_(budget), thread_(std::this_thread::get_id()), before_(budget.spentBy(thread_)),
+          start_(clock_.now())
+    {}
+    ~Turn() { budget_.add(thread_, clock_.now() - start_); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+    // Whether this thread has now spent its whole share on the picture.
+    bool exhausted() const { return before_ + (clock_.now() - start_) >= budget_.each(); }
+
+private:
+    WorkBudget& budget_;
+    const std::thread::id thread_;
+    const ThreadClock clock_;
+    const std::chrono::nanoseconds before_;
+    const std::chrono::nanoseconds start_;
+};
 
 struct Engines {
     std::unique_ptr<TextRecognizer> accurate;
@@ -93,8 +182,8 @@ namespace {
 // Work that the threads of LineWorkers share with the thread that made it.
 struct SharedJob {
     virtual ~SharedJob() = default;
-    // Does part `index` of the job.
-    virtual void doPart(TextRecognizer* engine, size_t index) = 0;
+    // Does part `index` of the job, as a turn of the calling thread.
+    virtual void doPart(TextRecognizer* engine, size_t index, const Turn& turn) = 0;
 
     // Whether a thread taking the job now would find anything left to do.
     bool wanted() const { return next < count; }
@@ -105,19 +194,27 @@ struct SharedJob {
             const size_t index = next++;
             if (index >= count)
                 return;
-            doPart(engine, index);
+            {
+                const Turn turn(*budget);
+                doPart(engine, index, turn);
+            }
             finishPart();
         }
     }
 
     TextRecognizer::Mode mode = TextRecognizer::Mode::Accurate;
-    std::chrono::steady_clock::time_point deadline;
+    std::shared_ptr<WorkBudget> budget;
     const CancellationToken* token = nullptr;
+    TextRecognizer::Checkpoint checkpoint;
     std::atomic<bool> failed{false};
 
-    bool stopped() const
+    bool cancelled() const { return token && token->isCancelled(); }
+    // Whether the thread taking `turn` is to give up.
+    bool stopped(const Turn& turn) const
     {
-        return (token && token->isCancelled()) || std::chrono::steady_clock::now() >= deadline;
+        if (checkpoint)
+            checkpoint();
+        return cancelled() || turn.exhausted();
     }
 
     // Parts numbered 0 to count - 1, each taken by one thread.
@@ -225,11 +322,14 @@ struct LayoutJob : SharedJob {
         return kept;
     }
 
-    void doPart(TextRecognizer* engine, size_t index) override
+    void doPart(TextRecognizer* engine, size_t index, const Turn& turn) override
     {
         const Band& band = bands[index];
         std::vector<TextRecognizer::FoundLine> lines;
-        if (failed || stopped() || !engine->findLines(page, band.top, band.bottom, lines))
+        // The analysis cannot be stopped halfway: a band that took the rest
+        // of its thread's share fails the picture once it is done.
+        if (failed || stopped(turn) || !engine->findLines(page, band.top, band.bottom, lines) ||
+            stopped(turn))
             failed = true;
         for (const TextRecognizer::FoundLine& line : lines) {
             const int middle = (line.top + line.bottom) / 2;
@@ -255,13 +355,11 @@ struct LineJob : SharedJob {
     std::vector<std::unique_ptr<LineImage>> lines;
     std::vector<std::optional<QList<RecognizedLine>>> results;
 
-    void doPart(TextRecognizer* engine, size_t index) override
+    void doPart(TextRecognizer* engine, size_t index, const Turn& turn) override
     {
         if (!failed) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            results[index] = engine->recognizeLine(lines[index]->pix, lines[index]->resolution,
-                                                   std::max(left, std::chrono::milliseconds(1)), token);
+            const std::function<bool()> giveUp = [this, &turn] { return stopped(turn); };
+            results[index] = engine->recognizeLine(lines[index]->pix, lines[index]->resolution, giveUp);
         }
         if (!results[index])
             failed = true;
@@ -363,10 +461,10 @@ void runShared(const std::shared_ptr<SharedJob>& job, TextRecognizer* engine)
 }
 
 std::optional<QList<RecognizedLine>> readLines(tesseract::TessBaseAPI& api, tesseract::ETEXT_DESC& monitor,
-                                               const CancellationToken* token)
+                                               const std::function<bool()>& giveUp)
 {
     const int status = api.Recognize(&monitor);
-    if (status != 0 || monitor.deadline_exceeded() || (token && token->isCancelled())) {
+    if (status != 0 || giveUp()) {
         api.Clear();
         return std::nullopt;
     }
@@ -388,13 +486,12 @@ std::optional<QList<RecognizedLine>> readLines(tesseract::TessBaseAPI& api, tess
     return lines;
 }
 
-tesseract::ETEXT_DESC monitorFor(std::chrono::milliseconds deadline, const CancellationToken* token)
+// The engine's own deadline is left unset: it runs on the wall clock.
+tesseract::ETEXT_DESC monitorFor(const std::function<bool()>& giveUp)
 {
     tesseract::ETEXT_DESC monitor;
-    monitor.cancel = cancelRequested;
-    monitor.cancel_this = const_cast<CancellationToken*>(token);
-    monitor.set_deadline_msecs(
-        int32_t(std::min<std::chrono::milliseconds::rep>(deadline.count(), INT32_MAX)));
+    monitor.cancel = giveUpRequested;
+    monitor.cancel_this = const_cast<std::function<bool()>*>(&giveUp);
     return monitor;
 }
 
@@ -500,14 +597,15 @@ bool TextRecognizer::findLines(Pix* page, int top, int bottom, std::vector<Found
 
 std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& image,
                                                                std::chrono::milliseconds deadline,
-                                                               const CancellationToken* token)
+                                                               const CancellationToken* token,
+                                                               const Checkpoint& checkpoint)
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return std::nullopt;
     const QImage grey = greyOf(image);
     if (grey.isNull())
         return std::nullopt;
-    const auto until = std::chrono::steady_clock::now() + deadline;
+    const auto budget = std::make_shared<WorkBudget>(deadline);
     Pix* page = greyPix(grey);
     if (!page)
         return std::nullopt;
@@ -530,20 +628,22 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     // recognition would read it, by whichever thread is free.
     auto layout = std::make_shared<LayoutJob>();
     layout->mode = mode_;
-    layout->deadline = until;
+    layout->budget = budget;
     layout->token = token;
+    layout->checkpoint = checkpoint;
     layout->page = page;
     layout->bands = bandsFor(int(pixGetHeight(page)), LineWorkers::shared().helpers() + 1);
     layout->count = layout->bands.size();
     layout->found.resize(layout->count);
     runShared(layout, this);
-    if (layout->failed || layout->stopped())
+    if (layout->failed || layout->cancelled())
         return std::nullopt;
 
     auto job = std::make_shared<LineJob>();
     job->mode = mode_;
-    job->deadline = until;
+    job->budget = budget;
     job->token = token;
+    job->checkpoint = checkpoint;
     const int width = int(pixGetWidth(page));
     const int height = int(pixGetHeight(page));
     for (const BandLine& found : layout->lines()) {
@@ -579,16 +679,15 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
 }
 
 std::optional<QList<RecognizedLine>> TextRecognizer::recognizeLine(Pix* line, int resolution,
-                                                                   std::chrono::milliseconds deadline,
-                                                                   const CancellationToken* token)
+                                                                   const std::function<bool()>& giveUp)
 {
-    if (token && token->isCancelled())
+    if (giveUp())
         return std::nullopt;
     // A block, not a single line: a line found by the layout may still hold two.
     api_->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     api_->SetImage(line);
     if (resolution > 0)
         api_->SetSourceResolution(resolution);
-    tesseract::ETEXT_DESC monitor = monitorFor(deadline, token);
-    return readLines(*api_, monitor, token);
+    tesseract::ETEXT_DESC monitor = monitorFor(giveUp);
+    return readLines(*api_, monitor, giveUp);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,10 +54,18 @@ public:
 
     Mode mode() const { return mode_; }
 
+    // Run by each thread working on a picture whenever it asks itself
+    // whether to go on; lets a test hold the work up.
+    using Checkpoint = std::function<void()>;
+
     // The picture's lines in reading order. None when recognition failed,
-    // ran past `deadline` or was cancelled through `token`.
+    // was cancelled through `token`, or one of the threads reading it worked
+    // on it for longer than `deadline`. That is counted in the thread's own
+    // processor time: time spent waiting for a turn on a busy machine does
+    // not count.
     std::optional<QList<RecognizedLine>> recognize(const QImage& image, std::chrono::milliseconds deadline,
-                                                   const CancellationToken* token = nullptr);
+                                                   const CancellationToken* token = nullptr,
+                                                   const Checkpoint& checkpoint = {});
 
     // A line of text found by the layout analysis, in the page's pixels, with
     // the resolution the analysis estimated around it.
@@ -75,11 +84,10 @@ public:
     bool findLines(Pix* page, int top, int bottom, std::vector<FoundLine>& lines);
 
     // The lines of one line's picture (a Leptonica image), at the picture's
-    // `resolution` (0: unknown). Used by recognize() to read a picture's lines
-    // on several threads.
+    // `resolution` (0: unknown); none when `giveUp`, asked along the way,
+    // says so. Used by recognize() to read a picture's lines on several threads.
     std::optional<QList<RecognizedLine>> recognizeLine(Pix* line, int resolution,
-                                                       std::chrono::milliseconds deadline,
-                                                       const CancellationToken* token);
+                                                       const std::function<bool()>& giveUp);
 
 private:
     explicit TextRecognizer(Mode mode);

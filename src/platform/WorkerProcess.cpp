@@ -6,7 +6,10 @@
 #include "WorkerFrame.h"
 
 #include <QCborValue>
+#include <QDir>
+#include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,6 +23,56 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
+
+// The processor time each thread of a process has used, in clock ticks, by
+// thread number; empty once the process is gone.
+std::vector<std::pair<qint64, qint64>> threadTicks(pid_t pid)
+{
+    std::vector<std::pair<qint64, qint64>> ticks;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& thread : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + QLatin1Char('/') + thread + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // The thread's name, in parentheses, may hold anything; the fields
+        // after it start with the third, and user and system time are the
+        // 14th and 15th.
+        const QByteArray line = stat.readAll();
+        const qsizetype after = line.lastIndexOf(')');
+        if (after < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(after + 1).simplified().split(' ');
+        if (fields.size() < 13)
+            continue;
+        ticks.emplace_back(thread.toLongLong(), fields[11].toLongLong() + fields[12].toLongLong());
+    }
+    return ticks;
+}
+
+// The processor time one request has cost each of the helper's threads.
+class RequestCost {
+public:
+    explicit RequestCost(pid_t pid) : pid_(pid), before_(threadTicks(pid)) {}
+
+    // The most any one thread has spent since the request was sent.
+    std::chrono::milliseconds busiestThread() const
+    {
+        static const long perSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
+        qint64 most = 0;
+        for (const auto& [thread, now] : threadTicks(pid_)) {
+            qint64 spent = now;
+            for (const auto& [earlier, then] : before_)
+                if (earlier == thread)
+                    spent -= then;
+            most = std::max(most, spent);
+        }
+        return std::chrono::milliseconds(most * 1000 / perSecond);
+    }
+
+private:
+    pid_t pid_;
+    std::vector<std::pair<qint64, qint64>> before_;
+};
 } // namespace
 
 WorkerProcess::WorkerProcess(Options options) : options_(std::move(options)) {}
@@ -114,7 +167,8 @@ bool WorkerProcess::sendAll(const QByteArray& bytes, Clock::time_point deadline)
 }
 
 WorkerProcess::ReadResult WorkerProcess::readExactly(char* into, int64_t size, Clock::time_point deadline,
-                                                     const CancellationToken* token)
+                                                     const CancellationToken* token,
+                                                     const std::function<bool()>& overLimit)
 {
     int64_t done = 0;
     while (done < size) {
@@ -122,7 +176,7 @@ WorkerProcess::ReadResult WorkerProcess::readExactly(char* into, int64_t size, C
             return ReadResult::Cancelled;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        if (left <= 0 || overLimit())
             return ReadResult::TimedOut;
         pollfd watch{socket_, POLLIN, 0};
         const int ready = ::poll(&watch, 1, int(std::min<long long>(left, 100)));
@@ -146,8 +200,14 @@ WorkerProcess::ReadResult WorkerProcess::readExactly(char* into, int64_t size, C
 WorkerProcess::Reply WorkerProcess::call(const QCborMap& request, std::chrono::milliseconds timeout,
                                          const CancellationToken* token)
 {
+    return call(request, TimeLimit{timeout, std::nullopt}, token);
+}
+
+WorkerProcess::Reply WorkerProcess::call(const QCborMap& request, const TimeLimit& limit,
+                                         const CancellationToken* token)
+{
     Reply reply;
-    const Clock::time_point deadline = Clock::now() + timeout;
+    const Clock::time_point deadline = Clock::now() + limit.wall;
     const QByteArray bytes = WorkerFrame::encode(request);
     bool sent = false;
     // A helper that ended between requests is replaced once; a failure right
@@ -173,6 +233,14 @@ WorkerProcess::Reply WorkerProcess::call(const QCborMap& request, std::chrono::m
         reply.status = Status::Failed;
         return reply;
     }
+    // Read at every look for the reply, the last one after the reply came: a
+    // request that spent more than its share fails even when it finished.
+    std::optional<RequestCost> cost;
+    if (limit.threadTime)
+        cost.emplace(pid_);
+    const std::function<bool()> overLimit = [&] {
+        return cost && cost->busiestThread() >= *limit.threadTime;
+    };
 
     auto fail = [&](ReadResult result) {
         stop();
@@ -182,13 +250,15 @@ WorkerProcess::Reply WorkerProcess::call(const QCborMap& request, std::chrono::m
         return reply;
     };
     char header[4];
-    if (const ReadResult result = readExactly(header, 4, deadline, token); result != ReadResult::Ok)
+    if (const ReadResult result = readExactly(header, 4, deadline, token, overLimit);
+        result != ReadResult::Ok)
         return fail(result);
     const uint32_t size = WorkerFrame::size(header);
     if (int64_t(size) > options_.maxReplyBytes)
         return fail(ReadResult::Closed);
     QByteArray body(qsizetype(size), Qt::Uninitialized);
-    if (const ReadResult result = readExactly(body.data(), size, deadline, token); result != ReadResult::Ok)
+    if (const ReadResult result = readExactly(body.data(), size, deadline, token, overLimit);
+        result != ReadResult::Ok)
         return fail(result);
     QCborParserError error;
     const QCborValue value = QCborValue::fromCbor(body, &error);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 
 // A helper program that serves requests one at a time over a socket, kept
@@ -46,11 +47,25 @@ public:
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;
 
+    // How long one request may run.
+    struct TimeLimit {
+        // On the wall clock.
+        std::chrono::milliseconds wall{0};
+        // When given, the processor time any one thread of the helper may
+        // spend on the request. A helper on a machine busy with other work
+        // waits for its turn at the processor, which does no work: this does
+        // not count that wait. `wall` is then only a last resort, for a helper
+        // stuck without working.
+        std::optional<std::chrono::milliseconds> threadTime;
+    };
+
     // Sends one request and waits at most `timeout` for its reply, starting
     // the helper when none runs. Throws TaskCancelled (after stopping the
     // helper) when `token` is cancelled while waiting.
     Reply call(const QCborMap& request, std::chrono::milliseconds timeout,
                const CancellationToken* token = nullptr);
+    // The same within `limit`.
+    Reply call(const QCborMap& request, const TimeLimit& limit, const CancellationToken* token = nullptr);
 
     bool isRunning() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
@@ -63,7 +78,7 @@ private:
     bool sendAll(const QByteArray& bytes, std::chrono::steady_clock::time_point deadline);
     enum class ReadResult { Ok, Closed, TimedOut, Cancelled };
     ReadResult readExactly(char* into, int64_t size, std::chrono::steady_clock::time_point deadline,
-                           const CancellationToken* token);
+                           const CancellationToken* token, const std::function<bool()>& overLimit);
 
     Options options_;
     pid_t pid_ = -1;

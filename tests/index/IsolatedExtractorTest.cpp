@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,6 +36,27 @@ FileRecord recordFor(const QString& path, FileKind kind)
 QStringList converterFolders(const QString& temporary)
 {
     return QDir(temporary).entryList({QStringLiteral("ondrel-unrtf-*")}, QDir::Dirs | QDir::System);
+}
+
+// The helper processes this process has started, by number.
+QSet<qint64> helpers()
+{
+    QSet<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+        if (line.mid(open + 1, close - open - 1) == "ondrel-extract" && fields.size() > 1 &&
+            fields[1].toLongLong() == ::getpid())
+            found.insert(entry.toLongLong());
+    }
+    return found;
 }
 
 // The number of a process that has ended.
@@ -92,6 +114,35 @@ TEST(IsolatedExtractor, AFileThatRunsTooLongFailsAndTheNextOneWorks)
     const ExtractionOutcome read = patient.extract(recordFor(scan, FileKind::Document));
     EXPECT_EQ(read.status, Status::Text);
     EXPECT_TRUE(read.text.contains(QStringLiteral("SLOW PAGE ONE")));
+}
+
+TEST(IsolatedExtractor, AHelperKeptWaitingForTheProcessorIsNotCutShort)
+{
+    // A machine busy with other work keeps a helper waiting for its turn at
+    // the processor. Here the helper is stopped outright for longer than its
+    // whole time limit, from before the request is sent; once it goes on, it
+    // reads the file.
+    TempDir dir;
+    IsolatedExtractor::Options options;
+    options.extractionTimeout = 3s;
+    IsolatedExtractor extractor(options);
+    const QString scan = dir.file(QStringLiteral("scan.pdf"));
+    Fixtures::writeScannedPdf(scan, {QStringLiteral("KEPT WAITING")});
+    const QSet<qint64> before = helpers();
+    ASSERT_EQ(extractor.extract(recordFor(scan, FileKind::Document)).status, Status::Text);
+    const QSet<qint64> started = helpers() - before;
+    ASSERT_EQ(started.size(), 1);
+    const pid_t helper = pid_t(*started.begin());
+
+    ASSERT_EQ(::kill(helper, SIGSTOP), 0);
+    std::thread resume([&] {
+        std::this_thread::sleep_for(options.extractionTimeout + 2s);
+        ::kill(helper, SIGCONT);
+    });
+    const ExtractionOutcome read = extractor.extract(recordFor(scan, FileKind::Document));
+    resume.join();
+    EXPECT_EQ(read.status, Status::Text);
+    EXPECT_TRUE(read.text.contains(QStringLiteral("KEPT WAITING")));
 }
 
 TEST(IsolatedExtractor, CancellingStopsTheWork)

@@ -1,9 +1,11 @@
-// A helper for the worker tests: echoes, crashes, hangs or floods on request.
+// A helper for the worker tests: echoes, crashes, hangs, naps, works without
+// end or floods on request.
 #include "platform/WorkerServer.h"
 
 #include <QCborMap>
 #include <QCoreApplication>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <spawn.h>
@@ -37,6 +39,21 @@ int main(int argc, char** argv)
                 char seconds[] = "300";
                 char* arguments[] = {sleep, seconds, nullptr};
                 ::posix_spawn(&child, sleep, nullptr, nullptr, arguments, environ);
+                for (;;)
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+            if (op == QLatin1String("nap")) {
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(request.value(QStringLiteral("ms")).toInteger()));
+                return request;
+            }
+            if (op == QLatin1String("spin")) {
+                // Works on a thread of its own while the one serving waits.
+                std::thread([] {
+                    static std::atomic<bool> never{false};
+                    while (!never.load(std::memory_order_relaxed)) {
+                    }
+                }).detach();
                 for (;;)
                     std::this_thread::sleep_for(std::chrono::seconds(1));
             }

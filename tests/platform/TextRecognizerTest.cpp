@@ -7,6 +7,7 @@
 
 #include <QPainter>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -165,4 +166,33 @@ TEST(TextRecognizer, ReadsPicturesOfSixteenBitsAChannel)
         EXPECT_EQ(joined(engine->recognize(image, kDeadline).value_or(QList<RecognizedLine>{})),
                   QStringLiteral("DEEP COLOUR 16"))
             << image.format();
+}
+
+TEST(TextRecognizer, ItsDeadlineCountsWorkNotWaitingForTheProcessor)
+{
+    using namespace std::chrono_literals;
+    const QImage picture = Fixtures::textPicture(QStringLiteral("WAITED ITS TURN"), QSize(600, 160));
+    TextRecognizer* engine = TextRecognizer::forCurrentThread(TextRecognizer::Mode::Accurate);
+    ASSERT_NE(engine, nullptr);
+
+    // On a busy machine a reading thread waits for its turn. Here the first
+    // one to look is held up for longer than the whole deadline, doing
+    // nothing meanwhile; the picture is still read.
+    constexpr std::chrono::milliseconds kShortDeadline = 3s;
+    std::atomic<bool> heldUp = false;
+    const auto holdUp = [&] {
+        if (!heldUp.exchange(true))
+            std::this_thread::sleep_for(kShortDeadline + 1s);
+    };
+    EXPECT_EQ(
+        joined(engine->recognize(picture, kShortDeadline, nullptr, holdUp).value_or(QList<RecognizedLine>{})),
+        QStringLiteral("WAITED ITS TURN"));
+    EXPECT_TRUE(heldUp);
+
+    // Work still counts: a millisecond of it reads no picture of text.
+    const QImage page = Fixtures::textPicture(
+        QStringLiteral("ALPHA 101\nBRAVO 202\nCHARLIE 303\nDELTA 404\nECHO 505"), QSize(700, 600));
+    EXPECT_FALSE(engine->recognize(page, 1ms));
+    EXPECT_EQ(joined(engine->recognize(picture, kDeadline).value_or(QList<RecognizedLine>{})),
+              QStringLiteral("WAITED ITS TURN"));
 }

@@ -73,6 +73,22 @@ TEST(WorkerProcess, AHangIsStoppedAtTheTimeLimitWithWhatItStarted)
     EXPECT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
 }
 
+TEST(WorkerProcess, AProcessorTimeLimitCountsWorkNotWaiting)
+{
+    WorkerProcess worker(options());
+    ASSERT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
+    const WorkerProcess::TimeLimit limit{kPatient, 300ms};
+    // A nap stands for waiting for the processor on a busy machine: however
+    // long, it does no work.
+    QCborMap nap = op("nap");
+    nap.insert(QStringLiteral("ms"), 1000);
+    EXPECT_EQ(worker.call(nap, limit).status, Status::Ok);
+    // Work counts, on whichever of the helper's threads does it.
+    EXPECT_EQ(worker.call(op("spin"), limit).status, Status::TimedOut);
+    EXPECT_FALSE(worker.isRunning());
+    EXPECT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
+}
+
 TEST(WorkerProcess, CancellingStopsTheHelper)
 {
     WorkerProcess worker(options());
