@@ -10,6 +10,37 @@ void TaskPool::start(std::function<void()> job) const
         qt_->start(std::move(job));
 }
 
+PostChannel::PostChannel(QObject* context) : link_(std::make_shared<Link>())
+{
+    link_->context = context;
+}
+
+void PostChannel::post(std::function<void()> call) const
+{
+    // Held while posting: the context cannot be closed, and so cannot go,
+    // between the test and the post.
+    std::lock_guard lock(link_->mutex);
+    if (!link_->context)
+        return;
+    QMetaObject::invokeMethod(
+        link_->context,
+        [link = link_, call = std::move(call)] {
+            {
+                std::lock_guard lock(link->mutex);
+                if (!link->context)
+                    return;
+            }
+            call();
+        },
+        Qt::QueuedConnection);
+}
+
+void PostChannel::close() const
+{
+    std::lock_guard lock(link_->mutex);
+    link_->context = nullptr;
+}
+
 namespace TaskPools {
 
 namespace {

@@ -218,6 +218,28 @@ void postTo(QObject* context, Call call)
         QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
 }
 
+// The way back to `context` for threads its owner does not wait for as it
+// goes (a transcriber's, a capture's, a job that hands them on): a call
+// posted from any of them runs on the context's thread, in the order that
+// thread posted, until the owner closes the channel. From the close on,
+// nothing posted reaches the context, not even a call posted before and still
+// queued. Copies share one channel.
+class PostChannel {
+public:
+    explicit PostChannel(QObject* context);
+    // Any thread.
+    void post(std::function<void()> call) const;
+    // The context's thread, at the latest as its owner goes.
+    void close() const;
+
+private:
+    struct Link {
+        std::mutex mutex;
+        QObject* context = nullptr;
+    };
+    std::shared_ptr<Link> link_;
+};
+
 // The jobs a model started that must end before it goes: their work may use
 // what the model was handed by reference (a store, a client), which may go
 // right after the model. Destroying the group waits for every one of them.

@@ -178,3 +178,57 @@ TEST(BackgroundTaskTest, AGroupWaitsForItsJobsAndTheirPostsKeepTheirOrder)
     EXPECT_EQ(posted, QList<int>({0, 1, 2}));
     EXPECT_TRUE(doneRan);
 }
+
+TEST(BackgroundTaskTest, AChannelDeliversEachThreadsPostsInOrderUntilItIsClosed)
+{
+    QObject model;
+    PostChannel channel(&model);
+    QList<int> first;
+    QList<int> second;
+    std::thread one([channel, &first] {
+        for (int i = 0; i < 50; ++i)
+            channel.post([&first, i] { first.append(i); });
+    });
+    std::thread two([channel, &second] {
+        for (int i = 0; i < 50; ++i)
+            channel.post([&second, i] { second.append(i); });
+    });
+    one.join();
+    two.join();
+    deliverPosted();
+    QList<int> expected;
+    for (int i = 0; i < 50; ++i)
+        expected.append(i);
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
+
+    // Closed with a call still queued and another posted after: neither lands.
+    bool ran = false;
+    std::thread([channel, &ran] { channel.post([&ran] { ran = true; }); }).join();
+    channel.close();
+    channel.post([&ran] { ran = true; });
+    deliverPosted();
+    EXPECT_FALSE(ran);
+}
+
+TEST(BackgroundTaskTest, AChannelClosedAsItsContextGoesTakesNoMorePosts)
+{
+    auto model = std::make_unique<QObject>();
+    PostChannel channel(model.get());
+    std::atomic_bool stop = false;
+    std::atomic_int posts = 0;
+    std::thread poster([channel, &stop, &posts] {
+        while (!stop) {
+            channel.post([] {});
+            ++posts;
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return posts > 100; }));
+    channel.close();
+    model.reset();
+    const int after = posts;
+    ASSERT_TRUE(waitUntil([&] { return posts > after + 100; }));
+    stop = true;
+    poster.join();
+    deliverPosted();
+}

@@ -1,6 +1,5 @@
 #include "MeetingSession.h"
 
-#include "MeetingsModel.h"
 #include "retrieval/DateTexts.h"
 
 #include "claude/ClaudeClient.h"
@@ -58,17 +57,17 @@ QString MeetingSession::saveErrorText(const QString& description)
     return QStringLiteral("Couldn't save this meeting: ") + description;
 }
 
-std::shared_ptr<MeetingSession> MeetingSession::create(const Meeting& meeting, MeetingsModel* owner,
+std::shared_ptr<MeetingSession> MeetingSession::create(const Meeting& meeting, Host host,
                                                        const Services& services, NoteEnhancer enhancer,
                                                        LiveAnswerer answerer)
 {
     return std::shared_ptr<MeetingSession>(
-        new MeetingSession(meeting, owner, services, std::move(enhancer), std::move(answerer)));
+        new MeetingSession(meeting, std::move(host), services, std::move(enhancer), std::move(answerer)));
 }
 
-MeetingSession::MeetingSession(const Meeting& meeting, MeetingsModel* owner, const Services& services,
+MeetingSession::MeetingSession(const Meeting& meeting, Host host, const Services& services,
                                NoteEnhancer enhancer, LiveAnswerer answerer)
-    : meeting_(meeting), owner_(owner), services_(services), enhancer_(std::move(enhancer)),
+    : meeting_(meeting), host_(std::move(host)), services_(services), enhancer_(std::move(enhancer)),
       answerer_(std::move(answerer))
 {
     saveTimer_.setSingleShot(true);
@@ -77,7 +76,7 @@ MeetingSession::MeetingSession(const Meeting& meeting, MeetingsModel* owner, con
     saveTimer_.setInterval(saveDelayMs);
     connect(&saveTimer_, &QTimer::timeout, this, &MeetingSession::saveNow);
 
-    if (owner) {
+    if (this->host()) {
         try {
             segments_ = services_.store.segments(meeting_.id);
         } catch (const UserError& error) {
@@ -130,7 +129,7 @@ void MeetingSession::setTab(Tab tab)
 bool MeetingSession::isRecording() const
 {
     // Once its owner is gone a session follows no recording; the recorder may be gone too.
-    return owner_ && services_.recorder.meetingID() == meeting_.id &&
+    return host() && services_.recorder.meetingID() == meeting_.id &&
            services_.recorder.state() != MeetingRecorder::State::Idle;
 }
 
@@ -181,7 +180,7 @@ void MeetingSession::scheduleSave()
 
 bool MeetingSession::write()
 {
-    if (!owner_)
+    if (!host())
         return false;
     try {
         services_.store.update(meeting_);
@@ -198,16 +197,16 @@ bool MeetingSession::write()
 void MeetingSession::saveNow()
 {
     saveTimer_.stop();
-    MeetingsModel* owner = owner_.data();
-    if (!owner)
+    const Host* host = this->host();
+    if (!host)
         return;
     write();
-    owner->replaceInList(meeting_);
+    host->replaceInList(meeting_);
 }
 
 void MeetingSession::reindex()
 {
-    if (!owner_)
+    if (!host())
         return;
     try {
         services_.store.reindex(meeting_);
@@ -225,9 +224,9 @@ void MeetingSession::recordingStarted(const QDateTime& at)
     if (segments_.isEmpty()) {
         meeting_.started = at;
         notifyMeeting();
-        if (MeetingsModel* owner = owner_.data()) {
+        if (const Host* host = this->host()) {
             write();
-            owner->replaceInList(meeting_);
+            host->replaceInList(meeting_);
         }
     }
     setTab(Tab::Transcript);
@@ -242,7 +241,7 @@ void MeetingSession::finish(WriteUp writeUp, std::function<void()> done, std::op
     const bool owed = writeUp != WriteUp::Skip && (!segments_.isEmpty() || !meeting_.userNotes.isEmpty());
     // Only a stored end finishes the recording: a meeting whose end could
     // not be written stays unfinished, and the next start closes it.
-    if (owner_ && !saveError_) {
+    if (host() && !saveError_) {
         try {
             services_.store.recordingFinished(meeting_.id, owed);
         } catch (const UserError& error) {
@@ -268,14 +267,14 @@ void MeetingSession::enhance(std::function<void()> done)
     setEnhancing(true);
     setEnhanceError(std::nullopt);
     saveNow();
-    MeetingsModel* owner = owner_.data();
-    if (!owner) {
+    const Host* host = this->host();
+    if (!host) {
         setEnhancing(false);
         finished(done);
         return;
     }
     auto notes = std::make_shared<std::optional<EnhancedNotes>>();
-    owner->runJob(
+    host->runJob(
         [enhancer = enhancer_, meeting = meeting_, segments = segments_, notes](const CancellationToken& token) {
             *notes = enhancer.enhance(meeting, segments, token);
         },
@@ -312,7 +311,7 @@ void MeetingSession::applyNotes(const EnhancedNotes& notes, const QDateTime& at)
 
 void MeetingSession::settleWriteUp()
 {
-    if (!owner_)
+    if (!host())
         return;
     try {
         services_.store.writeUpSettled(meeting_.id);
@@ -331,9 +330,9 @@ void MeetingSession::adoptNotes(const EnhancedNotes& notes, const QDateTime& at)
 void MeetingSession::deliverNotes(const EnhancedNotes& notes)
 {
     const QDateTime at = QDateTime::currentDateTimeUtc();
-    MeetingsModel* owner = owner_.data();
-    MeetingSession* open = owner ? owner->session(meeting_.id) : nullptr;
-    if (!owner || open == this) {
+    const Host* host = this->host();
+    MeetingSession* open = host ? host->openSession(meeting_.id) : nullptr;
+    if (!host || open == this) {
         applyNotes(notes, at);
         return;
     }
@@ -367,8 +366,8 @@ void MeetingSession::failWriteUp(const std::optional<QString>& failure)
         return;
     // A meeting finished in the background has a session nobody shows: the
     // failure goes to the one that shows the meeting, else to the log.
-    MeetingsModel* owner = owner_.data();
-    MeetingSession* open = owner ? owner->session(meeting_.id) : nullptr;
+    const Host* host = this->host();
+    MeetingSession* open = host ? host->openSession(meeting_.id) : nullptr;
     if (open == this)
         return;
     if (open)
@@ -408,7 +407,7 @@ void MeetingSession::receive(const TranscriptSegment& segment)
     emit segmentsChanged();
     emit markdownChanged();
 
-    if (!owner_ || !services_.settings.liveAnswersEnabled() || !answerer_.client().hasAPIKey())
+    if (!host() || !services_.settings.liveAnswersEnabled() || !answerer_.client().hasAPIKey())
         return;
 
     const std::optional<QString> question = TranscriptHeuristics::question(segment.text);
@@ -439,8 +438,8 @@ void MeetingSession::drainQuestions()
 
 void MeetingSession::answerNext()
 {
-    MeetingsModel* owner = owner_.data();
-    if (questionQueue_.isEmpty() || !owner) {
+    const Host* host = this->host();
+    if (questionQueue_.isEmpty() || !host) {
         // Without the model there is nothing left to ask with.
         questionQueue_.clear();
         setAnswering(std::nullopt);
@@ -449,7 +448,7 @@ void MeetingSession::answerNext()
     const QString question = questionQueue_.takeFirst();
     setAnswering(question);
     auto answer = std::make_shared<std::optional<LiveAnswer>>();
-    owner->runJob(
+    host->runJob(
         [answerer = answerer_, question, meetingID = meeting_.id, answer](const CancellationToken& token) {
             *answer = answerer.answer(question, meetingID, token);
         },
@@ -466,14 +465,14 @@ void MeetingSession::keepAnswer(const LiveAnswer& answer)
     answers_.append(answer);
     emit answerAppended(int(answers_.size() - 1));
     emit answersChanged();
-    MeetingsModel* owner = owner_.data();
-    if (!owner)
+    const Host* host = this->host();
+    if (!host)
         return;
     // As the recording's lines are: one that fails stays shown, is said in
     // the recording's warning and is stored again at the stop.
     services_.recorder.storeAnswer(answer);
     // The meeting may have been left and opened again while this was answered.
-    if (MeetingSession* open = owner->session(meeting_.id); open && open != this)
+    if (MeetingSession* open = host->openSession(meeting_.id); open && open != this)
         open->adoptAnswer(answer);
 }
 

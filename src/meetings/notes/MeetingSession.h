@@ -7,6 +7,8 @@
 #include "retrieval/Meeting.h"
 #include "retrieval/TranscriptSegment.h"
 
+#include "platform/Cancellation.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +26,6 @@
 class AppSettings;
 class MeetingRecorder;
 class MeetingStore;
-class MeetingsModel;
 
 // One open meeting: the meeting as the user edits it, its transcript and live
 // answers, the tab the detail screen shows, the debounced saving of edits,
@@ -32,13 +34,13 @@ class MeetingsModel;
 // every stored transcript line reaches it; it picks out questions, drops the
 // ones asked shortly before and answers the rest one at a time.
 //
-// Made by `MeetingsModel` and always held by a shared pointer: a write-up or
-// a drain of live questions that is still running keeps a session alive after
-// the model dropped it. It is handed the store, the recorder and the
+// Made by the meetings model and always held by a shared pointer: a write-up
+// or a drain of live questions that is still running keeps a session alive
+// after the model dropped it. It is handed the store, the recorder and the
 // settings it reads, and asks Claude through its enhancer's and answerer's
-// client; its owner, held weakly, runs its jobs and tells which session shows
-// the meeting. Once the owner is gone it writes nothing and starts no more
-// work. Main thread only.
+// client; its host runs its jobs, lists its saved meeting and tells which
+// session shows the meeting. Once the host's owner is gone it writes nothing
+// and starts no more work. Main thread only.
 class MeetingSession : public QObject, public std::enable_shared_from_this<MeetingSession> {
     Q_OBJECT
     QML_ANONYMOUS
@@ -97,13 +99,30 @@ public:
         AppSettings& settings;
     };
 
-    // The session of `meeting` owned by `owner`, its transcript and answers
-    // read from the store (a failed read gives an empty list), on the notes
-    // tab when it has written notes or no transcript, else on the transcript
-    // tab.
-    static std::shared_ptr<MeetingSession> create(const Meeting& meeting, MeetingsModel* owner,
-                                                  const Services& services, NoteEnhancer enhancer,
-                                                  LiveAnswerer answerer);
+    // What a session does through the model that keeps it. Each call is made
+    // only while `owner` exists; once it is gone none is, and the session
+    // writes nothing more.
+    struct Host {
+        using Job = std::function<void(const CancellationToken&)>;
+        // Gets the job's failure, or none; on the main thread.
+        using JobDone = std::function<void(std::exception_ptr)>;
+
+        QPointer<QObject> owner;
+        // Runs a Claude request or a retrieval off the main thread. The owner
+        // waits for it as it goes, since it uses what the owner was handed.
+        std::function<void(Job work, JobDone done)> runJob;
+        // Shows a saved meeting in place of its listed entry.
+        std::function<void(const Meeting& meeting)> replaceInList;
+        // The session open on this meeting, if any.
+        std::function<MeetingSession*(const QString& meetingID)> openSession;
+    };
+
+    // The session of `meeting` kept by `host`'s owner, its transcript and
+    // answers read from the store (a failed read gives an empty list), on the
+    // notes tab when it has written notes or no transcript, else on the
+    // transcript tab.
+    static std::shared_ptr<MeetingSession> create(const Meeting& meeting, Host host, const Services& services,
+                                                  NoteEnhancer enhancer, LiveAnswerer answerer);
     ~MeetingSession() override;
 
     // MARK: The meeting
@@ -141,7 +160,8 @@ public:
     const QStringList& questionQueue() const { return questionQueue_; }
     const QStringList& recentQuestions() const { return recentQuestions_; }
 
-    MeetingsModel* owner() const { return owner_.data(); }
+    // The model that keeps this session; none once it is gone.
+    QObject* owner() const { return host_.owner.data(); }
     const NoteEnhancer& enhancer() const { return enhancer_; }
     const LiveAnswerer& answerer() const { return answerer_; }
 
@@ -214,8 +234,11 @@ signals:
     void saved();
 
 private:
-    MeetingSession(const Meeting& meeting, MeetingsModel* owner, const Services& services, NoteEnhancer enhancer,
+    MeetingSession(const Meeting& meeting, Host host, const Services& services, NoteEnhancer enhancer,
                    LiveAnswerer answerer);
+
+    // The host while its owner exists, else none.
+    const Host* host() const { return host_.owner ? &host_ : nullptr; }
 
     void setEnhancing(bool value);
     void setAnswering(const std::optional<QString>& question);
@@ -245,7 +268,7 @@ private:
     std::optional<QString> enhanceError_;
     std::optional<QString> saveError_;
     Tab tab_ = Tab::Notes;
-    QPointer<MeetingsModel> owner_;
+    Host host_;
     Services services_;
     NoteEnhancer enhancer_;
     LiveAnswerer answerer_;

@@ -128,7 +128,17 @@ MeetingSession* MeetingsModel::session(const QString& meetingID) const
 std::shared_ptr<MeetingSession> MeetingsModel::makeSession(const Meeting& meeting)
 {
     const QString model = settings_.smartModel();
-    return MeetingSession::create(meeting, this, {store_, recorder_, settings_}, NoteEnhancer(claude_, model),
+    // The session calls these only while this model exists.
+    MeetingSession::Host host{
+        this,
+        [this](MeetingSession::Host::Job work, MeetingSession::Host::JobDone done) {
+            runJob(std::move(work), std::move(done));
+        },
+        [this](const Meeting& saved) { replaceInList(saved); },
+        [this](const QString& meetingID) { return session(meetingID); },
+    };
+    return MeetingSession::create(meeting, std::move(host), {store_, recorder_, settings_},
+                                  NoteEnhancer(claude_, model),
                                   LiveAnswerer(claude_, model, LibraryRetriever(index_, store_)));
 }
 
@@ -374,8 +384,7 @@ void MeetingsModel::onSegmentHandler(const TranscriptSegment& segment)
         session_->receive(segment);
 }
 
-void MeetingsModel::runJob(std::function<void(const CancellationToken&)> work,
-                           std::function<void(std::exception_ptr)> done)
+void MeetingsModel::runJob(MeetingSession::Host::Job work, MeetingSession::Host::JobDone done)
 {
     const CancellationToken token = jobsToken_;
     // The application object outlives every model: the outcome always

@@ -130,12 +130,6 @@ public:
     // Each line the recorder stored: a line of the open meeting goes to its session.
     void onSegmentHandler(const TranscriptSegment& segment);
 
-    // Runs `work` on the lengthy pool; `done` gets its outcome on the main
-    // thread unless the model is gone by then. Sessions run their Claude
-    // requests and retrievals here.
-    void runJob(std::function<void(const CancellationToken&)> work,
-                std::function<void(std::exception_ptr)> done);
-
 signals:
     // Any change of the list; a saved meeting put in place of its entry also
     // tells its row first, so that a view can redraw that row alone.
@@ -146,6 +140,10 @@ signals:
     void errorChanged();
 
 private:
+    // Runs `work` on the lengthy pool; `done` gets its outcome on the main
+    // thread, also once the model is gone. Sessions run their Claude requests
+    // and retrievals here.
+    void runJob(MeetingSession::Host::Job work, MeetingSession::Host::JobDone done);
     void setError(const QString& error);
     MeetingSession* sessionObject() const { return session_.get(); }
     void openSelected();

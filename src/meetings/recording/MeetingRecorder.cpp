@@ -11,12 +11,9 @@
 
 #include "platform/SpeechDecoder.h"
 
-#include <QMetaObject>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
@@ -43,19 +40,6 @@ void captureCallback(AudioBuffer&& buffer, LevelMeter& meter, StreamTranscriber&
     transcriber.append(std::move(buffer));
 }
 
-// The recorder's own threads for the slow steps, so that they never wait
-// behind other work of the application.
-QThreadPool& recordingPool()
-{
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(2);
-        made->setObjectName(QStringLiteral("Ondrel recording"));
-        return made;
-    }();
-    return *pool;
-}
-
 QString describe(const std::exception& error)
 {
     if (const auto* userError = dynamic_cast<const UserError*>(&error))
@@ -64,28 +48,6 @@ QString describe(const std::exception& error)
 }
 
 } // namespace
-
-// The way back to the recorder from other threads. The recorder clears it as
-// it goes, so work posted later is dropped; work posted before runs only
-// while the recorder still exists (queued calls die with their receiver).
-struct MeetingRecorder::Relay : std::enable_shared_from_this<Relay> {
-    std::mutex mutex;
-    MeetingRecorder* recorder = nullptr;
-
-    void post(std::function<void(MeetingRecorder&)> work)
-    {
-        std::lock_guard lock(mutex);
-        if (!recorder)
-            return;
-        QMetaObject::invokeMethod(
-            recorder,
-            [self = shared_from_this(), work = std::move(work)] {
-                if (self->recorder)
-                    work(*self->recorder);
-            },
-            Qt::QueuedConnection);
-    }
-};
 
 // What a start made off the main thread. Dropped unused, it stops the
 // captures first and then the transcribers, which join their threads.
@@ -168,10 +130,9 @@ MeetingRecorder::MeetingRecorder(MeetingStore& meetings, QObject* parent)
 {}
 
 MeetingRecorder::MeetingRecorder(MeetingStore& meetings, Options options, QObject* parent)
-    : QObject(parent), meetings_(meetings), options_(std::move(options)), relay_(std::make_shared<Relay>()),
+    : QObject(parent), meetings_(meetings), options_(std::move(options)), channel_(this),
       micMeter_(std::make_shared<LevelMeter>()), systemMeter_(std::make_shared<LevelMeter>())
 {
-    relay_->recorder = this;
     meterTimer_.setInterval(kLevelTick);
     meterTimer_.setTimerType(Qt::PreciseTimer);
     connect(&meterTimer_, &QTimer::timeout, this,
@@ -183,10 +144,11 @@ MeetingRecorder::MeetingRecorder(MeetingStore& meetings, Options options, QObjec
 
 MeetingRecorder::~MeetingRecorder()
 {
-    {
-        std::lock_guard lock(relay_->mutex);
-        relay_->recorder = nullptr;
-    }
+    // What a start or a stop still under way reports is dropped, and so is
+    // what the transcribers and captures it holds report as they end.
+    preparing_.cancel();
+    finishing_.cancel();
+    channel_.close();
     // Nothing feeds the transcribers once the captures stop; dropping the
     // transcribers then stops and joins their threads.
     if (mic_)
@@ -265,75 +227,92 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
     setState(State::Preparing, checkingMicrophoneMessage());
 
     // Opening the sound server and loading the recognisers take a while; the
-    // recognisers are made one after the other.
-    recordingPool().start([relay = relay_, locale, folder = options_.modelFolder, micMeter = micMeter_,
-                           systemMeter = systemMeter_, done = std::move(done)]() mutable {
-        if (!MicrophoneCapture::accessAllowed()) {
-            relay->post([done](MeetingRecorder& recorder) {
-                recorder.setWarning(AudioCaptureError::microphoneDenied().errorDescription());
-                recorder.setState(State::Idle);
-                if (done)
-                    done();
-            });
-            return;
-        }
-        relay->post([](MeetingRecorder& recorder) {
-            recorder.setState(State::Preparing, preparingTranscriptionMessage());
-        });
+    // recognisers are made one after the other. The job mostly waits, so it
+    // runs where it takes nothing from the short reads every screen makes.
+    // The calls that it, the transcribers and the captures post through the
+    // channel name the recorder: the channel runs them only while it exists.
+    preparing_.cancel();
+    preparing_ = runInBackground(
+        this,
+        [this, channel = channel_, locale, folder = options_.modelFolder, micMeter = micMeter_,
+         systemMeter = systemMeter_](const CancellationToken&) {
+            Preparation preparation;
+            if (!MicrophoneCapture::accessAllowed()) {
+                preparation.denied = true;
+                return preparation;
+            }
+            channel.post([this] { setState(State::Preparing, preparingTranscriptionMessage()); });
 
-        auto prepared = std::make_shared<Prepared>();
-        QString failure;
-        try {
-            const QString transcribed = StreamTranscriber::prepareModel(locale, folder);
-            const auto updates = [relay](const TranscriptUpdate& update) {
-                relay->post([update](MeetingRecorder& recorder) { recorder.handle(update); });
-            };
-            const auto losses = [relay](const void* capture) {
-                return [relay, capture](const AudioCaptureError& error) {
-                    relay->post([capture, text = error.errorDescription()](MeetingRecorder& recorder) {
-                        recorder.captureLost(capture, text);
-                    });
-                };
-            };
-            prepared->me = std::make_shared<StreamTranscriber>(Speaker::Me, folder);
-            prepared->me->start(transcribed, updates);
-            prepared->them = std::make_shared<StreamTranscriber>(Speaker::Them, folder);
-            prepared->them->start(transcribed, updates);
-
-            auto mic = std::make_shared<MicrophoneCapture>();
-            mic->start(
-                [meter = micMeter, transcriber = prepared->me](AudioBuffer&& buffer) {
-                    captureCallback(std::move(buffer), *meter, *transcriber);
-                },
-                losses(mic.get()));
-            prepared->mic = mic;
-
-            auto system = std::make_shared<SystemAudioCapture>();
+            auto prepared = std::make_shared<Prepared>();
             try {
-                system->start(
-                    [meter = systemMeter, transcriber = prepared->them](AudioBuffer&& buffer) {
+                const QString transcribed = StreamTranscriber::prepareModel(locale, folder);
+                const auto updates = [this, channel](const TranscriptUpdate& update) {
+                    channel.post([this, update] { handle(update); });
+                };
+                const auto losses = [this, channel](const void* capture) {
+                    return [this, channel, capture](const AudioCaptureError& error) {
+                        channel.post(
+                            [this, capture, text = error.errorDescription()] { captureLost(capture, text); });
+                    };
+                };
+                prepared->me = std::make_shared<StreamTranscriber>(Speaker::Me, folder);
+                prepared->me->start(transcribed, updates);
+                prepared->them = std::make_shared<StreamTranscriber>(Speaker::Them, folder);
+                prepared->them->start(transcribed, updates);
+
+                auto mic = std::make_shared<MicrophoneCapture>();
+                mic->start(
+                    [meter = micMeter, transcriber = prepared->me](AudioBuffer&& buffer) {
                         captureCallback(std::move(buffer), *meter, *transcriber);
                     },
-                    losses(system.get()));
-                prepared->system = system;
-            } catch (const std::exception&) {
-                // The recording goes on with the microphone alone; the
-                // microphone-only warning says so once it starts.
+                    losses(mic.get()));
+                prepared->mic = mic;
+
+                auto system = std::make_shared<SystemAudioCapture>();
+                try {
+                    system->start(
+                        [meter = systemMeter, transcriber = prepared->them](AudioBuffer&& buffer) {
+                            captureCallback(std::move(buffer), *meter, *transcriber);
+                        },
+                        losses(system.get()));
+                    prepared->system = system;
+                } catch (const std::exception&) {
+                    // The recording goes on with the microphone alone; the
+                    // microphone-only warning says so once it starts.
+                }
+            } catch (const std::exception& error) {
+                preparation.failure = describe(error);
+                // Dropped here, off the main thread: captures stop, transcribers join.
+                prepared.reset();
             }
-        } catch (const std::exception& error) {
-            failure = describe(error);
-            // Dropped here, off the main thread: captures stop, transcribers join.
-            prepared.reset();
-        }
-        relay->post([prepared, failure, done](MeetingRecorder& recorder) {
-            recorder.preparationEnded(prepared, failure, done);
-        });
-    });
+            preparation.prepared = std::move(prepared);
+            return preparation;
+        },
+        [this, done = std::move(done)](TaskOutcome<Preparation>& outcome) {
+            preparationEnded(outcome, done);
+        },
+        TaskPools::lengthy());
 }
 
-void MeetingRecorder::preparationEnded(std::shared_ptr<Prepared> prepared, const QString& failure,
-                                       std::function<void()> done)
+void MeetingRecorder::preparationEnded(TaskOutcome<Preparation>& outcome, const std::function<void()>& done)
 {
+    std::shared_ptr<Prepared> prepared;
+    QString failure;
+    try {
+        Preparation& preparation = outcome.get();
+        if (preparation.denied) {
+            // Nothing was made, so nothing is reset.
+            setWarning(AudioCaptureError::microphoneDenied().errorDescription());
+            setState(State::Idle);
+            if (done)
+                done();
+            return;
+        }
+        prepared = std::move(preparation.prepared);
+        failure = preparation.failure;
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
     if (!prepared) {
         setWarning(failure);
         reset();
@@ -566,25 +545,29 @@ void MeetingRecorder::finishRecording(std::function<void()> done)
     // Results the transcribers report while they drain are queued before the
     // end of this job, so they are all handled before the lines held back are
     // stored and the recorder goes idle.
-    recordingPool().start([relay = relay_, mic = mic_, system = system_, me = micTranscriber_,
-                           them = systemTranscriber_, done = std::move(done)]() mutable {
-        if (mic)
-            mic->stop();
-        if (system)
-            system->stop();
-        if (me)
-            me->finish();
-        if (them)
-            them->finish();
-        relay->post([done](MeetingRecorder& recorder) {
-            recorder.releaseHeld(true);
-            recorder.storeUnsaved();
-            recorder.reset();
-            recorder.setState(State::Idle);
+    finishing_.cancel();
+    finishing_ = runInBackground(
+        this,
+        [mic = mic_, system = system_, me = micTranscriber_,
+         them = systemTranscriber_](const CancellationToken&) {
+            if (mic)
+                mic->stop();
+            if (system)
+                system->stop();
+            if (me)
+                me->finish();
+            if (them)
+                them->finish();
+        },
+        [this, done = std::move(done)](TaskOutcome<std::monostate>&) {
+            releaseHeld(true);
+            storeUnsaved();
+            reset();
+            setState(State::Idle);
             if (done)
                 done();
-        });
-    });
+        },
+        TaskPools::lengthy());
 }
 
 void MeetingRecorder::reset()

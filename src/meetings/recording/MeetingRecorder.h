@@ -4,6 +4,8 @@
 #include "retrieval/LiveAnswer.h"
 #include "retrieval/TranscriptSegment.h"
 
+#include "platform/BackgroundTask.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -136,8 +138,14 @@ signals:
     void segmentStored(const TranscriptSegment& segment);
 
 private:
-    struct Relay;
     struct Prepared;
+    // What the start's job made: refused, failed (`failure` says why) or
+    // ready to record.
+    struct Preparation {
+        bool denied = false;
+        std::shared_ptr<Prepared> prepared;
+        QString failure;
+    };
     // What a recording stores as it goes.
     using Storable = std::variant<TranscriptSegment, LiveAnswer>;
     struct Held {
@@ -150,8 +158,7 @@ private:
     void setCapturingSystemAudio(bool capturing);
     void setLevels(float mic, float system);
 
-    void preparationEnded(std::shared_ptr<Prepared> prepared, const QString& failure,
-                          std::function<void()> done);
+    void preparationEnded(TaskOutcome<Preparation>& outcome, const std::function<void()>& done);
     void emitLine(TranscriptSegment line);
     // Stores a line (giving its row id) or an answer; throws the store's error.
     int64_t write(const Storable& item);
@@ -175,7 +182,12 @@ private:
 
     MeetingStore& meetings_;
     const Options options_;
-    std::shared_ptr<Relay> relay_;
+    // The way back for the transcribers' and the captures' threads, and for
+    // the start's job as it goes; closed as the recorder goes.
+    PostChannel channel_;
+    // The start's and the stop's jobs.
+    TaskHandle preparing_;
+    TaskHandle finishing_;
 
     State state_ = State::Idle;
     QString message_;
