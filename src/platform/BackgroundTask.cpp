@@ -2,12 +2,23 @@
 
 #include "UtilityThreadPool.h"
 
+#include <QCoreApplication>
+
 void TaskPool::start(std::function<void()> job) const
 {
     if (utility_)
         utility_->start(std::move(job));
     else
         qt_->start(std::move(job));
+}
+
+QObject* detail::mailboxOf(QObject* context)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (context && application && context->thread() == application->thread())
+        return application;
+    // A context on a thread of its own has an owner that waits for its jobs.
+    return context;
 }
 
 PostChannel::PostChannel(QObject* context) : link_(std::make_shared<Link>())

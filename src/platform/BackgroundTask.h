@@ -140,15 +140,23 @@ private:
     int running_ = 0;
 };
 
+// Where the outcome of a job for `context` is posted: an object of the same
+// thread that outlives it (the application, for the GUI thread's models).
+// The context itself could go between the job's look at it and the post,
+// and a post to a freed object is read inside Qt; the guard is then tested
+// again on the context's own thread, where it cannot change underfoot.
+QObject* mailboxOf(QObject* context);
+
 template <typename Work, typename Done>
 void launch(const CancellationToken& token, QObject* context, Work work, Done done, const TaskPool& pool,
             std::shared_ptr<JobCount> count)
 {
     using Value = TaskValueOf<Work>;
     QPointer<QObject> guard(context);
+    QObject* const mailbox = mailboxOf(context);
     if (count)
         count->add();
-    auto job = [token, guard, count, work = std::optional<Work>(std::move(work)),
+    auto job = [token, guard, mailbox, count, work = std::optional<Work>(std::move(work)),
                 done = std::optional<Done>(std::move(done))]() mutable {
         // The job counts as ended only once it holds nothing more: whoever
         // waits for it may then let go of what the job used.
@@ -182,7 +190,7 @@ void launch(const CancellationToken& token, QObject* context, Work work, Done do
             return;
         }
         QMetaObject::invokeMethod(
-            guard.data(),
+            mailbox,
             [token, guard, done = std::move(*done), outcome = std::move(outcome)]() mutable {
                 if (token.isCancelled() || !guard)
                     return;
