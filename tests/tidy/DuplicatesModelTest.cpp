@@ -376,7 +376,8 @@ TEST_F(DuplicatesTrashTest, ASimilarPhotoStaysWhenItsKeptPictureChangedSinceTheS
 }
 
 // Stands in for the user's other programs: acts on the files once, at the
-// moment the checked files come back to the model for their move.
+// moment the checked files come back to the GUI thread for their move (the
+// outcomes of background work are posted through the application).
 class AfterTheCheck : public QObject {
 public:
     explicit AfterTheCheck(std::function<void()> act) : act_(std::move(act)) {}
@@ -384,7 +385,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MetaCall && act_) {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall && act_) {
             act_();
             act_ = nullptr;
         }
@@ -416,9 +417,9 @@ TEST_F(DuplicatesTrashTest, AFileOrKeeperThatChangesAfterTheCheckIsLeftInPlace)
         ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
         copy.write("changed");
     });
-    model.installEventFilter(&others);
+    QCoreApplication::instance()->installEventFilter(&others);
     EXPECT_EQ(moveToTrash(), std::make_pair(1, 2));
-    model.removeEventFilter(&others);
+    QCoreApplication::instance()->removeEventFilter(&others);
     EXPECT_EQ(trashed(), QStringList{QStringLiteral("one copy.bin")});
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("b/two copy.bin"))));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("b/three copy.bin"))));
