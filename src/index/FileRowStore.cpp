@@ -4,6 +4,8 @@
 #include "PassageStore.h"
 #include "StoreSQL.h"
 
+#include "platform/NativePath.h"
+
 #include <QDateTime>
 #include <QDir>
 
@@ -410,15 +412,6 @@ QStringList FileRowStore::storedRoots() const
 }
 
 namespace {
-// Whether `path` is `folder` or lies below it, both cleaned: at a "/"
-// boundary, which no byte of a name that is no text (NativePath) can fake.
-bool atOrBelow(const QString& path, const QString& folder)
-{
-    if (path == folder)
-        return true;
-    return path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
-}
-
 QString cleanedFolder(const QString& path)
 {
     return path.isEmpty() ? path : QDir::cleanPath(path);
@@ -437,11 +430,11 @@ int64_t FileRowStore::removeOutside(const QStringList& folders)
         for (const QString& root : storedRoots()) {
             const QString clean = cleanedFolder(root);
             if (std::any_of(listed.begin(), listed.end(),
-                            [&](const QString& folder) { return atOrBelow(clean, folder); }))
+                            [&](const QString& folder) { return NativePath::isWithin(clean, folder); }))
                 continue;
             QStringList inside;
             for (const QString& folder : listed)
-                if (atOrBelow(folder, clean))
+                if (NativePath::isWithin(folder, clean))
                     inside.append(folder);
             count += removeIDs(rootRows(root, inside));
         }

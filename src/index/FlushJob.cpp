@@ -42,12 +42,6 @@ std::optional<QString> rootOf(const QString& path, const QStringList& roots)
     return std::nullopt;
 }
 
-bool isWithin(const QString& path, const QString& folder)
-{
-    return path == folder ||
-           path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
-}
-
 // lstat: a dangling link still exists as an item.
 bool itemExists(const QString& path)
 {
@@ -156,7 +150,7 @@ void FlushJob::apply(const ChangeQueue::Batch& batch, const QStringList& roots,
             continue;
         }
         if (!root || std::any_of(rescanned.begin(), rescanned.end(),
-                                 [&](const QString& done) { return isWithin(folder, done); }))
+                                 [&](const QString& done) { return NativePath::isWithin(folder, done); }))
             continue;
         try {
             if (isFolder(folder))
@@ -186,7 +180,7 @@ void FlushJob::apply(const ChangeQueue::Batch& batch, const QStringList& roots,
             if (rescanNext.contains(*root))
                 continue;
             if (std::any_of(rescanned.begin(), rescanned.end(),
-                            [&](const QString& done) { return isWithin(path, done); }))
+                            [&](const QString& done) { return NativePath::isWithin(path, done); }))
                 continue;
             if (!itemExists(path)) {
                 // Gone: it may have been a file or a folder.

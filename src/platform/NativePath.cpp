@@ -142,3 +142,10 @@ QString NativePath::fromFileUrl(const QUrl& url)
         return url.toLocalFile();
     return fromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
+
+bool NativePath::isWithin(const QString& path, const QString& folder)
+{
+    if (path == folder)
+        return true;
+    return path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}

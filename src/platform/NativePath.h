@@ -24,6 +24,11 @@ inline QString fromNative(const QByteArray& bytes)
     return fromNative(bytes.constData(), std::size_t(bytes.size()));
 }
 
+// Whether `path` is `folder` or lies below it, both in this form and cleaned:
+// compared at a "/" boundary ("/a/b2" is not inside "/a/b"), which no byte of
+// a name that is no text can fake.
+bool isWithin(const QString& path, const QString& folder);
+
 // Whether the path holds bytes that are no text.
 bool hasRawBytes(const QString& path);
 // The text to show for a path or name: each byte that is no text is U+FFFD.

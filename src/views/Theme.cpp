@@ -395,7 +395,14 @@ const ThemeColor& Theme::speakerThemInk()
     return color;
 }
 
-QColor Theme::inkOf(const QColor& tint, bool dark) const { return readableTint(tint, dark); }
+QColor Theme::inkOf(const QColor& tint, bool dark) const
+{
+    const QPair<QRgb, bool> key(tint.rgba(), dark);
+    auto known = inks_.constFind(key);
+    if (known == inks_.constEnd())
+        known = inks_.insert(key, readableTint(tint, dark));
+    return *known;
+}
 
 QFont Theme::font(const QString& style, int weight) const
 {

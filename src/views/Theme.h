@@ -6,7 +6,9 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QPalette>
 #include <QString>
 #include <QVariant>
@@ -297,4 +299,7 @@ signals:
 
 private:
     Appearance& appearance_;
+    // The inks already worked out, by tint and appearance: chips and badges
+    // ask in every row they draw, and the tints are few.
+    mutable QHash<QPair<QRgb, bool>, QColor> inks_;
 };
