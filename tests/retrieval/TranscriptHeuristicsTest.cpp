@@ -109,10 +109,16 @@ TEST(TranscriptHeuristics, QuestionTest)
         {"Is deadline moved to Friday", false}, // no subject word, no question mark
         {"We should ship the roadmap?", true},  // any opening with a question mark
         {"We should ship the roadmap", false},
-        {"Really, what do you think guys?", false},   // only filler and question words are long
-        {"who owns the thatokay budget", true},       // no small-talk phrase inside
-        {"who owns the that oklahoma budget", false}, // "that ok" as a substring
-        {"We should ship the roadmap?\n", false},     // line breaks are not trimmed before the mark
+        {"Really, what do you think guys?", false},  // only filler and question words are long
+        {"who owns the thatokay budget", true},      // no small-talk phrase inside
+        {"who owns the that oklahoma budget", true}, // phrases are whole words: "that ok" is not in it
+        {"Did you hear Meredith mention the renewal date?", true},
+        {"Would it make sense to move the launch?", true}, // the check asks about something
+        {"How are you handling the backlog of tickets?", true},
+        {"Does it make sense to everyone?", false},
+        {"So how are you doing today?", false},
+        {"Is the budget number right?", false},   // "right?" with its mark
+        {"We should ship the roadmap?\n", false}, // line breaks are not trimmed before the mark
         {"We should ship the roadmap? \t", true},
         {"Where did we put the roadmap   ", true}, // a question word needs no mark
         {"Did anyone review the contract", true},
@@ -157,7 +163,8 @@ TEST(TranscriptHeuristics, TheQuestionOfALineIsFoundBehindWhatWasSaidBeforeIt)
         {"we talked about how the budget was spent", ""},
         {"the problem is the budget for the launch event", ""},
         {"i know it was the budget that we discussed", ""},
-        {"tell me what the budget was for the launch", ""},
+        // A request for what someone knows asks it; one for a favour does not.
+        {"tell me what the budget was for the launch", "tell me what the budget was for the launch"},
         {"send me the budget for the launch event", ""},
         {"let's check when the lease ends", ""},
         {"so how are you doing today", ""},
@@ -458,4 +465,11 @@ TEST(TranscriptHeuristics, RunOnQuestionsAreToldFromExclamationsQuotesAndSetPhra
     RecordProperty("held_out_recall", std::to_string(heldOut.recall));
     EXPECT_GE(heldOut.precision, 0.9);
     EXPECT_GE(heldOut.recall, 0.75);
+    const Figures later = figuresOver(kLaterLines, false);
+    std::cout << "lines written after the rules: precision " << later.precision << ", recall " << later.recall
+              << " (" << later.wrong << ")\n";
+    RecordProperty("later_precision", std::to_string(later.precision));
+    RecordProperty("later_recall", std::to_string(later.recall));
+    EXPECT_GE(later.precision, 0.8);
+    EXPECT_GE(later.recall, 0.75);
 }
