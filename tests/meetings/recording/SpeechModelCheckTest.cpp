@@ -126,6 +126,26 @@ QByteArray shuffledDictionary(const QSet<QByteArray>& kept)
     return out;
 }
 
+// The dictionary with the pronunciations of each pair of words traded.
+QByteArray tradedDictionary(const QList<std::pair<QByteArray, QByteArray>>& pairs)
+{
+    QList<QByteArray> lines = installedDictionary().split('\n');
+    const auto find = [&](const QByteArray& word) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const QByteArray& line) { return line.startsWith(word + ' '); });
+    };
+    for (const auto& [one, other] : pairs) {
+        const auto a = find(one);
+        const auto b = find(other);
+        if (a == lines.end() || b == lines.end())
+            return {};
+        const QByteArray said = a->mid(one.size());
+        *a = one + b->mid(other.size());
+        *b = other + said;
+    }
+    return lines.join('\n');
+}
+
 // A package database whose list for the model package holds the installed
 // package's sums, and the sum of the installed dictionary for the one in
 // `models`, as if that package had installed it there.
@@ -274,5 +294,38 @@ TEST(SpeechModelCheck, WithoutItsHelperOnlyAModelItsPackageVouchesForIsLoaded)
         } catch (const SpeechModelError& error) {
             EXPECT_EQ(error.errorDescription(), c.listed ? kRefusal : kUnchecked);
         }
+    }
+}
+
+TEST(SpeechModelCheck, TheHelperWantsSixOfTheClipsSevenWordsHeard)
+{
+    // Pronunciations traded between a clip word and a word that sounds like
+    // it make the model hear the other word: "funny" for "sunny", "tomorrow"
+    // for "today".
+    TempDir noPackages;
+    noPackages.mkdir(QStringLiteral("info"));
+    const ScopedEnvironment packages("DPKG_ADMINDIR", noPackages.path().toLocal8Bit());
+    const struct {
+        const char* name;
+        QList<std::pair<QByteArray, QByteArray>> traded;
+        bool transcribes;
+    } cases[] = {
+        {"6 of 7 heard", {{"sunny", "funny"}}, true},
+        {"6 of 7 heard, another word lost", {{"today", "tomorrow"}}, true},
+        {"5 of 7 heard", {{"sunny", "funny"}, {"today", "tomorrow"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir models;
+        const QByteArray dictionary = tradedDictionary(c.traded);
+        ASSERT_FALSE(dictionary.isEmpty());
+        modelWithDictionary(models, dictionary);
+        const std::optional<SpeechModel> model =
+            SpeechModel::installed(QStringLiteral("en-US"), models.path());
+        ASSERT_TRUE(model);
+        if (c.transcribes)
+            EXPECT_NO_THROW(SpeechModelCheck::verify(*model));
+        else
+            EXPECT_THROW(SpeechModelCheck::verify(*model), SpeechModelError);
     }
 }
