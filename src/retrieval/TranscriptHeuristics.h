@@ -31,12 +31,21 @@ const QSet<QString>& stopWords();
 // and stay with it.
 QStringList sentences(const QString& text);
 // Four or more words, no small talk, a question's opening (or a question
-// mark) and at least one content word of four or more characters.
+// mark) and at least one content word of four or more characters. A
+// small-talk phrase counts in whole words, and not where the greeting or
+// check goes on to ask about something ("would it make sense to move the
+// launch").
 bool looksLikeQuestion(const QString& utterance);
 // The question to answer in one transcript line: the last sentence that
 // looks like a question or, failing that, in a sentence without an end mark,
 // the question that starts inside it after the words in front of it ("so
-// what was the budget for the launch event"), the last such start first.
+// what was the budget for the launch event", "okay priya can you send the
+// slides", "the vendor contract has that been signed"), the last such start
+// first. Questions without their auxiliary ("anybody know when"), requests
+// for what someone knows ("remind me what") and questions put indirectly
+// ("i was curious whether") count; exclamations and set phrases ("how lovely
+// that", "who knows whether", "which means"), and quoted questions ("she goes
+// what time is it"), do not.
 std::optional<QString> question(const QString& text);
 // The lower-cased words of more than one character.
 QSet<QString> keywords(const QString& text);

@@ -1,4 +1,5 @@
 #include "retrieval/TranscriptHeuristics.h"
+#include "RunOnQuestionLines.h"
 #include "support/QtPrinters.h"
 #include "support/TestText.h"
 
@@ -24,6 +25,40 @@ QSet<QString> setOf(std::initializer_list<const char*> words)
 TranscriptSegment said(Speaker speaker, double start, double end, const char* text)
 {
     return {0, QStringLiteral("m"), speaker, start, end, q(text)};
+}
+
+// How often a live answer is asked for when none is wanted (precision) and
+// how many questions get none (recall) over a table of lines; the lines
+// judged wrong are listed, or only counted where `listWrong` is false.
+struct Figures {
+    double precision = 0;
+    double recall = 0;
+    std::string wrong;
+};
+
+template <size_t N> Figures figuresOver(const RunOnLine (&lines)[N], bool listWrong = true)
+{
+    int found = 0;
+    int right = 0;
+    int questions = 0;
+    int wrongCount = 0;
+    Figures figures;
+    for (const RunOnLine& l : lines) {
+        const bool asked = question(q(l.line)).has_value();
+        questions += l.question ? 1 : 0;
+        found += asked ? 1 : 0;
+        right += asked && l.question ? 1 : 0;
+        if (asked != l.question) {
+            ++wrongCount;
+            if (listWrong)
+                figures.wrong += std::string(asked ? "\nfalse alarm: " : "\nmissed: ") + l.line;
+        }
+    }
+    if (!listWrong)
+        figures.wrong = std::to_string(wrongCount) + " lines judged wrong";
+    figures.precision = found == 0 ? 0 : double(right) / found;
+    figures.recall = questions == 0 ? 0 : double(right) / questions;
+    return figures;
 }
 } // namespace
 
@@ -74,10 +109,16 @@ TEST(TranscriptHeuristics, QuestionTest)
         {"Is deadline moved to Friday", false}, // no subject word, no question mark
         {"We should ship the roadmap?", true},  // any opening with a question mark
         {"We should ship the roadmap", false},
-        {"Really, what do you think guys?", false},   // only filler and question words are long
-        {"who owns the thatokay budget", true},       // no small-talk phrase inside
-        {"who owns the that oklahoma budget", false}, // "that ok" as a substring
-        {"We should ship the roadmap?\n", false},     // line breaks are not trimmed before the mark
+        {"Really, what do you think guys?", false},  // only filler and question words are long
+        {"who owns the thatokay budget", true},      // no small-talk phrase inside
+        {"who owns the that oklahoma budget", true}, // phrases are whole words: "that ok" is not in it
+        {"Did you hear Meredith mention the renewal date?", true},
+        {"Would it make sense to move the launch?", true}, // the check asks about something
+        {"How are you handling the backlog of tickets?", true},
+        {"Does it make sense to everyone?", false},
+        {"So how are you doing today?", false},
+        {"Is the budget number right?", false},   // "right?" with its mark
+        {"We should ship the roadmap?\n", false}, // line breaks are not trimmed before the mark
         {"We should ship the roadmap? \t", true},
         {"Where did we put the roadmap   ", true}, // a question word needs no mark
         {"Did anyone review the contract", true},
@@ -122,7 +163,8 @@ TEST(TranscriptHeuristics, TheQuestionOfALineIsFoundBehindWhatWasSaidBeforeIt)
         {"we talked about how the budget was spent", ""},
         {"the problem is the budget for the launch event", ""},
         {"i know it was the budget that we discussed", ""},
-        {"tell me what the budget was for the launch", ""},
+        // A request for what someone knows asks it; one for a favour does not.
+        {"tell me what the budget was for the launch", "tell me what the budget was for the launch"},
         {"send me the budget for the launch event", ""},
         {"let's check when the lease ends", ""},
         {"so how are you doing today", ""},
@@ -402,4 +444,32 @@ TEST(TranscriptHeuristics, FindsMostQuestionsInRunOnSpeechItWasNotShapedOn)
     RecordProperty("recall", std::to_string(recall));
     EXPECT_GE(precision, 0.9) << wrong;
     EXPECT_GE(recall, 0.9) << wrong;
+}
+
+TEST(TranscriptHeuristics, RunOnQuestionsAreToldFromExclamationsQuotesAndSetPhrases)
+{
+    // The lines the run-on rules were shaped on.
+    const Figures shaped = figuresOver(kShapingLines);
+    std::cout << "shaping lines: precision " << shaped.precision << ", recall " << shaped.recall << "\n";
+    RecordProperty("shaping_precision", std::to_string(shaped.precision));
+    RecordProperty("shaping_recall", std::to_string(shaped.recall));
+    EXPECT_GE(shaped.precision, 0.95) << shaped.wrong;
+    EXPECT_GE(shaped.recall, 0.9) << shaped.wrong;
+
+    // Lines the rules were never shaped on: only counted, so that they stay
+    // unseen by whoever changes the rules next.
+    const Figures heldOut = figuresOver(kHeldOutLines, false);
+    std::cout << "held-out lines: precision " << heldOut.precision << ", recall " << heldOut.recall << " ("
+              << heldOut.wrong << ")\n";
+    RecordProperty("held_out_precision", std::to_string(heldOut.precision));
+    RecordProperty("held_out_recall", std::to_string(heldOut.recall));
+    EXPECT_GE(heldOut.precision, 0.9);
+    EXPECT_GE(heldOut.recall, 0.75);
+    const Figures later = figuresOver(kLaterLines, false);
+    std::cout << "lines written after the rules: precision " << later.precision << ", recall " << later.recall
+              << " (" << later.wrong << ")\n";
+    RecordProperty("later_precision", std::to_string(later.precision));
+    RecordProperty("later_recall", std::to_string(later.recall));
+    EXPECT_GE(later.precision, 0.8);
+    EXPECT_GE(later.recall, 0.75);
 }

@@ -2,7 +2,7 @@
 // app loads it itself (the recogniser ends the process that loads a damaged
 // one). Loading is not enough: a dictionary that is empty, cut short or
 // garbled loads without complaint and then hears nothing. So the model must
-// also pronounce the words of its language model and hear the words of a
+// also pronounce the words of its language model and hear 6 of the 7 words of a
 // short clip of speech built into this program. Arguments: the acoustic
 // model folder, the language model and the dictionary. Exit status 0 when the
 // model transcribes; otherwise one line on standard output says why.
@@ -30,9 +30,10 @@ const char* const kClipPath = ":/speech-check/speech-check-clip.wav";
 // are tolerated, so that a later package pairing a slightly different
 // dictionary is not taken for a damaged one.
 constexpr double kLeastPronouncedShare = 0.99;
-// The intact model hears every word of the clip; three in four is the least
-// that shows it transcribes.
-constexpr double kLeastHeardShare = 0.75;
+// The intact model hears all 7 of the clip's words. 6 of the 7 is the least
+// that shows it transcribes, leaving room for one word that a later package's
+// model hears otherwise; with two words lost the model mishears.
+constexpr qsizetype kLeastHeardWords = 6;
 
 enum Status { Transcribes = 0, NotLoaded = 2, Unpronounced = 3, Deaf = 4, Usage = 64, NoClip = 70 };
 
@@ -129,7 +130,7 @@ int main(int argc, char** argv)
     const auto found =
         qsizetype(std::count_if(expectedWords.cbegin(), expectedWords.cend(),
                                 [&](const QString& word) { return heardWords.contains(word); }));
-    if (double(found) < kLeastHeardShare * double(expectedWords.size())) {
+    if (found < kLeastHeardWords) {
         std::printf("\"%s\" was heard as \"%s\"\n", kClipWords,
                     heard.join(QLatin1Char(' ')).left(200).toUtf8().constData());
         finish(Deaf);

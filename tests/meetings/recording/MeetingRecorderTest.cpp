@@ -506,3 +506,35 @@ TEST_F(MeetingRecorderTest, ADamagedSpeechModelIsRefusedWithoutTakingTheAppDown)
     EXPECT_EQ(recorder->state(), MeetingRecorder::State::Recording) << recorder->warningText().toStdString();
     ASSERT_TRUE(stop());
 }
+
+TEST_F(MeetingRecorderTest, WithoutItsCheckProgramAModelNothingVouchesForIsRefusedAndSaidUnchecked)
+{
+    // A dictionary cut short, in a folder no package lists, with the check's
+    // program gone (an install without it, a moved build): loaded, it would
+    // listen and never write a line.
+    const QString installed = SpeechModel::defaultFolder() + QStringLiteral("/en-us");
+    TempDir models;
+    const QString root = models.mkdir(QStringLiteral("en-us/en-us"));
+    for (const QString& name : QDir(installed + QStringLiteral("/en-us")).entryList(QDir::Files))
+        ASSERT_TRUE(
+            QFile::link(installed + QStringLiteral("/en-us/") + name, root + QLatin1Char('/') + name));
+    ASSERT_TRUE(QFile::link(installed + QStringLiteral("/en-us.lm.bin"),
+                            models.file(QStringLiteral("en-us/en-us.lm.bin"))));
+    QFile dictionary(installed + QStringLiteral("/cmudict-en-us.dict"));
+    ASSERT_TRUE(dictionary.open(QIODevice::ReadOnly));
+    models.write(QStringLiteral("en-us/cmudict-en-us.dict"), dictionary.read(dictionary.size() / 2));
+    TempDir noPackages;
+    noPackages.mkdir(QStringLiteral("info"));
+    const ScopedEnvironment packages("DPKG_ADMINDIR", noPackages.path().toLocal8Bit());
+    const ScopedEnvironment helper("ONDREL_SPEECH_CHECK_HELPER",
+                                   models.file(QStringLiteral("gone")).toLocal8Bit());
+
+    MeetingRecorder::Options options;
+    options.modelFolder = models.path();
+    recorder = std::make_unique<MeetingRecorder>(store, options);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(recorder->state(), MeetingRecorder::State::Idle);
+    EXPECT_TRUE(recorder->warningText().contains(QStringLiteral("couldn't be checked")))
+        << recorder->warningText().toStdString();
+    EXPECT_FALSE(recorder->startedAt());
+}
