@@ -209,6 +209,11 @@ QString MeetingScreens::saveError() const
     return session_ ? session_->saveErrorText() : QString();
 }
 
+QString MeetingScreens::banner() const
+{
+    return MeetingTexts::bannerText(saveError(), showsWarning() ? recorder()->warning() : std::nullopt);
+}
+
 QString MeetingScreens::notesButtonTitle() const
 {
     return MeetingTexts::notesButtonTitle(session_ && session_->hasEnhancedNotes());

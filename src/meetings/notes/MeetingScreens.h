@@ -59,6 +59,8 @@ class MeetingScreens : public QObject {
     Q_PROPERTY(QString warning READ warning NOTIFY detailChanged)
     // Why the open meeting's last save failed; empty while its saves work.
     Q_PROPERTY(QString saveError READ saveError NOTIFY detailChanged)
+    // The warning banner: the save failure and the recorder's warning shown here.
+    Q_PROPERTY(QString banner READ banner NOTIFY detailChanged)
     Q_PROPERTY(QString notesButtonTitle READ notesButtonTitle NOTIFY detailChanged)
     Q_PROPERTY(QString notesButtonHelp READ notesButtonHelp NOTIFY detailChanged)
     Q_PROPERTY(bool notesButtonEnabled READ notesButtonEnabled NOTIFY detailChanged)
@@ -117,6 +119,7 @@ public:
     bool showsWarning() const;
     QString warning() const;
     QString saveError() const;
+    QString banner() const;
     QString listError() const;
     QString notesButtonTitle() const;
     QString notesButtonHelp() const;

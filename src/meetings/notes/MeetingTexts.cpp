@@ -162,6 +162,16 @@ bool showsWarning(const std::optional<QString>& warning, MeetingRecorder::State 
     return (recorderMeetingID && *recorderMeetingID == meetingID) || state == MeetingRecorder::State::Idle;
 }
 
+QString bannerText(const QString& saveError, const std::optional<QString>& shownWarning)
+{
+    QStringList lines;
+    if (!saveError.isEmpty())
+        lines.append(saveError);
+    if (shownWarning && !shownWarning->isEmpty())
+        lines.append(*shownWarning);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QStringList tabTitles(qsizetype answerCount, const QLocale& locale)
 {
     QString answers = QStringLiteral("Live answers");

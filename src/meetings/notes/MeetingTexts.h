@@ -90,6 +90,10 @@ bool notesButtonEnabled(bool enhancing, bool recording, bool hasAPIKey);
 // meeting while the recorder is idle.
 bool showsWarning(const std::optional<QString>& warning, MeetingRecorder::State state,
                   const std::optional<QString>& recorderMeetingID, const QString& meetingID);
+// The detail's warning banner: why the meeting's last save failed, then the
+// recorder's warning when it shows here, one a line. Neither hides the
+// other: a later save failure must not hide lines that are lost.
+QString bannerText(const QString& saveError, const std::optional<QString>& shownWarning);
 
 // The three tab titles: "Notes", "Transcript" and "Live answers", the last
 // with the count of answers when there are any: "Live answers (3)".

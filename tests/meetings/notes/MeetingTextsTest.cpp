@@ -279,6 +279,18 @@ TEST(NotesPaneTextsTest, StateBulletsAndFooter)
     EXPECT_EQ(MeetingTexts::writtenByClaude(std::nullopt, written), "");
 }
 
+TEST(WarningBannerTextsTest, ASaveFailureAndTheRecordersWarningEachKeepTheirLine)
+{
+    const QString save = "Couldn't save this meeting: SQLite error 13: database or disk is full";
+    const QString lost =
+        "A transcript line couldn't be saved (disk is full). They are missing from the stored meeting.";
+    EXPECT_EQ(MeetingTexts::bannerText(save, lost), save + "\n" + lost);
+    EXPECT_EQ(MeetingTexts::bannerText(save, std::nullopt), save);
+    EXPECT_EQ(MeetingTexts::bannerText("", lost), lost);
+    EXPECT_EQ(MeetingTexts::bannerText("", QString()), "");
+    EXPECT_EQ(MeetingTexts::bannerText("", std::nullopt), "");
+}
+
 TEST(TranscriptTextsTest, PartialLinesOfThisMeetingThemFirst)
 {
     const QHash<Speaker, QString> both{{Speaker::Me, "so the"}, {Speaker::Them, "what about"}};
