@@ -307,6 +307,11 @@ QString MeetingScreens::enhanceError() const
     return session_ ? session_->enhanceErrorText() : QString();
 }
 
+QString MeetingScreens::enhanceRetry() const
+{
+    return session_ ? MeetingTexts::writeUpRetryText(session_->writeUpRetry()) : QString();
+}
+
 QString MeetingScreens::transcriptEmptyTitle() const
 {
     return MeetingTexts::transcriptEmptyTitle(isRecording());

@@ -73,6 +73,8 @@ class MeetingScreens : public QObject {
     Q_PROPERTY(QVariantMap notes READ notes NOTIFY detailChanged)
     Q_PROPERTY(QString writtenByClaude READ writtenByClaude NOTIFY clockChanged)
     Q_PROPERTY(QString enhanceError READ enhanceError NOTIFY detailChanged)
+    // Below a failed write-up of owed notes: when they are tried again.
+    Q_PROPERTY(QString enhanceRetry READ enhanceRetry NOTIFY detailChanged)
     // The transcript and live answers panes.
     Q_PROPERTY(QString transcriptEmptyTitle READ transcriptEmptyTitle NOTIFY detailChanged)
     Q_PROPERTY(QVariantList answers READ answers NOTIFY answersChanged)
@@ -136,6 +138,7 @@ public:
     QVariantMap notes() const;
     QString writtenByClaude() const;
     QString enhanceError() const;
+    QString enhanceRetry() const;
 
     QString transcriptEmptyTitle() const;
     QVariantList answers() const { return answers_; }

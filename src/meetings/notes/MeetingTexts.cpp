@@ -206,6 +206,19 @@ bool isUserBullet(const QString& origin)
     return origin == QLatin1String("user");
 }
 
+QString writeUpRetryText(const std::optional<QDateTime>& retryAt, const QDateTime& now, const QLocale& locale,
+                         const QTimeZone& zone)
+{
+    if (!retryAt || !retryAt->isValid())
+        return {};
+    const QLocale used = DisplayLocale::effective(locale);
+    QString when = shortTime(*retryAt, used, zone);
+    const QDate day = retryAt->toTimeZone(zone).date();
+    if (day != now.toTimeZone(zone).date())
+        when = weekdayDayMonth(day, used) + DisplayLocale::dateTimeJoint(used) + when;
+    return QStringLiteral("Ondrel tries again when it next starts after %1.").arg(when);
+}
+
 QString writtenByClaude(const std::optional<QDateTime>& enhancedAt, const QDateTime& now)
 {
     if (!enhancedAt || !enhancedAt->isValid())

@@ -105,6 +105,13 @@ NotesPaneState notesPaneState(bool hasWrittenNotes, bool enhancing);
 QString notesPaneStateName(NotesPaneState state);
 // A bullet taken from the user's own notes: the origin exactly "user".
 bool isUserBullet(const QString& origin);
+// Below a failed write-up of owed notes: when Ondrel tries again by itself,
+// "Ondrel tries again when it next starts after 4:40 PM." (a later day is
+// named); empty when it does not.
+QString writeUpRetryText(const std::optional<QDateTime>& retryAt,
+                         const QDateTime& now = QDateTime::currentDateTime(),
+                         const QLocale& locale = DisplayLocale::current(),
+                         const QTimeZone& zone = QTimeZone::systemTimeZone());
 // "Written by Claude 5 minutes ago"; empty without a time of writing.
 QString writtenByClaude(const std::optional<QDateTime>& enhancedAt,
                         const QDateTime& now = QDateTime::currentDateTimeUtc());
