@@ -121,7 +121,8 @@ MeetingSession::MeetingSession(const Meeting& meeting, Host host, const Services
         connect(recorder, &MeetingRecorder::stateChanged, this, &MeetingSession::isRecordingChanged);
         connect(recorder, &MeetingRecorder::meetingIDChanged, this, &MeetingSession::isRecordingChanged);
     }
-    tab_ = meeting_.enhanced || segments_.isEmpty() ? Tab::Notes : Tab::Transcript;
+    // Notes that could not be written say so on the notes tab.
+    tab_ = meeting_.enhanced || segments_.isEmpty() || enhanceError_ ? Tab::Notes : Tab::Transcript;
 }
 
 MeetingSession::~MeetingSession() = default;

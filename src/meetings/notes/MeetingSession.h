@@ -126,8 +126,8 @@ public:
 
     // The session of `meeting` kept by `host`'s owner, its transcript and
     // answers read from the store (a failed read gives an empty list), on the
-    // notes tab when it has written notes or no transcript, else on the
-    // transcript tab.
+    // notes tab when it has written notes, no transcript or a failed
+    // write-up to show, else on the transcript tab.
     static std::shared_ptr<MeetingSession> create(const Meeting& meeting, Host host, const Services& services,
                                                   NoteEnhancer enhancer, LiveAnswerer answerer);
     ~MeetingSession() override;

@@ -367,6 +367,7 @@ TEST_F(MeetingRecordingScenarioTest, NotesClaudeFailsToWriteAtTheNextStartStayOw
     model().setSelectedIDText(library.kestrelSync.id);
     model().setSelectedIDText(id);
     EXPECT_EQ(session().enhanceErrorText(), failure->description);
+    EXPECT_EQ(session().tab(), MeetingSession::Tab::Notes) << "where the failure is said";
     ASSERT_TRUE(session().writeUpRetry());
     EXPECT_EQ(*session().writeUpRetry(), failure->failedAt.addSecs(3600));
 
