@@ -157,6 +157,18 @@ const char* const kSchemaV5 = R"SQL(
 ALTER TABLE meetings ADD COLUMN recording_since REAL;
 ALTER TABLE meetings ADD COLUMN write_up_owed INTEGER NOT NULL DEFAULT 0;
 )SQL";
+
+// Version 6 keeps why a meeting's notes could not be written. A write-up run
+// at the end of a recording or at a start is seen by nobody when the meeting
+// is not open: the meeting shows the failure when it is opened, and an owed
+// write-up is tried again at a later start, each time after a longer wait
+// (write_up_failures failed since notes were last written, the last at
+// write_up_failed_at).
+const char* const kSchemaV6 = R"SQL(
+ALTER TABLE meetings ADD COLUMN write_up_failure TEXT;
+ALTER TABLE meetings ADD COLUMN write_up_failures INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE meetings ADD COLUMN write_up_failed_at REAL;
+)SQL";
 } // namespace
 
 void LibrarySchema::migrate(SQLiteDatabase& db)
@@ -179,7 +191,9 @@ void LibrarySchema::migrate(SQLiteDatabase& db)
             upgradeToV3(db);
         if (version < 4)
             upgradeToV4(db);
-        upgradeToV5(db);
+        if (version < 5)
+            upgradeToV5(db);
+        upgradeToV6(db);
     });
     addListingIndexes(db);
 }
@@ -221,6 +235,12 @@ void LibrarySchema::upgradeToV4(SQLiteDatabase& db)
 void LibrarySchema::upgradeToV5(SQLiteDatabase& db)
 {
     db.exec(QString::fromUtf8(kSchemaV5));
+    db.exec(QStringLiteral("PRAGMA user_version = 5"));
+}
+
+void LibrarySchema::upgradeToV6(SQLiteDatabase& db)
+{
+    db.exec(QString::fromUtf8(kSchemaV6));
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion));
 }
 

@@ -7,7 +7,7 @@ class SQLiteDatabase;
 // one of an earlier version is brought to the current one as it opens.
 class LibrarySchema {
 public:
-    static constexpr int currentVersion = 5;
+    static constexpr int currentVersion = 6;
 
     // Brings a freshly opened database to the current schema. A library of a
     // later version than this one knows is taken as current.
@@ -20,6 +20,7 @@ public:
     static void upgradeToV3(SQLiteDatabase& db);
     static void upgradeToV4(SQLiteDatabase& db);
     static void upgradeToV5(SQLiteDatabase& db);
+    static void upgradeToV6(SQLiteDatabase& db);
     // The indexes of the library's listing orders, whatever the version.
     static void addListingIndexes(SQLiteDatabase& db);
     // The table of facts about the library as a whole (the version of its

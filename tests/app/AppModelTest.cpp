@@ -192,7 +192,8 @@ TEST_F(AppModelTest, ADamagedLibraryIsSetAsideAndNamedInTheToast)
     EXPECT_TRUE(model->toast()->contains(copies.first())) << model->toast()->toStdString();
     // A new library in its place, on disk.
     EXPECT_EQ(fileCount(*model), 0);
-    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")),
+              SQLValue::integer(LibrarySchema::currentVersion));
     EXPECT_EQ(model->store().damagedCopy(), dir.file(QStringLiteral("db/")) + copies.first());
 }
 
@@ -317,7 +318,7 @@ TEST_F(AppModelTest, ALibraryThatFailsToOpenAfterTheFirstFrameIsToldThen)
             // A new library in its place, on disk.
             EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
             EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")),
-                      SQLValue::integer(5));
+                      SQLValue::integer(LibrarySchema::currentVersion));
         } else {
             EXPECT_TRUE(model->toast()->startsWith(AppModel::databaseErrorPrefix))
                 << model->toast()->toStdString();
@@ -367,7 +368,8 @@ TEST_F(AppModelTest, TheWindowStaysLiveWhileAnOlderLibraryIsUpgraded)
     gate->release();
     ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
     EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
-    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")),
+              SQLValue::integer(LibrarySchema::currentVersion));
     EXPECT_EQ(model->store()
                   .fullText()
                   .searchPassages(QStringLiteral("\"seeded\""), {QStringLiteral("file")}, std::nullopt, 1000)
@@ -581,7 +583,8 @@ TEST_F(AppModelTest, QuittingWhileAnOlderLibraryIsUpgradedStopsTheUpgrade)
     }
     model = makeModel();
     EXPECT_FALSE(model->toast().has_value());
-    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")),
+              SQLValue::integer(LibrarySchema::currentVersion));
     EXPECT_EQ(model->store().db().scalar(QStringLiteral("SELECT COUNT(*) FROM passage_titles")),
               SQLValue::integer(2000));
 }

@@ -55,7 +55,8 @@ protected:
 TEST_F(IndexStoreTest, ConstructorMakesFolderAndSchema)
 {
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Ondrel/Library.sqlite"))));
-    EXPECT_EQ(store.db().scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+    EXPECT_EQ(store.db().scalar(QStringLiteral("PRAGMA user_version")),
+              SQLValue::integer(LibrarySchema::currentVersion));
     EXPECT_EQ(store.path(), dir.file(QStringLiteral("Ondrel/Library.sqlite")));
 }
 

@@ -304,7 +304,7 @@ TEST(SQLiteDatabase, LockedByAnotherProcessFailsAfterBusyTimeout)
 }
 
 namespace {
-// The schema as an older version of the app left it, at `version` (1 to 4).
+// The schema as an older version of the app left it, at `version` (1 to 5).
 void makeSchemaAt(SQLiteDatabase& db, int version)
 {
     db.transaction([&] {
@@ -315,6 +315,8 @@ void makeSchemaAt(SQLiteDatabase& db, int version)
             LibrarySchema::upgradeToV3(db);
         if (version >= 4)
             LibrarySchema::upgradeToV4(db);
+        if (version >= 5)
+            LibrarySchema::upgradeToV5(db);
     });
 }
 } // namespace
@@ -324,7 +326,8 @@ TEST(LibrarySchema, NewFileGetsEveryObjectAndTheCurrentVersion)
     TempDir dir;
     SQLiteDatabase db(dir.file(QStringLiteral("lib.sqlite")));
     LibrarySchema::migrate(db);
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")),
+              SQLValue::integer(LibrarySchema::currentVersion));
     QStringList tables;
     for (const SQLRow& row : db.query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'passages_%' "
@@ -351,11 +354,12 @@ TEST(LibrarySchema, CompletesVersionZeroAndSkipsLaterVersions)
                                "enhanced_at REAL, locale TEXT); INSERT INTO meetings(id, title, started) "
                                "VALUES('m', 'Kept', 1)"));
         LibrarySchema::migrate(db);
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")),
+                  SQLValue::integer(LibrarySchema::currentVersion));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT title FROM meetings")), SQLValue::text(QStringLiteral("Kept")));
     }
     SQLiteDatabase six(dir.file(QStringLiteral("six.sqlite")));
-    six.exec(QStringLiteral("PRAGMA user_version = 6"));
+    six.exec(QStringLiteral("PRAGMA user_version = %1").arg(LibrarySchema::currentVersion + 1));
     LibrarySchema::migrate(six);
     EXPECT_EQ(six.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")), SQLValue::integer(0));
 }
@@ -372,7 +376,8 @@ TEST(LibrarySchema, VersionOneGainsTheTextQueueIndexAndKeepsItsRows)
     }
     SQLiteDatabase db(path);
     LibrarySchema::migrate(db);
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")),
+              SQLValue::integer(LibrarySchema::currentVersion));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_text_queue'")),
               SQLValue::integer(1));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_text_state'")),
@@ -394,7 +399,8 @@ TEST(LibrarySchema, ALibraryWithoutTheListingIndexesGainsThemAndKeepsItsRows)
     }
     SQLiteDatabase db(path);
     LibrarySchema::migrate(db);
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")),
+              SQLValue::integer(LibrarySchema::currentVersion));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('files_recent', "
                                        "'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot')")),
               SQLValue::integer(5));
@@ -433,7 +439,8 @@ TEST(LibrarySchema, VersionTwoKeepsItsPassagesAndGainsTheirTitlesAndPrefixes)
     {
         SQLiteDatabase db(path);
         LibrarySchema::migrate(db);
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")),
+                  SQLValue::integer(LibrarySchema::currentVersion));
         // The same rows under the same row ids, so the newest stay last.
         EXPECT_EQ(passages(db), before);
         QList<std::pair<int64_t, QString>> titles;
@@ -479,7 +486,8 @@ TEST(LibrarySchema, TheFullTextIndexesOfANewOrAnOlderLibraryAreNotMergedByTheirW
     for (const QString& path : {dir.file(QStringLiteral("new.sqlite")), older}) {
         SQLiteDatabase db(path);
         LibrarySchema::migrate(db);
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")),
+                  SQLValue::integer(LibrarySchema::currentVersion));
         for (const QString& table : {QStringLiteral("passages"), QStringLiteral("passage_titles")})
             EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM %1_config WHERE k = 'automerge'").arg(table)),
                       SQLValue::integer(0))
@@ -502,7 +510,8 @@ TEST(LibrarySchema, VersionFourKeepsItsMeetingsWithNothingOwedAndCanMarkThem)
     }
     SQLiteDatabase db(path);
     LibrarySchema::migrate(db);
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")),
+              SQLValue::integer(LibrarySchema::currentVersion));
     const QList<SQLRow> rows = db.query(QStringLiteral("SELECT * FROM meetings"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().string(QStringLiteral("title")), QStringLiteral("Kept"));
@@ -513,6 +522,37 @@ TEST(LibrarySchema, VersionFourKeepsItsMeetingsWithNothingOwedAndCanMarkThem)
     db.run(QStringLiteral("UPDATE meetings SET recording_since = 2, write_up_owed = 1"));
     LibrarySchema::migrate(db);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT recording_since + write_up_owed FROM meetings")), SQLValue::real(3))
+        << "migrated once, kept since";
+}
+
+TEST(LibrarySchema, VersionFiveKeepsWhatItsMeetingsOweWithNoWriteUpFailed)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("five.sqlite"));
+    {
+        SQLiteDatabase db(path);
+        makeSchemaAt(db, 5);
+        ASSERT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(5));
+        db.exec(QStringLiteral("INSERT INTO meetings(id, title, started, ended, write_up_owed) "
+                               "VALUES('m', 'Kept', 1, 2, 1)"));
+    }
+    SQLiteDatabase db(path);
+    LibrarySchema::migrate(db);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")),
+              SQLValue::integer(LibrarySchema::currentVersion));
+    const QList<SQLRow> rows = db.query(QStringLiteral("SELECT * FROM meetings"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().string(QStringLiteral("title")), QStringLiteral("Kept"));
+    EXPECT_EQ(rows.first().integer(QStringLiteral("write_up_owed")), 1) << "still owed";
+    EXPECT_EQ(rows.first().integer(QStringLiteral("write_up_failures")), 0);
+    for (const char* column : {"write_up_failure", "write_up_failed_at"}) {
+        const SQLValue* value = rows.first().value(QLatin1String(column));
+        ASSERT_TRUE(value) << column;
+        EXPECT_TRUE(value->isNull()) << column;
+    }
+    db.run(QStringLiteral("UPDATE meetings SET write_up_failures = 2"));
+    LibrarySchema::migrate(db);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT write_up_failures FROM meetings")), SQLValue::integer(2))
         << "migrated once, kept since";
 }
 

@@ -6,8 +6,9 @@ import Ondrel.Meetings
 // The Notes tab: the notes Claude wrote (summary, sections whose bullets
 // say whether they came from the user's notes, decisions, action items, a
 // legend and when they were written), a shimmering placeholder while Claude
-// writes, or an explanation with the last error and, without a key, a way
-// to Settings. Every text is plain text as stored.
+// writes, or an explanation with the last error (when owed notes are tried
+// again, and a way to try now) and, without a key, a way to Settings. Every
+// text is plain text as stored.
 Item {
     id: pane
 
@@ -313,6 +314,30 @@ Item {
             symbol: "exclamationmark.triangle.fill"
             text: Meetings.enhanceError
             color: Theme.warningInk
+        }
+        // Notes that failed are still there to be written: when Ondrel
+        // tries again by itself, and a way to try now.
+        Text {
+            objectName: "enhanceRetry"
+            width: parent.width
+            visible: text.length > 0 && Meetings.enhanceError.length > 0
+            text: Meetings.enhanceRetry
+            textFormat: Text.PlainText
+            font: Theme.font("callout")
+            color: Theme.secondaryInk
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        GlassButton {
+            objectName: "retryNotes"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: Meetings.enhanceError.length > 0 && Meetings.hasAPIKey
+            text: "Try Again"
+            symbol: "arrow.clockwise"
+            large: false
+            active: Meetings.notesButtonEnabled
+            help: Meetings.notesButtonHelp
+            onActivated: Meetings.enhanceNotes()
         }
         GlassButton {
             objectName: "addAPIKey"

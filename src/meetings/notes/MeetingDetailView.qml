@@ -194,20 +194,21 @@ Item {
         anchors.leftMargin: Theme.contentMargin
         anchors.rightMargin: Theme.contentMargin
         anchors.topMargin: Theme.spacingWide
-        visible: Meetings.showsWarning || Meetings.saveError.length > 0
+        visible: Meetings.banner.length > 0
         height: visible ? warningLabel.implicitHeight + 20 : 0
         radius: 10
         color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.1)
 
         TightLabel {
             id: warningLabel
+            objectName: "recorderWarningText"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             anchors.margins: Theme.spacingRelaxed
             symbol: "exclamationmark.triangle.fill"
-            // A failed save matters more: the edits are not on disk yet.
-            text: Meetings.saveError.length > 0 ? Meetings.saveError : Meetings.warning
+            // A failed save first (the edits are not on disk yet), then what the recording lost.
+            text: Meetings.banner
             color: Theme.warningInk
         }
     }

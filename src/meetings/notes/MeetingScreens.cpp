@@ -209,6 +209,11 @@ QString MeetingScreens::saveError() const
     return session_ ? session_->saveErrorText() : QString();
 }
 
+QString MeetingScreens::banner() const
+{
+    return MeetingTexts::bannerText(saveError(), showsWarning() ? recorder()->warning() : std::nullopt);
+}
+
 QString MeetingScreens::notesButtonTitle() const
 {
     return MeetingTexts::notesButtonTitle(session_ && session_->hasEnhancedNotes());
@@ -300,6 +305,11 @@ QString MeetingScreens::writtenByClaude() const
 QString MeetingScreens::enhanceError() const
 {
     return session_ ? session_->enhanceErrorText() : QString();
+}
+
+QString MeetingScreens::enhanceRetry() const
+{
+    return session_ ? MeetingTexts::writeUpRetryText(session_->writeUpRetry()) : QString();
 }
 
 QString MeetingScreens::transcriptEmptyTitle() const

@@ -59,6 +59,8 @@ class MeetingScreens : public QObject {
     Q_PROPERTY(QString warning READ warning NOTIFY detailChanged)
     // Why the open meeting's last save failed; empty while its saves work.
     Q_PROPERTY(QString saveError READ saveError NOTIFY detailChanged)
+    // The warning banner: the save failure and the recorder's warning shown here.
+    Q_PROPERTY(QString banner READ banner NOTIFY detailChanged)
     Q_PROPERTY(QString notesButtonTitle READ notesButtonTitle NOTIFY detailChanged)
     Q_PROPERTY(QString notesButtonHelp READ notesButtonHelp NOTIFY detailChanged)
     Q_PROPERTY(bool notesButtonEnabled READ notesButtonEnabled NOTIFY detailChanged)
@@ -71,6 +73,8 @@ class MeetingScreens : public QObject {
     Q_PROPERTY(QVariantMap notes READ notes NOTIFY detailChanged)
     Q_PROPERTY(QString writtenByClaude READ writtenByClaude NOTIFY clockChanged)
     Q_PROPERTY(QString enhanceError READ enhanceError NOTIFY detailChanged)
+    // Below a failed write-up of owed notes: when they are tried again.
+    Q_PROPERTY(QString enhanceRetry READ enhanceRetry NOTIFY detailChanged)
     // The transcript and live answers panes.
     Q_PROPERTY(QString transcriptEmptyTitle READ transcriptEmptyTitle NOTIFY detailChanged)
     Q_PROPERTY(QVariantList answers READ answers NOTIFY answersChanged)
@@ -117,6 +121,7 @@ public:
     bool showsWarning() const;
     QString warning() const;
     QString saveError() const;
+    QString banner() const;
     QString listError() const;
     QString notesButtonTitle() const;
     QString notesButtonHelp() const;
@@ -133,6 +138,7 @@ public:
     QVariantMap notes() const;
     QString writtenByClaude() const;
     QString enhanceError() const;
+    QString enhanceRetry() const;
 
     QString transcriptEmptyTitle() const;
     QVariantList answers() const { return answers_; }

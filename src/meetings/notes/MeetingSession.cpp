@@ -12,6 +12,7 @@
 #include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -57,6 +58,19 @@ QString MeetingSession::saveErrorText(const QString& description)
     return QStringLiteral("Couldn't save this meeting: ") + description;
 }
 
+std::optional<QDateTime> MeetingSession::writeUpRetryAt(int64_t failures, const QDateTime& failedAt)
+{
+    // Claude down for a while, the computer offline, the key out of credits:
+    // retried over about two days, each wait longer, never at every start.
+    static constexpr int waitHours[] = {1, 4, 12, 24};
+    static_assert(std::size(waitHours) == writeUpAttempts - 1);
+    if (failures < 1)
+        return failedAt;
+    if (failures >= writeUpAttempts)
+        return std::nullopt;
+    return failedAt.addSecs(qint64(waitHours[failures - 1]) * 3600);
+}
+
 std::shared_ptr<MeetingSession> MeetingSession::create(const Meeting& meeting, Host host,
                                                        const Services& services, NoteEnhancer enhancer,
                                                        LiveAnswerer answerer)
@@ -91,11 +105,24 @@ MeetingSession::MeetingSession(const Meeting& meeting, Host host, const Services
                                              << "couldn't be read:" << error.errorDescription();
             answers_.clear();
         }
+        try {
+            if (const std::optional<MeetingStore::WriteUpFailure> failure =
+                    services_.store.writeUpFailure(meeting_.id)) {
+                enhanceError_ = failure->description;
+                if (failure->owed)
+                    writeUpRetry_ = writeUpRetryAt(failure->failures, failure->failedAt);
+            }
+        } catch (const UserError& error) {
+            qCWarning(meetingsLog).noquote()
+                << "Why the notes of meeting" << meeting_.id
+                << "weren't written couldn't be read:" << error.errorDescription();
+        }
         MeetingRecorder* recorder = &services_.recorder;
         connect(recorder, &MeetingRecorder::stateChanged, this, &MeetingSession::isRecordingChanged);
         connect(recorder, &MeetingRecorder::meetingIDChanged, this, &MeetingSession::isRecordingChanged);
     }
-    tab_ = meeting_.enhanced || segments_.isEmpty() ? Tab::Notes : Tab::Transcript;
+    // Notes that could not be written say so on the notes tab.
+    tab_ = meeting_.enhanced || segments_.isEmpty() || enhanceError_ ? Tab::Notes : Tab::Transcript;
 }
 
 MeetingSession::~MeetingSession() = default;
@@ -149,11 +176,14 @@ void MeetingSession::setAnswering(const std::optional<QString>& question)
     emit answeringChanged();
 }
 
-void MeetingSession::setEnhanceError(const std::optional<QString>& error)
+void MeetingSession::setEnhanceError(const std::optional<QString>& error,
+                                     const std::optional<QDateTime>& retry)
 {
-    if (error == enhanceError_)
+    const std::optional<QDateTime> when = error ? retry : std::nullopt;
+    if (error == enhanceError_ && when == writeUpRetry_)
         return;
     enhanceError_ = error;
+    writeUpRetry_ = when;
     emit enhanceErrorChanged();
 }
 
@@ -280,13 +310,12 @@ void MeetingSession::enhance(std::function<void()> done)
         },
         [self = shared_from_this(), notes, done = std::move(done)](std::exception_ptr error) {
             if (error) {
+                // One that was cancelled (the process is ending) stays owed
+                // and says nothing.
                 const std::optional<QString> failure = writeUpFailure(error);
-                self->failWriteUp(failure);
-                // One that Claude failed is not run again by itself: the
-                // failure says why, and the write action is there. One that
-                // was cancelled (the process is ending) stays owed.
-                if (failure)
-                    self->settleWriteUp();
+                const std::optional<QDateTime> retry =
+                    failure ? self->keepWriteUpFailure(*failure) : std::nullopt;
+                self->failWriteUp(failure, retry);
             } else if (*notes) {
                 self->deliverNotes(**notes);
             }
@@ -301,25 +330,49 @@ void MeetingSession::applyNotes(const EnhancedNotes& notes, const QDateTime& at)
     meeting_.enhancedAt = at;
     if (TextTrimming::trimmedSpaces(meeting_.title).isEmpty())
         meeting_.title = notes.title;
+    setEnhanceError(std::nullopt);
     notifyMeeting();
     saveNow();
     if (!saveError_)
-        settleWriteUp();
+        markWrittenUp();
     reindex();
     setTab(Tab::Notes);
 }
 
-void MeetingSession::settleWriteUp()
+void MeetingSession::markWrittenUp()
 {
     if (!host())
         return;
     try {
-        services_.store.writeUpSettled(meeting_.id);
+        services_.store.writeUpWritten(meeting_.id);
     } catch (const UserError& error) {
         // The next start writes the notes again.
         qCWarning(meetingsLog).noquote()
             << "Meeting" << meeting_.id << "stays marked for its write-up:" << error.errorDescription();
     }
+}
+
+std::optional<QDateTime> MeetingSession::keepWriteUpFailure(const QString& failure)
+{
+    if (!host())
+        return std::nullopt;
+    try {
+        services_.store.writeUpFailed(meeting_.id, failure, QDateTime::currentDateTimeUtc());
+        const std::optional<MeetingStore::WriteUpFailure> kept = services_.store.writeUpFailure(meeting_.id);
+        if (!kept || !kept->owed)
+            return std::nullopt;
+        if (std::optional<QDateTime> retry = writeUpRetryAt(kept->failures, kept->failedAt))
+            return retry;
+        // Tried often enough by themselves: from now on the write action does.
+        services_.store.writeUpSettled(meeting_.id);
+        qCInfo(meetingsLog).noquote() << "The notes of meeting" << meeting_.id << "failed" << kept->failures
+                                      << "times and are not tried again by themselves.";
+    } catch (const UserError& error) {
+        // Owed and not counted: the next start tries again.
+        qCWarning(meetingsLog).noquote() << "The failed write-up of meeting" << meeting_.id
+                                         << "couldn't be stored:" << error.errorDescription();
+    }
+    return std::nullopt;
 }
 
 void MeetingSession::adoptNotes(const EnhancedNotes& notes, const QDateTime& at)
@@ -359,9 +412,9 @@ void MeetingSession::deliverNotes(const EnhancedNotes& notes)
     applyNotes(notes, at);
 }
 
-void MeetingSession::failWriteUp(const std::optional<QString>& failure)
+void MeetingSession::failWriteUp(const std::optional<QString>& failure, const std::optional<QDateTime>& retry)
 {
-    setEnhanceError(failure);
+    setEnhanceError(failure, retry);
     if (!failure)
         return;
     // A meeting finished in the background has a session nobody shows: the
@@ -371,10 +424,12 @@ void MeetingSession::failWriteUp(const std::optional<QString>& failure)
     if (open == this)
         return;
     if (open)
-        open->setEnhanceError(failure);
+        open->setEnhanceError(failure, retry);
     else
-        qCWarning(meetingsLog).noquote() << "The notes of meeting" << meeting_.id
-                                         << "couldn't be written:" << *failure;
+        qCWarning(meetingsLog).noquote()
+            << "The notes of meeting" << meeting_.id << "couldn't be written:" << *failure
+            << (retry ? QStringLiteral("(tried again after %1)").arg(retry->toString(Qt::ISODate))
+                      : QStringLiteral("(shown when the meeting is opened)"));
 }
 
 QString MeetingSession::markdown() const

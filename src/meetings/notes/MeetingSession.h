@@ -84,12 +84,19 @@ public:
     static constexpr qsizetype recentQuestionLimit = 12;
     // A question sharing more keywords than this with a recent one is a repeat.
     static constexpr qsizetype repeatKeywordLimit = 3;
+    // Notes a recording owed whose writing failed are tried again at a later
+    // start, each time after a longer wait, and by themselves this many
+    // times in all; the meeting says so, and the write action tries any time.
+    static constexpr int64_t writeUpAttempts = 5;
 
     // "Notes", "Transcript", "Live answers".
     Q_INVOKABLE static QString tabTitle(Tab tab);
     static QStringList tabTitles();
     // The text shown when writing the meeting failed.
     static QString saveErrorText(const QString& description);
+    // When a start may try again to write owed notes after `failures` failed
+    // write-ups, the last at `failedAt`; none once they were tried enough.
+    static std::optional<QDateTime> writeUpRetryAt(int64_t failures, const QDateTime& failedAt);
 
     // What a session reads and writes besides its meeting: the owner's
     // store, recorder and settings, which outlive the owner.
@@ -119,8 +126,8 @@ public:
 
     // The session of `meeting` kept by `host`'s owner, its transcript and
     // answers read from the store (a failed read gives an empty list), on the
-    // notes tab when it has written notes or no transcript, else on the
-    // transcript tab.
+    // notes tab when it has written notes, no transcript or a failed
+    // write-up to show, else on the transcript tab.
     static std::shared_ptr<MeetingSession> create(const Meeting& meeting, Host host, const Services& services,
                                                   NoteEnhancer enhancer, LiveAnswerer answerer);
     ~MeetingSession() override;
@@ -148,8 +155,12 @@ public:
     const std::optional<QString>& answering() const { return answering_; }
     QString answeringText() const { return answering_.value_or(QString()); }
     bool isAnswering() const { return answering_.has_value(); }
+    // The last failed write-up's text; a meeting opened later shows the one
+    // its store kept.
     const std::optional<QString>& enhanceError() const { return enhanceError_; }
     QString enhanceErrorText() const { return enhanceError_.value_or(QString()); }
+    // While `enhanceError` is of notes still owed: when a start tries again.
+    const std::optional<QDateTime>& writeUpRetry() const { return writeUpRetry_; }
     // Set while the last write of the meeting failed; the edits stay here.
     const std::optional<QString>& saveError() const { return saveError_; }
     QString saveErrorText() const { return saveError_.value_or(QString()); }
@@ -190,8 +201,10 @@ public:
     // MARK: Written notes
     // Has Claude write the notes from the meeting as saved now and its
     // transcript; does nothing while a write-up runs. Notes owed by a
-    // recording are settled once they are stored or their failure is shown;
-    // a write-up cancelled by the end of the process leaves them owed.
+    // recording are owed no more once they are stored. A failure is kept in
+    // the store for the meeting to show; owed notes stay owed for a later
+    // start until they were tried `writeUpAttempts` times. A write-up
+    // cancelled by the end of the process leaves them owed.
     // `done` runs when it ended (at once when nothing was started).
     void enhance(std::function<void()> done);
     Q_INVOKABLE void enhance() { enhance({}); }
@@ -242,15 +255,18 @@ private:
 
     void setEnhancing(bool value);
     void setAnswering(const std::optional<QString>& question);
-    void setEnhanceError(const std::optional<QString>& error);
+    void setEnhanceError(const std::optional<QString>& error, const std::optional<QDateTime>& retry = {});
     // A write-up that failed, shown where this meeting is shown (logged when nowhere).
-    void failWriteUp(const std::optional<QString>& failure);
+    void failWriteUp(const std::optional<QString>& failure, const std::optional<QDateTime>& retry = {});
+    // Stores the failure of a write-up; gives when a start tries the owed
+    // notes again, none when they are not owed (any more).
+    std::optional<QDateTime> keepWriteUpFailure(const QString& failure);
     void setSaveError(const std::optional<QString>& error);
     void notifyMeeting();
     // Puts `notes` into the meeting (and a blank title), saves and re-indexes.
     void applyNotes(const EnhancedNotes& notes, const QDateTime& at);
-    // The notes a recording owed were written, or their writing failed and said so.
-    void settleWriteUp();
+    // Notes were written: owed no more, no failure kept.
+    void markWrittenUp();
     // Where notes written by this session go: the open session of the
     // meeting when there is one, else this session and the stored row.
     void deliverNotes(const EnhancedNotes& notes);
@@ -266,6 +282,7 @@ private:
     bool enhancing_ = false;
     std::optional<QString> answering_;
     std::optional<QString> enhanceError_;
+    std::optional<QDateTime> writeUpRetry_;
     std::optional<QString> saveError_;
     Tab tab_ = Tab::Notes;
     Host host_;

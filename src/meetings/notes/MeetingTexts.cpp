@@ -162,6 +162,16 @@ bool showsWarning(const std::optional<QString>& warning, MeetingRecorder::State 
     return (recorderMeetingID && *recorderMeetingID == meetingID) || state == MeetingRecorder::State::Idle;
 }
 
+QString bannerText(const QString& saveError, const std::optional<QString>& shownWarning)
+{
+    QStringList lines;
+    if (!saveError.isEmpty())
+        lines.append(saveError);
+    if (shownWarning && !shownWarning->isEmpty())
+        lines.append(*shownWarning);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QStringList tabTitles(qsizetype answerCount, const QLocale& locale)
 {
     QString answers = QStringLiteral("Live answers");
@@ -194,6 +204,19 @@ QString notesPaneStateName(NotesPaneState state)
 bool isUserBullet(const QString& origin)
 {
     return origin == QLatin1String("user");
+}
+
+QString writeUpRetryText(const std::optional<QDateTime>& retryAt, const QDateTime& now, const QLocale& locale,
+                         const QTimeZone& zone)
+{
+    if (!retryAt || !retryAt->isValid())
+        return {};
+    const QLocale used = DisplayLocale::effective(locale);
+    QString when = shortTime(*retryAt, used, zone);
+    const QDate day = retryAt->toTimeZone(zone).date();
+    if (day != now.toTimeZone(zone).date())
+        when = weekdayDayMonth(day, used) + DisplayLocale::dateTimeJoint(used) + when;
+    return QStringLiteral("Ondrel tries again when it next starts after %1.").arg(when);
 }
 
 QString writtenByClaude(const std::optional<QDateTime>& enhancedAt, const QDateTime& now)

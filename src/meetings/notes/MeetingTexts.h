@@ -90,6 +90,10 @@ bool notesButtonEnabled(bool enhancing, bool recording, bool hasAPIKey);
 // meeting while the recorder is idle.
 bool showsWarning(const std::optional<QString>& warning, MeetingRecorder::State state,
                   const std::optional<QString>& recorderMeetingID, const QString& meetingID);
+// The detail's warning banner: why the meeting's last save failed, then the
+// recorder's warning when it shows here, one a line. Neither hides the
+// other: a later save failure must not hide lines that are lost.
+QString bannerText(const QString& saveError, const std::optional<QString>& shownWarning);
 
 // The three tab titles: "Notes", "Transcript" and "Live answers", the last
 // with the count of answers when there are any: "Live answers (3)".
@@ -101,6 +105,13 @@ NotesPaneState notesPaneState(bool hasWrittenNotes, bool enhancing);
 QString notesPaneStateName(NotesPaneState state);
 // A bullet taken from the user's own notes: the origin exactly "user".
 bool isUserBullet(const QString& origin);
+// Below a failed write-up of owed notes: when Ondrel tries again by itself,
+// "Ondrel tries again when it next starts after 4:40 PM." (a later day is
+// named); empty when it does not.
+QString writeUpRetryText(const std::optional<QDateTime>& retryAt,
+                         const QDateTime& now = QDateTime::currentDateTime(),
+                         const QLocale& locale = DisplayLocale::current(),
+                         const QTimeZone& zone = QTimeZone::systemTimeZone());
 // "Written by Claude 5 minutes ago"; empty without a time of writing.
 QString writtenByClaude(const std::optional<QDateTime>& enhancedAt,
                         const QDateTime& now = QDateTime::currentDateTimeUtc());

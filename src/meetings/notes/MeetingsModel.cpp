@@ -341,7 +341,42 @@ void MeetingsModel::writeUpOwed(const Meeting& meeting, std::function<void()> do
         return;
     }
     // Without a key it waits for a start that has one.
-    const std::shared_ptr<MeetingSession> session = claude_.hasAPIKey() ? sessionFor(meeting.id) : nullptr;
+    if (!claude_.hasAPIKey()) {
+        finished(done);
+        return;
+    }
+    // One that failed waits before it is tried again, longer each time.
+    std::optional<MeetingStore::WriteUpFailure> failure;
+    try {
+        failure = store_.writeUpFailure(meeting.id);
+    } catch (const UserError& error) {
+        qCWarning(meetingsLog).noquote() << "Why the notes of meeting" << meeting.id
+                                         << "weren't written couldn't be read:" << error.errorDescription();
+    }
+    if (failure) {
+        const std::optional<QDateTime> retry =
+            MeetingSession::writeUpRetryAt(failure->failures, failure->failedAt);
+        if (!retry) {
+            // Tried often enough, though that could not be stored then.
+            try {
+                store_.writeUpSettled(meeting.id);
+            } catch (const UserError& error) {
+                qCWarning(meetingsLog).noquote()
+                    << "Meeting" << meeting.id
+                    << "stays marked for its write-up:" << error.errorDescription();
+            }
+            finished(done);
+            return;
+        }
+        if (*retry > QDateTime::currentDateTimeUtc()) {
+            qCInfo(meetingsLog).noquote()
+                << "The notes of meeting" << meeting.id << "are tried again after"
+                << retry->toString(Qt::ISODate) << "(failed" << failure->failures << "times)";
+            finished(done);
+            return;
+        }
+    }
+    const std::shared_ptr<MeetingSession> session = sessionFor(meeting.id);
     if (!session) {
         finished(done);
         return;

@@ -120,9 +120,10 @@ public:
     // process ended without finishing (lines or none) is finished as a
     // stopped one, its end at its last line's end or else its recording's
     // start, and written up when "autoEnhance" is on and a key is present;
-    // the notes a quit left owed are written then too (dropped when
-    // "autoEnhance" is off, kept owed while there is no key). `done` runs
-    // when all are over.
+    // the notes a quit or a failure left owed are written then too (dropped
+    // when "autoEnhance" is off, kept owed while there is no key, and after a
+    // failure only once its wait is over: MeetingSession::writeUpRetryAt).
+    // `done` runs when all are over.
     void closeUnfinished(std::function<void()> done = {});
     // Deletes a meeting that is not being recorded.
     Q_INVOKABLE void deleteMeeting(const QString& id);

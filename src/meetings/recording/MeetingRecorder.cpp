@@ -108,9 +108,8 @@ template <typename Items> std::pair<qsizetype, qsizetype> countKinds(const Items
     return {lines, items.size() - lines};
 }
 
-template <typename Items> QString missingWarning(const Items& items, const QString& description)
+QString missingWarning(qsizetype lines, qsizetype answers, const QString& description)
 {
-    const auto [lines, answers] = countKinds(items);
     return unsavedText(lines, answers) +
            QStringLiteral(" couldn't be saved (%1). They are missing from the stored meeting.")
                .arg(description);
@@ -220,6 +219,7 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
     }
     setWarning(std::nullopt);
     unsaved_.clear();
+    missing_ = {};
     if (meetingID_ != meetingID) {
         meetingID_ = meetingID;
         emit meetingIDChanged();
@@ -423,8 +423,10 @@ std::optional<int64_t> MeetingRecorder::storeOrKeep(const Storable& item)
                 << "A live answer of meeting" << std::get<LiveAnswer>(item).meetingID
                 << "couldn't be stored:" << description;
         if (state_ != State::Recording && state_ != State::Stopping) {
-            // No stop is coming to store it again.
-            setWarning(missingWarning(QList<Storable>{item}, description));
+            // No stop is coming to store it again. Counted with what the
+            // stop could not store, which the warning keeps saying.
+            addMissing(QList<Storable>{item});
+            setWarning(missingWarning(missing_.first, missing_.second, description));
             return std::nullopt;
         }
         unsaved_.append(item);
@@ -463,7 +465,7 @@ void MeetingRecorder::storeUnsaved()
             failed.append(item);
         }
     }
-    unsaved_ = failed;
+    unsaved_.clear();
     if (failed.isEmpty()) {
         qCInfo(meetingsLog) << "Transcript lines and live answers that had failed to store are stored now.";
         if (oursShown)
@@ -473,7 +475,15 @@ void MeetingRecorder::storeUnsaved()
     qCWarning(meetingsLog).noquote()
         << failed.size()
         << "transcript lines and live answers couldn't be stored at the end either:" << description;
-    setWarning(missingWarning(failed, description));
+    addMissing(failed);
+    setWarning(missingWarning(missing_.first, missing_.second, description));
+}
+
+void MeetingRecorder::addMissing(const QList<Storable>& items)
+{
+    const auto [lines, answers] = countKinds(items);
+    missing_.first += lines;
+    missing_.second += answers;
 }
 
 void MeetingRecorder::releaseHeld(bool force)

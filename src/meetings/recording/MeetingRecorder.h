@@ -171,6 +171,8 @@ private:
     // Stores what failed to store before; what still fails stays in the
     // warning and the log.
     void storeUnsaved();
+    // Counts lines and answers of the last recording that are lost.
+    void addMissing(const QList<Storable>& items);
     void releaseHeld(bool force);
     void scheduleRelease();
     void startSystemAudioWatchdog();
@@ -214,4 +216,8 @@ private:
     QList<Storable> unsaved_;
     // The warning the latest of them gave.
     QString unsavedWarning_;
+    // Lines and answers of the last recording that could not be stored even
+    // at its stop or came after it: the warning names them all until the
+    // next recording, whatever failed later.
+    std::pair<qsizetype, qsizetype> missing_;
 };

@@ -6,6 +6,7 @@
 
 #include "claude/JSONReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -173,6 +174,25 @@ QList<Meeting> MeetingStore::owedWriteUps() const
     return meetings;
 }
 
+std::optional<MeetingStore::WriteUpFailure> MeetingStore::writeUpFailure(const QString& meetingID) const
+{
+    const QList<SQLRow> rows = store_.db().query(
+        QStringLiteral("SELECT write_up_failure, write_up_failures, write_up_failed_at, write_up_owed "
+                       "FROM meetings WHERE id = ? AND write_up_failure IS NOT NULL"),
+        {SQLValue::text(meetingID)});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const SQLRow& row = rows.first();
+    WriteUpFailure failure;
+    failure.description = text(row, QStringLiteral("write_up_failure"));
+    failure.failures = std::max<int64_t>(1, row.integer(QStringLiteral("write_up_failures")).value_or(1));
+    // A time that does not read counts as now: the wait before a retry starts afresh.
+    failure.failedAt =
+        row.date(QStringLiteral("write_up_failed_at")).value_or(QDateTime::currentDateTimeUtc());
+    failure.owed = row.integer(QStringLiteral("write_up_owed")).value_or(0) != 0;
+    return failure;
+}
+
 QList<LiveAnswer> MeetingStore::liveAnswers(const QString& meetingID) const
 {
     const QList<SQLRow> rows = store_.db().query(
@@ -256,6 +276,21 @@ void MeetingStore::writeUpSettled(const QString& meetingID)
     store_.db().run(
         QStringLiteral("UPDATE meetings SET write_up_owed = 0 WHERE id = ? AND write_up_owed <> 0"),
         {SQLValue::text(meetingID)});
+}
+
+void MeetingStore::writeUpFailed(const QString& meetingID, const QString& description, const QDateTime& at)
+{
+    store_.db().run(QStringLiteral("UPDATE meetings SET write_up_failure = ?, write_up_failed_at = ?, "
+                                   "write_up_failures = write_up_failures + 1 WHERE id = ?"),
+                    {SQLValue::text(description), SQLValue::date(at), SQLValue::text(meetingID)});
+}
+
+void MeetingStore::writeUpWritten(const QString& meetingID)
+{
+    store_.db().run(QStringLiteral("UPDATE meetings SET write_up_owed = 0, write_up_failure = NULL, "
+                                   "write_up_failures = 0, write_up_failed_at = NULL "
+                                   "WHERE id = ? AND (write_up_owed <> 0 OR write_up_failures <> 0)"),
+                    {SQLValue::text(meetingID)});
 }
 
 QString MeetingStore::notesText(const Meeting& meeting)

@@ -5,6 +5,7 @@
 #include "retrieval/MeetingLookup.h"
 #include "retrieval/TranscriptSegment.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -22,6 +23,19 @@ class IndexStore;
 // it so that nothing the user typed or said is lost without a word.
 class MeetingStore : public MeetingLookup {
 public:
+    // Why the meeting's last write-up failed, kept until notes are written.
+    struct WriteUpFailure {
+        // The text of the failure, as the user sees it.
+        QString description;
+        // Write-ups failed since notes were last written.
+        int64_t failures = 0;
+        // When the last of them failed.
+        QDateTime failedAt;
+        // The notes are still owed: a later start tries again by itself.
+        bool owed = false;
+        bool operator==(const WriteUpFailure& other) const = default;
+    };
+
     explicit MeetingStore(IndexStore& store) : store_(store) {}
 
     IndexStore& store() const { return store_; }
@@ -45,6 +59,9 @@ public:
     // Finished meetings whose notes are still to be written: the process
     // ended before their write-up did, or before it began.
     QList<Meeting> owedWriteUps() const;
+    // None when no write-up of the meeting failed since notes were last
+    // written, or there is no such meeting.
+    std::optional<WriteUpFailure> writeUpFailure(const QString& meetingID) const;
     // Oldest first.
     QList<LiveAnswer> liveAnswers(const QString& meetingID) const;
 
@@ -67,8 +84,14 @@ public:
     // Its recording was finished (its end is stored): it is unfinished no
     // more, and its notes are owed when `writeUpOwed`.
     void recordingFinished(const QString& meetingID, bool writeUpOwed);
-    // Its owed notes were written, or their writing failed and said so.
+    // Its notes are owed no more: they are not to be written by themselves
+    // (any failure stays kept).
     void writeUpSettled(const QString& meetingID);
+    // A write-up of the meeting failed at `at`: kept for the meeting to show
+    // and counted. Owed notes stay owed.
+    void writeUpFailed(const QString& meetingID, const QString& description, const QDateTime& at);
+    // Its notes were written: owed no more, and no failure kept.
+    void writeUpWritten(const QString& meetingID);
     // Replaces the meeting's "note" passages (its notes and written notes)
     // and its "transcript" passages, both in one transaction.
     void reindex(const Meeting& meeting);

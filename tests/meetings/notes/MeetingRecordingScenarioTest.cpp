@@ -328,3 +328,69 @@ TEST_F(MeetingRecordingScenarioTest, ARecordingEndedBeforeItsFirstLineIsClosedAt
         EXPECT_FALSE(stored(notesOnly).ended) << "a meeting never recorded is left as it is";
     }
 }
+
+TEST_F(MeetingRecordingScenarioTest, NotesClaudeFailsToWriteAtTheNextStartStayOwedAreSaidAndWrittenLater)
+{
+    settings.setLiveAnswersEnabled(false);
+    settings.setAutoEnhance(true);
+    endSeededMeetings();
+    model().reload();
+    const QString id = recordNewMeeting();
+    ASSERT_FALSE(id.isEmpty()) << recorder.warningText().toStdString();
+    recorder.handle(
+        TranscriptUpdate{Speaker::Them, q("The quarterly budget review moves to Thursday."), true, 1, 3});
+    bool quitDone = false;
+    model().finishBeforeQuit([&] { quitDone = true; });
+    ASSERT_TRUE(waitWhileMoving([&] { return quitDone; }));
+    dropModel();
+    const auto owed = [this, &id] {
+        for (const Meeting& meeting : library.meetings.owedWriteUps()) {
+            if (meeting.id == id)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(owed());
+
+    // Claude fails at the next start: with nothing scripted, the stand-in answers 500.
+    const qsizetype asked = loopback.server.requestCount();
+    ASSERT_TRUE(closeAtNextStart());
+    EXPECT_GT(loopback.server.requestCount(), asked);
+    EXPECT_FALSE(stored(id).enhanced);
+    EXPECT_TRUE(owed()) << "a failed write-up leaves the notes owed";
+    const std::optional<MeetingStore::WriteUpFailure> failure = library.meetings.writeUpFailure(id);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->description.startsWith(q("Claude error 500"))) << failure->description.toStdString();
+    EXPECT_EQ(failure->failures, 1);
+
+    // The meeting says so when it is opened later, and when they are tried again.
+    model().setSelectedIDText(library.kestrelSync.id);
+    model().setSelectedIDText(id);
+    EXPECT_EQ(session().enhanceErrorText(), failure->description);
+    EXPECT_EQ(session().tab(), MeetingSession::Tab::Notes) << "where the failure is said";
+    ASSERT_TRUE(session().writeUpRetry());
+    EXPECT_EQ(*session().writeUpRetry(), failure->failedAt.addSecs(3600));
+
+    // A start soon after leaves them be.
+    const qsizetype failed = loopback.server.requestCount();
+    ASSERT_TRUE(closeAtNextStart());
+    EXPECT_EQ(loopback.server.requestCount(), failed);
+    EXPECT_TRUE(owed());
+
+    // The first start once the wait is over writes them.
+    library.index.db().run(
+        q("UPDATE meetings SET write_up_failed_at = write_up_failed_at - 3600 WHERE id = ?"),
+        {SQLValue::text(id)});
+    replyWithNotes(notesJSON(q("Budget review")));
+    ASSERT_TRUE(closeAtNextStart());
+    EXPECT_EQ(loopback.server.requestCount(), failed + 1);
+    const Meeting written = stored(id);
+    ASSERT_TRUE(written.enhanced);
+    EXPECT_EQ(written.title, q("Budget review"));
+    EXPECT_FALSE(owed());
+    EXPECT_FALSE(library.meetings.writeUpFailure(id));
+    model().setSelectedIDText(library.kestrelSync.id);
+    model().setSelectedIDText(id);
+    EXPECT_FALSE(session().enhanceError());
+    EXPECT_FALSE(session().writeUpRetry());
+}

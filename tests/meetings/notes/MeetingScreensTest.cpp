@@ -362,6 +362,60 @@ TEST_F(MeetingScreensTest, ARecordingShowsItsClockAndLevelsThenFinishes)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
+TEST_F(MeetingScreensTest, TheBannerKeepsSayingWhatTheRecordingLostBesideALaterSaveFailure)
+{
+    PrivatePulseServer& server = PrivatePulseServer::ready();
+    ASSERT_TRUE(server.error().isEmpty()) << server.error().toStdString();
+    addMeeting(QStringLiteral("m"), QStringLiteral("Lease call"), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    MeetingRecorder& recorder = app->recorder();
+    int moved = 0;
+    for (auto signal : {&MeetingRecorder::stateChanged, &MeetingRecorder::warningChanged})
+        QObject::connect(&recorder, signal, [&moved] { ++moved; });
+    const auto progress = [&moved] { return moved; };
+    screens().startRecording();
+    ASSERT_TRUE(waitUntil([&] { return recorder.state() != MeetingRecorder::State::Preparing; }, progress));
+    ASSERT_EQ(recorder.state(), MeetingRecorder::State::Recording) << recorder.warningText().toStdString();
+
+    // The disk fills up during the call and is still full at the stop.
+    app->store().db().exec(QStringLiteral("CREATE TEMP TRIGGER refuse_lines BEFORE INSERT ON segments "
+                                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END; "
+                                          "CREATE TEMP TRIGGER refuse_answers BEFORE INSERT ON live_answers "
+                                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END; "
+                                          "CREATE TEMP TRIGGER refuse_saves BEFORE UPDATE ON meetings "
+                                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    recorder.handle(TranscriptUpdate{Speaker::Them, QStringLiteral("The lease ends in June."), true, 1, 3});
+    screens().stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return !screens().saveError().isEmpty(); }, progress));
+    // The answer to the last question comes after the stop.
+    LiveAnswer late;
+    late.meetingID = QStringLiteral("m");
+    late.question = QStringLiteral("When does the lease end?");
+    late.answer = QStringLiteral("In June.");
+    recorder.storeAnswer(late);
+    loader.settle();
+
+    EXPECT_TRUE(findItem(root, QStringLiteral("recorderWarning"))->isVisible());
+    const QString banner = findItem(root, QStringLiteral("recorderWarningText"))->property("text").toString();
+    const QStringList lines = banner.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << banner.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Couldn't save this meeting: "))) << banner.toStdString();
+    EXPECT_TRUE(
+        lines[1].startsWith(QStringLiteral("A transcript line and a live answer couldn't be saved (")))
+        << banner.toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("They are missing from the stored meeting.")));
+
+    // Once the meeting saves again, what was lost is still said.
+    app->store().db().exec(
+        QStringLiteral("DROP TRIGGER refuse_lines; DROP TRIGGER refuse_answers; DROP TRIGGER refuse_saves"));
+    screens().saveNow();
+    loader.settle();
+    EXPECT_TRUE(screens().saveError().isEmpty());
+    EXPECT_EQ(findItem(root, QStringLiteral("recorderWarningText"))->property("text").toString(), lines[1]);
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
 TEST_F(MeetingScreensTest, TheTranscriptOpensAtItsTopAndFollowsNewLines)
 {
     addMeeting(QStringLiteral("m"), QStringLiteral("Long"), QDateTime::currentDateTime(), std::nullopt, 120);

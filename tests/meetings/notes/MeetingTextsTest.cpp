@@ -279,6 +279,29 @@ TEST(NotesPaneTextsTest, StateBulletsAndFooter)
     EXPECT_EQ(MeetingTexts::writtenByClaude(std::nullopt, written), "");
 }
 
+TEST(NotesPaneTextsTest, WhenFailedOwedNotesAreTriedAgain)
+{
+    const QDateTime now = at(2026, 12, 14, 15, 0);
+    EXPECT_EQ(MeetingTexts::writeUpRetryText(at(2026, 12, 14, 16, 5), now, us, berlin),
+              "Ondrel tries again when it next starts after 4:05 PM.");
+    EXPECT_EQ(MeetingTexts::writeUpRetryText(at(2026, 12, 15, 3, 0), now, us, berlin),
+              "Ondrel tries again when it next starts after Tuesday, December 15 at 3:00 AM.");
+    EXPECT_EQ(MeetingTexts::writeUpRetryText(std::nullopt, now, us, berlin), "")
+        << "not tried again by itself";
+}
+
+TEST(WarningBannerTextsTest, ASaveFailureAndTheRecordersWarningEachKeepTheirLine)
+{
+    const QString save = "Couldn't save this meeting: SQLite error 13: database or disk is full";
+    const QString lost =
+        "A transcript line couldn't be saved (disk is full). They are missing from the stored meeting.";
+    EXPECT_EQ(MeetingTexts::bannerText(save, lost), save + "\n" + lost);
+    EXPECT_EQ(MeetingTexts::bannerText(save, std::nullopt), save);
+    EXPECT_EQ(MeetingTexts::bannerText("", lost), lost);
+    EXPECT_EQ(MeetingTexts::bannerText("", QString()), "");
+    EXPECT_EQ(MeetingTexts::bannerText("", std::nullopt), "");
+}
+
 TEST(TranscriptTextsTest, PartialLinesOfThisMeetingThemFirst)
 {
     const QHash<Speaker, QString> both{{Speaker::Me, "so the"}, {Speaker::Them, "what about"}};

@@ -377,3 +377,73 @@ TEST_F(MeetingsModelTest, NotesOfAMeetingDeletedDuringTheWriteUpGoNowhere)
         library.index.fullText().searchPassages(q("\"zebrafish\""), owners, std::nullopt, 5).isEmpty())
         << "no passages of a deleted meeting";
 }
+
+TEST_F(MeetingsModelTest, OwedNotesThatKeepFailingAreTriedAFewTimesEachAfterALongerWaitThenLeftToTheUser)
+{
+    settings.setLiveAnswersEnabled(false);
+    settings.setAutoEnhance(true);
+    // The seeded meetings count as stopped long ago.
+    for (Meeting seeded : library.meetings.unfinishedRecordings()) {
+        seeded.ended = seeded.started;
+        library.meetings.update(seeded);
+    }
+    Meeting recorded =
+        addMeeting(q("recorded"), q("Weekly sync"), QDateTime::currentDateTimeUtc().addSecs(-3600));
+    recorded.ended = recorded.started.addSecs(1800);
+    library.meetings.update(recorded);
+    library.meetings.insertSegment({0, recorded.id, Speaker::Them, 1, 4, q("The launch moves to May.")});
+    library.meetings.recordingFinished(recorded.id, true);
+    const auto nextStart = [this] {
+        restartModel();
+        model().reload();
+        bool done = false;
+        model().closeUnfinished([&] { done = true; });
+        return waitFor([&] { return done; });
+    };
+    // Every start comes after the wait the last failure asked for.
+    const auto waitIsOver = [this] {
+        library.index.db().exec(q("UPDATE meetings SET write_up_failed_at = write_up_failed_at - 3 * 86400"));
+    };
+
+    qint64 lastWait = 0;
+    for (int64_t attempt = 1; attempt <= MeetingSession::writeUpAttempts; ++attempt) {
+        SCOPED_TRACE(attempt);
+        waitIsOver();
+        const qsizetype asked = loopback.server.requestCount();
+        ASSERT_TRUE(nextStart());
+        EXPECT_GT(loopback.server.requestCount(), asked) << "tried at this start";
+        const std::optional<MeetingStore::WriteUpFailure> failure =
+            library.meetings.writeUpFailure(recorded.id);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->failures, attempt);
+        const std::optional<QDateTime> retry =
+            MeetingSession::writeUpRetryAt(failure->failures, failure->failedAt);
+        if (attempt < MeetingSession::writeUpAttempts) {
+            EXPECT_TRUE(failure->owed);
+            ASSERT_TRUE(retry);
+            const qint64 wait = failure->failedAt.secsTo(*retry);
+            EXPECT_GE(wait, 3600);
+            EXPECT_GT(wait, lastWait) << "each wait is longer";
+            lastWait = wait;
+        } else {
+            EXPECT_FALSE(failure->owed) << "tried often enough";
+            EXPECT_FALSE(retry);
+        }
+    }
+
+    // Left to the user: later starts ask nothing, and the meeting says why and offers its write action.
+    waitIsOver();
+    const qsizetype asked = loopback.server.requestCount();
+    ASSERT_TRUE(nextStart());
+    EXPECT_EQ(loopback.server.requestCount(), asked);
+    model().setSelectedIDText(recorded.id);
+    EXPECT_TRUE(session().enhanceErrorText().startsWith(q("Claude error 500")))
+        << session().enhanceErrorText().toStdString();
+    EXPECT_FALSE(session().writeUpRetry());
+    replyWithNotes(notesJSON(q("Launch date review")));
+    session().enhance();
+    ASSERT_TRUE(waitUntilQuiet(session()));
+    EXPECT_TRUE(session().hasEnhancedNotes());
+    EXPECT_FALSE(session().enhanceError());
+    EXPECT_FALSE(library.meetings.writeUpFailure(recorded.id));
+}

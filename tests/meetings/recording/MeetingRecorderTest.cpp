@@ -538,3 +538,43 @@ TEST_F(MeetingRecorderTest, WithoutItsCheckProgramAModelNothingVouchesForIsRefus
         << recorder->warningText().toStdString();
     EXPECT_FALSE(recorder->startedAt());
 }
+
+TEST_F(MeetingRecorderTest, WhatTheStopCouldNotStoreStaysSaidWhenALaterAnswerFailsToo)
+{
+    const auto answer = [](const QString& text) {
+        LiveAnswer made;
+        made.meetingID = QStringLiteral("m1");
+        made.question = QStringLiteral("When does the lease end?");
+        made.answer = text;
+        return made;
+    };
+    ASSERT_TRUE(start());
+    // The disk fills up during the recording and is still full at the stop.
+    index.db().exec(QStringLiteral("CREATE TEMP TRIGGER refuse_lines BEFORE INSERT ON segments "
+                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END; "
+                                   "CREATE TEMP TRIGGER refuse_answers BEFORE INSERT ON live_answers "
+                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    recorder->handle(TranscriptUpdate{Speaker::Them, QStringLiteral("the lease ends in june"), true, 1, 3});
+    recorder->handle(TranscriptUpdate{Speaker::Them, QStringLiteral("and the deposit is due"), true, 4, 6});
+    ASSERT_TRUE(stop());
+    EXPECT_TRUE(store.segments(QStringLiteral("m1")).isEmpty());
+    EXPECT_TRUE(recorder->warningText().startsWith(QStringLiteral("2 transcript lines couldn't be saved (")))
+        << recorder->warningText().toStdString();
+    EXPECT_TRUE(
+        recorder->warningText().endsWith(QStringLiteral("They are missing from the stored meeting.")));
+
+    // The answer to the last question comes after the stop, and fails too:
+    // the warning names it beside the lines, not in their place.
+    recorder->storeAnswer(answer(QStringLiteral("In June.")));
+    EXPECT_TRUE(recorder->warningText().startsWith(
+        QStringLiteral("2 transcript lines and a live answer couldn't be saved (")))
+        << recorder->warningText().toStdString();
+    EXPECT_TRUE(
+        recorder->warningText().endsWith(QStringLiteral("They are missing from the stored meeting.")));
+
+    // The next recording starts with nothing said.
+    index.db().exec(QStringLiteral("DROP TRIGGER refuse_lines; DROP TRIGGER refuse_answers"));
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(recorder->warning()) << recorder->warningText().toStdString();
+    ASSERT_TRUE(stop());
+}

@@ -443,6 +443,8 @@ TEST_F(MeetingStoreTest, FailedWritesReachTheCaller)
         {"recordingBegan", [&] { store.recordingBegan(QStringLiteral("m"), at(20)); }},
         {"recordingFinished", [&] { store.recordingFinished(QStringLiteral("m"), true); }},
         {"writeUpSettled", [&] { store.writeUpSettled(QStringLiteral("m")); }},
+        {"writeUpFailed", [&] { store.writeUpFailed(QStringLiteral("m"), QStringLiteral("down"), at(30)); }},
+        {"writeUpWritten", [&] { store.writeUpWritten(QStringLiteral("m")); }},
     };
     for (const auto& [name, write] : writes) {
         try {
@@ -494,6 +496,46 @@ TEST_F(MeetingStoreTest, ARecordingIsUnfinishedFromItsBeginningToItsFinishAndIts
     store.writeUpSettled(silent.id);
     EXPECT_TRUE(store.owedWriteUps().isEmpty());
     EXPECT_EQ(store.meeting(silent.id), silent) << "the marks are no part of the meeting";
+}
+
+TEST_F(MeetingStoreTest, AFailedWriteUpIsKeptAndCountedUntilNotesAreWritten)
+{
+    using Failure = MeetingStore::WriteUpFailure;
+    Meeting owed = stored(QStringLiteral("owed"), 100);
+    owed.ended = at(160);
+    store.update(owed);
+    store.recordingFinished(owed.id, true);
+    const Meeting asked = stored(QStringLiteral("asked"), 200);
+    EXPECT_FALSE(store.writeUpFailure(owed.id));
+
+    store.writeUpFailed(owed.id, QStringLiteral("Claude error 500: down"), at(1000));
+    store.writeUpFailed(owed.id, QStringLiteral("Couldn't reach Claude: offline"), at(5000));
+    store.writeUpFailed(asked.id, QStringLiteral("Claude rejected the API key. Check it in Settings."),
+                        at(300));
+    store.writeUpFailed(QStringLiteral("gone"), QStringLiteral("down"), at(1));
+    EXPECT_EQ(store.writeUpFailure(owed.id),
+              (Failure{QStringLiteral("Couldn't reach Claude: offline"), 2, at(5000), true}));
+    EXPECT_EQ(
+        store.writeUpFailure(asked.id),
+        (Failure{QStringLiteral("Claude rejected the API key. Check it in Settings."), 1, at(300), false}))
+        << "a write-up the user asked for is kept too, to show when the meeting is opened";
+    EXPECT_FALSE(store.writeUpFailure(QStringLiteral("gone")));
+    ASSERT_EQ(store.owedWriteUps().size(), 1);
+    EXPECT_EQ(store.owedWriteUps().first().id, owed.id) << "a failure leaves the notes owed";
+
+    // Tried often enough: owed no more, and still said.
+    store.writeUpSettled(owed.id);
+    EXPECT_TRUE(store.owedWriteUps().isEmpty());
+    EXPECT_EQ(store.writeUpFailure(owed.id),
+              (Failure{QStringLiteral("Couldn't reach Claude: offline"), 2, at(5000), false}));
+
+    // Written at last: nothing is kept, and a later failure counts afresh.
+    store.writeUpWritten(owed.id);
+    EXPECT_FALSE(store.writeUpFailure(owed.id));
+    store.writeUpFailed(owed.id, QStringLiteral("Claude is overloaded right now. Try again shortly."),
+                        at(6000));
+    EXPECT_EQ(store.writeUpFailure(owed.id)->failures, 1);
+    EXPECT_EQ(store.meeting(owed.id), owed) << "the marks are no part of the meeting";
 }
 
 TEST_F(MeetingStoreTest, ManyThreadsShareTheOneConnection)
