@@ -476,6 +476,11 @@ QString Theme::fileSize(qint64 bytes) const { return Formatters::fileSize(bytes)
 
 QString Theme::count(qint64 value) const { return Formatters::count(value); }
 
+QString Theme::counted(qint64 value, const QString& one, const QString& many) const
+{
+    return Formatters::counted(value, one, many);
+}
+
 QString Theme::compactCount(qint64 value) const { return Formatters::compactCount(value); }
 
 QString Theme::symbol(const QString& name, const QColor& color) const { return Symbols::imageSource(name, color); }

@@ -239,6 +239,8 @@ public:
     Q_INVOKABLE QFont font(const QString& style, int weight = QFont::Normal) const;
     Q_INVOKABLE QString fileSize(qint64 bytes) const;
     Q_INVOKABLE QString count(qint64 value) const;
+    // The count and the word that agrees with it: "1 item", "2 items".
+    Q_INVOKABLE QString counted(qint64 value, const QString& one, const QString& many) const;
     Q_INVOKABLE QString compactCount(qint64 value) const;
     // The image source of a symbol drawn in `color` ("image://symbol/...").
     Q_INVOKABLE QString symbol(const QString& name, const QColor& color) const;

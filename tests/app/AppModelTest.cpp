@@ -713,6 +713,7 @@ TEST_F(AppModelTest, AFileWithSeveralNamesFreesItsSpaceOnceAndOnlyWhenEveryNameG
     named(QStringLiteral("one link.bin"), 3000, one.path);
     EXPECT_EQ(model->moveToTrash({one}), 1);
     EXPECT_EQ(model->toast(), std::optional<QString>(AppModel::trashToast(1, 0)));
+    EXPECT_EQ(AppModel::trashToast(1, 0), QStringLiteral("Moved 1 file to the Trash \u00b7 0 bytes freed"));
     // Both names of another, beside a file of a single name: each file's size once.
     const FileRecord two = named(QStringLiteral("two.bin"), 5000);
     const FileRecord twoLink = named(QStringLiteral("two link.bin"), 5000, two.path);

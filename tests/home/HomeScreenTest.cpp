@@ -265,7 +265,7 @@ TEST_P(HomeScreenTest, TheDuplicatesCardScansOnlyBeforeTheFirstScan)
     EXPECT_EQ(app->selectionID(), QStringLiteral("duplicates"));
     ASSERT_TRUE(waitUntil([&] { return app->duplicates().lastScan().has_value(); }));
     loader.settle();
-    EXPECT_EQ(textOf(card, "value"), QStringLiteral("Zero KB"));
+    EXPECT_EQ(textOf(card, "value"), QStringLiteral("0 bytes"));
     EXPECT_EQ(textOf(card, "detail"), QStringLiteral("taken up by copies"));
     const QDateTime scanned = *app->duplicates().lastScan();
     app->setSelectionID(QStringLiteral("home"));

@@ -162,10 +162,14 @@ TEST_F(MainWindowTest, FooterTellsHowIndexingGoes)
     EXPECT_FALSE(visible("checkmark"));
 
     seed({record(QStringLiteral("/seed/a.pdf"), FileKind::Document, 1'500'000)});
+    app().library().load();
+    ASSERT_TRUE(waitFor([&] { return visible("sizeLine"); }));
+    // One file is one item.
+    EXPECT_EQ(textOf(footer, QStringLiteral("sizeLine")), QStringLiteral("1 item \u00b7 1.5 MB"));
     seedMany(1233);
     app().indexing().setPhase(IndexingStatus::Reading{5});
     app().library().load();
-    ASSERT_TRUE(waitFor([&] { return visible("sizeLine"); }));
+    ASSERT_TRUE(waitFor([&] { return textOf(footer, QStringLiteral("sizeLine")) != QStringLiteral("1 item \u00b7 1.5 MB"); }));
     EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Reading contents \u00b7 5 left"));
     EXPECT_EQ(textOf(footer, QStringLiteral("sizeLine")), QStringLiteral("1,234 items \u00b7 2.7 MB"));
 
