@@ -429,33 +429,35 @@ TEST_F(MainWindowTest, ShortcutsDriveTheWindow)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
-TEST_F(MainWindowTest, AClickOnSearchInTheSidebarPutsTheKeysInItsField)
+TEST_F(MainWindowTest, AClickOnSearchOrAskInTheSidebarPutsTheKeysInItsField)
 {
     QQuickWindow* window = openMainWindow();
     ASSERT_NE(window, nullptr);
-    auto* searchRow = qobject_cast<QQuickItem*>(row(window, QStringLiteral("search")));
-    ASSERT_NE(searchRow, nullptr);
-    const auto click = [&] {
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          searchRow->mapToScene(QPointF(40, searchRow->height() / 2)).toPoint());
-        settle();
-    };
-    // From another screen, and again while Search is shown with the keys in the sidebar.
-    for (const char* from : {"home", "search"}) {
-        SCOPED_TRACE(from);
-        app().setSelectionID(QString::fromLatin1(from));
-        settle();
-        find<QQuickItem>(window, QStringLiteral("sidebar"))->forceActiveFocus();
-        click();
-        EXPECT_EQ(app().selectionID(), QStringLiteral("search"));
-        auto* field = find<QQuickItem>(window, QStringLiteral("searchField"));
-        ASSERT_NE(field, nullptr);
-        EXPECT_TRUE(field->hasActiveFocus());
+    // A screen whose point is a field, and that field.
+    for (const auto& [id, fieldName] : {std::pair{"search", "searchField"}, std::pair{"ask", "composerField"}}) {
+        SCOPED_TRACE(id);
+        const QString screenID = QString::fromLatin1(id);
+        auto* screenRow = qobject_cast<QQuickItem*>(row(window, screenID));
+        ASSERT_NE(screenRow, nullptr);
+        // From another screen, and again while the screen is shown with the keys in the sidebar.
+        for (const QString& from : {QStringLiteral("home"), screenID}) {
+            SCOPED_TRACE(from.toStdString());
+            app().setSelectionID(from);
+            settle();
+            find<QQuickItem>(window, QStringLiteral("sidebar"))->forceActiveFocus();
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              screenRow->mapToScene(QPointF(40, screenRow->height() / 2)).toPoint());
+            settle();
+            EXPECT_EQ(app().selectionID(), screenID);
+            auto* field = find<QQuickItem>(window, QString::fromLatin1(fieldName));
+            ASSERT_NE(field, nullptr);
+            EXPECT_TRUE(field->hasActiveFocus());
+        }
+        for (const char key : {'l', 'e', 'a', 's', 'e'})
+            QTest::keyClick(window, key);
+        EXPECT_EQ(find<QQuickItem>(window, QString::fromLatin1(fieldName))->property("text").toString(),
+                  QStringLiteral("lease"));
     }
-    for (const char key : {'l', 'e', 'a', 's', 'e'})
-        QTest::keyClick(window, key);
-    EXPECT_EQ(find<QQuickItem>(window, QStringLiteral("searchField"))->property("text").toString(),
-              QStringLiteral("lease"));
 
     // Stepping onto Search with the keys leaves them in the sidebar.
     app().setSelectionID(QStringLiteral("home"));
