@@ -539,13 +539,66 @@ TEST_F(MainWindowTest, OnboardingSheetCannotBeDismissed)
     settle(100);
     EXPECT_TRUE(sheet->property("visible").toBool());
     EXPECT_TRUE(app().showOnboarding());
-    // A click outside it does nothing either.
+    // A click outside it does nothing either, not even on the sidebar under it.
+    const QString shown = app().selectionID();
+    auto* searchRow = qobject_cast<QQuickItem*>(row(window, QStringLiteral("search")));
+    ASSERT_NE(searchRow, nullptr);
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 300));
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      searchRow->mapToScene(QPointF(40, searchRow->height() / 2)).toPoint());
     settle(100);
     EXPECT_TRUE(sheet->property("visible").toBool());
+    EXPECT_EQ(app().selectionID(), shown);
     // Finishing the flow closes it.
     app().setShowOnboarding(false);
     ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+// A new user may leave before finishing: the menus and their keys work
+// while the sheet is up, and it keeps the keys when a command shows a
+// screen under it.
+TEST_F(MainWindowTest, WhileOnboardingIsShownTheMenusAndTheirKeysWork)
+{
+    app().setShowOnboarding(true);
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* sheet = find<QObject>(window, QStringLiteral("onboarding"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_TRUE(sheet->property("activeFocus").toBool());
+
+    press(window, Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+
+    // The File menu drops down over the shaded window at a click.
+    const auto clickOn = [&](QQuickItem* item) {
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseMove(window, centre);
+        settle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        settle(200);
+    };
+    QQuickItem* fileTitle = nullptr;
+    for (QQuickItem* item : window->findChildren<QQuickItem*>())
+        if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == QLatin1String("File"))
+            fileTitle = item;
+    ASSERT_NE(fileTitle, nullptr);
+    clickOn(fileTitle);
+    auto* fileMenu = find<QObject>(window, QStringLiteral("fileMenu"));
+    ASSERT_NE(fileMenu, nullptr);
+    ASSERT_TRUE(fileMenu->property("visible").toBool());
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle(200);
+    EXPECT_FALSE(fileMenu->property("visible").toBool());
+
+    // Search shows its screen under the sheet; the keys stay in the sheet.
+    press(window, Qt::Key_F);
+    EXPECT_EQ(app().selectionID(), QStringLiteral("search"));
+    EXPECT_TRUE(waitFor([&] { return sheet->property("activeFocus").toBool(); }));
+    EXPECT_FALSE(find<QQuickItem>(window, QStringLiteral("searchField"))->hasActiveFocus());
+    EXPECT_TRUE(sheet->property("visible").toBool());
+    EXPECT_TRUE(app().showOnboarding());
     EXPECT_NO_SHELL_WARNINGS();
 }
 } // namespace
