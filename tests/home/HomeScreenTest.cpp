@@ -113,10 +113,10 @@ protected:
     }
 
     // The dashboard in a window of its own, laid out and shown.
-    QQuickItem* showHome()
+    QQuickItem* showHome(int width = 1100)
     {
         window = std::make_unique<QQuickWindow>();
-        window->resize(1100, 1400);
+        window->resize(width, 1400);
         QQuickItem* view =
             loader.loadInWindow(*window, QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Home/HomeView.qml")));
         loader.settle(100);
@@ -225,6 +225,34 @@ TEST_P(HomeScreenTest, TheSearchFieldHandsItsRequestToTheSearchScreen)
     click(window.get(), qobject_cast<QQuickItem*>(findObject(view, "homeSuggestion4")));
     EXPECT_EQ(app->selectionID(), QStringLiteral("search"));
     EXPECT_EQ(app->search().text(), QStringLiteral("videos over 1 gb"));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+// At the main window's default size, with the inspector beside it and
+// without: every suggestion shows whole, and so does the Meetings card's line.
+TEST_P(HomeScreenTest, NoTextIsCutAtTheDefaultWindowSize)
+{
+    // The detail area of a 1320-point window beside the 236-point sidebar,
+    // and beside the 300-point inspector as well.
+    for (const int width : {1083, 782}) {
+        SCOPED_TRACE(width);
+        QQuickItem* view = showHome(width);
+        ASSERT_NE(view, nullptr);
+        auto* hero = qobject_cast<QQuickItem*>(findObject(view, "heroSearch"));
+        ASSERT_NE(hero, nullptr);
+        for (int i = 0; i < 5; ++i) {
+            auto* chip = qobject_cast<QQuickItem*>(findObject(view, QStringLiteral("homeSuggestion%1").arg(i)));
+            ASSERT_NE(chip, nullptr);
+            const QRectF place = chip->mapRectToItem(hero, QRectF(0, 0, chip->width(), chip->height()));
+            EXPECT_GE(place.left(), 0) << i;
+            EXPECT_LE(place.right(), hero->width() + 0.5) << i;
+            EXPECT_GE(chip->width(), chip->implicitWidth()) << i;
+        }
+        auto* detail = qobject_cast<QQuickItem*>(findObject(findObject(view, "insight:meetings"), "detail"));
+        ASSERT_NE(detail, nullptr);
+        EXPECT_EQ(detail->property("text").toString(), QStringLiteral("Transcribed on your computer, written up by Claude"));
+        EXPECT_FALSE(detail->property("truncated").toBool());
+    }
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
