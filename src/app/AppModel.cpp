@@ -488,6 +488,8 @@ void AppModel::choose(const QString& id)
     setSelectionID(id);
     if (selection_ == SidebarItem::search())
         setFocusSearchField(true);
+    else if (selection_ == SidebarItem::ask())
+        askScreens_->setFocusComposer(true);
 }
 
 void AppModel::setSelectedSource(const std::optional<QString>& id)

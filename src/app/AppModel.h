@@ -196,8 +196,9 @@ public:
     QString selectionID() const { return selection_ ? selection_->id() : QString(); }
     void setSelectionID(const QString& id) { setSelection(SidebarItem::fromID(id)); }
     // A click on the sidebar's row of `id`: its destination, and the keys go
-    // to the Search field when that is the destination. Stepping through the
-    // rows with the keys (setSelectionID) leaves them in the sidebar.
+    // to the field of a screen whose point is a field (Search's, Ask's
+    // composer). Stepping through the rows with the keys (setSelectionID)
+    // leaves them in the sidebar.
     Q_INVOKABLE void choose(const QString& id);
     QVariant selectedItem() const { return selection_ ? QVariant::fromValue(*selection_) : QVariant(); }
     // The destination named by a text such as "home", "kind:image" or "folder:/a" (none for others).

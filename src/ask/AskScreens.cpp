@@ -14,6 +14,14 @@ AskScreens* AskScreens::create(QQmlEngine* engine, QJSEngine*)
     return QmlSingleton::take<AskScreens>(engine);
 }
 
+void AskScreens::setFocusComposer(bool value)
+{
+    if (value == focusComposer_)
+        return;
+    focusComposer_ = value;
+    emit focusComposerChanged();
+}
+
 QString AskScreens::renderAnswer(const QString& answer, const QColor& citationColor, const QColor& linkColor,
                                  int pixelSize) const
 {

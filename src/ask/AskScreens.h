@@ -24,6 +24,9 @@ class AskScreens : public QObject {
     QML_SINGLETON
     Q_PROPERTY(AskModel* model READ model CONSTANT)
     Q_PROPERTY(bool hasAPIKey READ hasAPIKey NOTIFY hasAPIKeyChanged)
+    // A request that the composer take the keys (a click on Ask in the
+    // sidebar): the screen answers it and sets it back to false.
+    Q_PROPERTY(bool focusComposer READ focusComposer WRITE setFocusComposer NOTIFY focusComposerChanged)
 
 public:
     // The parts of the application the screen reaches.
@@ -43,6 +46,8 @@ public:
 
     AskModel* model() const { return &host_.model; }
     bool hasAPIKey() const { return host_.hasAPIKey(); }
+    bool focusComposer() const { return focusComposer_; }
+    void setFocusComposer(bool value);
 
     // The answer as rich text: its citation numbers in `citationColor`,
     // `pixelSize` high before they are raised, other links in `linkColor`.
@@ -61,7 +66,9 @@ public:
 
 signals:
     void hasAPIKeyChanged();
+    void focusComposerChanged();
 
 private:
     Host host_;
+    bool focusComposer_ = false;
 };

@@ -25,11 +25,28 @@ Item {
     // Shown, the screen gives its composer the keys, unless the person is
     // stepping through the sidebar with them.
     Component.onCompleted: {
+        if (Ask.focusComposer) {
+            field.forceActiveFocus()
+            Ask.focusComposer = false
+            return
+        }
         for (let item = Window.activeFocusItem; item; item = item.parent) {
             if (item.objectName === "sidebar")
                 return
         }
         field.forceActiveFocus()
+    }
+
+    // A click on Ask in the sidebar asks for the composer, also while the
+    // screen is shown with the keys in the sidebar.
+    Connections {
+        target: Ask
+        function onFocusComposerChanged() {
+            if (!Ask.focusComposer)
+                return
+            field.forceActiveFocus()
+            Ask.focusComposer = false
+        }
     }
 
     Item {

@@ -131,27 +131,21 @@ Column {
         }
     }
 
-    Flickable {
+    // The suggestions wrap onto another line rather than run out of sight
+    // (beside the inspector the field is narrower than they are long).
+    Flow {
+        id: chips
         objectName: "homeSuggestions"
         width: hero.width
-        height: chips.height
-        contentWidth: chips.width
-        contentHeight: chips.height
-        flickableDirection: Flickable.HorizontalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        Row {
-            id: chips
-            spacing: Theme.spacingNormal
-            Repeater {
-                model: hero.suggestions
-                SuggestionChip {
-                    required property string modelData
-                    required property int index
-                    objectName: "homeSuggestion" + index
-                    text: modelData
-                    action: () => hero.submit(modelData)
-                }
+        spacing: Theme.spacingNormal
+        Repeater {
+            model: hero.suggestions
+            SuggestionChip {
+                required property string modelData
+                required property int index
+                objectName: "homeSuggestion" + index
+                text: modelData
+                action: () => hero.submit(modelData)
             }
         }
     }

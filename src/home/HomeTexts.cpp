@@ -20,8 +20,8 @@ QString HomeTexts::subtitle(int64_t totalCount, int64_t totalBytes, bool indexin
     if (totalCount < 1)
         return indexingBusy ? QStringLiteral("Getting to know your computer\u2026")
                             : QStringLiteral("Your files, beautifully organised.");
-    return Formatters::count(totalCount) + QStringLiteral(" items \u00b7 ") + Formatters::fileSize(totalBytes) +
-           QStringLiteral(" across your computer");
+    return Formatters::counted(totalCount, QStringLiteral("item"), QStringLiteral("items")) +
+           QStringLiteral(" \u00b7 ") + Formatters::fileSize(totalBytes) + QStringLiteral(" across your computer");
 }
 
 QString HomeTexts::kindLabel(FileKind kind)

@@ -56,6 +56,8 @@ AbstractButton {
                 color: Theme.ink
                 elide: Text.ElideRight
             }
+            // Two lines at most: "Transcribed on your computer, written up
+            // by Claude" is longer than the column is wide.
             Text {
                 objectName: "detail"
                 width: parent.width
@@ -63,8 +65,9 @@ AbstractButton {
                 textFormat: Text.PlainText
                 font: Theme.font("caption")
                 color: Theme.secondaryInk
+                wrapMode: Text.Wrap
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: 2
             }
         }
         SymbolImage {

@@ -91,7 +91,8 @@ QString IndexingStatus::text(const Phase& phase)
     return std::visit(Overloaded{
                           [&](const Scanning& scanning) -> QString {
                               return QLatin1String("Scanning ") + scanning.folder + kSeparator +
-                                     locale.toString(qint64(scanning.found)) + QLatin1String(" items");
+                                     locale.toString(qint64(scanning.found)) +
+                                     (scanning.found == 1 ? QLatin1String(" item") : QLatin1String(" items"));
                           },
                           [&](const Reading& reading) -> QString {
                               return QLatin1String("Reading contents") + kSeparator +

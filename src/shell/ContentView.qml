@@ -85,6 +85,21 @@ Item {
         shown: content.shown
     }
 
+    // Under the onboarding sheet the content is shaded and takes no clicks,
+    // nor the wheel; the menu bar above it stays at hand.
+    Rectangle {
+        objectName: "onboardingShade"
+        anchors.fill: parent
+        visible: App.showOnboarding
+        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.5 : 0.25)
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
+        }
+    }
+
     // Made when first asked for (most launches never show it), then kept
     // while it closes.
     Loader {
@@ -95,6 +110,22 @@ Item {
         Component.onCompleted: if (wanted) active = true
         sourceComponent: OnboardingSheet {
             objectName: "onboarding"
+        }
+    }
+
+    // While the sheet is up it keeps the keys: a command from the menus may
+    // show a screen under it whose field would take them (Search, Ask).
+    Connections {
+        target: content.window
+        enabled: App.showOnboarding
+        function onActiveFocusItemChanged() {
+            for (let item = content.window.activeFocusItem; item; item = item.parent) {
+                if (item === content) {
+                    if (onboarding.item)
+                        Qt.callLater(onboarding.item.takeKeys)
+                    return
+                }
+            }
         }
     }
 

@@ -41,7 +41,8 @@ void GeneralSettingsModel::setSelection(const QString& path)
 
 QString GeneralSettingsModel::libraryText(qint64 count, qint64 bytes)
 {
-    return Formatters::count(count) + QStringLiteral(" items \u00b7 ") + Formatters::fileSize(bytes);
+    return Formatters::counted(count, QStringLiteral("item"), QStringLiteral("items")) + QStringLiteral(" \u00b7 ") +
+           Formatters::fileSize(bytes);
 }
 
 QString GeneralSettingsModel::libraryText() const

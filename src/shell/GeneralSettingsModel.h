@@ -36,7 +36,7 @@ public:
     // The path selected in the folder list; empty for none.
     const QString& selection() const { return selection_; }
     void setSelection(const QString& path);
-    // "<count> items · <size>" of the library, "items" whatever the count.
+    // "<count> items · <size>" of the library ("1 item · 86 bytes").
     QString libraryText() const;
     static QString libraryText(qint64 count, qint64 bytes);
     bool foldersGivenAtLaunch() const;

@@ -15,7 +15,7 @@ Item {
     readonly property bool waiting: !busy && App.indexing.phaseName === "idle"
     readonly property string statusText: App.indexing.text
     readonly property bool showsSize: App.library.totalCount > 0
-    readonly property string sizeText: Theme.count(App.library.totalCount) + " items \u00b7 "
+    readonly property string sizeText: Theme.counted(App.library.totalCount, "item", "items") + " \u00b7 "
                                        + Theme.fileSize(App.library.totalBytes)
 
     implicitHeight: Math.max(status.implicitHeight, 16) + 20

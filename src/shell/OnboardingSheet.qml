@@ -4,10 +4,12 @@ import Ondrel.App
 import Ondrel.Views
 import Ondrel.Home
 
-// The first-run sheet over the whole window, shown while the root model
-// asks for it. Escape and clicks outside it do nothing: only finishing the
-// flow closes it. Each time it opens its steps start again, with an empty
-// key field.
+// The first-run sheet over the window's content, shown while the root
+// model asks for it. Escape and clicks outside it do nothing: only finishing
+// the flow closes it. It holds the content, not the whole window: the window
+// shades its content and takes no clicks there, while the menus and their
+// keys (Quit among them) work as everywhere else. Each time it opens its
+// steps start again, with an empty key field.
 Popup {
     id: sheet
 
@@ -15,16 +17,19 @@ Popup {
     anchors.centerIn: parent
     width: 640
     height: 520
-    modal: true
-    dim: true
+    // A modal popup would hold the menu bar and every shortcut of the window too.
+    modal: false
+    dim: false
     closePolicy: Popup.NoAutoClose
     visible: App.showOnboarding
     padding: 0
     // The sheet takes the keys while it is up: Return presses its default button.
     focus: true
 
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.5 : 0.25)
+    // Gives the keys back to the sheet's own view, where they were last.
+    function takeKeys() {
+        if (sheet.opened)
+            content.forceActiveFocus()
     }
 
     background: Rectangle {

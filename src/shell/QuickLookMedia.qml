@@ -117,9 +117,12 @@ Item {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            objectName: "quickLookTime"
             // Qt 6.4's own description of MediaPlayer names a type its QML tools lack (qlonglong).
             // qmllint disable type
-            text: Theme.duration(player.position / 1000) + " / " + Theme.duration(player.duration / 1000)
+            // A clip the player finds no length in has the one its headers tell.
+            text: Theme.duration(player.position / 1000) + " / "
+                  + Theme.duration(player.duration > 0 ? player.duration / 1000 : QuickLook.duration)
             // qmllint enable type
             textFormat: Text.PlainText
             font: Theme.font("callout")

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "index/FileKind.h"
+#include "index/IndexingStatus.h"
 #include "index/IsolatedExtractor.h"
 #include "platform/FileStatus.h"
 #include "platform/NativePath.h"
@@ -17,9 +18,12 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 
 namespace {
 const QString kPicture = QStringLiteral("picture/");
@@ -71,6 +75,7 @@ QuickLookModel::QuickLookModel(AppModel& app, QObject* parent) : QObject(parent)
 {
     connect(&app_, &AppModel::previewURLChanged, this, &QuickLookModel::follow);
     connect(&app_, &AppModel::previewURLsChanged, this, &QuickLookModel::follow);
+    connect(&app_.indexing(), &IndexingStatus::revisionChanged, this, &QuickLookModel::checkForVanished);
     follow();
 }
 
@@ -81,6 +86,8 @@ QuickLookModel* QuickLookModel::create(QQmlEngine* engine, QJSEngine*)
 
 QuickLookModel::~QuickLookModel()
 {
+    checking_.cancel();
+    checking_.wait();
     reading_.cancel();
     reading_.wait();
 }
@@ -108,7 +115,7 @@ void QuickLookModel::follow()
     index_ = index;
     if (fileChangedNow) {
         reading_.cancel();
-        setContent(Content{url_.isEmpty() ? QString() : QStringLiteral("loading"), {}, {}, {}, false, 0});
+        setContent(Content{url_.isEmpty() ? QString() : QStringLiteral("loading"), {}, {}, {}, false, 0, 0});
         if (!url_.isEmpty()) {
             const QString file = path();
             reading_.start(
@@ -125,7 +132,7 @@ void QuickLookModel::follow()
 
 void QuickLookModel::setContent(const Content& content)
 {
-    const Content current{previewKind_, fileKind_, detail_, text_, textCut_, pageCount_};
+    const Content current{previewKind_, fileKind_, detail_, text_, textCut_, pageCount_, duration_};
     if (content == current)
         return;
     previewKind_ = content.previewKind;
@@ -134,7 +141,68 @@ void QuickLookModel::setContent(const Content& content)
     text_ = content.text;
     textCut_ = content.textCut;
     pageCount_ = content.pageCount;
+    duration_ = content.duration;
     emit contentChanged();
+}
+
+void QuickLookModel::checkForVanished()
+{
+    if (!isOpen())
+        return;
+    QList<QUrl> urls = urls_;
+    if (!urls.contains(url_))
+        urls.append(url_);
+    checking_.start(
+        this,
+        [urls](const CancellationToken& cancelled) {
+            QList<QUrl> gone;
+            for (const QUrl& url : urls) {
+                cancelled.throwIfCancelled();
+                int error = 0;
+                // Only a name that is no longer there: a folder that can't be
+                // read for a moment keeps its files.
+                if (!FileStatus::of(NativePath::fromFileUrl(url), &error) && (error == ENOENT || error == ENOTDIR))
+                    gone.append(url);
+            }
+            return gone;
+        },
+        [this, urls](TaskOutcome<QList<QUrl>>& outcome) {
+            // A list that changed meanwhile gets a look of its own at the next change.
+            QList<QUrl> now = urls_;
+            if (!now.contains(url_))
+                now.append(url_);
+            if (outcome.ok() && now == urls)
+                dropVanished(outcome.get());
+        },
+        TaskPools::preview());
+}
+
+void QuickLookModel::dropVanished(const QList<QUrl>& gone)
+{
+    if (gone.isEmpty())
+        return;
+    const QSet<QUrl> vanished(gone.cbegin(), gone.cend());
+    QList<QUrl> kept;
+    for (const QUrl& url : std::as_const(urls_))
+        if (!vanished.contains(url))
+            kept.append(url);
+    if (vanished.contains(url_)) {
+        // The next file of the list still there, else the nearest before it.
+        std::optional<QUrl> next;
+        for (qsizetype i = index_ + 1; index_ >= 0 && i < urls_.size() && !next; ++i)
+            if (!vanished.contains(urls_[i]))
+                next = urls_[i];
+        for (qsizetype i = index_ - 1; i >= 0 && !next; --i)
+            if (!vanished.contains(urls_[i]))
+                next = urls_[i];
+        if (!next) {
+            close();
+            app_.setPreviewURLs(kept);
+            return;
+        }
+        app_.pagePreview(*next);
+    }
+    app_.setPreviewURLs(kept);
 }
 
 QuickLookModel::Content QuickLookModel::read(const QString& path)
@@ -187,6 +255,13 @@ QuickLookModel::Content QuickLookModel::read(const QString& path, IsolatedExtrac
     } else if (type.name().startsWith(QLatin1String("audio/")) ||
                type.name().startsWith(QLatin1String("video/"))) {
         content.previewKind = QStringLiteral("media");
+        // The player finds no length in some clips (Qt 6.4's looks at the
+        // streams', and a WebM tells only the whole file's): the headers,
+        // read in a helper as the library reads them, stand in.
+        if (const std::optional<HeaderFacts> facts =
+                pdfs.readHeaders(path, FileKinds::fromContentType(type.name()), false);
+            facts && facts->duration && std::isfinite(*facts->duration) && *facts->duration > 0)
+            content.duration = *facts->duration;
     } else {
         content.previewKind = QStringLiteral("other");
     }

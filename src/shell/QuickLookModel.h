@@ -20,7 +20,10 @@ class IsolatedExtractor;
 // it pages through (`previewURLs`). The panel is open exactly while the root
 // model holds a preview URL; paging writes the shown file back into it and
 // closing clears it. What a preview needs from the disk (the content type,
-// a text file's beginning, a PDF's page count) is read in the background.
+// a text file's beginning, a PDF's page count, a clip's length) is read in
+// the background. Files that leave the disk while it is open (each change
+// of the library is a hint) leave its list; when the shown one goes, the
+// next one left is shown, and with none left the panel closes.
 // QML reads it as `QuickLook`. Main thread.
 class QuickLookModel : public QObject {
     Q_OBJECT
@@ -42,6 +45,8 @@ class QuickLookModel : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY contentChanged)
     Q_PROPERTY(bool textCut READ textCut NOTIFY contentChanged)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY contentChanged)
+    // A sound's or movie's length in seconds as its headers tell; 0 when unknown.
+    Q_PROPERTY(double duration READ duration NOTIFY contentChanged)
 
 public:
     // The most of a text file a preview reads.
@@ -66,6 +71,7 @@ public:
     const QString& text() const { return text_; }
     bool textCut() const { return textCut_; }
     int pageCount() const { return pageCount_; }
+    double duration() const { return duration_; }
 
     // Shows the next or previous file of the list.
     Q_INVOKABLE void goForward();
@@ -84,10 +90,12 @@ public:
         QString text;
         bool textCut = false;
         int pageCount = 0;
+        double duration = 0;
         bool operator==(const Content& other) const = default;
     };
     // What a preview of the file at `path` shows; reads the disk. A PDF is
-    // opened by `pdfs`' helpers (the previews' by default), never here.
+    // opened, and a clip's headers read, by `pdfs`' helpers (the previews'
+    // by default), never here.
     static Content read(const QString& path);
     static Content read(const QString& path, IsolatedExtractor& pdfs);
 
@@ -98,6 +106,9 @@ signals:
 private:
     void follow();
     void setContent(const Content& content);
+    // Looks in the background for files of the list that left the disk.
+    void checkForVanished();
+    void dropVanished(const QList<QUrl>& gone);
 
     AppModel& app_;
     QUrl url_;
@@ -109,8 +120,10 @@ private:
     QString text_;
     bool textCut_ = false;
     int pageCount_ = 0;
+    double duration_ = 0;
     // Last: destroyed first, so no reading outlives the model.
     LatestTask reading_;
+    LatestTask checking_;
 };
 
 // Serves "image://quicklook/picture/<path>" (a picture, turned as stored,

@@ -99,6 +99,7 @@ Window {
                     maximumLineCount: 1
                 }
                 Text {
+                    objectName: "quickLookPlace"
                     width: parent.width
                     text: QuickLook.count > 1 ? (QuickLook.index + 1) + " of " + QuickLook.count : QuickLook.detail
                     textFormat: Text.PlainText

@@ -27,6 +27,7 @@ Item {
         contentHeight: column.height + 56
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {
+            objectName: "cleanUpScrollBar"
             policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
 
@@ -62,7 +63,8 @@ Item {
             EmptyStateView {
                 objectName: "cleanUpEmpty"
                 width: parent.width
-                height: Math.max(320, scroller.height - y - 28)
+                // The rest of the page, margins kept: nothing to scroll.
+                height: Math.max(320, scroller.height - y - 56)
                 visible: !screen.cleanUp.hasCategories
                 symbol: "sparkles"
                 title: "All tidy"

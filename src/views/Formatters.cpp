@@ -75,8 +75,7 @@ namespace Formatters {
 
 QString fileSize(int64_t bytes, const QLocale& locale)
 {
-    if (bytes == 0)
-        return QStringLiteral("Zero KB");
+    // Zero reads as GNOME Files writes it (GLib's g_format_size): "0 bytes".
     const bool negative = bytes < 0;
     // The magnitude as a double is exact enough for any displayed precision.
     const double magnitude = negative ? -double(bytes) : double(bytes);
@@ -115,6 +114,11 @@ QString abbreviatedDateFormat(const QLocale& locale)
 }
 
 QString count(int64_t value, const QLocale& locale) { return locale.toString(qlonglong(value)); }
+
+QString counted(int64_t value, const QString& one, const QString& many, const QLocale& locale)
+{
+    return count(value, locale) + QLatin1Char(' ') + (value == 1 ? one : many);
+}
 
 QString compactCount(int64_t value, const QLocale& locale)
 {

@@ -22,7 +22,9 @@ Button {
     signal activated()
 
     readonly property bool iconOnly: text.length === 0
-    readonly property color face: prominent ? Views.textOn(tint) : Theme.inkOf(tint, Theme.dark)
+    // Filled, the tint as deep (or light) as its label needs to read.
+    readonly property color fill: Theme.fillOf(tint, Theme.dark)
+    readonly property color face: prominent ? Views.textOn(fill) : Theme.inkOf(tint, Theme.dark)
 
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
@@ -63,7 +65,7 @@ Button {
         implicitWidth: button.iconOnly ? implicitHeight : 0
         radius: height / 2
         readonly property bool pressed: button.down && button.active
-        color: button.prominent ? (pressed ? Qt.darker(button.tint, 1.15) : button.tint)
+        color: button.prominent ? (pressed ? Qt.darker(button.fill, 1.15) : button.fill)
                                 : Qt.rgba(button.tint.r, button.tint.g, button.tint.b,
                                           pressed ? 0.16 : button.hovered && button.active ? 0.11 : 0.07)
         border.width: 1

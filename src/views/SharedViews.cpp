@@ -229,22 +229,7 @@ QString SharedViews::dragImageSource(const QString& kind, double tileSize, bool 
            QString::fromLatin1(QUrl::toPercentEncoding(path));
 }
 
-QColor SharedViews::textOn(const QColor& background) const
-{
-    // Relative luminance and contrast ratios as WCAG defines them.
-    auto channel = [](double value) {
-        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    auto luminance = [&](const QColor& color) {
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-               0.0722 * channel(color.blueF());
-    };
-    const QColor dark = Theme::ink().resolved(false);
-    const double fill = luminance(background);
-    const double againstWhite = 1.05 / (fill + 0.05);
-    const double againstDark = (fill + 0.05) / (luminance(dark) + 0.05);
-    return againstWhite >= againstDark ? QColor(Qt::white) : dark;
-}
+QColor SharedViews::textOn(const QColor& background) const { return Theme::labelOn(background); }
 
 QString SharedViews::uriList(const QString& path) const
 {

@@ -350,6 +350,26 @@ QColor readableTint(const QColor& tint, bool dark)
     }
     return ink;
 }
+
+// The tint as a button's fill in one appearance (Theme::buttonFill).
+QColor readableFill(const QColor& tint, bool dark)
+{
+    const QColor opaque = QColor::fromRgb(tint.rgb());
+    const auto reads = [](const QColor& fill) {
+        const QColor label = Theme::labelOn(fill);
+        return Theme::contrast(label, fill) >= Theme::textContrast &&
+               Theme::contrast(label, fill.darker(Theme::pressedDarker)) >= Theme::textContrast;
+    };
+    const float hue = opaque.hslHueF();
+    const float saturation = opaque.hslSaturationF();
+    float lightness = opaque.lightnessF();
+    QColor fill = opaque;
+    while (!reads(fill) && lightness > 0 && lightness < 1) {
+        lightness = std::clamp(lightness + (dark ? 0.01F : -0.01F), 0.0F, 1.0F);
+        fill = QColor::fromRgb(QColor::fromHslF(hue, saturation, lightness).rgb());
+    }
+    return fill;
+}
 } // namespace
 
 ThemeColor Theme::textInk(const ThemeColor& tint)
@@ -395,6 +415,29 @@ const ThemeColor& Theme::speakerThemInk()
     return color;
 }
 
+QColor Theme::labelOn(const QColor& fill)
+{
+    const QColor opaque = QColor::fromRgb(fill.rgb());
+    const QColor dark = ink().resolved(false);
+    return contrast(Qt::white, opaque) >= contrast(dark, opaque) ? QColor(Qt::white) : dark;
+}
+
+ThemeColor Theme::buttonFill(const ThemeColor& tint)
+{
+    if (tint.followsAccent)
+        return buttonFill(accent());
+    return ThemeColor{readableFill(tint.light, false), readableFill(tint.dark, true), false};
+}
+
+QColor Theme::fillOf(const QColor& tint, bool dark) const
+{
+    const QPair<QRgb, bool> key(tint.rgba(), dark);
+    auto known = fills_.constFind(key);
+    if (known == fills_.constEnd())
+        known = fills_.insert(key, readableFill(tint, dark));
+    return *known;
+}
+
 QColor Theme::inkOf(const QColor& tint, bool dark) const
 {
     const QPair<QRgb, bool> key(tint.rgba(), dark);
@@ -432,6 +475,11 @@ QString Theme::relativeDateText(const QVariant& date) const
 QString Theme::fileSize(qint64 bytes) const { return Formatters::fileSize(bytes); }
 
 QString Theme::count(qint64 value) const { return Formatters::count(value); }
+
+QString Theme::counted(qint64 value, const QString& one, const QString& many) const
+{
+    return Formatters::counted(value, one, many);
+}
 
 QString Theme::compactCount(qint64 value) const { return Formatters::compactCount(value); }
 

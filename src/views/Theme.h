@@ -175,6 +175,17 @@ public:
     // The WCAG contrast ratio of `text` (its opacity blended) over an opaque `ground`.
     static double contrast(const QColor& text, const QColor& ground);
 
+    // Labels on fills. A filled (prominent) button's label is white or the
+    // light appearance's ink, whichever reads better on its fill.
+    static QColor labelOn(const QColor& fill);
+    // How much darker a pressed button's fill is (QColor::darker, Qt.darker).
+    static constexpr int pressedDarker = 115;
+    // A tint as the fill of a prominent button: itself where its label reads
+    // at `textContrast`, pressed too; else its lightness moved, hue kept, a
+    // percent at a time until it does: darker under a white label in the
+    // light appearance, lighter under the ink in the dark one.
+    static ThemeColor buttonFill(const ThemeColor& tint);
+
     static ThemeColor kindColor(FileKind kind);
     // The symbol of a kind, the same on its sidebar row and on its icon.
     static QString kindSymbol(FileKind kind);
@@ -219,6 +230,8 @@ public:
     Q_INVOKABLE QColor sourceColor(const QString& sourceID, bool dark) const;
     // The text form of a tint resolved for the appearance `dark` (textInk).
     Q_INVOKABLE QColor inkOf(const QColor& tint, bool dark) const;
+    // The fill of a prominent button of a tint resolved for `dark` (buttonFill).
+    Q_INVOKABLE QColor fillOf(const QColor& tint, bool dark) const;
     Q_INVOKABLE QString relativeDateText(const QVariant& date) const;
     Q_INVOKABLE QString duration(double seconds) const { return durationText(seconds); }
     // A text style by name ("body", "callout", "caption", "caption2",
@@ -226,6 +239,8 @@ public:
     Q_INVOKABLE QFont font(const QString& style, int weight = QFont::Normal) const;
     Q_INVOKABLE QString fileSize(qint64 bytes) const;
     Q_INVOKABLE QString count(qint64 value) const;
+    // The count and the word that agrees with it: "1 item", "2 items".
+    Q_INVOKABLE QString counted(qint64 value, const QString& one, const QString& many) const;
     Q_INVOKABLE QString compactCount(qint64 value) const;
     // The image source of a symbol drawn in `color` ("image://symbol/...").
     Q_INVOKABLE QString symbol(const QString& name, const QColor& color) const;
@@ -302,4 +317,5 @@ private:
     // The inks already worked out, by tint and appearance: chips and badges
     // ask in every row they draw, and the tints are few.
     mutable QHash<QPair<QRgb, bool>, QColor> inks_;
+    mutable QHash<QPair<QRgb, bool>, QColor> fills_;
 };

@@ -13,7 +13,8 @@ Dialog {
         id: button
         property bool prominent: false
         property color tint: Theme.systemAccent
-        readonly property color textColor: prominent ? Views.textOn(tint) : Theme.ink
+        readonly property color fill: Theme.fillOf(tint, Theme.dark)
+        readonly property color textColor: prominent ? Views.textOn(fill) : Theme.ink
 
         font: Theme.font("callout", Font.DemiBold)
         leftPadding: 14
@@ -29,7 +30,7 @@ Dialog {
         }
         background: Rectangle {
             radius: height / 2
-            color: button.prominent ? (button.down ? Qt.darker(button.tint, 1.15) : button.tint)
+            color: button.prominent ? (button.down ? Qt.darker(button.fill, 1.15) : button.fill)
                                     : button.down ? Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.14)
                                     : button.hovered ? Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.09)
                                     : Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.05)

@@ -716,6 +716,7 @@ TEST_F(AppModelTest, AFileWithSeveralNamesFreesItsSpaceOnceAndOnlyWhenEveryNameG
     named(QStringLiteral("one link.bin"), 3000, one.path);
     EXPECT_EQ(model->moveToTrash({one}), 1);
     EXPECT_EQ(model->toast(), std::optional<QString>(AppModel::trashToast(1, 0)));
+    EXPECT_EQ(AppModel::trashToast(1, 0), QStringLiteral("Moved 1 file to the Trash \u00b7 0 bytes freed"));
     // Both names of another, beside a file of a single name: each file's size once.
     const FileRecord two = named(QStringLiteral("two.bin"), 5000);
     const FileRecord twoLink = named(QStringLiteral("two link.bin"), 5000, two.path);
@@ -877,24 +878,32 @@ TEST_F(AppModelTest, TheInspectedFileStaysWithTheScreenThatChoseIt)
     EXPECT_FALSE(model->inspectedFile().has_value());
 }
 
-TEST_F(AppModelTest, AClickOnSearchAsksForItsFieldAndOtherRowsDoNot)
+TEST_F(AppModelTest, AClickOnSearchOrAskAsksForItsFieldAndOtherRowsDoNot)
 {
     auto model = makeModel();
-    const QList<std::pair<QString, bool>> rows = {
-        {QStringLiteral("home"), false}, {QStringLiteral("search"), true}, {QStringLiteral("search"), true},
-        {QStringLiteral("ask"), false},  {QStringLiteral("kind:app"), false},
+    AskScreens& ask = model->askScreens();
+    // The row clicked, and whether Search's field and Ask's composer are asked for.
+    const QList<std::tuple<QString, bool, bool>> rows = {
+        {QStringLiteral("home"), false, false},    {QStringLiteral("search"), true, false},
+        {QStringLiteral("search"), true, false},   {QStringLiteral("ask"), false, true},
+        {QStringLiteral("ask"), false, true},      {QStringLiteral("kind:app"), false, false},
     };
-    for (const auto& [id, asks] : rows) {
+    for (const auto& [id, search, composer] : rows) {
         model->setFocusSearchField(false);
+        ask.setFocusComposer(false);
         model->choose(id);
         EXPECT_EQ(model->selectionID(), id);
-        EXPECT_EQ(model->focusSearchField(), asks) << id.toStdString();
+        EXPECT_EQ(model->focusSearchField(), search) << id.toStdString();
+        EXPECT_EQ(ask.focusComposer(), composer) << id.toStdString();
     }
     // Stepping through the rows with the keys leaves the keys where they are.
     model->setFocusSearchField(false);
+    ask.setFocusComposer(false);
     model->setSelectionID(QStringLiteral("home"));
     model->setSelectionID(QStringLiteral("search"));
+    model->setSelectionID(QStringLiteral("ask"));
     EXPECT_FALSE(model->focusSearchField());
+    EXPECT_FALSE(ask.focusComposer());
 }
 
 TEST_F(AppModelTest, KeyAndModelProviders)

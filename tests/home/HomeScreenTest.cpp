@@ -113,10 +113,10 @@ protected:
     }
 
     // The dashboard in a window of its own, laid out and shown.
-    QQuickItem* showHome()
+    QQuickItem* showHome(int width = 1100)
     {
         window = std::make_unique<QQuickWindow>();
-        window->resize(1100, 1400);
+        window->resize(width, 1400);
         QQuickItem* view =
             loader.loadInWindow(*window, QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Home/HomeView.qml")));
         loader.settle(100);
@@ -228,6 +228,34 @@ TEST_P(HomeScreenTest, TheSearchFieldHandsItsRequestToTheSearchScreen)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
+// At the main window's default size, with the inspector beside it and
+// without: every suggestion shows whole, and so does the Meetings card's line.
+TEST_P(HomeScreenTest, NoTextIsCutAtTheDefaultWindowSize)
+{
+    // The detail area of a 1320-point window beside the 236-point sidebar,
+    // and beside the 300-point inspector as well.
+    for (const int width : {1083, 782}) {
+        SCOPED_TRACE(width);
+        QQuickItem* view = showHome(width);
+        ASSERT_NE(view, nullptr);
+        auto* hero = qobject_cast<QQuickItem*>(findObject(view, "heroSearch"));
+        ASSERT_NE(hero, nullptr);
+        for (int i = 0; i < 5; ++i) {
+            auto* chip = qobject_cast<QQuickItem*>(findObject(view, QStringLiteral("homeSuggestion%1").arg(i)));
+            ASSERT_NE(chip, nullptr);
+            const QRectF place = chip->mapRectToItem(hero, QRectF(0, 0, chip->width(), chip->height()));
+            EXPECT_GE(place.left(), 0) << i;
+            EXPECT_LE(place.right(), hero->width() + 0.5) << i;
+            EXPECT_GE(chip->width(), chip->implicitWidth()) << i;
+        }
+        auto* detail = qobject_cast<QQuickItem*>(findObject(findObject(view, "insight:meetings"), "detail"));
+        ASSERT_NE(detail, nullptr);
+        EXPECT_EQ(detail->property("text").toString(), QStringLiteral("Transcribed on your computer, written up by Claude"));
+        EXPECT_FALSE(detail->property("truncated").toBool());
+    }
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
 TEST_P(HomeScreenTest, AClickOnARecentFilePreviewsItAndADoubleClickOpensIt)
 {
     seed({file("a.png", FileKind::Image, 2000), file("notes.txt", FileKind::Document, 500)});
@@ -265,7 +293,7 @@ TEST_P(HomeScreenTest, TheDuplicatesCardScansOnlyBeforeTheFirstScan)
     EXPECT_EQ(app->selectionID(), QStringLiteral("duplicates"));
     ASSERT_TRUE(waitUntil([&] { return app->duplicates().lastScan().has_value(); }));
     loader.settle();
-    EXPECT_EQ(textOf(card, "value"), QStringLiteral("Zero KB"));
+    EXPECT_EQ(textOf(card, "value"), QStringLiteral("0 bytes"));
     EXPECT_EQ(textOf(card, "detail"), QStringLiteral("taken up by copies"));
     const QDateTime scanned = *app->duplicates().lastScan();
     app->setSelectionID(QStringLiteral("home"));

@@ -50,7 +50,7 @@ TEST(HomeTextsTest, TheSubtitleSaysHowMuchIsIndexedOrWhatIndexingDoes)
 {
     EXPECT_EQ(s(HomeTexts::subtitle(0, 0, true)), "Getting to know your computer\u2026");
     EXPECT_EQ(s(HomeTexts::subtitle(0, 0, false)), "Your files, beautifully organised.");
-    EXPECT_EQ(s(HomeTexts::subtitle(1, 4000, false)), "1 items \u00b7 4 KB across your computer");
+    EXPECT_EQ(s(HomeTexts::subtitle(1, 4000, false)), "1 item \u00b7 4 KB across your computer");
     EXPECT_EQ(s(HomeTexts::subtitle(12345, 1'200'000, true)), "12,345 items \u00b7 1.2 MB across your computer");
 }
 
@@ -97,7 +97,7 @@ TEST(HomeTextsTest, StorageSegmentsAreTheKindsWithBytesLargestFirst)
     EXPECT_EQ(HomeTexts::storageSegments(stats, 1200), expected);
     // An empty library has no segments and reads the formatter's zero.
     EXPECT_TRUE(HomeTexts::storageSegments({}, 0).isEmpty());
-    EXPECT_EQ(s(HomeTexts::storageSubtitle(0)), "Zero KB indexed");
+    EXPECT_EQ(s(HomeTexts::storageSubtitle(0)), "0 bytes indexed");
     // Only bytes of kind other: one segment, and the total counted as at least one byte.
     QMap<FileKind, KindStat> other;
     other.insert(FileKind::Other, {FileKind::Other, 1, 50});
@@ -114,7 +114,7 @@ TEST(HomeTextsTest, TheInsightCardsReadTheirModels)
     const QDateTime scanned = QDateTime::currentDateTimeUtc();
     EXPECT_EQ(s(HomeTexts::duplicatesValue(std::nullopt, 5000)), "Scan");
     EXPECT_EQ(s(HomeTexts::duplicatesDetail(std::nullopt)), "Find identical files and similar photos");
-    EXPECT_EQ(s(HomeTexts::duplicatesValue(scanned, 0)), "Zero KB");
+    EXPECT_EQ(s(HomeTexts::duplicatesValue(scanned, 0)), "0 bytes");
     EXPECT_EQ(s(HomeTexts::duplicatesValue(scanned, 5000)), "5 KB");
     EXPECT_EQ(s(HomeTexts::duplicatesDetail(scanned)), "taken up by copies");
 

@@ -42,7 +42,7 @@ TEST(IndexingStatus, StatusLineOfEachPhase)
     const QList<Case> cases{
         {IndexingStatus::Scanning{q("Documents"), 1200}, q("Scanning Documents \u00b7 1,200 items"),
          q("scanning"), true},
-        {IndexingStatus::Scanning{q("Documents"), 1}, q("Scanning Documents \u00b7 1 items"), q("scanning"),
+        {IndexingStatus::Scanning{q("Documents"), 1}, q("Scanning Documents \u00b7 1 item"), q("scanning"),
          true},
         {IndexingStatus::Scanning{q("Café 📁"), 0}, q("Scanning Café 📁 \u00b7 0 items"), q("scanning"), true},
         {IndexingStatus::Reading{3}, q("Reading contents \u00b7 3 left"), q("reading"), true},
@@ -170,9 +170,9 @@ TEST(IndexingStatus, FolderNamesWithBrokenTextAreShownAsTheyAre)
     const QString invalid = QString::fromUtf8("bad\xff");
     IndexingStatus status;
     status.setPhase(IndexingStatus::Scanning{nul, 1});
-    EXPECT_EQ(status.text(), q("Scanning ") + nul + q(" \u00b7 1 items"));
+    EXPECT_EQ(status.text(), q("Scanning ") + nul + q(" \u00b7 1 item"));
     status.setPhase(IndexingStatus::Scanning{invalid, 1});
-    EXPECT_EQ(status.text(), q("Scanning bad\ufffd \u00b7 1 items"));
+    EXPECT_EQ(status.text(), q("Scanning bad\ufffd \u00b7 1 item"));
 }
 
 TEST(IndexingStatus, KeepsTheFirstLibraryErrorAndTellsItOnce)

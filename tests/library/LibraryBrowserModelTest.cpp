@@ -315,7 +315,7 @@ TEST_F(LibraryBrowserModelTest, AnEmptyDestinationAndOneWithoutAListBehaveApart)
     auto empty = browser(SidebarItem::screenshots());
     loadAndWait(*empty, store);
     EXPECT_FALSE(empty->loading());
-    EXPECT_EQ(empty->summary(), QStringLiteral("0 items \u00b7 Zero KB"));
+    EXPECT_EQ(empty->summary(), QStringLiteral("0 items \u00b7 0 bytes"));
 
     add({record(QStringLiteral("/r/one.txt"), FileKind::Document, 4000, 1)});
     auto one = browser(SidebarItem::ofKind(FileKind::Document));

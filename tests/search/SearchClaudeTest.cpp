@@ -151,7 +151,7 @@ TEST_F(SearchClaudeTest, CandidateLinesCarryWhatClaudeNeedsToJudge)
     EXPECT_EQ(SearchReranker::candidateLine(stored, q("/home/ann/")),
               q("[8] a.txt | Document | 532 bytes | ~ | excerpt: \"") + QString(280, QLatin1Char('x')) + q("\""));
     // Sizes read as they do on every screen.
-    for (const auto& [bytes, text] : {std::pair<int64_t, const char*>{0, "Zero KB"}, {1, "1 byte"},
+    for (const auto& [bytes, text] : {std::pair<int64_t, const char*>{0, "0 bytes"}, {1, "1 byte"},
                                       {4000, "4 KB"}, {1'234'567, "1.2 MB"}, {3'210'000'000, "3.21 GB"}}) {
         FileHit sized = plain(9, "/home/ann/b.txt", FileKind::Document);
         sized.file.size = bytes;

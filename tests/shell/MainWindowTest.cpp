@@ -162,10 +162,14 @@ TEST_F(MainWindowTest, FooterTellsHowIndexingGoes)
     EXPECT_FALSE(visible("checkmark"));
 
     seed({record(QStringLiteral("/seed/a.pdf"), FileKind::Document, 1'500'000)});
+    app().library().load();
+    ASSERT_TRUE(waitFor([&] { return visible("sizeLine"); }));
+    // One file is one item.
+    EXPECT_EQ(textOf(footer, QStringLiteral("sizeLine")), QStringLiteral("1 item \u00b7 1.5 MB"));
     seedMany(1233);
     app().indexing().setPhase(IndexingStatus::Reading{5});
     app().library().load();
-    ASSERT_TRUE(waitFor([&] { return visible("sizeLine"); }));
+    ASSERT_TRUE(waitFor([&] { return textOf(footer, QStringLiteral("sizeLine")) != QStringLiteral("1 item \u00b7 1.5 MB"); }));
     EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Reading contents \u00b7 5 left"));
     EXPECT_EQ(textOf(footer, QStringLiteral("sizeLine")), QStringLiteral("1,234 items \u00b7 2.7 MB"));
 
@@ -425,33 +429,35 @@ TEST_F(MainWindowTest, ShortcutsDriveTheWindow)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
-TEST_F(MainWindowTest, AClickOnSearchInTheSidebarPutsTheKeysInItsField)
+TEST_F(MainWindowTest, AClickOnSearchOrAskInTheSidebarPutsTheKeysInItsField)
 {
     QQuickWindow* window = openMainWindow();
     ASSERT_NE(window, nullptr);
-    auto* searchRow = qobject_cast<QQuickItem*>(row(window, QStringLiteral("search")));
-    ASSERT_NE(searchRow, nullptr);
-    const auto click = [&] {
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          searchRow->mapToScene(QPointF(40, searchRow->height() / 2)).toPoint());
-        settle();
-    };
-    // From another screen, and again while Search is shown with the keys in the sidebar.
-    for (const char* from : {"home", "search"}) {
-        SCOPED_TRACE(from);
-        app().setSelectionID(QString::fromLatin1(from));
-        settle();
-        find<QQuickItem>(window, QStringLiteral("sidebar"))->forceActiveFocus();
-        click();
-        EXPECT_EQ(app().selectionID(), QStringLiteral("search"));
-        auto* field = find<QQuickItem>(window, QStringLiteral("searchField"));
-        ASSERT_NE(field, nullptr);
-        EXPECT_TRUE(field->hasActiveFocus());
+    // A screen whose point is a field, and that field.
+    for (const auto& [id, fieldName] : {std::pair{"search", "searchField"}, std::pair{"ask", "composerField"}}) {
+        SCOPED_TRACE(id);
+        const QString screenID = QString::fromLatin1(id);
+        auto* screenRow = qobject_cast<QQuickItem*>(row(window, screenID));
+        ASSERT_NE(screenRow, nullptr);
+        // From another screen, and again while the screen is shown with the keys in the sidebar.
+        for (const QString& from : {QStringLiteral("home"), screenID}) {
+            SCOPED_TRACE(from.toStdString());
+            app().setSelectionID(from);
+            settle();
+            find<QQuickItem>(window, QStringLiteral("sidebar"))->forceActiveFocus();
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              screenRow->mapToScene(QPointF(40, screenRow->height() / 2)).toPoint());
+            settle();
+            EXPECT_EQ(app().selectionID(), screenID);
+            auto* field = find<QQuickItem>(window, QString::fromLatin1(fieldName));
+            ASSERT_NE(field, nullptr);
+            EXPECT_TRUE(field->hasActiveFocus());
+        }
+        for (const char key : {'l', 'e', 'a', 's', 'e'})
+            QTest::keyClick(window, key);
+        EXPECT_EQ(find<QQuickItem>(window, QString::fromLatin1(fieldName))->property("text").toString(),
+                  QStringLiteral("lease"));
     }
-    for (const char key : {'l', 'e', 'a', 's', 'e'})
-        QTest::keyClick(window, key);
-    EXPECT_EQ(find<QQuickItem>(window, QStringLiteral("searchField"))->property("text").toString(),
-              QStringLiteral("lease"));
 
     // Stepping onto Search with the keys leaves them in the sidebar.
     app().setSelectionID(QStringLiteral("home"));
@@ -533,13 +539,66 @@ TEST_F(MainWindowTest, OnboardingSheetCannotBeDismissed)
     settle(100);
     EXPECT_TRUE(sheet->property("visible").toBool());
     EXPECT_TRUE(app().showOnboarding());
-    // A click outside it does nothing either.
+    // A click outside it does nothing either, not even on the sidebar under it.
+    const QString shown = app().selectionID();
+    auto* searchRow = qobject_cast<QQuickItem*>(row(window, QStringLiteral("search")));
+    ASSERT_NE(searchRow, nullptr);
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, 300));
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      searchRow->mapToScene(QPointF(40, searchRow->height() / 2)).toPoint());
     settle(100);
     EXPECT_TRUE(sheet->property("visible").toBool());
+    EXPECT_EQ(app().selectionID(), shown);
     // Finishing the flow closes it.
     app().setShowOnboarding(false);
     ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+// A new user may leave before finishing: the menus and their keys work
+// while the sheet is up, and it keeps the keys when a command shows a
+// screen under it.
+TEST_F(MainWindowTest, WhileOnboardingIsShownTheMenusAndTheirKeysWork)
+{
+    app().setShowOnboarding(true);
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* sheet = find<QObject>(window, QStringLiteral("onboarding"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_TRUE(sheet->property("activeFocus").toBool());
+
+    press(window, Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+
+    // The File menu drops down over the shaded window at a click.
+    const auto clickOn = [&](QQuickItem* item) {
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseMove(window, centre);
+        settle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        settle(200);
+    };
+    QQuickItem* fileTitle = nullptr;
+    for (QQuickItem* item : window->findChildren<QQuickItem*>())
+        if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == QLatin1String("File"))
+            fileTitle = item;
+    ASSERT_NE(fileTitle, nullptr);
+    clickOn(fileTitle);
+    auto* fileMenu = find<QObject>(window, QStringLiteral("fileMenu"));
+    ASSERT_NE(fileMenu, nullptr);
+    ASSERT_TRUE(fileMenu->property("visible").toBool());
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle(200);
+    EXPECT_FALSE(fileMenu->property("visible").toBool());
+
+    // Search shows its screen under the sheet; the keys stay in the sheet.
+    press(window, Qt::Key_F);
+    EXPECT_EQ(app().selectionID(), QStringLiteral("search"));
+    EXPECT_TRUE(waitFor([&] { return sheet->property("activeFocus").toBool(); }));
+    EXPECT_FALSE(find<QQuickItem>(window, QStringLiteral("searchField"))->hasActiveFocus());
+    EXPECT_TRUE(sheet->property("visible").toBool());
+    EXPECT_TRUE(app().showOnboarding());
     EXPECT_NO_SHELL_WARNINGS();
 }
 } // namespace

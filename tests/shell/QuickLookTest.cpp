@@ -234,6 +234,81 @@ void QuickLookTest::playsAMovieAndASound(bool soundDevice)
     EXPECT_EQ(app().previewURL(), std::nullopt);
 }
 
+// A WebM clip written by a recorder keeps its length in its segment's
+// header, where Qt 6.4's player does not look: the headers tell it.
+TEST_F(QuickLookTest, AClipWhoseLengthThePlayerDoesNotKnowShowsTheLengthItsHeadersTell)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        << "ffmpeg is not installed (scripts/setup installs it)";
+    const QString clip = dir.file(QStringLiteral("files/clip.webm"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15:duration=4",
+                  "-c:v", "libvpx", "-b:v", "200k", clip});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().constData();
+    EXPECT_NEAR(QuickLookModel::read(clip).duration, 4, 0.1);
+    EXPECT_EQ(QuickLookModel::read(textFile).duration, 0);
+
+    ondrel->showMainWindow();
+    const FileRecord file = record(clip, FileKind::Video);
+    app().preview(file, {file});
+    ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
+    QQuickWindow* panel = ondrel->quickLookWindow();
+    ASSERT_TRUE(showing(QStringLiteral("media")));
+    QObject* player = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (player = findObject(panel, QStringLiteral("quickLookPlayer"))) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return player->property("position").toLongLong() > 0; }))
+        << qPrintable(player->property("errorString").toString());
+    EXPECT_TRUE(textOf(panel, QStringLiteral("quickLookTime")).endsWith(QStringLiteral(" / 0:04")))
+        << textOf(panel, QStringLiteral("quickLookTime")).toStdString() << ", the player's length "
+        << player->property("duration").toLongLong();
+    press(Qt::Key_Escape);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+// Files deleted while the panel is open leave its list as the library
+// notices; the shown one gives way to the next file left, and the panel
+// closes once none is.
+TEST_F(QuickLookTest, FilesThatLeaveTheDiskLeaveItsList)
+{
+    QList<FileRecord> files;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        files.append(record(dir.write(QStringLiteral("leaving/") + QLatin1String(name), "words"), FileKind::Document));
+    ondrel->showMainWindow();
+    app().preview(files[1], files);
+    ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
+    QQuickWindow* panel = ondrel->quickLookWindow();
+    QuickLookModel& look = ondrel->quickLook();
+    EXPECT_EQ(textOf(panel, QStringLiteral("quickLookPlace")), QStringLiteral("2 of 4"));
+    const auto remove = [&](int i) {
+        ASSERT_TRUE(QFile::remove(files[i].path));
+        app().indexing().increaseRevision();
+    };
+    const auto url = [&](int i) { return QUrl::fromLocalFile(files[i].path); };
+
+    remove(3);
+    ASSERT_TRUE(waitFor([&] { return look.count() == 3; }));
+    EXPECT_EQ(look.url(), url(1));
+    EXPECT_EQ(textOf(panel, QStringLiteral("quickLookPlace")), QStringLiteral("2 of 3"));
+    // A change that takes nothing away leaves the list as it is.
+    app().indexing().increaseRevision();
+    settle(100);
+    EXPECT_EQ(look.count(), 3);
+
+    remove(1);
+    ASSERT_TRUE(waitFor([&] { return look.count() == 2; }));
+    EXPECT_EQ(look.url(), url(2));
+    EXPECT_EQ(app().previewURL(), std::optional<QUrl>(url(2)));
+    EXPECT_EQ(textOf(panel, QStringLiteral("quickLookPlace")), QStringLiteral("2 of 2"));
+    remove(2);
+    ASSERT_TRUE(waitFor([&] { return look.count() == 1; }));
+    EXPECT_EQ(look.url(), url(0));
+    remove(0);
+    ASSERT_TRUE(waitFor([&] { return !app().previewURL().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return !panel->isVisible(); }));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
 TEST_F(QuickLookTest, PagingMovesTheSelectionOfTheListItCameFrom)
 {
     QList<FileRecord> records;

@@ -119,7 +119,7 @@ TEST_F(SettingsWindowTest, EveryTabLoadsAndShowsTheLibrary)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(620, 520));
     ASSERT_NE(find(window, QStringLiteral("generalSettings")), nullptr);
-    EXPECT_EQ(textOf(window, QStringLiteral("libraryStatus.value")), QStringLiteral("1 items \u00b7 1 KB"));
+    EXPECT_EQ(textOf(window, QStringLiteral("libraryStatus.value")), QStringLiteral("1 item \u00b7 1 KB"));
     EXPECT_EQ(textOf(window, QStringLiteral("indexStatus.value")), app().indexing().text());
     // No update controller under tests: no Updates section.
     EXPECT_FALSE(find(window, QStringLiteral("updateSettings"))->isVisible());
@@ -476,8 +476,8 @@ TEST(SettingsModelsTest, PathsAndLibraryLine)
               QStringLiteral("/home/adam/x"));
     EXPECT_EQ(GeneralSettingsModel::displayPath(QStringLiteral("/srv/x"), QStringLiteral("/home/ada")),
               QStringLiteral("/srv/x"));
-    EXPECT_EQ(GeneralSettingsModel::libraryText(0, 0), QStringLiteral("0 items \u00b7 Zero KB"));
-    EXPECT_EQ(GeneralSettingsModel::libraryText(1, 1200), QStringLiteral("1 items \u00b7 1 KB"));
+    EXPECT_EQ(GeneralSettingsModel::libraryText(0, 0), QStringLiteral("0 items \u00b7 0 bytes"));
+    EXPECT_EQ(GeneralSettingsModel::libraryText(1, 1200), QStringLiteral("1 item \u00b7 1 KB"));
     EXPECT_EQ(GeneralSettingsModel::libraryText(12345, 4'200'000),
               QStringLiteral("12,345 items \u00b7 4.2 MB"));
 }

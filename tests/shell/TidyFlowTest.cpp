@@ -132,7 +132,7 @@ TEST_F(TidyFlowTest, CleanUpMovesTheTickedFilesListedOrNotAndForgetsVanishedOnes
     // Recomputed: only the unticked file is left, still unticked.
     ASSERT_TRUE(waitFor([&] { return textOf(window, q("cleanUpCount:installers")) == q("1 item"); }));
     EXPECT_EQ(textOf(window, q("cleanUpCount:screenshots")), q("1 item"));
-    EXPECT_EQ(textOf(window, q("cleanUpFooter:installers")), q("0 items selected \u00b7 Zero KB"));
+    EXPECT_EQ(textOf(window, q("cleanUpFooter:installers")), q("0 items selected \u00b7 0 bytes"));
     EXPECT_FALSE(find<QQuickItem>(window, q("cleanUpTrash:installers"))->isEnabled());
     EXPECT_NO_SHELL_WARNINGS();
 }

@@ -38,6 +38,14 @@ QStringList tileDates(DuplicatesScreenModel& screen)
     return dates;
 }
 
+// Whether a scroll bar draws its handle while nothing moves it (a handle
+// shown while the page was laid out fades in 0.65 s: look after that).
+bool drawsItsHandle(QQuickItem* bar)
+{
+    auto* handle = bar ? bar->property("contentItem").value<QQuickItem*>() : nullptr;
+    return bar && bar->isVisible() && handle && handle->opacity() > 0;
+}
+
 QUrl screen(const char* name)
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Tidy/%1.qml").arg(QLatin1String(name)));
@@ -71,6 +79,11 @@ TEST_F(TidyScreensTest, CleanUpWithoutSuggestionsShowsAllTidy)
     EXPECT_EQ(empty->property("message").toString(),
               QStringLiteral("No old installers, forgotten downloads or unused apps found."));
     EXPECT_GE(empty->height(), 320);
+    // It fills the page, and there is nothing to scroll.
+    loader.settle(800);
+    EXPECT_FALSE(drawsItsHandle(findItem(root, QStringLiteral("cleanUpScrollBar"))));
+    QQuickItem* scroller = findItem(root, QStringLiteral("cleanUpScroller"));
+    EXPECT_LE(scroller->property("contentHeight").toDouble(), scroller->height());
     EXPECT_NO_QML_WARNINGS(loader);
 }
 

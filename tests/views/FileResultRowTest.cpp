@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         SubtitleCase{"inDocuments", "/home/ana/Documents/plan.pdf", 1'200'000,
                      QDateTime(QDate(2025, 3, 13), QTime(18, 30), Qt::LocalTime), "~/Documents  ·  1.2 MB  ·  Yesterday, 6:30 PM"},
         SubtitleCase{"outsideHome", "/srv/share/a.zip", 0, QDateTime(QDate(2024, 3, 5), QTime(1, 0), Qt::LocalTime),
-                     "/srv/share  ·  Zero KB  ·  Mar 5, 2024"},
+                     "/srv/share  ·  0 bytes  ·  Mar 5, 2024"},
         SubtitleCase{"noDate", "/home/ana/Music/song.mp3", 3'400'000, std::nullopt, "~/Music  ·  3.4 MB  ·  —"},
         SubtitleCase{"rightToLeftName", "/home/ana/\u202Egnp.exe", 10, std::nullopt, "~  ·  10 bytes  ·  —"}),
     [](const ::testing::TestParamInfo<SubtitleCase>& info) { return std::string(info.param.name); });

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetailCase{"song", FileKind::Audio, 3'400'000, std::nullopt, std::nullopt, 65, "1:05 · 3.4 MB"},
         DetailCase{"songRoundsUp", FileKind::Audio, 1000, std::nullopt, std::nullopt, 59.5, "1:00 · 1 KB"},
         DetailCase{"movie", FileKind::Video, 1'500'000'000, 1920, 1080, 3725, "1:02:05 · 1.5 GB"},
-        DetailCase{"movieWithoutDuration", FileKind::Video, 0, std::nullopt, std::nullopt, std::nullopt, "Zero KB"},
+        DetailCase{"movieWithoutDuration", FileKind::Video, 0, std::nullopt, std::nullopt, std::nullopt, "0 bytes"},
         DetailCase{"pdf", FileKind::Document, 532, 800, 600, 12, "532 bytes"},
         DetailCase{"oneByte", FileKind::Other, 1, std::nullopt, std::nullopt, std::nullopt, "1 byte"}),
     [](const ::testing::TestParamInfo<DetailCase>& info) { return std::string(info.param.name); });

@@ -12,7 +12,7 @@ namespace {
 TEST(FormattersTest, FileSizeInDecimalUnits)
 {
     const std::vector<std::pair<int64_t, const char*>> cases = {
-        {0, "Zero KB"},           {1, "1 byte"},          {532, "532 bytes"},       {999, "999 bytes"},
+        {0, "0 bytes"},           {1, "1 byte"},          {532, "532 bytes"},       {999, "999 bytes"},
         {1000, "1 KB"},           {1499, "1 KB"},         {1500, "2 KB"},           {4000, "4 KB"},
         {999'499, "999 KB"},      {999'999, "1 MB"},      {1'000'000, "1 MB"},      {1'200'000, "1.2 MB"},
         {12'345'678, "12.3 MB"},  {2'000'000, "2 MB"},    {1'000'000'000, "1 GB"},  {1'234'567'890, "1.23 GB"},
@@ -30,6 +30,12 @@ TEST(FormattersTest, FileSizeFollowsTheLocaleDecimalPoint)
 TEST(FormattersTest, CountsAndCompactCounts)
 {
     EXPECT_EQ(Formatters::count(1234), QStringLiteral("1,234"));
+    // The word agrees with the number.
+    const std::vector<std::pair<int64_t, const char*>> words = {
+        {0, "0 items"}, {1, "1 item"}, {2, "2 items"}, {1234, "1,234 items"}, {-1, "-1 items"}};
+    for (const auto& [value, text] : words)
+        EXPECT_EQ(Formatters::counted(value, QStringLiteral("item"), QStringLiteral("items")), QString::fromUtf8(text))
+            << value;
     const std::vector<std::pair<int64_t, const char*>> cases = {
         {0, "0"},        {999, "999"},     {1000, "1K"},     {1234, "1.2K"},      {12'345, "12K"},
         {123'456, "123K"}, {999'999, "1M"}, {1'500'000, "1.5M"}, {3'000'000, "3M"}, {2'000'000'000, "2B"},

@@ -148,6 +148,39 @@ TEST_F(SharedViewsBehaviourTest, SmallViewsKeepTheirSizesAndRules)
     }
 }
 
+// The red of "Move to Trash", "Record Meeting" and "Stop" as the buttons
+// draw it: their label reads on it, at rest and held down.
+TEST_F(SharedViewsBehaviourTest, LabelsOnRedButtonsRead)
+{
+    const auto labelOf = [](QQuickItem* button) {
+        QQuickItem* label = descendant(button, [](QQuickItem* child) {
+            return child->inherits("QQuickText") && child->property("text").toString() == QLatin1String("Move to Trash");
+        });
+        EXPECT_NE(label, nullptr);
+        return label ? label->property("color").value<QColor>() : QColor();
+    };
+    const auto fillOf = [](QQuickItem* button) {
+        auto* background = button->property("background").value<QQuickItem*>();
+        EXPECT_NE(background, nullptr);
+        return background ? background->property("color").value<QColor>() : QColor();
+    };
+    QObject* confirmation = window->findChild<QObject*>(QStringLiteral("redConfirmation"));
+    ASSERT_NE(confirmation, nullptr);
+    QMetaObject::invokeMethod(confirmation, "open");
+    loader.settle(100);
+    QQuickItem* confirm = window->findChild<QQuickItem*>(QStringLiteral("confirmTrash"));
+    ASSERT_NE(confirm, nullptr);
+    for (QQuickItem* button : {item("redGlassButton"), confirm}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const QColor fill = fillOf(button);
+        EXPECT_EQ(fill, Theme::buttonFill(Theme::recording()).light);
+        EXPECT_GE(Theme::contrast(labelOf(button), fill), 4.5);
+        EXPECT_GE(Theme::contrast(labelOf(button), fill.darker(Theme::pressedDarker)), 4.5);
+    }
+    QMetaObject::invokeMethod(confirmation, "close");
+    loader.settle(100);
+}
+
 TEST_F(SharedViewsBehaviourTest, FileViewsShowTheKindIconAndOfferTheFile)
 {
     QQuickItem* thumbnail = item("thumbnailMissing");

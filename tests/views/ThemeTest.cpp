@@ -187,6 +187,52 @@ TEST(ThemeTest, ColouredTextIsReadableWhereTheScreensDrawIt)
     EXPECT_EQ(theme.inkOf(Theme::amber().dark, true), Theme::warningInk().dark);
 }
 
+// The label of every filled button, on its fill and on the darker fill of
+// the button held down: the prominent glass buttons and the confirmation's
+// "Move to Trash" take their tint's button fill; the sheets, empty states,
+// Ask's send and Home's return fill with the accent (the application's
+// palette highlight is the accent) as it is.
+TEST(ThemeTest, LabelsOnFilledButtonsReadInBothAppearances)
+{
+    std::vector<std::pair<std::string, ThemeColor>> fills = {
+        {"Move to Trash (Duplicates, Clean Up and the confirmation)", Theme::buttonFill(Theme::recording())},
+        {"Record Meeting, Stop Recording, Stop and Delete Meeting", Theme::buttonFill(Theme::recording())},
+        {"Enhance notes", Theme::buttonFill(Theme::accent())},
+        {"sheet and empty-state buttons, Ask's send, Home's return", Theme::accent()},
+    };
+    const std::pair<const char*, ThemeColor> tints[] = {
+        {"accent", Theme::accent()}, {"recording", Theme::recording()}, {"green", Theme::green()},
+        {"coral", Theme::coral()},   {"violet", Theme::violet()},       {"pink", Theme::pink()},
+        {"blue", Theme::blue()},     {"amber", Theme::amber()},         {"teal", Theme::teal()},
+        {"gray", Theme::gray()},     {"clay", Theme::clay()},           {"slate", Theme::slate()},
+        {"cyan", Theme::cyan()},     {"sky", Theme::sky()},             {"ink", Theme::ink()}};
+    for (const auto& [name, tint] : tints)
+        fills.push_back({std::string("a prominent button tinted ") + name, Theme::buttonFill(tint)});
+    for (const bool dark : {false, true})
+        for (const auto& [what, fill] : fills) {
+            const QColor ground = fill.resolved(dark);
+            const QColor label = Theme::labelOn(ground);
+            EXPECT_GE(contrast(label, ground), 4.5) << what << (dark ? " (dark)" : " (light)");
+            EXPECT_GE(contrast(label, ground.darker(Theme::pressedDarker)), 4.5)
+                << what << ", held down" << (dark ? " (dark)" : " (light)");
+        }
+
+    // The light red read at 4.37:1 under the ink and 3.9:1 under white: it
+    // deepens, keeping its hue, under a white label. A fill that reads
+    // already is the tint itself.
+    const QColor red = Theme::buttonFill(Theme::recording()).light;
+    EXPECT_EQ(Theme::labelOn(red), QColor(Qt::white));
+    EXPECT_NEAR(red.hslHueF(), Theme::recording().light.hslHueF(), 0.02);
+    EXPECT_LT(red.lightnessF(), Theme::recording().light.lightnessF());
+    EXPECT_EQ(Theme::buttonFill(Theme::recording()).dark, Theme::recording().dark);
+    EXPECT_EQ(Theme::buttonFill(Theme::accent()), Theme::accent());
+    // What QML asks of a tint is the same fill.
+    Appearance appearance(nullptr, false);
+    Theme theme(appearance);
+    EXPECT_EQ(theme.fillOf(Theme::recording().light, false), red);
+    EXPECT_EQ(theme.fillOf(Theme::recording().dark, true), Theme::recording().dark);
+}
+
 // The colour bindings of text in the screens' QML that name a Theme colour
 // other than an ink (the tints are for fills and symbols). Text drawn on a
 // fill takes Views.textOn; a tint drawn as text goes through Theme.inkOf.

@@ -57,7 +57,12 @@ Item {
         bottomMargin: 4
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        // Shown for good only while there is more than fits.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "transcriptScrollBar"
+            policy: list.contentHeight + list.topMargin + list.bottomMargin > list.height ? ScrollBar.AlwaysOn
+                                                                                         : ScrollBar.AsNeeded
+        }
 
         delegate: Item {
             id: line

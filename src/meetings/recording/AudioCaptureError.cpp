@@ -18,10 +18,11 @@ AudioCaptureError AudioCaptureError::noMicrophone()
 
 AudioCaptureError AudioCaptureError::microphoneDenied()
 {
+    // The desktop's settings, not Ondrel's, which has no such page.
     return AudioCaptureError(
         Kind::MicrophoneDenied,
         QStringLiteral("Ondrel can't open a microphone. Check that one is connected and allowed "
-                       "in Settings → Privacy → Microphone."));
+                       "in your system's sound or privacy settings."));
 }
 
 AudioCaptureError AudioCaptureError::unsupportedFormat()

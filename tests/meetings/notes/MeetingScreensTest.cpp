@@ -34,6 +34,14 @@ int countItems(QObject* root, const QString& name)
 
 const QUrl screenURL(QStringLiteral("qrc:/qt/qml/Ondrel/Meetings/MeetingsView.qml"));
 
+// Whether a scroll bar draws its handle while nothing moves it (a handle
+// shown while the page was laid out fades in 0.65 s: look after that).
+bool drawsItsHandle(QQuickItem* bar)
+{
+    auto* handle = bar ? bar->property("contentItem").value<QQuickItem*>() : nullptr;
+    return bar && bar->isVisible() && handle && handle->opacity() > 0;
+}
+
 class MeetingScreensTest : public ::testing::Test, protected ScreenFixture {
 protected:
     MeetingScreensTest() : ScreenFixture(testKeyOptions(QStringLiteral("meetingscreenstests")))
@@ -427,12 +435,41 @@ TEST_F(MeetingScreensTest, TheTranscriptOpensAtItsTopAndFollowsNewLines)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->property("count").toInt(), 120);
     EXPECT_TRUE(list->property("atYBeginning").toBool());
+    EXPECT_TRUE(drawsItsHandle(findItem(root, QStringLiteral("transcriptScrollBar"))));
 
     TranscriptSegment line{0, QStringLiteral("m"), Speaker::Them, 999, 1002, QStringLiteral("One more thing.")};
     line.id = app->meetingStore().insertSegment(line);
     app->meetings().onSegmentHandler(line);
     ASSERT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool(); }));
     EXPECT_EQ(list->property("count").toInt(), 121);
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, ATranscriptThatFitsHasNoScrollBar)
+{
+    addMeeting(QStringLiteral("one"), QStringLiteral("One line"), QDateTime::currentDateTime(), 60, 1);
+    addMeeting(QStringLiteral("two"), QStringLiteral("Two lines"), QDateTime::currentDateTime().addSecs(-60), 60, 2);
+    app->meetings().reload();
+    // Shown in a window, where the list lays out its lines.
+    QQuickWindow window;
+    window.resize(1180, 760);
+    QObject* root = loader.loadInWindow(window, screenURL);
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    for (const auto& [id, lines] : {std::pair{"one", 1}, std::pair{"two", 2}}) {
+        SCOPED_TRACE(id);
+        screens().select(QString::fromLatin1(id));
+        loader.settle();
+        screens().setTab(1);
+        loader.settle();
+        ASSERT_NE(screens().session(), nullptr);
+        EXPECT_EQ(screens().session()->meetingID(), QString::fromLatin1(id));
+        QQuickItem* list = findItem(root, QStringLiteral("transcriptList"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->property("count").toInt(), lines);
+        EXPECT_GT(list->height(), 100);
+        loader.settle(800);
+        EXPECT_FALSE(drawsItsHandle(findItem(root, QStringLiteral("transcriptScrollBar"))));
+    }
     EXPECT_NO_QML_WARNINGS(loader);
 }
 

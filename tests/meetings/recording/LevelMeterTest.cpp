@@ -56,8 +56,8 @@ TEST(AudioCaptureError, TextsNameThisComputersSoundServer)
               QStringLiteral("No microphone is available."));
     EXPECT_EQ(AudioCaptureError::microphoneDenied().errorDescription(),
               QStringLiteral(
-                  "Ondrel can't open a microphone. Check that one is connected and allowed in Settings → "
-                  "Privacy → Microphone."));
+                  "Ondrel can't open a microphone. Check that one is connected and allowed in your system's "
+                  "sound or privacy settings."));
     EXPECT_EQ(AudioCaptureError::unsupportedFormat().errorDescription(),
               QStringLiteral("The audio format isn't supported."));
 }

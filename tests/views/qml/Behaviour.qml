@@ -43,6 +43,11 @@ Window {
         }
         Row {
             spacing: 10
+            GlassButton { objectName: "redGlassButton"; text: "Move to Trash"; symbol: "trash"; prominent: true; tint: Theme.recording }
+            TrashConfirmation { objectName: "redConfirmation"; title: "Move 2 files to the Trash?"; message: "4 KB will be freed." }
+        }
+        Row {
+            spacing: 10
             Thumbnail { objectName: "thumbnailMissing"; file: fixtures.missing; size: 128; cornerRadius: 10 }
             FileTile { objectName: "tile"; file: fixtures.missing; size: 64 }
             FileResultRow { objectName: "row"; width: 300; hit: fixtures.bareHit }
