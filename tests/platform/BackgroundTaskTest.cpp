@@ -1,4 +1,5 @@
 #include "platform/BackgroundTask.h"
+#include "platform/BoundedProcess.h"
 #include "platform/UtilityThreadPool.h"
 
 #include "support/Waiting.h"
@@ -231,4 +232,15 @@ TEST(BackgroundTaskTest, AChannelClosedAsItsContextGoesTakesNoMorePosts)
     stop = true;
     poster.join();
     deliverPosted();
+}
+
+TEST(BackgroundTaskTest, AJobNobodyWaitsForPostsNothingToAnApplicationThatWent)
+{
+    // In a program of its own, which ends its application under such a job.
+    BoundedProcess::Limits patient;
+    patient.timeout = Waiting::kPatience;
+    const BoundedProcess::Result probe = BoundedProcess::run(QStringLiteral(ONDREL_EXIT_PROBE), {}, patient);
+    EXPECT_EQ(probe.status, BoundedProcess::Status::Finished);
+    EXPECT_EQ(probe.exitCode, 0);
+    EXPECT_EQ(probe.output, QByteArray("dropped\n"));
 }
