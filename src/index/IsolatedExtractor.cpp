@@ -80,7 +80,7 @@ ExtractionOutcome IsolatedExtractor::extract(const FileRecord& record, const Can
     const WorkerProcess::Reply reply =
         call(ExtractionHelper::extractRequest(record),
              WorkerProcess::TimeLimit{std::max(options_.extractionBackstop, options_.extractionTimeout),
-                                      options_.extractionTimeout},
+                                      options_.extractionTimeout, options_.extractionStall},
              token);
     if (reply.status != WorkerProcess::Status::Ok) {
         outcome.status = ExtractionOutcome::Status::Failed;
@@ -108,7 +108,7 @@ std::optional<QList<HeaderFacts>> IsolatedExtractor::readHeaders(const QList<Hea
         return QList<HeaderFacts>();
     const WorkerProcess::Reply reply =
         call(ExtractionHelper::headersRequest(files),
-             WorkerProcess::TimeLimit{options_.headersTimeout, std::nullopt}, token);
+             WorkerProcess::TimeLimit{options_.headersTimeout, std::nullopt, std::nullopt}, token);
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
     return ExtractionHelper::headersReply(reply.value, files.size());
@@ -119,7 +119,7 @@ std::optional<HeaderFacts> IsolatedExtractor::readHeaders(const QString& path, F
 {
     const WorkerProcess::Reply reply =
         call(ExtractionHelper::headersRequest(path, kind, isPDF),
-             WorkerProcess::TimeLimit{options_.headersTimeout, std::nullopt}, token);
+             WorkerProcess::TimeLimit{options_.headersTimeout, std::nullopt, std::nullopt}, token);
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
     return ExtractionHelper::headersReply(reply.value);
@@ -129,7 +129,7 @@ std::optional<int> IsolatedExtractor::pdfPageCount(const QString& path, const Ca
 {
     const WorkerProcess::Reply reply =
         call(ExtractionHelper::pdfPagesRequest(path),
-             WorkerProcess::TimeLimit{options_.previewTimeout, std::nullopt}, token);
+             WorkerProcess::TimeLimit{options_.previewTimeout, std::nullopt, std::nullopt}, token);
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
     return ExtractionHelper::pdfPagesReply(reply.value);
@@ -140,7 +140,7 @@ std::optional<QImage> IsolatedExtractor::pdfPage(const QString& path, int page, 
 {
     const WorkerProcess::Reply reply =
         call(ExtractionHelper::pdfPageRequest(path, page, maxEdge),
-             WorkerProcess::TimeLimit{options_.previewTimeout, std::nullopt}, token);
+             WorkerProcess::TimeLimit{options_.previewTimeout, std::nullopt, std::nullopt}, token);
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
     return ExtractionHelper::pdfPageReply(reply.value);

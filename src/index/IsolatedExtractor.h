@@ -56,10 +56,15 @@ public:
         // at the processor; that wait is not counted, or a loaded machine
         // would give up on files it reads whole when idle.
         std::chrono::milliseconds extractionTimeout{90000};
-        // One file's text on the wall clock, a last resort for a helper stuck
-        // without working (on a file whose mount stopped answering): long
-        // enough that a helper kept waiting on a heavily loaded machine
-        // reaches the limit above first.
+        // One file's text: how long the helper, and the programs it runs,
+        // may go without doing any work at all, stuck (on a file whose mount
+        // stopped answering). A helper merely kept waiting for its turn on a
+        // loaded machine still gets some work done.
+        std::chrono::milliseconds extractionStall{90000};
+        // One file's text on the wall clock, a last resort: long enough that
+        // a helper kept waiting on a heavily loaded machine reaches the
+        // limits above first. Where the helper's work cannot be read (the
+        // process tree hidden), `extractionTimeout` counts on the wall clock.
         std::chrono::milliseconds extractionBackstop{900000};
         // One file's headers, or one request of several files' headers.
         std::chrono::milliseconds headersTimeout{15000};

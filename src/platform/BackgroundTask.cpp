@@ -3,6 +3,7 @@
 #include "UtilityThreadPool.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 void TaskPool::start(std::function<void()> job) const
 {
@@ -12,13 +13,45 @@ void TaskPool::start(std::function<void()> job) const
         qt_->start(std::move(job));
 }
 
-QObject* detail::mailboxOf(QObject* context)
+namespace {
+// The running application's mailbox.
+struct ApplicationMailbox {
+    std::mutex mutex;
+    // Set until the application's object is gone, so that another one made
+    // later at the same address gets a mailbox of its own.
+    QPointer<QCoreApplication> application;
+    std::shared_ptr<detail::Mailbox> mailbox;
+
+    static ApplicationMailbox& instance()
+    {
+        static ApplicationMailbox shared;
+        return shared;
+    }
+    // Runs first as the application goes, before any of it is freed.
+    static void close()
+    {
+        ApplicationMailbox& shared = instance();
+        std::lock_guard lock(shared.mutex);
+        if (shared.mailbox)
+            shared.mailbox->close();
+    }
+};
+} // namespace
+
+std::shared_ptr<detail::Mailbox> detail::mailboxOf(QObject* context)
 {
     QCoreApplication* application = QCoreApplication::instance();
-    if (context && application && context->thread() == application->thread())
-        return application;
-    // A context on a thread of its own has an owner that waits for its jobs.
-    return context;
+    if (!context || !application || context->thread() != application->thread())
+        // A context on a thread of its own has an owner that waits for its jobs.
+        return std::make_shared<Mailbox>(context);
+    ApplicationMailbox& shared = ApplicationMailbox::instance();
+    std::lock_guard lock(shared.mutex);
+    if (shared.application.data() != application || !shared.mailbox) {
+        shared.application = application;
+        shared.mailbox = std::make_shared<Mailbox>(application);
+        qAddPostRoutine(&ApplicationMailbox::close);
+    }
+    return shared.mailbox;
 }
 
 PostChannel::PostChannel(QObject* context) : link_(std::make_shared<Link>())

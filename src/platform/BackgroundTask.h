@@ -140,12 +140,38 @@ private:
     int running_ = 0;
 };
 
+// Where the outcome of a job is posted, until it is closed.
+class Mailbox {
+public:
+    explicit Mailbox(QObject* target) : target_(target) {}
+    // Any thread. Held while posting: the mailbox cannot be closed, and so
+    // its target cannot go, between the test and the post.
+    template <typename Call>
+    void post(Call call)
+    {
+        std::lock_guard lock(mutex_);
+        if (target_)
+            QMetaObject::invokeMethod(target_, std::move(call), Qt::QueuedConnection);
+    }
+    void close()
+    {
+        std::lock_guard lock(mutex_);
+        target_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    QObject* target_;
+};
+
 // Where the outcome of a job for `context` is posted: an object of the same
 // thread that outlives it (the application, for the GUI thread's models).
 // The context itself could go between the job's look at it and the post,
 // and a post to a freed object is read inside Qt; the guard is then tested
-// again on the context's own thread, where it cannot change underfoot.
-QObject* mailboxOf(QObject* context);
+// again on the context's own thread, where it cannot change underfoot. The
+// application's mailbox closes as the application starts to go: a job that
+// nobody waits for may end after that, and posts nothing.
+std::shared_ptr<Mailbox> mailboxOf(QObject* context);
 
 template <typename Work, typename Done>
 void launch(const CancellationToken& token, QObject* context, Work work, Done done, const TaskPool& pool,
@@ -153,7 +179,7 @@ void launch(const CancellationToken& token, QObject* context, Work work, Done do
 {
     using Value = TaskValueOf<Work>;
     QPointer<QObject> guard(context);
-    QObject* const mailbox = mailboxOf(context);
+    std::shared_ptr<Mailbox> mailbox = mailboxOf(context);
     if (count)
         count->add();
     auto job = [token, guard, mailbox, count, work = std::optional<Work>(std::move(work)),
@@ -189,14 +215,11 @@ void launch(const CancellationToken& token, QObject* context, Work work, Done do
             done.reset();
             return;
         }
-        QMetaObject::invokeMethod(
-            mailbox,
-            [token, guard, done = std::move(*done), outcome = std::move(outcome)]() mutable {
-                if (token.isCancelled() || !guard)
-                    return;
-                done(outcome);
-            },
-            Qt::QueuedConnection);
+        mailbox->post([token, guard, done = std::move(*done), outcome = std::move(outcome)]() mutable {
+            if (token.isCancelled() || !guard)
+                return;
+            done(outcome);
+        });
         done.reset();
     };
     pool.start(std::move(job));

@@ -4,8 +4,10 @@
 #include "SpawnSetup.h"
 #include "UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -83,6 +85,14 @@ BoundedProcess::Result BoundedProcess::run(const QString& program, const QString
     staged.clear();
 
     const Clock::time_point deadline = Clock::now() + limits.timeout;
+    std::optional<ProcessWork> work;
+    if (limits.work.any())
+        work.emplace(pid, limits.work, limits.procRoot);
+    const auto overLimit = [&] {
+        if (Clock::now() >= deadline)
+            return LimitReached::Wall;
+        return work ? work->look() : LimitReached::None;
+    };
     Status ending = Status::Finished;
     bool stopped = false;
     char buffer[65536];
@@ -92,15 +102,16 @@ BoundedProcess::Result BoundedProcess::run(const QString& program, const QString
             stopped = true;
             break;
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
+        if (const LimitReached over = overLimit(); over != LimitReached::None) {
             ending = Status::TimedOut;
+            result.limit = over;
             stopped = true;
             break;
         }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd watch{readEnd.get(), POLLIN, 0};
-        const int ready = ::poll(&watch, 1, int(std::min<long long>(left, 100)));
+        const int ready = ::poll(&watch, 1, int(std::clamp<long long>(left, 1, 100)));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)
@@ -123,7 +134,7 @@ BoundedProcess::Result BoundedProcess::run(const QString& program, const QString
     }
 
     if (!stopped) {
-        // Output closed: give the program until the deadline to exit.
+        // Output closed: give the program until a limit to exit.
         for (;;) {
             // Look without reaping: while the program is a zombie its process
             // group id cannot be taken by anyone else, so stopping the group
@@ -139,8 +150,13 @@ BoundedProcess::Result BoundedProcess::run(const QString& program, const QString
             }
             if (waited < 0 && errno != EINTR)
                 break;
-            if ((token && token->isCancelled()) || Clock::now() >= deadline) {
-                ending = token && token->isCancelled() ? Status::Cancelled : Status::TimedOut;
+            if (token && token->isCancelled()) {
+                ending = Status::Cancelled;
+                break;
+            }
+            if (const LimitReached over = overLimit(); over != LimitReached::None) {
+                ending = Status::TimedOut;
+                result.limit = over;
                 break;
             }
             ::usleep(2000);

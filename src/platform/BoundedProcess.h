@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cancellation.h"
+#include "ProcessWork.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,14 +18,31 @@
 class BoundedProcess {
 public:
     struct Limits {
+        // On the wall clock. With `work`, only a last resort.
         std::chrono::milliseconds timeout{20000};
         int64_t maxOutputBytes = 32 * 1024 * 1024;
+        // Limits on the program's work (see ProcessWork), for programs that
+        // should read a file whole however busy the machine is.
+        WorkLimits work;
+        // Where the kernel shows its processes.
+        QString procRoot = QStringLiteral("/proc");
+
+        // For a program that reads one file: `work` of processor time, and as
+        // long without doing any work at all, within ten times that on the
+        // wall clock.
+        static Limits forWork(std::chrono::milliseconds work)
+        {
+            Limits limits;
+            limits.timeout = work * 10;
+            limits.work = WorkLimits{work, work};
+            return limits;
+        }
     };
 
     enum class Status {
         Finished,     // exited by itself; see exitCode
         Crashed,      // ended by a signal
-        TimedOut,     // stopped at the time limit
+        TimedOut,     // stopped at a time limit (see limit)
         OutputCapped, // stopped when its output reached the cap
         NotStarted,   // the program could not be run
         Cancelled,    // stopped because the token was cancelled
@@ -35,6 +53,8 @@ public:
         int exitCode = -1;
         // Standard output as far as it was read (at most the cap).
         QByteArray output;
+        // The limit that stopped a program that timed out.
+        LimitReached limit = LimitReached::None;
     };
 
     // `passFds` lists descriptors to hand over as (ours, number in the child);

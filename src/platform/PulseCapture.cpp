@@ -396,18 +396,30 @@ PulseCapture::~PulseCapture()
 
 void PulseCapture::start(const Options& options, BufferHandler onBuffer, FailureHandler onFailure)
 {
-    if (loop_)
-        throw PulseAudioError(kStartStep, PA_ERR_BADSTATE);
+    {
+        std::lock_guard lock(mutex_);
+        if (loop_)
+            throw PulseAudioError(kStartStep, PA_ERR_BADSTATE);
+    }
     auto loop = std::make_unique<Loop>();
     loop->open(options.timeout);
     const QString source = loop->resolve(options.source, options.timeout);
     loop->record(options, source, std::move(onBuffer), std::move(onFailure));
+    std::lock_guard lock(mutex_);
+    if (loop_)
+        throw PulseAudioError(kStartStep, PA_ERR_BADSTATE);
     loop_ = std::move(loop);
     sourceName_ = source;
+    running_ = true;
 }
 
 void PulseCapture::stop()
 {
+    // A stop on another thread may be under way (a recording stopped and its
+    // recorder going at once): this one waits for it, so that neither
+    // returns while a handler may still run.
+    std::lock_guard lock(mutex_);
+    running_ = false;
     loop_.reset();
 }
 

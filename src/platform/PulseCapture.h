@@ -5,9 +5,11 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // A failure of the sound server at a named step, with PulseAudio's error code
 // (0 where the server answered but gave nothing usable). `missingDevice` marks
@@ -73,10 +75,11 @@ public:
     // start leaves nothing behind. A capture is started at most once.
     void start(const Options& options, BufferHandler onBuffer, FailureHandler onFailure = {});
     // Ends the stream and the connection; no handler runs after it returns.
-    // Harmless at any time and when repeated.
+    // Harmless at any time and when repeated, and on several threads at
+    // once: each call returns once the stream is gone.
     void stop();
 
-    bool isRunning() const { return loop_ != nullptr; }
+    bool isRunning() const { return running_; }
     // The server's name of the source recorded from; empty before a start.
     const QString& sourceName() const { return sourceName_; }
 
@@ -87,6 +90,10 @@ public:
 
 private:
     struct Loop;
+    // Held while the loop is handed over or ended.
+    std::mutex mutex_;
     std::unique_ptr<Loop> loop_;
+    // Read without the lock: a stop holds it until the loop's thread ends.
+    std::atomic_bool running_ = false;
     QString sourceName_;
 };

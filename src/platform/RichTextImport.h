@@ -13,8 +13,9 @@ namespace RichTextImport {
 enum class Format { RTF, RTFD, Word97, OpenDocumentText, WordML };
 
 struct Limits {
-    // For each external program (unrtf, antiword, unzip).
-    BoundedProcess::Limits process;
+    // For each external program (unrtf, antiword, unzip): its work is
+    // counted, so that a loaded machine does not cut a document short.
+    BoundedProcess::Limits process = BoundedProcess::Limits::forWork(std::chrono::seconds(20));
     // Reading stops once this many characters were collected; the caller
     // cuts the text to what it keeps.
     qsizetype maxCharacters = 200000;

@@ -6,8 +6,6 @@
 #include "WorkerFrame.h"
 
 #include <QCborValue>
-#include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,56 +21,6 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-// The processor time each thread of a process has used, in clock ticks, by
-// thread number; empty once the process is gone.
-std::vector<std::pair<qint64, qint64>> threadTicks(pid_t pid)
-{
-    std::vector<std::pair<qint64, qint64>> ticks;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& thread : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks + QLatin1Char('/') + thread + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // The thread's name, in parentheses, may hold anything; the fields
-        // after it start with the third, and user and system time are the
-        // 14th and 15th.
-        const QByteArray line = stat.readAll();
-        const qsizetype after = line.lastIndexOf(')');
-        if (after < 0)
-            continue;
-        const QList<QByteArray> fields = line.mid(after + 1).simplified().split(' ');
-        if (fields.size() < 13)
-            continue;
-        ticks.emplace_back(thread.toLongLong(), fields[11].toLongLong() + fields[12].toLongLong());
-    }
-    return ticks;
-}
-
-// The processor time one request has cost each of the helper's threads.
-class RequestCost {
-public:
-    explicit RequestCost(pid_t pid) : pid_(pid), before_(threadTicks(pid)) {}
-
-    // The most any one thread has spent since the request was sent.
-    std::chrono::milliseconds busiestThread() const
-    {
-        static const long perSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
-        qint64 most = 0;
-        for (const auto& [thread, now] : threadTicks(pid_)) {
-            qint64 spent = now;
-            for (const auto& [earlier, then] : before_)
-                if (earlier == thread)
-                    spent -= then;
-            most = std::max(most, spent);
-        }
-        return std::chrono::milliseconds(most * 1000 / perSecond);
-    }
-
-private:
-    pid_t pid_;
-    std::vector<std::pair<qint64, qint64>> before_;
-};
 } // namespace
 
 WorkerProcess::WorkerProcess(Options options) : options_(std::move(options)) {}
@@ -168,7 +116,8 @@ bool WorkerProcess::sendAll(const QByteArray& bytes, Clock::time_point deadline)
 
 WorkerProcess::ReadResult WorkerProcess::readExactly(char* into, int64_t size, Clock::time_point deadline,
                                                      const CancellationToken* token,
-                                                     const std::function<bool()>& overLimit)
+                                                     const std::function<LimitReached()>& overLimit,
+                                                     LimitReached& reached)
 {
     int64_t done = 0;
     while (done < size) {
@@ -176,8 +125,14 @@ WorkerProcess::ReadResult WorkerProcess::readExactly(char* into, int64_t size, C
             return ReadResult::Cancelled;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0 || overLimit())
+        if (left <= 0) {
+            reached = LimitReached::Wall;
             return ReadResult::TimedOut;
+        }
+        if (const LimitReached over = overLimit(); over != LimitReached::None) {
+            reached = over;
+            return ReadResult::TimedOut;
+        }
         pollfd watch{socket_, POLLIN, 0};
         const int ready = ::poll(&watch, 1, int(std::min<long long>(left, 100)));
         if (ready < 0 && errno != EINTR)
@@ -200,7 +155,7 @@ WorkerProcess::ReadResult WorkerProcess::readExactly(char* into, int64_t size, C
 WorkerProcess::Reply WorkerProcess::call(const QCborMap& request, std::chrono::milliseconds timeout,
                                          const CancellationToken* token)
 {
-    return call(request, TimeLimit{timeout, std::nullopt}, token);
+    return call(request, TimeLimit{timeout, std::nullopt, std::nullopt}, token);
 }
 
 WorkerProcess::Reply WorkerProcess::call(const QCborMap& request, const TimeLimit& limit,
@@ -225,6 +180,7 @@ WorkerProcess::Reply WorkerProcess::call(const QCborMap& request, const TimeLimi
             stop();
             if (late) {
                 reply.status = Status::TimedOut;
+                reply.limit = LimitReached::Wall;
                 return reply;
             }
         }
@@ -233,31 +189,34 @@ WorkerProcess::Reply WorkerProcess::call(const QCborMap& request, const TimeLimi
         reply.status = Status::Failed;
         return reply;
     }
-    // Read at every look for the reply, the last one after the reply came: a
-    // request that spent more than its share fails even when it finished.
-    std::optional<RequestCost> cost;
-    if (limit.threadTime)
-        cost.emplace(pid_);
-    const std::function<bool()> overLimit = [&] {
-        return cost && cost->busiestThread() >= *limit.threadTime;
+    // Looked at while the reply is awaited, its body included: a request
+    // found over its share fails even when its reply was on its way.
+    std::optional<ProcessWork> work;
+    const WorkLimits workLimits{limit.threadTime, limit.stalled};
+    if (workLimits.any())
+        work.emplace(pid_, workLimits, options_.procRoot);
+    const std::function<LimitReached()> overLimit = [&] {
+        return work ? work->look() : LimitReached::None;
     };
 
+    LimitReached reached = LimitReached::None;
     auto fail = [&](ReadResult result) {
         stop();
         if (result == ReadResult::Cancelled)
             throw TaskCancelled();
         reply.status = result == ReadResult::TimedOut ? Status::TimedOut : Status::Failed;
+        reply.limit = result == ReadResult::TimedOut ? reached : LimitReached::None;
         return reply;
     };
     char header[4];
-    if (const ReadResult result = readExactly(header, 4, deadline, token, overLimit);
+    if (const ReadResult result = readExactly(header, 4, deadline, token, overLimit, reached);
         result != ReadResult::Ok)
         return fail(result);
     const uint32_t size = WorkerFrame::size(header);
     if (int64_t(size) > options_.maxReplyBytes)
         return fail(ReadResult::Closed);
     QByteArray body(qsizetype(size), Qt::Uninitialized);
-    if (const ReadResult result = readExactly(body.data(), size, deadline, token, overLimit);
+    if (const ReadResult result = readExactly(body.data(), size, deadline, token, overLimit, reached);
         result != ReadResult::Ok)
         return fail(result);
     QCborParserError error;

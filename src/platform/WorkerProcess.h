@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cancellation.h"
+#include "ProcessWork.h"
 
 #include <QCborMap>
 #include <QString>
@@ -28,6 +29,9 @@ public:
         // child gets (see ChildEnvironment).
         QStringList environment;
         int64_t maxReplyBytes = 64 * 1024 * 1024;
+        // Where the kernel shows its processes: the helper's work is read
+        // there (see ProcessWork).
+        QString procRoot = QStringLiteral("/proc");
     };
 
     enum class Status {
@@ -40,6 +44,8 @@ public:
     struct Reply {
         Status status = Status::NotStarted;
         QCborMap value;
+        // The limit that ended a request that timed out.
+        LimitReached limit = LimitReached::None;
     };
 
     explicit WorkerProcess(Options options);
@@ -54,9 +60,12 @@ public:
         // When given, the processor time any one thread of the helper may
         // spend on the request. A helper on a machine busy with other work
         // waits for its turn at the processor, which does no work: this does
-        // not count that wait. `wall` is then only a last resort, for a helper
-        // stuck without working.
+        // not count that wait. `wall` is then only a last resort.
         std::optional<std::chrono::milliseconds> threadTime;
+        // When given, how long the helper, and the programs it runs, may go
+        // without doing any work: a helper stuck (on a file whose mount
+        // stopped answering) is ended after this, not at `wall`.
+        std::optional<std::chrono::milliseconds> stalled;
     };
 
     // Sends one request and waits at most `timeout` for its reply, starting
@@ -78,7 +87,8 @@ private:
     bool sendAll(const QByteArray& bytes, std::chrono::steady_clock::time_point deadline);
     enum class ReadResult { Ok, Closed, TimedOut, Cancelled };
     ReadResult readExactly(char* into, int64_t size, std::chrono::steady_clock::time_point deadline,
-                           const CancellationToken* token, const std::function<bool()>& overLimit);
+                           const CancellationToken* token, const std::function<LimitReached()>& overLimit,
+                           LimitReached& reached);
 
     Options options_;
     pid_t pid_ = -1;

@@ -1,9 +1,11 @@
 #include "platform/BackgroundTask.h"
+#include "platform/BoundedProcess.h"
 #include "platform/UtilityThreadPool.h"
 
 #include "support/Waiting.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -213,7 +215,24 @@ TEST(BackgroundTaskTest, AChannelDeliversEachThreadsPostsInOrderUntilItIsClosed)
 
 TEST(BackgroundTaskTest, AChannelClosedAsItsContextGoesTakesNoMorePosts)
 {
+    // Counts the calls that reach the model, before and after a mark posted
+    // right after the close: whatever comes after the mark was posted after
+    // the close.
+    struct Arrivals : QObject {
+        bool marked = false;
+        int before = 0;
+        int after = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::User)
+                marked = true;
+            else if (event->type() == QEvent::MetaCall)
+                ++(marked ? after : before);
+            return false;
+        }
+    } arrivals;
     auto model = std::make_unique<QObject>();
+    model->installEventFilter(&arrivals);
     PostChannel channel(model.get());
     std::atomic_bool stop = false;
     std::atomic_int posts = 0;
@@ -225,10 +244,30 @@ TEST(BackgroundTaskTest, AChannelClosedAsItsContextGoesTakesNoMorePosts)
     });
     ASSERT_TRUE(waitUntil([&] { return posts > 100; }));
     channel.close();
+    QCoreApplication::postEvent(model.get(), new QEvent(QEvent::User));
+    int after = posts;
+    ASSERT_TRUE(waitUntil([&] { return posts > after + 100; }));
+    deliverPosted();
+    EXPECT_GT(arrivals.before, 0);
+    EXPECT_TRUE(arrivals.marked);
+    EXPECT_EQ(arrivals.after, 0);
+
+    // The context then goes while the posts go on: none of them reads it.
     model.reset();
-    const int after = posts;
+    after = posts;
     ASSERT_TRUE(waitUntil([&] { return posts > after + 100; }));
     stop = true;
     poster.join();
     deliverPosted();
+}
+
+TEST(BackgroundTaskTest, AJobNobodyWaitsForPostsNothingToAnApplicationThatWent)
+{
+    // In a program of its own, which ends its application under such a job.
+    BoundedProcess::Limits patient;
+    patient.timeout = Waiting::kPatience;
+    const BoundedProcess::Result probe = BoundedProcess::run(QStringLiteral(ONDREL_EXIT_PROBE), {}, patient);
+    EXPECT_EQ(probe.status, BoundedProcess::Status::Finished);
+    EXPECT_EQ(probe.exitCode, 0);
+    EXPECT_EQ(probe.output, QByteArray("dropped\n"));
 }

@@ -1,12 +1,20 @@
 #include "platform/BoundedProcess.h"
+#include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <fcntl.h>
+#include <ostream>
 #include <unistd.h>
 
 using Status = BoundedProcess::Status;
+
+static void PrintTo(LimitReached limit, std::ostream* out)
+{
+    *out << limitName(limit);
+}
 
 TEST(BoundedProcess, PassesArgumentsAsAListAndReadsOutput)
 {
@@ -74,4 +82,45 @@ TEST(BoundedProcess, HandsOverDescriptorsAndNoTerminal)
          QStringLiteral("cat; test -e /dev/tty && (: </dev/tty) 2>/dev/null && echo tty || echo none")},
         {});
     EXPECT_EQ(input.output, QByteArray("none\n"));
+}
+
+TEST(BoundedProcess, AWorkLimitCountsWhatTheProgramDoesNotHowLongItWaits)
+{
+    using namespace std::chrono_literals;
+    const auto run = [](const QString& script, std::chrono::milliseconds threadTime,
+                        std::chrono::milliseconds stalled, const QString& procRoot = QStringLiteral("/proc")) {
+        BoundedProcess::Limits limits;
+        limits.timeout = Waiting::kPatience;
+        limits.work = WorkLimits{threadTime, stalled};
+        limits.procRoot = procRoot;
+        // The worker of the worker tests, as $0, works on request.
+        return BoundedProcess::run(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"), script, QStringLiteral(ONDREL_TEST_WORKER)}, limits);
+    };
+    // Waiting, as on a machine busy with other work, is not work.
+    const BoundedProcess::Result waited = run(QStringLiteral("sleep 1; echo done"), 300ms, 10s);
+    EXPECT_EQ(waited.status, Status::Finished);
+    EXPECT_EQ(waited.output, QByteArray("done\n"));
+    // Work is, and its limit is what ends it.
+    const BoundedProcess::Result spun = run(QStringLiteral("while :; do :; done"), 300ms, 10s);
+    EXPECT_EQ(spun.status, Status::TimedOut);
+    EXPECT_EQ(spun.limit, LimitReached::ThreadTime);
+    // A program that does nothing at all for a while is stuck...
+    const BoundedProcess::Result stuck = run(QStringLiteral("sleep 300"), Waiting::kPatience, 500ms);
+    EXPECT_EQ(stuck.status, Status::TimedOut);
+    EXPECT_EQ(stuck.limit, LimitReached::Stalled);
+    // ...but not one that waits for a program it started, which works.
+    const BoundedProcess::Result working =
+        run(QStringLiteral("\"$0\" --spin-ms 2500 && echo done"), Waiting::kPatience, 1s);
+    EXPECT_EQ(working.status, Status::Finished);
+    EXPECT_EQ(working.output, QByteArray("done\n"));
+    EXPECT_EQ(working.limit, LimitReached::None);
+
+    // Where the process tree cannot be read, the work limit counts on the
+    // wall clock.
+    const TempDir hidden;
+    const BoundedProcess::Result unread =
+        run(QStringLiteral("sleep 300"), 300ms, Waiting::kPatience, hidden.path());
+    EXPECT_EQ(unread.status, Status::TimedOut);
+    EXPECT_EQ(unread.limit, LimitReached::WallInsteadOfWork);
 }

@@ -1,4 +1,5 @@
 #include "platform/PulseCapture.h"
+#include "support/Gate.h"
 #include "support/PrivatePulseServer.h"
 #include "support/SpeechAudio.h"
 #include "support/TestEnvironment.h"
@@ -6,8 +7,10 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -158,6 +161,44 @@ TEST_F(PulseCaptureTest, AVanishedOutputOrServerIsReportedOnce)
         << mic.failure.toStdString();
     micCapture.stop();
     outputCapture.stop();
+}
+
+TEST_F(PulseCaptureTest, StopsOnTwoThreadsAtOnceEachReturnOnlyOnceTheStreamIsGone)
+{
+    // The first buffer's handler is held at a gate, so that both stops are
+    // under way while a handler runs.
+    Gate gate;
+    std::atomic_bool held = false;
+    std::atomic_int handling = 0;
+    PulseCapture capture;
+    capture.start(optionsFor(PulseCapture::Source::DefaultSource), [&](AudioBuffer&&) {
+        ++handling;
+        if (!held.exchange(true))
+            gate.pass();
+        --handling;
+    });
+    ASSERT_TRUE(gate.waitForArrivals(1));
+    std::atomic_int returned = 0;
+    std::atomic_int returnedWhileHandling = 0;
+    const auto stop = [&] {
+        capture.stop();
+        if (handling > 0)
+            ++returnedWhileHandling;
+        ++returned;
+    };
+    std::thread first(stop);
+    std::thread second(stop);
+    // Neither returns while the handler runs. (On a slow machine the stops
+    // may not have begun by the end of this look; they may never return
+    // early either way.)
+    waitUntil([&] { return returned > 0; }, Waiting::NoProgress{}, std::chrono::milliseconds(1000));
+    EXPECT_EQ(returned, 0);
+    gate.release();
+    first.join();
+    second.join();
+    EXPECT_EQ(returned, 2);
+    EXPECT_EQ(returnedWhileHandling, 0);
+    EXPECT_FALSE(capture.isRunning());
 }
 
 TEST_F(PulseCaptureTest, WithoutAServerStartsFailAndLeaveNothingBehind)

@@ -93,3 +93,13 @@ TEST(RichTextImport, FailsCleanlyOnWhatIsNotThatFormat)
         EXPECT_TRUE(text->contains(QStringLiteral("No styles")));
     }
 }
+
+TEST(RichTextImport, TheConvertersWorkIsCountedNotTheTimeTheyWait)
+{
+    using namespace std::chrono_literals;
+    // A machine busy with other work must not cut a document short.
+    const BoundedProcess::Limits limits = RichTextImport::Limits{}.process;
+    EXPECT_EQ(limits.work.threadTime, std::optional(std::chrono::milliseconds(20s)));
+    EXPECT_EQ(limits.work.stalled, std::optional(std::chrono::milliseconds(20s)));
+    EXPECT_GT(limits.timeout, 20s);
+}

@@ -1,13 +1,21 @@
 #include "platform/WorkerProcess.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "support/Waiting.h"
 
 #include <QCborValue>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <thread>
 
 using Status = WorkerProcess::Status;
+
+static void PrintTo(LimitReached limit, std::ostream* out)
+{
+    *out << limitName(limit);
+}
 using namespace std::chrono_literals;
 
 namespace {
@@ -68,7 +76,9 @@ TEST(WorkerProcess, AHangIsStoppedAtTheTimeLimitWithWhatItStarted)
 {
     WorkerProcess worker(options());
     const qint64 pid = worker.call(op("pid"), kPatient).value.value(QStringLiteral("pid")).toInteger();
-    EXPECT_EQ(worker.call(op("hang"), 500ms).status, Status::TimedOut);
+    const WorkerProcess::Reply hung = worker.call(op("hang"), 500ms);
+    EXPECT_EQ(hung.status, Status::TimedOut);
+    EXPECT_EQ(hung.limit, LimitReached::Wall);
     EXPECT_FALSE(processExists(pid));
     EXPECT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
 }
@@ -77,16 +87,60 @@ TEST(WorkerProcess, AProcessorTimeLimitCountsWorkNotWaiting)
 {
     WorkerProcess worker(options());
     ASSERT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
-    const WorkerProcess::TimeLimit limit{kPatient, 300ms};
+    const WorkerProcess::TimeLimit limit{kPatient, 300ms, std::nullopt};
     // A nap stands for waiting for the processor on a busy machine: however
     // long, it does no work.
     QCborMap nap = op("nap");
     nap.insert(QStringLiteral("ms"), 1000);
     EXPECT_EQ(worker.call(nap, limit).status, Status::Ok);
-    // Work counts, on whichever of the helper's threads does it.
-    EXPECT_EQ(worker.call(op("spin"), limit).status, Status::TimedOut);
+    // Work counts, on whichever of the helper's threads does it: the limit
+    // on processor time is what ends it, not the one on the wall clock.
+    const WorkerProcess::Reply spun = worker.call(op("spin"), limit);
+    EXPECT_EQ(spun.status, Status::TimedOut);
+    EXPECT_EQ(spun.limit, LimitReached::ThreadTime);
     EXPECT_FALSE(worker.isRunning());
     EXPECT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
+}
+
+TEST(WorkerProcess, AHelperThatDoesNoWorkForAWhileIsEndedButNotOneWhoseProgramWorks)
+{
+    WorkerProcess worker(options());
+    ASSERT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
+    const WorkerProcess::TimeLimit limit{kPatient, kPatient, 1s};
+    // Stuck as on a file whose mount stopped answering: it spends nothing.
+    const WorkerProcess::Reply stuck = worker.call(op("hang"), limit);
+    EXPECT_EQ(stuck.status, Status::TimedOut);
+    EXPECT_EQ(stuck.limit, LimitReached::Stalled);
+    EXPECT_FALSE(worker.isRunning());
+
+    // Waiting for a program it runs, which works all along, is progress.
+    QCborMap child = op("childWork");
+    child.insert(QStringLiteral("ms"), 2500);
+    const WorkerProcess::Reply waited = worker.call(child, limit);
+    EXPECT_EQ(waited.status, Status::Ok);
+    EXPECT_EQ(waited.limit, LimitReached::None);
+}
+
+TEST(WorkerProcess, WhereItsThreadsCannotBeReadTheWorkLimitCountsOnTheWallClockAndIsLoggedOnce)
+{
+    // A process tree that shows no process, as one hidden from this process.
+    TempDir hidden;
+    WorkerProcess::Options unreadable = options();
+    unreadable.procRoot = hidden.path();
+    WorkerProcess worker(unreadable);
+    ASSERT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
+    const LogCapture log("ondrel.platform");
+    const WorkerProcess::TimeLimit limit{kPatient, 300ms, kPatient};
+    const WorkerProcess::Reply spun = worker.call(op("spin"), limit);
+    EXPECT_EQ(spun.status, Status::TimedOut);
+    EXPECT_EQ(spun.limit, LimitReached::WallInsteadOfWork);
+    // A nap longer than the limit is then as good as work.
+    QCborMap nap = op("nap");
+    nap.insert(QStringLiteral("ms"), 10000);
+    const WorkerProcess::Reply napped = worker.call(nap, limit);
+    EXPECT_EQ(napped.status, Status::TimedOut);
+    EXPECT_EQ(napped.limit, LimitReached::WallInsteadOfWork);
+    EXPECT_EQ(log.captured().size(), 1) << log.captured().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(WorkerProcess, CancellingStopsTheHelper)
