@@ -168,6 +168,7 @@ void LibrarySchema::migrate(SQLiteDatabase& db)
         return; // a later version is taken as current
     if (version == currentVersion) {
         addListingIndexes(db);
+        addLeavingRoots(db);
         return;
     }
     db.transaction([&db, version] {
@@ -182,6 +183,7 @@ void LibrarySchema::migrate(SQLiteDatabase& db)
         upgradeToV5(db);
     });
     addListingIndexes(db);
+    addLeavingRoots(db);
 }
 
 void LibrarySchema::addListingIndexes(SQLiteDatabase& db)
@@ -222,6 +224,11 @@ void LibrarySchema::upgradeToV5(SQLiteDatabase& db)
 {
     db.exec(QString::fromUtf8(kSchemaV5));
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion));
+}
+
+void LibrarySchema::addLeavingRoots(SQLiteDatabase& db)
+{
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS roots_leaving(root TEXT PRIMARY KEY)"));
 }
 
 void LibrarySchema::addLibraryFacts(SQLiteDatabase& db)
