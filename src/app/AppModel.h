@@ -177,8 +177,10 @@ public:
     Q_INVOKABLE void start();
     // Hands the index roots that exist, in order, to the indexer (also none);
     // while the models stand on the stand-in for the library, once it is open.
-    // A folder listed again before the rows it left were all swept keeps
-    // those still there.
+    // A missing folder keeps its rows until it is back; so does one that a
+    // disk or a share is mounted on while nothing is mounted there (the
+    // indexer leaves it unread, and its log says so). A folder listed again
+    // before the rows it left were all swept keeps those still there.
     Q_INVOKABLE void startIndexing();
     // Takes the rows of a folder that is no longer indexed out of every
     // listing at once, has the screens reload and sweeps them out of the

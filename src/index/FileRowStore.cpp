@@ -422,6 +422,30 @@ QString cleanedFolder(const QString& path)
 }
 } // namespace
 
+namespace {
+QString readOnKey(const QString& root)
+{
+    return QStringLiteral("read-on:") + root;
+}
+} // namespace
+
+std::optional<QString> FileRowStore::readOn(const QString& root) const
+{
+    const InUse inUse(connection_);
+    LibrarySchema::addLibraryFacts(db());
+    static const Cached lookup(QStringLiteral("SELECT value FROM library_facts WHERE key = ?"));
+    const QList<SQLRow> rows = db().query(lookup, {SQLValue::text(readOnKey(root))});
+    return rows.isEmpty() ? std::nullopt : rows.first().string(QStringLiteral("value"));
+}
+
+void FileRowStore::setReadOn(const QString& root, const QString& mountPoint)
+{
+    const InUse inUse(connection_);
+    LibrarySchema::addLibraryFacts(db());
+    static const Cached store(QStringLiteral("INSERT OR REPLACE INTO library_facts(key, value) VALUES(?, ?)"));
+    db().run(store, {SQLValue::text(readOnKey(root)), SQLValue::text(mountPoint)});
+}
+
 int64_t FileRowStore::leaveOutside(const QStringList& folders)
 {
     const InUse inUse(connection_);

@@ -63,6 +63,12 @@ public:
     void removeFolder(const QString& path);
     void removeRoot(const QString& root);
 
+    // MARK: Where a root was read
+    // The mount point of the file system a root was last read in full on
+    // (RootMount::mountPointOf()), or none before that.
+    std::optional<QString> readOn(const QString& root) const;
+    void setReadOn(const QString& root, const QString& mountPoint);
+
     // MARK: Folders no longer listed
     // Their rows go in a sweep of short transactions (sweepLeaving()), as
     // many as there are, but from the moment they are marked no read shows
