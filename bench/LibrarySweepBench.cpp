@@ -180,7 +180,7 @@ struct Spread {
         std::vector<double> sorted = values;
         std::sort(sorted.begin(), sorted.end());
         return QStringLiteral("p50 %1 ms, max %2 ms (%3)")
-            .arg(sorted[sorted.size() / 2], 0, 'f', 1)
+            .arg(sorted[(sorted.size() - 1) / 2], 0, 'f', 1)
             .arg(sorted.back(), 0, 'f', 1)
             .arg(sorted.size());
     }
