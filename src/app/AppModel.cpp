@@ -36,16 +36,18 @@ std::unique_ptr<IndexStore> openInMemory()
     return std::make_unique<IndexStore>(db);
 }
 
-// At each open the rows of folders no longer listed go: a removal the run
-// could not apply to the library (it quit before the library was open) is
-// applied then, and any other leftover with it.
-void dropUnlistedFolders(IndexStore& library, const std::optional<QStringList>& listed)
+// At each open the rows of folders no longer listed are marked to go: a
+// removal the run could not apply to the library (it quit before the library
+// was open) is applied then, and any other leftover with it. Marking is one
+// short write; the rows go in a sweep once the library is open, out of every
+// listing meanwhile.
+void leaveUnlistedFolders(IndexStore& library, const std::optional<QStringList>& listed)
 {
     if (!listed)
         return;
     try {
-        if (const int64_t removed = library.fileRows().removeOutside(*listed))
-            qCInfo(indexLog) << "Rows of folders no longer indexed removed:" << removed;
+        if (const int64_t leaving = library.fileRows().leaveOutside(*listed))
+            qCInfo(indexLog) << "Rows of folders no longer indexed to remove:" << leaving;
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote()
             << "The rows of folders no longer indexed stay:" << error.errorDescription();
@@ -74,7 +76,10 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
 
 AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QObject* parent)
     : QObject(parent), settings_(settings), keys_(keys), startUpFinished_(startUp == StartUp::Immediate),
-      opener_([](const QString& path, const CancellationToken& cancel) { return IndexStore(path, cancel); })
+      opener_([](const QString& path, const CancellationToken& cancel) { return IndexStore(path, cancel); }),
+      sweeper_([](IndexStore& store, const CancellationToken& cancel) {
+          return store.fileRows().sweepLeaving(cancel);
+      })
 {
     indexing_ = std::make_unique<IndexingStatus>();
     updater_ = std::make_unique<AppUpdater>(settings_.sharedDefaults(), QString(), startUpFinished_);
@@ -140,6 +145,8 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     });
     connect(this, &AppModel::hasAPIKeyChanged, meetingScreens_.get(), &MeetingScreens::notifyHasAPIKey);
     showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();
+    if (startUpFinished_)
+        sweepUnlistedFolders();
 }
 
 void AppModel::makeLibraryScreens()
@@ -238,6 +245,9 @@ AppModel::~AppModel()
     // Quitting does not wait for the library: its opening stops at the next
     // check of the token and publishes nothing.
     openTask_.cancel();
+    // Nor for the sweep of folders no longer listed: the batch it is in rolls
+    // back, and the next start goes on with the rest.
+    sweep_.cancel();
     indexer_->stop();
 }
 
@@ -251,7 +261,7 @@ void AppModel::openStore()
             store_ = std::make_unique<IndexStore>(settings_.databasePath());
             if (const std::optional<QString> copy = store_->damagedCopy())
                 toast_ = damagedLibraryToast(*copy);
-            dropUnlistedFolders(*store_, settings_.libraryFolders());
+            leaveUnlistedFolders(*store_, settings_.libraryFolders());
         }
         return;
     } catch (const UserError& error) {
@@ -279,7 +289,7 @@ void AppModel::openLibrary()
             // A quit meanwhile leaves the leftovers to the next open; a folder
             // removed after `listed` was read waits in `removedWaiting_`.
             cancel.throwIfCancelled();
-            dropUnlistedFolders(library, listed);
+            leaveUnlistedFolders(library, listed);
             return library;
         },
         [this](TaskOutcome<IndexStore>& opened) { adoptLibrary(opened); });
@@ -343,6 +353,7 @@ void AppModel::completeStartUp()
     // Before what waited reads the library: a folder removed meanwhile is gone from it.
     for (const QString& root : std::exchange(removedWaiting_, {}))
         removeRoot(root);
+    sweepUnlistedFolders();
     meetings_->setLibraryReady(true);
     search_->setLibraryReady(true);
     ask_->setLibraryReady(true);
@@ -400,6 +411,12 @@ void AppModel::startIndexing()
         return;
     }
     indexingWaiting_ = false;
+    // A folder listed again before its rows were all swept keeps those left.
+    try {
+        store_->fileRows().keepRoots(settings_.indexRoots());
+    } catch (const UserError& error) {
+        qCWarning(indexLog).noquote() << "The rows of folders listed again may go:" << error.errorDescription();
+    }
     QStringList roots;
     for (const QString& root : settings_.indexRoots()) {
         const QFileInfo info(root);
@@ -416,13 +433,44 @@ void AppModel::removeRoot(const QString& root)
         return;
     }
     try {
-        store_->fileRows().removeRoot(root);
+        store_->fileRows().leaveRoot(root);
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote() << "The rows of a folder no longer indexed stay:" << error.errorDescription();
     } catch (const std::exception& error) {
         qCWarning(indexLog) << "The rows of a folder no longer indexed stay:" << error.what();
     }
     indexing_->increaseRevision();
+    sweepUnlistedFolders();
+}
+
+void AppModel::sweepUnlistedFolders()
+{
+    if (standingIn_)
+        return;
+    try {
+        if (!store_->fileRows().hasLeavingRows())
+            return;
+    } catch (const UserError& error) {
+        qCWarning(indexLog).noquote() << "The rows of folders no longer indexed stay:" << error.errorDescription();
+        return;
+    }
+    // One sweep at a time: a newer one takes over what is left, with a folder
+    // removed since.
+    sweep_.start(
+        this,
+        [store = store_.get(), sweeper = sweeper_](const CancellationToken& cancel) { return sweeper(*store, cancel); },
+        [](TaskOutcome<int64_t>& outcome) {
+            try {
+                qCInfo(indexLog) << "Rows of folders no longer indexed removed:" << outcome.get();
+            } catch (const UserError& error) {
+                qCWarning(indexLog).noquote()
+                    << "The rows of folders no longer indexed stay until the next start:" << error.errorDescription();
+            } catch (const std::exception& error) {
+                qCWarning(indexLog) << "The rows of folders no longer indexed stay until the next start:"
+                                    << error.what();
+            }
+        },
+        TaskPools::lengthy());
 }
 
 void AppModel::setAPIKey(const std::optional<QString>& key)

@@ -164,17 +164,29 @@ public:
     // opening (IndexStore(path, cancel)) unless a test put another in its place.
     using LibraryOpener = std::function<IndexStore(const QString& path, const CancellationToken& cancel)>;
     void setLibraryOpener(LibraryOpener opener) { opener_ = std::move(opener); }
+    // What sweeps the rows of folders no longer listed out of the library, on
+    // a background thread, once it is open: the store's own sweep
+    // (FileRowStore::sweepLeaving) unless a test put another in its place.
+    // The rows are out of every listing from the moment they are marked; a
+    // quit stops the sweep within a batch, and the next start goes on.
+    using FolderSweeper = std::function<int64_t(IndexStore& store, const CancellationToken& cancel)>;
+    void setFolderSweeper(FolderSweeper sweeper) { sweeper_ = std::move(sweeper); }
     // Outside test-host mode: starts indexing when onboarding is complete or
     // "OndrelIndexRoots" holds any text, then reloads the meeting list. Runs
     // again for every main window shown.
     Q_INVOKABLE void start();
     // Hands the index roots that exist, in order, to the indexer (also none);
     // while the models stand on the stand-in for the library, once it is open.
+    // A missing folder keeps its rows until it is back; so does one that a
+    // disk or a share is mounted on while nothing is mounted there (the
+    // indexer leaves it unread, and its log says so). A folder listed again
+    // before the rows it left were all swept keeps those still there.
     Q_INVOKABLE void startIndexing();
-    // Takes the rows of a folder that is no longer indexed out of the library
-    // and has the screens reload; while the models stand on the stand-in, once
-    // the library is open, so that the library's rows go. A failure is logged:
-    // the folder is out of the list either way.
+    // Takes the rows of a folder that is no longer indexed out of every
+    // listing at once, has the screens reload and sweeps them out of the
+    // library in the background; while the models stand on the stand-in,
+    // once the library is open, so that the library's rows go. A failure is
+    // logged: the folder is out of the list either way.
     void removeRoot(const QString& root);
     // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey` at
     // once; the keyring follows in the background (it may wait for the user
@@ -330,6 +342,8 @@ private:
     void openLibrary();
     void adoptLibrary(TaskOutcome<IndexStore>& opened);
     void completeStartUp();
+    // Starts the sweep of the rows of folders no longer listed, when any wait.
+    void sweepUnlistedFolders();
     void setHasAPIKey(bool value);
     QList<FileRecord> filesByIDs(const QList<qint64>& ids) const;
 
@@ -383,8 +397,11 @@ private:
     // Folders removed from the list while the library opened.
     QStringList removedWaiting_;
     LibraryOpener opener_;
+    FolderSweeper sweeper_;
     TaskHandle openTask_;
     TaskHandle keyTask_;
     TaskHandle keySaveTask_;
     TaskHandle copyTextTask_;
+    // Goes first, waiting for its batch to stop, before the store it sweeps closes.
+    LatestTask sweep_;
 };

@@ -141,6 +141,8 @@ std::optional<ExtractedText> ContentExtractor::extract(const FileRecord& record)
     }
     case FileKind::Document:
         result = documentText(record.path, record.ext, contentType);
+        if (!result)
+            result = documentTextByContent(record.path, record.ext, contentType);
         break;
     case FileKind::Video:
     case FileKind::Audio:
@@ -202,6 +204,29 @@ std::optional<ExtractedText> ContentExtractor::documentText(const QString& path,
         return ExtractedText{firstCharacters(*head, kTextCap), std::nullopt};
     }
     return std::nullopt;
+}
+
+std::optional<ExtractedText> ContentExtractor::documentTextByContent(const QString& path, const QString& ext,
+                                                                     const std::optional<QString>& contentType)
+{
+    // A name can promise what the file is not: old read-me files named ".doc"
+    // are plain text, and Word saves RTF under that name too. The first bytes
+    // tell another type, and that type's reader gets its turn; the same
+    // reader twice would only fail twice.
+    // A name that gives no type has no reader to fail: such files are
+    // judged by their bytes before they get here (ContentTypes::awaitsContent).
+    if (!contentType)
+        return std::nullopt;
+    const std::optional<QByteArray> head = ContentTypes::headOf(path);
+    if (!head || head->isEmpty())
+        return std::nullopt;
+    const std::optional<QString> told = ContentTypes::forData(*head);
+    if (!told || told == contentType || !ContentTypes::isDocument(*told))
+        return std::nullopt;
+    const QString toldExt = ContentTypes::extensionFor(*told).value_or(QString());
+    if (toldExt == ext)
+        return std::nullopt;
+    return documentText(path, toldExt, told);
 }
 
 std::optional<ExtractedText> ContentExtractor::pdfText(const QString& path)

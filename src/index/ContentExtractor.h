@@ -64,6 +64,12 @@ public:
 
     static std::optional<ExtractedText> documentText(const QString& path, const QString& ext,
                                                      const std::optional<QString>& contentType);
+    // documentText() by the type the file's first bytes tell, when that is
+    // a document type other than the one its name gives: for a file whose
+    // name's reader found nothing. None otherwise, and for a name that gives
+    // no type.
+    static std::optional<ExtractedText> documentTextByContent(const QString& path, const QString& ext,
+                                                              const std::optional<QString>& contentType);
     static std::optional<ExtractedText> pdfText(const QString& path);
     // Never none: empty when the document cannot be opened or nothing is read.
     static QString pdfOCR(const QString& path, int maxPages);

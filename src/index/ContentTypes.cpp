@@ -332,13 +332,14 @@ std::optional<QString> ContentTypes::forData(const QByteArray& head, const QStri
 {
     const bool text = readsAsText(head);
     // The magic is asked only where it can tell more than the text test: of
-    // text that may be markup or a PDF, of binary content that begins as a
+    // text that may be markup, RTF or a PDF, of binary content that begins as a
     // picture or a PDF does, and between rival types. Asking it costs several
     // times the rest of a record, and a library holds thousands of binary files
     // without a name for their type (compiled terminal descriptions, zones).
     std::optional<QString> magic;
-    if (!head.isEmpty() && (!rivals.isEmpty() || (text ? head.startsWith('<') || head.startsWith('%')
-                                                        : beginsAsPictureOrPDF(head)))) {
+    const bool mayBeMore = text ? head.startsWith('<') || head.startsWith('%') || head.startsWith("{\\rtf")
+                                : beginsAsPictureOrPDF(head);
+    if (!head.isEmpty() && (!rivals.isEmpty() || mayBeMore)) {
         const QMimeType found = database().mimeTypeForData(head);
         // The database calls text what merely begins like text, and has no
         // answer for the rest: both are decided here.
@@ -369,6 +370,16 @@ std::optional<QString> ContentTypes::forExtension(const QString& ext)
     if (ext.isEmpty() || ext.contains(QLatin1Char('/')))
         return std::nullopt;
     return forFileName(QLatin1String("file.") + ext);
+}
+
+std::optional<QString> ContentTypes::extensionFor(const QString& type)
+{
+    if (const OwnType* own = ownTypeNamed(type))
+        return QString(own->extension);
+    const QMimeType found = database().mimeTypeForName(type);
+    if (!found.isValid() || found.preferredSuffix().isEmpty())
+        return std::nullopt;
+    return found.preferredSuffix().toLower();
 }
 
 bool ContentTypes::isKnown(const QString& type)

@@ -48,7 +48,7 @@ std::optional<QByteArray> headOf(const QString& path);
 // or else plain text when the bytes are text. Text is bytes with no NUL
 // that are UTF-8 (a character cut off at the end of `head` aside), UTF-16
 // with its byte-order mark, or a single-byte text without control characters;
-// the magic is asked of text only when it begins like markup or a PDF, and
+// the magic is asked of text only when it begins like markup, RTF or a PDF, and
 // of binary content only when it begins as a picture or a PDF does.
 std::optional<QString> forData(const QByteArray& head, const QStringList& rivals = {});
 // How many bytes headOf() reads.
@@ -74,6 +74,9 @@ inline constexpr QLatin1String unknownContent{"application/octet-stream"};
 
 // The content type that an extension (without the dot, any case) stands for, or none.
 std::optional<QString> forExtension(const QString& ext);
+
+// The extension a file of `type` usually has (lower case, without the dot), or none.
+std::optional<QString> extensionFor(const QString& type);
 
 // Whether `type` names a known type; aliases count.
 bool isKnown(const QString& type);

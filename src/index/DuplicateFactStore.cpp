@@ -8,20 +8,22 @@ using StoreSQL::joinIDs;
 QList<QList<FileRecord>> DuplicateFactStore::sameSizeGroups(int64_t minSize) const
 {
     const InUse inUse(connection_);
-    const QList<SQLRow> rows = db().query(
-        QStringLiteral(
-            "SELECT f.* FROM files f JOIN (\n"
-            "    SELECT size FROM files WHERE size >= ? AND kind != 'app' GROUP BY size HAVING COUNT(*) > 1\n"
-            ") s ON s.size = f.size ORDER BY f.size DESC, f.path"),
-        {SQLValue::integer(minSize)});
-    QList<QList<FileRecord>> groups;
+    // Rows of folders no longer listed, waiting to be swept, are no copies.
+    static const StoreSQL::ListedStatement groups(
+        QStringLiteral("SELECT f.* FROM files f JOIN (\n"
+                       "    SELECT size FROM files f WHERE size >= ? AND kind != 'app'{listed}\n"
+                       "    GROUP BY size HAVING COUNT(*) > 1\n"
+                       ") s ON s.size = f.size{where listed} ORDER BY f.size DESC, f.path"));
+    const QList<SQLRow> rows =
+        db().query(groups(connection_.hasLeavingRows()), {SQLValue::integer(minSize)});
+    QList<QList<FileRecord>> bySize;
     for (const SQLRow& row : rows) {
         FileRecord record = FileRecord::fromRow(row);
-        if (groups.isEmpty() || groups.last().first().size != record.size)
-            groups.append(QList<FileRecord>());
-        groups.last().append(std::move(record));
+        if (bySize.isEmpty() || bySize.last().first().size != record.size)
+            bySize.append(QList<FileRecord>());
+        bySize.last().append(std::move(record));
     }
-    return groups;
+    return bySize;
 }
 
 QHash<int64_t, QByteArray> DuplicateFactStore::featurePrints(const QList<int64_t>& ids) const

@@ -1,7 +1,9 @@
 #include "FileRowStore.h"
 
 #include "ContentTypes.h"
+#include "LibrarySchema.h"
 #include "PassageStore.h"
+#include "SegmentMerger.h"
 #include "StoreSQL.h"
 
 #include "platform/NativePath.h"
@@ -10,7 +12,9 @@
 #include <QDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using StoreSQL::fileOwner;
 using StoreSQL::joinIDs;
@@ -418,37 +422,178 @@ QString cleanedFolder(const QString& path)
 }
 } // namespace
 
-int64_t FileRowStore::removeOutside(const QStringList& folders)
+namespace {
+QString readOnKey(const QString& root)
+{
+    return QStringLiteral("read-on:") + root;
+}
+} // namespace
+
+std::optional<QString> FileRowStore::readOn(const QString& root) const
 {
     const InUse inUse(connection_);
+    LibrarySchema::addLibraryFacts(db());
+    static const Cached lookup(QStringLiteral("SELECT value FROM library_facts WHERE key = ?"));
+    const QList<SQLRow> rows = db().query(lookup, {SQLValue::text(readOnKey(root))});
+    return rows.isEmpty() ? std::nullopt : rows.first().string(QStringLiteral("value"));
+}
+
+void FileRowStore::setReadOn(const QString& root, const QString& mountPoint)
+{
+    const InUse inUse(connection_);
+    LibrarySchema::addLibraryFacts(db());
+    static const Cached store(QStringLiteral("INSERT OR REPLACE INTO library_facts(key, value) VALUES(?, ?)"));
+    db().run(store, {SQLValue::text(readOnKey(root)), SQLValue::text(mountPoint)});
+}
+
+int64_t FileRowStore::leaveOutside(const QStringList& folders)
+{
+    const InUse inUse(connection_);
+    LibrarySchema::addLeavingRoots(db());
     QStringList listed;
     for (const QString& folder : folders)
         if (const QString clean = cleanedFolder(folder); !clean.isEmpty())
             listed.append(clean);
-    const int64_t removed = db().transaction([&] {
-        int64_t count = 0;
+    static const Cached leave(QStringLiteral("INSERT OR IGNORE INTO roots_leaving(root) VALUES(?)"));
+    static const Cached keep(QStringLiteral("DELETE FROM roots_leaving WHERE root = ?"));
+    static const Cached reroot(
+        QStringLiteral("UPDATE files SET root = ? WHERE root = ? AND (path = ? OR (path >= ? AND path < ?))"));
+    static const Cached waiting(QStringLiteral("SELECT COUNT(*) AS n FROM files WHERE root = ?"));
+    return db().transaction([&] {
         for (const QString& root : storedRoots()) {
             const QString clean = cleanedFolder(root);
             if (std::any_of(listed.begin(), listed.end(),
-                            [&](const QString& folder) { return NativePath::isWithin(clean, folder); }))
+                            [&](const QString& folder) { return NativePath::isWithin(clean, folder); })) {
+                db().run(keep, {SQLValue::text(root)});
                 continue;
-            QStringList inside;
-            for (const QString& folder : listed)
-                if (NativePath::isWithin(folder, clean))
-                    inside.append(folder);
-            count += removeIDs(rootRows(root, inside));
+            }
+            for (const QString& folder : listed) {
+                if (!NativePath::isWithin(folder, clean))
+                    continue;
+                const auto [lower, upper] = pathsBelow(folder);
+                db().run(reroot, {SQLValue::text(folder), SQLValue::text(root), SQLValue::text(folder), lower, upper});
+            }
+            db().run(leave, {SQLValue::text(root)});
         }
+        int64_t count = 0;
+        const QStringList leavingRoots = rootsLeaving();
+        for (const QString& root : leavingRoots) {
+            const QList<SQLRow> rows = db().query(waiting, {SQLValue::text(root)});
+            count += rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("n")).value_or(0);
+        }
+        // Marked roots whose rows are all gone wait for the sweep to clear them.
+        connection_.setLeavingRows(!leavingRoots.isEmpty());
         return count;
     });
-    connection_.merger().mergeOwed();
-    return removed;
+}
+
+void FileRowStore::leaveRoot(const QString& root)
+{
+    const InUse inUse(connection_);
+    LibrarySchema::addLeavingRoots(db());
+    static const Cached leave(QStringLiteral("INSERT OR IGNORE INTO roots_leaving(root) VALUES(?)"));
+    db().transaction([&] {
+        db().run(leave, {SQLValue::text(root)});
+        connection_.setLeavingRows(true);
+    });
+}
+
+void FileRowStore::keepRoots(const QStringList& roots)
+{
+    const InUse inUse(connection_);
+    if (roots.isEmpty() || !leaving())
+        return;
+    static const Cached keep(QStringLiteral("DELETE FROM roots_leaving WHERE root = ?"));
+    db().transaction([&] {
+        for (const QString& root : roots) {
+            db().run(keep, {SQLValue::text(root)});
+            if (const QString clean = cleanedFolder(root); clean != root)
+                db().run(keep, {SQLValue::text(clean)});
+        }
+        connection_.setLeavingRows(!rootsLeaving().isEmpty());
+    });
+}
+
+QStringList FileRowStore::rootsLeaving() const
+{
+    static const Cached lookup(QStringLiteral("SELECT root FROM roots_leaving WHERE root >= '' ORDER BY root"));
+    QStringList roots;
+    for (const SQLRow& row : db().query(lookup))
+        if (const std::optional<QString> root = row.string(QStringLiteral("root")))
+            roots.append(*root);
+    return roots;
+}
+
+bool FileRowStore::hasLeavingRows() const
+{
+    const InUse inUse(connection_);
+    return leaving();
+}
+
+int64_t FileRowStore::sweepLeaving(const CancellationToken& token, const std::function<void()>& afterBatch)
+{
+    static const Cached firstRoot(
+        QStringLiteral("SELECT root FROM roots_leaving WHERE root >= '' ORDER BY root LIMIT 1"));
+    static const Cached next(QStringLiteral("SELECT id FROM files WHERE root = ? LIMIT ?"));
+    static const Cached cleared(QStringLiteral("DELETE FROM roots_leaving WHERE root = ?"));
+    // What a batch costs is mostly its passages, which vary from one title
+    // to a long document's hundred: the batch is sized by the time the last
+    // one took, so that a search or a quit never waits long for one.
+    int64_t batch = 32;
+    int64_t removed = 0;
+    for (;;) {
+        token.throwIfCancelled();
+        const auto started = std::chrono::steady_clock::now();
+        bool done = false;
+        {
+            const InUse inUse(connection_);
+            if (!leaving())
+                return removed;
+            const SQLiteDatabase::InterruptScope interruptible(db(), token);
+            removed += db().transaction([&]() -> int64_t {
+                const QList<SQLRow> first = db().query(firstRoot);
+                const std::optional<QString> root =
+                    first.isEmpty() ? std::nullopt : first.first().string(QStringLiteral("root"));
+                if (!root) {
+                    connection_.setLeavingRows(false);
+                    done = true;
+                    return 0;
+                }
+                const QList<SQLRow> rows = db().query(next, {SQLValue::text(*root), SQLValue::integer(batch)});
+                // A root's last rows went with the batch before: the next batch takes the next root.
+                if (rows.isEmpty())
+                    db().run(cleared, {SQLValue::text(*root)});
+                return removeIDs(rows);
+            });
+        }
+        // The passages' indexes owe merging for what went; a step or two,
+        // the rest after a later write.
+        connection_.merger().mergeOwed(2, [&] { return !token.isCancelled(); });
+        if (done)
+            return removed;
+        if (afterBatch)
+            afterBatch();
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - started)
+                              .count();
+        const double scale = double(std::chrono::microseconds(batchTime).count()) / double(std::max<int64_t>(took, 1));
+        batch = std::clamp<int64_t>(int64_t(double(batch) * std::clamp(scale, 0.5, 2.0)), 4, 2000);
+        // A thread waiting for the connection takes it before the next batch does.
+        std::this_thread::sleep_for(SegmentMerger::pause);
+    }
+}
+
+int64_t FileRowStore::removeOutside(const QStringList& folders)
+{
+    leaveOutside(folders);
+    return sweepLeaving(CancellationToken());
 }
 
 std::optional<FileRecord> FileRowStore::file(int64_t id) const
 {
     const InUse inUse(connection_);
-    static const Cached lookup(QStringLiteral("SELECT f.* FROM files f WHERE id = ?"));
-    const QList<SQLRow> rows = db().query(lookup, {SQLValue::integer(id)});
+    static const StoreSQL::ListedStatement lookup(QStringLiteral("SELECT f.* FROM files f WHERE id = ?{listed}"));
+    const QList<SQLRow> rows = db().query(lookup(leaving()), {SQLValue::integer(id)});
     if (rows.isEmpty())
         return std::nullopt;
     return FileRecord::fromRow(rows.first());
@@ -461,8 +606,8 @@ QHash<int64_t, FileRecord> FileRowStore::files(const QList<int64_t>& ids) const
     if (ids.isEmpty())
         return result;
     // The ids are integers, so writing them into the text is safe.
-    const QList<SQLRow> rows =
-        db().query(QStringLiteral("SELECT f.* FROM files f WHERE id IN (") + joinIDs(ids) + QLatin1Char(')'));
+    const QList<SQLRow> rows = db().query(QStringLiteral("SELECT f.* FROM files f WHERE id IN (") + joinIDs(ids) +
+                                          QLatin1Char(')') + (leaving() ? QStringLiteral(" AND ") + StoreSQL::notLeaving() : QString()));
     for (const SQLRow& row : rows) {
         FileRecord record = FileRecord::fromRow(row);
         result.insert(record.id, record);
@@ -487,10 +632,11 @@ QString sortIndex(FileSort sort)
     }
     return QStringLiteral("files_size");
 }
+} // namespace
 
 // The filter's condition, with a folder also stated as a range of the path
 // index: the prefix test alone reads every row.
-FileFilter::Condition listingCondition(const FileFilter& filter)
+FileFilter::Condition FileRowStore::listingCondition(const FileFilter& filter) const
 {
     FileFilter::Condition condition = filter.whereClause();
     if (filter.folder) {
@@ -498,9 +644,8 @@ FileFilter::Condition listingCondition(const FileFilter& filter)
         condition.sql += QStringLiteral(" AND f.path >= ? AND f.path < ?");
         condition.binds << lower << upper;
     }
-    return condition;
+    return StoreSQL::listedOnly(condition, leaving());
 }
-} // namespace
 
 QList<FileRecord> FileRowStore::files(const FileFilter& filter, FileSort sort, int64_t limit,
                                       int64_t offset) const
@@ -563,8 +708,9 @@ QList<KindStat> FileRowStore::kindStats() const
 {
     const InUse inUse(connection_);
     QList<KindStat> stats;
-    const QList<SQLRow> rows = db().query(QStringLiteral(
-        "SELECT kind, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files GROUP BY kind"));
+    static const StoreSQL::ListedStatement byKind(QStringLiteral(
+        "SELECT kind, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files f{where listed} GROUP BY kind"));
+    const QList<SQLRow> rows = db().query(byKind(leaving()));
     for (const SQLRow& row : rows) {
         const auto kind = FileKinds::fromString(row.string(QStringLiteral("kind")).value_or(QString()));
         if (!kind)
@@ -578,18 +724,20 @@ QList<KindStat> FileRowStore::kindStats() const
 QList<FileRecord> FileRowStore::appDesktopEntries() const
 {
     const InUse inUse(connection_);
-    static const Cached entries(QStringLiteral("SELECT f.* FROM files f WHERE kind = ? AND ext = ?"));
+    static const StoreSQL::ListedStatement entries(
+        QStringLiteral("SELECT f.* FROM files f WHERE kind = ? AND ext = ?{listed}"));
     return FileRecord::fromRows(db().query(
-        entries, {SQLValue::text(FileKinds::toString(FileKind::App)), SQLValue::text(QStringLiteral("desktop"))}));
+        entries(leaving()), {SQLValue::text(FileKinds::toString(FileKind::App)), SQLValue::text(QStringLiteral("desktop"))}));
 }
 
 QList<SourceStat> FileRowStore::sourceStats() const
 {
     const InUse inUse(connection_);
     QList<SourceStat> stats;
-    const QList<SQLRow> rows =
-        db().query(QStringLiteral("SELECT source, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files\n"
-                                  "WHERE source IS NOT NULL GROUP BY source ORDER BY n DESC"));
+    static const StoreSQL::ListedStatement sources(
+        QStringLiteral("SELECT source, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files f\n"
+                       "WHERE source IS NOT NULL{listed} GROUP BY source ORDER BY n DESC"));
+    const QList<SQLRow> rows = db().query(sources(leaving()));
     for (const SQLRow& row : rows) {
         const SQLValue* source = row.value(QStringLiteral("source"));
         if (!source || !source->isText())
@@ -608,14 +756,15 @@ QList<FileRecord> FileRowStore::pendingText(int64_t limit) const
     // the engine reads the first `limit` entries and sorts nothing. Files of
     // no known type wait for a look at their first bytes, which is quick and
     // may find a document: they go between documents and pictures.
-    static const Cached waiting(QStringLiteral("SELECT f.* FROM files f WHERE text_state = 0 AND kind = ?\n"
-                                               "ORDER BY is_screenshot DESC, modified DESC LIMIT ?"));
+    static const StoreSQL::ListedStatement waiting(
+        QStringLiteral("SELECT f.* FROM files f WHERE text_state = 0 AND kind = ?{listed}\n"
+                       "ORDER BY is_screenshot DESC, modified DESC LIMIT ?"));
     QList<FileRecord> records;
     for (FileKind kind : {FileKind::Document, FileKind::Other, FileKind::Image}) {
         if (records.size() >= limit)
             break;
         const QList<SQLRow> rows = db().query(
-            waiting, {SQLValue::text(FileKinds::toString(kind)), SQLValue::integer(limit - records.size())});
+            waiting(leaving()), {SQLValue::text(FileKinds::toString(kind)), SQLValue::integer(limit - records.size())});
         for (const SQLRow& row : rows)
             records.append(FileRecord::fromRow(row));
     }
@@ -645,9 +794,9 @@ QHash<QString, RecordedHeaders> FileRowStore::recordedHeaders(const QStringList&
 int64_t FileRowStore::pendingTextCount() const
 {
     const InUse inUse(connection_);
-    static const Cached count(QStringLiteral(
-        "SELECT COUNT(*) AS n FROM files WHERE text_state = 0 AND kind IN ('document', 'other', 'image')"));
-    const QList<SQLRow> rows = db().query(count);
+    static const StoreSQL::ListedStatement count(QStringLiteral(
+        "SELECT COUNT(*) AS n FROM files f WHERE text_state = 0 AND kind IN ('document', 'other', 'image'){listed}"));
+    const QList<SQLRow> rows = db().query(count(leaving()));
     return rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("n")).value_or(0);
 }
 
@@ -672,11 +821,12 @@ QList<FileRecord> FileRowStore::cleanupCandidates(const QString& downloadsPath,
     binds += folder.binds;
     const QList<SQLRow> rows =
         db().query(QStringLiteral("SELECT f.* FROM files f\n"
-                                  "WHERE f.ext IN (") +
+                                  "WHERE (f.ext IN (") +
                        marks.join(QStringLiteral(", ")) +
                        QStringLiteral(") OR f.kind = 'app' OR f.is_screenshot = 1\n"
                                       "   OR (f.kind = 'video' AND f.size >= 500000000) OR ") +
-                       folder.sql,
+                       folder.sql + QLatin1Char(')') +
+                       (leaving() ? QStringLiteral(" AND ") + StoreSQL::notLeaving() : QString()),
                    binds);
     QList<FileRecord> records;
     for (const SQLRow& row : rows)

@@ -139,6 +139,16 @@ void FlushJob::apply(const ChangeQueue::Batch& batch, const QStringList& roots,
             rescanned.append(root);
     }
 
+    // A root whose disk or share went from under it keeps its rows: what
+    // looks gone there is only not mounted. Asked once per root and flush.
+    QHash<QString, bool> unmounted;
+    const auto isUnmounted = [&](const QString& root) {
+        auto found = unmounted.constFind(root);
+        if (found == unmounted.constEnd())
+            found = unmounted.insert(root, scan_.isUnmounted(root));
+        return *found;
+    };
+
     // Folders that have no watch are read again in full, as their root would be.
     for (const QString& folder : batch.rescanFolders) {
         const std::optional<QString> root = rootOf(folder, roots);
@@ -150,7 +160,8 @@ void FlushJob::apply(const ChangeQueue::Batch& batch, const QStringList& roots,
             continue;
         }
         if (!root || std::any_of(rescanned.begin(), rescanned.end(),
-                                 [&](const QString& done) { return NativePath::isWithin(folder, done); }))
+                                 [&](const QString& done) { return NativePath::isWithin(folder, done); }) ||
+            isUnmounted(*root))
             continue;
         try {
             if (isFolder(folder))
@@ -181,6 +192,8 @@ void FlushJob::apply(const ChangeQueue::Batch& batch, const QStringList& roots,
                 continue;
             if (std::any_of(rescanned.begin(), rescanned.end(),
                             [&](const QString& done) { return NativePath::isWithin(path, done); }))
+                continue;
+            if (isUnmounted(*root))
                 continue;
             if (!itemExists(path)) {
                 // Gone: it may have been a file or a folder.

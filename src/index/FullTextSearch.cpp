@@ -59,11 +59,13 @@ QList<FileHit> FullTextSearch::searchFiles(const QString& match, const FileFilte
     const InUse inUse(connection_);
     if (limit <= 0)
         return {}; // SQLite reads a negative LIMIT as no limit at all
-    const FileFilter::Condition condition = filter.whereClause();
+    const FileFilter::Condition filtered = filter.whereClause();
     const CommonWordScoring scoring(db());
     // A filter leaves out most of the passages scored: four times as many are
     // scored then, lest the full search below run for want of files.
-    const int64_t breadth = condition.sql == QLatin1String("1") ? 1 : 4;
+    const int64_t breadth = filtered.sql == QLatin1String("1") ? 1 : 4;
+    // Nor are rows of folders no longer listed found while they wait to be swept.
+    const FileFilter::Condition condition = StoreSQL::listedOnly(filtered, connection_.hasLeavingRows());
     if (const std::optional<CommonWordScoring::ScoredPassages> scored =
             scoring.scoredPassages(match, limit * breadth)) {
         QList<FileHit> hits =
@@ -235,9 +237,10 @@ SQLValue idsJSON(const QSet<int64_t>& ids)
 }
 
 // Of `files`, those that pass the filter: the newest kAcrossFiles, newest first.
-QList<int64_t> newestPassingFilter(SQLiteDatabase& db, const QSet<int64_t>& files, const FileFilter& filter)
+QList<int64_t> newestPassingFilter(SQLiteDatabase& db, const QSet<int64_t>& files, const FileFilter& filter,
+                                   bool leaving)
 {
-    const FileFilter::Condition condition = filter.whereClause();
+    const FileFilter::Condition condition = StoreSQL::listedOnly(filter.whereClause(), leaving);
     QList<SQLValue> binds{idsJSON(files)};
     binds += condition.binds;
     binds << SQLValue::integer(kAcrossFiles);
@@ -387,7 +390,7 @@ QList<FileHit> FullTextSearch::searchFilesAcrossUnbroken(const QStringList& term
     const RareTermFiles rare = filesOfRareTerms(database, counted.rarestFirst, skip);
     if (rare.files.isEmpty())
         return {};
-    const QList<int64_t> candidates = newestPassingFilter(database, rare.files, filter);
+    const QList<int64_t> candidates = newestPassingFilter(database, rare.files, filter, connection_.hasLeavingRows());
     if (candidates.isEmpty())
         return {};
     // Each file found is scored, and its snippet cut, by its best passage for any of the words.

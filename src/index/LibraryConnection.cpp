@@ -1,6 +1,7 @@
 #include "LibraryConnection.h"
 
 #include "CountedRanking.h"
+#include "StoreSQL.h"
 
 LibraryConnection::LibraryConnection(std::shared_ptr<SQLiteDatabase> db, std::optional<QString> damagedCopy)
     : db_(std::move(db)), damagedCopy_(std::move(damagedCopy)),
@@ -21,6 +22,29 @@ LibraryConnection::InUse::~InUse()
     std::lock_guard lock(connection_.mutex_);
     if (--connection_.operations_ == 0)
         connection_.idle_.notify_all();
+}
+
+bool LibraryConnection::hasLeavingRows() const
+{
+    int state = leaving_.load();
+    if (state < 0) {
+        try {
+            state = db_->scalar(StoreSQL::anyRootLeaving) == SQLValue::integer(1) ? 1 : 0;
+        } catch (const SQLiteError&) {
+            // A library of a later version may lack the table: nothing of it waits.
+            state = 0;
+        }
+        int unknown = -1;
+        // A mark or a sweep that set it meanwhile knows better.
+        if (!leaving_.compare_exchange_strong(unknown, state))
+            state = unknown;
+    }
+    return state == 1;
+}
+
+void LibraryConnection::setLeavingRows(bool leaving) const
+{
+    leaving_.store(leaving ? 1 : 0);
 }
 
 std::shared_ptr<SQLiteDatabase> LibraryConnection::current() const
@@ -46,4 +70,5 @@ void LibraryConnection::adopt(LibraryConnection& library)
     damagedCopy_ = std::move(library.damagedCopy_);
     ownFiles_ = std::move(library.ownFiles_);
     merger_ = std::move(library.merger_);
+    leaving_.store(library.leaving_.load());
 }

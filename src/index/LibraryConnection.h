@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,13 @@ public:
     SegmentMerger& merger() const { return *merger_; }
     const LibraryFiles& ownFiles() const { return *ownFiles_; }
 
+    // Whether rows of folders no longer listed wait to be swept: the reads
+    // leave them out meanwhile (StoreSQL::notLeaving()). Read from the file
+    // on first asking, then kept up by the file rows store, which marks and
+    // sweeps them. Ask it holding an InUse.
+    bool hasLeavingRows() const;
+    void setLeavingRows(bool leaving) const;
+
     // The same connection, for a caller that keeps it.
     std::shared_ptr<SQLiteDatabase> current() const;
     std::optional<QString> damagedCopy() const;
@@ -61,6 +69,10 @@ private:
     mutable std::condition_variable idle_;
     mutable int operations_ = 0; // guarded by mutex_
     std::vector<std::shared_ptr<SQLiteDatabase>> replaced_;
+
+    // 1 while rows wait to be swept, 0 when none do, -1 until looked at;
+    // adopt() takes the library's.
+    mutable std::atomic<int> leaving_{-1};
 
     // The four below change only in adopt(), while no operation runs.
     std::shared_ptr<SQLiteDatabase> db_;

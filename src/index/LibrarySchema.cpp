@@ -180,6 +180,7 @@ void LibrarySchema::migrate(SQLiteDatabase& db)
         return; // a later version is taken as current
     if (version == currentVersion) {
         addListingIndexes(db);
+        addLeavingRoots(db);
         return;
     }
     db.transaction([&db, version] {
@@ -196,6 +197,7 @@ void LibrarySchema::migrate(SQLiteDatabase& db)
         upgradeToV6(db);
     });
     addListingIndexes(db);
+    addLeavingRoots(db);
 }
 
 void LibrarySchema::addListingIndexes(SQLiteDatabase& db)
@@ -242,6 +244,11 @@ void LibrarySchema::upgradeToV6(SQLiteDatabase& db)
 {
     db.exec(QString::fromUtf8(kSchemaV6));
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion));
+}
+
+void LibrarySchema::addLeavingRoots(SQLiteDatabase& db)
+{
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS roots_leaving(root TEXT PRIMARY KEY)"));
 }
 
 void LibrarySchema::addLibraryFacts(SQLiteDatabase& db)

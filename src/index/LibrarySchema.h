@@ -23,6 +23,10 @@ public:
     static void upgradeToV6(SQLiteDatabase& db);
     // The indexes of the library's listing orders, whatever the version.
     static void addListingIndexes(SQLiteDatabase& db);
+    // The table of the roots whose rows are going, the folders no longer
+    // listed (FileRowStore::leaveOutside()), whatever the version: what a
+    // sweep cut short by a quit or a crash left is taken up at the next start.
+    static void addLeavingRoots(SQLiteDatabase& db);
     // The table of facts about the library as a whole (the version of its
     // feature prints), made on its first use rather than by a version step:
     // libraries made before it get it on their first duplicate scan.

@@ -3,6 +3,7 @@
 #include "IndexLog.h"
 #include "IndexStore.h"
 #include "IndexingStatus.h"
+#include "RootMount.h"
 
 #include "platform/NativePath.h"
 
@@ -56,8 +57,22 @@ QString ScanJob::displayName(const QString& root)
     return name.isEmpty() ? root : name;
 }
 
+bool ScanJob::isUnmounted(const QString& root) const
+{
+    try {
+        return RootMount::isUnmounted(root, store_.fileRows().readOn(root));
+    } catch (...) {
+        qCWarning(indexLog) << "Where" << root << "was read before is not known:" << currentFailure();
+        return RootMount::isUnmounted(root, std::nullopt);
+    }
+}
+
 bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
 {
+    if (isUnmounted(root)) {
+        qCInfo(indexLog) << "Not read, as if missing: nothing is mounted on" << root << "now; its rows stay";
+        return true;
+    }
     const double scanStart = now();
     const QString folder = displayName(root);
     int64_t found = 0;
@@ -74,8 +89,12 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
             },
             token, recordedHeaders());
         // A root that cannot be listed keeps its rows until it can be read again.
-        if (!result.cancelled && !token.isCancelled() && !isUnreadableFolder(root))
+        if (!result.cancelled && !token.isCancelled() && !isUnreadableFolder(root)) {
             store_.fileRows().removeUnseen(root, scanStart, result.unreadPaths, untouched);
+            // What it was read on, to tell it from the folder a disk leaves behind.
+            if (const std::optional<QString> mountPoint = RootMount::mountPointOf(root))
+                store_.fileRows().setReadOn(root, *mountPoint);
+        }
         return true;
     } catch (...) {
         qCWarning(indexLog) << "Scan of" << root << "ended after" << found << "items:" << currentFailure();

@@ -20,8 +20,14 @@ public:
     // it did not meet are removed, those files are gone, save the rows at or
     // below a path it could not read: one closed folder keeps its own rows only.
     // A failure of the walk or of the store ends the root, keeps its unseen
-    // rows and is logged; the result is then false.
+    // rows and is logged; the result is then false. A root with nothing
+    // mounted on it (isUnmounted()) is missing, like a root that is not
+    // there: it is not read, its rows stay, and the log says so.
     bool scanRoot(const QString& root, const CancellationToken& token);
+
+    // Whether the root is a folder whose disk or share is not mounted on it
+    // now (RootMount::isUnmounted(), with where it was last read).
+    bool isUnmounted(const QString& root) const;
 
     // Walks a folder that appeared inside `root` and stores what it finds,
     // publishing nothing and removing nothing. Each batch is stored with the

@@ -42,4 +42,32 @@ QList<SQLValue> versionBinds(const FileRecord& read)
     return {stateValue(TextState::Waiting), SQLValue::integer(read.size),
             SQLValue::real(secondsOrMinusOne(read.modified))};
 }
+
+// Through the table's key, as every statement on it: a scan would count as one of the library.
+const QString anyRootLeaving = QStringLiteral("SELECT EXISTS(SELECT 1 FROM roots_leaving WHERE root >= '')");
+
+QString notLeaving(const QString& alias)
+{
+    return alias + QStringLiteral(".root NOT IN (SELECT root FROM roots_leaving)");
+}
+
+FileFilter::Condition listedOnly(FileFilter::Condition condition, bool leaving, const QString& alias)
+{
+    if (leaving)
+        condition.sql = QLatin1Char('(') + condition.sql + QStringLiteral(") AND ") + notLeaving(alias);
+    return condition;
+}
+
+namespace {
+QString withListed(QString sql, const QString& listed)
+{
+    sql.replace(QStringLiteral("{where listed}"), listed.isEmpty() ? QString() : QStringLiteral(" WHERE ") + listed);
+    sql.replace(QStringLiteral("{listed}"), listed.isEmpty() ? QString() : QStringLiteral(" AND ") + listed);
+    return sql;
+}
+} // namespace
+
+ListedStatement::ListedStatement(const QString& sql, const QString& alias)
+    : all_(withListed(sql, QString())), listed_(withListed(sql, notLeaving(alias)))
+{}
 } // namespace StoreSQL

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "FileFilter.h"
 #include "FileRecord.h"
+#include "SQLiteDatabase.h"
 #include "SQLValue.h"
 #include "TextState.h"
 
@@ -28,4 +30,28 @@ double secondsOrMinusOne(const std::optional<QDateTime>& date);
 // upsert tells an unchanged file. versionBinds() gives its values.
 QString versionTest();
 QList<SQLValue> versionBinds(const FileRecord& read);
+
+// Whether any root's rows wait to go (roots_leaving): one value, 1 or 0.
+extern const QString anyRootLeaving;
+// While the rows of folders no longer listed wait to be swept, reads leave
+// them out: this condition on the `files` row named `alias` says a row is
+// none of them.
+QString notLeaving(const QString& alias = QStringLiteral("f"));
+// `condition` with notLeaving() added when `leaving`.
+FileFilter::Condition listedOnly(FileFilter::Condition condition, bool leaving,
+                                 const QString& alias = QStringLiteral("f"));
+
+// A statement that reads `files`, kept in two forms: as written, and with the
+// rows of folders no longer listed left out, for while they wait to be swept.
+// `sql` holds "{listed}" where " AND " and notLeaving() go, or "{where listed}"
+// where " WHERE " and it go.
+class ListedStatement {
+public:
+    explicit ListedStatement(const QString& sql, const QString& alias = QStringLiteral("f"));
+    const SQLiteDatabase::Cached& operator()(bool leaving) const { return leaving ? listed_ : all_; }
+
+private:
+    SQLiteDatabase::Cached all_;
+    SQLiteDatabase::Cached listed_;
+};
 } // namespace StoreSQL

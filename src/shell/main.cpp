@@ -36,6 +36,34 @@ void reportFirstFrame(QQuickWindow* window)
         // From the render thread, as soon as the frame is swapped.
         Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
 }
+
+// For measurements of the library's opening (bench/SweepBench.cpp): when
+// ONDREL_REPORT_SEARCH holds a word, it is searched for as soon as the
+// library is open, and the moment the search has answered goes to standard
+// output ("search-answered <ns> <files found>", the clock as above).
+void reportFirstSearch(AppModel& app)
+{
+    const QString word = qEnvironmentVariable("ONDREL_REPORT_SEARCH");
+    if (word.isEmpty())
+        return;
+    SearchModel& search = app.search();
+    QObject::connect(&search, &SearchModel::phaseChanged, &search, [&search] {
+        static bool reported = false;
+        if (reported || search.phase() != SearchModel::Phase::Done)
+            return;
+        reported = true;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("search-answered %lld %lld\n",
+                    (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),
+                    (long long)search.results().size());
+        std::fflush(stdout);
+    });
+    const auto ask = [&search, word] { search.setText(word); };
+    if (app.isStartUpFinished())
+        ask();
+    else
+        QObject::connect(&app, &AppModel::startUpFinished, &search, ask, Qt::SingleShotConnection);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +106,7 @@ int main(int argc, char** argv)
     if (!ondrel.launch())
         return 1;
     reportFirstFrame(ondrel.mainWindows().value(0));
+    reportFirstSearch(ondrel.app());
     if (instance)
         QObject::connect(instance.get(), &SingleInstance::messageReceived, &ondrel,
                          [&ondrel] { ondrel.showMainWindow(); });

@@ -400,6 +400,8 @@ TEST_F(AppModelTest, AFolderRemovedWhileTheLibraryOpensLeavesTheLibrary)
     ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
     EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
     EXPECT_EQ(fileCount(*model), 0);
+    // Their passages go with the rows, in the sweep that follows.
+    ASSERT_TRUE(waitUntil([&] { return !model->store().fileRows().hasLeavingRows(); }));
     EXPECT_EQ(model->store()
                   .fullText()
                   .searchPassages(QStringLiteral("\"seeded\""), {QStringLiteral("file")}, std::nullopt, 10)
@@ -485,7 +487,9 @@ TEST_F(AppModelTest, TheRowsOfFoldersNoLongerListedGoWhenTheLibraryOpens)
             rows << file.path;
         std::sort(rows.begin(), rows.end());
         EXPECT_EQ(rows, expected);
-        // Passages, and what the duplicate scan learnt, only of those left.
+        // Passages, and what the duplicate scan learnt, only of those left,
+        // once the sweep that follows the opening is over.
+        ASSERT_TRUE(waitUntil([&] { return !model->store().fileRows().hasLeavingRows(); }));
         EXPECT_EQ(model->store().db().scalar(QStringLiteral(
                       "SELECT COUNT(DISTINCT owner_id) FROM passages WHERE owner_type = 'file'")),
                   SQLValue::integer(expected.size()));
@@ -503,6 +507,82 @@ TEST_F(AppModelTest, TheRowsOfFoldersNoLongerListedGoWhenTheLibraryOpens)
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, expected);
     }
+}
+
+TEST_F(AppModelTest, TheLibraryOpensWithoutWaitingForTheRowsOfARemovedFolderToGoAndAQuitStopsThem)
+{
+    // A folder of many files was removed from the list before this start; the
+    // listed one holds one file of the same word.
+    const QString reports = dir.mkdir(QStringLiteral("reports"));
+    const QString removed = dir.file(QStringLiteral("removed"));
+    constexpr int removedFiles = 300;
+    {
+        IndexStore seeded(database);
+        QList<FileRecord> records{recordAt(reports + QStringLiteral("/budget.txt"), FileKind::Document, 10)};
+        seeded.fileRows().upsert(records, reports, 1);
+        records.clear();
+        for (int i = 0; i < removedFiles; ++i)
+            records.append(recordAt(removed + QStringLiteral("/budget-%1.txt").arg(i), FileKind::Document, 10));
+        seeded.fileRows().upsert(records, removed, 1);
+        QList<PassageStore::FileText> texts;
+        for (const FileRecord& file : seeded.fileRows().files(FileFilter(), FileSort::Name, 1000))
+            texts.append({file.id, file, {QStringLiteral("quarterly budget figures")}, std::nullopt});
+        seeded.passages().storeTexts(texts);
+    }
+    const auto rowsLeft = [&] {
+        SQLiteDatabase db(database);
+        return std::get<int64_t>(db.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root = ?"),
+                                           {SQLValue::text(removed)})
+                                     .storage());
+    };
+    preferences({{QStringLiteral("indexedFolders"), QJsonArray{reports}}});
+    auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
+    // The sweep takes one batch and then waits for the quit.
+    struct Sweep {
+        std::atomic_int batches = 0;
+        std::atomic_bool cancelled = false;
+    };
+    auto sweep = std::make_shared<Sweep>();
+    model->setFolderSweeper([sweep](IndexStore& store, const CancellationToken& cancel) {
+        try {
+            return store.fileRows().sweepLeaving(cancel, [&] {
+                ++sweep->batches;
+                while (!cancel.isCancelled())
+                    QThread::msleep(1);
+            });
+        } catch (const TaskCancelled&) {
+            sweep->cancelled = true;
+            throw;
+        }
+    });
+    model->finishStartUp();
+    ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return sweep->batches.load() == 1; }));
+
+    // Open while the rows go, and none of them shows: not in the library, nor its counts, nor a search.
+    EXPECT_GT(rowsLeft(), 0);
+    EXPECT_EQ(fileCount(*model), 1);
+    model->search().setText(QStringLiteral("budget"));
+    ASSERT_TRUE(waitUntil([&] { return model->search().phase() == SearchModel::Phase::Done; }));
+    ASSERT_EQ(model->search().results().size(), 1);
+    EXPECT_EQ(model->search().results().first().file.path, reports + QStringLiteral("/budget.txt"));
+
+    // A quit stops the sweep where it is (were it to wait for the rest, it would never end).
+    model.reset();
+    EXPECT_TRUE(sweep->cancelled);
+    const int64_t left = rowsLeft();
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, removedFiles);
+
+    // The next start shows none of them either, and its sweep takes the rest.
+    model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
+    model->finishStartUp();
+    ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
+    EXPECT_EQ(fileCount(*model), 1);
+    ASSERT_TRUE(waitUntil([&] { return rowsLeft() == 0; }, [&] { return rowsLeft(); }));
+    EXPECT_EQ(fileCount(*model), 1);
+    EXPECT_EQ(model->store().db().scalar(QStringLiteral("SELECT COUNT(*) FROM passages WHERE owner_type = 'file'")),
+              SQLValue::integer(1));
 }
 
 TEST_F(AppModelTest, WhatTheScreensAskWhileTheLibraryOpensReadsTheLibrary)

@@ -219,10 +219,41 @@ TEST(ContentExtractor, ReadsWordProcessingDocuments)
         dir.write(QStringLiteral("x.wordml"), Fixtures::wordML({QStringLiteral("WordML para")}));
     EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(wordml, FileKind::Document))),
               QStringLiteral("WordML para\n"));
+}
 
-    // A .doc that the importer rejects gives nothing.
-    const QString fake = dir.write(QStringLiteral("fake.doc"), "plain words in a .doc");
-    EXPECT_FALSE(ContentExtractor::extract(recordFor(fake, FileKind::Document)));
+TEST(ContentExtractor, AFileItsNamesReaderFindsNothingInIsReadAsItsBytesTell)
+{
+    // Old read-me files named ".doc" hold plain text, Word saves RTF under that
+    // name, and a renamed PDF is still a PDF: the name's reader makes nothing
+    // of them, the first bytes say what they are.
+    TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("source.pdf"));
+    Fixtures::writeTextPdf(pdf, {QStringLiteral("Renamed report about the harbour budget for the coming year")});
+    QFile pdfFile(pdf);
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString expected; // "<none>" for no text
+    };
+    const std::vector<Case> cases = {
+        {"README.doc", "INSTALLATION\r\n\r\nRun make, then make install.\r\n",
+         QStringLiteral("INSTALLATION\r\n\r\nRun make, then make install.\r\n")},
+        {"letter.doc", Fixtures::rtf(QStringLiteral("Dear committee members")),
+         QStringLiteral("Dear committee members")},
+        {"page.doc", "<html><body><p>Saved from the browser</p></body></html>",
+         QStringLiteral("Saved from the browser")},
+        {"report.docx", pdfFile.readAll(), QStringLiteral("Renamed report about the harbour budget for the coming year")},
+        // Bytes that are no document of any kind still give nothing.
+        {"noise.doc", QByteArray("\x01\x02\x03\x00\xff\xfe\x10garbage\x00", 15), QStringLiteral("<none>")},
+        {"empty-text.doc", QByteArray(), QStringLiteral("<none>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(QString::fromLatin1(c.name), c.bytes);
+        EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(path, FileKind::Document))).trimmed(),
+                  c.expected.trimmed());
+    }
 }
 
 TEST(ContentExtractor, ReadsHtmlAndPlainText)

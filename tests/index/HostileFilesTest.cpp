@@ -57,7 +57,8 @@ void makeCorpus(const TempDir& dir)
                                                               10) +
                                                        QByteArray(5000, '\x01'));
     dir.write(QStringLiteral("corpus/empty.pdf"), "");
-    dir.write(QStringLiteral("corpus/odd ?*[name].docx"), "PK");
+    // A zip's first bytes, cut off: no document, whatever reader its bytes would call for.
+    dir.write(QStringLiteral("corpus/odd ?*[name].docx"), QByteArray("PK\x03\x04\0\0", 6));
     ASSERT_EQ(::mkfifo(dir.file(QStringLiteral("corpus/fifo.txt")).toUtf8().constData(), 0600), 0);
     QFile::link(dir.file(QStringLiteral("corpus/loop-b")), dir.file(QStringLiteral("corpus/loop-a")));
     QFile::link(dir.file(QStringLiteral("corpus/loop-a")), dir.file(QStringLiteral("corpus/loop-b")));

@@ -1,5 +1,6 @@
 #include "index/Indexer.h"
 
+#include "IndexLogCapture.h"
 #include "IndexerTestSources.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -627,6 +629,79 @@ TEST_F(IndexerTest, RootThatGoesAwayLosesItsRows)
         EXPECT_TRUE(row(root + "/kept.txt"));
         indexer.reset();
     }
+}
+
+namespace {
+// A file system of its own (tmpfs) mounted on a folder, where this process may mount one.
+class MountedFolder {
+public:
+    explicit MountedFolder(QString path) : path_(std::move(path)) {}
+    ~MountedFolder()
+    {
+        while (mounted_ > 0 && unmount()) {
+        }
+    }
+    MountedFolder(const MountedFolder&) = delete;
+    MountedFolder& operator=(const MountedFolder&) = delete;
+
+    bool mount()
+    {
+        if (::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", 0, "size=4m") != 0)
+            return false;
+        ++mounted_;
+        return true;
+    }
+    bool unmount()
+    {
+        if (::umount(QFile::encodeName(path_).constData()) != 0)
+            return false;
+        --mounted_;
+        return true;
+    }
+
+private:
+    QString path_;
+    int mounted_ = 0;
+};
+} // namespace
+
+TEST_F(IndexerTest, ADiskGoneFromTheFolderItIsMountedOnKeepsItsRows)
+{
+    const QString disk = dir.mkdir("disk");
+    MountedFolder mounted(disk);
+    if (!mounted.mount())
+        GTEST_SKIP() << "no file system can be mounted here (needs the right to mount)";
+    write(disk + "/a.txt", "on the disk");
+    write(disk + "/deep/b.txt", "deeper on the disk");
+    write(root + "/kept.txt", "k");
+    makeIndexer();
+    startAndSettle({disk, root});
+    const QSet<QString> onTheDisk{disk + "/a.txt", disk + "/deep/b.txt"};
+    ASSERT_EQ(indexedUnder(disk), onTheDisk);
+
+    // Unmounted while indexed: the folder left behind is empty, and is read again as a lost root is.
+    IndexLogCapture log;
+    const int64_t rescans = indexer->rescanCount();
+    ASSERT_TRUE(mounted.unmount());
+    ASSERT_TRUE(QDir(disk).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return indexer->rescanCount() > rescans; }));
+    fence();
+    EXPECT_EQ(indexedUnder(disk), onTheDisk);
+
+    // Nor does the next start take the empty folder for the disk; it says why it leaves it.
+    indexer.reset();
+    makeIndexer();
+    startAndSettle({disk, root});
+    EXPECT_EQ(indexedUnder(disk), onTheDisk);
+    EXPECT_TRUE(row(root + "/kept.txt"));
+    EXPECT_TRUE(log.contains(QStringLiteral("nothing is mounted on"))) << log.captured().join("\n").toStdString();
+
+    // Mounted again, it is read as it is.
+    ASSERT_TRUE(mounted.mount());
+    write(disk + "/a.txt", "on the disk");
+    write(disk + "/c.txt", "new on the disk");
+    startAndSettle({disk, root});
+    EXPECT_EQ(indexedUnder(disk), (QSet<QString>{disk + "/a.txt", disk + "/c.txt"}));
 }
 
 TEST_F(IndexerTest, NestedRootsAndTrailingSlashes)

@@ -333,7 +333,8 @@ TEST(LibrarySchema, NewFileGetsEveryObjectAndTheCurrentVersion)
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'passages_%' "
              "AND name NOT LIKE 'passage_titles_%' ORDER BY name")))
         tables << *row.string(QStringLiteral("name"));
-    EXPECT_EQ(tables, (QStringList{"files", "live_answers", "meetings", "passage_titles", "passages", "segments"}));
+    EXPECT_EQ(tables, (QStringList{"files", "live_answers", "meetings", "passage_titles", "passages", "roots_leaving",
+                                   "segments"}));
     QStringList indexes;
     for (const SQLRow& row : db.query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")))

@@ -183,7 +183,9 @@ TEST_F(SettingsWindowTest, AddingAndRemovingFoldersMovesTheIndex)
     const qint64 revision = app().indexing().revision();
     click(window, QStringLiteral("removeFolder"));
     EXPECT_EQ(app().settings().indexedFolders(), QStringList{letters});
-    EXPECT_EQ(filesUnder(reports), 0);
+    // Out of every listing at once, and out of the library once the sweep that follows is done.
+    EXPECT_EQ(app().store().fileRows().count(FileFilter{}).files, 1);
+    EXPECT_TRUE(waitFor([&] { return filesUnder(reports) == 0; }));
     EXPECT_EQ(filesUnder(letters), 1);
     EXPECT_GT(app().indexing().revision(), revision);
     EXPECT_EQ(general->selection(), reports);
@@ -194,7 +196,7 @@ TEST_F(SettingsWindowTest, AddingAndRemovingFoldersMovesTheIndex)
     click(window, QStringLiteral("folderRow.0"));
     click(window, QStringLiteral("removeFolder"));
     EXPECT_TRUE(app().settings().indexedFolders().isEmpty());
-    EXPECT_EQ(filesUnder(letters), 0);
+    EXPECT_TRUE(waitFor([&] { return filesUnder(letters) == 0; }));
     EXPECT_NO_SHELL_WARNINGS();
 }
 
