@@ -51,11 +51,12 @@ Card {
 
         // The tiles in a row that scrolls sideways. A mouse with a vertical
         // wheel only scrolls it too, and what lies out of view is counted at
-        // each end, so no copy marked Trash goes unseen.
+        // each end, beneath the tiles, so no copy marked Trash goes unseen
+        // and no count hides a picture.
         MouseArea {
             id: strip
             width: parent.width
-            height: row.height
+            height: row.height + (row.overflows ? Theme.spacingTight + ends.height : 0)
             acceptedButtons: Qt.NoButton
             // A wheel turn moves the row by one tile; at the row's end the
             // wheel scrolls the page on.
@@ -88,14 +89,21 @@ Card {
                 }
 
                 width: parent.width
-                height: tiles.height + (overflows ? bar.height + Theme.spacingTight : 0)
+                height: tiles.height
                 contentWidth: tiles.width
                 contentHeight: tiles.height
                 flickableDirection: Flickable.HorizontalFlick
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
+                // Beneath the tiles, between the counts.
                 ScrollBar.horizontal: ScrollBar {
                     id: bar
+                    parent: ends
+                    anchors.left: before.visible ? before.right : parent.left
+                    anchors.right: after.visible ? after.left : parent.right
+                    anchors.leftMargin: before.visible ? Theme.spacingCompact : 0
+                    anchors.rightMargin: after.visible ? Theme.spacingCompact : 0
+                    anchors.verticalCenter: parent.verticalCenter
                     policy: row.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 }
 
@@ -111,6 +119,7 @@ Card {
                             entry: modelData
                             isKeeper: modelData.fileID === card.keeperID
                             skipped: card.skipped
+                            rowMoving: row.moving
                             onChosen: card.duplicates.setKeeper(card.groupID, modelData.fileID)
                             onPreviewed: card.duplicates.preview(card.groupID, modelData.fileID)
                             onMenuRequested: menu.openFor(Views.contextMenu([modelData.file],
@@ -120,43 +129,32 @@ Card {
                 }
             }
 
-            // On a solid capsule, as the button's own glass would let the
-            // picture beneath show through its text.
-            Rectangle {
-                anchors.left: parent.left
-                anchors.leftMargin: Theme.spacingTight
-                y: (132 - height) / 2
-                width: before.implicitWidth
-                height: before.implicitHeight
-                radius: height / 2
-                color: Theme.surfaceRaised
-                visible: row.hiddenBefore > 0
+            Item {
+                id: ends
+                objectName: "duplicateRowEnds:" + card.groupID
+                y: row.height + Theme.spacingTight
+                width: parent.width
+                height: Math.max(before.implicitHeight, after.implicitHeight, bar.implicitHeight)
+                visible: row.overflows
 
                 GlassButton {
                     id: before
                     objectName: "duplicateHiddenBefore:" + card.groupID
-                    anchors.fill: parent
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: row.hiddenBefore > 0
                     large: false
                     symbol: "chevron.left"
                     text: card.duplicates.hiddenTilesText(row.hiddenBefore)
                     help: "Show the copies before these"
                     onClicked: row.scrollBy(-(row.width - row.pitch))
                 }
-            }
-            Rectangle {
-                anchors.right: parent.right
-                anchors.rightMargin: Theme.spacingTight
-                y: (132 - height) / 2
-                width: after.implicitWidth
-                height: after.implicitHeight
-                radius: height / 2
-                color: Theme.surfaceRaised
-                visible: row.hiddenAfter > 0
-
                 GlassButton {
                     id: after
                     objectName: "duplicateHiddenAfter:" + card.groupID
-                    anchors.fill: parent
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: row.hiddenAfter > 0
                     // The arrow after the count, pointing where they lie.
                     LayoutMirroring.enabled: true
                     LayoutMirroring.childrenInherit: true
