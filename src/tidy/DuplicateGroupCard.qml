@@ -56,7 +56,7 @@ Card {
         MouseArea {
             id: strip
             width: parent.width
-            height: row.height + (row.overflows ? Theme.spacingTight + ends.height : 0)
+            height: row.height + (row.overflows ? ends.height : 0)
             acceptedButtons: Qt.NoButton
             // A wheel turn moves the row by one tile; at the row's end the
             // wheel scrolls the page on.
@@ -89,21 +89,14 @@ Card {
                 }
 
                 width: parent.width
-                height: tiles.height
+                height: tiles.height + (overflows ? bar.height + Theme.spacingTight : 0)
                 contentWidth: tiles.width
                 contentHeight: tiles.height
                 flickableDirection: Flickable.HorizontalFlick
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
-                // Beneath the tiles, between the counts.
                 ScrollBar.horizontal: ScrollBar {
                     id: bar
-                    parent: ends
-                    anchors.left: before.visible ? before.right : parent.left
-                    anchors.right: after.visible ? after.left : parent.right
-                    anchors.leftMargin: before.visible ? Theme.spacingCompact : 0
-                    anchors.rightMargin: after.visible ? Theme.spacingCompact : 0
-                    anchors.verticalCenter: parent.verticalCenter
                     policy: row.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 }
 
@@ -132,9 +125,9 @@ Card {
             Item {
                 id: ends
                 objectName: "duplicateRowEnds:" + card.groupID
-                y: row.height + Theme.spacingTight
+                y: row.height
                 width: parent.width
-                height: Math.max(before.implicitHeight, after.implicitHeight, bar.implicitHeight)
+                height: Math.max(before.implicitHeight, after.implicitHeight)
                 visible: row.overflows
 
                 GlassButton {
@@ -149,20 +142,26 @@ Card {
                     help: "Show the copies before these"
                     onClicked: row.scrollBy(-(row.width - row.pitch))
                 }
-                GlassButton {
-                    id: after
-                    objectName: "duplicateHiddenAfter:" + card.groupID
+                Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: row.hiddenAfter > 0
-                    // The arrow after the count, pointing where they lie.
-                    LayoutMirroring.enabled: true
-                    LayoutMirroring.childrenInherit: true
-                    large: false
-                    symbol: "chevron.right"
-                    text: card.duplicates.hiddenTilesText(row.hiddenAfter)
-                    help: "Show the copies after these"
-                    onClicked: row.scrollBy(row.width - row.pitch)
+                    width: after.implicitWidth
+                    height: after.implicitHeight
+
+                    GlassButton {
+                        id: after
+                        objectName: "duplicateHiddenAfter:" + card.groupID
+                        anchors.fill: parent
+                        visible: row.hiddenAfter > 0
+                        // The arrow after the count, pointing where they lie.
+                        LayoutMirroring.enabled: true
+                        LayoutMirroring.childrenInherit: true
+                        large: false
+                        symbol: "chevron.right"
+                        text: card.duplicates.hiddenTilesText(row.hiddenAfter)
+                        help: "Show the copies after these"
+                        onClicked: row.scrollBy(row.width - row.pitch)
+                    }
                 }
             }
         }
