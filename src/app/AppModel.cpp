@@ -702,7 +702,7 @@ void AppModel::copyText(const FileRecord& file)
         });
 }
 
-int AppModel::moveToTrash(const QList<FileRecord>& files, const FileActions::TrashGuard& stillMeant)
+int AppModel::moveToTrash(const QList<FileRecord>& files, const FileActions::TrashGuard& guard)
 {
     QStringList moved;
     QSet<QString> movedSet;
@@ -720,10 +720,15 @@ int AppModel::moveToTrash(const QList<FileRecord>& files, const FileActions::Tra
         // A path listed twice is moved (and counted) once.
         if (movedSet.contains(file.path))
             continue;
-        if (stillMeant && !stillMeant(file))
+        if (!guard(file))
             continue;
         const std::optional<FileStatus> status = FileStatus::of(file.path);
-        if (FileManager::moveToTrash(file.path)) {
+        QString trashedPath;
+        if (FileManager::moveToTrash(file.path, &trashedPath)) {
+            if (guard.moved) {
+                if (const std::optional<FileStatus> after = FileStatus::of(trashedPath))
+                    guard.moved(*after);
+            }
             moved.append(file.path);
             movedSet.insert(file.path);
             if (status && status->type == FileType::Regular && status->links > 1) {

@@ -283,9 +283,9 @@ public:
     // Moves the files to the Trash, drops them from the library and says how
     // many moved and how many bytes that freed (a file's size counts only
     // when every name it has went). Returns the number moved.
-    // `stillMeant`, when given, is asked right before each file moves; a file
-    // it turns down stays where it is and counts as not moved.
-    int moveToTrash(const QList<FileRecord>& files, const FileActions::TrashGuard& stillMeant = {});
+    // `guard` is asked right before each file moves; a file it turns down
+    // stays where it is and counts as not moved. It is told of each move.
+    int moveToTrash(const QList<FileRecord>& files, const FileActions::TrashGuard& guard = {});
     Q_INVOKABLE void pinFolder(const QString& path);
     Q_INVOKABLE void unpinFolder(const QString& path);
     // Opens what an AI answer cites: the file in the inspector and Quick

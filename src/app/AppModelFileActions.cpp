@@ -38,9 +38,9 @@ int AppModelFileActions::moveToTrash(const QList<FileRecord>& files)
     return model_.moveToTrash(files);
 }
 
-int AppModelFileActions::moveToTrashWhile(const QList<FileRecord>& files, const TrashGuard& stillMeant)
+int AppModelFileActions::moveToTrashWhile(const QList<FileRecord>& files, const TrashGuard& guard)
 {
-    return model_.moveToTrash(files, stillMeant);
+    return model_.moveToTrash(files, guard);
 }
 
 void AppModelFileActions::pinFolder(const QString& path)

@@ -15,7 +15,7 @@ public:
     void copyPaths(const QList<FileRecord>& files) override;
     void copyText(const FileRecord& file) override;
     int moveToTrash(const QList<FileRecord>& files) override;
-    int moveToTrashWhile(const QList<FileRecord>& files, const TrashGuard& stillMeant) override;
+    int moveToTrashWhile(const QList<FileRecord>& files, const TrashGuard& guard) override;
     void pinFolder(const QString& path) override;
 
 private:

@@ -323,17 +323,20 @@ void CleanUpScreenModel::trashPending()
     // One no longer there cannot go to the Trash; it leaves the library
     // instead, so that it is not suggested again. Another item saved under
     // its name since the listing (whatever size and time it was given), or
-    // the file changed, is not what the user chose: it stays, and the next
-    // scan lists it anew. So does an item that was not there to be looked at
-    // when the list was made.
+    // the file changed (even with its time put back), is not what the user
+    // chose: it stays, and the next scan lists it anew. So does an item that
+    // was not there to be looked at when the list was made. A file listed
+    // under several names goes whole: the move of one name is not taken for
+    // a change of the others.
     QStringList gone;
     QSet<QString> changed;
+    ListedFile::OwnMoves ownMoves;
     const auto stillListed = [&](const FileRecord& file) {
         int error = 0;
         const std::optional<FileStatus> status = FileStatus::of(file.path, &error);
         const auto seen = listedAs.constFind(file.id);
         if (status && ListedFile::matches(*status, file) && seen != listedAs.constEnd() &&
-            ListedFile::sameFile(*status, *seen))
+            ownMoves.sameFile(*status, *seen))
             return true;
         if (!status && (error == ENOENT || error == ENOTDIR)) {
             if (!gone.contains(file.path))
@@ -343,7 +346,8 @@ void CleanUpScreenModel::trashPending()
         }
         return false;
     };
-    const int moved = host_.actions.moveToTrashWhile(files, stillListed);
+    const int moved = host_.actions.moveToTrashWhile(
+        files, {stillListed, [&ownMoves](const FileStatus& after) { ownMoves.moved(after); }});
     QString toast = host_.toast();
     if (!gone.isEmpty()) {
         try {

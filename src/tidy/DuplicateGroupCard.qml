@@ -51,11 +51,12 @@ Card {
 
         // The tiles in a row that scrolls sideways. A mouse with a vertical
         // wheel only scrolls it too, and what lies out of view is counted at
-        // each end, so no copy marked Trash goes unseen.
+        // each end, beneath the tiles, so no copy marked Trash goes unseen
+        // and no count hides a picture.
         MouseArea {
             id: strip
             width: parent.width
-            height: row.height
+            height: row.height + (row.overflows ? ends.height : 0)
             acceptedButtons: Qt.NoButton
             // A wheel turn moves the row by one tile; at the row's end the
             // wheel scrolls the page on.
@@ -111,6 +112,7 @@ Card {
                             entry: modelData
                             isKeeper: modelData.fileID === card.keeperID
                             skipped: card.skipped
+                            rowMoving: row.moving
                             onChosen: card.duplicates.setKeeper(card.groupID, modelData.fileID)
                             onPreviewed: card.duplicates.preview(card.groupID, modelData.fileID)
                             onMenuRequested: menu.openFor(Views.contextMenu([modelData.file],
@@ -120,51 +122,46 @@ Card {
                 }
             }
 
-            // On a solid capsule, as the button's own glass would let the
-            // picture beneath show through its text.
-            Rectangle {
-                anchors.left: parent.left
-                anchors.leftMargin: Theme.spacingTight
-                y: (132 - height) / 2
-                width: before.implicitWidth
-                height: before.implicitHeight
-                radius: height / 2
-                color: Theme.surfaceRaised
-                visible: row.hiddenBefore > 0
+            Item {
+                id: ends
+                objectName: "duplicateRowEnds:" + card.groupID
+                y: row.height
+                width: parent.width
+                height: Math.max(before.implicitHeight, after.implicitHeight)
+                visible: row.overflows
 
                 GlassButton {
                     id: before
                     objectName: "duplicateHiddenBefore:" + card.groupID
-                    anchors.fill: parent
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: row.hiddenBefore > 0
                     large: false
                     symbol: "chevron.left"
                     text: card.duplicates.hiddenTilesText(row.hiddenBefore)
                     help: "Show the copies before these"
                     onClicked: row.scrollBy(-(row.width - row.pitch))
                 }
-            }
-            Rectangle {
-                anchors.right: parent.right
-                anchors.rightMargin: Theme.spacingTight
-                y: (132 - height) / 2
-                width: after.implicitWidth
-                height: after.implicitHeight
-                radius: height / 2
-                color: Theme.surfaceRaised
-                visible: row.hiddenAfter > 0
+                Item {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: after.implicitWidth
+                    height: after.implicitHeight
 
-                GlassButton {
-                    id: after
-                    objectName: "duplicateHiddenAfter:" + card.groupID
-                    anchors.fill: parent
-                    // The arrow after the count, pointing where they lie.
-                    LayoutMirroring.enabled: true
-                    LayoutMirroring.childrenInherit: true
-                    large: false
-                    symbol: "chevron.right"
-                    text: card.duplicates.hiddenTilesText(row.hiddenAfter)
-                    help: "Show the copies after these"
-                    onClicked: row.scrollBy(row.width - row.pitch)
+                    GlassButton {
+                        id: after
+                        objectName: "duplicateHiddenAfter:" + card.groupID
+                        anchors.fill: parent
+                        visible: row.hiddenAfter > 0
+                        // The arrow after the count, pointing where they lie.
+                        LayoutMirroring.enabled: true
+                        LayoutMirroring.childrenInherit: true
+                        large: false
+                        symbol: "chevron.right"
+                        text: card.duplicates.hiddenTilesText(row.hiddenAfter)
+                        help: "Show the copies after these"
+                        onClicked: row.scrollBy(row.width - row.pitch)
+                    }
                 }
             }
         }

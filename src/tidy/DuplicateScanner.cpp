@@ -533,7 +533,7 @@ void TrashCheck::add(CheckedGroup group)
     groups.append(std::move(group));
 }
 
-bool TrashCheck::stillAsChecked(const FileRecord& file) const
+bool TrashCheck::stillAsChecked(const FileRecord& file, const ListedFile::OwnMoves& moves) const
 {
     const auto place = places_.constFind(file.path);
     if (place == places_.constEnd())
@@ -541,8 +541,8 @@ bool TrashCheck::stillAsChecked(const FileRecord& file) const
     const CheckedGroup& group = groups[place->first];
     const std::optional<FileStatus> keeper = FileStatus::of(group.keeper.path);
     const std::optional<FileStatus> copy = FileStatus::of(file.path);
-    return keeper && copy && ListedFile::sameFile(*keeper, group.keeperSeen) &&
-           ListedFile::sameFile(*copy, group.seen[place->second]);
+    return keeper && copy && moves.sameFile(*keeper, group.keeperSeen) &&
+           moves.sameFile(*copy, group.seen[place->second]);
 }
 
 TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const CancellationToken& token)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DuplicateGroup.h"
+#include "ListedFile.h"
 
 #include "index/FileRecord.h"
 #include "platform/Cancellation.h"
@@ -128,11 +129,13 @@ struct TrashCheck {
 
     void add(CheckedGroup group);
     // Asked right before `file` moves: whether it and its group's keeper are
-    // still the very files that were checked (same device, inode, size and
-    // modification time). What changes after the check is caught here, so
-    // the time a change can slip through is that of one move, not of the
-    // whole check. False for a file that was not found safe.
-    bool stillAsChecked(const FileRecord& file) const;
+    // still the very files that were checked (`ListedFile::sameFile`: same
+    // device, inode, size, modification, change and birth times), but for
+    // the change times `moves`, the action's own, gave. What changes after
+    // the check is caught here, so the time a change can slip through is
+    // that of one move, not of the whole check. False for a file that was
+    // not found safe.
+    bool stillAsChecked(const FileRecord& file, const ListedFile::OwnMoves& moves = {}) const;
 
 private:
     // Path of a safe file → its group and its place there.

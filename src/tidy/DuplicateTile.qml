@@ -4,8 +4,9 @@ import Ondrel.Views
 
 // One file of a duplicate group: its picture framed green with a "Keep"
 // badge when it is the copy to keep, else marked "Trash"; its name, folder,
-// date and other names. A click keeps it (a drag across it does not), a
-// double click previews it.
+// date and other names. A click keeps it (a press that moved past the drag
+// distance does not, even back to where it went down), a double click
+// previews it.
 Item {
     id: tile
 
@@ -13,6 +14,8 @@ Item {
     property var entry: ({})
     property bool isKeeper: false
     property bool skipped: false
+    // The row is being dragged or flicks on: the tile moves under the pointer.
+    property bool rowMoving: false
 
     signal chosen()
     signal previewed()
@@ -105,28 +108,49 @@ Item {
 
     MouseArea {
         id: mouse
+        objectName: "duplicateTileArea:" + tile.entry.fileID
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         hoverEnabled: true
-        // Where the press went down: a press that moved on before its
-        // release was a drag along the row, never a choice.
+        // Where the press went down, and whether it went past the drag
+        // distance at any moment since: a press that moved on was a drag
+        // along the row or the page, never a choice, wherever it ends.
         property point pressedAt
-        onPressed: (event) => pressedAt = Qt.point(event.x, event.y)
+        property bool dragged: false
+        // A press puts the help away until the pointer leaves the tile: a
+        // drag moves the tile from under the help shown for it.
+        property bool helpPutAway: false
+        onPressed: (event) => {
+            pressedAt = Qt.point(event.x, event.y)
+            dragged = false
+            helpPutAway = true
+        }
+        function movedOn(event) {
+            return Math.max(Math.abs(event.x - pressedAt.x), Math.abs(event.y - pressedAt.y))
+                   >= Qt.styleHints.startDragDistance
+        }
+        onPositionChanged: (event) => {
+            if (pressed && !dragged && movedOn(event))
+                dragged = true
+        }
+        onContainsMouseChanged: {
+            if (!containsMouse && !pressed)
+                helpPutAway = false
+        }
         onClicked: (event) => {
             if (event.button === Qt.RightButton) {
                 tile.menuRequested()
                 return
             }
             // The first click of a double click keeps the file too.
-            const moved = Math.max(Math.abs(event.x - pressedAt.x), Math.abs(event.y - pressedAt.y))
-            if (moved < Qt.styleHints.startDragDistance)
+            if (!dragged && !movedOn(event))
                 tile.chosen()
         }
         onDoubleClicked: (event) => {
             if (event.button === Qt.LeftButton)
                 tile.previewed()
         }
-        ToolTip.visible: containsMouse
+        ToolTip.visible: containsMouse && !helpPutAway && !tile.rowMoving
         ToolTip.delay: 600
         ToolTip.text: tile.entry.help ?? "Click to keep this copy"
     }

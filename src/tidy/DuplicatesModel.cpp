@@ -410,23 +410,27 @@ void DuplicatesModel::moveToTrash()
         [this, requested](TaskOutcome<DuplicateScanner::TrashCheck>& checked) {
             const DuplicateScanner::TrashCheck& check = checked.get();
             // The check took its time; a file or its keeper may have
-            // changed since. Each is looked at again right before it moves.
+            // changed since. Each is looked at again right before it moves,
+            // the names of a file moved before it not taken for a change.
             int changedSince = 0;
-            const auto stillCopy = [&check, &changedSince](const FileRecord& file) {
-                const bool still = check.stillAsChecked(file);
+            ListedFile::OwnMoves ownMoves;
+            const auto stillCopy = [&check, &changedSince, &ownMoves](const FileRecord& file) {
+                const bool still = check.stillAsChecked(file, ownMoves);
                 if (!still)
                     ++changedSince;
                 return still;
             };
-            const int moved =
-                check.safe.isEmpty() || !moveToTrash_ ? 0 : moveToTrash_(check.safe, stillCopy);
+            const auto moved = [&ownMoves](const FileStatus& after) { ownMoves.moved(after); };
+            const int movedCount = check.safe.isEmpty() || !moveToTrash_
+                                       ? 0
+                                       : moveToTrash_(check.safe, FileActions::TrashGuard{stillCopy, moved});
             QSet<QString> removed = requested;
             for (const QString& path : check.missingKeepers)
                 removed.insert(path);
             setIdentical(pruned(identical_, removed));
             setSimilar(pruned(similar_, removed));
             setTrashing(false);
-            emit trashFinished(moved, int(check.leftInPlace.size()) + changedSince);
+            emit trashFinished(movedCount, int(check.leftInPlace.size()) + changedSince);
         },
         TaskPools::lengthy());
 }

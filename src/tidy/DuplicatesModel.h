@@ -79,7 +79,8 @@ public:
     static const QString lookingMessage;   // "Looking for similar photos…"
 
     // Moves files to the Trash and returns how many moved (the root model's
-    // action), each only when the guard, asked right before its move, agrees.
+    // action), each only when the guard, asked right before its move, agrees,
+    // telling the guard of each move.
     using MoveToTrash = std::function<int(const QList<FileRecord>&, const FileActions::TrashGuard&)>;
 
     // No groups, idle, never scanned, identical files shown; starts nothing.
@@ -136,7 +137,9 @@ public:
     // longer what the scan saw moves nothing; an identical file is moved only
     // while its content equals the keeper's, and a similar photo only while it
     // is unchanged since the scan. Right before each move, the file and its
-    // keeper are looked at once more and must still be the files checked.
+    // keeper are looked at once more and must still be the files checked,
+    // unchanged to their change and birth times (but for the moves of the
+    // file's other names just made).
     // Then every requested path leaves the groups. Ends with `trashFinished`.
     // Does nothing while a move is being checked.
     Q_INVOKABLE void moveToTrash();

@@ -23,11 +23,27 @@ bool matches(const FileStatus& status, const FileRecord& listed)
 
 bool sameFile(const FileStatus& now, const FileStatus& then)
 {
-    if (now.type != then.type || now.device != then.device || now.inode != then.inode)
+    if (now.type != then.type || now.device != then.device || now.inode != then.inode ||
+        now.changed != then.changed || now.born != then.born)
         return false;
     if (now.type == FileType::Directory)
         return true;
     return now.type == FileType::Regular && now.size == then.size && now.modified == then.modified;
+}
+
+void OwnMoves::moved(const FileStatus& after)
+{
+    changed_.insert({after.device, after.inode}, after.changed);
+}
+
+bool OwnMoves::sameFile(const FileStatus& now, const FileStatus& then) const
+{
+    const auto changed = changed_.constFind({then.device, then.inode});
+    if (changed == changed_.constEnd())
+        return ListedFile::sameFile(now, then);
+    FileStatus moved = then;
+    moved.changed = *changed;
+    return ListedFile::sameFile(now, moved);
 }
 
 QString leftInPlaceToast(int64_t told, int64_t left, const QString& toast, const QString& whyOne,

@@ -4,8 +4,11 @@
 #include "platform/FileStatus.h"
 
 #include <QDateTime>
+#include <QHash>
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 // Whether what stands at a file's path now is still the file that was
 // listed or checked. Moving anything else to the Trash would take what the
@@ -23,12 +26,32 @@ bool sameTime(const FileTime& time, const std::optional<QDateTime>& recorded);
 // stand for it.
 bool matches(const FileStatus& status, const FileRecord& listed);
 
-// The same item, unchanged: of one type, on the same device and inode, and
-// for a regular file of the same size and modification time. Another file
-// saved under the name has another inode, whatever size and time it was
-// given. (A folder's size and time move with what it holds; `matches` judges
-// a package by its time as recorded.)
+// The same item, unchanged: of one type, on the same device and inode, with
+// the same change time and birth time, and for a regular file of the same
+// size and modification time. Any program can put a modification time back
+// (`touch -r`), none the change time, which every write, rename, link and
+// time set moves on; a file deleted and written again under its name may be
+// handed the old inode number, never the old birth time where the file
+// system keeps one. (A folder's size and time move with what it holds;
+// `matches` judges a package by its time as recorded.)
 bool sameFile(const FileStatus& now, const FileStatus& then);
+
+// The moves one action has made so far. Moving a name sets the change time
+// of its file, which the file's other names share: a file whose names all go
+// in one action must not look changed once its first name went. What the
+// moved item is right after its move stands in for what was checked.
+class OwnMoves {
+public:
+    // A name the action moved is now `after` (in the Trash).
+    void moved(const FileStatus& after);
+    // `sameFile`, with the change time the action's own last move of the
+    // file gave it in place of the one checked.
+    bool sameFile(const FileStatus& now, const FileStatus& then) const;
+
+private:
+    // Device and inode → change time after the last move of one of its names.
+    QHash<std::pair<uint64_t, uint64_t>, FileTime> changed_;
+};
 
 // The toast after a move that left `left` files in place: " · N left in
 // place" after what was told of the others, else why, in the screen's words

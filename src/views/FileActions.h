@@ -1,6 +1,7 @@
 #pragma once
 
 #include "index/FileRecord.h"
+#include "platform/FileStatus.h"
 #include "platform/NativePath.h"
 
 #include <QDesktopServices>
@@ -35,15 +36,26 @@ public:
     virtual void copyText(const FileRecord& file) = 0;
     // Moves the files to the Trash; returns how many moved.
     virtual int moveToTrash(const QList<FileRecord>& files) = 0;
-    // Asked right before a file moves; a file it turns down stays where it is.
-    using TrashGuard = std::function<bool(const FileRecord&)>;
-    // Moves the files to the Trash, each only when `stillMeant` holds for it
-    // at that moment; returns how many moved.
-    virtual int moveToTrashWhile(const QList<FileRecord>& files, const TrashGuard& stillMeant)
+    // Asked right before a file moves (`stillMeant`; a file it turns down
+    // stays where it is), and told right after each move what the moved item
+    // is then (`moved`, where given): a move sets the change time of the
+    // file, which the names of it still to go share.
+    struct TrashGuard {
+        std::function<bool(const FileRecord&)> stillMeant;
+        std::function<void(const FileStatus&)> moved;
+
+        // Whether `file` may move now; any file when nothing is asked.
+        bool operator()(const FileRecord& file) const { return !stillMeant || stillMeant(file); }
+    };
+    // Moves the files to the Trash, each only when `guard` holds for it at
+    // that moment; returns how many moved.
+    virtual int moveToTrashWhile(const QList<FileRecord>& files, const TrashGuard& guard)
     {
+        // Every file is asked before the first moves, so no move of this
+        // call has changed what is asked about.
         QList<FileRecord> meant;
         for (const FileRecord& file : files) {
-            if (stillMeant(file))
+            if (guard(file))
                 meant.append(file);
         }
         return moveToTrash(meant);

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 class CleanUpScreenModelTest : public ::testing::Test, protected ScreenFixture {
@@ -104,4 +105,38 @@ TEST_F(CleanUpScreenModelTest, AFileReplacedByOneOfTheSameSizeAndTimeStays)
     EXPECT_EQ(trashed(), QStringList{QStringLiteral("kept.dmg")});
     EXPECT_TRUE(QFileInfo::exists(replaced.path));
     EXPECT_EQ(app->toastText(), AppModel::trashToast(1, 5000) + QStringLiteral(" \u00b7 1 left in place"));
+}
+
+TEST_F(CleanUpScreenModelTest, AFileChangedWithItsTimePutBackStaysAndAFileListedUnderTwoNamesGoesWhole)
+{
+    const FileRecord same = installer(QStringLiteral("same.dmg"), 5000);
+    const FileRecord rewritten = installer(QStringLiteral("rewritten.dmg"), 5001);
+    const FileRecord writtenAgain = installer(QStringLiteral("written again.dmg"), 5002);
+    const FileRecord linked = installer(QStringLiteral("linked.dmg"), 5003);
+    FileRecord link = linked;
+    link.path = folder + QStringLiteral("/link.dmg");
+    link.name = QStringLiteral("link.dmg");
+    ASSERT_EQ(::link(QFile::encodeName(linked.path).constData(), QFile::encodeName(link.path).constData()), 0);
+    app->store().fileRows().upsert({same, rewritten, writtenAgain, linked, link}, folder, 1);
+    const std::unique_ptr<CleanUpScreenModel> cleanUp(app->tidyScreens().cleanUp());
+    ASSERT_TRUE(waitUntil([&] {
+        return app->cleanUp().categories().size() == 1 && app->cleanUp().categories().first().files.size() == 5;
+    }));
+    cleanUp->toggleExpanded(QStringLiteral("installers"));
+    ASSERT_TRUE(cleanUp->confirmTrash());
+    ASSERT_EQ(cleanUp->pending().size(), 5);
+
+    // After the listing, each of two files gets other contents of its size
+    // and its modification time back: one written over in place, one
+    // deleted and written again under its name (which may be handed the
+    // old inode number).
+    rewriteInPlace(rewritten.path, noise(100, 3));
+    writeAgain(writtenAgain.path, noise(5002, 4));
+
+    cleanUp->trashPending();
+    EXPECT_EQ(trashed(), (QStringList{QStringLiteral("link.dmg"), QStringLiteral("linked.dmg"),
+                                      QStringLiteral("same.dmg")}));
+    EXPECT_TRUE(QFileInfo::exists(rewritten.path));
+    EXPECT_TRUE(QFileInfo::exists(writtenAgain.path));
+    EXPECT_EQ(app->toastText(), AppModel::trashToast(3, 5000 + 5003) + QStringLiteral(" \u00b7 2 left in place"));
 }

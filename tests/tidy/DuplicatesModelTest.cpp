@@ -375,27 +375,6 @@ TEST_F(DuplicatesTrashTest, ASimilarPhotoStaysWhenItsKeptPictureChangedSinceTheS
     EXPECT_TRUE(app->toastText().endsWith(QStringLiteral(" \u00b7 2 left in place"))) << app->toastText().toStdString();
 }
 
-// Stands in for the user's other programs: acts on the files once, at the
-// moment the checked files come back to the GUI thread for their move (the
-// outcomes of background work are posted through the application).
-class AfterTheCheck : public QObject {
-public:
-    explicit AfterTheCheck(std::function<void()> act) : act_(std::move(act)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall && act_) {
-            act_();
-            act_ = nullptr;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> act_;
-};
-
 TEST_F(DuplicatesTrashTest, AFileOrKeeperThatChangesAfterTheCheckIsLeftInPlace)
 {
     write(QStringLiteral("a/one.bin"), noise(9000, 71));
@@ -404,25 +383,36 @@ TEST_F(DuplicatesTrashTest, AFileOrKeeperThatChangesAfterTheCheckIsLeftInPlace)
     write(QStringLiteral("b/two copy.bin"), noise(8000, 72));
     write(QStringLiteral("a/three.bin"), noise(7000, 73));
     write(QStringLiteral("b/three copy.bin"), noise(7000, 73));
+    write(QStringLiteral("a/four.bin"), noise(6000, 74));
+    write(QStringLiteral("b/four copy.bin"), noise(6000, 74));
     index();
     DuplicatesModel& model = app->duplicates();
     ASSERT_TRUE(scanToEnd(model));
-    ASSERT_EQ(model.identical().size(), 3);
+    ASSERT_EQ(model.identical().size(), 4);
+    for (const DuplicateGroup& g : model.identical())
+        ASSERT_FALSE(g.keeper.name.contains(QStringLiteral("copy")));
 
-    // Everything is still a copy when checked; then, before the moves, the
-    // kept "two" goes and the copy "three" is written over.
-    AfterTheCheck others([&] {
+    // The user's other programs act when the check's outcome reaches the
+    // moves: every copy was still a copy when checked; then the kept "two"
+    // goes, the copy "three" is written over, and the kept "four" is
+    // written over in place with its time put back.
+    int checkedSafe = -1;
+    model.setMoveToTrash([&](const QList<FileRecord>& files, const FileActions::TrashGuard& guard) {
+        checkedSafe = int(files.size());
         QFile::remove(path(QStringLiteral("a/two.bin")));
         QFile copy(path(QStringLiteral("b/three copy.bin")));
-        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
-        copy.write("changed");
+        if (copy.open(QIODevice::ReadWrite))
+            copy.write("changed");
+        copy.close();
+        rewriteInPlace(path(QStringLiteral("a/four.bin")), noise(6000, 75));
+        return app->moveToTrash(files, guard);
     });
-    QCoreApplication::instance()->installEventFilter(&others);
-    EXPECT_EQ(moveToTrash(), std::make_pair(1, 2));
-    QCoreApplication::instance()->removeEventFilter(&others);
+    EXPECT_EQ(moveToTrash(), std::make_pair(1, 3));
+    EXPECT_EQ(checkedSafe, 4);
     EXPECT_EQ(trashed(), QStringList{QStringLiteral("one copy.bin")});
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("b/two copy.bin"))));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("b/three copy.bin"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("b/four copy.bin"))));
 }
 
 TEST_F(DuplicatesTrashTest, ACopyWithOtherNamesGoesWithThemAllAndFreesItsSpaceOnlyThen)

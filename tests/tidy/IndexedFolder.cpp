@@ -1,5 +1,6 @@
 #include "IndexedFolder.h"
 
+#include "platform/FileStatus.h"
 #include "support/SharedScanning.h"
 
 #include <QDateTime>
@@ -8,9 +9,12 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 IndexedFolder::IndexedFolder()
     : root_(dir_.mkdir(QStringLiteral("root"))),
@@ -57,4 +61,68 @@ void setModified(const QString& path, double seconds)
     times[0].tv_nsec = 0;
     times[1] = times[0];
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+namespace {
+// Returns once a change made now is stamped later than the file at `path`
+// was last changed, touching a file beside it until one is.
+void waitPastChangeTime(const QString& path)
+{
+    const std::optional<FileStatus> then = FileStatus::of(path);
+    ASSERT_TRUE(then);
+    const QString probe = path + QStringLiteral(".tick");
+    for (;;) {
+        QFile file(probe);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("t");
+        file.close();
+        const std::optional<FileStatus> now = FileStatus::of(probe);
+        ASSERT_TRUE(now);
+        if (std::pair(now->changed.seconds, now->changed.nanoseconds) >
+            std::pair(then->changed.seconds, then->changed.nanoseconds))
+            break;
+        QThread::usleep(200);
+    }
+    ASSERT_TRUE(QFile::remove(probe));
+}
+
+void putModifiedBack(const QString& path, const FileTime& modified)
+{
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(modified.seconds);
+    times[1].tv_nsec = long(modified.nanoseconds);
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+} // namespace
+
+void rewriteInPlace(const QString& path, const QByteArray& bytes)
+{
+    const std::optional<FileStatus> before = FileStatus::of(path);
+    ASSERT_TRUE(before);
+    waitPastChangeTime(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    putModifiedBack(path, before->modified);
+    const std::optional<FileStatus> after = FileStatus::of(path);
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->inode, before->inode);
+    ASSERT_EQ(after->size, before->size);
+    ASSERT_EQ(after->modified, before->modified);
+}
+
+void writeAgain(const QString& path, const QByteArray& contents)
+{
+    const std::optional<FileStatus> before = FileStatus::of(path);
+    ASSERT_TRUE(before);
+    waitPastChangeTime(path);
+    ASSERT_TRUE(QFile::remove(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(contents), contents.size());
+    file.close();
+    putModifiedBack(path, before->modified);
 }

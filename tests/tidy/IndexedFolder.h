@@ -39,3 +39,12 @@ private:
 QByteArray noise(qsizetype size, quint32 seed);
 // Sets a file's modification time (seconds since 1970).
 void setModified(const QString& path, double seconds);
+// Writes `bytes` over the start of the file at `path` in place, as an editor
+// that saves into the file does, then puts its modification time back to the
+// nanosecond, as `touch -r` does. The change time the write leaves is later
+// than the one the file had (the kernel stamps changes in ticks of a few
+// milliseconds: the write waits for the next).
+void rewriteInPlace(const QString& path, const QByteArray& bytes);
+// Deletes the file at `path` and writes `contents` under its name, its
+// modification time put back as it was, as `rm x; cp y x; touch -r ref x` does.
+void writeAgain(const QString& path, const QByteArray& contents);

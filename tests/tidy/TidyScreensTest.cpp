@@ -13,6 +13,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -212,6 +214,39 @@ QPoint centreOf(QQuickItem* item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
+// Whether the tile of `fileID` asks for its help to be shown (its attached
+// ToolTip, a child of the item it is attached to, says).
+bool helpShown(QObject* root, int fileID)
+{
+    QQuickItem* area = findItem(root, QStringLiteral("duplicateTileArea:%1").arg(fileID));
+    if (!area)
+        return false;
+    for (QObject* child : area->children()) {
+        if (child->inherits("QQuickToolTipAttached"))
+            return child->property("visible").toBool();
+    }
+    return false;
+}
+
+// Whether a tile's help is drawn anywhere in the window.
+bool helpDrawn(QObject* root)
+{
+    const QQuickItem* item = qobject_cast<QQuickItem*>(root);
+    if (!item)
+        return false;
+    const QQuickItem* top = item->window() ? item->window()->contentItem() : item;
+    std::function<bool(const QQuickItem*)> drawn = [&](const QQuickItem* at) {
+        if (!at->isVisible())
+            return false;
+        if (at->property("text").toString() == QStringLiteral("Click to keep this copy") &&
+            at->inherits("QQuickText"))
+            return true;
+        const QList<QQuickItem*> children = at->childItems();
+        return std::any_of(children.begin(), children.end(), drawn);
+    };
+    return drawn(top);
+}
+
 TEST_F(TidyScreensTest, ARowOfManyPhotosScrollsByDragAndWheelCountsWhatItHidesAndChoosesOnlyOnAClick)
 {
     // Groups of thirty similar photos, the first of each kept: more than
@@ -248,26 +283,41 @@ TEST_F(TidyScreensTest, ARowOfManyPhotosScrollsByDragAndWheelCountsWhatItHidesAn
     // Tiles are 132 wide, 12 apart.
     auto wholeInView = [&] { return int((row->width() + 12) / 144); };
 
-    // The row says how many it hides.
+    // The row says how many it hides, beneath the pictures, never over one.
     ASSERT_LT(wholeInView(), 30);
     EXPECT_TRUE(hidden("duplicateHiddenAfter:")->isVisible());
     EXPECT_EQ(hidden("duplicateHiddenAfter:")->property("text").toString(),
               DuplicatesScreenModel::hiddenTiles(30 - wholeInView()));
     EXPECT_FALSE(hidden("duplicateHiddenBefore:")->isVisible());
+    const qreal picturesEnd = row->mapToScene(QPointF(0, 132)).y();
+    EXPECT_GE(hidden("duplicateHiddenAfter:")->mapToScene(QPointF(0, 0)).y(), picturesEnd);
 
-    // Pressing on a tile marked Trash and dragging along the row scrolls it
-    // and keeps the tile marked Trash.
+    // Resting on a tile shows its help.
     const QPoint start = centreOf(findItem(root, QStringLiteral("duplicateTile:2")));
+    QTest::mouseMove(&window, start + QPoint(4, 4));
+    QTest::mouseMove(&window, start, 16);
+    EXPECT_TRUE(waitUntil([&] { return helpShown(root, 2) && helpDrawn(root); }));
+
+    // Pressing on a tile marked Trash and dragging along the row, resting,
+    // then letting go scrolls the row and keeps the tile marked Trash; its
+    // help goes and stays away.
     QTest::mousePress(&window, Qt::LeftButton, {}, start);
     for (int step = 1; step <= 15; ++step)
         QTest::mouseMove(&window, start - QPoint(step * 10, 0), 16);
-    QTest::mouseRelease(&window, Qt::LeftButton, {}, start - QPoint(150, 0), 16);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, start - QPoint(150, 0), 400);
     ASSERT_TRUE(waitUntil([&] { return !row->property("moving").toBool(); }));
     loader.settle();
     EXPECT_GT(contentX(), 0);
     EXPECT_EQ(badge(2), QStringLiteral("Trash"));
     EXPECT_EQ(model.keeperID(groups.first()), 1);
     EXPECT_TRUE(hidden("duplicateHiddenBefore:")->isVisible());
+    EXPECT_GE(hidden("duplicateHiddenBefore:")->mapToScene(QPointF(0, 0)).y(), picturesEnd);
+    // The pointer rests on the tile it dragged.
+    QTest::mouseMove(&window, start - QPoint(149, 0), 16);
+    QQuickItem* dragged = findItem(root, QStringLiteral("duplicateTileArea:2"));
+    ASSERT_TRUE(waitUntil([&] { return dragged->property("containsMouse").toBool(); }));
+    EXPECT_FALSE(helpShown(root, 2));
+    EXPECT_TRUE(waitUntil([&] { return !helpDrawn(root); }));
 
     // A click chooses: on a tile wholly in view wherever the drag left the row.
     const int chosen = int(contentX() / 144) + 3;
@@ -292,6 +342,60 @@ TEST_F(TidyScreensTest, ARowOfManyPhotosScrollsByDragAndWheelCountsWhatItHidesAn
     EXPECT_FALSE(hidden("duplicateHiddenAfter:")->isVisible());
     turnWheel(window, row->mapToScene(QPointF(row->width() / 2, 60)), 1);
     EXPECT_TRUE(waitUntil([&] { return list->property("contentY").toReal() > pageBefore; }));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(TidyScreensTest, APressThatWentPastTheDragDistanceChoosesNothingEvenWhenItComesBack)
+{
+    // A row of three that does not scroll; the first file kept.
+    DuplicateGroup group;
+    group.kind = DuplicateGroup::Kind::Similar;
+    for (int i = 1; i <= 3; ++i) {
+        FileRecord f = record(QStringLiteral("walk %1.jpg").arg(i), FileKind::Image, 9000, i);
+        f.id = i;
+        group.files.append(f);
+    }
+    group.keeper = group.files.first();
+    DuplicatesModel& model = app->duplicates();
+    model.scan();
+    ASSERT_TRUE(waitUntil([&] { return model.lastScan().has_value(); }));
+    model.setSimilar({group});
+    model.setMode(DuplicatesModel::Mode::Similar);
+    QObject* root = show("DuplicatesView", 1000, 700);
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    loader.settle();
+    ASSERT_FALSE(findItem(root, QStringLiteral("duplicateRow:") + group.id())->property("overflows").toBool());
+    auto badge = [&](int fileID) {
+        return findItem(root, QStringLiteral("duplicateBadge:%1").arg(fileID))->property("text").toString();
+    };
+
+    // Pressed on the middle tile, moved away in steps and back to where it
+    // went down, then released.
+    struct Case {
+        const char* name;
+        QPoint away;
+    };
+    const QPoint start = centreOf(findItem(root, QStringLiteral("duplicateTile:2")));
+    for (const Case& c : {Case{"down", QPoint(0, 80)}, Case{"up", QPoint(0, -60)}, Case{"right", QPoint(120, 0)},
+                          Case{"left", QPoint(-120, 0)}, Case{"just past the drag distance", QPoint(20, 0)}}) {
+        QTest::mousePress(&window, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(&window, start + c.away * step / 10, 16);
+        for (int step = 9; step >= 0; --step)
+            QTest::mouseMove(&window, start + c.away * step / 10, 16);
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, start, 16);
+        loader.settle();
+        EXPECT_EQ(badge(2), QStringLiteral("Trash")) << c.name;
+        EXPECT_EQ(model.keeperID(group), 1) << c.name;
+    }
+
+    // A press that trembles within the drag distance is a click.
+    QTest::mousePress(&window, Qt::LeftButton, {}, start);
+    QTest::mouseMove(&window, start + QPoint(2, 1), 16);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, start + QPoint(1, 0), 16);
+    loader.settle();
+    EXPECT_EQ(badge(2), QStringLiteral("Keep"));
+    EXPECT_EQ(model.keeperID(group), 2);
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
