@@ -57,7 +57,7 @@ QString SpeechModelCheck::helperPath()
                                  QStringLiteral(ONDREL_SPEECH_CHECK_BUILD_PATH));
 }
 
-void SpeechModelCheck::verify(const SpeechModel& model)
+void SpeechModelCheck::verify(const SpeechModel& model, const CancellationToken* token)
 {
     const QString key = fingerprint(model);
     {
@@ -69,7 +69,7 @@ void SpeechModelCheck::verify(const SpeechModel& model)
     limits.timeout = std::chrono::seconds(60);
     limits.maxOutputBytes = 4096;
     const BoundedProcess::Result result = BoundedProcess::run(
-        helperPath(), {model.acousticModel, model.languageModel, model.dictionary}, limits);
+        helperPath(), {model.acousticModel, model.languageModel, model.dictionary}, limits, {}, token);
     switch (result.status) {
     case BoundedProcess::Status::Finished:
         if (result.exitCode == 0) {
@@ -82,10 +82,12 @@ void SpeechModelCheck::verify(const SpeechModel& model)
         qCWarning(meetingsLog).noquote() << "The speech model check could not run" << helperPath()
                                          << "; the model is loaded unchecked.";
         return;
+    case BoundedProcess::Status::Cancelled:
+        // Not a verdict on the model: the next start checks it again.
+        throw TaskCancelled();
     case BoundedProcess::Status::Crashed:
     case BoundedProcess::Status::TimedOut:
     case BoundedProcess::Status::OutputCapped:
-    case BoundedProcess::Status::Cancelled:
         break;
     }
     qCWarning(meetingsLog).noquote() << "The speech model in" << QFileInfo(model.acousticModel).path()

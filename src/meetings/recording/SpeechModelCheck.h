@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Cancellation.h"
 #include "platform/SpeechDecoder.h"
 
 #include <QString>
@@ -20,6 +21,7 @@ QString helperPath();
 // Throws SpeechModelError when the model cannot transcribe. A helper that
 // cannot be run at all lets the model through (and says so in the log):
 // the check guards against damaged files, not against a missing helper.
-void verify(const SpeechModel& model);
+// Once `token` is cancelled the helper is stopped and TaskCancelled thrown.
+void verify(const SpeechModel& model, const CancellationToken* token = nullptr);
 
 } // namespace SpeechModelCheck
