@@ -98,10 +98,13 @@ TEST_F(MeetingScreensTest, RecordWithoutAMicrophoneLeavesNoMeetingAndSaysWhyBesi
     EXPECT_EQ(app->meetings().meetingCount(), 1);
     ASSERT_TRUE(waitUntil([&] { return recorder.state() == MeetingRecorder::State::Idle; }));
     loader.settle();
-    EXPECT_EQ(app->meetings().meetingCount(), 0) << "nothing was recorded: no meeting is left";
+    ASSERT_EQ(app->meetings().meetingCount(), 0) << "nothing was recorded: no meeting is left";
     EXPECT_EQ(findItem(root, QStringLiteral("meetingListView"))->property("count").toInt(), 0);
-    EXPECT_TRUE(findItem(root, QStringLiteral("meetingsEmpty"))->isVisible());
+    QQuickItem* empty = findItem(root, QStringLiteral("meetingsEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
     QQuickItem* warning = findItem(root, QStringLiteral("meetingsWarning"));
+    ASSERT_NE(warning, nullptr);
     EXPECT_TRUE(warning->isVisible());
     EXPECT_EQ(warning->property("text").toString(), AudioCaptureError::microphoneDenied().errorDescription());
 
