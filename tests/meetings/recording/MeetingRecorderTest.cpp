@@ -54,11 +54,13 @@ void linkedModel(const TempDir& models)
                                 models.file(QStringLiteral("en-us/") + QLatin1String(name))));
 }
 
+// Sorted: the fixture's meetings start within the same moment.
 QStringList ids(const QList<Meeting>& meetings)
 {
     QStringList listed;
     for (const Meeting& meeting : meetings)
         listed.append(meeting.id);
+    listed.sort();
     return listed;
 }
 
