@@ -56,6 +56,11 @@ QString AppCommands::recordTitle(MeetingRecorder::State state)
                                                       : QStringLiteral("Record Meeting");
 }
 
+bool AppCommands::canRecord(MeetingRecorder::State state)
+{
+    return state == MeetingRecorder::State::Idle || state == MeetingRecorder::State::Recording;
+}
+
 QString AppCommands::inspectorTitle(bool showInspector)
 {
     return showInspector ? QStringLiteral("Hide Inspector") : QStringLiteral("Show Inspector");
@@ -83,6 +88,11 @@ QUrl AppCommands::address(Link link)
 QString AppCommands::recordTitle() const
 {
     return recordTitle(hooks_.recorderState());
+}
+
+bool AppCommands::canRecord() const
+{
+    return canRecord(hooks_.recorderState());
 }
 
 QString AppCommands::inspectorTitle() const
@@ -171,12 +181,19 @@ void AppCommands::recordMeeting()
 {
     // The state is read when the task runs, not when the menu was drawn.
     QTimer::singleShot(0, this, [this] {
-        if (hooks_.recorderState() == MeetingRecorder::State::Recording) {
+        switch (hooks_.recorderState()) {
+        case MeetingRecorder::State::Recording:
             hooks_.stopRecording();
             return;
+        case MeetingRecorder::State::Idle:
+            app_.setSelection(SidebarItem::meetings());
+            hooks_.newMeeting(true);
+            return;
+        case MeetingRecorder::State::Preparing:
+        case MeetingRecorder::State::Stopping:
+            // A second meeting would be made that nothing records.
+            return;
         }
-        app_.setSelection(SidebarItem::meetings());
-        hooks_.newMeeting(true);
     });
 }
 

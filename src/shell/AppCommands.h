@@ -23,6 +23,7 @@ class AppCommands : public QObject {
     QML_NAMED_ELEMENT(Commands)
     QML_SINGLETON
     Q_PROPERTY(QString recordTitle READ recordTitle NOTIFY recorderStateChanged)
+    Q_PROPERTY(bool canRecord READ canRecord NOTIFY recorderStateChanged)
     Q_PROPERTY(QString inspectorTitle READ inspectorTitle NOTIFY inspectorChanged)
     Q_PROPERTY(bool canCopyText READ canCopyText NOTIFY inspectorChanged)
     Q_PROPERTY(bool showsCheckForUpdates READ showsCheckForUpdates CONSTANT)
@@ -59,10 +60,14 @@ public:
     static AppCommands* create(QQmlEngine* engine, QJSEngine*);
 
     static QString recordTitle(MeetingRecorder::State state);
+    // Record Meeting / Stop Recording acts unless a recording is being
+    // prepared or stopped (the spinner's states).
+    static bool canRecord(MeetingRecorder::State state);
     static QString inspectorTitle(bool showInspector);
     static QUrl address(Link link);
 
     QString recordTitle() const;
+    bool canRecord() const;
     QString inspectorTitle() const;
     // Whether the inspected file has a text excerpt (an empty one counts).
     bool canCopyText() const;
@@ -83,8 +88,9 @@ public:
     Q_INVOKABLE void settingsTab(const QString& tab);
     Q_INVOKABLE void quit();
     Q_INVOKABLE void newMeeting();
-    // Starts a task that, when it runs, stops a recording in progress or else
-    // selects Meetings and starts a new recorded meeting.
+    // Starts a task that, when it runs, stops a recording in progress or,
+    // when the recorder is idle, selects Meetings and starts a new recorded
+    // meeting; while one is prepared or stopped it does nothing.
     Q_INVOKABLE void recordMeeting();
     // Edit menu.
     Q_INVOKABLE void search();

@@ -53,6 +53,7 @@ MenuBar {
                 CommandMenuItem {
                     objectName: "recordMeetingItem"
                     text: Commands.recordTitle
+                    enabled: Commands.canRecord
                     shortcutText: bar.keys.recordMeeting
                     onTriggered: Commands.recordMeeting()
                 }

@@ -19,8 +19,11 @@ QList<MenuBarModel::Entry> MenuBarModel::entries(MeetingRecorder::State state, c
     if (state == MeetingRecorder::State::Recording) {
         list.append({Kind::Text, Action::None, QStringLiteral("Recording meeting\u2026"), {}});
         list.append({Kind::Button, Action::StopRecording, QStringLiteral("Stop Recording"), {}});
-    } else {
+    } else if (AppCommands::canRecord(state)) {
         list.append({Kind::Button, Action::RecordMeeting, QStringLiteral("Record Meeting"), {}});
+    } else {
+        // Greyed while a recording is prepared or stopped.
+        list.append({Kind::Text, Action::None, QStringLiteral("Record Meeting"), {}});
     }
     list.append({Kind::Separator, Action::None, {}, {}});
     list.append({Kind::Button, Action::SearchFiles, QStringLiteral("Search Files\u2026"), {}});

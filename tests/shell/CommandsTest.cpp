@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 using State = MeetingRecorder::State;
@@ -77,22 +78,35 @@ TEST_F(CommandsTest, RecordingFromTheMenuReadsTheRecorderWhenItsTaskRuns)
     EXPECT_EQ(app().selectionID(), QStringLiteral("search"));
     EXPECT_TRUE(calls.newMeeting.isEmpty());
 
-    for (State state : {State::Idle, State::Preparing, State::Stopping}) {
+    // While a recording is prepared or stopped, Record (the shortcut pressed
+    // again) does nothing at all: the item is greyed.
+    for (State state : {State::Preparing, State::Stopping}) {
         calls.state = state;
         app().setSelectionID(QStringLiteral("search"));
-        const qsizetype before = calls.newMeeting.size();
+        EXPECT_FALSE(commands.canRecord());
         commands.recordMeeting();
-        ASSERT_TRUE(waitFor([&] { return calls.newMeeting.size() == before + 1; }));
-        EXPECT_TRUE(calls.newMeeting.last());
-        EXPECT_EQ(app().selectionID(), QStringLiteral("meetings"));
+        // The task is done once the one posted after it runs.
+        bool after = false;
+        QTimer::singleShot(0, &commands, [&] { after = true; });
+        ASSERT_TRUE(waitFor([&] { return after; }));
+        EXPECT_TRUE(calls.newMeeting.isEmpty());
+        EXPECT_EQ(calls.stop, 1);
+        EXPECT_EQ(app().selectionID(), QStringLiteral("search"));
     }
+    calls.state = State::Idle;
+    EXPECT_TRUE(commands.canRecord());
+    commands.recordMeeting();
+    ASSERT_TRUE(waitFor([&] { return calls.newMeeting.size() == 1; }));
+    EXPECT_TRUE(calls.newMeeting.last());
+    EXPECT_EQ(app().selectionID(), QStringLiteral("meetings"));
+    EXPECT_TRUE(AppCommands::canRecord(State::Recording));
 
     // New Meeting selects Meetings first and records nothing, also during a recording.
     calls.state = State::Recording;
     app().setSelectionID(QStringLiteral("home"));
     commands.newMeeting();
     EXPECT_EQ(app().selectionID(), QStringLiteral("meetings"));
-    ASSERT_TRUE(waitFor([&] { return calls.newMeeting.size() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return calls.newMeeting.size() == 2; }));
     EXPECT_FALSE(calls.newMeeting.last());
     EXPECT_EQ(calls.stop, 1);
 }
@@ -198,8 +212,16 @@ TEST(MenuBarEntriesTest, FollowTheRecorderState)
         QStringLiteral("Record Meeting"),     QStringLiteral("—"), QStringLiteral("Search Files\u2026"),
         QStringLiteral("Ask Ondrel\u2026"),   QStringLiteral("—"), QStringLiteral("text ") + status,
         QStringLiteral("Quit Corvath Ondrel")};
+    EXPECT_EQ(summary(MenuBarModel::entries(State::Idle, status)), idle);
+    EXPECT_EQ(MenuBarModel::entries(State::Idle, status).first().action, Action::RecordMeeting);
+    // Greyed while a recording is prepared or stopped.
+    QStringList busy = idle;
+    busy.first() = QStringLiteral("text Record Meeting");
     for (State state : {State::Idle, State::Preparing, State::Stopping}) {
-        EXPECT_EQ(summary(MenuBarModel::entries(state, status)), idle);
+        if (state != State::Idle) {
+            EXPECT_EQ(summary(MenuBarModel::entries(state, status)), busy);
+            EXPECT_EQ(MenuBarModel::entries(state, status).first().action, Action::None);
+        }
         EXPECT_EQ(MenuBarModel::symbol(state), QStringLiteral("house"));
     }
     const QList<MenuBarModel::Entry> recording = MenuBarModel::entries(State::Recording, status);

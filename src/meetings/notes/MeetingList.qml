@@ -74,12 +74,37 @@ Item {
         color: Theme.warningInk
     }
 
+    // The height follows the wrapped text from outside it: a wrapping text
+    // sized by its own implicit height lays itself out again and again.
+    Item {
+        id: listWarning
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: listError.bottom
+        anchors.leftMargin: Theme.spacingWide
+        anchors.rightMargin: Theme.spacingWide
+        anchors.topMargin: visible ? Theme.spacingRelaxed : 0
+        height: visible ? warningText.implicitHeight : 0
+        visible: Meetings.listWarning.length > 0
+
+        Text {
+            id: warningText
+            objectName: "meetingsWarning"
+            width: parent.width
+            text: Meetings.listWarning
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Theme.font("caption")
+            color: Theme.warningInk
+        }
+    }
+
     ListView {
         id: listView
         objectName: "meetingListView"
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: listError.bottom
+        anchors.top: listWarning.bottom
         anchors.bottom: parent.bottom
         anchors.topMargin: Theme.spacingRelaxed
         clip: true

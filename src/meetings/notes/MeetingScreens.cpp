@@ -204,6 +204,13 @@ QString MeetingScreens::warning() const
 
 QString MeetingScreens::listError() const { return host_.meetings.error(); }
 
+QString MeetingScreens::listWarning() const
+{
+    if (session_ || recorder()->state() != MeetingRecorder::State::Idle)
+        return {};
+    return recorder()->warningText();
+}
+
 QString MeetingScreens::saveError() const
 {
     return session_ ? session_->saveErrorText() : QString();

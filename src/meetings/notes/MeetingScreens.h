@@ -42,6 +42,9 @@ class MeetingScreens : public QObject {
     Q_PROPERTY(QString selectedID READ selectedID NOTIFY selectedIDChanged)
     // Why the list could not be read, or a meeting created, opened or deleted.
     Q_PROPERTY(QString listError READ listError NOTIFY listErrorChanged)
+    // The recorder's warning while no meeting is open to show it (a
+    // recording that could not start took its empty meeting away).
+    Q_PROPERTY(QString listWarning READ listWarning NOTIFY detailChanged)
     Q_PROPERTY(bool hasAPIKey READ hasAPIKey NOTIFY hasAPIKeyChanged)
     Q_PROPERTY(bool liveAnswersEnabled READ liveAnswersEnabled NOTIFY liveAnswersEnabledChanged)
     // The list's record button.
@@ -123,6 +126,7 @@ public:
     QString saveError() const;
     QString banner() const;
     QString listError() const;
+    QString listWarning() const;
     QString notesButtonTitle() const;
     QString notesButtonHelp() const;
     bool notesButtonEnabled() const;

@@ -144,7 +144,9 @@ std::shared_ptr<MeetingSession> MeetingsModel::makeSession(const Meeting& meetin
 
 void MeetingsModel::newMeeting(bool startRecording, std::function<void()> done)
 {
-    if (!libraryReady_) {
+    // Record pressed again while a recording is prepared or stopped would
+    // leave a meeting that nothing records.
+    if (!libraryReady_ || (startRecording && recorder_.state() != MeetingRecorder::State::Idle)) {
         finished(done);
         return;
     }
@@ -159,12 +161,17 @@ void MeetingsModel::newMeeting(bool startRecording, std::function<void()> done)
     reload();
     setSelectedID(meeting.id);
     if (startRecording)
-        this->startRecording(std::move(done));
+        this->startRecording(true, std::move(done));
     else
         finished(done);
 }
 
 void MeetingsModel::startRecording(std::function<void()> done)
+{
+    startRecording(false, std::move(done));
+}
+
+void MeetingsModel::startRecording(bool madeForIt, std::function<void()> done)
 {
     if (!libraryReady_ || !session_ || recorder_.state() != MeetingRecorder::State::Idle) {
         finished(done);
@@ -173,11 +180,27 @@ void MeetingsModel::startRecording(std::function<void()> done)
     session_->setTab(MeetingSession::Tab::Transcript);
     const std::shared_ptr<MeetingSession> session = session_;
     QPointer<MeetingsModel> guard(this);
-    recorder_.start(session->meetingID(), settings_.transcriptionLocale(), [guard, session, done = std::move(done)] {
-        if (guard && guard->recorder_.isRecording() && guard->recorder_.meetingID() == session->meetingID())
-            session->recordingStarted(guard->recorder_.startedAt().value_or(QDateTime::currentDateTimeUtc()));
-        finished(done);
-    });
+    recorder_.start(session->meetingID(), settings_.transcriptionLocale(),
+                    [guard, session, madeForIt, done = std::move(done)] {
+                        if (guard && guard->recorder_.isRecording() &&
+                            guard->recorder_.meetingID() == session->meetingID())
+                            session->recordingStarted(
+                                guard->recorder_.startedAt().value_or(QDateTime::currentDateTimeUtc()));
+                        else if (guard && madeForIt && !guard->quitting_)
+                            guard->discardIfEmpty(*session);
+                        finished(done);
+                    });
+}
+
+void MeetingsModel::discardIfEmpty(const MeetingSession& session)
+{
+    // The session holds what was typed while the recording was prepared.
+    const Meeting& meeting = session.meeting();
+    if (!meeting.title.isEmpty() || !meeting.userNotes.isEmpty() || meeting.enhanced ||
+        session.segmentCount() > 0 || session.answerCount() > 0)
+        return;
+    qCInfo(meetingsLog).noquote() << "Meeting" << meeting.id << "was made to be recorded and nothing was; it goes.";
+    deleteMeeting(meeting.id);
 }
 
 void MeetingsModel::stopRecording(std::function<void()> done)
@@ -218,6 +241,14 @@ void MeetingsModel::finishBeforeQuit(std::function<void()> done)
     quitting_ = true;
     if (recorder_.isRecording()) {
         stopRecording(std::move(done));
+        return;
+    }
+    // Nothing was recorded yet: the preparation is not waited for, and the
+    // meeting ends now rather than open for ever.
+    if (recorder_.state() == MeetingRecorder::State::Preparing) {
+        const std::optional<QString> meetingID = recorder_.meetingID();
+        recorder_.cancelStart();
+        finishRecorded(meetingID, std::move(done));
         return;
     }
     // A stop or an interruption under way finishes its meeting first.

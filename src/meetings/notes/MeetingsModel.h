@@ -99,7 +99,11 @@ public:
     bool libraryReady() const { return libraryReady_; }
     void setLibraryReady(bool ready) { libraryReady_ = ready; }
     // A new empty meeting, stored, listed and selected, then recorded when
-    // asked. A failed insert changes nothing but `error`.
+    // asked. A failed insert changes nothing but `error`. Asked to record
+    // while the recorder is busy (preparing, recording or stopping), it
+    // makes nothing. When its recording cannot start, the meeting goes again
+    // unless something was typed into it meanwhile: nothing was recorded,
+    // and the recorder's warning says why.
     Q_INVOKABLE void newMeeting(bool startRecording) { newMeeting(startRecording, {}); }
     void newMeeting(bool startRecording, std::function<void()> done);
     // Records the open meeting when the recorder is idle.
@@ -113,8 +117,9 @@ public:
     // Before the process ends: a recording is stopped and its meeting
     // finished (end, save, re-index; its notes are not written, which would
     // keep the process waiting for Claude, but left owed for the next start),
-    // and `done` runs once no recording or finish is left. At once when
-    // nothing records.
+    // and `done` runs once no recording or finish is left. A recording still
+    // being prepared is given up and its meeting finished at once. At once
+    // when nothing records.
     void finishBeforeQuit(std::function<void()> done);
     // At start, with nothing recording: every meeting whose recording the
     // process ended without finishing (lines or none) is finished as a
@@ -148,6 +153,11 @@ private:
     void setError(const QString& error);
     MeetingSession* sessionObject() const { return session_.get(); }
     void openSelected();
+    // Records the open meeting; `madeForIt` when newMeeting made it to be
+    // recorded, so that a failed start takes it away again.
+    void startRecording(bool madeForIt, std::function<void()> done);
+    // Deletes the meeting of `session` when nothing is in it.
+    void discardIfEmpty(const MeetingSession& session);
     // The open session of the meeting, else one made from the store for a
     // job of this model; none when the meeting cannot be read.
     std::shared_ptr<MeetingSession> sessionFor(const QString& meetingID);

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -224,30 +225,44 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
         meetingID_ = meetingID;
         emit meetingIDChanged();
     }
+    startDone_ = std::move(done);
     setState(State::Preparing, checkingMicrophoneMessage());
+    // Preparing takes seconds: a process ended meanwhile must leave the
+    // meeting for the next start to close, not open for ever.
+    markRecordingBegan(QDateTime::currentDateTimeUtc());
 
     // Opening the sound server and loading the recognisers take a while; the
     // recognisers are made one after the other. The job mostly waits, so it
     // runs where it takes nothing from the short reads every screen makes.
     // The calls that it, the transcribers and the captures post through the
-    // channel name the recorder: the channel runs them only while it exists.
+    // channel name the recorder: the channel runs them only while it exists,
+    // and those of a start given up are dropped. Given up, the job ends at
+    // its next step, and what it made goes as it unwinds, off the main thread.
     preparing_.cancel();
     preparing_ = runInBackground(
         this,
         [this, channel = channel_, locale, folder = options_.modelFolder, micMeter = micMeter_,
-         systemMeter = systemMeter_](const CancellationToken&) {
+         systemMeter = systemMeter_](const CancellationToken& token) {
             Preparation preparation;
             if (!MicrophoneCapture::accessAllowed()) {
                 preparation.denied = true;
                 return preparation;
             }
-            channel.post([this] { setState(State::Preparing, preparingTranscriptionMessage()); });
+            token.throwIfCancelled();
+            channel.post([this, token] {
+                if (!token.isCancelled())
+                    setState(State::Preparing, preparingTranscriptionMessage());
+            });
 
             auto prepared = std::make_shared<Prepared>();
             try {
-                const QString transcribed = StreamTranscriber::prepareModel(locale, folder);
-                const auto updates = [this, channel](const TranscriptUpdate& update) {
-                    channel.post([this, update] { handle(update); });
+                const QString transcribed = StreamTranscriber::prepareModel(locale, folder, &token);
+                token.throwIfCancelled();
+                const auto updates = [this, channel, token](const TranscriptUpdate& update) {
+                    channel.post([this, update, token] {
+                        if (!token.isCancelled())
+                            handle(update);
+                    });
                 };
                 const auto losses = [this, channel](const void* capture) {
                     return [this, channel, capture](const AudioCaptureError& error) {
@@ -257,8 +272,10 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
                 };
                 prepared->me = std::make_shared<StreamTranscriber>(Speaker::Me, folder);
                 prepared->me->start(transcribed, updates);
+                token.throwIfCancelled();
                 prepared->them = std::make_shared<StreamTranscriber>(Speaker::Them, folder);
                 prepared->them->start(transcribed, updates);
+                token.throwIfCancelled();
 
                 auto mic = std::make_shared<MicrophoneCapture>();
                 mic->start(
@@ -267,6 +284,7 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
                     },
                     losses(mic.get()));
                 prepared->mic = mic;
+                token.throwIfCancelled();
 
                 auto system = std::make_shared<SystemAudioCapture>();
                 try {
@@ -280,6 +298,8 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
                     // The recording goes on with the microphone alone; the
                     // microphone-only warning says so once it starts.
                 }
+            } catch (const TaskCancelled&) {
+                throw;
             } catch (const std::exception& error) {
                 preparation.failure = describe(error);
                 // Dropped here, off the main thread: captures stop, transcribers join.
@@ -288,37 +308,58 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
             preparation.prepared = std::move(prepared);
             return preparation;
         },
-        [this, done = std::move(done)](TaskOutcome<Preparation>& outcome) {
-            preparationEnded(outcome, done);
-        },
+        [this](TaskOutcome<Preparation>& outcome) { preparationEnded(outcome); },
         TaskPools::lengthy());
 }
 
-void MeetingRecorder::preparationEnded(TaskOutcome<Preparation>& outcome, const std::function<void()>& done)
+bool MeetingRecorder::cancelStart()
+{
+    if (state_ != State::Preparing)
+        return false;
+    preparing_.cancel();
+    qCInfo(meetingsLog).noquote() << "The recording of meeting" << meetingIDText()
+                                  << "was given up while it was being prepared.";
+    setState(State::Idle);
+    startEnded();
+    return true;
+}
+
+void MeetingRecorder::startEnded()
+{
+    if (const std::function<void()> done = std::exchange(startDone_, {}))
+        done();
+}
+
+void MeetingRecorder::preparationEnded(TaskOutcome<Preparation>& outcome)
 {
     std::shared_ptr<Prepared> prepared;
     QString failure;
+    bool denied = false;
     try {
         Preparation& preparation = outcome.get();
-        if (preparation.denied) {
-            // Nothing was made, so nothing is reset.
-            setWarning(AudioCaptureError::microphoneDenied().errorDescription());
-            setState(State::Idle);
-            if (done)
-                done();
-            return;
-        }
+        denied = preparation.denied;
         prepared = std::move(preparation.prepared);
         failure = preparation.failure;
     } catch (const std::exception& error) {
         failure = describe(error);
     }
-    if (!prepared) {
-        setWarning(failure);
-        reset();
+    if (denied || !prepared) {
+        // Nothing was recorded: the meeting is no unfinished recording.
+        try {
+            meetings_.recordingNeverBegan(*meetingID_);
+        } catch (const std::exception& error) {
+            qCWarning(meetingsLog).noquote() << "Meeting" << *meetingID_
+                                             << "stays marked as being recorded:" << describe(error);
+        }
+        if (denied) {
+            // Nothing was made, so nothing is reset.
+            setWarning(AudioCaptureError::microphoneDenied().errorDescription());
+        } else {
+            setWarning(failure);
+            reset();
+        }
         setState(State::Idle);
-        if (done)
-            done();
+        startEnded();
         return;
     }
     micTranscriber_ = prepared->me;
@@ -336,12 +377,12 @@ void MeetingRecorder::preparationEnded(TaskOutcome<Preparation>& outcome, const 
     }
     startedAt_ = QDateTime::currentDateTimeUtc();
     emit startedAtChanged();
-    markRecordingBegan();
+    // From the capture's start on, which line times count from.
+    markRecordingBegan(*startedAt_);
     setState(State::Recording);
     meterTimer_.start();
     startSystemAudioWatchdog();
-    if (done)
-        done();
+    startEnded();
 
     // A capture lost while the start was still on its way was not ours yet.
     if (system_ && system_->lost())
@@ -437,10 +478,10 @@ std::optional<int64_t> MeetingRecorder::storeOrKeep(const Storable& item)
     }
 }
 
-void MeetingRecorder::markRecordingBegan()
+void MeetingRecorder::markRecordingBegan(const QDateTime& since)
 {
     try {
-        meetings_.recordingBegan(*meetingID_, *startedAt_);
+        meetings_.recordingBegan(*meetingID_, since);
     } catch (const std::exception& error) {
         // The recording goes on; only a process killed before the stop
         // leaves the meeting without an end.

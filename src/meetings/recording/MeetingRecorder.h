@@ -82,7 +82,17 @@ public:
     // Records `meetingID`, transcribed in `locale` (a locale identifier; every
     // locale falls back to US English). Does nothing unless idle. `done` runs
     // when the recording runs or the start failed (idle, with the warning).
+    // The meeting counts as being recorded from this call on, so that a
+    // process ended while preparing leaves it for the next start to close;
+    // a start that fails takes that back.
     void start(const QString& meetingID, const QString& locale, std::function<void()> done = {});
+    // While preparing (the process is ending): gives the start up at once,
+    // idle again without a warning, and runs the start's `done`. The
+    // preparation stops at its next step (the model check at once) and what
+    // it made is let go off the main thread. The meeting still counts as
+    // being recorded until its caller finishes it. False, and nothing done,
+    // unless preparing.
+    bool cancelStart();
     // Does nothing unless recording. `done` runs once every final line was
     // stored and handed on, and the recorder is idle again.
     void stop(std::function<void()> done = {});
@@ -158,16 +168,18 @@ private:
     void setCapturingSystemAudio(bool capturing);
     void setLevels(float mic, float system);
 
-    void preparationEnded(TaskOutcome<Preparation>& outcome, const std::function<void()>& done);
+    void preparationEnded(TaskOutcome<Preparation>& outcome);
+    // Runs what waited for the start, once.
+    void startEnded();
     void emitLine(TranscriptSegment line);
     // Stores a line (giving its row id) or an answer; throws the store's error.
     int64_t write(const Storable& item);
     // Stores `item`; when that fails it is kept for the stop, and the
     // warning and the log say so. The row id of a stored line, else none.
     std::optional<int64_t> storeOrKeep(const Storable& item);
-    // Records that the recording of the meeting began, for the next start
-    // to close it should the process end before it is finished.
-    void markRecordingBegan();
+    // Records that the recording of the meeting began at `since`, for the
+    // next start to close it should the process end before it is finished.
+    void markRecordingBegan(const QDateTime& since);
     // Stores what failed to store before; what still fails stays in the
     // warning and the log.
     void storeUnsaved();
@@ -190,6 +202,8 @@ private:
     // The start's and the stop's jobs.
     TaskHandle preparing_;
     TaskHandle finishing_;
+    // What waits for the start under way.
+    std::function<void()> startDone_;
 
     State state_ = State::Idle;
     QString message_;

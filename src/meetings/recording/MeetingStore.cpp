@@ -264,6 +264,12 @@ void MeetingStore::recordingBegan(const QString& meetingID, const QDateTime& sin
                     {SQLValue::date(since), SQLValue::text(meetingID)});
 }
 
+void MeetingStore::recordingNeverBegan(const QString& meetingID)
+{
+    store_.db().run(QStringLiteral("UPDATE meetings SET recording_since = NULL WHERE id = ?"),
+                    {SQLValue::text(meetingID)});
+}
+
 void MeetingStore::recordingFinished(const QString& meetingID, bool writeUpOwed)
 {
     store_.db().run(

@@ -81,6 +81,9 @@ public:
     // A recording of the meeting began at `since`: until it is finished the
     // meeting counts among the unfinished recordings, lines or none.
     void recordingBegan(const QString& meetingID, const QDateTime& since);
+    // The recording that was to begin never did (its start failed): the
+    // meeting is no unfinished recording.
+    void recordingNeverBegan(const QString& meetingID);
     // Its recording was finished (its end is stored): it is unfinished no
     // more, and its notes are owed when `writeUpOwed`.
     void recordingFinished(const QString& meetingID, bool writeUpOwed);

@@ -133,14 +133,14 @@ void remember(const QString& key)
 }
 
 // Runs the helper on a model the package manager cannot vouch for.
-void tryInHelper(const SpeechModel& model)
+void tryInHelper(const SpeechModel& model, const CancellationToken* token)
 {
     BoundedProcess::Limits limits;
     limits.timeout = std::chrono::seconds(60);
     limits.maxOutputBytes = 4096;
     const QString helper = SpeechModelCheck::helperPath();
     const BoundedProcess::Result result =
-        BoundedProcess::run(helper, {model.acousticModel, model.languageModel, model.dictionary}, limits);
+        BoundedProcess::run(helper, {model.acousticModel, model.languageModel, model.dictionary}, limits, {}, token);
     const QString said = QString::fromUtf8(result.output).trimmed();
     switch (result.status) {
     case BoundedProcess::Status::Finished:
@@ -151,8 +151,10 @@ void tryInHelper(const SpeechModel& model)
         qCWarning(meetingsLog).noquote() << "The speech model check" << helper << "could not check the model;"
                                          << "exit code" << result.exitCode << ":" << said;
         throw SpeechModelError(uncheckedText());
-    case BoundedProcess::Status::NotStarted:
     case BoundedProcess::Status::Cancelled:
+        // Not a verdict on the model: the next start checks it again.
+        throw TaskCancelled();
+    case BoundedProcess::Status::NotStarted:
         qCWarning(meetingsLog).noquote()
             << "The speech model check could not run" << helper << "; the model is not loaded unchecked.";
         throw SpeechModelError(uncheckedText());
@@ -181,7 +183,7 @@ QString SpeechModelCheck::packageDatabase()
     return set.isEmpty() ? QStringLiteral("/var/lib/dpkg") : set;
 }
 
-void SpeechModelCheck::verify(const SpeechModel& model)
+void SpeechModelCheck::verify(const SpeechModel& model, const CancellationToken* token)
 {
     const QStringList files = modelFiles(model);
     const QString key = fingerprint(files);
@@ -202,6 +204,6 @@ void SpeechModelCheck::verify(const SpeechModel& model)
     case Packaged::Unlisted:
         break;
     }
-    tryInHelper(model);
+    tryInHelper(model, token);
     remember(key);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Cancellation.h"
 #include "platform/SpeechDecoder.h"
 
 #include <QString>
@@ -33,7 +34,8 @@ QString helperPath();
 QString packageDatabase();
 
 // Throws SpeechModelError when the model cannot transcribe, or when it cannot
-// be checked at all.
-void verify(const SpeechModel& model);
+// be checked at all. Once `token` is cancelled the helper is stopped and
+// TaskCancelled thrown.
+void verify(const SpeechModel& model, const CancellationToken* token = nullptr);
 
 } // namespace SpeechModelCheck

@@ -17,7 +17,8 @@ double finiteOrZero(double seconds)
 
 } // namespace
 
-QString StreamTranscriber::prepareModel(const QString& wanted, const QString& modelFolder)
+QString StreamTranscriber::prepareModel(const QString& wanted, const QString& modelFolder,
+                                       const CancellationToken* token)
 {
     const QString locale =
         SpeechModel::supportedLocale(wanted, modelFolder).value_or(QStringLiteral("en-US"));
@@ -25,7 +26,7 @@ QString StreamTranscriber::prepareModel(const QString& wanted, const QString& mo
     if (!model)
         throw SpeechModelError(QStringLiteral("The English speech model isn't installed. Install the "
                                               "pocketsphinx-en-us package to transcribe meetings."));
-    SpeechModelCheck::verify(*model);
+    SpeechModelCheck::verify(*model, token);
     return locale;
 }
 

@@ -4,6 +4,7 @@
 #include "TranscriptUpdate.h"
 
 #include "platform/AudioBuffer.h"
+#include "platform/Cancellation.h"
 
 #include <QString>
 
@@ -32,8 +33,10 @@ public:
     // The locale transcription will use for `wanted` (a locale identifier):
     // its supported equivalent, else "en-US", once that model is installed.
     // Throws SpeechModelError when it is not, or when the model does not
-    // load (tried first in a helper process, see SpeechModelCheck).
-    static QString prepareModel(const QString& wanted, const QString& modelFolder);
+    // load (tried first in a helper process, see SpeechModelCheck); throws
+    // TaskCancelled, the check stopped, once `token` is cancelled.
+    static QString prepareModel(const QString& wanted, const QString& modelFolder,
+                                const CancellationToken* token = nullptr);
 
     explicit StreamTranscriber(Speaker speaker, QString modelFolder);
     // Stops the thread and waits for it; audio not yet decoded is dropped.

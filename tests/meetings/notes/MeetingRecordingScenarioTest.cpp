@@ -1,7 +1,12 @@
 #include "MeetingsModelFixture.h"
 
+#include "meetings/recording/AudioCaptureError.h"
+#include "platform/BackgroundTask.h"
 #include "support/PrivatePulseServer.h"
 #include "support/SpeechAudio.h"
+#include "support/TestEnvironment.h"
+
+#include <QThreadPool>
 
 namespace {
 // A meeting recorded for real: the private sound server's call sink is the
@@ -144,25 +149,168 @@ TEST_F(MeetingRecordingScenarioTest, AQuestionFromTheOtherSideIsAnsweredLiveAndT
     EXPECT_FALSE(library.meetings.meeting(id)) << "once stopped it can be deleted";
 }
 
-TEST_F(MeetingRecordingScenarioTest, WithoutASoundServerTheNewMeetingStaysWithNoTranscript)
+TEST_F(MeetingRecordingScenarioTest, WithoutASoundServerRecordLeavesNoEmptyMeetingAndSaysWhy)
 {
+    const struct {
+        const char* how;
+        bool madeByRecord; // else made by "New meeting notes" and then recorded
+        bool typedWhilePreparing;
+        bool kept;
+    } cases[] = {
+        {"Record, nothing typed", true, false, false},
+        {"Record, a title typed while preparing", true, true, true},
+        {"New meeting notes, then Record", false, false, true},
+    };
+    settings.setAutoEnhance(false);
+    endSeededMeetings();
     model().reload();
+    const QString newest = model().meetings().first().id;
     ScopedEnvironment nowhere("PULSE_SERVER", QByteArray("unix:") + library.dir.file(q("no-server")).toUtf8());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QList<Meeting> before = model().meetings();
+        bool started = false;
+        if (c.madeByRecord) {
+            model().newMeeting(true, [&] { started = true; });
+        } else {
+            model().newMeeting(false);
+            model().startRecording([&] { started = true; });
+        }
+        ASSERT_EQ(recorder.state(), MeetingRecorder::State::Preparing);
+        const QString id = session().meetingID();
+        if (c.typedWhilePreparing)
+            session().setTitle(q("Call with Birch"));
+        ASSERT_TRUE(waitWhileMoving([&] { return started; }));
+        EXPECT_EQ(recorder.state(), MeetingRecorder::State::Idle);
+        EXPECT_EQ(recorder.warning(), AudioCaptureError::microphoneDenied().errorDescription());
+        EXPECT_TRUE(library.meetings.segments(id).isEmpty());
+        EXPECT_TRUE(library.meetings.unfinishedRecordings().isEmpty())
+            << "nothing was recorded: no next start closes it";
+
+        if (c.kept) {
+            EXPECT_EQ(model().selectedIDText(), id);
+            EXPECT_EQ(model().meetings().first().id, id);
+            EXPECT_EQ(session().tab(), MeetingSession::Tab::Transcript);
+            EXPECT_FALSE(session().isRecording());
+            model().deleteMeeting(id);
+        } else {
+            EXPECT_FALSE(library.meetings.meeting(id)) << "no empty meeting is left behind";
+            EXPECT_EQ(model().meetings(), before);
+            EXPECT_EQ(model().selectedIDText(), newest) << "the newest meeting shows the warning";
+        }
+        bool stopped = false;
+        model().stopRecording([&] { stopped = true; });
+        EXPECT_TRUE(stopped);
+        EXPECT_TRUE(library.meetings.unfinishedRecordings().isEmpty());
+    }
+}
+
+TEST_F(MeetingRecordingScenarioTest, RecordWhileARecordingIsPreparedOrStoppedMakesNoMeeting)
+{
+    settings.setAutoEnhance(false);
+    settings.setLiveAnswersEnabled(false);
+    endSeededMeetings();
+    model().reload();
+    const int listed = model().meetingCount();
     bool started = false;
     model().newMeeting(true, [&] { started = true; });
-    ASSERT_TRUE(waitWhileMoving([&] { return started; }));
-    EXPECT_EQ(recorder.state(), MeetingRecorder::State::Idle);
-    EXPECT_FALSE(recorder.warningText().isEmpty());
+    ASSERT_EQ(recorder.state(), MeetingRecorder::State::Preparing);
     const QString id = session().meetingID();
-    EXPECT_EQ(model().meetings().first().id, id);
-    EXPECT_TRUE(library.meetings.segments(id).isEmpty());
-    EXPECT_EQ(session().tab(), MeetingSession::Tab::Transcript);
-    EXPECT_FALSE(session().isRecording());
+    // Pressed again while it prepares, as a repeated shortcut does.
+    bool again = false;
+    model().newMeeting(true, [&] { again = true; });
+    EXPECT_TRUE(again);
+    EXPECT_EQ(model().meetingCount(), listed + 1);
+    EXPECT_EQ(model().selectedIDText(), id);
+    ASSERT_TRUE(waitWhileMoving([&] { return started; }));
+    ASSERT_EQ(recorder.state(), MeetingRecorder::State::Recording) << recorder.warningText().toStdString();
+    EXPECT_EQ(recorder.meetingID(), id);
 
     bool stopped = false;
     model().stopRecording([&] { stopped = true; });
-    EXPECT_TRUE(stopped);
-    EXPECT_FALSE(stored(id).ended) << "a stop while nothing records finishes nothing";
+    ASSERT_EQ(recorder.state(), MeetingRecorder::State::Stopping);
+    model().newMeeting(true);
+    EXPECT_EQ(model().meetingCount(), listed + 1);
+    EXPECT_EQ(model().selectedIDText(), id);
+    // New meeting notes record nothing, and are made in any state.
+    model().newMeeting(false);
+    EXPECT_EQ(model().meetingCount(), listed + 2);
+    ASSERT_TRUE(waitWhileMoving([&] { return stopped; }));
+    EXPECT_EQ(recorder.state(), MeetingRecorder::State::Idle);
+    EXPECT_TRUE(stored(id).ended);
+    EXPECT_TRUE(library.meetings.unfinishedRecordings().isEmpty());
+}
+
+TEST_F(MeetingRecordingScenarioTest, AProcessEndedWhileARecordingIsPreparedLeavesItsMeetingClosed)
+{
+    settings.setAutoEnhance(false);
+    settings.setLiveAnswersEnabled(false);
+    endSeededMeetings();
+    const struct {
+        const char* how;
+        bool quit; // else killed
+    } endings[] = {{"killed", false}, {"quit or asked to end by a signal", true}};
+    const auto unfinished = [this](const QString& id) {
+        for (const Meeting& meeting : library.meetings.unfinishedRecordings()) {
+            if (meeting.id == id)
+                return true;
+        }
+        return false;
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.how);
+        restartModel();
+        model().reload();
+        bool started = false;
+        model().newMeeting(true, [&] { started = true; });
+        ASSERT_EQ(recorder.state(), MeetingRecorder::State::Preparing);
+        const QString id = session().meetingID();
+        EXPECT_TRUE(unfinished(id)) << "being recorded from the moment Record made it";
+        const QDateTime asked = stored(id).started;
+        QList<QString> states;
+        QObject::connect(&recorder, &MeetingRecorder::stateChanged, &model(),
+                         [&] { states.append(recorder.stateName()); });
+
+        if (ending.quit) {
+            // The process ends as soon as the quit is done: the meeting has
+            // its end by then, and the preparation is not waited for.
+            bool quitDone = false;
+            model().finishBeforeQuit([&] { quitDone = true; });
+            EXPECT_TRUE(quitDone);
+            EXPECT_TRUE(started);
+            EXPECT_EQ(recorder.state(), MeetingRecorder::State::Idle);
+            const Meeting ended = stored(id);
+            ASSERT_TRUE(ended.ended);
+            EXPECT_GE(*ended.ended, asked);
+            EXPECT_FALSE(unfinished(id));
+            EXPECT_TRUE(library.meetings.meeting(id)) << "a quit keeps the meeting it ended";
+            // What was being prepared ends by itself and never records.
+            ASSERT_TRUE(waitUntil([] { return TaskPools::lengthy()->activeThreadCount() == 0; }));
+            idle(50);
+            EXPECT_EQ(states, QList<QString>{q("idle")});
+        } else {
+            // Nothing more is written: the next start, with a recorder of its
+            // own, finds the meeting and closes it at its start.
+            MeetingRecorder next(library.meetings);
+            MeetingsModel nextModel(library.meetings, library.index, next, client, settings);
+            nextModel.reload();
+            bool closed = false;
+            nextModel.closeUnfinished([&] { closed = true; });
+            ASSERT_TRUE(waitWhileMoving([&] { return closed; }));
+            const Meeting ended = stored(id);
+            ASSERT_TRUE(ended.ended) << "closed at the next start";
+            EXPECT_GE(*ended.ended, asked);
+            EXPECT_LE(*ended.ended, QDateTime::currentDateTimeUtc());
+            EXPECT_FALSE(unfinished(id));
+            EXPECT_EQ(nextModel.meetings()[nextModel.indexOf(id)], ended);
+            // This run goes on unaware, as a killed one would not: let it end.
+            ASSERT_TRUE(waitWhileMoving([&] { return started; }));
+            bool stopped = false;
+            recorder.stop([&] { stopped = true; });
+            ASSERT_TRUE(waitWhileMoving([&] { return stopped; }));
+        }
+        QObject::disconnect(&recorder, &MeetingRecorder::stateChanged, &model(), nullptr);
+    }
 }
 
 TEST_F(MeetingRecordingScenarioTest, QuittingOrLosingTheSoundServerFinishesTheMeetingBeingRecorded)

@@ -3,9 +3,11 @@
 // Markdown copied and saved, and the bad input they must survive, each
 // without a QML warning.
 #include "meetings/notes/MeetingScreens.h"
+#include "meetings/recording/AudioCaptureError.h"
 #include "support/CaughtLinks.h"
 #include "support/PrivatePulseServer.h"
 #include "support/ScreenFixture.h"
+#include "support/TestEnvironment.h"
 #include "support/TestKeys.h"
 #include "support/Waiting.h"
 
@@ -88,6 +90,38 @@ TEST_F(MeetingScreensTest, NoMeetingsShowsTheInvitationToRecord)
     EXPECT_EQ(findItem(root, QStringLiteral("meetingListView"))->property("count").toInt(), 0);
     EXPECT_EQ(findItem(root, QStringLiteral("recordMeeting"))->property("text").toString(),
               QStringLiteral("Record Meeting"));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(MeetingScreensTest, RecordWithoutAMicrophoneLeavesNoMeetingAndSaysWhyBesideTheButton)
+{
+    ScopedEnvironment nowhere("PULSE_SERVER", QByteArray("unix:") + dir.file(QStringLiteral("no-server")).toUtf8());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    MeetingRecorder& recorder = app->recorder();
+    EXPECT_FALSE(findItem(root, QStringLiteral("meetingsWarning"))->isVisible());
+
+    screens().recordOrStop();
+    ASSERT_EQ(recorder.state(), MeetingRecorder::State::Preparing);
+    EXPECT_EQ(app->meetings().meetingCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return recorder.state() == MeetingRecorder::State::Idle; }));
+    loader.settle();
+    ASSERT_EQ(app->meetings().meetingCount(), 0) << "nothing was recorded: no meeting is left";
+    EXPECT_EQ(findItem(root, QStringLiteral("meetingListView"))->property("count").toInt(), 0);
+    QQuickItem* empty = findItem(root, QStringLiteral("meetingsEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    QQuickItem* warning = findItem(root, QStringLiteral("meetingsWarning"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->property("text").toString(), AudioCaptureError::microphoneDenied().errorDescription());
+
+    // Once a meeting is open, its own banner says it instead.
+    addMeeting(QStringLiteral("m"), QStringLiteral("Notes"), QDateTime::currentDateTime());
+    app->meetings().reload();
+    loader.settle();
+    EXPECT_FALSE(warning->isVisible());
+    EXPECT_TRUE(screens().showsWarning());
     EXPECT_NO_QML_WARNINGS(loader);
 }
 

@@ -10,15 +10,20 @@
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
+#include "platform/BackgroundTask.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include <signal.h>
 
 namespace {
 
@@ -34,6 +39,29 @@ SpeechAudio::Clip clip(int index)
 double secondsSince(const QDateTime& start, const QDateTime& at)
 {
     return double(start.msecsTo(at)) / 1000.0;
+}
+
+// A model folder linking to the installed model's files: a model of its own
+// path, which no check of this process has passed yet.
+void linkedModel(const TempDir& models)
+{
+    const QString installed = SpeechModel::defaultFolder() + QStringLiteral("/en-us");
+    const QString root = models.mkdir(QStringLiteral("en-us/en-us"));
+    for (const QString& name : QDir(installed + QStringLiteral("/en-us")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::link(installed + QStringLiteral("/en-us/") + name, root + QLatin1Char('/') + name));
+    for (const char* name : {"en-us.lm.bin", "cmudict-en-us.dict"})
+        ASSERT_TRUE(QFile::link(installed + QLatin1Char('/') + QLatin1String(name),
+                                models.file(QStringLiteral("en-us/") + QLatin1String(name))));
+}
+
+// Sorted: the fixture's meetings start within the same moment.
+QStringList ids(const QList<Meeting>& meetings)
+{
+    QStringList listed;
+    for (const Meeting& meeting : meetings)
+        listed.append(meeting.id);
+    listed.sort();
+    return listed;
 }
 
 class MeetingRecorderTest : public ::testing::Test {
@@ -576,5 +604,89 @@ TEST_F(MeetingRecorderTest, WhatTheStopCouldNotStoreStaysSaidWhenALaterAnswerFai
     index.db().exec(QStringLiteral("DROP TRIGGER refuse_lines; DROP TRIGGER refuse_answers"));
     ASSERT_TRUE(start());
     EXPECT_FALSE(recorder->warning()) << recorder->warningText().toStdString();
+    ASSERT_TRUE(stop());
+}
+
+TEST_F(MeetingRecorderTest, ARecordingCountsFromItsStartAndAStartThatFailsTakesThatBack)
+{
+    // From the moment it is asked for, before any capture: a process ended
+    // while preparing leaves the meeting for the next start to close.
+    bool started = false;
+    recorder->start(QStringLiteral("m1"), QStringLiteral("en_US"), [&] { started = true; });
+    ASSERT_EQ(recorder->state(), MeetingRecorder::State::Preparing);
+    EXPECT_EQ(ids(store.unfinishedRecordings()), QStringList{QStringLiteral("m1")});
+    ASSERT_TRUE(waitWhileMoving([&] { return started; }));
+    ASSERT_EQ(recorder->state(), MeetingRecorder::State::Recording) << recorder->warningText().toStdString();
+    // The line times count from the capture's start, and so does the mark.
+    EXPECT_EQ(store.unfinishedEnd(QStringLiteral("m1")), recorder->startedAt());
+    ASSERT_TRUE(stop());
+
+    // No microphone: nothing was recorded, and nothing is left unfinished.
+    ScopedEnvironment nowhere("PULSE_SERVER", QByteArray("unix:") + dir.file(QStringLiteral("no-server")).toUtf8());
+    started = false;
+    recorder->start(QStringLiteral("m2"), QStringLiteral("en_US"), [&] { started = true; });
+    EXPECT_EQ(ids(store.unfinishedRecordings()), (QStringList{QStringLiteral("m1"), QStringLiteral("m2")}));
+    ASSERT_TRUE(waitWhileMoving([&] { return started; }));
+    EXPECT_EQ(recorder->state(), MeetingRecorder::State::Idle);
+    EXPECT_EQ(recorder->warning(), AudioCaptureError::microphoneDenied().errorDescription());
+    EXPECT_EQ(ids(store.unfinishedRecordings()), QStringList{QStringLiteral("m1")})
+        << "m1 was stopped behind the meetings' back, which finishes nothing";
+}
+
+TEST_F(MeetingRecorderTest, AStartGivenUpWhilePreparingStopsItsModelCheckAndNeverRecords)
+{
+    // The model check hangs, as a loaded machine makes it seem to.
+    TempDir models;
+    linkedModel(models);
+    const QString pidFile = dir.file(QStringLiteral("check.pid"));
+    const QString helper = dir.write(QStringLiteral("hanging-check"),
+                                     QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 600\n").arg(pidFile).toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    MeetingRecorder::Options options;
+    options.modelFolder = models.path();
+    recorder = std::make_unique<MeetingRecorder>(store, options);
+    EXPECT_FALSE(recorder->cancelStart()) << "nothing to give up while idle";
+
+    QStringList logged;
+    {
+        const LogCapture log("ondrel.meetings");
+        ScopedEnvironment hanging("ONDREL_SPEECH_CHECK_HELPER", helper.toUtf8());
+        // No package vouches for the model, so the check's program is what decides.
+        TempDir noPackages;
+        noPackages.mkdir(QStringLiteral("info"));
+        const ScopedEnvironment packages("DPKG_ADMINDIR", noPackages.path().toLocal8Bit());
+        bool started = false;
+        recorder->start(QStringLiteral("m1"), QStringLiteral("en_US"), [&] { started = true; });
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(pidFile) && QFile(pidFile).size() > 0; }));
+        QFile file(pidFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const pid_t check = pid_t(file.readAll().trimmed().toInt());
+        ASSERT_GT(check, 0);
+        ASSERT_EQ(recorder->state(), MeetingRecorder::State::Preparing);
+
+        QSignalSpy states(recorder.get(), &MeetingRecorder::stateChanged);
+        EXPECT_TRUE(recorder->cancelStart());
+        EXPECT_EQ(recorder->state(), MeetingRecorder::State::Idle);
+        EXPECT_TRUE(started) << "what waited for the start is told at once";
+        EXPECT_FALSE(recorder->warning());
+        EXPECT_EQ(ids(store.unfinishedRecordings()), QStringList{QStringLiteral("m1")})
+            << "the caller finishes the meeting";
+
+        // The check is stopped, not waited for, and the preparation ends
+        // without loading anything more.
+        ASSERT_TRUE(waitUntil([&] { return ::kill(check, 0) != 0; }));
+        ASSERT_TRUE(waitUntil([] { return TaskPools::lengthy()->activeThreadCount() == 0; }));
+        idle(50);
+        EXPECT_EQ(states.count(), 1) << "idle, and nothing after";
+        EXPECT_EQ(recorder->state(), MeetingRecorder::State::Idle);
+        EXPECT_TRUE(delivered.isEmpty());
+        logged = log.captured();
+    }
+    for (const QString& line : std::as_const(logged))
+        EXPECT_FALSE(line.contains(QStringLiteral("failed the check"))) << line.toStdString();
+
+    // A check that was stopped passed or failed nothing: the next start checks and records.
+    ASSERT_TRUE(start(QStringLiteral("m2")));
+    EXPECT_EQ(recorder->state(), MeetingRecorder::State::Recording) << recorder->warningText().toStdString();
     ASSERT_TRUE(stop());
 }

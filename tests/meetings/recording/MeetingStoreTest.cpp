@@ -441,6 +441,7 @@ TEST_F(MeetingStoreTest, FailedWritesReachTheCaller)
         {"deleteMeeting", [&] { store.deleteMeeting(QStringLiteral("m")); }},
         {"reindex", [&] { store.reindex(edited); }},
         {"recordingBegan", [&] { store.recordingBegan(QStringLiteral("m"), at(20)); }},
+        {"recordingNeverBegan", [&] { store.recordingNeverBegan(QStringLiteral("m")); }},
         {"recordingFinished", [&] { store.recordingFinished(QStringLiteral("m"), true); }},
         {"writeUpSettled", [&] { store.writeUpSettled(QStringLiteral("m")); }},
         {"writeUpFailed", [&] { store.writeUpFailed(QStringLiteral("m"), QStringLiteral("down"), at(30)); }},
@@ -496,6 +497,16 @@ TEST_F(MeetingStoreTest, ARecordingIsUnfinishedFromItsBeginningToItsFinishAndIts
     store.writeUpSettled(silent.id);
     EXPECT_TRUE(store.owedWriteUps().isEmpty());
     EXPECT_EQ(store.meeting(silent.id), silent) << "the marks are no part of the meeting";
+
+    // A recording whose start failed never began: no longer unfinished,
+    // unless it has lines of its own.
+    Meeting refused = stored(QStringLiteral("refused"), 400);
+    store.recordingBegan(refused.id, at(400));
+    EXPECT_EQ(ids(store.unfinishedRecordings()), (QStringList{"talked", "older", "refused"}));
+    store.recordingNeverBegan(refused.id);
+    store.recordingNeverBegan(QStringLiteral("older"));
+    EXPECT_EQ(ids(store.unfinishedRecordings()), (QStringList{"talked", "older"}));
+    EXPECT_EQ(store.meeting(refused.id), refused);
 }
 
 TEST_F(MeetingStoreTest, AFailedWriteUpIsKeptAndCountedUntilNotesAreWritten)
