@@ -15,6 +15,8 @@
 //
 // Usage: library_sweep_bench [--files N] [--runs N] [--work DIR]
 // Figures mean most from a build without sanitizers.
+#include "RemovedFolderLibrary.h"
+
 #include "index/ContentTypes.h"
 #include "index/FileFilter.h"
 #include "index/FileKind.h"
@@ -37,8 +39,8 @@
 #include <vector>
 
 namespace {
-constexpr int kListedFiles = 300;
-constexpr int kPassagesPerFile = 3;
+constexpr int kListedFiles = RemovedFolderLibrary::listedFiles;
+constexpr int kPassagesPerFile = RemovedFolderLibrary::passagesPerFile;
 
 using Clock = std::chrono::steady_clock;
 
@@ -73,80 +75,13 @@ std::optional<Options> parse(const QStringList& arguments)
     return options;
 }
 
-QString prose(QRandomGenerator& random, int words)
-{
-    static const QStringList vocabulary = [] {
-        QRandomGenerator seed(7);
-        QStringList list;
-        for (int i = 0; i < 20'000; ++i) {
-            QString word;
-            const int length = 3 + int(seed.bounded(7));
-            for (int c = 0; c < length; ++c)
-                word += QChar(u'a' + char16_t(seed.bounded(26)));
-            list.append(word);
-        }
-        return list;
-    }();
-    QStringList out;
-    for (int i = 0; i < words; ++i)
-        out.append(vocabulary[int(random.bounded(qsizetype(vocabulary.size())))]);
-    return out.join(QLatin1Char(' '));
-}
-
-FileRecord record(const QString& path)
-{
-    FileRecord r;
-    r.path = path;
-    r.name = QFileInfo(path).fileName();
-    r.ext = QFileInfo(path).suffix().toLower();
-    r.uti = ContentTypes::forExtension(r.ext);
-    r.kind = FileKinds::fromContentType(r.uti);
-    r.size = 4096;
-    r.modified = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-    return r;
-}
-
 const QString kListed = QStringLiteral("/bench/listed");
 const QString kRemoved = QStringLiteral("/bench/removed");
 
 QString library(const Options& options)
 {
     const QString path = options.work + QStringLiteral("/library-%1.sqlite").arg(options.files);
-    if (QFile::exists(path)) {
-        try {
-            IndexStore store(path);
-            if (store.fileRows().count(FileFilter{}).files == options.files + kListedFiles &&
-                store.fileRows().pendingTextCount() == 0)
-                return path;
-        } catch (const UserError&) {
-        }
-    }
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(path + suffix);
-    std::printf("making a library of %lld + %d files in %s ...\n", (long long)options.files, kListedFiles,
-                qPrintable(path));
-    std::fflush(stdout);
-    IndexStore store(path);
-    QRandomGenerator random(42);
-    for (const auto& [root, count] :
-         {std::pair(kListed, int64_t(kListedFiles)), std::pair(kRemoved, options.files)}) {
-        for (int64_t start = 0; start < count; start += 1000) {
-            QList<FileRecord> batch;
-            for (int64_t i = start; i < std::min(count, start + 1000); ++i)
-                batch.append(
-                    record(QStringLiteral("%1/project %2/report %3.txt").arg(root).arg(i / 500).arg(i)));
-            store.fileRows().upsert(batch, root, 1'700'000'000);
-            QList<PassageStore::FileText> texts;
-            for (const FileRecord& file : store.fileRows().pendingText(1000)) {
-                QStringList passages;
-                for (int p = 0; p < kPassagesPerFile; ++p)
-                    passages.append(QStringLiteral("quarterly ") + prose(random, 130));
-                texts.append({file.id, file, passages, std::nullopt});
-            }
-            store.passages().storeTexts(texts);
-        }
-    }
-    store.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    RemovedFolderLibrary::make(path, options.files, kListed, kRemoved);
     return path;
 }
 

@@ -19,6 +19,8 @@
 // change and one after), their launches taking turns.
 // Without a desktop: dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" sweep_bench
 // Figures mean most from a build without sanitizers.
+#include "RemovedFolderLibrary.h"
+
 #include "index/ContentTypes.h"
 #include "index/FileFilter.h"
 #include "index/FileKind.h"
@@ -44,8 +46,6 @@
 #include <vector>
 
 namespace {
-constexpr int kListedFiles = 300;
-constexpr int kPassagesPerFile = 3;
 
 struct Options {
     int runs = 5;
@@ -85,83 +85,11 @@ int64_t monotonicNow()
         .count();
 }
 
-// Text of made-up words, about `words` of them.
-QString prose(QRandomGenerator& random, int words)
-{
-    static const QStringList vocabulary = [] {
-        QRandomGenerator seed(7);
-        QStringList list;
-        for (int i = 0; i < 20'000; ++i) {
-            QString word;
-            const int length = 3 + int(seed.bounded(7));
-            for (int c = 0; c < length; ++c)
-                word += QChar(u'a' + char16_t(seed.bounded(26)));
-            list.append(word);
-        }
-        return list;
-    }();
-    QStringList out;
-    for (int i = 0; i < words; ++i)
-        out.append(vocabulary[int(random.bounded(qsizetype(vocabulary.size())))]);
-    return out.join(QLatin1Char(' '));
-}
-
-FileRecord record(const QString& path)
-{
-    FileRecord r;
-    r.path = path;
-    r.name = QFileInfo(path).fileName();
-    r.ext = QFileInfo(path).suffix().toLower();
-    r.uti = ContentTypes::forExtension(r.ext);
-    r.kind = FileKinds::fromContentType(r.uti);
-    r.size = 4096;
-    r.modified = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-    return r;
-}
-
-// The folders' rows and texts, made through the store's own API, unless a
-// complete library is there. Neither folder is on disk: a listed folder
-// that is missing keeps its rows unread, so nothing but the opening and the
-// sweep writes to the library.
+// The folders' rows and texts; see RemovedFolderLibrary.
 QString library(const Options& options, const QString& listed, const QString& removed)
 {
     const QString path = options.work + QStringLiteral("/library-%1.sqlite").arg(options.files);
-    const auto complete = [&](IndexStore& store) {
-        return store.fileRows().count(FileFilter{}).files == options.files + kListedFiles &&
-               store.fileRows().pendingTextCount() == 0;
-    };
-    if (QFile::exists(path)) {
-        try {
-            IndexStore store(path);
-            if (complete(store))
-                return path;
-        } catch (const UserError&) {
-        }
-    }
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(path + suffix);
-    std::printf("making a library of %lld + %d files in %s ...\n", (long long)options.files, kListedFiles,
-                qPrintable(path));
-    std::fflush(stdout);
-    IndexStore store(path);
-    QRandomGenerator random(42);
-    for (const auto& [root, count] : {std::pair(listed, int64_t(kListedFiles)), std::pair(removed, options.files)}) {
-        for (int64_t start = 0; start < count; start += 1000) {
-            QList<FileRecord> batch;
-            for (int64_t i = start; i < std::min(count, start + 1000); ++i)
-                batch.append(record(QStringLiteral("%1/project %2/report %3.txt").arg(root).arg(i / 500).arg(i)));
-            store.fileRows().upsert(batch, root, 1'700'000'000);
-            QList<PassageStore::FileText> texts;
-            for (const FileRecord& file : store.fileRows().pendingText(1000)) {
-                QStringList passages;
-                for (int p = 0; p < kPassagesPerFile; ++p)
-                    passages.append(QStringLiteral("quarterly ") + prose(random, 130));
-                texts.append({file.id, file, passages, std::nullopt});
-            }
-            store.passages().storeTexts(texts);
-        }
-    }
-    store.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    RemovedFolderLibrary::make(path, options.files, listed, removed);
     return path;
 }
 

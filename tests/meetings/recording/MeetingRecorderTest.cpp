@@ -54,6 +54,16 @@ void linkedModel(const TempDir& models)
                                 models.file(QStringLiteral("en-us/") + QLatin1String(name))));
 }
 
+// An answer in meeting m1 to the question its lines ask.
+LiveAnswer leaseAnswer(const QString& text)
+{
+    LiveAnswer made;
+    made.meetingID = QStringLiteral("m1");
+    made.question = QStringLiteral("When does the lease end?");
+    made.answer = text;
+    return made;
+}
+
 // Sorted: the fixture's meetings start within the same moment.
 QStringList ids(const QList<Meeting>& meetings)
 {
@@ -409,13 +419,6 @@ TEST_F(MeetingRecorderTest, ALineThatFailsToSaveIsSaidLoggedAndSavedAgainAtTheSt
 
 TEST_F(MeetingRecorderTest, AnAnswerThatFailsToSaveWaitsWithTheLinesForTheStopOrIsSaidMissingWithoutOne)
 {
-    const auto answer = [](const QString& text) {
-        LiveAnswer made;
-        made.meetingID = QStringLiteral("m1");
-        made.question = QStringLiteral("When does the lease end?");
-        made.answer = text;
-        return made;
-    };
     const auto refuse = [this](const char* table) {
         index.db().exec(QStringLiteral("CREATE TEMP TRIGGER refuse_%1 BEFORE INSERT ON %1 "
                                        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
@@ -424,7 +427,7 @@ TEST_F(MeetingRecorderTest, AnAnswerThatFailsToSaveWaitsWithTheLinesForTheStopOr
     ASSERT_TRUE(start());
     refuse("segments");
     refuse("live_answers");
-    const LiveAnswer during = answer(QStringLiteral("It ends in June."));
+    const LiveAnswer during = leaseAnswer(QStringLiteral("It ends in June."));
     QStringList logged;
     {
         const LogCapture log("ondrel.meetings");
@@ -449,7 +452,7 @@ TEST_F(MeetingRecorderTest, AnAnswerThatFailsToSaveWaitsWithTheLinesForTheStopOr
 
     // Answered after the stop: no stop is coming to store it again.
     refuse("live_answers");
-    recorder->storeAnswer(answer(QStringLiteral("In June.")));
+    recorder->storeAnswer(leaseAnswer(QStringLiteral("In June.")));
     EXPECT_TRUE(recorder->warningText().startsWith(QStringLiteral("A live answer couldn't be saved (")))
         << recorder->warningText().toStdString();
     EXPECT_TRUE(recorder->warningText().endsWith(QStringLiteral("They are missing from the stored meeting.")));
@@ -542,12 +545,8 @@ TEST_F(MeetingRecorderTest, WithoutItsCheckProgramAModelNothingVouchesForIsRefus
     // listen and never write a line.
     const QString installed = SpeechModel::defaultFolder() + QStringLiteral("/en-us");
     TempDir models;
-    const QString root = models.mkdir(QStringLiteral("en-us/en-us"));
-    for (const QString& name : QDir(installed + QStringLiteral("/en-us")).entryList(QDir::Files))
-        ASSERT_TRUE(
-            QFile::link(installed + QStringLiteral("/en-us/") + name, root + QLatin1Char('/') + name));
-    ASSERT_TRUE(QFile::link(installed + QStringLiteral("/en-us.lm.bin"),
-                            models.file(QStringLiteral("en-us/en-us.lm.bin"))));
+    linkedModel(models);
+    ASSERT_TRUE(QFile::remove(models.file(QStringLiteral("en-us/cmudict-en-us.dict"))));
     QFile dictionary(installed + QStringLiteral("/cmudict-en-us.dict"));
     ASSERT_TRUE(dictionary.open(QIODevice::ReadOnly));
     models.write(QStringLiteral("en-us/cmudict-en-us.dict"), dictionary.read(dictionary.size() / 2));
@@ -569,13 +568,6 @@ TEST_F(MeetingRecorderTest, WithoutItsCheckProgramAModelNothingVouchesForIsRefus
 
 TEST_F(MeetingRecorderTest, WhatTheStopCouldNotStoreStaysSaidWhenALaterAnswerFailsToo)
 {
-    const auto answer = [](const QString& text) {
-        LiveAnswer made;
-        made.meetingID = QStringLiteral("m1");
-        made.question = QStringLiteral("When does the lease end?");
-        made.answer = text;
-        return made;
-    };
     ASSERT_TRUE(start());
     // The disk fills up during the recording and is still full at the stop.
     index.db().exec(QStringLiteral("CREATE TEMP TRIGGER refuse_lines BEFORE INSERT ON segments "
@@ -593,7 +585,7 @@ TEST_F(MeetingRecorderTest, WhatTheStopCouldNotStoreStaysSaidWhenALaterAnswerFai
 
     // The answer to the last question comes after the stop, and fails too:
     // the warning names it beside the lines, not in their place.
-    recorder->storeAnswer(answer(QStringLiteral("In June.")));
+    recorder->storeAnswer(leaseAnswer(QStringLiteral("In June.")));
     EXPECT_TRUE(recorder->warningText().startsWith(
         QStringLiteral("2 transcript lines and a live answer couldn't be saved (")))
         << recorder->warningText().toStdString();
