@@ -42,6 +42,7 @@
 #include "BenchTiming.h"
 #include "GeneratedPhotos.h"
 #include "LookAlikes.h"
+#include "index/FileFilter.h"
 #include "index/FileScanner.h"
 #include "index/IndexStore.h"
 #include "index/IsolatedExtractor.h"
@@ -570,6 +571,36 @@ int lookalikes(const QString& which, int seed, int perKind)
         planted, seconds(timer));
 
     Library library(root);
+    // The pictures' text read and stored as the library reads it, in the
+    // helpers the indexer uses: the similar pass compares pictures by it.
+    timer.restart();
+    {
+        FileFilter pictureFilter;
+        pictureFilter.kinds = {FileKind::Image};
+        const QList<FileRecord> rows =
+            library.store.fileRows().files(pictureFilter, FileSort::Recent, std::numeric_limits<int>::max(), 0);
+        IsolatedExtractor reader;
+        int read = 0;
+        OrderedWork::forEach<ExtractionOutcome>(
+            size_t(rows.size()), 4,
+            [&](size_t i) {
+                try {
+                    return reader.extract(rows[qsizetype(i)]);
+                } catch (const std::exception&) {
+                    return ExtractionOutcome{ExtractionOutcome::Status::Failed, QString(), std::nullopt};
+                }
+            },
+            [&](size_t i, ExtractionOutcome outcome) {
+                if (outcome.status == ExtractionOutcome::Status::Text && !outcome.text.isEmpty()) {
+                    const FileRecord& row = rows[qsizetype(i)];
+                    library.store.passages().storeText(row.id, row, outcome.text, outcome.pages);
+                    ++read;
+                }
+                return true;
+            });
+        std::printf("text read in %d of %lld pictures in %.1f s\n", read, static_cast<long long>(rows.size()),
+                    seconds(timer));
+    }
     const QList<DuplicateGroup> identicalGroups = identicalPass(library.store, nullptr);
     timer.restart();
     const QList<DuplicateGroup> groups = DuplicateScanner::similarPhotoGroups(
