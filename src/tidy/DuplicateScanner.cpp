@@ -453,9 +453,44 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     if (stopped)
         return {};
 
-    const QList<QList<int>> found = clusters(
+    const QList<QList<int>> linked = clusters(
         int(candidates.size()), [&](int i, int j) { return distance(prints[size_t(i)], prints[size_t(j)]); },
         threshold);
+    // Pictures of one layout (notes on white, pages of a template, forms,
+    // slides of a theme) lie as close in shape as copies do; the words read
+    // in them tell them apart. Only the pictures that link are read, and
+    // each group found so is looked at again with its words.
+    QList<QList<int>> found;
+    for (const QList<int>& group : linked) {
+        std::vector<QSet<QString>> words(size_t(group.size()));
+        QHash<QString, int> sharedBy;
+        for (qsizetype k = 0; k < group.size(); ++k) {
+            try {
+                words[size_t(k)] = recognisedWords(store.passages().filePassages(candidates[group[k]].id));
+            } catch (const std::exception& error) {
+                qCInfo(tidyLog) << "A picture's text couldn't be read:" << error.what();
+            }
+            for (const QString& word : std::as_const(words[size_t(k)]))
+                sharedBy[word] += 1;
+        }
+        const QList<QList<int>> parts = clusters(
+            int(group.size()),
+            [&](int a, int b) {
+                const float d = distance(prints[size_t(group[a])], prints[size_t(group[b])]);
+                if (d < threshold && wordsTellApart(words[size_t(a)], words[size_t(b)], sharedBy))
+                    return std::numeric_limits<float>::infinity();
+                return d;
+            },
+            threshold);
+        for (const QList<int>& part : parts) {
+            QList<int> positions;
+            for (int k : part)
+                positions.append(group[k]);
+            found.append(std::move(positions));
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const QList<int>& a, const QList<int>& b) { return a.first() < b.first(); });
     if (progress)
         progress(1.0);
 
@@ -475,6 +510,49 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     }
     sortByWaste(groups);
     return groups;
+}
+
+QSet<QString> recognisedWords(const QStringList& passages)
+{
+    static const QRegularExpression nonLetters(QStringLiteral("[^\\p{L}]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    QSet<QString> words;
+    for (const QString& passage : passages) {
+        for (const QString& line : passage.split(QLatin1Char('\n'))) {
+            QString previous;
+            for (const QString& word : line.toLower().split(nonLetters, Qt::SkipEmptyParts)) {
+                if (word.size() < 3)
+                    continue;
+                words.insert(word);
+                if (!previous.isEmpty())
+                    words.insert(previous + QLatin1Char(' ') + word);
+                previous = word;
+            }
+        }
+    }
+    return words;
+}
+
+double wordLikeness(const QSet<QString>& a, const QSet<QString>& b, const QHash<QString, int>& sharedBy)
+{
+    auto weight = [&](const QString& word) { return 1.0 / double(std::max(1, sharedBy.value(word, 1))); };
+    double inA = 0, inB = 0, inBoth = 0;
+    for (const QString& word : a) {
+        inA += weight(word);
+        if (b.contains(word))
+            inBoth += weight(word);
+    }
+    for (const QString& word : b)
+        inB += weight(word);
+    const double smaller = std::min(inA, inB);
+    return smaller > 0 ? inBoth / smaller : 1.0;
+}
+
+bool wordsTellApart(const QSet<QString>& a, const QSet<QString>& b, const QHash<QString, int>& sharedBy)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return wordLikeness(a, b, sharedBy) < 0.5;
 }
 
 std::optional<Print> featurePrint(const QString& path)

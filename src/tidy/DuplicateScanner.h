@@ -92,6 +92,19 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
                                          float threshold, const Progress& progress,
                                          const Options& options = {});
 
+// The words of three letters or more in a picture's recognised text, in
+// lower case, and each pair of them read one after the other on a line.
+QSet<QString> recognisedWords(const QStringList& passages);
+// How far the words of one picture are found in another's, from 0 to 1: the
+// share of the smaller set's weight that both hold, each word weighing the
+// less the more of the pictures compared it is in (`sharedBy`): the words of
+// a template, a form or an editor's frame say little about which picture it
+// is. 1 when either holds nothing.
+double wordLikeness(const QSet<QString>& a, const QSet<QString>& b, const QHash<QString, int>& sharedBy);
+// Whether their recognised words tell two pictures apart: both hold words
+// and they are little alike. Copies of one picture read alike; a smaller copy
+// may lose a few words, not most.
+bool wordsTellApart(const QSet<QString>& a, const QSet<QString>& b, const QHash<QString, int>& sharedBy);
 // The picture's print, or none when it cannot be read as a picture or gives none.
 std::optional<Print> featurePrint(const QString& path);
 // Euclidean distance; infinity when the first print is empty or the lengths differ.

@@ -3,11 +3,14 @@
 #include "tidy/DuplicateScanner.h"
 
 #include "IndexedFolder.h"
+#include "index/IsolatedExtractor.h"
 #include "platform/Fixtures.h"
 #include "platform/Photos.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFont>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,6 +53,35 @@ void writeAll(IndexedFolder& folder, const QList<QPair<QString, QByteArray>>& fi
 {
     for (const auto& [name, bytes] : files)
         folder.write(name, bytes);
+}
+// A note of a few lines of big dark words on white, the words set apart
+// for each note, the layout the same.
+QImage note(const QStringList& lines)
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(44);
+    painter.setFont(font);
+    painter.setPen(QColor(20, 20, 20));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QPointF(60, 120 + 110 * double(i)), lines[i]);
+    return image;
+}
+
+// Reads and stores the text of every picture in the folder, as the indexer
+// does after its scan.
+void readTexts(IndexedFolder& folder)
+{
+    FileFilter pictures;
+    pictures.kinds = {FileKind::Image};
+    IsolatedExtractor reader;
+    for (const FileRecord& row : folder.store().fileRows().files(pictures, FileSort::Recent, 100)) {
+        const ExtractionOutcome outcome = reader.extract(row);
+        if (outcome.status == ExtractionOutcome::Status::Text && !outcome.text.isEmpty())
+            folder.store().passages().storeText(row.id, row, outcome.text, outcome.pages);
+    }
 }
 } // namespace
 
@@ -307,4 +339,54 @@ TEST(SimilarPhotosTest, NamesOfOnePictureAreOnePicture)
     const QList<DuplicateGroup> without =
         similarPass(folder.store(), {folder.record(QStringLiteral("c/other.jpg")).id});
     EXPECT_TRUE(without.isEmpty());
+}
+
+TEST(SimilarPhotosTest, PicturesOfOneLayoutWithOtherWordsAreNotSimilar)
+{
+    IndexedFolder folder;
+    const QList<QStringList> notes{
+        {QStringLiteral("Buy fresh bread"), QStringLiteral("Call the plumber"), QStringLiteral("Water the garden")},
+        {QStringLiteral("Return library books"), QStringLiteral("Paint the fence"), QStringLiteral("Feed the cat")},
+        {QStringLiteral("Book dentist visit"), QStringLiteral("Wash winter coats"), QStringLiteral("Pay the rent")},
+        {QStringLiteral("Order printer paper"), QStringLiteral("Mend the bicycle"), QStringLiteral("Phone grandma")},
+    };
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        folder.write(QStringLiteral("notes/note-%1.png").arg(i), Photos::png(note(notes[i])));
+    // Near-copies of the first note still belong together.
+    const QImage first = note(notes.first());
+    folder.write(QStringLiteral("copies/q40.jpg"), Photos::jpeg(first, 40));
+    folder.write(QStringLiteral("copies/grey-small.jpg"), Photos::jpeg(Photos::grey(Photos::half(first))));
+    folder.index();
+    readTexts(folder);
+
+    const QList<DuplicateGroup> groups = similarPass(folder.store());
+    ASSERT_EQ(groups.size(), 1);
+    QStringList members = namesOf(groups.first());
+    members.sort();
+    EXPECT_EQ(members, (QStringList{QStringLiteral("grey-small.jpg"), QStringLiteral("note-0.png"),
+                                    QStringLiteral("q40.jpg")}));
+}
+
+TEST(SimilarPhotosTest, WordsTellPicturesApartOnlyWhenBothHoldWordsThatDiffer)
+{
+    EXPECT_EQ(DuplicateScanner::recognisedWords({QStringLiteral("Pay the RENT, on 1 May\nto Bo")}),
+              (QSet<QString>{QStringLiteral("pay"), QStringLiteral("the"), QStringLiteral("rent"),
+                             QStringLiteral("may"), QStringLiteral("pay the"), QStringLiteral("the rent"),
+                             QStringLiteral("rent may")}));
+    const QSet<QString> none;
+    const QSet<QString> a{QStringLiteral("name"), QStringLiteral("date"), QStringLiteral("silva")};
+    const QSet<QString> aRead{QStringLiteral("name"), QStringLiteral("silva")};
+    const QSet<QString> b{QStringLiteral("name"), QStringLiteral("date"), QStringLiteral("fischer")};
+    // The words of the form itself are in every picture of it: they weigh little.
+    const QHash<QString, int> sharedBy{{QStringLiteral("name"), 3}, {QStringLiteral("date"), 3}};
+    struct Case {
+        QSet<QString> first, second;
+        bool apart;
+    };
+    for (const Case& c : QList<Case>{{a, none, false}, {none, none, false}, {a, aRead, false}, {a, b, true}}) {
+        EXPECT_EQ(DuplicateScanner::wordsTellApart(c.first, c.second, sharedBy), c.apart)
+            << QStringList(c.first.values()).join(QLatin1Char(' ')).toStdString() << " / "
+            << QStringList(c.second.values()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(DuplicateScanner::wordsTellApart(c.second, c.first, sharedBy), c.apart);
+    }
 }
