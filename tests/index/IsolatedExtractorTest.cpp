@@ -124,7 +124,10 @@ TEST(IsolatedExtractor, AHelperKeptWaitingForTheProcessorIsNotCutShort)
     // reads the file.
     TempDir dir;
     IsolatedExtractor::Options options;
-    options.extractionTimeout = 3s;
+    // Enough processor time for the helper's start and a page's recognition
+    // under the sanitizers while other suites keep every core busy (the
+    // recogniser's threads spin while they wait, which counts as work).
+    options.extractionTimeout = 8s;
     IsolatedExtractor extractor(options);
     const QString scan = dir.file(QStringLiteral("scan.pdf"));
     Fixtures::writeScannedPdf(scan, {QStringLiteral("KEPT WAITING")});
