@@ -145,13 +145,19 @@ void QuickLookModel::setContent(const Content& content)
     emit contentChanged();
 }
 
+QList<QUrl> QuickLookModel::shownURLs() const
+{
+    QList<QUrl> urls = urls_;
+    if (!urls.contains(url_))
+        urls.append(url_);
+    return urls;
+}
+
 void QuickLookModel::checkForVanished()
 {
     if (!isOpen())
         return;
-    QList<QUrl> urls = urls_;
-    if (!urls.contains(url_))
-        urls.append(url_);
+    const QList<QUrl> urls = shownURLs();
     checking_.start(
         this,
         [urls](const CancellationToken& cancelled) {
@@ -168,10 +174,7 @@ void QuickLookModel::checkForVanished()
         },
         [this, urls](TaskOutcome<QList<QUrl>>& outcome) {
             // A list that changed meanwhile gets a look of its own at the next change.
-            QList<QUrl> now = urls_;
-            if (!now.contains(url_))
-                now.append(url_);
-            if (outcome.ok() && now == urls)
+            if (outcome.ok() && shownURLs() == urls)
                 dropVanished(outcome.get());
         },
         TaskPools::preview());

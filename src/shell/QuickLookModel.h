@@ -107,6 +107,8 @@ private:
     void follow();
     void setContent(const Content& content);
     // Looks in the background for files of the list that left the disk.
+    // The files paged through, with the one shown when it is not among them.
+    QList<QUrl> shownURLs() const;
     void checkForVanished();
     void dropVanished(const QList<QUrl>& gone);
 
