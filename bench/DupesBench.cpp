@@ -263,8 +263,8 @@ std::optional<Print> unitPrintOf(const QString& path)
 {
     std::optional<Print> print = FeaturePrint::ofFile(path);
     if (print) {
-        for (float& v : *print)
-            v /= FeaturePrint::scale;
+        for (size_t i = 0; i < size_t(FeaturePrint::shapeLength) && i < print->size(); ++i)
+            (*print)[i] /= FeaturePrint::scale;
     }
     return print;
 }
@@ -283,6 +283,14 @@ struct Separation {
     QString differentClosest;
     int64_t differentPairs = 0;
     int missing = 0;
+    // Colour: the least alike colours of two coloured near-copies of one set,
+    // by the edit that made one of them, and how many near-copy pairs their
+    // colours would tell apart.
+    double colourNearMin = 1;
+    QString colourNearWorst;
+    std::map<QString, double> colourNearMinByEdit;
+    int64_t colourNearPairs = 0;
+    int64_t colourNearApart = 0;
 };
 
 Separation separation(const std::vector<Sample>& samples, const QStringList& names)
@@ -297,6 +305,19 @@ Separation separation(const std::vector<Sample>& samples, const QStringList& nam
             if (samples[i].set == samples[j].set) {
                 nearest[i] = std::min(nearest[i], d);
                 nearest[j] = std::min(nearest[j], d);
+                if (const std::optional<double> alike =
+                        FeaturePrint::colourLikeness(samples[i].unit, samples[j].unit)) {
+                    ++s.colourNearPairs;
+                    if (FeaturePrint::coloursTellApart(samples[i].unit, samples[j].unit))
+                        ++s.colourNearApart;
+                    const QString edit = samples[j].edit.isEmpty() ? samples[i].edit : samples[j].edit;
+                    double& byEdit = s.colourNearMinByEdit.try_emplace(edit, 1.0).first->second;
+                    byEdit = std::min(byEdit, *alike);
+                    if (*alike < s.colourNearMin) {
+                        s.colourNearMin = *alike;
+                        s.colourNearWorst = names[qsizetype(i)] + QStringLiteral(" ~ ") + names[qsizetype(j)];
+                    }
+                }
             } else {
                 ++s.differentPairs;
                 if (d < s.differentMin) {
@@ -332,7 +353,13 @@ bool report(const char* title, const Separation& s)
                 static_cast<long long>(s.differentPairs), qPrintable(s.differentClosest));
     if (s.missing > 0)
         std::printf("  %d pictures gave no print\n", s.missing);
-    const bool apart = s.nearMax < s.differentMin;
+    for (const auto& [edit, alike] : s.colourNearMinByEdit)
+        std::printf("  colours of near-copies %-8s least alike %.4f\n", qPrintable(edit), alike);
+    std::printf("  colours of near-copies least alike %.4f (%s); %lld of %lld coloured pairs told apart\n",
+                s.colourNearMin, qPrintable(s.colourNearWorst), static_cast<long long>(s.colourNearApart),
+                static_cast<long long>(s.colourNearPairs));
+    // Near-copies whose colours are told apart would be split by the pass.
+    const bool apart = s.nearMax < s.differentMin && s.colourNearApart == 0;
     std::printf("  %s; margin %.4f (ratio %.2f)\n", apart ? "separated" : "OVERLAP",
                 s.differentMin - s.nearMax, s.differentMin / std::max(s.nearMax, 1e-9f));
     return apart;
@@ -577,8 +604,8 @@ int lookalikes(const QString& which, int seed, int perKind)
     {
         FileFilter pictureFilter;
         pictureFilter.kinds = {FileKind::Image};
-        const QList<FileRecord> rows =
-            library.store.fileRows().files(pictureFilter, FileSort::Recent, std::numeric_limits<int>::max(), 0);
+        const QList<FileRecord> rows = library.store.fileRows().files(pictureFilter, FileSort::Recent,
+                                                                      std::numeric_limits<int>::max(), 0);
         IsolatedExtractor reader;
         int read = 0;
         OrderedWork::forEach<ExtractionOutcome>(

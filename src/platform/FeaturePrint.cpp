@@ -86,30 +86,68 @@ private:
     std::array<double, 4097> encoded_{};
 };
 
-// Grey from 0 to 1, transparent parts over white.
-std::vector<double> greyOf(const QImage& source)
+// Below this root mean square of a cell's colour (each opponent channel
+// from -1 to 1) a picture counts as grey: above what JPEG's colour noise
+// leaves in a grey picture, below a photo's or a coloured object's.
+constexpr double kColoured = 0.03;
+// Below this agreement two coloured pictures' colours point different ways.
+// Brightened, darkened, re-encoded, halved and cropped copies of photos keep
+// it above 0.95; two hues a twelfth of the way round the wheel apart give
+// about 0.87, a sixth 0.5.
+constexpr double kSameColours = 0.85;
+
+// The picture's tones, transparent parts over white: grey from 0 to 1, row
+// by row, and the mean of two opponent channels over each cell of a
+// colourCells × colourCells grid (cell by cell, each the red-green then the
+// yellow-blue mean), the colour that the grey has lost.
+struct Tones {
+    std::vector<double> grey;
+    std::array<double, FeaturePrint::colourLength> colour{};
+};
+
+Tones tonesOf(const QImage& source)
 {
     static const GreyScale grey;
+    constexpr int cells = FeaturePrint::colourCells;
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
-    std::vector<double> values(size_t(image.width()) * size_t(image.height()));
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    Tones tones;
+    tones.grey.resize(size_t(width) * size_t(height));
+    std::array<double, FeaturePrint::colourLength> sums{};
+    std::array<int64_t, size_t(cells) * cells> counts{};
+    std::vector<int> cellAcross(size_t(width), 0);
+    for (int x = 0; x < width; ++x)
+        cellAcross[size_t(x)] = int(int64_t(x) * cells / width);
+    for (int y = 0; y < height; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        double* out = values.data() + size_t(y) * size_t(image.width());
-        for (int x = 0; x < image.width(); ++x) {
+        double* out = tones.grey.data() + size_t(y) * size_t(width);
+        const int cellDown = int(int64_t(y) * cells / height);
+        for (int x = 0; x < width; ++x) {
             const QRgb pixel = line[x];
             const double alpha = qAlpha(pixel) / 255.0;
             out[x] = alpha * grey(qRed(pixel), qGreen(pixel), qBlue(pixel)) + (1.0 - alpha);
+            const double red = alpha * qRed(pixel) / 255.0 + (1.0 - alpha);
+            const double green = alpha * qGreen(pixel) / 255.0 + (1.0 - alpha);
+            const double blue = alpha * qBlue(pixel) / 255.0 + (1.0 - alpha);
+            const size_t cell = size_t(cellDown * cells + cellAcross[size_t(x)]);
+            sums[2 * cell] += red - green;
+            sums[2 * cell + 1] += 0.5 * (red + green) - blue;
+            counts[cell] += 1;
         }
     }
-    return values;
+    for (size_t cell = 0; cell < counts.size(); ++cell) {
+        if (counts[cell] == 0)
+            continue;
+        tones.colour[2 * cell] = sums[2 * cell] / double(counts[cell]);
+        tones.colour[2 * cell + 1] = sums[2 * cell + 1] / double(counts[cell]);
+    }
+    return tones;
 }
 
 // The picture's grey reduced to kGrid × kGrid by area averaging, row-major.
-Grid gridOf(const QImage& image)
+Grid gridOf(const std::vector<double>& grey, int width, int height)
 {
-    const int width = image.width();
-    const int height = image.height();
-    const std::vector<double> grey = greyOf(image);
     const AreaWeights across(width);
     const AreaWeights down(height);
     std::vector<double> rows(size_t(height) * kGrid);
@@ -159,7 +197,8 @@ std::optional<Print> unitOfImage(const QImage& image)
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return std::nullopt;
-    const Grid grid = gridOf(image);
+    const Tones tones = tonesOf(image);
+    const Grid grid = gridOf(tones.grey, image.width(), image.height());
     const Basis& b = basis();
     // Rows first: partial[v][x] = sum over y of b[v][y] grid[y][x].
     Basis partial{};
@@ -195,9 +234,11 @@ std::optional<Print> unitOfImage(const QImage& image)
         squares += c * c;
     const double norm = std::sqrt(squares);
     Print print;
-    print.reserve(coefficients.size());
+    print.reserve(size_t(length));
     for (double c : coefficients)
         print.push_back(float(c / norm));
+    for (double c : tones.colour)
+        print.push_back(float(c));
     return print;
 }
 
@@ -205,10 +246,42 @@ std::optional<Print> ofImage(const QImage& image)
 {
     std::optional<Print> print = unitOfImage(image);
     if (print) {
-        for (float& value : *print)
-            value *= scale;
+        for (size_t i = 0; i < size_t(shapeLength); ++i)
+            (*print)[i] *= scale;
     }
     return print;
+}
+
+std::optional<double> colourLikeness(const Print& a, const Print& b)
+{
+    if (a.size() != size_t(length) || b.size() != size_t(length))
+        return std::nullopt;
+    double inA = 0, inB = 0, weights = 0, agreement = 0;
+    for (size_t i = size_t(shapeLength); i < size_t(length); i += 2) {
+        const double a1 = a[i], a2 = a[i + 1], b1 = b[i], b2 = b[i + 1];
+        const double lengthA = std::hypot(a1, a2);
+        const double lengthB = std::hypot(b1, b2);
+        inA += lengthA * lengthA;
+        inB += lengthB * lengthB;
+        // Each cell says which way its colour points, as firmly as the paler
+        // of the two holds it: a copy brightened until a sky turns white has
+        // lost that cell's colour, not turned it.
+        const double weight = std::min(lengthA, lengthB);
+        if (weight <= 0)
+            continue;
+        weights += weight;
+        agreement += weight * (a1 * b1 + a2 * b2) / (lengthA * lengthB);
+    }
+    const double cells = colourCells * colourCells;
+    if (std::sqrt(inA / cells) < kColoured || std::sqrt(inB / cells) < kColoured || weights <= 0)
+        return std::nullopt;
+    return agreement / weights;
+}
+
+bool coloursTellApart(const Print& a, const Print& b)
+{
+    const std::optional<double> likeness = colourLikeness(a, b);
+    return likeness && *likeness < kSameColours;
 }
 
 std::optional<Print> ofFile(const QString& path)

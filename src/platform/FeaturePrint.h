@@ -15,8 +15,14 @@
 // averaging and transformed by an orthonormal two-dimensional DCT; the 63
 // lowest coefficients without the constant term, each weighed by the square
 // root of its frequency, normalised to length 1 and multiplied by a
-// calibrated scale, are the print. A near-flat picture gets no print: it has
-// no shape to compare.
+// calibrated scale, are the print's shape. A near-flat picture gets no print:
+// it has no shape to compare.
+//
+// The shape has lost colour, so a red mug and a blue one on white, or two
+// coloured fields, lie as close as copies. After the shape comes the colour:
+// the mean of two opponent channels (red against green, yellow against blue)
+// over each cell of a 4 × 4 grid. Copies keep its direction (a brighter or
+// darker copy scales it, a grey copy has none), different pictures rarely do.
 //
 // The scale fixes what a distance means: the calibration benchmark
 // ("dupes_bench calibrate") sets it so that 0.45 separates near-copies from
@@ -25,8 +31,11 @@
 namespace FeaturePrint {
 using Print = std::vector<float>;
 
-inline constexpr int version = 1;
-inline constexpr int length = 63;
+inline constexpr int version = 2;
+inline constexpr int shapeLength = 63;
+inline constexpr int colourCells = 4;
+inline constexpr int colourLength = 2 * colourCells * colourCells;
+inline constexpr int length = shapeLength + colourLength;
 inline constexpr int thumbnailEdge = 512;
 inline constexpr float scale = 0.880f;
 
@@ -35,8 +44,17 @@ inline constexpr float scale = 0.880f;
 std::optional<Print> ofFile(const QString& path);
 // The print of a decoded picture; none for an empty or near-flat one.
 std::optional<Print> ofImage(const QImage& image);
-// The print before scaling, of length 1.
+// The print before scaling: its shape of length 1, then its colour.
 std::optional<Print> unitOfImage(const QImage& image);
+
+// Whether their colours tell two prints apart: both are clearly coloured and
+// their colours point different ways. Never for a print without colour (as
+// stored before colour was part of it) nor for a grey picture, as a grey copy
+// of a colour photo has lost what would tell it.
+bool coloursTellApart(const Print& a, const Print& b);
+// How alike two prints' colours are, from -1 to 1 (the cosine of their
+// colour parts); none when either lacks colour or is nearly grey.
+std::optional<double> colourLikeness(const Print& a, const Print& b);
 
 // The sum of squared differences of the first `count` numbers of `a` and `b`.
 float squaredDistance(const float* a, const float* b, size_t count);

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -172,7 +173,8 @@ OneNameEach oneNamePerFile(const QList<Member>& members, const QString& download
     result.files.reserve(names.size());
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QList<FileRecord>& same = names[i];
-        const FileRecord chosen = same.size() == 1 ? same.first() : DuplicateScanner::chooseKeeper(same, downloads);
+        const FileRecord chosen =
+            same.size() == 1 ? same.first() : DuplicateScanner::chooseKeeper(same, downloads);
         result.files.append(chosen);
         DuplicateGroup::Names more;
         for (const FileRecord& name : same) {
@@ -258,7 +260,8 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
                 return std::nullopt;
             } catch (const std::exception& error) {
                 // Unreadable: left out, tried again next time.
-                qCInfo(tidyLog).noquote() << "The contents of" << file.path << "couldn't be read:" << error.what();
+                qCInfo(tidyLog).noquote()
+                    << "The contents of" << file.path << "couldn't be read:" << error.what();
                 return std::nullopt;
             }
         },
@@ -457,9 +460,10 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
         int(candidates.size()), [&](int i, int j) { return distance(prints[size_t(i)], prints[size_t(j)]); },
         threshold);
     // Pictures of one layout (notes on white, pages of a template, forms,
-    // slides of a theme) lie as close in shape as copies do; the words read
-    // in them tell them apart. Only the pictures that link are read, and
-    // each group found so is looked at again with its words.
+    // slides of a theme, objects on white) lie as close in shape as copies
+    // do; the words read in them and their colours tell them apart. Only the
+    // pictures that link are read, and each group found so is made again
+    // with what tells its pictures apart.
     QList<QList<int>> found;
     for (const QList<int>& group : linked) {
         std::vector<QSet<QString>> words(size_t(group.size()));
@@ -475,13 +479,12 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
         }
         const QList<QList<int>> parts = clusters(
             int(group.size()),
+            [&](int a, int b) { return distance(prints[size_t(group[a])], prints[size_t(group[b])]); },
+            threshold,
             [&](int a, int b) {
-                const float d = distance(prints[size_t(group[a])], prints[size_t(group[b])]);
-                if (d < threshold && wordsTellApart(words[size_t(a)], words[size_t(b)], sharedBy))
-                    return std::numeric_limits<float>::infinity();
-                return d;
-            },
-            threshold);
+                return wordsTellApart(words[size_t(a)], words[size_t(b)], sharedBy) ||
+                       FeaturePrint::coloursTellApart(prints[size_t(group[a])], prints[size_t(group[b])]);
+            });
         for (const QList<int>& part : parts) {
             QList<int> positions;
             for (int k : part)
@@ -514,13 +517,19 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
 
 QSet<QString> recognisedWords(const QStringList& passages)
 {
-    static const QRegularExpression nonLetters(QStringLiteral("[^\\p{L}]+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
+    // A number keeps its points, commas, colons and slashes: a price, a time
+    // or a date is one word, as a flight or a seat is.
+    static const QRegularExpression wordPattern(QStringLiteral("\\p{N}+(?:[.,:/-]\\p{N}+)+|[\\p{L}\\p{N}]+"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
     QSet<QString> words;
     for (const QString& passage : passages) {
         for (const QString& line : passage.split(QLatin1Char('\n'))) {
             QString previous;
-            for (const QString& word : line.toLower().split(nonLetters, Qt::SkipEmptyParts)) {
+            const QString lower = line.toLower();
+            for (auto match = wordPattern.globalMatch(lower); match.hasNext();) {
+                const QString word = match.next().captured();
+                // Shorter words, and short numbers (days of a calendar,
+                // amounts), are in many pictures and read unsteadily.
                 if (word.size() < 3)
                     continue;
                 words.insert(word);
@@ -564,7 +573,10 @@ float distance(const Print& a, const Print& b)
 {
     if (a.empty() || a.size() != b.size())
         return std::numeric_limits<float>::infinity();
-    return std::sqrt(FeaturePrint::squaredDistance(a.data(), b.data(), a.size()));
+    // A print's colour follows its shape and is compared on its own.
+    const size_t shape =
+        a.size() == size_t(FeaturePrint::length) ? size_t(FeaturePrint::shapeLength) : a.size();
+    return std::sqrt(FeaturePrint::squaredDistance(a.data(), b.data(), shape));
 }
 
 QList<QList<int>> clusters(int count, const std::function<float(int, int)>& distance, float threshold)
@@ -597,6 +609,79 @@ QList<QList<int>> clusters(int count, const std::function<float(int, int)>& dist
     for (QList<int>& list : members) {
         if (list.size() >= 2)
             result.append(std::move(list));
+    }
+    std::sort(result.begin(), result.end(),
+              [](const QList<int>& a, const QList<int>& b) { return a.first() < b.first(); });
+    return result;
+}
+
+QList<QList<int>> clusters(int count, const std::function<float(int, int)>& distance, float threshold,
+                           const std::function<bool(int, int)>& apart)
+{
+    if (count <= 1)
+        return {};
+    struct Link {
+        float distance;
+        int a;
+        int b;
+    };
+    std::vector<Link> links;
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            const float d = distance(i, j);
+            if (d < threshold) // NaN never links
+                links.push_back({d, i, j});
+        }
+    }
+    // The closest first: a copy joins its own picture before a chain
+    // through another picture can claim it.
+    std::sort(links.begin(), links.end(), [](const Link& x, const Link& y) {
+        return std::tie(x.distance, x.a, x.b) < std::tie(y.distance, y.a, y.b);
+    });
+    std::vector<int> root(static_cast<size_t>(count));
+    std::iota(root.begin(), root.end(), 0);
+    std::vector<QList<int>> members(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k)
+        members[size_t(k)].append(k);
+    // Each pair is asked at most once; a group that refused another keeps
+    // refusing it as both grow.
+    std::vector<int8_t> told(size_t(count) * size_t(count), -1);
+    auto toldApart = [&](int a, int b) {
+        int8_t& known = told[size_t(std::min(a, b)) * size_t(count) + size_t(std::max(a, b))];
+        if (known < 0)
+            known = apart(a, b) ? 1 : 0;
+        return known == 1;
+    };
+    QSet<std::pair<int, int>> refused;
+    for (const Link& link : links) {
+        int ra = root[size_t(link.a)];
+        int rb = root[size_t(link.b)];
+        if (ra == rb)
+            continue;
+        const std::pair<int, int> key{std::min(ra, rb), std::max(ra, rb)};
+        if (refused.contains(key))
+            continue;
+        const bool joins = std::none_of(members[size_t(ra)].cbegin(), members[size_t(ra)].cend(), [&](int a) {
+            return std::any_of(members[size_t(rb)].cbegin(), members[size_t(rb)].cend(),
+                               [&](int b) { return toldApart(a, b); });
+        });
+        if (!joins) {
+            refused.insert(key);
+            continue;
+        }
+        if (members[size_t(ra)].size() < members[size_t(rb)].size())
+            std::swap(ra, rb);
+        for (int k : std::as_const(members[size_t(rb)]))
+            root[size_t(k)] = ra;
+        members[size_t(ra)] += members[size_t(rb)];
+        members[size_t(rb)].clear();
+    }
+    QList<QList<int>> result;
+    for (QList<int>& list : members) {
+        if (list.size() < 2)
+            continue;
+        std::sort(list.begin(), list.end());
+        result.append(std::move(list));
     }
     std::sort(result.begin(), result.end(),
               [](const QList<int>& a, const QList<int>& b) { return a.first() < b.first(); });

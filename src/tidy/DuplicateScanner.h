@@ -92,8 +92,9 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
                                          float threshold, const Progress& progress,
                                          const Options& options = {});
 
-// The words of three letters or more in a picture's recognised text, in
-// lower case, and each pair of them read one after the other on a line.
+// The words of three letters or digits or more in a picture's recognised
+// text (a number with its points, colons and slashes is one word), in lower
+// case, and each pair of them read one after the other on a line.
 QSet<QString> recognisedWords(const QStringList& passages);
 // How far the words of one picture are found in another's, from 0 to 1: the
 // share of the smaller set's weight that both hold, each word weighing the
@@ -107,12 +108,20 @@ double wordLikeness(const QSet<QString>& a, const QSet<QString>& b, const QHash<
 bool wordsTellApart(const QSet<QString>& a, const QSet<QString>& b, const QHash<QString, int>& sharedBy);
 // The picture's print, or none when it cannot be read as a picture or gives none.
 std::optional<Print> featurePrint(const QString& path);
-// Euclidean distance; infinity when the first print is empty or the lengths differ.
+// Euclidean distance of the prints' shapes (the whole of a print of another
+// length than FeaturePrint's); infinity when the first print is empty or the
+// lengths differ.
 float distance(const Print& a, const Print& b);
 // Single-link clusters of n items: each a list of 2 or more positions in
 // ascending order, the lists ordered by their first position. Two items are
 // linked when their distance is below the threshold (NaN never links).
 QList<QList<int>> clusters(int count, const std::function<float(int, int)>& distance, float threshold);
+// The same, but two clusters never join while an item of one is told apart
+// from an item of the other (`apart`), the closest links taken first: a
+// chain through an item that tells nothing (a picture without words, a grey
+// one) cannot join two that tell themselves apart.
+QList<QList<int>> clusters(int count, const std::function<float(int, int)>& distance, float threshold,
+                           const std::function<bool(int, int)>& apart);
 
 // MARK: Before a Move to Trash
 

@@ -16,9 +16,10 @@ namespace {
 // The distance below which the duplicate finder links two photos.
 constexpr float kLinkDistance = 0.45f;
 
+// The distance of the prints' shapes, as the duplicate finder measures it.
 float distance(const FeaturePrint::Print& a, const FeaturePrint::Print& b)
 {
-    return std::sqrt(FeaturePrint::squaredDistance(a.data(), b.data(), a.size()));
+    return std::sqrt(FeaturePrint::squaredDistance(a.data(), b.data(), size_t(FeaturePrint::shapeLength)));
 }
 
 FeaturePrint::Print printOf(const QString& path)
@@ -37,8 +38,8 @@ TEST(FeaturePrintTest, NearCopiesLieWithinTheLinkDistanceAndOtherPhotosBeyondIt)
     const FeaturePrint::Print print = printOf(original);
     ASSERT_EQ(print.size(), size_t(FeaturePrint::length));
     double squares = 0;
-    for (float v : print)
-        squares += double(v) * v;
+    for (size_t i = 0; i < size_t(FeaturePrint::shapeLength); ++i)
+        squares += double(print[i]) * print[i];
     EXPECT_NEAR(std::sqrt(squares), FeaturePrint::scale, 1e-4);
 
     struct Copy {
@@ -54,13 +55,57 @@ TEST(FeaturePrintTest, NearCopiesLieWithinTheLinkDistanceAndOtherPhotosBeyondIt)
     };
     for (const Copy& copy : copies) {
         const QString path = dir.write(QString::fromLatin1(copy.name), copy.bytes);
-        EXPECT_LT(distance(print, printOf(path)), kLinkDistance) << copy.name;
+        const FeaturePrint::Print copied = printOf(path);
+        EXPECT_LT(distance(print, copied), kLinkDistance) << copy.name;
+        EXPECT_FALSE(FeaturePrint::coloursTellApart(print, copied)) << copy.name;
     }
     for (int seed = 2; seed < 8; ++seed) {
         const QString path =
             dir.write(QStringLiteral("other%1.jpg").arg(seed), Photos::jpeg(Photos::photo(seed)));
         EXPECT_GT(distance(print, printOf(path)), kLinkDistance) << seed;
     }
+}
+
+TEST(FeaturePrintTest, ColoursTellApartObjectsOfOneOutlineButNeverTheirCopies)
+{
+    TempDir dir;
+    auto printOfImage = [&](const char* name, const QByteArray& bytes) {
+        return printOf(dir.write(QString::fromLatin1(name), bytes));
+    };
+    const QImage red = Photos::objectOnWhite(QColor::fromHsl(0, 170, 110));
+    const FeaturePrint::Print original = printOfImage("red.jpg", Photos::jpeg(red));
+    struct Picture {
+        const char* name;
+        QByteArray bytes;
+        bool apart;
+    };
+    const QList<Picture> pictures{
+        // Copies, however their colour was handled.
+        {"red q40.jpg", Photos::jpeg(red, 40), false},
+        {"red half.png", Photos::png(Photos::half(red)), false},
+        {"red brighter.jpg", Photos::jpeg(Photos::brighter(red)), false},
+        {"red darker.jpg", Photos::jpeg(Photos::darker(red)), false},
+        {"red grey.jpg", Photos::jpeg(Photos::grey(red)), false},
+        {"red cropped.jpg", Photos::jpeg(Photos::cropped(red, 3)), false},
+        // The same bottle in other colours, the nearest a sixth of the way round.
+        {"orange.jpg", Photos::jpeg(Photos::objectOnWhite(QColor::fromHsl(60, 170, 110))), true},
+        {"green.jpg", Photos::jpeg(Photos::objectOnWhite(QColor::fromHsl(120, 170, 110))), true},
+        {"blue.jpg", Photos::jpeg(Photos::objectOnWhite(QColor::fromHsl(230, 170, 110))), true},
+        {"purple.jpg", Photos::jpeg(Photos::objectOnWhite(QColor::fromHsl(300, 170, 110))), true},
+        // A grey one says nothing of its colour, as a grey copy would not.
+        {"grey bottle.jpg", Photos::jpeg(Photos::objectOnWhite(QColor(110, 110, 110))), false},
+    };
+    for (const Picture& picture : pictures) {
+        const FeaturePrint::Print print = printOfImage(picture.name, picture.bytes);
+        // The outline alone links every one of them.
+        EXPECT_LT(distance(original, print), kLinkDistance) << picture.name;
+        EXPECT_EQ(FeaturePrint::coloursTellApart(original, print), picture.apart) << picture.name;
+        EXPECT_EQ(FeaturePrint::coloursTellApart(print, original), picture.apart) << picture.name;
+    }
+    // A print without colour, as stored before colour was part of it, tells nothing.
+    const FeaturePrint::Print shapeOnly(original.begin(), original.begin() + FeaturePrint::shapeLength);
+    EXPECT_FALSE(FeaturePrint::colourLikeness(original, shapeOnly));
+    EXPECT_FALSE(FeaturePrint::coloursTellApart(shapeOnly, shapeOnly));
 }
 
 TEST(FeaturePrintTest, AHeicPictureIsReadThroughLibheif)

@@ -75,6 +75,41 @@ QImage brighter(const QImage& source)
     return image;
 }
 
+QImage darker(const QImage& source)
+{
+    QImage image = source.convertToFormat(QImage::Format_RGB32);
+    auto curve = [](int v) { return std::clamp(int(std::lround(v * 0.78 - 8)), 0, 255); };
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb(curve(qRed(line[x])), curve(qGreen(line[x])), curve(qBlue(line[x])));
+    }
+    return image;
+}
+
+QImage objectOnWhite(const QColor& colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size.width() / 1000.0, size.height() / 1000.0);
+    QRadialGradient shadow(500, 880, 300);
+    shadow.setColorAt(0, QColor(0, 0, 0, 60));
+    shadow.setColorAt(1, QColor(0, 0, 0, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shadow);
+    painter.drawEllipse(QPointF(500, 880), 320, 50);
+    QLinearGradient body(300, 0, 700, 0);
+    body.setColorAt(0, colour.darker(130));
+    body.setColorAt(0.4, colour.lighter(120));
+    body.setColorAt(1, colour.darker(160));
+    painter.setBrush(body);
+    painter.drawRoundedRect(300, 330, 400, 550, 50, 50);
+    painter.drawRect(450, 210, 100, 130);
+    return image;
+}
+
 QImage grey(const QImage& image)
 {
     return image.convertToFormat(QImage::Format_Grayscale8);

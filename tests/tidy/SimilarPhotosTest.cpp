@@ -105,6 +105,53 @@ TEST(SimilarPhotosTest, ClustersJoinChainsAndLinkOnlyBelowTheThreshold)
     EXPECT_TRUE(DuplicateScanner::clusters(1, table({}), t).isEmpty());
 }
 
+TEST(SimilarPhotosTest, ClustersNeverJoinWhatIsToldApartEvenThroughAChain)
+{
+    const float t = DuplicateScanner::similarityThreshold;
+    using Pairs = QSet<QPair<int, int>>;
+    auto apartIf = [](const Pairs& pairs) {
+        return [pairs](int i, int j) { return pairs.contains({std::min(i, j), std::max(i, j)}); };
+    };
+    struct Case {
+        const char* name;
+        int count;
+        QHash<QPair<int, int>, float> distances;
+        Pairs apart;
+        QList<QList<int>> groups;
+    };
+    const QList<Case> cases{
+        {"nothing told apart: the chain as before", 3, {{{0, 1}, 0.3f}, {{1, 2}, 0.3f}}, {}, {{0, 1, 2}}},
+        {"a link told apart is no link", 2, {{{0, 1}, 0.1f}}, {{0, 1}}, {}},
+        // 1 tells nothing (no words, grey): it goes with the closer of the two.
+        {"a bridge joins the first it is closest to",
+         3,
+         {{{0, 1}, 0.3f}, {{1, 2}, 0.2f}},
+         {{0, 2}},
+         {{1, 2}}},
+        {"equally close: the first pair", 3, {{{0, 1}, 0.3f}, {{1, 2}, 0.3f}}, {{0, 2}}, {{0, 1}}},
+        // Two copies each of two pictures, all linked, the pictures told apart.
+        {"two sets of copies stay two",
+         4,
+         {{{0, 1}, 0.05f}, {{2, 3}, 0.05f}, {{0, 2}, 0.3f}, {{1, 3}, 0.3f}, {{0, 3}, 0.3f}, {{1, 2}, 0.3f}},
+         {{0, 2}, {0, 3}, {1, 2}, {1, 3}},
+         {{0, 1}, {2, 3}}},
+        // A group that refused a picture still refuses it once it has grown.
+        {"a refusal holds as the group grows",
+         4,
+         {{{0, 1}, 0.1f}, {{1, 2}, 0.2f}, {{0, 3}, 0.25f}, {{2, 3}, 0.3f}},
+         {{0, 2}},
+         {{0, 1, 3}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DuplicateScanner::clusters(c.count, table(c.distances), t, apartIf(c.apart)), c.groups)
+            << c.name;
+    }
+    // Without anything told apart, the same groups as plain single link.
+    const QHash<QPair<int, int>, float> chain{{{1, 4}, 0.1f}, {{0, 3}, 0.1f}, {{2, 6}, 0.1f}, {{3, 5}, 0.1f}};
+    EXPECT_EQ(DuplicateScanner::clusters(7, table(chain), t, apartIf({})),
+              DuplicateScanner::clusters(7, table(chain), t));
+}
+
 TEST(SimilarPhotosTest, DistanceOfPrints)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -122,6 +169,9 @@ TEST(SimilarPhotosTest, DistanceOfPrints)
         {{1, 2}, {1, 2, 3}, inf},
         // Long enough for the vector lanes and a tail.
         {Print(63, 1.0f), Print(63, 0.0f), std::sqrt(63.0f)},
+        // A whole print: its shape alone, colour compared apart from it.
+        {Print(FeaturePrint::length, 1.0f), Print(FeaturePrint::length, 0.0f),
+         std::sqrt(float(FeaturePrint::shapeLength))},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(DuplicateScanner::distance(c.a, c.b), c.distance);
@@ -345,10 +395,14 @@ TEST(SimilarPhotosTest, PicturesOfOneLayoutWithOtherWordsAreNotSimilar)
 {
     IndexedFolder folder;
     const QList<QStringList> notes{
-        {QStringLiteral("Buy fresh bread"), QStringLiteral("Call the plumber"), QStringLiteral("Water the garden")},
-        {QStringLiteral("Return library books"), QStringLiteral("Paint the fence"), QStringLiteral("Feed the cat")},
-        {QStringLiteral("Book dentist visit"), QStringLiteral("Wash winter coats"), QStringLiteral("Pay the rent")},
-        {QStringLiteral("Order printer paper"), QStringLiteral("Mend the bicycle"), QStringLiteral("Phone grandma")},
+        {QStringLiteral("Buy fresh bread"), QStringLiteral("Call the plumber"),
+         QStringLiteral("Water the garden")},
+        {QStringLiteral("Return library books"), QStringLiteral("Paint the fence"),
+         QStringLiteral("Feed the cat")},
+        {QStringLiteral("Book dentist visit"), QStringLiteral("Wash winter coats"),
+         QStringLiteral("Pay the rent")},
+        {QStringLiteral("Order printer paper"), QStringLiteral("Mend the bicycle"),
+         QStringLiteral("Phone grandma")},
     };
     for (qsizetype i = 0; i < notes.size(); ++i)
         folder.write(QStringLiteral("notes/note-%1.png").arg(i), Photos::png(note(notes[i])));
@@ -367,12 +421,88 @@ TEST(SimilarPhotosTest, PicturesOfOneLayoutWithOtherWordsAreNotSimilar)
                                     QStringLiteral("q40.jpg")}));
 }
 
+TEST(SimilarPhotosTest, ObjectsOfOneOutlineInOtherColoursAreNotSimilar)
+{
+    IndexedFolder folder;
+    const QImage red = Photos::objectOnWhite(QColor::fromHsl(0, 170, 110));
+    folder.write(QStringLiteral("shop/red.jpg"), Photos::jpeg(red));
+    for (const auto& [name, hue] : QList<QPair<QString, int>>{
+             {QStringLiteral("orange"), 60}, {QStringLiteral("green"), 120}, {QStringLiteral("blue"), 230}})
+        folder.write(QStringLiteral("shop/%1.jpg").arg(name),
+                     Photos::jpeg(Photos::objectOnWhite(QColor::fromHsl(hue, 170, 110))));
+    // Its copies, a grey one too, still go with the red bottle; the grey
+    // copy, which links to every bottle, joins none of the others to it.
+    folder.write(QStringLiteral("copies/red q40.jpg"), Photos::jpeg(red, 40));
+    folder.write(QStringLiteral("copies/red grey.jpg"), Photos::jpeg(Photos::grey(Photos::half(red))));
+    folder.index();
+
+    const QList<DuplicateGroup> groups = similarPass(folder.store());
+    ASSERT_EQ(groups.size(), 1);
+    QStringList members = namesOf(groups.first());
+    members.sort();
+    EXPECT_EQ(members, (QStringList{QStringLiteral("red grey.jpg"), QStringLiteral("red q40.jpg"),
+                                    QStringLiteral("red.jpg")}));
+}
+
+TEST(SimilarPhotosTest, APictureWithoutWordsJoinsNoTwoPicturesTheirWordsTellApart)
+{
+    IndexedFolder folder;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        folder.write(QString::fromLatin1(name), Photos::png(Photos::photo(int(name[0]))));
+    folder.index();
+    folder.store().duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version);
+    auto at = [](float x) {
+        Print print(63, 0.0f);
+        print[0] = x;
+        return print;
+    };
+    // B, whose text is not read yet, links to A and to C; A and C are too
+    // far apart to link, and their words differ.
+    const QList<QPair<const char*, float>> places{{"a.png", 0.0f}, {"b.png", 0.25f}, {"c.png", 0.55f}};
+    for (const auto& [name, x] : places)
+        folder.store().duplicateFacts().storeFeaturePrint(folder.record(QString::fromLatin1(name)).id,
+                                                          DuplicateScanner::encodePrint(at(x)));
+    const QList<QPair<const char*, QString>> texts{
+        {"a.png", QStringLiteral("Buy fresh bread\nCall the plumber")},
+        {"c.png", QStringLiteral("Paint the fence\nFeed the cat")}};
+    for (const auto& [name, text] : texts) {
+        const FileRecord row = folder.record(QString::fromLatin1(name));
+        ASSERT_TRUE(folder.store().passages().storeText(row.id, row, text, std::nullopt));
+    }
+
+    const QList<DuplicateGroup> groups = similarPass(folder.store());
+    ASSERT_EQ(groups.size(), 1);
+    QStringList members = namesOf(groups.first());
+    members.sort();
+    EXPECT_EQ(members, (QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")}));
+}
+
 TEST(SimilarPhotosTest, WordsTellPicturesApartOnlyWhenBothHoldWordsThatDiffer)
 {
     EXPECT_EQ(DuplicateScanner::recognisedWords({QStringLiteral("Pay the RENT, on 1 May\nto Bo")}),
               (QSet<QString>{QStringLiteral("pay"), QStringLiteral("the"), QStringLiteral("rent"),
                              QStringLiteral("may"), QStringLiteral("pay the"), QStringLiteral("the rent"),
                              QStringLiteral("rent may")}));
+    // Numbers are words too, a price, a time or a date whole: boarding passes
+    // or receipts of one layout differ in little else.
+    EXPECT_EQ(
+        DuplicateScanner::recognisedWords(
+            {QStringLiteral("LX417 B12 14C at 12:45, 03/11/2026: \u20ac12.50 x 21")}),
+        (QSet<QString>{QStringLiteral("lx417"), QStringLiteral("b12"), QStringLiteral("14c"),
+                       QStringLiteral("12:45"), QStringLiteral("03/11/2026"), QStringLiteral("12.50"),
+                       QStringLiteral("lx417 b12"), QStringLiteral("b12 14c"), QStringLiteral("14c 12:45"),
+                       QStringLiteral("12:45 03/11/2026"), QStringLiteral("03/11/2026 12.50")}));
+    const QStringList passLabels{QStringLiteral("FROM TO FLIGHT GATE SEAT"), QStringLiteral("ZRH LHR")};
+    QList<QSet<QString>> passes;
+    QHash<QString, int> byPasses;
+    for (const char* numbers : {"LX417 B12 14C", "LX902 A31 27F", "LX318 D40 31A"}) {
+        passes.append(
+            DuplicateScanner::recognisedWords(passLabels + QStringList{QString::fromLatin1(numbers)}));
+        for (const QString& word : std::as_const(passes.last()))
+            byPasses[word] += 1;
+    }
+    EXPECT_TRUE(DuplicateScanner::wordsTellApart(passes[0], passes[1], byPasses));
+    EXPECT_TRUE(DuplicateScanner::wordsTellApart(passes[1], passes[2], byPasses));
     const QSet<QString> none;
     const QSet<QString> a{QStringLiteral("name"), QStringLiteral("date"), QStringLiteral("silva")};
     const QSet<QString> aRead{QStringLiteral("name"), QStringLiteral("silva")};
@@ -383,7 +513,8 @@ TEST(SimilarPhotosTest, WordsTellPicturesApartOnlyWhenBothHoldWordsThatDiffer)
         QSet<QString> first, second;
         bool apart;
     };
-    for (const Case& c : QList<Case>{{a, none, false}, {none, none, false}, {a, aRead, false}, {a, b, true}}) {
+    for (const Case& c :
+         QList<Case>{{a, none, false}, {none, none, false}, {a, aRead, false}, {a, b, true}}) {
         EXPECT_EQ(DuplicateScanner::wordsTellApart(c.first, c.second, sharedBy), c.apart)
             << QStringList(c.first.values()).join(QLatin1Char(' ')).toStdString() << " / "
             << QStringList(c.second.values()).join(QLatin1Char(' ')).toStdString();
