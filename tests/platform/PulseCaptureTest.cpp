@@ -165,18 +165,22 @@ TEST_F(PulseCaptureTest, AVanishedOutputOrServerIsReportedOnce)
 
 TEST_F(PulseCaptureTest, StopsOnTwoThreadsAtOnceEachReturnOnlyOnceTheStreamIsGone)
 {
-    // The first buffer's handler is held at a gate, so that both stops are
-    // under way while a handler runs.
+    // The first buffer's handler after the start is held at a gate, so that
+    // both stops are under way while a handler runs. Buffers can come before
+    // start() returns, while it still holds the sound loop: one held then
+    // would hold the start too.
     Gate gate;
+    std::atomic_bool armed = false;
     std::atomic_bool held = false;
     std::atomic_int handling = 0;
     PulseCapture capture;
     capture.start(optionsFor(PulseCapture::Source::DefaultSource), [&](AudioBuffer&&) {
         ++handling;
-        if (!held.exchange(true))
+        if (armed && !held.exchange(true))
             gate.pass();
         --handling;
     });
+    armed = true;
     ASSERT_TRUE(gate.waitForArrivals(1));
     std::atomic_int returned = 0;
     std::atomic_int returnedWhileHandling = 0;
