@@ -20,8 +20,9 @@
 //                               PHOTOS.expected), all taken together;
 //                               prints the scale that centres the threshold
 //                               between near-copies and different photos, and
-//                               fails when the two overlap or the built-in scale
-//                               does not separate them
+//                               fails when the two overlap, when the colours of
+//                               near-copies would tell them apart, or when the
+//                               built-in scale does not separate them
 //   dupes_bench hash [MB]       SHA-256 of a file of MB megabytes (512) in the
 //                               page cache, one thread
 //   dupes_bench lookalikes [drawn|painted|photos] [SEED] [PER_KIND]
