@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using StoreSQL::placeholders;
 
@@ -63,15 +65,35 @@ LibraryConnection::RowSpans workOutLeavingSpans(SQLiteDatabase& db)
 {
     // From the files by their root to each one's passages, both through
     // their indexes; the other way round reads every file of a root again
-    // for each passage.
+    // for each passage. The row ids come as one text, not a row each: tens
+    // of thousands of rows cost more to hand over than to find.
     static const Cached leaving(QStringLiteral(
-        "SELECT c.id AS id FROM files f CROSS JOIN passages_content c WHERE f.root IN (SELECT root FROM roots_leaving) "
-        "AND c.c2 = 'file' AND c.c3 = CAST(f.id AS TEXT) ORDER BY c.id"));
+        "SELECT group_concat(c.id) AS ids FROM files f CROSS JOIN passages_content c "
+        "WHERE f.root IN (SELECT root FROM roots_leaving) AND c.c2 = 'file' AND c.c3 = CAST(f.id AS TEXT)"));
     static const Cached between(
         QStringLiteral("SELECT EXISTS(SELECT 1 FROM passages_content WHERE id > ? AND id < ?) AS held"));
+    std::vector<int64_t> ids;
+    {
+        const QList<SQLRow> rows = db.query(leaving);
+        const QString text =
+            rows.isEmpty() ? QString() : rows.first().string(QStringLiteral("ids")).value_or(QString());
+        int64_t id = 0;
+        bool digits = false;
+        for (const QChar c : text) {
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+                id = id * 10 + (c.unicode() - u'0');
+                digits = true;
+            } else if (std::exchange(digits, false)) {
+                ids.push_back(std::exchange(id, 0));
+            }
+        }
+        if (digits)
+            ids.push_back(id);
+    }
+    // Sorted here: cheaper than the engine's sorter for a plain list of numbers.
+    std::sort(ids.begin(), ids.end());
     QList<std::pair<int64_t, int64_t>> spans;
-    for (const SQLRow& row : db.query(leaving)) {
-        const int64_t id = row.integer(QStringLiteral("id")).value_or(0);
+    for (const int64_t id : ids) {
         if (!spans.isEmpty() && spans.last().second + 1 == id)
             spans.last().second = id;
         else
