@@ -209,10 +209,19 @@ bool CommonWordScoring::commonOnlyWhereSkipped(const QString& match, int64_t sco
 {
     // The other passages are then few enough to score them all, which costs
     // far less than scoring every match in full.
-    return !skipped.isEmpty() && db_.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM passages WHERE passages "
-                                                           "MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?)"),
-                                            {SQLValue::text(match), SQLValue::integer(scoredCount)}) ==
-                                     SQLValue::integer(1);
+    return !skipped.isEmpty() && inMoreThan(match, scoredCount);
+}
+
+bool CommonWordScoring::inMoreThan(const QString& match, int64_t count) const
+{
+    return db_.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM passages WHERE passages "
+                                     "MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?)"),
+                      {SQLValue::text(match), SQLValue::integer(count)}) == SQLValue::integer(1);
+}
+
+bool CommonWordScoring::isCommon(const QString& match, int64_t limit) const
+{
+    return inMoreThan(match, std::clamp(limit * kScoredPerResult, kMinScoredPassages, kMaxScoredPassages));
 }
 
 std::optional<CommonWordScoring::ScoredPassages>

@@ -48,6 +48,8 @@ public:
     // (`newest` 0) rather than none.
     std::optional<ScoredPassages> scoredPassages(const QString& match, int64_t limit,
                                                  const QList<std::pair<int64_t, int64_t>>& skipped = {}) const;
+    // Whether `match` is in more passages than are scored for `limit` results.
+    bool isCommon(const QString& match, int64_t limit) const;
     // Passage rows of a very common match with their bm25, best first, for
     // at most `limit` files, from `breadth` times the usual share of passages.
     QList<std::pair<double, SQLRow>> searchCommon(const QString& match,
@@ -69,6 +71,8 @@ private:
     // is scored in, or none when every passage of it is.
     std::optional<int64_t> newestScoredPassage(const QString& match, int64_t scoredCount,
                                                const QList<std::pair<int64_t, int64_t>>& skipped) const;
+    // Whether `match` is in more than `count` passages.
+    bool inMoreThan(const QString& match, int64_t count) const;
     // Whether `match` is common only for the passages in `skipped`.
     bool commonOnlyWhereSkipped(const QString& match, int64_t scoredCount,
                                 const QList<std::pair<int64_t, int64_t>>& skipped) const;

@@ -157,10 +157,12 @@ QList<FileHit> FullTextSearch::searchFilesUnbroken(const QString& match, const F
     // scored then, lest the full search below run for want of files.
     const int64_t breadth = filtered.sql == QLatin1String("1") ? 1 : 4;
     // Nor are rows of folders no longer listed found while they wait to be
-    // swept; nor are their passages scored, where they can be told cheaply.
+    // swept; nor, for a common match, are their passages scored.
     const bool leaving = connection_.hasLeavingRows();
     const FileFilter::Condition condition = StoreSQL::listedOnly(filtered, leaving);
-    const LibraryConnection::RowSpans skipped = leaving ? leavingPassageSpans() : LibraryConnection::RowSpans();
+    const LibraryConnection::RowSpans skipped = leaving && scoring.isCommon(match, limit * breadth)
+                                                    ? leavingPassageSpans()
+                                                    : LibraryConnection::RowSpans();
     if (const std::optional<CommonWordScoring::ScoredPassages> scored =
             scoring.scoredPassages(match, limit * breadth, skipped)) {
         QList<FileHit> hits =
