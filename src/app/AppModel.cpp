@@ -23,6 +23,9 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -54,6 +57,20 @@ void leaveUnlistedFolders(IndexStore& library, const std::optional<QStringList>&
     } catch (const std::exception& error) {
         qCWarning(indexLog) << "The rows of folders no longer indexed stay:" << error.what();
     }
+}
+
+// How often a background wait looks for a quit.
+constexpr std::chrono::milliseconds kQuitCheck{20};
+
+// Waits `time` on a background thread, or less: a quit cuts it short.
+void waitOut(std::chrono::milliseconds time, const CancellationToken& cancel)
+{
+    const auto until = std::chrono::steady_clock::now() + time;
+    for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+        cancel.throwIfCancelled();
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, kQuitCheck));
+    }
+    cancel.throwIfCancelled();
 }
 
 QUrl fileURL(const FileRecord& file) { return NativePath::fileUrl(file.path); }
@@ -146,7 +163,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     connect(this, &AppModel::hasAPIKeyChanged, meetingScreens_.get(), &MeetingScreens::notifyHasAPIKey);
     showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();
     if (startUpFinished_)
-        sweepUnlistedFolders();
+        sweepUnlistedFolders(sweepSettle_);
 }
 
 void AppModel::makeLibraryScreens()
@@ -351,9 +368,13 @@ void AppModel::completeStartUp()
     startUpFinished_ = true;
     standingIn_ = false;
     // Before what waited reads the library: a folder removed meanwhile is gone from it.
-    for (const QString& root : std::exchange(removedWaiting_, {}))
+    const QStringList removed = std::exchange(removedWaiting_, {});
+    for (const QString& root : removed)
         removeRoot(root);
-    sweepUnlistedFolders();
+    // What an earlier run left waits for the start-up to settle (a folder
+    // removed meanwhile began the sweep already).
+    if (removed.isEmpty())
+        sweepUnlistedFolders(sweepSettle_);
     meetings_->setLibraryReady(true);
     search_->setLibraryReady(true);
     ask_->setLibraryReady(true);
@@ -443,7 +464,7 @@ void AppModel::removeRoot(const QString& root)
     sweepUnlistedFolders();
 }
 
-void AppModel::sweepUnlistedFolders()
+void AppModel::sweepUnlistedFolders(std::chrono::milliseconds settle)
 {
     if (standingIn_)
         return;
@@ -458,7 +479,13 @@ void AppModel::sweepUnlistedFolders()
     // removed since.
     sweep_.start(
         this,
-        [store = store_.get(), sweeper = sweeper_](const CancellationToken& cancel) { return sweeper(*store, cancel); },
+        [store = store_.get(), sweeper = sweeper_, settle](const CancellationToken& cancel) {
+            // The rows wait for the first screens and the first search, not
+            // the other way round: the first batches, on a file nothing has
+            // read yet, would hold up the first reads.
+            waitOut(settle, cancel);
+            return sweeper(*store, cancel);
+        },
         [](TaskOutcome<int64_t>& outcome) {
             try {
                 qCInfo(indexLog) << "Rows of folders no longer indexed removed:" << outcome.get();

@@ -171,6 +171,12 @@ public:
     // quit stops the sweep within a batch, and the next start goes on.
     using FolderSweeper = std::function<int64_t(IndexStore& store, const CancellationToken& cancel)>;
     void setFolderSweeper(FolderSweeper sweeper) { sweeper_ = std::move(sweeper); }
+    // The sweep of what an earlier run left waits this long after the start-up
+    // (a folder removed during the run goes at once): the first screens and
+    // the first search read a library nothing writes to, and a quit meanwhile
+    // has nothing to stop.
+    static constexpr std::chrono::milliseconds sweepSettle{3000};
+    void setFolderSweepSettle(std::chrono::milliseconds settle) { sweepSettle_ = settle; }
     // Outside test-host mode: starts indexing when onboarding is complete or
     // "OndrelIndexRoots" holds any text, then reloads the meeting list. Runs
     // again for every main window shown.
@@ -342,8 +348,9 @@ private:
     void openLibrary();
     void adoptLibrary(TaskOutcome<IndexStore>& opened);
     void completeStartUp();
-    // Starts the sweep of the rows of folders no longer listed, when any wait.
-    void sweepUnlistedFolders();
+    // Starts the sweep of the rows of folders no longer listed, when any wait,
+    // after `settle`.
+    void sweepUnlistedFolders(std::chrono::milliseconds settle = std::chrono::milliseconds(0));
     void setHasAPIKey(bool value);
     QList<FileRecord> filesByIDs(const QList<qint64>& ids) const;
 
@@ -398,6 +405,7 @@ private:
     QStringList removedWaiting_;
     LibraryOpener opener_;
     FolderSweeper sweeper_;
+    std::chrono::milliseconds sweepSettle_ = sweepSettle;
     TaskHandle openTask_;
     TaskHandle keyTask_;
     TaskHandle keySaveTask_;

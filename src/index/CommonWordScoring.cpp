@@ -125,6 +125,22 @@ QList<SQLValue> rowIDBinds(const QList<int64_t>& ids)
     return {SQLValue::integer(*std::min_element(ids.begin(), ids.end())), jsonOfIDs(ids)};
 }
 
+// A test that leaves out the passages of `spans`, each a range of row ids,
+// and its values: the full-text table reads past them without scoring them.
+struct SpanTest {
+    QString sql;
+    QList<SQLValue> binds;
+};
+SpanTest outside(const QList<std::pair<int64_t, int64_t>>& spans)
+{
+    SpanTest test;
+    for (const auto& [first, last] : spans) {
+        test.sql += QStringLiteral(" AND NOT (rowid BETWEEN ? AND ?)");
+        test.binds << SQLValue::integer(first) << SQLValue::integer(last);
+    }
+    return test;
+}
+
 QList<int64_t> idsOf(const QList<std::pair<int64_t, double>>& scored)
 {
     QList<int64_t> ids;
@@ -157,18 +173,20 @@ std::optional<QStringList> CommonWordScoring::phrasesOf(const QString& match)
     return phrases;
 }
 
-std::optional<int64_t> CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount) const
+std::optional<int64_t> CommonWordScoring::newestScoredPassage(
+    const QString& match, int64_t scoredCount, const QList<std::pair<int64_t, int64_t>>& skipped) const
 {
     const ExpressionForm form = formOf(match);
     // Every passage of an alternative matches some phrase: the rare ones
     // among them are the best, and a bound would lose them.
     if (alternativesOf(match))
         return std::nullopt;
+    const SpanTest others = outside(skipped);
     const auto bound = [&](const QString& expression) -> std::optional<int64_t> {
         const SQLValue rowid = db_.scalar(
-            QStringLiteral(
-                "SELECT rowid FROM passages WHERE passages MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
-            {SQLValue::text(expression), SQLValue::integer(scoredCount)});
+            QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ?") + others.sql +
+                QStringLiteral(" ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
+            QList<SQLValue>{SQLValue::text(expression)} + others.binds << SQLValue::integer(scoredCount));
         if (!rowid.isInteger())
             return std::nullopt;
         return std::get<int64_t>(rowid.storage()) + 1;
@@ -179,25 +197,51 @@ std::optional<int64_t> CommonWordScoring::newestScoredPassage(const QString& mat
         if (const std::optional<int64_t> newest = bound(form.whole))
             return newest;
     }
-    return bound(match);
+    if (const std::optional<int64_t> newest = bound(match))
+        return newest;
+    if (commonOnlyWhereSkipped(match, scoredCount, skipped))
+        return 0;
+    return std::nullopt;
 }
 
-std::optional<CommonWordScoring::ScoredPassages> CommonWordScoring::scoredPassages(const QString& match,
-                                                                                   int64_t limit) const
+bool CommonWordScoring::commonOnlyWhereSkipped(const QString& match, int64_t scoredCount,
+                                               const QList<std::pair<int64_t, int64_t>>& skipped) const
+{
+    // The other passages are then few enough to score them all, which costs
+    // far less than scoring every match in full.
+    return !skipped.isEmpty() && inMoreThan(match, scoredCount);
+}
+
+bool CommonWordScoring::inMoreThan(const QString& match, int64_t count) const
+{
+    return db_.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM passages WHERE passages "
+                                     "MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?)"),
+                      {SQLValue::text(match), SQLValue::integer(count)}) == SQLValue::integer(1);
+}
+
+bool CommonWordScoring::isCommon(const QString& match, int64_t limit) const
+{
+    return inMoreThan(match, std::clamp(limit * kScoredPerResult, kMinScoredPassages, kMaxScoredPassages));
+}
+
+std::optional<CommonWordScoring::ScoredPassages>
+CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
+                                  const QList<std::pair<int64_t, int64_t>>& skipped) const
 {
     const int64_t scoredCount = std::clamp(limit * kScoredPerResult, kMinScoredPassages, kMaxScoredPassages);
     if (alternativesOf(match))
-        return scoredAlternatives(match, scoredCount);
+        return scoredAlternatives(match, scoredCount, skipped);
     const std::optional<QStringList> phrases = phrasesOf(match);
     if (!phrases)
         return std::nullopt;
-    const std::optional<int64_t> newest = newestScoredPassage(match, scoredCount);
+    const std::optional<int64_t> newest = newestScoredPassage(match, scoredCount, skipped);
     if (!newest)
         return std::nullopt;
     // Each phrase's exact count, read once: bm25 reads it on its first row
     // of every statement, and again for each row looked up by row id.
     ScoredPassages scored;
     scored.newest = *newest;
+    scored.skipped = skipped;
     scored.phrases = *phrases;
     for (const QString& phrase : *phrases) {
         const SQLValue n = db_.scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ?"),
@@ -208,7 +252,8 @@ std::optional<CommonWordScoring::ScoredPassages> CommonWordScoring::scoredPassag
 }
 
 std::optional<CommonWordScoring::ScoredPassages>
-CommonWordScoring::scoredAlternatives(const QString& match, int64_t scoredCount) const
+CommonWordScoring::scoredAlternatives(const QString& match, int64_t scoredCount,
+                                      const QList<std::pair<int64_t, int64_t>>& skipped) const
 {
     const std::optional<QStringList> alternatives = alternativesOf(match);
     if (!alternatives)
@@ -219,14 +264,17 @@ CommonWordScoring::scoredAlternatives(const QString& match, int64_t scoredCount)
             return std::nullopt;
     }
     // The row id before which the whole expression has `scoredCount` matches.
+    const SpanTest others = outside(skipped);
     const SQLValue last = db_.scalar(
-        QStringLiteral(
-            "SELECT rowid FROM passages WHERE passages MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
-        {SQLValue::text(match), SQLValue::integer(scoredCount)});
-    if (!last.isInteger())
+        QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ?") + others.sql +
+            QStringLiteral(" ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
+        QList<SQLValue>{SQLValue::text(match)} + others.binds << SQLValue::integer(scoredCount));
+    const bool allOthers = !last.isInteger() && commonOnlyWhereSkipped(match, scoredCount, skipped);
+    if (!last.isInteger() && !allOthers)
         return std::nullopt;
     ScoredPassages passages;
-    passages.newest = std::get<int64_t>(last.storage()) + 1;
+    passages.newest = allOthers ? 0 : std::get<int64_t>(last.storage()) + 1;
+    passages.skipped = skipped;
     passages.phrases = *alternatives;
     const SQLValue firstRow = db_.scalar(QStringLiteral("SELECT min(id) FROM passages_content"));
     const int64_t first = firstRow.isInteger() ? std::get<int64_t>(firstRow.storage()) : 0;
@@ -275,6 +323,7 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassages(const QString&
         counts.append(SQLValue::real(c));
     const QString ownerSQL = owners ? QStringLiteral(" AND ") + owners->sql : QString();
     const QList<SQLValue> ownerBinds = owners ? owners->binds : QList<SQLValue>();
+    const SpanTest others = outside(scored.skipped);
 
     QList<std::pair<int64_t, double>> best;
     const auto read = [&](const QString& sql, const QList<SQLValue>& binds) {
@@ -284,17 +333,19 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassages(const QString&
         }
     };
     read(QStringLiteral("SELECT rowid AS id, ") + score +
-             QStringLiteral(" FROM passages WHERE passages MATCH ? AND rowid >= ?") + ownerSQL +
+             QStringLiteral(" FROM passages WHERE passages MATCH ? AND rowid >= ?") + others.sql + ownerSQL +
              QStringLiteral(" ORDER BY score LIMIT ?"),
-         QList<SQLValue>(counts) << SQLValue::text(match) << SQLValue::integer(scored.newest) << ownerBinds
-                                 << SQLValue::integer(wide));
+         QList<SQLValue>(counts) << SQLValue::text(match) << SQLValue::integer(scored.newest) << others.binds
+                                 << ownerBinds << SQLValue::integer(wide));
 
     QList<int64_t> older;
     for (const SQLRow& row :
          db_.query(QStringLiteral("SELECT rowid AS id FROM passage_titles WHERE passage_titles MATCH ? "
-                                  "AND rowid < ? ORDER BY rank LIMIT ?"),
-                   {SQLValue::text(scored.phrases.join(QStringLiteral(" OR "))),
-                    SQLValue::integer(scored.newest), SQLValue::integer(few)})) {
+                                  "AND rowid < ?") +
+                       others.sql + QStringLiteral(" ORDER BY rank LIMIT ?"),
+                   QList<SQLValue>{SQLValue::text(scored.phrases.join(QStringLiteral(" OR "))),
+                                   SQLValue::integer(scored.newest)} +
+                       others.binds << SQLValue::integer(few))) {
         if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
             older.append(*id);
     }
@@ -302,13 +353,14 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassages(const QString&
         QList<SQLValue> binds;
         for (double c : scored.rareCounts)
             binds.append(SQLValue::real(c));
-        binds << SQLValue::text(scored.rare) << SQLValue::integer(scored.newest) << SQLValue::integer(few);
+        binds << SQLValue::text(scored.rare) << SQLValue::integer(scored.newest) << others.binds
+              << SQLValue::integer(few);
         for (const SQLRow& row :
              db_.query(QStringLiteral("SELECT rowid AS id, bm25_counted(passages, 6.0, 1.0, ") +
                            placeholders(scored.rareCounts.size()) +
                            QStringLiteral(") AS score FROM passages "
-                                          "WHERE passages MATCH ? AND rowid < ? "
-                                          "ORDER BY score LIMIT ?"),
+                                          "WHERE passages MATCH ? AND rowid < ?") +
+                           others.sql + QStringLiteral(" ORDER BY score LIMIT ?"),
                        binds)) {
             if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
                 older.append(*id);

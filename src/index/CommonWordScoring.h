@@ -33,6 +33,9 @@ public:
     // alternative's common phrase's share of the rows negated.
     struct ScoredPassages {
         int64_t newest = 0;
+        // Spans of row ids (first, last) whose passages are not scored: those
+        // of files no read shows, kept out of "the passages written last".
+        QList<std::pair<int64_t, int64_t>> skipped;
         QStringList phrases;
         QList<double> counts;
         // The alternative's rare phrases as one expression, and their counts.
@@ -40,7 +43,13 @@ public:
         QList<double> rareCounts;
     };
     // None when every passage of the match is to be scored, for `limit` results.
-    std::optional<ScoredPassages> scoredPassages(const QString& match, int64_t limit) const;
+    // The passages in `skipped` count for nothing there: with them left out,
+    // a match common only among them has every other passage of it scored
+    // (`newest` 0) rather than none.
+    std::optional<ScoredPassages> scoredPassages(const QString& match, int64_t limit,
+                                                 const QList<std::pair<int64_t, int64_t>>& skipped = {}) const;
+    // Whether `match` is in more passages than are scored for `limit` results.
+    bool isCommon(const QString& match, int64_t limit) const;
     // Passage rows of a very common match with their bm25, best first, for
     // at most `limit` files, from `breadth` times the usual share of passages.
     QList<std::pair<double, SQLRow>> searchCommon(const QString& match,
@@ -60,8 +69,15 @@ public:
 private:
     // The lowest row id of the passages written last that a very common match
     // is scored in, or none when every passage of it is.
-    std::optional<int64_t> newestScoredPassage(const QString& match, int64_t scoredCount) const;
-    std::optional<ScoredPassages> scoredAlternatives(const QString& match, int64_t scoredCount) const;
+    std::optional<int64_t> newestScoredPassage(const QString& match, int64_t scoredCount,
+                                               const QList<std::pair<int64_t, int64_t>>& skipped) const;
+    // Whether `match` is in more than `count` passages.
+    bool inMoreThan(const QString& match, int64_t count) const;
+    // Whether `match` is common only for the passages in `skipped`.
+    bool commonOnlyWhereSkipped(const QString& match, int64_t scoredCount,
+                                const QList<std::pair<int64_t, int64_t>>& skipped) const;
+    std::optional<ScoredPassages> scoredAlternatives(const QString& match, int64_t scoredCount,
+                                                     const QList<std::pair<int64_t, int64_t>>& skipped) const;
     // A test of the passages' owners, as SQL and its values.
     struct OwnerTest {
         QString sql;

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using StoreSQL::placeholders;
 
@@ -51,6 +53,76 @@ QList<FileHit> foldHits(const QList<std::pair<double, SQLRow>>& rows, int64_t li
     }
     return hits;
 }
+
+// The passages of the files that wait to be swept, as spans of row ids that
+// hold no other passage, the largest kLeavingSpans of them. A common word is
+// scored past them: otherwise, a folder indexed last and then removed would
+// make up all the passages written last, leave the search none of them and
+// send it to score every match in full.
+constexpr qsizetype kLeavingSpans = 32;
+constexpr qsizetype kLeavingGapsLooked = 256;
+LibraryConnection::RowSpans workOutLeavingSpans(SQLiteDatabase& db)
+{
+    // From the files by their root to each one's passages, both through
+    // their indexes; the other way round reads every file of a root again
+    // for each passage. The row ids come as one text, not a row each: tens
+    // of thousands of rows cost more to hand over than to find.
+    static const Cached leaving(QStringLiteral(
+        "SELECT group_concat(c.id) AS ids FROM files f CROSS JOIN passages_content c "
+        "WHERE f.root IN (SELECT root FROM roots_leaving) AND c.c2 = 'file' AND c.c3 = CAST(f.id AS TEXT)"));
+    static const Cached between(
+        QStringLiteral("SELECT EXISTS(SELECT 1 FROM passages_content WHERE id > ? AND id < ?) AS held"));
+    std::vector<int64_t> ids;
+    {
+        const QList<SQLRow> rows = db.query(leaving);
+        const QString text =
+            rows.isEmpty() ? QString() : rows.first().string(QStringLiteral("ids")).value_or(QString());
+        int64_t id = 0;
+        bool digits = false;
+        for (const QChar c : text) {
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+                id = id * 10 + (c.unicode() - u'0');
+                digits = true;
+            } else if (std::exchange(digits, false)) {
+                ids.push_back(std::exchange(id, 0));
+            }
+        }
+        if (digits)
+            ids.push_back(id);
+    }
+    // Sorted here: cheaper than the engine's sorter for a plain list of numbers.
+    std::sort(ids.begin(), ids.end());
+    QList<std::pair<int64_t, int64_t>> spans;
+    for (const int64_t id : ids) {
+        if (!spans.isEmpty() && spans.last().second + 1 == id)
+            spans.last().second = id;
+        else
+            spans.append({id, id});
+    }
+    // Row ids between two spans that no passage holds (those of passages
+    // replaced since) join them into one.
+    QList<std::pair<int64_t, int64_t>> joined;
+    qsizetype looked = 0;
+    for (const auto& span : spans) {
+        if (!joined.isEmpty() && looked < kLeavingGapsLooked) {
+            ++looked;
+            const QList<SQLRow> held =
+                db.query(between, {SQLValue::integer(joined.last().second), SQLValue::integer(span.first)});
+            if (!held.isEmpty() && held.first().integer(QStringLiteral("held")) == 0) {
+                joined.last().second = span.second;
+                continue;
+            }
+        }
+        joined.append(span);
+    }
+    if (joined.size() > kLeavingSpans) {
+        std::sort(joined.begin(), joined.end(),
+                  [](const auto& a, const auto& b) { return a.second - a.first > b.second - b.first; });
+        joined.resize(kLeavingSpans);
+        std::sort(joined.begin(), joined.end());
+    }
+    return joined;
+}
 } // namespace
 
 QList<FileHit> FullTextSearch::searchFiles(const QString& match, const FileFilter& filter,
@@ -59,15 +131,40 @@ QList<FileHit> FullTextSearch::searchFiles(const QString& match, const FileFilte
     const InUse inUse(connection_);
     if (limit <= 0)
         return {}; // SQLite reads a negative LIMIT as no limit at all
+    // One wait for a writer (the sweep's batch, say) rather than one before
+    // each statement; and the spans left out hold still while it scores.
+    return db().unbroken([&] { return searchFilesUnbroken(match, filter, limit); });
+}
+
+LibraryConnection::RowSpans FullTextSearch::leavingPassageSpans() const
+{
+    if (!connection_.hasLeavingRows())
+        return {};
+    const int64_t changes = db().totalChanges();
+    if (std::optional<LibraryConnection::RowSpans> kept = connection_.leavingSpans(changes))
+        return *kept;
+    LibraryConnection::RowSpans spans = workOutLeavingSpans(db());
+    connection_.keepLeavingSpans(changes, spans);
+    return spans;
+}
+
+QList<FileHit> FullTextSearch::searchFilesUnbroken(const QString& match, const FileFilter& filter,
+                                                   int64_t limit) const
+{
     const FileFilter::Condition filtered = filter.whereClause();
     const CommonWordScoring scoring(db());
     // A filter leaves out most of the passages scored: four times as many are
     // scored then, lest the full search below run for want of files.
     const int64_t breadth = filtered.sql == QLatin1String("1") ? 1 : 4;
-    // Nor are rows of folders no longer listed found while they wait to be swept.
-    const FileFilter::Condition condition = StoreSQL::listedOnly(filtered, connection_.hasLeavingRows());
+    // Nor are rows of folders no longer listed found while they wait to be
+    // swept; nor, for a common match, are their passages scored.
+    const bool leaving = connection_.hasLeavingRows();
+    const FileFilter::Condition condition = StoreSQL::listedOnly(filtered, leaving);
+    const LibraryConnection::RowSpans skipped = leaving && scoring.isCommon(match, limit * breadth)
+                                                    ? leavingPassageSpans()
+                                                    : LibraryConnection::RowSpans();
     if (const std::optional<CommonWordScoring::ScoredPassages> scored =
-            scoring.scoredPassages(match, limit * breadth)) {
+            scoring.scoredPassages(match, limit * breadth, skipped)) {
         QList<FileHit> hits =
             foldHits(scoring.searchCommon(match, condition, *scored, limit, breadth), limit);
         // A narrow filter may leave too few files among the passages scored.

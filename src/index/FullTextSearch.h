@@ -49,6 +49,11 @@ private:
     // searchPassages() with the owner types sorted, under the connection's lock.
     QList<PassageHit> searchPassagesUnbroken(const QString& match, const QStringList& types,
                                              const std::optional<QString>& excluding, int64_t limit) const;
+    // The spans of row ids of the passages of rows that wait to be swept, the
+    // largest of them; under the connection's lock.
+    LibraryConnection::RowSpans leavingPassageSpans() const;
+    // searchFiles() under the connection's lock.
+    QList<FileHit> searchFilesUnbroken(const QString& match, const FileFilter& filter, int64_t limit) const;
     // searchFilesAcross() under the connection's lock.
     QList<FileHit> searchFilesAcrossUnbroken(const QStringList& terms, const FileFilter& filter,
                                              int64_t limit, const QSet<int64_t>& skip) const;

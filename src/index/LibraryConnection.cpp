@@ -47,6 +47,20 @@ void LibraryConnection::setLeavingRows(bool leaving) const
     leaving_.store(leaving ? 1 : 0);
 }
 
+std::optional<LibraryConnection::RowSpans> LibraryConnection::leavingSpans(int64_t changes) const
+{
+    std::lock_guard lock(mutex_);
+    if (!leavingSpans_ || leavingSpans_->first != changes)
+        return std::nullopt;
+    return leavingSpans_->second;
+}
+
+void LibraryConnection::keepLeavingSpans(int64_t changes, const RowSpans& spans) const
+{
+    std::lock_guard lock(mutex_);
+    leavingSpans_.emplace(changes, spans);
+}
+
 std::shared_ptr<SQLiteDatabase> LibraryConnection::current() const
 {
     std::lock_guard lock(mutex_);
@@ -71,4 +85,5 @@ void LibraryConnection::adopt(LibraryConnection& library)
     ownFiles_ = std::move(library.ownFiles_);
     merger_ = std::move(library.merger_);
     leaving_.store(library.leaving_.load());
+    leavingSpans_ = std::move(library.leavingSpans_);
 }

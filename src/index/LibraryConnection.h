@@ -4,6 +4,7 @@
 #include "SQLiteDatabase.h"
 #include "SegmentMerger.h"
 
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The library file the stores work on: its connection, with what belongs to
@@ -55,6 +57,15 @@ public:
     bool hasLeavingRows() const;
     void setLeavingRows(bool leaving) const;
 
+    // The row ids of the passages of the rows that wait to be swept, in spans
+    // (first, last), as the full-text search worked them out when the
+    // connection had made `changes` changes (SQLiteDatabase::totalChanges()):
+    // good for as long as it has made no other. Ask and keep them holding the
+    // connection's lock.
+    using RowSpans = QList<std::pair<int64_t, int64_t>>;
+    std::optional<RowSpans> leavingSpans(int64_t changes) const;
+    void keepLeavingSpans(int64_t changes, const RowSpans& spans) const;
+
     // The same connection, for a caller that keeps it.
     std::shared_ptr<SQLiteDatabase> current() const;
     std::optional<QString> damagedCopy() const;
@@ -73,6 +84,7 @@ private:
     // 1 while rows wait to be swept, 0 when none do, -1 until looked at;
     // adopt() takes the library's.
     mutable std::atomic<int> leaving_{-1};
+    mutable std::optional<std::pair<int64_t, RowSpans>> leavingSpans_; // guarded by mutex_
 
     // The four below change only in adopt(), while no operation runs.
     std::shared_ptr<SQLiteDatabase> db_;

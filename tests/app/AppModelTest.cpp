@@ -31,7 +31,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <tuple>
 
 namespace {
@@ -583,6 +585,64 @@ TEST_F(AppModelTest, TheLibraryOpensWithoutWaitingForTheRowsOfARemovedFolderToGo
     EXPECT_EQ(fileCount(*model), 1);
     EXPECT_EQ(model->store().db().scalar(QStringLiteral("SELECT COUNT(*) FROM passages WHERE owner_type = 'file'")),
               SQLValue::integer(1));
+}
+
+TEST_F(AppModelTest, TheRowsOfARemovedFolderWaitForTheStartUpToSettleAndAQuitMeanwhileLeavesThemToTheNext)
+{
+    // A folder removed before this start left its rows; the listed one holds a file of the same word.
+    const QString reports = dir.mkdir(QStringLiteral("reports"));
+    const QString removed = dir.file(QStringLiteral("removed"));
+    constexpr int removedFiles = 20;
+    {
+        IndexStore seeded(database);
+        seeded.fileRows().upsert({recordAt(reports + QStringLiteral("/budget.txt"), FileKind::Document, 10)},
+                                 reports, 1);
+        QList<FileRecord> records;
+        for (int i = 0; i < removedFiles; ++i)
+            records.append(recordAt(removed + QStringLiteral("/budget-%1.txt").arg(i), FileKind::Document, 10));
+        seeded.fileRows().upsert(records, removed, 1);
+    }
+    const auto rowsLeft = [&] {
+        SQLiteDatabase db(database);
+        return std::get<int64_t>(db.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root = ?"),
+                                           {SQLValue::text(removed)})
+                                     .storage());
+    };
+    preferences({{QStringLiteral("indexedFolders"), QJsonArray{reports}}});
+    auto swept = std::make_shared<std::atomic_int>(0);
+    const auto sweeper = [swept](IndexStore& store, const CancellationToken& cancel) {
+        ++*swept;
+        return store.fileRows().sweepLeaving(cancel);
+    };
+
+    // Until the start-up settles, nothing sweeps: the first search reads a
+    // library nothing writes to, and none of the rows shows meanwhile.
+    auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
+    model->setFolderSweepSettle(std::chrono::hours(1));
+    model->setFolderSweeper(sweeper);
+    model->finishStartUp();
+    ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
+    model->search().setText(QStringLiteral("budget"));
+    ASSERT_TRUE(waitUntil([&] { return model->search().phase() == SearchModel::Phase::Done; }));
+    ASSERT_EQ(model->search().results().size(), 1);
+    EXPECT_EQ(fileCount(*model), 1);
+    EXPECT_EQ(swept->load(), 0);
+
+    // A quit while it waits ends the wait, and the rows stay for the next start.
+    model.reset();
+    EXPECT_EQ(swept->load(), 0);
+    EXPECT_EQ(rowsLeft(), removedFiles);
+
+    // Which sweeps them once its start-up has settled.
+    model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
+    model->setFolderSweepSettle(std::chrono::milliseconds(1));
+    model->setFolderSweeper(sweeper);
+    model->finishStartUp();
+    ASSERT_TRUE(waitUntil([&] { return model->isStartUpFinished(); }));
+    EXPECT_EQ(fileCount(*model), 1);
+    ASSERT_TRUE(waitUntil([&] { return rowsLeft() == 0; }, [&] { return rowsLeft(); }));
+    EXPECT_EQ(swept->load(), 1);
+    EXPECT_EQ(fileCount(*model), 1);
 }
 
 TEST_F(AppModelTest, WhatTheScreensAskWhileTheLibraryOpensReadsTheLibrary)

@@ -317,3 +317,64 @@ TEST_F(CommonWordSearchTest, PassageSearchOfAnAlternativeKeepsTheBestAndTheRare)
     EXPECT_TRUE(
         store->fullText().searchPassages(match, {QStringLiteral("note")}, QStringLiteral("m1"), 3).isEmpty());
 }
+
+// Rows of a folder no longer listed wait to be swept: a common word is scored
+// in the newest passages of the others, as it is once they are gone, rather
+// than in every match in full for want of any the reads may show.
+TEST(CommonWordSearchWhileRowsWait, ScoresTheNewestOfTheOtherPassagesAsOnceTheyAreGone)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    // Two folders of 700 files, three passages each of one length: more of
+    // the word than the store scores in either. The listed one was read
+    // first; its oldest file holds the word most often.
+    const auto addFolder = [&](const QString& root) {
+        QList<FileRecord> records;
+        for (int i = 0; i < 700; ++i) {
+            FileRecord r;
+            r.path = root + QStringLiteral("/file%1.txt").arg(i);
+            r.name = QStringLiteral("file%1.txt").arg(i);
+            r.ext = QStringLiteral("txt");
+            r.kind = FileKind::Document;
+            r.size = 100;
+            records << r;
+        }
+        store.fileRows().upsert(records, root, 1);
+        store.db().transaction([&] {
+            for (int i = 0; i < records.size(); ++i) {
+                const QString body = i == 0 && root.endsWith(QStringLiteral("kept"))
+                                         ? QStringLiteral("ledger ledger ledger ledger amber basil cedar delta")
+                                         : QStringLiteral("ledger amber basil cedar delta ember fjord grove");
+                const int64_t id = *store.db()
+                                        .query(QStringLiteral("SELECT id FROM files WHERE path = ?"),
+                                               {SQLValue::text(records[i].path)})
+                                        .first()
+                                        .integer(QStringLiteral("id"));
+                store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
+                                                 PassageStore::searchableTitle(records[i]), {body, body, body});
+            }
+        });
+    };
+    const QString kept = QStringLiteral("/r/kept");
+    const QString gone = QStringLiteral("/r/gone");
+    addFolder(kept);
+    addFolder(gone);
+    const auto paths = [](const QList<FileHit>& hits) {
+        QStringList list;
+        for (const FileHit& hit : hits)
+            list << hit.file.path;
+        return list;
+    };
+
+    ASSERT_EQ(store.fileRows().leaveOutside({kept}), 700);
+    const QStringList waiting = paths(store.fullText().searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 10));
+    ASSERT_EQ(waiting.size(), 10);
+    for (const QString& path : waiting)
+        EXPECT_TRUE(path.startsWith(kept + QLatin1Char('/'))) << path.toStdString();
+
+    EXPECT_EQ(store.fileRows().sweepLeaving(CancellationToken()), 700);
+    const QStringList swept = paths(store.fullText().searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 10));
+    EXPECT_EQ(waiting, swept);
+    // Past the passages scored, as a common word's oldest are.
+    EXPECT_FALSE(swept.contains(kept + QStringLiteral("/file0.txt")));
+}
