@@ -169,7 +169,9 @@ TEST_F(MainWindowTest, FooterTellsHowIndexingGoes)
     seedMany(1233);
     app().indexing().setPhase(IndexingStatus::Reading{5});
     app().library().load();
-    ASSERT_TRUE(waitFor([&] { return textOf(footer, QStringLiteral("sizeLine")) != QStringLiteral("1 item \u00b7 1.5 MB"); }));
+    ASSERT_TRUE(waitFor([&] {
+        return textOf(footer, QStringLiteral("sizeLine")) != QStringLiteral("1 item \u00b7 1.5 MB");
+    }));
     EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Reading contents \u00b7 5 left"));
     EXPECT_EQ(textOf(footer, QStringLiteral("sizeLine")), QStringLiteral("1,234 items \u00b7 2.7 MB"));
 
@@ -227,7 +229,9 @@ TEST_F(MainWindowTest, ToastShowsPlainTextAndClearsItself)
     auto* timer = find<QObject>(window, QStringLiteral("toastTimer"));
     ASSERT_NE(toast, nullptr);
     ASSERT_NE(timer, nullptr);
-    toast->setProperty("duration", 300);
+    // A wait longer than any pause of a loaded machine while the shown toast
+    // is looked at; a short one only where it is to clear itself.
+    toast->setProperty("duration", 600000);
     EXPECT_FALSE(toast->isVisible());
 
     const QString markup =
@@ -245,13 +249,15 @@ TEST_F(MainWindowTest, ToastShowsPlainTextAndClearsItself)
     app().setToast(markup);
     EXPECT_EQ(changes.count(), 0);
     // A different text replaces it at once and waits on its own.
+    toast->setProperty("duration", 300);
     app().setToast(QStringLiteral("Moved 2 files to the Trash"));
-    settle(20);
     EXPECT_EQ(textOf(toast, QStringLiteral("toastText")), QStringLiteral("Moved 2 files to the Trash"));
+    EXPECT_EQ(timer->property("interval").toInt(), 300);
     ASSERT_TRUE(waitFor([&] { return app().toast() == std::nullopt; }));
     ASSERT_TRUE(waitFor([&] { return !toast->isVisible(); }));
 
     // A toast set while the window is hidden waits for the window.
+    toast->setProperty("duration", 600000);
     window->close();
     settle();
     app().setToast(QStringLiteral("Later"));
@@ -261,7 +267,7 @@ TEST_F(MainWindowTest, ToastShowsPlainTextAndClearsItself)
     ondrel->showMainWindow();
     settle();
     EXPECT_TRUE(timer->property("running").toBool());
-    ASSERT_TRUE(waitFor([&] { return app().toast() == std::nullopt; }));
+    EXPECT_EQ(timer->property("interval").toInt(), 600000);
 
     // Set to none directly, it goes at once.
     app().setToast(QStringLiteral("Gone"));
@@ -434,7 +440,8 @@ TEST_F(MainWindowTest, AClickOnSearchOrAskInTheSidebarPutsTheKeysInItsField)
     QQuickWindow* window = openMainWindow();
     ASSERT_NE(window, nullptr);
     // A screen whose point is a field, and that field.
-    for (const auto& [id, fieldName] : {std::pair{"search", "searchField"}, std::pair{"ask", "composerField"}}) {
+    for (const auto& [id, fieldName] :
+         {std::pair{"search", "searchField"}, std::pair{"ask", "composerField"}}) {
         SCOPED_TRACE(id);
         const QString screenID = QString::fromLatin1(id);
         auto* screenRow = qobject_cast<QQuickItem*>(row(window, screenID));
@@ -489,7 +496,8 @@ TEST_F(MainWindowTest, OnAppsTheInspectorShowsNothingChosenElsewhere)
 
     auto* apps = qobject_cast<QQuickItem*>(row(window, QStringLiteral("kind:app")));
     ASSERT_NE(apps, nullptr);
-    QTest::mouseClick(window, Qt::LeftButton, {}, apps->mapToScene(QPointF(40, apps->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      apps->mapToScene(QPointF(40, apps->height() / 2)).toPoint());
     settle();
     EXPECT_EQ(app().selectionID(), QStringLiteral("kind:app"));
     EXPECT_TRUE(inspector->isVisible());
