@@ -141,6 +141,26 @@ SpanTest outside(const QList<std::pair<int64_t, int64_t>>& spans)
     return test;
 }
 
+// The row id of the passage `offset` places below the newest that holds
+// `expression`, outside `others`; none when fewer hold it.
+std::optional<int64_t> rowIDAtOffset(SQLiteDatabase& db, const QString& expression, int64_t offset,
+                                     const SpanTest& others = {})
+{
+    const SQLValue rowid =
+        db.scalar(QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ?") + others.sql +
+                      QStringLiteral(" ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
+                  QList<SQLValue>{SQLValue::text(expression)} + others.binds << SQLValue::integer(offset));
+    if (!rowid.isInteger())
+        return std::nullopt;
+    return std::get<int64_t>(rowid.storage());
+}
+
+// How many of the newest passages of a common match are scored for `limit` results.
+int64_t scoredCountFor(int64_t limit)
+{
+    return std::clamp(limit * kScoredPerResult, kMinScoredPassages, kMaxScoredPassages);
+}
+
 QList<int64_t> idsOf(const QList<std::pair<int64_t, double>>& scored)
 {
     QList<int64_t> ids;
@@ -173,8 +193,9 @@ std::optional<QStringList> CommonWordScoring::phrasesOf(const QString& match)
     return phrases;
 }
 
-std::optional<int64_t> CommonWordScoring::newestScoredPassage(
-    const QString& match, int64_t scoredCount, const QList<std::pair<int64_t, int64_t>>& skipped) const
+std::optional<int64_t>
+CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount,
+                                       const QList<std::pair<int64_t, int64_t>>& skipped) const
 {
     const ExpressionForm form = formOf(match);
     // Every passage of an alternative matches some phrase: the rare ones
@@ -183,13 +204,10 @@ std::optional<int64_t> CommonWordScoring::newestScoredPassage(
         return std::nullopt;
     const SpanTest others = outside(skipped);
     const auto bound = [&](const QString& expression) -> std::optional<int64_t> {
-        const SQLValue rowid = db_.scalar(
-            QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ?") + others.sql +
-                QStringLiteral(" ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
-            QList<SQLValue>{SQLValue::text(expression)} + others.binds << SQLValue::integer(scoredCount));
-        if (!rowid.isInteger())
+        const std::optional<int64_t> rowid = rowIDAtOffset(db_, expression, scoredCount, others);
+        if (!rowid)
             return std::nullopt;
-        return std::get<int64_t>(rowid.storage()) + 1;
+        return *rowid + 1;
     };
     // A prefix matches at least what its whole word does: when that is common
     // already, its bound holds without reading every word the prefix begins.
@@ -214,21 +232,19 @@ bool CommonWordScoring::commonOnlyWhereSkipped(const QString& match, int64_t sco
 
 bool CommonWordScoring::inMoreThan(const QString& match, int64_t count) const
 {
-    return db_.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM passages WHERE passages "
-                                     "MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?)"),
-                      {SQLValue::text(match), SQLValue::integer(count)}) == SQLValue::integer(1);
+    return rowIDAtOffset(db_, match, count).has_value();
 }
 
 bool CommonWordScoring::isCommon(const QString& match, int64_t limit) const
 {
-    return inMoreThan(match, std::clamp(limit * kScoredPerResult, kMinScoredPassages, kMaxScoredPassages));
+    return inMoreThan(match, scoredCountFor(limit));
 }
 
 std::optional<CommonWordScoring::ScoredPassages>
 CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
                                   const QList<std::pair<int64_t, int64_t>>& skipped) const
 {
-    const int64_t scoredCount = std::clamp(limit * kScoredPerResult, kMinScoredPassages, kMaxScoredPassages);
+    const int64_t scoredCount = scoredCountFor(limit);
     if (alternativesOf(match))
         return scoredAlternatives(match, scoredCount, skipped);
     const std::optional<QStringList> phrases = phrasesOf(match);
@@ -264,16 +280,12 @@ CommonWordScoring::scoredAlternatives(const QString& match, int64_t scoredCount,
             return std::nullopt;
     }
     // The row id before which the whole expression has `scoredCount` matches.
-    const SpanTest others = outside(skipped);
-    const SQLValue last = db_.scalar(
-        QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ?") + others.sql +
-            QStringLiteral(" ORDER BY rowid DESC LIMIT 1 OFFSET ?"),
-        QList<SQLValue>{SQLValue::text(match)} + others.binds << SQLValue::integer(scoredCount));
-    const bool allOthers = !last.isInteger() && commonOnlyWhereSkipped(match, scoredCount, skipped);
-    if (!last.isInteger() && !allOthers)
+    const std::optional<int64_t> last = rowIDAtOffset(db_, match, scoredCount, outside(skipped));
+    const bool allOthers = !last && commonOnlyWhereSkipped(match, scoredCount, skipped);
+    if (!last && !allOthers)
         return std::nullopt;
     ScoredPassages passages;
-    passages.newest = allOthers ? 0 : std::get<int64_t>(last.storage()) + 1;
+    passages.newest = allOthers ? 0 : *last + 1;
     passages.skipped = skipped;
     passages.phrases = *alternatives;
     const SQLValue firstRow = db_.scalar(QStringLiteral("SELECT min(id) FROM passages_content"));
@@ -345,7 +357,8 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassages(const QString&
                        others.sql + QStringLiteral(" ORDER BY rank LIMIT ?"),
                    QList<SQLValue>{SQLValue::text(scored.phrases.join(QStringLiteral(" OR "))),
                                    SQLValue::integer(scored.newest)} +
-                       others.binds << SQLValue::integer(few))) {
+                           others.binds
+                       << SQLValue::integer(few))) {
         if (const std::optional<int64_t> id = row.integer(QStringLiteral("id")))
             older.append(*id);
     }

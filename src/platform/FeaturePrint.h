@@ -52,8 +52,9 @@ std::optional<Print> unitOfImage(const QImage& image);
 // stored before colour was part of it) nor for a grey picture, as a grey copy
 // of a colour photo has lost what would tell it.
 bool coloursTellApart(const Print& a, const Print& b);
-// How alike two prints' colours are, from -1 to 1 (the cosine of their
-// colour parts); none when either lacks colour or is nearly grey.
+// How alike two prints' colours are, from -1 to 1: the cosine of each
+// cell's two colours, weighted by the paler of them; none when either print
+// lacks colour or is nearly grey.
 std::optional<double> colourLikeness(const Print& a, const Print& b);
 
 // The sum of squared differences of the first `count` numbers of `a` and `b`.

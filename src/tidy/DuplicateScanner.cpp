@@ -195,6 +195,22 @@ bool isLeftOutPicture(const FileRecord& file)
     return extensions.contains(file.ext) || file.isScreenshot;
 }
 
+// The clusters of two or more of `members` (each item's cluster, by its
+// root), each in ascending order, ordered by their first item.
+QList<QList<int>> groupsOfTwoOrMore(std::vector<QList<int>>& members)
+{
+    QList<QList<int>> result;
+    for (QList<int>& list : members) {
+        if (list.size() < 2)
+            continue;
+        std::sort(list.begin(), list.end());
+        result.append(std::move(list));
+    }
+    std::sort(result.begin(), result.end(),
+              [](const QList<int>& a, const QList<int>& b) { return a.first() < b.first(); });
+    return result;
+}
+
 } // namespace
 
 namespace DuplicateScanner {
@@ -605,14 +621,7 @@ QList<QList<int>> clusters(int count, const std::function<float(int, int)>& dist
     std::vector<QList<int>> members(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k)
         members[size_t(find(k))].append(k);
-    QList<QList<int>> result;
-    for (QList<int>& list : members) {
-        if (list.size() >= 2)
-            result.append(std::move(list));
-    }
-    std::sort(result.begin(), result.end(),
-              [](const QList<int>& a, const QList<int>& b) { return a.first() < b.first(); });
-    return result;
+    return groupsOfTwoOrMore(members);
 }
 
 QList<QList<int>> clusters(int count, const std::function<float(int, int)>& distance, float threshold,
@@ -676,16 +685,7 @@ QList<QList<int>> clusters(int count, const std::function<float(int, int)>& dist
         members[size_t(ra)] += members[size_t(rb)];
         members[size_t(rb)].clear();
     }
-    QList<QList<int>> result;
-    for (QList<int>& list : members) {
-        if (list.size() < 2)
-            continue;
-        std::sort(list.begin(), list.end());
-        result.append(std::move(list));
-    }
-    std::sort(result.begin(), result.end(),
-              [](const QList<int>& a, const QList<int>& b) { return a.first() < b.first(); });
-    return result;
+    return groupsOfTwoOrMore(members);
 }
 
 void TrashCheck::add(CheckedGroup group)
