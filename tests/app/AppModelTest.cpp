@@ -55,6 +55,15 @@ protected:
         preferences({});
     }
 
+    // The library file's rows under `root`, read apart from the model.
+    int64_t rowsUnder(const QString& root) const
+    {
+        SQLiteDatabase db(database);
+        return std::get<int64_t>(
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root = ?"), {SQLValue::text(root)})
+                .storage());
+    }
+
     // Writes the preferences file: the given keys over quiet updater settings.
     void preferences(const QJsonObject& values)
     {
@@ -531,12 +540,7 @@ TEST_F(AppModelTest, TheLibraryOpensWithoutWaitingForTheRowsOfARemovedFolderToGo
             texts.append({file.id, file, {QStringLiteral("quarterly budget figures")}, std::nullopt});
         seeded.passages().storeTexts(texts);
     }
-    const auto rowsLeft = [&] {
-        SQLiteDatabase db(database);
-        return std::get<int64_t>(db.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root = ?"),
-                                           {SQLValue::text(removed)})
-                                     .storage());
-    };
+    const auto rowsLeft = [&] { return rowsUnder(removed); };
     preferences({{QStringLiteral("indexedFolders"), QJsonArray{reports}}});
     auto model = makeModel(testKeys(), AppModel::StartUp::AfterFirstFrame);
     // The sweep takes one batch and then waits for the quit.
@@ -602,12 +606,7 @@ TEST_F(AppModelTest, TheRowsOfARemovedFolderWaitForTheStartUpToSettleAndAQuitMea
             records.append(recordAt(removed + QStringLiteral("/budget-%1.txt").arg(i), FileKind::Document, 10));
         seeded.fileRows().upsert(records, removed, 1);
     }
-    const auto rowsLeft = [&] {
-        SQLiteDatabase db(database);
-        return std::get<int64_t>(db.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root = ?"),
-                                           {SQLValue::text(removed)})
-                                     .storage());
-    };
+    const auto rowsLeft = [&] { return rowsUnder(removed); };
     preferences({{QStringLiteral("indexedFolders"), QJsonArray{reports}}});
     auto swept = std::make_shared<std::atomic_int>(0);
     const auto sweeper = [swept](IndexStore& store, const CancellationToken& cancel) {

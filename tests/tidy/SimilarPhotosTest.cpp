@@ -43,6 +43,13 @@ QStringList namesOf(const DuplicateGroup& group)
     return names;
 }
 
+QStringList sortedNamesOf(const DuplicateGroup& group)
+{
+    QStringList names = namesOf(group);
+    names.sort();
+    return names;
+}
+
 // A table of distances between n items; missing pairs are far apart.
 std::function<float(int, int)> table(const QHash<QPair<int, int>, float>& distances)
 {
@@ -314,9 +321,7 @@ TEST(SimilarPhotosTest, StoredPrintsDecideEvenWhenOddShaped)
 
     const QList<DuplicateGroup> groups = similarPass(folder.store());
     ASSERT_EQ(groups.size(), 1);
-    QStringList names = namesOf(groups.first());
-    names.sort();
-    EXPECT_EQ(names,
+    EXPECT_EQ(sortedNamesOf(groups.first()),
               (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
     // Cached, so not made again.
     EXPECT_EQ(folder.store().duplicateFacts().featurePrints({id("tiny.jpg")}).value(id("tiny.jpg")),
@@ -415,10 +420,9 @@ TEST(SimilarPhotosTest, PicturesOfOneLayoutWithOtherWordsAreNotSimilar)
 
     const QList<DuplicateGroup> groups = similarPass(folder.store());
     ASSERT_EQ(groups.size(), 1);
-    QStringList members = namesOf(groups.first());
-    members.sort();
-    EXPECT_EQ(members, (QStringList{QStringLiteral("grey-small.jpg"), QStringLiteral("note-0.png"),
-                                    QStringLiteral("q40.jpg")}));
+    EXPECT_EQ(sortedNamesOf(groups.first()),
+              (QStringList{QStringLiteral("grey-small.jpg"), QStringLiteral("note-0.png"),
+                           QStringLiteral("q40.jpg")}));
 }
 
 TEST(SimilarPhotosTest, ObjectsOfOneOutlineInOtherColoursAreNotSimilar)
@@ -438,10 +442,9 @@ TEST(SimilarPhotosTest, ObjectsOfOneOutlineInOtherColoursAreNotSimilar)
 
     const QList<DuplicateGroup> groups = similarPass(folder.store());
     ASSERT_EQ(groups.size(), 1);
-    QStringList members = namesOf(groups.first());
-    members.sort();
-    EXPECT_EQ(members, (QStringList{QStringLiteral("red grey.jpg"), QStringLiteral("red q40.jpg"),
-                                    QStringLiteral("red.jpg")}));
+    EXPECT_EQ(sortedNamesOf(groups.first()),
+              (QStringList{QStringLiteral("red grey.jpg"), QStringLiteral("red q40.jpg"),
+                           QStringLiteral("red.jpg")}));
 }
 
 TEST(SimilarPhotosTest, APictureWithoutWordsJoinsNoTwoPicturesTheirWordsTellApart)
@@ -472,9 +475,7 @@ TEST(SimilarPhotosTest, APictureWithoutWordsJoinsNoTwoPicturesTheirWordsTellApar
 
     const QList<DuplicateGroup> groups = similarPass(folder.store());
     ASSERT_EQ(groups.size(), 1);
-    QStringList members = namesOf(groups.first());
-    members.sort();
-    EXPECT_EQ(members, (QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")}));
+    EXPECT_EQ(sortedNamesOf(groups.first()), (QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")}));
 }
 
 TEST(SimilarPhotosTest, WordsTellPicturesApartOnlyWhenBothHoldWordsThatDiffer)
