@@ -49,7 +49,7 @@ void leaveUnlistedFolders(IndexStore& library, const std::optional<QStringList>&
     if (!listed)
         return;
     try {
-        if (const int64_t leaving = library.fileRows().leaveOutside(*listed))
+        if (const int64_t leaving = library.sweep().leaveOutside(*listed))
             qCInfo(indexLog) << "Rows of folders no longer indexed to remove:" << leaving;
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote()
@@ -95,7 +95,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     : QObject(parent), settings_(settings), keys_(keys), startUpFinished_(startUp == StartUp::Immediate),
       opener_([](const QString& path, const CancellationToken& cancel) { return IndexStore(path, cancel); }),
       sweeper_([](IndexStore& store, const CancellationToken& cancel) {
-          return store.fileRows().sweepLeaving(cancel);
+          return store.sweep().sweepLeaving(cancel);
       })
 {
     indexing_ = std::make_unique<IndexingStatus>();
@@ -434,7 +434,7 @@ void AppModel::startIndexing()
     indexingWaiting_ = false;
     // A folder listed again before its rows were all swept keeps those left.
     try {
-        store_->fileRows().keepRoots(settings_.indexRoots());
+        store_->sweep().keepRoots(settings_.indexRoots());
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote() << "The rows of folders listed again may go:" << error.errorDescription();
     }
@@ -454,7 +454,7 @@ void AppModel::removeRoot(const QString& root)
         return;
     }
     try {
-        store_->fileRows().leaveRoot(root);
+        store_->sweep().leaveRoot(root);
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote() << "The rows of a folder no longer indexed stay:" << error.errorDescription();
     } catch (const std::exception& error) {
@@ -469,7 +469,7 @@ void AppModel::sweepUnlistedFolders(std::chrono::milliseconds settle)
     if (standingIn_)
         return;
     try {
-        if (!store_->fileRows().hasLeavingRows())
+        if (!store_->sweep().hasLeavingRows())
             return;
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote() << "The rows of folders no longer indexed stay:" << error.errorDescription();

@@ -166,7 +166,7 @@ public:
     void setLibraryOpener(LibraryOpener opener) { opener_ = std::move(opener); }
     // What sweeps the rows of folders no longer listed out of the library, on
     // a background thread, once it is open: the store's own sweep
-    // (FileRowStore::sweepLeaving) unless a test put another in its place.
+    // (FolderSweep::sweepLeaving) unless a test put another in its place.
     // The rows are out of every listing from the moment they are marked; a
     // quit stops the sweep within a batch, and the next start goes on.
     using FolderSweeper = std::function<int64_t(IndexStore& store, const CancellationToken& cancel)>;

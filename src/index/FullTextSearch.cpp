@@ -3,6 +3,7 @@
 #include "CommonWordScoring.h"
 #include "FTSQuery.h"
 #include "FileRowStore.h"
+#include "ListedRows.h"
 #include "StoreSQL.h"
 
 #include <QJsonArray>
@@ -159,7 +160,7 @@ QList<FileHit> FullTextSearch::searchFilesUnbroken(const QString& match, const F
     // Nor are rows of folders no longer listed found while they wait to be
     // swept; nor, for a common match, are their passages scored.
     const bool leaving = connection_.hasLeavingRows();
-    const FileFilter::Condition condition = StoreSQL::listedOnly(filtered, leaving);
+    const FileFilter::Condition condition = ListedRows::listedOnly(filtered, leaving);
     const LibraryConnection::RowSpans skipped = leaving && scoring.isCommon(match, limit * breadth)
                                                     ? leavingPassageSpans()
                                                     : LibraryConnection::RowSpans();
@@ -337,7 +338,7 @@ SQLValue idsJSON(const QSet<int64_t>& ids)
 QList<int64_t> newestPassingFilter(SQLiteDatabase& db, const QSet<int64_t>& files, const FileFilter& filter,
                                    bool leaving)
 {
-    const FileFilter::Condition condition = StoreSQL::listedOnly(filter.whereClause(), leaving);
+    const FileFilter::Condition condition = ListedRows::listedOnly(filter.whereClause(), leaving);
     QList<SQLValue> binds{idsJSON(files)};
     binds += condition.binds;
     binds << SQLValue::integer(kAcrossFiles);

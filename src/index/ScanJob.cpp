@@ -60,7 +60,7 @@ QString ScanJob::displayName(const QString& root)
 bool ScanJob::isUnmounted(const QString& root) const
 {
     try {
-        return RootMount::isUnmounted(root, store_.fileRows().readOn(root));
+        return RootMount::isUnmounted(root, store_.facts().readOn(root));
     } catch (...) {
         qCWarning(indexLog) << "Where" << root << "was read before is not known:" << currentFailure();
         return RootMount::isUnmounted(root, std::nullopt);
@@ -93,7 +93,7 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
             store_.fileRows().removeUnseen(root, scanStart, result.unreadPaths, untouched);
             // What it was read on, to tell it from the folder a disk leaves behind.
             if (const std::optional<QString> mountPoint = RootMount::mountPointOf(root))
-                store_.fileRows().setReadOn(root, *mountPoint);
+                store_.facts().setReadOn(root, *mountPoint);
         }
         return true;
     } catch (...) {

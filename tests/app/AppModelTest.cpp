@@ -412,7 +412,7 @@ TEST_F(AppModelTest, AFolderRemovedWhileTheLibraryOpensLeavesTheLibrary)
     EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
     EXPECT_EQ(fileCount(*model), 0);
     // Their passages go with the rows, in the sweep that follows.
-    ASSERT_TRUE(waitUntil([&] { return !model->store().fileRows().hasLeavingRows(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->store().sweep().hasLeavingRows(); }));
     EXPECT_EQ(model->store()
                   .fullText()
                   .searchPassages(QStringLiteral("\"seeded\""), {QStringLiteral("file")}, std::nullopt, 10)
@@ -500,7 +500,7 @@ TEST_F(AppModelTest, TheRowsOfFoldersNoLongerListedGoWhenTheLibraryOpens)
         EXPECT_EQ(rows, expected);
         // Passages, and what the duplicate scan learnt, only of those left,
         // once the sweep that follows the opening is over.
-        ASSERT_TRUE(waitUntil([&] { return !model->store().fileRows().hasLeavingRows(); }));
+        ASSERT_TRUE(waitUntil([&] { return !model->store().sweep().hasLeavingRows(); }));
         EXPECT_EQ(model->store().db().scalar(QStringLiteral(
                       "SELECT COUNT(DISTINCT owner_id) FROM passages WHERE owner_type = 'file'")),
                   SQLValue::integer(expected.size()));
@@ -551,7 +551,7 @@ TEST_F(AppModelTest, TheLibraryOpensWithoutWaitingForTheRowsOfARemovedFolderToGo
     auto sweep = std::make_shared<Sweep>();
     model->setFolderSweeper([sweep](IndexStore& store, const CancellationToken& cancel) {
         try {
-            return store.fileRows().sweepLeaving(cancel, [&] {
+            return store.sweep().sweepLeaving(cancel, [&] {
                 ++sweep->batches;
                 while (!cancel.isCancelled())
                     QThread::msleep(1);
@@ -611,7 +611,7 @@ TEST_F(AppModelTest, TheRowsOfARemovedFolderWaitForTheStartUpToSettleAndAQuitMea
     auto swept = std::make_shared<std::atomic_int>(0);
     const auto sweeper = [swept](IndexStore& store, const CancellationToken& cancel) {
         ++*swept;
-        return store.fileRows().sweepLeaving(cancel);
+        return store.sweep().sweepLeaving(cancel);
     };
 
     // Until the start-up settles, nothing sweeps: the first search reads a

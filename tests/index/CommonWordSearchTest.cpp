@@ -366,13 +366,13 @@ TEST(CommonWordSearchWhileRowsWait, ScoresTheNewestOfTheOtherPassagesAsOnceTheyA
         return list;
     };
 
-    ASSERT_EQ(store.fileRows().leaveOutside({kept}), 700);
+    ASSERT_EQ(store.sweep().leaveOutside({kept}), 700);
     const QStringList waiting = paths(store.fullText().searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 10));
     ASSERT_EQ(waiting.size(), 10);
     for (const QString& path : waiting)
         EXPECT_TRUE(path.startsWith(kept + QLatin1Char('/'))) << path.toStdString();
 
-    EXPECT_EQ(store.fileRows().sweepLeaving(CancellationToken()), 700);
+    EXPECT_EQ(store.sweep().sweepLeaving(CancellationToken()), 700);
     const QStringList swept = paths(store.fullText().searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 10));
     EXPECT_EQ(waiting, swept);
     // Past the passages scored, as a common word's oldest are.
