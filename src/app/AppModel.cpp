@@ -438,23 +438,26 @@ void AppModel::startIndexing()
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote() << "The rows of folders listed again may go:" << error.errorDescription();
     }
+    // A folder not there now (a disk not mounted) is read once a mount brings it.
     QStringList roots;
-    for (const QString& root : settings_.indexRoots()) {
-        const QFileInfo info(root);
-        if (info.exists())
-            roots.append(root);
-    }
-    indexer_->start(roots);
+    QStringList absent;
+    for (const QString& root : settings_.indexRoots())
+        (QFileInfo::exists(root) ? roots : absent).append(root);
+    indexer_->start(roots, absent);
 }
 
 void AppModel::removeRoot(const QString& root)
 {
+    // Not walked nor watched from now on, whatever the library does.
+    indexer_->dropRoot(root);
     if (standingIn_) {
         removedWaiting_.append(root);
         return;
     }
     try {
         store_->sweep().leaveRoot(root);
+        // Listed again later, it is read wherever it is then.
+        store_->facts().forgetReadOn(root);
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote() << "The rows of a folder no longer indexed stay:" << error.errorDescription();
     } catch (const std::exception& error) {

@@ -183,16 +183,18 @@ public:
     Q_INVOKABLE void start();
     // Hands the index roots that exist, in order, to the indexer (also none);
     // while the models stand on the stand-in for the library, once it is open.
-    // A missing folder keeps its rows until it is back; so does one that a
-    // disk or a share is mounted on while nothing is mounted there (the
-    // indexer leaves it unread, and its log says so). A folder listed again
+    // A missing folder keeps its rows until it is back, and is read as soon
+    // as a mount brings it; so does one that a disk or a share is mounted on
+    // while nothing is mounted there (the indexer leaves it unread, and its
+    // log says so). A folder listed again
     // before the rows it left were all swept keeps those still there.
     Q_INVOKABLE void startIndexing();
-    // Takes the rows of a folder that is no longer indexed out of every
-    // listing at once, has the screens reload and sweeps them out of the
-    // library in the background; while the models stand on the stand-in,
-    // once the library is open, so that the library's rows go. A failure is
-    // logged: the folder is out of the list either way.
+    // Stops walking and watching a folder that is no longer indexed at once,
+    // forgets where it was read, takes its rows out of every listing, has the
+    // screens reload and sweeps the rows out of the library in the
+    // background; while the models stand on the stand-in, once the library
+    // is open, so that the library's rows go. A failure is logged: the folder
+    // is out of the list either way.
     void removeRoot(const QString& root);
     // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey` at
     // once; the keyring follows in the background (it may wait for the user

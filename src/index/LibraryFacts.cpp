@@ -2,6 +2,8 @@
 
 #include "LibrarySchema.h"
 
+#include <QDir>
+
 namespace {
 using Cached = SQLiteDatabase::Cached;
 
@@ -28,3 +30,14 @@ void LibraryFacts::setReadOn(const QString& root, const QString& mountPoint)
     db().run(store, {SQLValue::text(readOnKey(root)), SQLValue::text(mountPoint)});
 }
 
+void LibraryFacts::forgetReadOn(const QString& root)
+{
+    const InUse inUse(connection_);
+    LibrarySchema::addLibraryFacts(db());
+    static const Cached forget(QStringLiteral("DELETE FROM library_facts WHERE key = ?"));
+    db().transaction([&] {
+        db().run(forget, {SQLValue::text(readOnKey(root))});
+        if (const QString clean = QDir::cleanPath(root); !root.isEmpty() && clean != root)
+            db().run(forget, {SQLValue::text(readOnKey(clean))});
+    });
+}

@@ -16,6 +16,9 @@ public:
     // (RootMount::mountPointOf()), or none before that.
     std::optional<QString> readOn(const QString& root) const;
     void setReadOn(const QString& root, const QString& mountPoint);
+    // Forgets where `root` (as given, and cleaned) was read: it is no longer
+    // listed, or its files are no longer on the file system recorded.
+    void forgetReadOn(const QString& root);
 
 private:
     using InUse = LibraryConnection::InUse;

@@ -764,6 +764,41 @@ TEST_F(AppModelTest, StartIndexesTheOverrideRootsAndFollowsChanges)
         << model->indexing().text().toStdString() << ", " << fileCount(*model) << " files";
 }
 
+TEST_F(AppModelTest, AFolderRemovedInTheSettingsIsNoLongerReadNorFollowedAndWhereItWasReadIsForgotten)
+{
+    const QString removed = dir.mkdir(QStringLiteral("removed"));
+    const QString old = dir.write(QStringLiteral("removed/old.txt"), "old");
+    const QString kept = dir.write(QStringLiteral("library/kept.txt"), "kept");
+    preferences({{QStringLiteral("onboardingComplete"), true},
+                 {QStringLiteral("indexedFolders"), QJsonArray{library, removed}}});
+    auto model = makeModel();
+    model->start();
+    const auto indexing = [&] { return std::tuple(model->indexing().revision(), model->indexing().text()); };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return model->indexer().isWatching() &&
+                   std::holds_alternative<IndexingStatus::Ready>(model->indexing().phase()) &&
+                   indexed(*model, old).path == old && indexed(*model, kept).path == kept;
+        },
+        indexing));
+    ASSERT_TRUE(model->store().facts().readOn(removed).has_value());
+
+    // As the settings window removes it; its rows are swept.
+    settings->setIndexedFolders({library});
+    model->removeRoot(removed);
+    EXPECT_EQ(model->indexer().roots(), QStringList{library});
+    EXPECT_EQ(model->store().facts().readOn(removed), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !model->store().sweep().hasLeavingRows() && rowsUnder(removed) == 0; },
+                          indexing));
+
+    // A file written there afterwards stays out; one written in a listed folder after it comes in.
+    const QString later = dir.write(QStringLiteral("removed/later.txt"), "later");
+    const QString fence = dir.write(QStringLiteral("library/fence.txt"), "fence");
+    ASSERT_TRUE(waitUntil([&] { return indexed(*model, fence).path == fence; }, indexing));
+    EXPECT_EQ(indexed(*model, later).path, QString());
+    EXPECT_EQ(rowsUnder(removed), 0);
+}
+
 TEST_F(AppModelTest, StartIndexesOnlyWhenAllowed)
 {
     struct Case {
