@@ -140,8 +140,9 @@ TEST_F(IndexerRootsTest, ADiskTakenAwayDuringAWalkIsNotRecordedAsReadOnTheDriveB
     IndexerSources sources = indexerTestSources();
     sources.walk = [&, walk = sources.walk](const QString& folder, int batchSize, const IndexerSources::Batch& onBatch,
                                             const CancellationToken& token, const HeaderLookup& recorded) {
-        if (folder == disk && pullOut.exchange(false))
+        if (folder == disk && pullOut.exchange(false)) {
             EXPECT_TRUE(mounted.detach());
+        }
         return walk(folder, batchSize, onBatch, token, recorded);
     };
     indexer.reset();
