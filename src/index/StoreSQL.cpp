@@ -51,6 +51,12 @@ QString notLeaving(const QString& alias)
     return alias + QStringLiteral(".root NOT IN (SELECT root FROM roots_leaving)");
 }
 
+QString ownerNotLeaving()
+{
+    return QStringLiteral("NOT (owner_type = 'file' AND owner_id IN (SELECT CAST(id AS TEXT) FROM files "
+                          "WHERE root IN (SELECT root FROM roots_leaving)))");
+}
+
 FileFilter::Condition listedOnly(FileFilter::Condition condition, bool leaving, const QString& alias)
 {
     if (leaving)

@@ -37,6 +37,9 @@ extern const QString anyRootLeaving;
 // them out: this condition on the `files` row named `alias` says a row is
 // none of them.
 QString notLeaving(const QString& alias = QStringLiteral("f"));
+// A condition on passages (their owner_type and owner_id columns) that holds
+// for every passage but those of files that wait to be swept.
+QString ownerNotLeaving();
 // `condition` with notLeaving() added when `leaving`.
 FileFilter::Condition listedOnly(FileFilter::Condition condition, bool leaving,
                                  const QString& alias = QStringLiteral("f"));
