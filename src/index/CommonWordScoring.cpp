@@ -1,6 +1,7 @@
 #include "CommonWordScoring.h"
 
 #include "FullTextSearch.h"
+#include "ListedRows.h"
 #include "SQLiteDatabase.h"
 #include "StoreSQL.h"
 
@@ -459,7 +460,8 @@ QList<std::pair<double, SQLRow>> CommonWordScoring::searchCommon(const QString& 
 
 QList<PassageHit> CommonWordScoring::searchCommonPassages(const QString& match, const QStringList& types,
                                                           const std::optional<QString>& excluding,
-                                                          const ScoredPassages& scored, int64_t limit) const
+                                                          bool listedOnly, const ScoredPassages& scored,
+                                                          int64_t limit) const
 {
     // The owner is read only for the best passages, with their texts and
     // snippets: read for every passage scored it would cost more than the
@@ -473,6 +475,8 @@ QList<PassageHit> CommonWordScoring::searchCommonPassages(const QString& match, 
         owners.sql += QStringLiteral(" AND owner_id != ?");
         owners.binds.append(SQLValue::text(*excluding));
     }
+    if (listedOnly)
+        owners.sql += QStringLiteral(" AND ") + ListedRows::ownerNotLeaving();
     // The best passages' owners first, from the content table by row id;
     // then the texts and snippets of the `limit` kept, a snippet costing
     // about as much as scoring a hundred rows.

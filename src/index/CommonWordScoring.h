@@ -56,9 +56,10 @@ public:
                                                   const FileFilter::Condition& condition,
                                                   const ScoredPassages& scored, int64_t limit,
                                                   int64_t breadth) const;
-    // Passage hits of a very common match, scored only in the passages chosen.
+    // Passage hits of a very common match, scored only in the passages chosen;
+    // with `listedOnly`, none of files that wait to be swept.
     QList<PassageHit> searchCommonPassages(const QString& match, const QStringList& types,
-                                           const std::optional<QString>& excluding,
+                                           const std::optional<QString>& excluding, bool listedOnly,
                                            const ScoredPassages& scored, int64_t limit) const;
 
     // The phrases of an expression that is one phrase or phrases joined by AND,

@@ -6,6 +6,7 @@
 #include "platform/PdfDocument.h"
 #include "platform/RichTextImport.h"
 #include "platform/ThumbnailReaders.h"
+#include "platform/WorkCutShort.h"
 #include "platform/WorkerServer.h"
 
 #include <QCborArray>
@@ -36,6 +37,7 @@ const QString kPage = QStringLiteral("page");
 const QString kEdge = QStringLiteral("edge");
 const QString kPixels = QStringLiteral("pixels");
 const QString kItems = QStringLiteral("items");
+const QString kCutShort = QStringLiteral("cutShort");
 
 void putIfPresent(QCborMap& map, const QString& key, const std::optional<int64_t>& value)
 {
@@ -163,7 +165,11 @@ QCborMap ExtractionHelper::handle(const QCborMap& request)
         record.kind = FileKinds::fromString(request.value(kKind).toString()).value_or(FileKind::Other);
         record.size = request.value(kSize).toInteger();
         record.isScreenshot = request.value(kScreenshot).toBool();
+        const WorkCutShort::Watch watch;
         const std::optional<ExtractedText> extracted = ContentExtractor::extract(record);
+        // What a reader stopped at its limit left says nothing of the file.
+        if (watch.cutShort())
+            return QCborMap{{kCutShort, true}};
         QCborMap reply{{kFound, bool(extracted)}};
         if (extracted) {
             reply.insert(kText, extracted->text);
@@ -218,6 +224,8 @@ QCborMap ExtractionHelper::handle(const QCborMap& request)
 
 std::optional<std::optional<ExtractedText>> ExtractionHelper::extractReply(const QCborMap& reply)
 {
+    if (reply.value(kCutShort).toBool())
+        return std::nullopt;
     if (!reply.value(kFound).isBool())
         return std::nullopt;
     if (!reply.value(kFound).toBool())
@@ -293,5 +301,8 @@ int ExtractionHelper::run(int argc, char** argv)
     const qsizetype at = arguments.indexOf(QStringLiteral("--request-limit-ms"));
     if (at >= 0 && at + 1 < arguments.size())
         options.requestLimit = std::chrono::milliseconds(arguments[at + 1].toLongLong());
+    const qsizetype work = arguments.indexOf(QStringLiteral("--reader-work-ms"));
+    if (work >= 0 && work + 1 < arguments.size())
+        ContentExtractor::setReaderWork(std::chrono::milliseconds(arguments[work + 1].toLongLong()));
     return WorkerServer::run(handle, options);
 }

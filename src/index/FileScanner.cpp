@@ -287,6 +287,7 @@ void applyHeaders(FileRecord& record, const HeaderFacts& headers)
     record.height = headers.height;
     record.duration = headers.duration;
     record.pages = headers.pages;
+    record.kind = kindTold(record.kind, headers);
 }
 
 bool sameSeconds(const std::optional<double>& recorded, const std::optional<QDateTime>& date)

@@ -518,13 +518,21 @@ QList<PassageHit> FullTextSearch::searchPassagesUnbroken(const QString& match, c
                                                          int64_t limit) const
 {
     const CommonWordScoring scoring(db());
-    if (const std::optional<CommonWordScoring::ScoredPassages> scored = scoring.scoredPassages(match, limit))
-        return scoring.searchCommonPassages(match, types, excluding, *scored, limit);
+    // The passages of files that wait to be swept are no answer: left out
+    // here, they take no place among the `limit` best.
+    const bool leaving = connection_.hasLeavingRows();
+    const LibraryConnection::RowSpans skipped =
+        leaving && scoring.isCommon(match, limit) ? leavingPassageSpans() : LibraryConnection::RowSpans();
+    if (const std::optional<CommonWordScoring::ScoredPassages> scored =
+            scoring.scoredPassages(match, limit, skipped))
+        return scoring.searchCommonPassages(match, types, excluding, leaving, *scored, limit);
     QString sql = QStringLiteral("SELECT title, body, owner_type, owner_id, ord, rank AS score,\n"
                                  "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
                                  "FROM passages WHERE passages MATCH ? AND rank MATCH 'bm25(6.0, 1.0)' "
                                  "AND owner_type IN (") +
                   placeholders(types.size()) + QLatin1Char(')');
+    if (leaving)
+        sql += QStringLiteral(" AND ") + ListedRows::ownerNotLeaving();
     QList<SQLValue> binds{SQLValue::text(match)};
     for (const QString& type : types)
         binds.append(SQLValue::text(type));

@@ -33,8 +33,9 @@ IndexerSources IndexerSources::standard()
         return status && status->type == FileType::Directory &&
                FileScanner::isPackageName(path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty));
     };
-    sources.extract = [readers](const FileRecord& record) -> std::optional<Text> {
-        const ExtractionOutcome outcome = readers->extractor.extract(record);
+    sources.extract = [readers](const FileRecord& record,
+                                const CancellationToken& token) -> std::optional<Text> {
+        const ExtractionOutcome outcome = readers->extractor.extract(record, &token);
         if (outcome.status == ExtractionOutcome::Status::Failed)
             throw ExtractionFailed(QStringLiteral("The reader of “%1” failed.").arg(record.path));
         if (outcome.status != ExtractionOutcome::Status::Text)

@@ -41,7 +41,9 @@ struct IndexerSources {
     // The text of one file, or none when it has none. Throws ExtractionFailed
     // when its reader failed on it (crashed, ran out of time or memory): that
     // says nothing of the file for certain, so it is tried again later.
-    std::function<std::optional<Text>(const FileRecord&)> extract;
+    // Throws TaskCancelled once `token` is cancelled, without waiting for
+    // the reader to end.
+    std::function<std::optional<Text>(const FileRecord&, const CancellationToken& token)> extract;
     // The headers of a file by its record's kind and content type: for one
     // whose kind only its first bytes told (its name giving two), which the
     // walk recorded without them. Empty facts for a kind that has none.

@@ -9,6 +9,12 @@ QString notLeaving(const QString& alias)
     return alias + QStringLiteral(".root NOT IN (SELECT root FROM roots_leaving)");
 }
 
+QString ownerNotLeaving()
+{
+    return QStringLiteral("NOT (owner_type = 'file' AND owner_id IN (SELECT CAST(id AS TEXT) FROM files "
+                          "WHERE root IN (SELECT root FROM roots_leaving)))");
+}
+
 QString andListed(bool leaving, const QString& alias)
 {
     return leaving ? QStringLiteral(" AND ") + notLeaving(alias) : QString();

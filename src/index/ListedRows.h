@@ -18,6 +18,9 @@ QString notLeaving(const QString& alias = QStringLiteral("f"));
 // " AND " and notLeaving() when `leaving`, else nothing: for a statement
 // written whole by its read.
 QString andListed(bool leaving, const QString& alias = QStringLiteral("f"));
+// A condition on passages (their owner_type and owner_id columns) that holds
+// for every passage but those of files waiting to go.
+QString ownerNotLeaving();
 // `condition` with notLeaving() added when `leaving`.
 FileFilter::Condition listedOnly(FileFilter::Condition condition, bool leaving,
                                  const QString& alias = QStringLiteral("f"));

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -132,6 +133,49 @@ std::optional<double> durationOf(const AVFormatContext* context)
         return longest;
     return std::nullopt;
 }
+
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+// How far from the end the last packets are looked for: several seconds of
+// any recording a browser makes.
+constexpr int64_t kTailBytes = 2 * 1024 * 1024;
+
+// The length of a recording written as it was made (a browser's recorder, a
+// stream saved as it came), whose header was written before its length was
+// known: where its last packet ends. The demuxer is set down near the end of
+// the file and finds its way to the next packet, as it does past damage.
+std::optional<double> lengthFromLastPackets(AVFormatContext* context, const Source& source)
+{
+    const int64_t here = avio_tell(context->pb);
+    if (here >= 0 && source.size - here > kTailBytes &&
+        avio_seek(context->pb, source.size - kTailBytes, SEEK_SET) < 0)
+        return std::nullopt;
+    const std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (!packet)
+        return std::nullopt;
+    double end = 0;
+    while (av_read_frame(context, packet.get()) >= 0) {
+        const AVStream* stream = context->streams[packet->stream_index];
+        const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (time != AV_NOPTS_VALUE && stream->time_base.den > 0) {
+            const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+            double last = double(time - start) * av_q2d(stream->time_base);
+            if (packet->duration > 0)
+                last += double(packet->duration) * av_q2d(stream->time_base);
+            else if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
+                // A picture without a length of its own shows until the next.
+                last += 1.0 / av_q2d(stream->avg_frame_rate);
+            end = std::max(end, last);
+        }
+        av_packet_unref(packet.get());
+    }
+    // Stopped by a limit before the end: the packets read tell too little.
+    if (source.exhausted || !(end > 0))
+        return std::nullopt;
+    return end;
+}
 } // namespace
 
 std::optional<MediaFacts> MediaProbe::probe(const QString& path, const Limits& limits)
@@ -187,6 +231,8 @@ std::optional<MediaFacts> MediaProbe::probe(const QString& path, const Limits& l
 
     MediaFacts facts;
     facts.duration = durationOf(context.get());
+    if (!facts.duration && !source.exhausted)
+        facts.duration = lengthFromLastPackets(context.get(), source);
     if (video && video->codecpar->width > 0 && video->codecpar->height > 0) {
         facts.width = video->codecpar->width;
         facts.height = video->codecpar->height;

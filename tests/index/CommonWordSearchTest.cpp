@@ -10,6 +10,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -318,6 +319,36 @@ TEST_F(CommonWordSearchTest, PassageSearchOfAnAlternativeKeepsTheBestAndTheRare)
         store->fullText().searchPassages(match, {QStringLiteral("note")}, QStringLiteral("m1"), 3).isEmpty());
 }
 
+namespace {
+// 700 files in `root`, each with three passages of the body `bodyOf` gives for its number.
+void addFiles(IndexStore& store, const QString& root, const std::function<QString(int)>& bodyOf)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < 700; ++i) {
+        FileRecord r;
+        r.path = root + QStringLiteral("/file%1.txt").arg(i);
+        r.name = QStringLiteral("file%1.txt").arg(i);
+        r.ext = QStringLiteral("txt");
+        r.kind = FileKind::Document;
+        r.size = 100;
+        records << r;
+    }
+    store.fileRows().upsert(records, root, 1);
+    store.db().transaction([&] {
+        for (int i = 0; i < records.size(); ++i) {
+            const QString body = bodyOf(i);
+            const int64_t id = *store.db()
+                                    .query(QStringLiteral("SELECT id FROM files WHERE path = ?"),
+                                           {SQLValue::text(records[i].path)})
+                                    .first()
+                                    .integer(QStringLiteral("id"));
+            store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
+                                             PassageStore::searchableTitle(records[i]), {body, body, body});
+        }
+    });
+}
+} // namespace
+
 // Rows of a folder no longer listed wait to be swept: a common word is scored
 // in the newest passages of the others, as it is once they are gone, rather
 // than in every match in full for want of any the reads may show.
@@ -329,30 +360,10 @@ TEST(CommonWordSearchWhileRowsWait, ScoresTheNewestOfTheOtherPassagesAsOnceTheyA
     // the word than the store scores in either. The listed one was read
     // first; its oldest file holds the word most often.
     const auto addFolder = [&](const QString& root) {
-        QList<FileRecord> records;
-        for (int i = 0; i < 700; ++i) {
-            FileRecord r;
-            r.path = root + QStringLiteral("/file%1.txt").arg(i);
-            r.name = QStringLiteral("file%1.txt").arg(i);
-            r.ext = QStringLiteral("txt");
-            r.kind = FileKind::Document;
-            r.size = 100;
-            records << r;
-        }
-        store.fileRows().upsert(records, root, 1);
-        store.db().transaction([&] {
-            for (int i = 0; i < records.size(); ++i) {
-                const QString body = i == 0 && root.endsWith(QStringLiteral("kept"))
-                                         ? QStringLiteral("ledger ledger ledger ledger amber basil cedar delta")
-                                         : QStringLiteral("ledger amber basil cedar delta ember fjord grove");
-                const int64_t id = *store.db()
-                                        .query(QStringLiteral("SELECT id FROM files WHERE path = ?"),
-                                               {SQLValue::text(records[i].path)})
-                                        .first()
-                                        .integer(QStringLiteral("id"));
-                store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
-                                                 PassageStore::searchableTitle(records[i]), {body, body, body});
-            }
+        addFiles(store, root, [&](int i) {
+            return i == 0 && root.endsWith(QStringLiteral("kept"))
+                       ? QStringLiteral("ledger ledger ledger ledger amber basil cedar delta")
+                       : QStringLiteral("ledger amber basil cedar delta ember fjord grove");
         });
     };
     const QString kept = QStringLiteral("/r/kept");
@@ -377,4 +388,46 @@ TEST(CommonWordSearchWhileRowsWait, ScoresTheNewestOfTheOtherPassagesAsOnceTheyA
     EXPECT_EQ(waiting, swept);
     // Past the passages scored, as a common word's oldest are.
     EXPECT_FALSE(swept.contains(kept + QStringLiteral("/file0.txt")));
+}
+
+// Passages of rows that wait to be swept are no answer (to a live answer,
+// to Ask): however well they match, they take no place among those found,
+// for a common word and for a rare one.
+TEST(CommonWordSearchWhileRowsWait, PassagesOfRowsWaitingToGoTakeNoPlaceAmongThoseFound)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    const QString kept = QStringLiteral("/r/kept");
+    const QString gone = QStringLiteral("/r/gone");
+    // The folder that goes matches better, in files read later.
+    addFiles(store, kept, [](int i) {
+        return i < 3 ? QStringLiteral("ledger zephyr amber basil cedar delta ember fjord")
+                     : QStringLiteral("ledger amber basil cedar delta ember fjord grove");
+    });
+    addFiles(store, gone, [](int i) {
+        return i < 5 ? QStringLiteral("ledger ledger zephyr zephyr")
+                     : QStringLiteral("ledger ledger amber basil");
+    });
+    ASSERT_EQ(store.fileRows().leaveOutside({kept}), 700);
+    struct Case {
+        const char* match;
+        int64_t limit;
+    };
+    for (const Case& c : {Case{"\"ledger\"", 10}, Case{"\"zephyr\"", 3}}) {
+        SCOPED_TRACE(c.match);
+        const QList<PassageHit> hits = store.fullText().searchPassages(
+            QString::fromLatin1(c.match), {QStringLiteral("file")}, std::nullopt, c.limit);
+        ASSERT_EQ(hits.size(), c.limit);
+        for (const PassageHit& hit : hits) {
+            const QList<SQLRow> owner =
+                store.db().query(QStringLiteral("SELECT path FROM files WHERE id = ?"),
+                                 {SQLValue::integer(hit.ownerID.toLongLong())});
+            ASSERT_EQ(owner.size(), 1);
+            EXPECT_TRUE(owner.first()
+                            .string(QStringLiteral("path"))
+                            .value_or(QString())
+                            .startsWith(kept + QLatin1Char('/')))
+                << hit.title.toStdString();
+        }
+    }
 }

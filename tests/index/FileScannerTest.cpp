@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <sys/fsuid.h>
@@ -356,6 +357,35 @@ TEST(FileScanner, ReadsPictureMovieSoundAndPdfHeaders)
     EXPECT_FALSE(pdf.width);
     const FileRecord& big = walked.records[QStringLiteral("big.png")];
     EXPECT_EQ(big.width, 60000);
+}
+
+TEST(FileScanner, AMovieFileThatHoldsSoundAloneIsASound)
+{
+    // As a browser records them: WebM written as it went, with no length in
+    // its header, one of a screen and one of a voice.
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        << "ffmpeg is not installed (scripts/setup installs it)";
+    TempDir dir;
+    const QStringList live{"-live", "1", "-f", "webm"};
+    ASSERT_EQ(Fixtures::run(QStringLiteral("ffmpeg"),
+                            QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "testsrc=size=160x120:rate=15:duration=4", "-c:v", "libvpx"} +
+                                live + QStringList{dir.file(QStringLiteral("screen.webm"))}),
+              0);
+    ASSERT_EQ(Fixtures::run(QStringLiteral("ffmpeg"),
+                            QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:duration=3", "-c:a", "libopus"} +
+                                live + QStringList{dir.file(QStringLiteral("voice.webm"))}),
+              0);
+    const Walked walked = walk(dir.path());
+    const FileRecord& screen = walked.records[QStringLiteral("screen.webm")];
+    EXPECT_EQ(screen.kind, FileKind::Video);
+    EXPECT_EQ(screen.width, 160);
+    EXPECT_NEAR(screen.duration.value_or(0), 4.0, 0.1);
+    const FileRecord& voice = walked.records[QStringLiteral("voice.webm")];
+    EXPECT_EQ(voice.kind, FileKind::Audio);
+    EXPECT_FALSE(voice.width);
+    EXPECT_NEAR(voice.duration.value_or(0), 3.0, 0.1);
 }
 
 TEST(FileScanner, AWalkReadsHeadersInFewRequestsAndKeepsThoseOfUnchangedFiles)

@@ -43,7 +43,7 @@ public:
     IndexerSources wrap(IndexerSources sources)
     {
         auto extract = sources.extract;
-        sources.extract = [this, extract](const FileRecord& file) {
+        sources.extract = [this, extract](const FileRecord& file, const CancellationToken& token) {
             {
                 std::unique_lock lock(mutex_);
                 ++calls_[file.path];
@@ -52,7 +52,7 @@ public:
                 changed_.notify_all();
                 changed_.wait(lock, [&] { return !holding_; });
             }
-            std::optional<IndexerSources::Text> text = extract(file);
+            std::optional<IndexerSources::Text> text = extract(file, token);
             std::lock_guard lock(mutex_);
             --inFlight_;
             changed_.notify_all();
