@@ -1,5 +1,8 @@
 #pragma once
 
+#include "EchoHold.h"
+#include "RecordingLedger.h"
+#include "RecordingMark.h"
 #include "TranscriptUpdate.h"
 #include "retrieval/LiveAnswer.h"
 #include "retrieval/TranscriptSegment.h"
@@ -14,17 +17,16 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
 class LevelMeter;
 class MeetingStore;
 class MicrophoneCapture;
 class StreamTranscriber;
 class SystemAudioCapture;
+struct RecordingPreparation;
 
 // The one meeting recorder of the application, observed by the Meetings
 // screen, the home screen and the menu-bar extra. For one recording at a
@@ -69,9 +71,6 @@ public:
     static QString microphoneOnlyWarning();
     // The warning when the output delivered nothing in the first 4 s.
     static QString silentOutputWarning();
-    // The warning when transcript lines or live answers could not be stored:
-    // they stay shown and are stored again when the recording stops.
-    static QString unsavedWarning(qsizetype lines, qsizetype answers, const QString& description);
 
     // Idle, no meeting, no callback; starts nothing.
     explicit MeetingRecorder(MeetingStore& meetings, QObject* parent = nullptr);
@@ -148,43 +147,15 @@ signals:
     void segmentStored(const TranscriptSegment& segment);
 
 private:
-    struct Prepared;
-    // What the start's job made: refused, failed (`failure` says why) or
-    // ready to record.
-    struct Preparation {
-        bool denied = false;
-        std::shared_ptr<Prepared> prepared;
-        QString failure;
-    };
-    // What a recording stores as it goes.
-    using Storable = std::variant<TranscriptSegment, LiveAnswer>;
-    struct Held {
-        TranscriptSegment segment;
-        std::chrono::steady_clock::time_point until;
-    };
-
     void setState(State state, const QString& message = {});
     void setWarning(const std::optional<QString>& warning);
     void setCapturingSystemAudio(bool capturing);
     void setLevels(float mic, float system);
 
-    void preparationEnded(TaskOutcome<Preparation>& outcome);
+    void preparationEnded(TaskOutcome<RecordingPreparation>& outcome);
     // Runs what waited for the start, once.
     void startEnded();
     void emitLine(TranscriptSegment line);
-    // Stores a line (giving its row id) or an answer; throws the store's error.
-    int64_t write(const Storable& item);
-    // Stores `item`; when that fails it is kept for the stop, and the
-    // warning and the log say so. The row id of a stored line, else none.
-    std::optional<int64_t> storeOrKeep(const Storable& item);
-    // Records that the recording of the meeting began at `since`, for the
-    // next start to close it should the process end before it is finished.
-    void markRecordingBegan(const QDateTime& since);
-    // Stores what failed to store before; what still fails stays in the
-    // warning and the log.
-    void storeUnsaved();
-    // Counts lines and answers of the last recording that are lost.
-    void addMissing(const QList<Storable>& items);
     void releaseHeld(bool force);
     void scheduleRelease();
     void startSystemAudioWatchdog();
@@ -223,15 +194,7 @@ private:
     std::shared_ptr<LevelMeter> systemMeter_;
     QTimer meterTimer_;
     QTimer releaseTimer_;
-    QList<TranscriptSegment> recentThem_;
-    QList<Held> heldMine_;
-    // Lines and answers of this recording whose storing failed, kept to
-    // store again at the stop.
-    QList<Storable> unsaved_;
-    // The warning the latest of them gave.
-    QString unsavedWarning_;
-    // Lines and answers of the last recording that could not be stored even
-    // at its stop or came after it: the warning names them all until the
-    // next recording, whatever failed later.
-    std::pair<qsizetype, qsizetype> missing_;
+    EchoHold echoHold_;
+    RecordingLedger ledger_;
+    RecordingMark mark_;
 };
