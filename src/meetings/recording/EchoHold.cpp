@@ -31,6 +31,14 @@ QList<TranscriptSegment> EchoHold::release(bool force, bool callBehind, Clock::t
     return due;
 }
 
+QStringList EchoHold::heldTexts() const
+{
+    QStringList texts;
+    for (const Held& pair : heldMine_)
+        texts.append(pair.segment.text);
+    return texts;
+}
+
 void EchoHold::clear()
 {
     recentThem_.clear();

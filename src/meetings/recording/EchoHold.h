@@ -3,6 +3,7 @@
 #include "retrieval/TranscriptSegment.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <chrono>
 
@@ -33,6 +34,8 @@ public:
     // `callBehind` while the call side still has audio to decode.
     QList<TranscriptSegment> release(bool force, bool callBehind, Clock::time_point now);
     bool holding() const { return !heldMine_.isEmpty(); }
+    // The texts of the microphone lines held, in the order held.
+    QStringList heldTexts() const;
     void clear();
 
 private:

@@ -242,6 +242,8 @@ void MeetingRecorder::preparationEnded(TaskOutcome<RecordingPreparation>& outcom
     startedAt_ = QDateTime::currentDateTimeUtc();
     emit startedAtChanged();
     mark_.captureBegan(*meetingID_, *startedAt_);
+    captureBegan_ = std::chrono::steady_clock::now();
+    recordedSeconds_ = mark_.offset();
     setState(State::Recording);
     meterTimer_.start();
     startSystemAudioWatchdog();
@@ -274,13 +276,15 @@ void MeetingRecorder::handle(const TranscriptUpdate& update)
     TranscriptSegment line;
     line.meetingID = *meetingID_;
     line.speaker = update.speaker;
-    line.start = update.start;
-    line.end = std::max(update.end, update.start);
+    // A meeting recorded before goes on where its time line ended.
+    line.start = mark_.offset() + update.start;
+    line.end = mark_.offset() + std::max(update.end, update.start);
     line.text = update.text;
 
     if (update.speaker == Speaker::Me) {
         if (capturingSystemAudio_) {
             echoHold_.holdMine(line, EchoHold::Clock::now());
+            emit volatileTextChanged();
             scheduleRelease();
         } else {
             emitLine(line);
@@ -307,8 +311,11 @@ void MeetingRecorder::releaseHeld(bool force)
 {
     const bool callBehind = (systemTranscriber_ && systemTranscriber_->pending() > 0) ||
                             !volatileText_.value(Speaker::Them).isEmpty();
+    const qsizetype held = echoHold_.heldTexts().size();
     for (const TranscriptSegment& line : echoHold_.release(force, callBehind, EchoHold::Clock::now()))
         emitLine(line);
+    if (echoHold_.heldTexts().size() != held)
+        emit volatileTextChanged();
     if (echoHold_.holding())
         scheduleRelease();
 }
@@ -358,6 +365,8 @@ void MeetingRecorder::stop(std::function<void()> done)
 void MeetingRecorder::finishRecording(std::function<void()> done)
 {
     setState(State::Stopping);
+    recordedSeconds_ =
+        mark_.offset() + std::chrono::duration<double>(std::chrono::steady_clock::now() - captureBegan_).count();
     // Results the transcribers report while they drain are queued before the
     // end of this job, so they are all handled before the lines held back are
     // stored and the recorder goes idle.
@@ -400,6 +409,10 @@ void MeetingRecorder::reset()
         emit volatileTextChanged();
     }
     setLevels(0, 0);
+    if (echoHold_.holding()) {
+        echoHold_.clear();
+        emit volatileTextChanged();
+    }
     echoHold_.clear();
     setCapturingSystemAudio(false);
 }

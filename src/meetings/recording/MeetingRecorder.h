@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,9 +57,13 @@ class MeetingRecorder : public QObject {
 public:
     enum class State { Preparing, Idle, Recording, Stopping };
 
+    using Clock = std::chrono::steady_clock;
+
     struct Options {
         // Where the speech models are installed.
         QString modelFolder;
+        // The monotonic clock that the presses of Record and Stop are timed on.
+        std::function<Clock::time_point()> now = &Clock::now;
         Options();
     };
 
@@ -85,6 +90,8 @@ public:
     // process ended while preparing leaves it for the next start to close;
     // a start that fails takes that back.
     void start(const QString& meetingID, const QString& locale, std::function<void()> done = {});
+    // Now, on the monotonic clock that presses of Record and Stop are timed on.
+    Clock::time_point now() const { return options_.now(); }
     // While preparing (the process is ending): gives the start up at once,
     // idle again without a warning, and runs the start's `done`. The
     // preparation stops at its next step (the model check at once) and what
@@ -117,6 +124,11 @@ public:
     QString meetingIDText() const { return meetingID_.value_or(QString()); }
     // When the current or the last recording began.
     const std::optional<QDateTime>& startedAt() const { return startedAt_; }
+    // Seconds of the meeting recorded by the end of the current or last
+    // recording, those of its earlier recordings included: the meeting's
+    // duration once it is stopped. Counted from the capture's start on the
+    // monotonic clock, up to the stop.
+    double recordedSeconds() const { return recordedSeconds_; }
     QDateTime startedAtValue() const { return startedAt_.value_or(QDateTime()); }
     float micLevel() const { return micLevel_; }
     float systemLevel() const { return systemLevel_; }
@@ -124,6 +136,9 @@ public:
     const QHash<Speaker, QString>& volatileText() const { return volatileText_; }
     QString myVolatileText() const { return volatileText_.value(Speaker::Me); }
     QString theirVolatileText() const { return volatileText_.value(Speaker::Them); }
+    // The microphone's final lines held back for the echo test, in order:
+    // shown at once, though stored only once the call side is known.
+    QStringList heldMine() const { return echoHold_.heldTexts(); }
     // While true, microphone lines are held back for the echo test.
     bool capturingSystemAudio() const { return capturingSystemAudio_; }
     const std::optional<QString>& warning() const { return warning_; }
@@ -137,6 +152,7 @@ signals:
     void startedAtChanged();
     void micLevelChanged();
     void systemLevelChanged();
+    // The partial text of a side or the microphone lines held changed.
     void volatileTextChanged();
     void capturingSystemAudioChanged();
     void warningChanged();
@@ -180,6 +196,8 @@ private:
     QString message_;
     std::optional<QString> meetingID_;
     std::optional<QDateTime> startedAt_;
+    std::chrono::steady_clock::time_point captureBegan_;
+    double recordedSeconds_ = 0;
     float micLevel_ = 0;
     float systemLevel_ = 0;
     QHash<Speaker, QString> volatileText_;

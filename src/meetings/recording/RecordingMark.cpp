@@ -7,13 +7,23 @@
 
 void RecordingMark::asked(const QString& meetingID)
 {
-    mark(meetingID, QDateTime::currentDateTimeUtc());
+    started_.reset();
+    offset_ = 0;
+    try {
+        if (const std::optional<Meeting> meeting = meetings_.meeting(meetingID)) {
+            started_ = meeting->started;
+            offset_ = meetings_.recordedSeconds(meetingID).value_or(0);
+        }
+    } catch (const std::exception&) {
+        qCWarning(meetingsLog).noquote() << "How much of meeting" << meetingID
+                                         << "was recorded couldn't be read:" << failureText(std::current_exception());
+    }
+    mark(meetingID, started_.value_or(QDateTime::currentDateTimeUtc()));
 }
 
 void RecordingMark::captureBegan(const QString& meetingID, const QDateTime& at)
 {
-    // From the capture's start on, which line times count from.
-    mark(meetingID, at);
+    mark(meetingID, offset_ > 0 && started_ ? *started_ : at);
 }
 
 void RecordingMark::mark(const QString& meetingID, const QDateTime& since)
