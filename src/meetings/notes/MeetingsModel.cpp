@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -379,9 +380,18 @@ void MeetingsModel::finishRecorded(const std::optional<QString>& meetingID, std:
         finished(done);
         return;
     }
-    // Its duration is the time it was recorded, over all its recordings.
-    if (!endedAt && recorder_.meetingID() == meetingID)
-        endedAt = session->started().addMSecs(qint64(recorder_.recordedSeconds() * 1000));
+    // Its duration is the time it was recorded, over all its recordings, and
+    // no less than its last line.
+    if (!endedAt && recorder_.meetingID() == meetingID) {
+        double recorded = recorder_.recordedSeconds();
+        try {
+            recorded = std::max(recorded, store_.recordedSeconds(*meetingID).value_or(0));
+        } catch (const UserError& error) {
+            qCWarning(meetingsLog).noquote() << "The last line of meeting" << *meetingID
+                                             << "couldn't be read:" << error.errorDescription();
+        }
+        endedAt = session->started().addMSecs(qint64(recorded * 1000));
+    }
     using WriteUp = MeetingSession::WriteUp;
     const WriteUp writeUp = !settings_.autoEnhance() || !claude_.hasAPIKey() ? WriteUp::Skip
                             : writeUpAsked                                   ? *writeUpAsked
