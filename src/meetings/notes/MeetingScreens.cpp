@@ -131,7 +131,8 @@ void MeetingScreens::updatePartials()
         return;
     }
     const MeetingRecorder& rec = host_.meetings.recorder();
-    transcript_.setPartials(MeetingTexts::partialLines(rec.meetingID(), session_->meetingID(), rec.volatileText()));
+    transcript_.setPartials(
+        MeetingTexts::partialLines(rec.meetingID(), session_->meetingID(), rec.volatileText(), rec.heldMine()));
 }
 
 void MeetingScreens::recorderStateChanged()
@@ -321,7 +322,18 @@ QString MeetingScreens::enhanceRetry() const
 
 QString MeetingScreens::transcriptEmptyTitle() const
 {
-    return MeetingTexts::transcriptEmptyTitle(isRecording());
+    return MeetingTexts::transcriptEmptyTitle(isRecording(), isPreparing());
+}
+
+QString MeetingScreens::transcriptEmptyText() const
+{
+    return MeetingTexts::transcriptEmptyText(isPreparing());
+}
+
+bool MeetingScreens::isPreparing() const
+{
+    return session_ && MeetingTexts::controlMode(recorder()->state(), recorder()->meetingID(),
+                                                 session_->meetingID()) == MeetingTexts::ControlMode::Preparing;
 }
 
 QString MeetingScreens::answeringText() const

@@ -116,8 +116,10 @@ QString writeUpRetryText(const std::optional<QDateTime>& retryAt,
 QString writtenByClaude(const std::optional<QDateTime>& enhancedAt,
                         const QDateTime& now = QDateTime::currentDateTimeUtc());
 
-// The transcript's empty-state title.
-QString transcriptEmptyTitle(bool recording);
+// The transcript's empty-state title and text; while its recording is
+// prepared nothing is captured yet, and they say so.
+QString transcriptEmptyTitle(bool recording, bool preparing = false);
+QString transcriptEmptyText(bool preparing);
 // A partial line of the transcript: the speaker and the recorder's text.
 struct PartialLine {
     Speaker speaker = Speaker::Them;
@@ -125,9 +127,11 @@ struct PartialLine {
     bool operator==(const PartialLine& other) const = default;
 };
 // The partial lines of this meeting, "Them" before "You", empty texts left
-// out; none while the recorder works for another meeting.
+// out; none while the recorder works for another meeting. The microphone's
+// final lines still held for the echo test (`heldMine`) come before its
+// partial text: each line is shown as soon as it is decoded.
 QList<PartialLine> partialLines(const std::optional<QString>& recorderMeetingID, const QString& meetingID,
-                                const QHash<Speaker, QString>& volatileText);
+                                const QHash<Speaker, QString>& volatileText, const QStringList& heldMine = {});
 
 // The live answers' empty-state explanation: no key first, then the setting.
 QString liveAnswersEmptySubtitle(bool hasAPIKey, bool liveAnswersEnabled);

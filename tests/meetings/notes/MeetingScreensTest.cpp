@@ -564,3 +564,37 @@ TEST_F(MeetingScreensTest, EditsReachTheSessionAndTheListAfterTheSave)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 } // namespace
+
+TEST_F(MeetingScreensTest, TheTranscriptSaysItIsGettingReadyUntilTheCaptureBegins)
+{
+    PrivatePulseServer& server = PrivatePulseServer::ready();
+    ASSERT_TRUE(server.error().isEmpty()) << server.error().toStdString();
+    addMeeting(QStringLiteral("m"), QStringLiteral("Lease call"), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    MeetingRecorder& recorder = app->recorder();
+    int moved = 0;
+    QObject::connect(&recorder, &MeetingRecorder::stateChanged, [&moved] { ++moved; });
+    const auto progress = [&moved] { return moved; };
+    const auto shown = [&](const char* name) {
+        return findItem(root, QLatin1String(name))->property("text").toString();
+    };
+
+    screens().startRecording();
+    ASSERT_EQ(recorder.state(), MeetingRecorder::State::Preparing);
+    loader.settle();
+    EXPECT_TRUE(findItem(root, QStringLiteral("transcriptEmpty"))->isVisible());
+    EXPECT_EQ(shown("transcriptEmptyTitle"), QStringLiteral("Getting ready to record\u2026"));
+    EXPECT_FALSE(shown("transcriptEmptyText").contains(QStringLiteral("while you record")));
+
+    ASSERT_TRUE(waitUntil([&] { return recorder.state() != MeetingRecorder::State::Preparing; }, progress));
+    ASSERT_EQ(recorder.state(), MeetingRecorder::State::Recording) << recorder.warningText().toStdString();
+    loader.settle();
+    EXPECT_EQ(shown("transcriptEmptyTitle"), QStringLiteral("Listening\u2026"));
+    EXPECT_TRUE(shown("transcriptEmptyText").startsWith(QStringLiteral("The transcript appears here while you record.")));
+    screens().stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return recorder.state() == MeetingRecorder::State::Idle; }, progress));
+    loader.settle();
+    EXPECT_EQ(shown("transcriptEmptyTitle"), QStringLiteral("No transcript yet"));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
