@@ -1,10 +1,12 @@
 #pragma once
 
 #include "retrieval/TranscriptHeuristics.h"
+#include "support/QtPrinters.h"
 
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -66,4 +68,23 @@ inline QList<MarkedLine> linesOf(const QString& path)
             lines.append({text.mid(2), text.startsWith(QLatin1Char('?'))});
     }
     return lines;
+}
+
+// A line and the question to be found in it ("" for none).
+struct ExpectedQuestion {
+    const char* line;
+    const char* question;
+};
+
+// Checks the question found in each line of a table of cases.
+template <typename Cases> void expectQuestions(const Cases& cases)
+{
+    for (const auto& c : cases) {
+        const std::optional<QString> found = TranscriptHeuristics::question(QString::fromUtf8(c.line));
+        const QString expected = QString::fromUtf8(c.question);
+        if (expected.isEmpty())
+            EXPECT_FALSE(found) << c.line << " gave " << found.value_or(QString()).toStdString();
+        else
+            EXPECT_EQ(found.value_or(QString()), expected) << c.line;
+    }
 }

@@ -95,10 +95,7 @@ TEST(QuestionMatcher, EveryQuestionRuleCanBeRead)
 
 TEST(QuestionRules, QuestionsInNewWords)
 {
-    const struct {
-        const char* line;
-        const char* question; // "" for none
-    } cases[] = {
+    const ExpectedQuestion cases[] = {
         // A topic, then the question about it, which names nothing itself.
         {"the tiles for the bathroom where did those end up",
          "the tiles for the bathroom where did those end up"},
@@ -150,14 +147,7 @@ TEST(QuestionRules, QuestionsInNewWords)
         {"i will tell you what we should do we should cancel the pour", ""},
         {"where we landed was that the client pays for the extra steel", ""},
     };
-    for (const auto& c : cases) {
-        const std::optional<QString> found = TranscriptHeuristics::question(q(c.line));
-        const QString expected = q(c.question);
-        if (expected.isEmpty())
-            EXPECT_FALSE(found) << c.line << " gave " << found.value_or(QString()).toStdString();
-        else
-            EXPECT_EQ(found.value_or(QString()), expected) << c.line;
-    }
+    expectQuestions(cases);
 }
 
 TEST(QuestionRules, FiguresOnLinesFromMeetingsTheRulesNeverSaw)

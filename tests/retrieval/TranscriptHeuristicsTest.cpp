@@ -106,10 +106,7 @@ TEST(TranscriptHeuristics, QuestionTest)
 TEST(TranscriptHeuristics, TheQuestionOfALineIsFoundBehindWhatWasSaidBeforeIt)
 {
     // Lines as the recogniser gives them: lower case, one per utterance, no marks.
-    const struct {
-        const char* line;
-        const char* question; // "" for none
-    } cases[] = {
+    const ExpectedQuestion cases[] = {
         {"thanks for joining so what was the budget for the launch event",
          "what was the budget for the launch event"},
         {"okay and when does the lease end", "when does the lease end"},
@@ -146,23 +143,13 @@ TEST(TranscriptHeuristics, TheQuestionOfALineIsFoundBehindWhatWasSaidBeforeIt)
         {"We should ship the roadmap?", "We should ship the roadmap?"},
         {"Okay and when does the lease end", "when does the lease end"},
     };
-    for (const auto& c : cases) {
-        const std::optional<QString> found = question(q(c.line));
-        const QString expected = q(c.question);
-        if (expected.isEmpty())
-            EXPECT_FALSE(found) << c.line << " gave " << found.value_or(QString()).toStdString();
-        else
-            EXPECT_EQ(found.value_or(QString()), expected) << c.line;
-    }
+    expectQuestions(cases);
 }
 
 TEST(TranscriptHeuristics, RunOnQuestionsOpenWithFusedQuestionWordsAndAnySubject)
 {
     // Unpunctuated lines as the recogniser gives them.
-    const struct {
-        const char* line;
-        const char* question; // "" for none
-    } cases[] = {
+    const ExpectedQuestion cases[] = {
         // A question word fused with its auxiliary, at the start, after a
         // lead-in or after other words; "who's" opens a question only where
         // it cannot open a relative clause.
@@ -211,14 +198,7 @@ TEST(TranscriptHeuristics, RunOnQuestionsOpenWithFusedQuestionWordsAndAnySubject
         {"so which venue did the committee pick", "which venue did the committee pick"},
         {"okay who approved the overtime for the weekend", "who approved the overtime for the weekend"},
     };
-    for (const auto& c : cases) {
-        const std::optional<QString> found = question(q(c.line));
-        const QString expected = q(c.question);
-        if (expected.isEmpty())
-            EXPECT_FALSE(found) << c.line << " gave " << found.value_or(QString()).toStdString();
-        else
-            EXPECT_EQ(found.value_or(QString()), expected) << c.line;
-    }
+    expectQuestions(cases);
 }
 
 TEST(TranscriptHeuristics, WordSplits)
