@@ -38,7 +38,7 @@ Item {
         anchors.top: parent.top
         anchors.leftMargin: Theme.pageMargin
         anchors.rightMargin: Theme.pageMargin
-        anchors.topMargin: Theme.pageTop
+        anchors.topMargin: Theme.contentMargin
         title: screen.title
         subtitle: screen.browser.summary
 

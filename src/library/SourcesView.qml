@@ -37,7 +37,7 @@ Item {
         Column {
             id: overviewColumn
             x: Theme.pageMargin
-            y: Theme.pageTop
+            y: Theme.contentMargin
             width: overview.width - 56
             spacing: 20
 

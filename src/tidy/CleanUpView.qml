@@ -36,7 +36,7 @@ Item {
             // At the indent and height of every screen's title.
             width: Math.min(980, scroller.width - 2 * Theme.pageMargin)
             x: Theme.pageMargin
-            y: Theme.pageTop
+            y: Theme.contentMargin
             spacing: 18
 
             PageHeader {

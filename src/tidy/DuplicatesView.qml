@@ -21,7 +21,7 @@ Item {
         anchors.top: parent.top
         anchors.leftMargin: Theme.pageMargin
         anchors.rightMargin: Theme.pageMargin
-        anchors.topMargin: Theme.pageTop
+        anchors.topMargin: Theme.contentMargin
         title: "Duplicates"
         subtitle: screen.duplicates.subtitle
 

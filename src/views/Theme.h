@@ -100,7 +100,6 @@ class Theme : public QObject {
     Q_PROPERTY(int cardPadding READ cardPaddingValue CONSTANT)
     Q_PROPERTY(int contentMargin READ contentMarginValue CONSTANT)
     Q_PROPERTY(int pageMargin READ pageMarginValue CONSTANT)
-    Q_PROPERTY(int pageTop READ pageTopValue CONSTANT)
 
 public:
     explicit Theme(Appearance& appearance, QObject* parent = nullptr);
@@ -220,8 +219,6 @@ public:
     static constexpr int cardPadding = 16;
     static constexpr int contentMargin = 24;
     static constexpr int pageMargin = 28;
-    // A page title's distance from the top of its screen, the same on every screen.
-    static constexpr int pageTop = 22;
 
     // MARK: For QML
     bool dark() const;
@@ -302,7 +299,6 @@ public:
     int cardPaddingValue() const { return cardPadding; }
     int contentMarginValue() const { return contentMargin; }
     int pageMarginValue() const { return pageMargin; }
-    int pageTopValue() const { return pageTop; }
     QColor secondaryInkNow() const { return resolve(secondaryInk()); }
     QColor tertiaryInkNow() const { return resolve(tertiaryInk()); }
     QColor accentInkNow() const { return resolve(accentInk()); }
