@@ -31,23 +31,6 @@ protected:
         QTest::keyClick(window, key, modifiers);
         settle(20);
     }
-    // Whether the item that has the keys shows it: a text field draws its
-    // own frame; every other control its focus ring.
-    static bool showsFocus(QQuickItem* item)
-    {
-        if (!item)
-            return false;
-        if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
-            return true;
-        QList<QQuickItem*> below{item};
-        while (!below.isEmpty()) {
-            QQuickItem* next = below.takeFirst();
-            if (next->objectName() == QLatin1String("focusRing") && next->isVisible() && next->opacity() > 0)
-                return true;
-            below += next->childItems();
-        }
-        return false;
-    }
     static QString describe(QQuickItem* item)
     {
         if (!item)

@@ -80,25 +80,6 @@ protected:
         auto* frame = button ? button->property("background").value<QQuickItem*>() : nullptr;
         return frame && frame->height() > 0 && frame->property("radius").toReal() >= frame->height() / 2 - 0.5;
     }
-    // Whether the item that has the keys shows it (a text field its frame,
-    // anything else its focus ring).
-    static bool showsFocus(QQuickItem* item)
-    {
-        if (!item)
-            return false;
-        if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit") ||
-            item->inherits("QQuickComboBox"))
-            return true;
-        QList<QQuickItem*> below{item};
-        while (!below.isEmpty()) {
-            QQuickItem* next = below.takeFirst();
-            if (next->objectName() == QLatin1String("focusRing") && next->isVisible())
-                return true;
-            below += next->childItems();
-        }
-        return false;
-    }
-
     // Types plain ASCII text into the window's focused item, key by key.
     static void type(QQuickWindow* window, const QString& text)
     {
