@@ -789,13 +789,18 @@ int AppModel::moveToTrash(const QList<FileRecord>& files, const FileActions::Tra
     return int(moved.size());
 }
 
+// The Trash sits on the same disk: the space comes back only once it is emptied.
 QString AppModel::trashToast(int64_t moved, int64_t freedBytes)
 {
     if (moved == 0)
         return QStringLiteral("Couldn't move those files to the Trash.");
-    return QStringLiteral("Moved ") + Formatters::count(moved) + QStringLiteral(" file") +
-           (moved == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to the Trash \u00b7 ") +
-           Formatters::fileSize(freedBytes) + QStringLiteral(" freed");
+    const QString movedText = QStringLiteral("Moved ") + Formatters::count(moved) + QStringLiteral(" file") +
+                              (moved == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to the Trash");
+    // Files that keep another name free nothing, in the Trash or out of it.
+    if (freedBytes <= 0)
+        return movedText;
+    return movedText + QStringLiteral(" \u00b7 ") + Formatters::fileSize(freedBytes) +
+           QStringLiteral(" comes back when the Trash is emptied");
 }
 
 void AppModel::pinFolder(const QString& path)

@@ -846,7 +846,7 @@ TEST_F(AppModelTest, MovingToTheTrashToastsAndDropsTheRows)
 
     QSignalSpy revision(&model->indexing(), &IndexingStatus::revisionChanged);
     EXPECT_EQ(model->moveToTrash({big, gone, big}), 1);
-    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 1.2 MB freed")));
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 1.2 MB comes back when the Trash is emptied")));
     EXPECT_EQ(revision.count(), 1);
     EXPECT_FALSE(QFile::exists(big.path));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("data/Trash/files/big.bin"))));
@@ -868,7 +868,7 @@ TEST_F(AppModelTest, MovingToTheTrashToastsAndDropsTheRows)
         two.append(record);
     }
     EXPECT_EQ(model->moveToTrash(two), 2);
-    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 2 files to the Trash \u00b7 4 KB freed")));
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 2 files to the Trash \u00b7 4 KB comes back when the Trash is emptied")));
 }
 
 TEST_F(AppModelTest, AFileWithSeveralNamesFreesItsSpaceOnceAndOnlyWhenEveryNameGoes)
@@ -890,7 +890,10 @@ TEST_F(AppModelTest, AFileWithSeveralNamesFreesItsSpaceOnceAndOnlyWhenEveryNameG
     named(QStringLiteral("one link.bin"), 3000, one.path);
     EXPECT_EQ(model->moveToTrash({one}), 1);
     EXPECT_EQ(model->toast(), std::optional<QString>(AppModel::trashToast(1, 0)));
-    EXPECT_EQ(AppModel::trashToast(1, 0), QStringLiteral("Moved 1 file to the Trash \u00b7 0 bytes freed"));
+    // The files sit in the Trash on the same disk: nothing is freed until it is emptied.
+    EXPECT_EQ(AppModel::trashToast(1, 0), QStringLiteral("Moved 1 file to the Trash"));
+    EXPECT_EQ(AppModel::trashToast(2, 2'800'000),
+              QStringLiteral("Moved 2 files to the Trash \u00b7 2.8 MB comes back when the Trash is emptied"));
     // Both names of another, beside a file of a single name: each file's size once.
     const FileRecord two = named(QStringLiteral("two.bin"), 5000);
     const FileRecord twoLink = named(QStringLiteral("two link.bin"), 5000, two.path);
@@ -911,7 +914,7 @@ TEST_F(AppModelTest, RowsTheLibraryCannotDropAfterAMoveToTheTrashAreLogged)
         "CREATE TEMP TRIGGER refuse BEFORE DELETE ON files BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
     LogCapture log("ondrel.index");
     EXPECT_EQ(model->moveToTrash({indexed(*model, file.path)}), 1);
-    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 2 KB freed")));
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 2 KB comes back when the Trash is emptied")));
     EXPECT_FALSE(QFile::exists(file.path));
     EXPECT_EQ(indexed(*model, file.path).path, file.path) << "the next scan drops the row";
     EXPECT_TRUE(log.contains(QStringLiteral("disk is full"))) << log.captured().join('\n').toStdString();
@@ -930,7 +933,7 @@ TEST_F(AppModelTest, MovingManyFilesGroupsTheCount)
     }
     EXPECT_EQ(model->moveToTrash(files), 1234);
     EXPECT_EQ(model->toast(),
-              std::optional<QString>(QStringLiteral("Moved 1,234 files to the Trash \u00b7 1.2 MB freed")));
+              std::optional<QString>(QStringLiteral("Moved 1,234 files to the Trash \u00b7 1.2 MB comes back when the Trash is emptied")));
     EXPECT_TRUE(QDir(dir.file(QStringLiteral("many"))).isEmpty());
 }
 

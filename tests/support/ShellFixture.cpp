@@ -27,6 +27,22 @@ ShellTest::~ShellTest()
     ondrel.reset();
 }
 
+bool ShellTest::showsFocus(QQuickItem* item)
+{
+    if (!item)
+        return false;
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit") || item->inherits("QQuickComboBox"))
+        return true;
+    QList<QQuickItem*> below{item};
+    while (!below.isEmpty()) {
+        QQuickItem* next = below.takeFirst();
+        if (next->objectName() == QLatin1String("focusRing") && next->isVisible() && next->opacity() > 0)
+            return true;
+        below += next->childItems();
+    }
+    return false;
+}
+
 FileRecord ShellTest::record(const QString& path, FileKind kind, int64_t size)
 {
     FileRecord r = recordAt(path, kind, size);

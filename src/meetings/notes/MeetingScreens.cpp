@@ -207,7 +207,8 @@ QString MeetingScreens::listError() const { return host_.meetings.error(); }
 
 QString MeetingScreens::listWarning() const
 {
-    if (session_ || recorder()->state() != MeetingRecorder::State::Idle)
+    // Said above the list while no open meeting is the one it came from.
+    if (showsWarning() || recorder()->state() != MeetingRecorder::State::Idle)
         return {};
     return recorder()->warningText();
 }

@@ -157,9 +157,10 @@ bool notesButtonEnabled(bool enhancing, bool recording, bool hasAPIKey)
 bool showsWarning(const std::optional<QString>& warning, MeetingRecorder::State state,
                   const std::optional<QString>& recorderMeetingID, const QString& meetingID)
 {
+    Q_UNUSED(state);
     if (!warning || warning->isEmpty())
         return false;
-    return (recorderMeetingID && *recorderMeetingID == meetingID) || state == MeetingRecorder::State::Idle;
+    return recorderMeetingID && *recorderMeetingID == meetingID;
 }
 
 QString bannerText(const QString& saveError, const std::optional<QString>& shownWarning)

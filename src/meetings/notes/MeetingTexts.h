@@ -86,8 +86,9 @@ bool isRecording(MeetingRecorder::State state, const std::optional<QString>& rec
 QString notesButtonTitle(bool hasWrittenNotes);
 QString notesButtonHelp(bool hasAPIKey);
 bool notesButtonEnabled(bool enhancing, bool recording, bool hasAPIKey);
-// The recorder's warning shows on the meeting it came from, and on any
-// meeting while the recorder is idle.
+// The recorder's warning shows on the meeting it came from only: a meeting
+// that never tried to record (one made for notes after a failed Record)
+// does not take on another's failure.
 bool showsWarning(const std::optional<QString>& warning, MeetingRecorder::State state,
                   const std::optional<QString>& recorderMeetingID, const QString& meetingID);
 // The detail's warning banner: why the meeting's last save failed, then the

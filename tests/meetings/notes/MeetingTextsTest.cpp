@@ -190,9 +190,10 @@ const QString idleHelp = "Record and transcribe this meeting";
 const QString busyHelp = "Another meeting is being recorded";
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordingControlTest,
-                         ::testing::Values(ControlCase{State::Idle, std::nullopt, "record", false, idleHelp, true},
+                         ::testing::Values(ControlCase{State::Idle, std::nullopt, "record", false, idleHelp, false},
                                            ControlCase{State::Idle, "A", "record", false, idleHelp, true},
-                                           ControlCase{State::Idle, "B", "record", false, idleHelp, true},
+                                           // Another meeting's failure is not this one's.
+                                           ControlCase{State::Idle, "B", "record", false, idleHelp, false},
                                            ControlCase{State::Preparing, "A", "preparing", true, busyHelp, true},
                                            ControlCase{State::Recording, "A", "recording", true, busyHelp, true},
                                            ControlCase{State::Stopping, "A", "finishing", true, busyHelp, true},
