@@ -279,11 +279,14 @@ std::optional<PassageStore::FileText> ExtractionLoop::readText(const FileRecord&
     }
     PassageStore::FileText text{file.id, file, {}, std::nullopt};
     text.typeToldByContent = judged;
+    // A picture's size and a PDF's pages come with the text.
+    if (extracted)
+        text.headers = extracted->headers;
     // The walk read no headers of a file of no type: now it has one, a
     // sound gets its length and a picture its size like any other.
-    if (judged && headers_) {
+    if (judged && headers_ && !(extracted && extracted->headers != HeaderFacts{})) {
         try {
-            text.toldHeaders = headers_(file);
+            text.headers = headers_(file);
         } catch (...) {
             qCWarning(indexLog) << "Reading the headers of" << file.path << "failed:" << currentFailure();
         }
@@ -295,7 +298,7 @@ std::optional<PassageStore::FileText> ExtractionLoop::readText(const FileRecord&
         text.pages = extracted->pages;
     }
     if (!text.pages)
-        text.pages = text.toldHeaders.pages;
+        text.pages = text.headers.pages;
     return text;
 }
 

@@ -38,8 +38,9 @@ IndexerSources IndexerSources::standard()
         if (outcome.status == ExtractionOutcome::Status::Failed)
             throw ExtractionFailed(QStringLiteral("The reader of “%1” failed.").arg(record.path));
         if (outcome.status != ExtractionOutcome::Status::Text)
-            return std::nullopt;
-        return Text{outcome.text, outcome.pages};
+            return outcome.headers == HeaderFacts{} ? std::nullopt
+                                                    : std::optional(Text{QString(), std::nullopt, outcome.headers});
+        return Text{outcome.text, outcome.pages, outcome.headers};
     };
     sources.headers = [readers](const FileRecord& record) {
         return readers->scanner.headersOf(record.path, record.kind, record.uti);
