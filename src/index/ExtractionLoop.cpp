@@ -7,6 +7,8 @@
 #include "TextChunker.h"
 #include "platform/UtilityThreadPool.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +17,12 @@ ExtractionLoop::ExtractionLoop(IndexStore& store, IndexingStatus& status, Extrac
                                UtilityThreadPool& pool, Headers headers)
     : store_(store), status_(status), extract_(std::move(extract)), pool_(pool), headers_(std::move(headers))
 {}
+
+int ExtractionLoop::lanes()
+{
+    static const int count = std::max(2, QThread::idealThreadCount());
+    return count;
+}
 
 void ExtractionLoop::request(const CancellationToken& token)
 {
@@ -215,19 +223,20 @@ QList<PassageStore::FileText> ExtractionLoop::readBatch(const QList<FileRecord>&
     };
     std::mutex helperMutex;
     std::condition_variable helperDone;
-    bool helperFinished = files.size() < atOnce;
-    if (!helperFinished) {
+    const int helpers = int(std::min<qsizetype>(lanes(), files.size())) - 1;
+    int helpersFinished = 0;
+    for (int i = 0; i < helpers; ++i) {
         pool_.start([&] {
             work();
             std::lock_guard guard(helperMutex);
-            helperFinished = true;
+            ++helpersFinished;
             helperDone.notify_all();
         });
     }
     work();
     {
         std::unique_lock guard(helperMutex);
-        helperDone.wait(guard, [&] { return helperFinished; });
+        helperDone.wait(guard, [&] { return helpersFinished == helpers; });
     }
     QList<PassageStore::FileText> read;
     for (std::optional<PassageStore::FileText>& text : texts)

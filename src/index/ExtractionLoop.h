@@ -16,9 +16,11 @@ class IndexingStatus;
 class UtilityThreadPool;
 
 // Reads the text of the files waiting for it, a batch at a time, until none
-// waits: documents, then files whose name gave no type, then pictures, two
-// files at a time within a batch, and
-// the whole batch read before the next is started. Each batch is taken from
+// waits: documents, then files whose name gave no type, then pictures, as
+// many files at a time within a batch as the machine has cores (lanes()), and
+// the whole batch read before the next is started. Each file is read by a
+// helper process at a lowered priority, so the lanes take only the cores
+// nothing else wants. Each batch is taken from
 // the front of the queue as it stands when the batch starts, so a document
 // saved meanwhile goes ahead of the pictures still waiting; only while a store
 // holds the library are documents chosen before taken instead. Before each batch
@@ -42,8 +44,9 @@ class UtilityThreadPool;
 class ExtractionLoop {
 public:
     static constexpr int batchSize = 12;
-    static constexpr int atOnce = 2;
     static constexpr int groupBatches = 6;
+    // Files read at once within a batch: one per core, at least two.
+    static int lanes();
 
     using Extract = std::function<std::optional<IndexerSources::Text>(const FileRecord&)>;
     using Headers = std::function<HeaderFacts(const FileRecord&)>;
@@ -85,8 +88,8 @@ private:
     // before it came. Files `storer` holds are not chosen again. None when the
     // waiting files could not be read: the pass ends.
     std::optional<QList<FileRecord>> nextBatch(Front& front, const TextStorer& storer);
-    // The texts of a batch, read by this thread and one helper taking the
-    // files in order; none for a file whose reader failed.
+    // The texts of a batch, read by this thread and up to lanes() - 1 others
+    // of the pool taking the files in order; none for a file whose reader failed.
     QList<PassageStore::FileText> readBatch(const QList<FileRecord>& files, const CancellationToken& token);
     // Up to `wanted` of the files waiting, in their order, leaving out those in
     // `excluded` and the unwritable. When only unwritable files wait, one

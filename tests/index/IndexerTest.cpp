@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -407,7 +408,28 @@ TEST_F(IndexerTest, TextEndsStoredEmptyOrFailedAndIsNeverTakenAgain)
     ASSERT_TRUE(waitFor([&] { return textState(root + "/another.txt") == 1; }));
     for (const auto& [path, n] : probe.calls())
         EXPECT_EQ(n, 1) << path.toStdString();
-    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce);
+    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce());
+}
+
+// Text is read from as many files at once as the machine has cores, each in
+// a helper at a lowered priority, so that an idle machine lends every core.
+TEST_F(IndexerTest, ReadsAsManyFilesAtOnceAsTheMachineHasCores)
+{
+    const int lanes = Indexer::extractionsAtOnce();
+    EXPECT_EQ(lanes, std::max(2, QThread::idealThreadCount()));
+    for (int i = 0; i < Indexer::extractionBatchSize; ++i)
+        write(root + QStringLiteral("/doc%1.txt").arg(i), "several words of text");
+    ExtractionProbe probe;
+    probe.hold(true);
+    makeIndexer(probe.wrap(indexerTestSources()));
+    indexer->start({root});
+    const int expected = std::min(lanes, Indexer::extractionBatchSize);
+    EXPECT_TRUE(waitFor([&] { return probe.inFlight() >= expected; })) << probe.inFlight();
+    probe.hold(false);
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(probe.maxInFlight(), expected);
+    for (int i = 0; i < Indexer::extractionBatchSize; ++i)
+        EXPECT_EQ(textState(root + QStringLiteral("/doc%1.txt").arg(i)), 1) << i;
 }
 
 // The walk leaves a picture's size and a PDF's pages to the extraction pass,
@@ -574,7 +596,7 @@ TEST_F(IndexerTest, StopAndStartDuringExtractionNeverDoublesIt)
         indexer->start({root});
     }
     ASSERT_TRUE(waitFor([&] { return indexer->isWatching() && settled(); }));
-    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce);
+    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce());
     EXPECT_EQ(probe.calls().size(), 30u);
     for (const auto& [path, n] : probe.calls())
         EXPECT_EQ(n, 1) << path.toStdString();
