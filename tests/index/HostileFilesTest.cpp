@@ -104,8 +104,9 @@ TEST(HostileFiles, EveryFileEndsAsARecordOrAFailure)
         outcomes.insert(record.name, outcome.status);
         if (record.name == QLatin1String("bomb.docx"))
             bombText = outcome;
-        if (record.name == QLatin1String("huge.png"))
+        if (record.name == QLatin1String("huge.png")) {
             EXPECT_EQ(outcome.headers.width, 60000);
+        }
     }
     // Whatever happened inside, each file got an answer.
     EXPECT_EQ(outcomes.size(), records.size());
