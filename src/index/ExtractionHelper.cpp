@@ -1,5 +1,7 @@
 #include "ExtractionHelper.h"
 
+#include "ContentTypes.h"
+
 #include "platform/FileStatus.h"
 #include "platform/ImageReading.h"
 #include "platform/MediaProbe.h"
@@ -175,6 +177,16 @@ QCborMap ExtractionHelper::handle(const QCborMap& request)
             reply.insert(kText, extracted->text);
             putIfPresent(reply, kPages, extracted->pages);
         }
+        // A picture's size and a PDF's pages go with its text: the walk no
+        // longer reads them (a PDF's reader gave its count already).
+        const bool isPDF = record.kind == FileKind::Document &&
+                           ((record.uti && ContentTypes::isPDF(*record.uti)) || record.ext == QLatin1String("pdf"));
+        if (record.kind == FileKind::Image || (isPDF && !reply.contains(kPages))) {
+            const HeaderFacts facts = readHeaders(record.path, record.kind, isPDF);
+            putIfPresent(reply, kWidth, facts.width);
+            putIfPresent(reply, kHeight, facts.height);
+            putIfPresent(reply, kPages, facts.pages);
+        }
         return reply;
     }
     const auto headers = [](const QCborMap& item) {
@@ -234,6 +246,17 @@ std::optional<std::optional<ExtractedText>> ExtractionHelper::extractReply(const
         return std::nullopt;
     return std::optional<ExtractedText>(
         ExtractedText{reply.value(kText).toString(), integerAt(reply, kPages)});
+}
+
+std::optional<HeaderFacts> ExtractionHelper::extractedHeaders(const QCborMap& reply)
+{
+    if (!reply.value(kFound).isBool())
+        return std::nullopt;
+    HeaderFacts facts;
+    facts.width = integerAt(reply, kWidth);
+    facts.height = integerAt(reply, kHeight);
+    facts.pages = integerAt(reply, kPages);
+    return facts;
 }
 
 std::optional<QList<HeaderFacts>> ExtractionHelper::headersReply(const QCborMap& reply, qsizetype count)

@@ -7,6 +7,8 @@
 #include "TextChunker.h"
 #include "platform/UtilityThreadPool.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +17,12 @@ ExtractionLoop::ExtractionLoop(IndexStore& store, IndexingStatus& status, Extrac
                                UtilityThreadPool& pool, Headers headers)
     : store_(store), status_(status), extract_(std::move(extract)), pool_(pool), headers_(std::move(headers))
 {}
+
+int ExtractionLoop::lanes()
+{
+    static const int count = std::max(2, QThread::idealThreadCount());
+    return count;
+}
 
 void ExtractionLoop::request(const CancellationToken& token)
 {
@@ -219,7 +227,7 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
     for (;;) {
         if (token.isCancelled())
             break;
-        for (; next < files.size() && lanesBusy_ < atOnce; ++next) {
+        for (; next < files.size() && lanesBusy_ < lanes(); ++next) {
             startRead(files[next], token);
             ours.insert(files[next].id);
         }
@@ -232,7 +240,7 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
             std::any_of(ours.cbegin(), ours.cend(), [&](int64_t id) { return reading_.contains(id); });
         if (allStarted && !oursRunning)
             break;
-        if (allStarted && lanesBusy_ < atOnce) {
+        if (allStarted && lanesBusy_ < lanes()) {
             if (std::chrono::steady_clock::now() - lastEnded >= holdBack)
                 break;
             readEnded_.wait_until(lock, lastEnded + holdBack);
@@ -325,11 +333,14 @@ std::optional<PassageStore::FileText> ExtractionLoop::readText(const FileRecord&
     }
     PassageStore::FileText text{file.id, file, {}, std::nullopt};
     text.typeToldByContent = judged;
+    // A picture's size and a PDF's pages come with the text.
+    if (extracted)
+        text.headers = extracted->headers;
     // The walk read no headers of a file of no type: now it has one, a
     // sound gets its length and a picture its size like any other.
-    if (judged && headers_) {
+    if (judged && headers_ && !(extracted && extracted->headers != HeaderFacts{})) {
         try {
-            text.toldHeaders = headers_(file);
+            text.headers = headers_(file);
         } catch (...) {
             qCWarning(indexLog) << "Reading the headers of" << file.path << "failed:" << currentFailure();
         }
@@ -341,7 +352,7 @@ std::optional<PassageStore::FileText> ExtractionLoop::readText(const FileRecord&
         text.pages = extracted->pages;
     }
     if (!text.pages)
-        text.pages = text.toldHeaders.pages;
+        text.pages = text.headers.pages;
     return text;
 }
 

@@ -17,9 +17,11 @@ class IndexingStatus;
 class UtilityThreadPool;
 
 // Reads the text of the files waiting for it, a batch at a time, until none
-// waits: documents, then files whose name gave no type, then pictures, two
-// files at a time on two lanes, and as a rule the whole batch read before
-// the next is started. Each batch is taken from
+// waits: documents, then files whose name gave no type, then pictures, as
+// many files at a time as the machine has cores (lanes()), and as a rule the
+// whole batch read before the next is started. Each file is read by a helper
+// process at a lowered priority, so the lanes take only the cores nothing
+// else wants. Each batch is taken from
 // the front of the queue as it stands when the batch starts, so a document
 // saved meanwhile goes ahead of the pictures still waiting; only while a store
 // holds the library are documents chosen before taken instead. Before each batch
@@ -48,8 +50,9 @@ class UtilityThreadPool;
 class ExtractionLoop {
 public:
     static constexpr int batchSize = 12;
-    static constexpr int atOnce = 2;
     static constexpr int groupBatches = 6;
+    // Files read at once within a batch: one per core, at least two.
+    static int lanes();
 
     using Extract =
         std::function<std::optional<IndexerSources::Text>(const FileRecord&, const CancellationToken&)>;

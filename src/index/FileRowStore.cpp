@@ -21,6 +21,22 @@ using StoreSQL::stateValue;
 using StoreSQL::versionBinds;
 using StoreSQL::versionTest;
 
+// What upsert() compares a record with, read from its stored row.
+struct StoredFileRow {
+    std::optional<int64_t> id;
+    std::optional<QString> kind;
+    std::optional<QString> uti;
+    std::optional<int64_t> textState;
+    std::optional<int64_t> size;
+    std::optional<double> modified;
+    std::optional<double> opened;
+    std::optional<double> added;
+    std::optional<QString> source;
+    std::optional<QString> sourceURL;
+    std::optional<int64_t> isScreenshot;
+    std::optional<QString> root;
+};
+
 namespace {
 using Cached = SQLiteDatabase::Cached;
 
@@ -39,14 +55,13 @@ TextState newFileTextState(const FileRecord& record)
 // more, and stands. A row of no type and no text that was never looked at
 // (recorded so by a version that did not read such files) is not: it is
 // queued for the look, once.
-bool storedKindStands(const SQLRow& row, const FileRecord& record)
+bool storedKindStands(const StoredFileRow& row, const FileRecord& record)
 {
-    const QString kind = row.string(QStringLiteral("kind")).value_or(QString());
+    const QString kind = row.kind.value_or(QString());
     if (record.kind != FileKind::Other || record.uti)
         return kind == FileKinds::toString(record.kind);
-    const bool neverLooked = kind == FileKinds::toString(FileKind::Other) &&
-                             !row.string(QStringLiteral("uti")) &&
-                             row.integer(QStringLiteral("text_state")) == int64_t(TextState::None);
+    const bool neverLooked = kind == FileKinds::toString(FileKind::Other) && !row.uti &&
+                             row.textState == int64_t(TextState::None);
     return !(neverLooked && ContentTypes::awaitsContent(record));
 }
 
@@ -56,17 +71,15 @@ bool sameSeconds(const std::optional<double>& stored, const std::optional<QDateT
     return std::fabs(stored.value_or(-1.0) - secondsOrMinusOne(date)) < 0.001;
 }
 
-bool touchChangesNothing(const SQLRow& row, const FileRecord& record, const QString& root)
+bool touchChangesNothing(const StoredFileRow& row, const FileRecord& record, const QString& root)
 {
-    const auto sameText = [&](const char* column, const std::optional<QString>& value) {
+    const auto sameText = [&](const std::optional<QString>& stored, const std::optional<QString>& value) {
         // A rescan that finds no source keeps the stored one.
-        return !value || row.string(QLatin1String(column)) == value;
+        return !value || stored == value;
     };
-    return sameSeconds(row.real(QStringLiteral("opened")), record.opened) &&
-           sameSeconds(row.real(QStringLiteral("added")), record.added) &&
-           sameText("source", record.sourceID) && sameText("source_url", record.sourceURL) &&
-           row.integer(QStringLiteral("is_screenshot")).value_or(0) == (record.isScreenshot ? 1 : 0) &&
-           row.string(QStringLiteral("root")) == root;
+    return sameSeconds(row.opened, record.opened) && sameSeconds(row.added, record.added) &&
+           sameText(row.source, record.sourceID) && sameText(row.sourceURL, record.sourceURL) &&
+           row.isScreenshot.value_or(0) == (record.isScreenshot ? 1 : 0) && row.root == root;
 }
 
 // The rows of `paths` with `columns`, read with bound parameters in chunks:
@@ -137,7 +150,7 @@ void FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
     db().transaction([&] {
         // What is stored of the batch, read in one statement per chunk: a
         // rescan of files that did not change is mostly these reads.
-        const QHash<QString, SQLRow> stored = storedRows(records);
+        const QHash<QString, StoredFileRow> stored = storedRows(records);
         // The rows written, whose title passages are replaced together once
         // the rows are (see PassageStore::deletePassages()).
         QStringList written;
@@ -150,15 +163,13 @@ void FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
             const auto found = stored.constFind(record.path);
             std::optional<int64_t> id;
             if (found != stored.constEnd())
-                id = found->integer(QStringLiteral("id"));
+                id = found->id;
             if (id) {
-                const SQLRow& row = *found;
-                const std::optional<int64_t> size = row.integer(QStringLiteral("size"));
+                const StoredFileRow& row = *found;
                 // A kind told anew (the rules that tell it changed) is a change:
                 // the file may now have text to read.
-                const bool unchanged = size && *size == record.size &&
-                                       sameSeconds(row.real(QStringLiteral("modified")), record.modified) &&
-                                       storedKindStands(row, record);
+                const bool unchanged = row.size && *row.size == record.size &&
+                                       sameSeconds(row.modified, record.modified) && storedKindStands(row, record);
                 if (unchanged) {
                     if (touchChangesNothing(row, record, root)) {
                         if (untouched)
@@ -197,18 +208,34 @@ void FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
     connection_.merger().mergeOwed();
 }
 
-QHash<QString, SQLRow> FileRowStore::storedRows(const QList<FileRecord>& records) const
+QHash<QString, StoredFileRow> FileRowStore::storedRows(const QList<FileRecord>& records) const
 {
     QStringList paths;
     paths.reserve(records.size());
     for (const FileRecord& record : records)
         paths.append(record.path);
-    // What upsert() compares a record with.
-    static const QString columns = QStringLiteral("id, path, kind, uti, text_state, size, modified, opened, "
+    // What upsert() compares a record with, in this order: each row is read
+    // by position, not by name, a rescan of unchanged files being mostly this.
+    static const QString columns = QStringLiteral("path, id, kind, uti, text_state, size, modified, opened, "
                                                   "added, source, source_url, is_screenshot, root");
-    QHash<QString, SQLRow> rows;
-    for (SQLRow& row : rowsOfPaths(db(), columns, paths))
-        rows.insert(row.string(QStringLiteral("path")).value_or(QString()), std::move(row));
+    QHash<QString, StoredFileRow> rows;
+    rows.reserve(paths.size());
+    for (const SQLRow& row : rowsOfPaths(db(), columns, paths)) {
+        StoredFileRow stored;
+        stored.id = row.integerAt(1);
+        stored.kind = row.stringAt(2);
+        stored.uti = row.stringAt(3);
+        stored.textState = row.integerAt(4);
+        stored.size = row.integerAt(5);
+        stored.modified = row.realAt(6);
+        stored.opened = row.realAt(7);
+        stored.added = row.realAt(8);
+        stored.source = row.stringAt(9);
+        stored.sourceURL = row.stringAt(10);
+        stored.isScreenshot = row.integerAt(11);
+        stored.root = row.stringAt(12);
+        rows.insert(row.stringAt(0).value_or(QString()), std::move(stored));
+    }
     return rows;
 }
 

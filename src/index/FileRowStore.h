@@ -20,6 +20,7 @@
 #include <optional>
 
 class PassageStore;
+struct StoredFileRow;
 
 // The rows of `files`: one per file and folder the indexer met, with what it
 // learnt of each and whether its text waits to be read. A row's title passage
@@ -98,7 +99,7 @@ private:
     SQLiteDatabase& db() const { return connection_.db(); }
     static QList<SQLValue> metadataBinds(const FileRecord& record);
     // The stored rows of the records' paths, by path.
-    QHash<QString, SQLRow> storedRows(const QList<FileRecord>& records) const;
+    QHash<QString, StoredFileRow> storedRows(const QList<FileRecord>& records) const;
     void markSeen(const QList<int64_t>& ids, double seenAt);
     QList<SQLRow> exactPathRows(const QString& path) const;
     QList<SQLRow> rowsBelow(const QString& folder) const;

@@ -35,7 +35,8 @@ QStringList cleanRoots(const QStringList& roots)
 Indexer::Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sources, IndexerOptions options,
                  QObject* parent)
     : QObject(parent), store_(store), status_(status), sources_(std::move(sources)), options_(options),
-      pool_(6), scan_(store_, sources_, status_),
+      // The scan, a flush, the extraction loop and its lanes, and one more.
+      pool_(3 + ExtractionLoop::lanes()), scan_(store_, sources_, status_),
       flush_(store_, sources_, scan_), extraction_(store_, status_, sources_.extract, pool_, sources_.headers),
       changes_(options_.flushDelay), mountTable_([this] { mountsChanged(); })
 {

@@ -69,7 +69,7 @@ class Indexer : public QObject {
 public:
     static constexpr int batchSize = ScanJob::batchSize;
     static constexpr int extractionBatchSize = ExtractionLoop::batchSize;
-    static constexpr int extractionsAtOnce = ExtractionLoop::atOnce;
+    static int extractionsAtOnce() { return ExtractionLoop::lanes(); }
 
     Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sources = IndexerSources::standard(),
             IndexerOptions options = {}, QObject* parent = nullptr);

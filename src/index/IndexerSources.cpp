@@ -2,6 +2,7 @@
 // content extraction in helper processes.
 #include "IndexerSources.h"
 
+#include "ExtractionLoop.h"
 #include "FileScanner.h"
 #include "IsolatedExtractor.h"
 
@@ -13,7 +14,10 @@
 namespace {
 // What the sources share for the life of the indexer that holds them.
 struct Readers {
-    IsolatedExtractor extractor;
+    // A helper kept for each lane of the walk's headers and of extraction:
+    // one started anew for each file would load its readers each time.
+    IsolatedExtractor extractor{IsolatedExtractor::Options{
+        .idleHelpers = FileScanner::kLanes + ExtractionLoop::lanes()}};
     RecentlyUsedCache recentlyUsed;
     FileScanner scanner{extractor, recentlyUsed};
 };
@@ -39,8 +43,9 @@ IndexerSources IndexerSources::standard()
         if (outcome.status == ExtractionOutcome::Status::Failed)
             throw ExtractionFailed(QStringLiteral("The reader of “%1” failed.").arg(record.path));
         if (outcome.status != ExtractionOutcome::Status::Text)
-            return std::nullopt;
-        return Text{outcome.text, outcome.pages};
+            return outcome.headers == HeaderFacts{} ? std::nullopt
+                                                    : std::optional(Text{QString(), std::nullopt, outcome.headers});
+        return Text{outcome.text, outcome.pages, outcome.headers};
     };
     sources.headers = [readers](const FileRecord& record) {
         return readers->scanner.headersOf(record.path, record.kind, record.uti);

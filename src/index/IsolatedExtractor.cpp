@@ -92,6 +92,7 @@ ExtractionOutcome IsolatedExtractor::extract(const FileRecord& record, const Can
         outcome.status = ExtractionOutcome::Status::Failed;
         return outcome;
     }
+    outcome.headers = ExtractionHelper::extractedHeaders(reply.value).value_or(HeaderFacts{});
     if (!*extracted) {
         outcome.status = ExtractionOutcome::Status::NoText;
         return outcome;

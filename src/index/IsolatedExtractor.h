@@ -29,6 +29,9 @@ struct ExtractionOutcome {
     Status status = Status::NoText;
     QString text;
     std::optional<int64_t> pages;
+    // A picture's pixel size and a PDF's page count, read with the text (also
+    // when the file holds none).
+    HeaderFacts headers;
 
     bool operator==(const ExtractionOutcome&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "index/LibrarySchema.h"
+#include "platform/Fixtures.h"
 #include "platform/Unprivileged.h"
 #include "support/EmptyLog.h"
 #include "support/TempDir.h"
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -269,7 +271,73 @@ TEST_F(IndexerTest, TextEndsStoredEmptyOrFailedAndIsNeverTakenAgain)
     ASSERT_TRUE(waitFor([&] { return textState(root + "/another.txt") == 1; }));
     for (const auto& [path, n] : probe.calls())
         EXPECT_EQ(n, 1) << path.toStdString();
-    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce);
+    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce());
+}
+
+// Text is read from as many files at once as the machine has cores, each in
+// a helper at a lowered priority, so that an idle machine lends every core.
+TEST_F(IndexerTest, ReadsAsManyFilesAtOnceAsTheMachineHasCores)
+{
+    const int lanes = Indexer::extractionsAtOnce();
+    EXPECT_EQ(lanes, std::max(2, QThread::idealThreadCount()));
+    for (int i = 0; i < Indexer::extractionBatchSize; ++i)
+        write(root + QStringLiteral("/doc%1.txt").arg(i), "several words of text");
+    ExtractionProbe probe;
+    probe.hold(true);
+    makeIndexer(probe.wrap(indexerTestSources()));
+    indexer->start({root});
+    const int expected = std::min(lanes, Indexer::extractionBatchSize);
+    EXPECT_TRUE(waitFor([&] { return probe.inFlight() >= expected; })) << probe.inFlight();
+    probe.hold(false);
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(probe.maxInFlight(), expected);
+    for (int i = 0; i < Indexer::extractionBatchSize; ++i)
+        EXPECT_EQ(textState(root + QStringLiteral("/doc%1.txt").arg(i)), 1) << i;
+}
+
+// The walk leaves a picture's size and a PDF's pages to the extraction pass,
+// which opens those files anyway: once their text is read, their rows hold
+// them as a walk that read them would have, with or without any text found.
+TEST_F(IndexerTest, PicturesAndPdfsGetTheirSizeAndPagesWithTheirText)
+{
+    Fixtures::writePicture(root + "/words.png", Fixtures::textPicture("Quarterly invoice", QSize(640, 200)), "PNG");
+    Fixtures::writePicture(root + "/blank.jpg", Fixtures::textPicture("", QSize(300, 150)), "JPG");
+    write(root + "/huge.png", Fixtures::pngClaiming(60000, 60000));
+    Fixtures::writeTextPdf(root + "/three.pdf", {"first page", "second page", "third page"});
+    makeIndexer();
+    startAndSettle({root});
+    struct Expected {
+        const char* name;
+        std::optional<int64_t> width;
+        std::optional<int64_t> height;
+        std::optional<int64_t> pages;
+    };
+    Expected expected[] = {
+        {"words.png", 640, 200, std::nullopt},
+        {"blank.jpg", 300, 150, std::nullopt},
+        {"huge.png", 60000, 60000, std::nullopt},
+        {"three.pdf", std::nullopt, std::nullopt, 3},
+    };
+    const auto check = [&](const char* when) {
+        for (const Expected& e : expected) {
+            const std::optional<FileRecord> found = row(root + "/" + e.name);
+            ASSERT_TRUE(found) << e.name;
+            EXPECT_EQ(found->width, e.width) << e.name << " " << when;
+            EXPECT_EQ(found->height, e.height) << e.name << " " << when;
+            EXPECT_EQ(found->pages, e.pages) << e.name << " " << when;
+            EXPECT_NE(textState(root + "/" + e.name), 0) << e.name << " " << when;
+        }
+    };
+    check("after the first index");
+
+    // A rescan of unchanged files keeps them; a picture written anew gets its new size.
+    indexer->stop();
+    Fixtures::writePicture(root + "/blank.jpg", Fixtures::textPicture("", QSize(200, 120)), "JPG");
+    startAndSettle({root});
+    EXPECT_EQ(row(root + "/blank.jpg")->width, 200);
+    EXPECT_EQ(row(root + "/blank.jpg")->height, 120);
+    expected[1] = Expected{"blank.jpg", 200, 120, std::nullopt};
+    check("after a rescan");
 }
 
 // "*.ogg" names a sound or a movie: the walk records such a file unread, and
@@ -391,7 +459,7 @@ TEST_F(IndexerTest, StopAndStartDuringExtractionNeverDoublesIt)
         indexer->start({root});
     }
     ASSERT_TRUE(waitFor([&] { return indexer->isWatching() && settled(); }));
-    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce);
+    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce());
     EXPECT_EQ(probe.calls().size(), 30u);
     for (const auto& [path, n] : probe.calls())
         EXPECT_EQ(n, 1) << path.toStdString();
