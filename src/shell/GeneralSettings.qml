@@ -166,7 +166,7 @@ SettingsForm {
         SettingsRow {
             objectName: "indexStatus"
             label: "Index"
-            value: App.indexing.text
+            value: App.indexing.shownText
         }
         SettingsRow {
             objectName: "libraryStatus"

@@ -6,6 +6,10 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 #include <optional>
 
@@ -198,6 +202,53 @@ TEST_F(MainWindowTest, FooterTellsHowIndexingGoes)
     auto* status = find<QQuickItem>(footer, QStringLiteral("statusLine"));
     EXPECT_EQ(status->property("lineCount").toInt(), 1);
     EXPECT_TRUE(status->property("truncated").toBool());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, WhileIndexingTheWindowDrawsOnTheStatusBeatOnly)
+{
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* footer = find<QObject>(window, QStringLiteral("indexingFooter"));
+    ASSERT_NE(footer, nullptr);
+    auto* spinner = find<QQuickItem>(footer, QStringLiteral("spinner"));
+    ASSERT_NE(spinner, nullptr);
+    // Counted on the render thread as each frame is swapped.
+    auto frames = std::make_shared<std::atomic_int>(0);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; }, Qt::DirectConnection);
+
+    // The indexer's counts, far more often than anyone reads them.
+    IndexingStatus& status = app().indexing();
+    int found = 0;
+    QTimer counting;
+    QObject::connect(&counting, &QTimer::timeout, &counting,
+                     [&] { status.setPhase(IndexingStatus::Scanning{QStringLiteral("Documents"), ++found}); });
+    counting.start(5);
+    QSignalSpy beats(&status, &IndexingStatus::beatChanged);
+    ASSERT_TRUE(beats.wait(60000));
+    EXPECT_TRUE(spinner->isVisible());
+    const int stepAtBeat = spinner->property("step").toInt();
+    const QString lineAtBeat = textOf(footer, QStringLiteral("statusLine"));
+    settle(0);
+    const int framesAtBeat = frames->load();
+    ASSERT_TRUE(beats.wait(60000));
+    settle(0);
+    const int framesBetweenBeats = frames->load() - framesAtBeat;
+    counting.stop();
+
+    // The spinner and the line moved on the beat, and the window drew for it
+    // alone: once, and once more at most for a frame already on its way.
+    EXPECT_EQ(spinner->property("step").toInt(), stepAtBeat + 1);
+    EXPECT_NE(textOf(footer, QStringLiteral("statusLine")), lineAtBeat);
+    EXPECT_GT(found, 20);
+    EXPECT_LE(framesBetweenBeats, 2);
+
+    // Done: nothing moves and nothing is drawn.
+    status.setPhase(IndexingStatus::Ready{});
+    settle(100);
+    const int framesAtRest = frames->load();
+    QTest::qWait(int(2 * IndexingStatus::beatInterval.count()));
+    EXPECT_EQ(frames->load(), framesAtRest);
     EXPECT_NO_SHELL_WARNINGS();
 }
 
