@@ -293,8 +293,10 @@ void Indexer::watch(uint64_t generation)
             previous = std::exchange(watcher_, watcher);
         }
     }
+    // What the watches before saw just now and had not yet told is told,
+    // not lost with them.
     if (previous)
-        previous->stop();
+        previous->stop(true);
 }
 
 void Indexer::mountsChanged()

@@ -28,7 +28,9 @@ class AppCommands : public QObject {
     Q_PROPERTY(QString inspectorTitle READ inspectorTitle NOTIFY inspectorChanged)
     Q_PROPERTY(bool canCopyText READ canCopyText NOTIFY situationChanged)
     // Whether each command can act now, by its name ("newWindow", "search", …).
-    Q_PROPERTY(QVariantMap enabled READ enabledMap NOTIFY situationChanged)
+    // A plain value to QML: the names it holds are the commands, which the
+    // QML checker cannot know.
+    Q_PROPERTY(QVariant enabled READ enabledValue NOTIFY situationChanged)
     Q_PROPERTY(bool showsCheckForUpdates READ showsCheckForUpdates CONSTANT)
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 
@@ -112,6 +114,7 @@ public:
     Situation situation() const;
     bool isEnabled(Command command) const { return isEnabled(command, situation()); }
     QVariantMap enabledMap() const;
+    QVariant enabledValue() const { return enabledMap(); }
     QString recordTitle() const;
     bool canRecord() const;
     QString inspectorTitle() const;

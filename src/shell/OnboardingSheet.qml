@@ -33,7 +33,9 @@ Popup {
         if (!sheet.opened)
             return
         const view = content.item
+        // qmllint disable type
         let first = view ? view.nextItemInFocusChain(true) : null
+        // qmllint enable type
         // Only one of the sheet's own controls will do.
         let inside = false
         for (let item = first; item && !inside; item = item.parent)

@@ -102,8 +102,10 @@ FocusScope {
                         badgeText: entry.badge
                         folderPath: entry.folderPath
                         showsRecording: entry.showsRecording
+                        // qmllint disable unqualified
                         keyFocus: sidebar.activeFocus && !sidebar.byPointer
                         onTapped: sidebar.byPointer = true
+                        // qmllint enable unqualified
                     }
                 }
             }

@@ -8,7 +8,8 @@ import Ondrel.Views
 Rectangle {
     // The control whose focus it shows: a control's keyboard focus, or any
     // other item's focus.
-    property Item control: parent
+    // (Any item: a plain value, since only controls have visualFocus.)
+    property var control: parent
     // The corner radius of the shape it surrounds.
     property real shapeRadius: 0
 

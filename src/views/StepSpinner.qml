@@ -14,26 +14,35 @@ Item {
     implicitWidth: 16
     implicitHeight: 16
 
-    Repeater {
-        model: 8
+    component Spoke: Rectangle {
+        id: spoke
+        required property int index
+        property int step
+        property real side
+        property color tint
+        // How many steps ago this spoke led (0: it leads now).
+        readonly property int age: ((step - index) % 8 + 8) % 8
 
-        Rectangle {
-            required property int index
-            // How many steps ago this spoke led (0: it leads now).
-            readonly property int age: ((spinner.step - index) % 8 + 8) % 8
-
-            x: (spinner.width - width) / 2
-            width: Math.max(1.5, spinner.width * 0.13)
-            height: spinner.height * 0.3
-            radius: width / 2
-            color: spinner.color
-            opacity: 1 - age * 0.11
-            antialiasing: true
-            transform: Rotation {
-                origin.x: width / 2
-                origin.y: spinner.height / 2
-                angle: index * 45
-            }
+        x: (side - width) / 2
+        width: Math.max(1.5, side * 0.13)
+        height: side * 0.3
+        radius: width / 2
+        color: tint
+        opacity: 1 - age * 0.11
+        antialiasing: true
+        transform: Rotation {
+            origin.x: spoke.width / 2
+            origin.y: spoke.side / 2
+            angle: spoke.index * 45
         }
     }
+
+    Spoke { index: 0; step: spinner.step; side: spinner.width; tint: spinner.color }
+    Spoke { index: 1; step: spinner.step; side: spinner.width; tint: spinner.color }
+    Spoke { index: 2; step: spinner.step; side: spinner.width; tint: spinner.color }
+    Spoke { index: 3; step: spinner.step; side: spinner.width; tint: spinner.color }
+    Spoke { index: 4; step: spinner.step; side: spinner.width; tint: spinner.color }
+    Spoke { index: 5; step: spinner.step; side: spinner.width; tint: spinner.color }
+    Spoke { index: 6; step: spinner.step; side: spinner.width; tint: spinner.color }
+    Spoke { index: 7; step: spinner.step; side: spinner.width; tint: spinner.color }
 }
