@@ -249,7 +249,7 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
             readEnded_.wait_for(lock, std::chrono::milliseconds(100));
         }
     }
-    return std::exchange(ended_, {});
+    return takeEnded(token);
 }
 
 ExtractionLoop::Read ExtractionLoop::finishReads(const CancellationToken& token)
@@ -257,6 +257,15 @@ ExtractionLoop::Read ExtractionLoop::finishReads(const CancellationToken& token)
     std::unique_lock lock(lanesMutex_);
     while (lanesBusy_ > 0 && !token.isCancelled())
         readEnded_.wait_for(lock, std::chrono::milliseconds(100));
+    return takeEnded(token);
+}
+
+ExtractionLoop::Read ExtractionLoop::takeEnded(const CancellationToken& token)
+{
+    // A pass that was stopped stores nothing more: what its reads gave waits
+    // for the next pass, which takes it rather than read those files again.
+    if (token.isCancelled())
+        return {};
     return std::exchange(ended_, {});
 }
 

@@ -109,6 +109,8 @@ private:
     // Waits for the reads still running (until the token is cancelled) and
     // takes what they gave.
     Read finishReads(const CancellationToken& token);
+    // What ended reads gave, unless the pass was stopped; lanesMutex_ held.
+    Read takeEnded(const CancellationToken& token);
     // Starts reading `file` on a lane; lanesMutex_ held.
     void startRead(const FileRecord& file, const CancellationToken& token);
     // Files on the lanes, or read there and not taken yet: not to be chosen again.

@@ -37,7 +37,13 @@ Indexer::Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sourc
     : QObject(parent), store_(store), status_(status), sources_(std::move(sources)), options_(options),
       // The scan, a flush, the extraction loop and its lanes, and one more.
       pool_(3 + ExtractionLoop::lanes()), scan_(store_, sources_, status_),
-      flush_(store_, sources_, scan_), extraction_(store_, status_, sources_.extract, pool_, sources_.headers),
+      flush_(store_, sources_, scan_), extraction_(store_, status_,
+                  // A restart leaves the reads in flight to end and hands
+                  // their texts to the next pass; only going away ends them.
+                  [this](const FileRecord& file, const CancellationToken&) {
+                      return sources_.extract(file, quitting_);
+                  },
+                  pool_, sources_.headers),
       changes_(options_.flushDelay), mountTable_([this] { mountsChanged(); })
 {
     // The delay runs on this thread; the flush itself on the pool.
@@ -60,6 +66,8 @@ void Indexer::watchFaults()
 
 Indexer::~Indexer()
 {
+    // The helpers' reads end now: going away waits for none of them.
+    quitting_.cancel();
     // Stopped first, the run cuts short the watches a mount change may be placing.
     stop();
     mountTable_.stop();

@@ -134,6 +134,8 @@ private:
     // A flush found the scan running and left its changes waiting.
     bool flushHeld_ = false;
     CancellationToken token_;
+    // Cancelled only as the indexer goes: what ends the helpers' reads.
+    CancellationToken quitting_;
     // The root the full scan walks now, and what stops that walk alone.
     QString walking_;
     CancellationToken walkToken_;
