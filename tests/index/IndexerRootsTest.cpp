@@ -19,7 +19,9 @@ public:
     explicit MountedFolder(QString path) : path_(std::move(path)) {}
     ~MountedFolder()
     {
-        while (mounted_ > 0 && unmount()) {
+        // A folder still held (a walk's open folder) is let go of lazily:
+        // no mount outlives the test.
+        while (mounted_ > 0 && (unmount() || detach())) {
         }
     }
     MountedFolder(const MountedFolder&) = delete;
