@@ -254,9 +254,13 @@ TEST_F(MainWindowTest, WhileIndexingTheWindowDrawsOnTheStatusBeatOnly)
 
 TEST_F(MainWindowTest, LibraryHooksFollowRevisionsAndReadiness)
 {
+    // Home asks for the suggestions as it appears; that computation may end at
+    // any time after the window shows, so it is waited for before counting.
+    QSignalSpy cleaned(&app().cleanUp(), &CleanUpModel::finished);
     QQuickWindow* window = openMainWindow();
     ASSERT_NE(window, nullptr);
-    QSignalSpy cleaned(&app().cleanUp(), &CleanUpModel::finished);
+    ASSERT_TRUE(waitFor([&] { return cleaned.count() >= 1; }));
+    cleaned.clear();
 
     app().indexing().setPhase(IndexingStatus::Scanning{QStringLiteral("A"), 1});
     app().indexing().setPhase(IndexingStatus::Scanning{QStringLiteral("B"), 1});
