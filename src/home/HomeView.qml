@@ -4,7 +4,8 @@ import Ondrel.Views
 import Ondrel.Home
 
 // The Home destination: the greeting and how much is indexed, the search
-// field with its examples, then the summary cards. Every value comes from
+// field with its examples, then the summary cards (those below the fold made
+// after the window's first frame). Every value comes from
 // the singleton `Home`; the screen itself only asks for fresh clean-up
 // suggestions each time it comes into view.
 Flickable {
@@ -79,13 +80,18 @@ Flickable {
             }
         }
 
-        RecentsCard {
+        // Below the fold: made once the window's first frame is on screen.
+        Loader {
             width: column.inner
+            active: Views.firstFrameShown
+            sourceComponent: RecentsCard {}
         }
 
-        SourcesStrip {
+        Loader {
             width: column.inner
             visible: Home.sources.length > 0
+            active: Views.firstFrameShown
+            sourceComponent: SourcesStrip {}
         }
     }
 }

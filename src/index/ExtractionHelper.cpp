@@ -1,6 +1,7 @@
 #include "ExtractionHelper.h"
 
 #include "ContentTypes.h"
+#include "ExtractionMessages.h"
 
 #include "platform/FileStatus.h"
 #include "platform/ImageReading.h"
@@ -17,105 +18,15 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
+
+using namespace ExtractionMessages::Field;
+using ExtractionMessages::putIfPresent;
 
 namespace {
-const QString kOp = QStringLiteral("op");
-const QString kPath = QStringLiteral("path");
-const QString kExt = QStringLiteral("ext");
-const QString kUti = QStringLiteral("uti");
-const QString kKind = QStringLiteral("kind");
-const QString kSize = QStringLiteral("size");
-const QString kScreenshot = QStringLiteral("isScreenshot");
-const QString kPDF = QStringLiteral("pdf");
-const QString kFound = QStringLiteral("found");
-const QString kText = QStringLiteral("text");
-const QString kPages = QStringLiteral("pages");
-const QString kWidth = QStringLiteral("width");
-const QString kHeight = QStringLiteral("height");
-const QString kDuration = QStringLiteral("duration");
-const QString kError = QStringLiteral("error");
-const QString kPage = QStringLiteral("page");
-const QString kEdge = QStringLiteral("edge");
-const QString kPixels = QStringLiteral("pixels");
-const QString kItems = QStringLiteral("items");
-const QString kCutShort = QStringLiteral("cutShort");
-
-void putIfPresent(QCborMap& map, const QString& key, const std::optional<int64_t>& value)
-{
-    if (value)
-        map.insert(key, qint64(*value));
-}
-
-void putIfPresent(QCborMap& map, const QString& key, const std::optional<double>& value)
-{
-    if (value)
-        map.insert(key, *value);
-}
-
-void putIfPresent(QCborMap& map, const QString& key, const std::optional<QString>& value)
-{
-    if (value)
-        map.insert(key, *value);
-}
-
-std::optional<int64_t> integerAt(const QCborMap& map, const QString& key)
-{
-    const QCborValue value = map.value(key);
-    if (!value.isInteger())
-        return std::nullopt;
-    return value.toInteger();
-}
-
-std::optional<double> doubleAt(const QCborMap& map, const QString& key)
-{
-    const QCborValue value = map.value(key);
-    if (!value.isDouble() && !value.isInteger())
-        return std::nullopt;
-    return value.toDouble();
-}
-
 // Memory the helper may take: enough for the largest picture decoded, a
 // recognition engine and a PDF page, not enough to take the machine down.
 constexpr int64_t kMemoryLimit = 4LL * 1024 * 1024 * 1024;
 } // namespace
-
-QCborMap ExtractionHelper::extractRequest(const FileRecord& record)
-{
-    QCborMap request{{kOp, QStringLiteral("extract")},
-                     {kPath, record.path},
-                     {kExt, record.ext},
-                     {kKind, FileKinds::toString(record.kind)},
-                     {kSize, qint64(record.size)},
-                     {kScreenshot, record.isScreenshot}};
-    putIfPresent(request, kUti, record.uti);
-    return request;
-}
-
-QCborMap ExtractionHelper::headersRequest(const QString& path, FileKind kind, bool isPDF)
-{
-    return QCborMap{
-        {kOp, QStringLiteral("headers")}, {kPath, path}, {kKind, FileKinds::toString(kind)}, {kPDF, isPDF}};
-}
-
-QCborMap ExtractionHelper::pdfPagesRequest(const QString& path)
-{
-    return QCborMap{{kOp, QStringLiteral("pdfPages")}, {kPath, path}};
-}
-
-QCborMap ExtractionHelper::pdfPageRequest(const QString& path, int page, int maxEdge)
-{
-    return QCborMap{{kOp, QStringLiteral("pdfPage")}, {kPath, path}, {kPage, page}, {kEdge, maxEdge}};
-}
-
-QCborMap ExtractionHelper::headersRequest(const QList<HeaderRequest>& files)
-{
-    QCborArray items;
-    for (const HeaderRequest& file : files)
-        items.append(
-            QCborMap{{kPath, file.path}, {kKind, FileKinds::toString(file.kind)}, {kPDF, file.isPDF}});
-    return QCborMap{{kOp, QStringLiteral("headersMany")}, {kItems, items}};
-}
 
 HeaderFacts ExtractionHelper::readHeaders(const QString& path, FileKind kind, bool isPDF)
 {
@@ -232,83 +143,6 @@ QCborMap ExtractionHelper::handle(const QCborMap& request)
         return QCborMap{{kWidth, pixels.width()}, {kHeight, pixels.height()}, {kPixels, bytes}};
     }
     return QCborMap{{kError, QStringLiteral("unknown request")}};
-}
-
-std::optional<std::optional<ExtractedText>> ExtractionHelper::extractReply(const QCborMap& reply)
-{
-    if (reply.value(kCutShort).toBool())
-        return std::nullopt;
-    if (!reply.value(kFound).isBool())
-        return std::nullopt;
-    if (!reply.value(kFound).toBool())
-        return std::optional<ExtractedText>();
-    if (!reply.value(kText).isString())
-        return std::nullopt;
-    return std::optional<ExtractedText>(
-        ExtractedText{reply.value(kText).toString(), integerAt(reply, kPages)});
-}
-
-std::optional<HeaderFacts> ExtractionHelper::extractedHeaders(const QCborMap& reply)
-{
-    if (!reply.value(kFound).isBool())
-        return std::nullopt;
-    HeaderFacts facts;
-    facts.width = integerAt(reply, kWidth);
-    facts.height = integerAt(reply, kHeight);
-    facts.pages = integerAt(reply, kPages);
-    return facts;
-}
-
-std::optional<QList<HeaderFacts>> ExtractionHelper::headersReply(const QCborMap& reply, qsizetype count)
-{
-    const QCborArray items = reply.value(kItems).toArray();
-    if (reply.contains(kError) || items.size() != count)
-        return std::nullopt;
-    QList<HeaderFacts> facts;
-    facts.reserve(count);
-    for (const QCborValue& item : items) {
-        if (!item.isMap())
-            return std::nullopt;
-        facts.append(*headersReply(item.toMap()));
-    }
-    return facts;
-}
-
-std::optional<HeaderFacts> ExtractionHelper::headersReply(const QCborMap& reply)
-{
-    if (reply.contains(kError))
-        return std::nullopt;
-    HeaderFacts facts;
-    facts.width = integerAt(reply, kWidth);
-    facts.height = integerAt(reply, kHeight);
-    facts.duration = doubleAt(reply, kDuration);
-    facts.pages = integerAt(reply, kPages);
-    return facts;
-}
-
-std::optional<int> ExtractionHelper::pdfPagesReply(const QCborMap& reply)
-{
-    const std::optional<int64_t> pages = integerAt(reply, kPages);
-    if (!pages || *pages < 1 || *pages > INT_MAX)
-        return std::nullopt;
-    return int(*pages);
-}
-
-std::optional<QImage> ExtractionHelper::pdfPageReply(const QCborMap& reply)
-{
-    const std::optional<int64_t> width = integerAt(reply, kWidth);
-    const std::optional<int64_t> height = integerAt(reply, kHeight);
-    const QByteArray pixels = reply.value(kPixels).toByteArray();
-    if (!width || !height || *width < 1 || *height < 1 || *width > ThumbnailReaders::kMaxEdge ||
-        *height > ThumbnailReaders::kMaxEdge || pixels.size() != *width * *height * 4)
-        return std::nullopt;
-    QImage image(int(*width), int(*height), QImage::Format_ARGB32);
-    if (image.isNull())
-        return std::nullopt;
-    const qsizetype row = qsizetype(*width) * 4;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), pixels.constData() + row * y, size_t(row));
-    return image;
 }
 
 int ExtractionHelper::run(int argc, char** argv)

@@ -1,6 +1,6 @@
 #include "IsolatedExtractor.h"
 
-#include "ExtractionHelper.h"
+#include "ExtractionMessages.h"
 
 #include "platform/HelperProgram.h"
 
@@ -79,7 +79,7 @@ ExtractionOutcome IsolatedExtractor::extract(const FileRecord& record, const Can
 {
     ExtractionOutcome outcome;
     const WorkerProcess::Reply reply =
-        call(ExtractionHelper::extractRequest(record),
+        call(ExtractionMessages::extractRequest(record),
              WorkerProcess::TimeLimit{std::max(options_.extractionBackstop, options_.extractionTimeout),
                                       options_.extractionTimeout, options_.extractionStall},
              token);
@@ -87,12 +87,12 @@ ExtractionOutcome IsolatedExtractor::extract(const FileRecord& record, const Can
         outcome.status = ExtractionOutcome::Status::Failed;
         return outcome;
     }
-    const std::optional<std::optional<ExtractedText>> extracted = ExtractionHelper::extractReply(reply.value);
+    const std::optional<std::optional<ExtractedText>> extracted = ExtractionMessages::extractReply(reply.value);
     if (!extracted) {
         outcome.status = ExtractionOutcome::Status::Failed;
         return outcome;
     }
-    outcome.headers = ExtractionHelper::extractedHeaders(reply.value).value_or(HeaderFacts{});
+    outcome.headers = ExtractionMessages::extractedHeaders(reply.value).value_or(HeaderFacts{});
     if (!*extracted) {
         outcome.status = ExtractionOutcome::Status::NoText;
         return outcome;
@@ -109,41 +109,41 @@ std::optional<QList<HeaderFacts>> IsolatedExtractor::readHeaders(const QList<Hea
     if (files.isEmpty())
         return QList<HeaderFacts>();
     const WorkerProcess::Reply reply =
-        call(ExtractionHelper::headersRequest(files),
+        call(ExtractionMessages::headersRequest(files),
              WorkerProcess::TimeLimit{options_.headersTimeout, std::nullopt, std::nullopt}, token);
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
-    return ExtractionHelper::headersReply(reply.value, files.size());
+    return ExtractionMessages::headersReply(reply.value, files.size());
 }
 
 std::optional<HeaderFacts> IsolatedExtractor::readHeaders(const QString& path, FileKind kind, bool isPDF,
                                                           const CancellationToken* token)
 {
     const WorkerProcess::Reply reply =
-        call(ExtractionHelper::headersRequest(path, kind, isPDF),
+        call(ExtractionMessages::headersRequest(path, kind, isPDF),
              WorkerProcess::TimeLimit{options_.headersTimeout, std::nullopt, std::nullopt}, token);
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
-    return ExtractionHelper::headersReply(reply.value);
+    return ExtractionMessages::headersReply(reply.value);
 }
 
 std::optional<int> IsolatedExtractor::pdfPageCount(const QString& path, const CancellationToken* token)
 {
     const WorkerProcess::Reply reply =
-        call(ExtractionHelper::pdfPagesRequest(path),
+        call(ExtractionMessages::pdfPagesRequest(path),
              WorkerProcess::TimeLimit{options_.previewTimeout, std::nullopt, std::nullopt}, token);
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
-    return ExtractionHelper::pdfPagesReply(reply.value);
+    return ExtractionMessages::pdfPagesReply(reply.value);
 }
 
 std::optional<QImage> IsolatedExtractor::pdfPage(const QString& path, int page, int maxEdge,
                                                  const CancellationToken* token)
 {
     const WorkerProcess::Reply reply =
-        call(ExtractionHelper::pdfPageRequest(path, page, maxEdge),
+        call(ExtractionMessages::pdfPageRequest(path, page, maxEdge),
              WorkerProcess::TimeLimit{options_.previewTimeout, std::nullopt, std::nullopt}, token);
     if (reply.status != WorkerProcess::Status::Ok)
         return std::nullopt;
-    return ExtractionHelper::pdfPageReply(reply.value);
+    return ExtractionMessages::pdfPageReply(reply.value);
 }

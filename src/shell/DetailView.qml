@@ -1,17 +1,11 @@
 import QtQuick
 import Ondrel.App
-import Ondrel.Shell
-import Ondrel.Library
-import Ondrel.Home
-import Ondrel.Tidy
-import Ondrel.Ask
-import Ondrel.Meetings
-import Ondrel.Search
 import Ondrel.Views
 
 // The detail area: the screen of the destination selected in the sidebar.
 // A library destination gets a file browser of its own, kept while the
-// selection stays on it and made anew for any other destination.
+// selection stays on it and made anew for any other destination. A screen's
+// QML is read when it is first shown: a window starts with Home alone.
 Item {
     id: detail
 
@@ -23,31 +17,43 @@ Item {
     readonly property string route: library ? "library:" + selection.id : "screen:" + screen
     property string shownRoute: ""
 
+    // A screen's file in its module, or in the shell's for the screens that
+    // carry the window's own settings.
+    function screenFile(module, name) {
+        return "qrc:/qt/qml/Ondrel/" + module + "/" + name + ".qml"
+    }
+
     function show() {
         if (route === shownRoute)
             return
         shownRoute = route
         // Set to none first: a different library destination must not keep the old browser.
-        loader.sourceComponent = undefined
-        loader.sourceComponent = library ? libraryScreen : screenOf(screen)
-    }
-
-    function screenOf(id) {
-        switch (id) {
+        loader.source = ""
+        if (library) {
+            loader.setSource(screenFile("Shell", "LibraryScreen"))
+            return
+        }
+        switch (screen) {
         case ScreenID.Search:
-            return searchScreen
+            loader.setSource(screenFile("Search", "SearchView"))
+            break
         case ScreenID.Ask:
-            return askScreen
+            loader.setSource(screenFile("Shell", "AskScreen"))
+            break
         case ScreenID.Sources:
-            return sourcesScreen
+            loader.setSource(screenFile("Library", "SourcesView"), { objectName: "screen:sources" })
+            break
         case ScreenID.Duplicates:
-            return duplicatesScreen
+            loader.setSource(screenFile("Tidy", "DuplicatesView"), { objectName: "screen:duplicates" })
+            break
         case ScreenID.Cleanup:
-            return cleanupScreen
+            loader.setSource(screenFile("Tidy", "CleanUpView"), { objectName: "screen:cleanup" })
+            break
         case ScreenID.Meetings:
-            return meetingsScreen
+            loader.setSource(screenFile("Meetings", "MeetingsView"))
+            break
         default:
-            return homeScreen
+            loader.setSource(screenFile("Home", "HomeView"))
         }
     }
 
@@ -58,61 +64,5 @@ Item {
         id: loader
         objectName: "screenLoader"
         anchors.fill: parent
-    }
-
-    Component {
-        id: homeScreen
-        HomeView {}
-    }
-    Component {
-        id: searchScreen
-        SearchView {}
-    }
-    Component {
-        id: askScreen
-        AskView {
-            // The Ask screen's starter questions.
-            starters: [
-                "What's the usage rate on my electricity plan?",
-                "What did we decide in my last meeting?",
-                "When does my lease end?",
-                "What did I download from Gmail this week?"
-            ]
-            // The key is Claude's setting: Settings opens on it.
-            onSettingsRequested: Commands.settingsTab("Claude")
-        }
-    }
-    Component {
-        id: sourcesScreen
-        SourcesView {
-            objectName: "screen:sources"
-        }
-    }
-    Component {
-        id: duplicatesScreen
-        DuplicatesView {
-            objectName: "screen:duplicates"
-        }
-    }
-    Component {
-        id: cleanupScreen
-        CleanUpView {
-            objectName: "screen:cleanup"
-        }
-    }
-    Component {
-        id: meetingsScreen
-        MeetingsView {}
-    }
-    Component {
-        id: libraryScreen
-        LibraryBrowserView {
-            objectName: "screen:library"
-            // A browser is made anew for every other library destination.
-            itemID: App.selectionID
-            browser: Library.browser(App.selectionID)
-            title: App.selectedItem ? App.selectedItem.title : ""
-            symbol: App.selectedItem ? App.selectedItem.symbol : ""
-        }
     }
 }

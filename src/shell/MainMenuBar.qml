@@ -3,11 +3,12 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Ondrel.Shell
+import Ondrel.Views
 
 // The main window's menus, laid out as Linux applications lay theirs out:
 // File, Edit, View, Library and Help, with About and Check for Updates under
 // Help. Every item runs a command of `Commands`. A closed menu is no part of
-// the window's first frame: the entries are made after it.
+// the window's first frame: the entries are made after it (Views.firstFrameShown).
 MenuBar {
     id: bar
 
@@ -20,19 +21,13 @@ MenuBar {
     }
 
     Connections {
-        id: firstFrame
-        target: bar.window
-        function onFrameSwapped() {
-            firstFrame.enabled = false
-            afterFirstFrame.start()
+        target: Views
+        function onFirstFrameShownChanged() {
+            if (Views.firstFrameShown)
+                bar.makeEntries()
         }
     }
-    // Not inside the swap: a render loop on this thread is still drawing then.
-    Timer {
-        id: afterFirstFrame
-        interval: 0
-        onTriggered: bar.makeEntries()
-    }
+    Component.onCompleted: if (Views.firstFrameShown) makeEntries()
 
     CommandMenu {
         id: fileMenu

@@ -123,7 +123,7 @@ void OndrelApp::prepareEngine()
     // The shared views' file menus act through the root model.
     model.setOpenURL(options_.openURL);
     fileActions_ = std::make_unique<AppModelFileActions>(model);
-    SharedViews::install(engine_, theme_, fileActions_.get());
+    views_ = SharedViews::install(engine_, theme_, fileActions_.get());
     model.updater().installInto(engine_);
     QmlSingleton::provide(engine_, model);
     QmlSingleton::provide(engine_, model.libraryScreens());
@@ -184,10 +184,27 @@ bool OndrelApp::hasMenuBarExtra() const
 
 QQuickWindow* OndrelApp::newMainWindow()
 {
+    prepareEngine();
+    // The window of the launch shows its first frame before anything below it is made.
+    const bool launching = !launched_ && views_->firstFrameShown();
+    if (launching)
+        views_->setFirstFrameShown(false);
     QQuickWindow* window = load(shellURL(QStringLiteral("MainWindow.qml")));
-    if (!window)
+    if (!window) {
+        views_->setFirstFrameShown(true);
         return nullptr;
+    }
     mainWindows_.append(window);
+    if (launching) {
+        const auto shown = [views = QPointer<SharedViews>(views_)] {
+            if (views)
+                views->setFirstFrameShown(true);
+        };
+        // Not inside the swap: a render loop on this thread is still drawing then.
+        connect(window, &QQuickWindow::frameSwapped, views_, shown,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        QTimer::singleShot(firstFrameWait, views_, shown);
+    }
     if (!app().isStartUpFinished()) {
         // A window that never draws (shown and hidden at once, or a platform that draws nothing) holds it up
         // for a while only.

@@ -22,6 +22,7 @@
 
 class APIKeyStore;
 class MenuBarExtra;
+class SharedViews;
 
 // The application: it builds the one root model of the process, lazily and
 // once, and shows its windows, each made from C++ out of the shell's QML
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<QuickLookModel> quickLook_;
     std::unique_ptr<AppModelFileActions> fileActions_;
     bool enginePrepared_ = false;
+    SharedViews* views_ = nullptr;
     bool launched_ = false;
     bool quitting_ = false;
     // After the models it shows: it goes first.

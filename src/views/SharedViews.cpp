@@ -88,6 +88,14 @@ QString cutInTheMiddle(const QString& text, const QFont& font, double width, int
 
 SharedViews::SharedViews(FileActions* actions, QObject* parent) : QObject(parent), actions_(actions) {}
 
+void SharedViews::setFirstFrameShown(bool shown)
+{
+    if (shown == firstFrameShown_)
+        return;
+    firstFrameShown_ = shown;
+    emit firstFrameShownChanged();
+}
+
 SharedViews* SharedViews::install(QQmlEngine& engine, Theme& theme, FileActions* actions)
 {
     static const bool registered = [] {

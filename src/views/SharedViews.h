@@ -28,6 +28,7 @@ class SharedViews : public QObject {
     QML_NAMED_ELEMENT(Views)
     QML_SINGLETON
     Q_PROPERTY(ThumbnailCache* thumbnails READ thumbnailCache CONSTANT)
+    Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY firstFrameShownChanged)
 
 public:
     explicit SharedViews(FileActions* actions, QObject* parent = nullptr);
@@ -40,6 +41,13 @@ public:
     static SharedViews* install(QQmlEngine& engine, Theme& theme, FileActions* actions);
     // The views installed in the engine.
     static SharedViews* create(QQmlEngine* engine, QJSEngine*);
+
+    // Whether the window being opened at launch has its first frame on
+    // screen: what no one sees at first (below the fold, a closed menu)
+    // waits for it, so that the frame waits only for what it shows. True
+    // unless the application holds it until that frame.
+    bool firstFrameShown() const { return firstFrameShown_; }
+    void setFirstFrameShown(bool shown);
 
     // The thumbnails of every view of the engine.
     ThumbnailCache& thumbnails() { return thumbnails_; }
@@ -98,8 +106,12 @@ public:
     // through the root model's file actions: a double click on a tile or row.
     Q_INVOKABLE void open(const QVariantList& files);
 
+signals:
+    void firstFrameShownChanged();
+
 private:
     FileActions* actions_;
+    bool firstFrameShown_ = true;
     mutable QHash<QString, QString> elided_;
     ThumbnailCache thumbnails_;
 };

@@ -98,9 +98,12 @@ TEST_F(AppLaunchTest, TheWindowLoadsNoReaderOfFileContentsAtStart)
     ASSERT_TRUE(waitUntil([&] { return ended(listing); }));
     const QString loaded = QString::fromLocal8Bit(listing.readAllStandardOutput());
     ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Quick.so"))) << loaded.toStdString();
-    // Movies, HEIF pictures and speech are read by modules loaded at their first use.
+    // Movies, HEIF pictures and speech are read by modules loaded at their first use;
+    // PDFs, text in pictures and archives by the extraction helper alone.
     for (const char* library : {"libavformat.so", "libavcodec.so", "libswscale.so", "libheif.so",
-                                "libpocketsphinx.so", "libsphinxbase.so", "libOpenCL.so", "librsvg-2.so"})
+                                "libpocketsphinx.so", "libsphinxbase.so", "libOpenCL.so", "librsvg-2.so",
+                                "libtesseract.so", "liblept.so", "libpoppler.so", "libpoppler-cpp.so",
+                                "libnss3.so", "libarchive.so"})
         EXPECT_FALSE(loaded.contains(QLatin1String(library))) << library;
 }
 

@@ -1,7 +1,8 @@
 // A launch outside test-host mode puts its main window on screen before it
 // opens the library: the library file, the statistics, the indexing start,
-// the update controller, a failure to open the library and the entries of the
-// closed menus all come after the window's first frame.
+// the update controller, a failure to open the library, the entries of the
+// closed menus and what Home shows below the fold all come after the window's
+// first frame.
 #include "support/ShellFixture.h"
 
 #include <QFile>
@@ -96,6 +97,30 @@ TEST_F(FirstFrameTest, TheLibraryOpensAndLoadsAfterTheFirstFrame)
     ASSERT_TRUE(waitFor([&] { return model.library().loaded() && model.library().totalCount() == 1; }))
         << "the statistics never counted " << early.toStdString();
     model.indexer().stop();
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(FirstFrameTest, TheFirstFrameShowsTheSidebarAndTheTopOfHomeAndTheRestComesAfter)
+{
+    auto launched = makeApp(dir.file(QStringLiteral("data/Library.sqlite")));
+    ASSERT_TRUE(launched->launch());
+    window = launched->mainWindows().value(0);
+    ASSERT_TRUE(window);
+    // Made for the first frame: the sidebar, and Home down to its cards.
+    for (const char* name : {"sidebarList", "indexingFooter", "screen:home", "greeting", "subtitle"})
+        EXPECT_TRUE(findObject(window, QLatin1String(name))) << name;
+    // Below the fold: not yet.
+    for (const char* name : {"recentsCard", "sourcesStrip"})
+        EXPECT_FALSE(findObject(window, QLatin1String(name))) << name;
+
+    EXPECT_TRUE(waitFor([&] {
+        return findObject(window, QStringLiteral("recentsCard")) && findObject(window, QStringLiteral("sourcesStrip"));
+    })) << "what is below the fold never came";
+    EXPECT_TRUE(findObject(window, QStringLiteral("recentsEmpty")));
+    // Another screen is made when it is first shown, with what the window gives it.
+    launched->app().setSelectionID(QStringLiteral("ask"));
+    EXPECT_TRUE(waitFor([&] { return findObject(window, QStringLiteral("screen:ask")) != nullptr; }));
+    launched->app().indexer().stop();
     EXPECT_NO_SHELL_WARNINGS();
 }
 
