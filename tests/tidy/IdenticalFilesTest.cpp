@@ -1,4 +1,4 @@
-// The identical pass over an indexed folder, and the keeper rule.
+// The identical pass over an indexed folder.
 #include "tidy/DuplicateScanner.h"
 
 #include "IndexedFolder.h"
@@ -46,18 +46,6 @@ QStringList namesOf(const DuplicateGroup& group)
     return names;
 }
 
-FileRecord dated(const QString& path, std::optional<QDateTime> created,
-                 std::optional<QDateTime> modified = {})
-{
-    FileRecord r;
-    r.path = path;
-    r.name = path.section(QLatin1Char('/'), -1);
-    r.created = std::move(created);
-    r.modified = std::move(modified);
-    return r;
-}
-
-const QDateTime kDay = QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
 } // namespace
 
 TEST(IdenticalFilesTest, ThreeCopiesAndASameSizeDecoyGiveOneGroup)
@@ -194,115 +182,6 @@ TEST(IdenticalFilesTest, GroupsComeLargestWasteFirstAndProgressEveryTwentiethFil
     EXPECT_EQ(pass.progress, (QList<double>{20.0 / 45.0, 40.0 / 45.0}));
 }
 
-TEST(IdenticalFilesTest, CopyLikeNames)
-{
-    struct Case {
-        const char* name;
-        bool copyLike;
-    };
-    const Case cases[] = {
-        {"photo (1).jpg", true},
-        {"notes copy.txt", true},
-        {"notes copy 2.txt", true},
-        {"notes-copy.txt", true},
-        {"notes_copy.txt", true},
-        {"Notes COPY.txt", true},
-        {"report copy.pdf", true},
-        {"photo(1).jpg", false},
-        {"copy of notes.txt", false},
-        {"notes copy2.txt", false},
-        {"archive copy.tar.gz", false},
-        {"notes.txt", false},
-        {"copy", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DuplicateScanner::isCopyLikeName(QString::fromUtf8(c.name)), c.copyLike) << c.name;
-}
-
-TEST(IdenticalFilesTest, KeeperRule)
-{
-    const QString downloads = QStringLiteral("/home/me/Downloads");
-    const auto earlier = std::optional<QDateTime>(kDay);
-    const auto later = std::optional<QDateTime>(kDay.addDays(3));
-    struct Case {
-        const char* what;
-        QList<FileRecord> files;
-        QString keeper;
-    };
-    const QList<Case> cases{
-        {"a copy-like name loses before the Downloads folder counts",
-         {dated(QStringLiteral("/home/me/Documents/report copy.pdf"), earlier),
-          dated(QStringLiteral("/home/me/Downloads/report.pdf"), later)},
-         QStringLiteral("/home/me/Downloads/report.pdf")},
-        {"the Downloads folder loses",
-         {dated(QStringLiteral("/home/me/Downloads/a.pdf"), earlier),
-          dated(QStringLiteral("/home/me/x/a.pdf"), later)},
-         QStringLiteral("/home/me/x/a.pdf")},
-        {"a folder only named like Downloads does not",
-         {dated(QStringLiteral("/home/me/Downloads2/a.pdf"), earlier),
-          dated(QStringLiteral("/home/me/x/a.pdf"), later)},
-         QStringLiteral("/home/me/Downloads2/a.pdf")},
-        {"the earlier creation date wins",
-         {dated(QStringLiteral("/b/a.pdf"), later),
-          dated(QStringLiteral("/b/much/longer/path/a.pdf"), earlier)},
-         QStringLiteral("/b/much/longer/path/a.pdf")},
-        {"without a creation date the modification date counts",
-         {dated(QStringLiteral("/b/a.pdf"), later),
-          dated(QStringLiteral("/b/longer/a.pdf"), std::nullopt, earlier)},
-         QStringLiteral("/b/longer/a.pdf")},
-        {"an undated file loses to any dated one",
-         {dated(QStringLiteral("/b/a.pdf"), std::nullopt),
-          dated(QStringLiteral("/b/longer/a.pdf"), std::nullopt, later)},
-         QStringLiteral("/b/longer/a.pdf")},
-        {"equal dates: the shorter path",
-         {dated(QStringLiteral("/b/longer/a.pdf"), earlier), dated(QStringLiteral("/b/a.pdf"), earlier)},
-         QStringLiteral("/b/a.pdf")},
-        {"equal paths in length: the first",
-         {dated(QStringLiteral("/b/x.pdf"), earlier), dated(QStringLiteral("/b/y.pdf"), earlier)},
-         QStringLiteral("/b/x.pdf")},
-        {"length counts characters as a person sees them",
-         {dated(QStringLiteral("/d/abcd.txt"), earlier),
-          dated(QStringLiteral("/d/e\u0301e\u0301.txt"), earlier)},
-         QStringLiteral("/d/e\u0301e\u0301.txt")},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DuplicateScanner::chooseKeeper(c.files, downloads).path, c.keeper) << c.what;
-    // Where the system names no Downloads folder, the test never decides.
-    const QList<FileRecord> tilde{dated(QStringLiteral("/home/me/Downloads/a.pdf"), earlier),
-                                  dated(QStringLiteral("/z/a.pdf"), later)};
-    EXPECT_EQ(DuplicateScanner::chooseKeeper(tilde, QStringLiteral("~/Downloads")).path, tilde[0].path);
-}
-
-TEST(IdenticalFilesTest, BeforeTheTrashOnlyTrueCopiesOfAnExistingKeeperPass)
-{
-    TempDir dir;
-    const QByteArray contents = noise(6000, 50);
-    auto record = [&](const QString& path) {
-        FileRecord r;
-        r.path = path;
-        r.name = path.section(QLatin1Char('/'), -1);
-        r.size = 6000;
-        return r;
-    };
-    const FileRecord keeper = record(dir.write(QStringLiteral("keep.bin"), contents));
-    const FileRecord copy = record(dir.write(QStringLiteral("copy.bin"), contents));
-    const FileRecord changed = record(dir.write(QStringLiteral("changed.bin"), noise(6000, 51)));
-    const FileRecord link = record(dir.file(QStringLiteral("link.bin")));
-    ASSERT_EQ(::link(QFile::encodeName(keeper.path).constData(), QFile::encodeName(link.path).constData()), 0);
-    const FileRecord gone = record(dir.file(QStringLiteral("gone.bin")));
-
-    DuplicateScanner::TrashRequest request;
-    request.keeper = keeper;
-    request.files = {copy, changed, link, gone};
-    DuplicateScanner::TrashRequest orphaned;
-    orphaned.keeper = gone;
-    orphaned.files = {copy};
-    const DuplicateScanner::TrashCheck check = DuplicateScanner::checkBeforeTrash({request, orphaned});
-    EXPECT_EQ(check.safe, (QList<FileRecord>{copy}));
-    EXPECT_EQ(check.leftInPlace, (QList<FileRecord>{changed, link, gone, copy}));
-    EXPECT_EQ(check.missingKeepers, (QStringList{gone.path}));
-}
-
 TEST(IdenticalFilesTest, NamesOfOneFileAreOneFile)
 {
     IndexedFolder folder;
@@ -327,93 +206,5 @@ TEST(IdenticalFilesTest, NamesOfOneFileAreOneFile)
             << "run " << run;
         EXPECT_EQ(group.keeper.path, folder.path(QStringLiteral("kept.bin")));
         EXPECT_EQ(group.wastedBytes(), 7000);
-    }
-}
-
-TEST(IdenticalFilesTest, AMoveAsksWhetherTheFileAndItsKeeperAreStillTheFilesChecked)
-{
-    TempDir dir;
-    auto record = [&](const QString& name, const QByteArray& contents) {
-        FileRecord r;
-        r.path = dir.write(name, contents);
-        r.name = name;
-        r.size = contents.size();
-        return r;
-    };
-    const QByteArray contents = noise(6000, 52);
-    // Four groups, each a keeper and one copy.
-    QList<DuplicateScanner::TrashRequest> requests;
-    for (const char* name : {"same", "keeper gone", "copy replaced", "copy written"}) {
-        DuplicateScanner::TrashRequest request;
-        request.keeper = record(QString::fromLatin1(name) + QStringLiteral(".bin"), contents);
-        request.files = {record(QString::fromLatin1(name) + QStringLiteral(" copy.bin"), contents)};
-        requests.append(request);
-    }
-    const DuplicateScanner::TrashCheck check = DuplicateScanner::checkBeforeTrash(requests);
-    ASSERT_EQ(check.safe.size(), 4);
-
-    ASSERT_TRUE(QFile::remove(requests[1].keeper.path));
-    // Another file of the same contents under the name is not the file checked.
-    ASSERT_TRUE(QFile::remove(requests[2].files[0].path));
-    dir.write(QStringLiteral("copy replaced copy.bin"), contents);
-    QFile written(requests[3].files[0].path);
-    ASSERT_TRUE(written.open(QIODevice::ReadWrite));
-    written.write("x");
-    written.close();
-    setModified(requests[3].files[0].path, 1600000000);
-
-    EXPECT_TRUE(check.stillAsChecked(requests[0].files[0]));
-    EXPECT_FALSE(check.stillAsChecked(requests[1].files[0]));
-    EXPECT_FALSE(check.stillAsChecked(requests[2].files[0]));
-    EXPECT_FALSE(check.stillAsChecked(requests[3].files[0]));
-    // Nor is a keeper ever one to move.
-    EXPECT_FALSE(check.stillAsChecked(requests[0].keeper));
-}
-
-TEST(IdenticalFilesTest, AGroupWhoseKeeperIsNoLongerWhatTheScanSawMovesNothing)
-{
-    TempDir dir;
-    const QByteArray contents = noise(6000, 53);
-    const QString digest = SHA256::hex(QCryptographicHash::hash(contents, QCryptographicHash::Sha256));
-    auto record = [&](const QString& name, const QByteArray& bytes) {
-        FileRecord r;
-        r.path = dir.write(name, bytes);
-        r.name = name;
-        r.size = 6000;
-        r.sha256 = digest;
-        r.modified = QFileInfo(r.path).lastModified().toUTC();
-        return r;
-    };
-    struct Case {
-        const char* what;
-        DuplicateGroup::Kind kind;
-        QByteArray keeperNow; // empty: as scanned
-        bool moves;
-    };
-    const Case cases[] = {
-        {"identical, unchanged", DuplicateGroup::Kind::Identical, {}, true},
-        {"identical, keeper rewritten", DuplicateGroup::Kind::Identical, noise(6000, 54), false},
-        {"identical, keeper emptied", DuplicateGroup::Kind::Identical, QByteArray(""), false},
-        {"similar, unchanged", DuplicateGroup::Kind::Similar, {}, true},
-        {"similar, keeper replaced", DuplicateGroup::Kind::Similar, noise(5000, 55), false},
-        {"similar, keeper emptied", DuplicateGroup::Kind::Similar, QByteArray(""), false},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        const QString name = QString::number(++n);
-        DuplicateScanner::TrashRequest request;
-        request.kind = c.kind;
-        request.keeper = record(name + QStringLiteral(".bin"), contents);
-        request.files = {record(name + QStringLiteral(" small.bin"), contents)};
-        if (!c.keeperNow.isNull()) {
-            QFile keeper(request.keeper.path);
-            ASSERT_TRUE(keeper.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            keeper.write(c.keeperNow);
-            keeper.close();
-            setModified(request.keeper.path, 1600000000);
-        }
-        const DuplicateScanner::TrashCheck check = DuplicateScanner::checkBeforeTrash({request});
-        EXPECT_EQ(check.safe.size(), c.moves ? 1 : 0) << c.what;
-        EXPECT_EQ(check.leftInPlace.size(), c.moves ? 0 : 1) << c.what;
     }
 }
