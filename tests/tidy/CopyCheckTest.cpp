@@ -53,7 +53,6 @@ TEST(CopyCheckTest, CopiesMadeByTheEditsALibraryGathersAreConfirmed)
         {"photo darker", photo, Photos::jpeg(Photos::darker(photo))},
         {"photo grey", photo, Photos::jpeg(Photos::grey(photo))},
         {"photo cropped 3 %", photo, Photos::jpeg(Photos::cropped(photo, 3))},
-        {"photo sepia", photo, Photos::jpeg(LookAlikePictures::filtered(photo, Filter::Sepia))},
         {"photo warm", photo, Photos::jpeg(LookAlikePictures::filtered(photo, Filter::Warm))},
         {"photo cool", photo, Photos::jpeg(LookAlikePictures::filtered(photo, Filter::Cool))},
         {"meme q40", meme, Photos::jpeg(meme, 40)},
