@@ -6,8 +6,8 @@
 // - all at once: the removed folder's rows taken out in one transaction
 //   (FileRowStore::removeRoot), as the library's opening did before its rows
 //   went in a sweep; nothing could stop it, so a quit waited for all of it;
-// - marking: what the opening does now (FileRowStore::leaveOutside);
-// - the whole sweep (FileRowStore::sweepLeaving), its batches and the longest;
+// - marking: what the opening does now (FolderSweep::leaveOutside);
+// - the whole sweep (FolderSweep::sweepLeaving), its batches and the longest;
 // - a quit during the sweep: from the cancel to the sweep's end, at several
 //   points of it;
 // - a search (a listing and a full-text search, as the first screens make
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
             IndexStore store(copyOf(options, source));
             readsNothing.add(firstReads(store));
             Clock::time_point start = Clock::now();
-            store.fileRows().leaveOutside({kListed});
+            store.sweep().leaveOutside({kListed});
             marking.add(msSince(start));
             // The sweep on its own thread, as the application runs it; the
             // first screens' reads meanwhile, every 100 ms.
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
             start = Clock::now();
             std::thread sweeper([&] {
                 Clock::time_point batch = Clock::now();
-                store.fileRows().sweepLeaving(CancellationToken(), [&] {
+                store.sweep().sweepLeaving(CancellationToken(), [&] {
                     longest = std::max(longest, msSince(batch));
                     batch = Clock::now();
                 });
@@ -172,11 +172,11 @@ int main(int argc, char** argv)
         // A quit a tenth, a third and two thirds of the way through the sweep.
         for (double at : {0.1, 0.33, 0.66}) {
             IndexStore store(copyOf(options, source));
-            store.fileRows().leaveOutside({kListed});
+            store.sweep().leaveOutside({kListed});
             CancellationToken token;
             std::thread sweeper([&] {
                 try {
-                    store.fileRows().sweepLeaving(token);
+                    store.sweep().sweepLeaving(token);
                 } catch (const TaskCancelled&) {
                 }
             });

@@ -392,7 +392,7 @@ int main(int argc, char** argv)
         inRoot.folder = root;
         const QList<FileRecord> stored = store.fileRows().files(inRoot, FileSort::Name, newFiles);
         for (const FileRecord& record : stored.mid(0, 1000)) {
-            const std::optional<IndexerSources::Text> text = sources.extract(record);
+            const std::optional<IndexerSources::Text> text = sources.extract(record, CancellationToken());
             if (!text)
                 continue;
             QElapsedTimer timer;

@@ -49,7 +49,7 @@ void leaveUnlistedFolders(IndexStore& library, const std::optional<QStringList>&
     if (!listed)
         return;
     try {
-        if (const int64_t leaving = library.fileRows().leaveOutside(*listed))
+        if (const int64_t leaving = library.sweep().leaveOutside(*listed))
             qCInfo(indexLog) << "Rows of folders no longer indexed to remove:" << leaving;
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote()
@@ -95,7 +95,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     : QObject(parent), settings_(settings), keys_(keys), startUpFinished_(startUp == StartUp::Immediate),
       opener_([](const QString& path, const CancellationToken& cancel) { return IndexStore(path, cancel); }),
       sweeper_([](IndexStore& store, const CancellationToken& cancel) {
-          return store.fileRows().sweepLeaving(cancel);
+          return store.sweep().sweepLeaving(cancel);
       })
 {
     indexing_ = std::make_unique<IndexingStatus>();
@@ -434,27 +434,30 @@ void AppModel::startIndexing()
     indexingWaiting_ = false;
     // A folder listed again before its rows were all swept keeps those left.
     try {
-        store_->fileRows().keepRoots(settings_.indexRoots());
+        store_->sweep().keepRoots(settings_.indexRoots());
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote() << "The rows of folders listed again may go:" << error.errorDescription();
     }
+    // A folder not there now (a disk not mounted) is read once a mount brings it.
     QStringList roots;
-    for (const QString& root : settings_.indexRoots()) {
-        const QFileInfo info(root);
-        if (info.exists())
-            roots.append(root);
-    }
-    indexer_->start(roots);
+    QStringList absent;
+    for (const QString& root : settings_.indexRoots())
+        (QFileInfo::exists(root) ? roots : absent).append(root);
+    indexer_->start(roots, absent);
 }
 
 void AppModel::removeRoot(const QString& root)
 {
+    // Not walked nor watched from now on, whatever the library does.
+    indexer_->dropRoot(root);
     if (standingIn_) {
         removedWaiting_.append(root);
         return;
     }
     try {
-        store_->fileRows().leaveRoot(root);
+        store_->sweep().leaveRoot(root);
+        // Listed again later, it is read wherever it is then.
+        store_->facts().forgetReadOn(root);
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote() << "The rows of a folder no longer indexed stay:" << error.errorDescription();
     } catch (const std::exception& error) {
@@ -469,7 +472,7 @@ void AppModel::sweepUnlistedFolders(std::chrono::milliseconds settle)
     if (standingIn_)
         return;
     try {
-        if (!store_->fileRows().hasLeavingRows())
+        if (!store_->sweep().hasLeavingRows())
             return;
     } catch (const UserError& error) {
         qCWarning(indexLog).noquote() << "The rows of folders no longer indexed stay:" << error.errorDescription();
@@ -786,13 +789,18 @@ int AppModel::moveToTrash(const QList<FileRecord>& files, const FileActions::Tra
     return int(moved.size());
 }
 
+// The Trash sits on the same disk: the space comes back only once it is emptied.
 QString AppModel::trashToast(int64_t moved, int64_t freedBytes)
 {
     if (moved == 0)
         return QStringLiteral("Couldn't move those files to the Trash.");
-    return QStringLiteral("Moved ") + Formatters::count(moved) + QStringLiteral(" file") +
-           (moved == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to the Trash \u00b7 ") +
-           Formatters::fileSize(freedBytes) + QStringLiteral(" freed");
+    const QString movedText = QStringLiteral("Moved ") + Formatters::count(moved) + QStringLiteral(" file") +
+                              (moved == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to the Trash");
+    // Files that keep another name free nothing, in the Trash or out of it.
+    if (freedBytes <= 0)
+        return movedText;
+    return movedText + QStringLiteral(" \u00b7 ") + Formatters::fileSize(freedBytes) +
+           QStringLiteral(" comes back when the Trash is emptied");
 }
 
 void AppModel::pinFolder(const QString& path)

@@ -166,7 +166,7 @@ public:
     void setLibraryOpener(LibraryOpener opener) { opener_ = std::move(opener); }
     // What sweeps the rows of folders no longer listed out of the library, on
     // a background thread, once it is open: the store's own sweep
-    // (FileRowStore::sweepLeaving) unless a test put another in its place.
+    // (FolderSweep::sweepLeaving) unless a test put another in its place.
     // The rows are out of every listing from the moment they are marked; a
     // quit stops the sweep within a batch, and the next start goes on.
     using FolderSweeper = std::function<int64_t(IndexStore& store, const CancellationToken& cancel)>;
@@ -183,16 +183,18 @@ public:
     Q_INVOKABLE void start();
     // Hands the index roots that exist, in order, to the indexer (also none);
     // while the models stand on the stand-in for the library, once it is open.
-    // A missing folder keeps its rows until it is back; so does one that a
-    // disk or a share is mounted on while nothing is mounted there (the
-    // indexer leaves it unread, and its log says so). A folder listed again
+    // A missing folder keeps its rows until it is back, and is read as soon
+    // as a mount brings it; so does one that a disk or a share is mounted on
+    // while nothing is mounted there (the indexer leaves it unread, and its
+    // log says so). A folder listed again
     // before the rows it left were all swept keeps those still there.
     Q_INVOKABLE void startIndexing();
-    // Takes the rows of a folder that is no longer indexed out of every
-    // listing at once, has the screens reload and sweeps them out of the
-    // library in the background; while the models stand on the stand-in,
-    // once the library is open, so that the library's rows go. A failure is
-    // logged: the folder is out of the list either way.
+    // Stops walking and watching a folder that is no longer indexed at once,
+    // forgets where it was read, takes its rows out of every listing, has the
+    // screens reload and sweeps the rows out of the library in the
+    // background; while the models stand on the stand-in, once the library
+    // is open, so that the library's rows go. A failure is logged: the folder
+    // is out of the list either way.
     void removeRoot(const QString& root);
     // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey` at
     // once; the keyring follows in the background (it may wait for the user

@@ -70,6 +70,10 @@ AbstractButton {
     }
 
     background: Item {
+        FocusRing {
+            control: tile
+            shapeRadius: 20
+        }
         BorderImage {
             readonly property real blur: tile.hovered ? 16 : 10
             readonly property real reach: Views.cardShadowReach(blur)

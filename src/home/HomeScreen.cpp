@@ -33,7 +33,7 @@ HomeScreen::HomeScreen(Host host, QObject* parent) : QObject(parent), host_(std:
     connect(library, &LibraryModel::recentsChanged, this, &HomeScreen::recentsChanged);
     connect(&host_.cleanUp, &CleanUpModel::categoriesChanged, this, &HomeScreen::insightsChanged);
     connect(&host_.duplicates, &DuplicatesModel::lastScanChanged, this, &HomeScreen::insightsChanged);
-    connect(&host_.duplicates, &DuplicatesModel::groupsChanged, this, &HomeScreen::insightsChanged);
+    connect(&host_.duplicates, &DuplicatesModel::reclaimableBytesChanged, this, &HomeScreen::insightsChanged);
     connect(&host_.meetings, &MeetingsModel::meetingsChanged, this, &HomeScreen::insightsChanged);
     connect(&host_.recorder, &MeetingRecorder::stateChanged, this, &HomeScreen::insightsChanged);
     updateKinds();

@@ -79,6 +79,10 @@ AbstractButton {
     }
 
     background: Item {
+        FocusRing {
+            control: card
+            shapeRadius: 18
+        }
         BorderImage {
             readonly property real reach: Views.cardShadowReach(8)
             x: -reach

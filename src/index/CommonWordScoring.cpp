@@ -1,6 +1,8 @@
 #include "CommonWordScoring.h"
 
+#include "FileSnippets.h"
 #include "FullTextSearch.h"
+#include "ListedRows.h"
 #include "SQLiteDatabase.h"
 #include "StoreSQL.h"
 
@@ -96,34 +98,9 @@ bool isPhrase(const QString& text)
     return phrase.match(text).hasMatch();
 }
 
-// A test that a passage is one of a JSON list of row ids, the first of them
-// bound before the list. Each is looked up by its row id; but a prefix that
-// the three-letter index does not serve would be expanded anew for each
-// lookup, so a match with one reads its passages in one pass from the first
-// instead.
-QString byRowIDs(const QString& match, const QString& column = QStringLiteral("rowid"))
-{
-    static const QRegularExpression unserved(QStringLiteral("\"([^\"]*)\"\\*"));
-    bool served = true;
-    for (auto it = unserved.globalMatch(match); it.hasNext();)
-        served = served && it.next().captured(1).toUcs4().size() == 3;
-    return column + QStringLiteral(" >= ? AND ") + (served ? QString() : QStringLiteral("+")) + column +
-           QStringLiteral(" IN (SELECT value FROM json_each(?))");
-}
-
-SQLValue jsonOfIDs(const QList<int64_t>& ids)
-{
-    QJsonArray array;
-    for (int64_t id : ids)
-        array.append(qint64(id));
-    return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-}
-
-// The values byRowIDs() tests against, for the passages `ids`.
-QList<SQLValue> rowIDBinds(const QList<int64_t>& ids)
-{
-    return {SQLValue::integer(*std::min_element(ids.begin(), ids.end())), jsonOfIDs(ids)};
-}
+using FileSnippets::byRowIDs;
+using FileSnippets::jsonOfIDs;
+using FileSnippets::rowIDBinds;
 
 // A test that leaves out the passages of `spans`, each a range of row ids,
 // and its values: the full-text table reads past them without scoring them.
@@ -391,10 +368,10 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassages(const QString&
     return best;
 }
 
-QList<std::pair<double, SQLRow>> CommonWordScoring::searchCommon(const QString& match,
-                                                                 const FileFilter::Condition& condition,
-                                                                 const ScoredPassages& scored, int64_t limit,
-                                                                 int64_t breadth) const
+QList<CommonWordScoring::RankedPassage> CommonWordScoring::searchCommon(const QString& match,
+                                                                        const FileFilter::Condition& condition,
+                                                                        const ScoredPassages& scored,
+                                                                        int64_t limit, int64_t breadth) const
 {
     // Twice the rows the full search reads, times `breadth`: some may be no
     // file's, or be left out by the filter, which is applied after.
@@ -420,9 +397,8 @@ QList<std::pair<double, SQLRow>> CommonWordScoring::searchCommon(const QString& 
             fileOf.insert(*id, *file);
     }
 
-    // Snippets only for the passages of the first `limit` files, each passage
-    // looked up by its row id.
-    QList<int64_t> kept;
+    // The passages of the first `limit` files.
+    QList<RankedPassage> ranked;
     QSet<int64_t> files;
     for (const auto& [id, score] : best) {
         const auto file = fileOf.constFind(id);
@@ -433,33 +409,15 @@ QList<std::pair<double, SQLRow>> CommonWordScoring::searchCommon(const QString& 
                 continue;
             files.insert(*file);
         }
-        kept.append(id);
-    }
-    if (kept.isEmpty())
-        return {};
-    QHash<int64_t, SQLRow> details;
-    for (const SQLRow& row :
-         db_.query(QStringLiteral("SELECT p.rowid AS passage, p.owner_id AS owner, "
-                                  "snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.*\n"
-                                  "FROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
-                                  "WHERE passages MATCH ? AND ") +
-                       byRowIDs(match, QStringLiteral("p.rowid")),
-                   QList<SQLValue>{SQLValue::text(match)} + rowIDBinds(kept))) {
-        if (const std::optional<int64_t> id = row.integer(QStringLiteral("passage")))
-            details.insert(*id, row);
-    }
-    QList<std::pair<double, SQLRow>> ranked;
-    for (const auto& [id, score] : best) {
-        const auto row = details.constFind(id);
-        if (row != details.constEnd())
-            ranked.append({score, *row});
+        ranked.append(RankedPassage{id, score, *file});
     }
     return ranked;
 }
 
 QList<PassageHit> CommonWordScoring::searchCommonPassages(const QString& match, const QStringList& types,
                                                           const std::optional<QString>& excluding,
-                                                          const ScoredPassages& scored, int64_t limit) const
+                                                          bool listedOnly, const ScoredPassages& scored,
+                                                          int64_t limit) const
 {
     // The owner is read only for the best passages, with their texts and
     // snippets: read for every passage scored it would cost more than the
@@ -473,6 +431,8 @@ QList<PassageHit> CommonWordScoring::searchCommonPassages(const QString& match, 
         owners.sql += QStringLiteral(" AND owner_id != ?");
         owners.binds.append(SQLValue::text(*excluding));
     }
+    if (listedOnly)
+        owners.sql += QStringLiteral(" AND ") + ListedRows::ownerNotLeaving();
     // The best passages' owners first, from the content table by row id;
     // then the texts and snippets of the `limit` kept, a snippet costing
     // about as much as scoring a hundred rows.

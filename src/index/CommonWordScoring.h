@@ -50,15 +50,21 @@ public:
                                                  const QList<std::pair<int64_t, int64_t>>& skipped = {}) const;
     // Whether `match` is in more passages than are scored for `limit` results.
     bool isCommon(const QString& match, int64_t limit) const;
-    // Passage rows of a very common match with their bm25, best first, for
-    // at most `limit` files, from `breadth` times the usual share of passages.
-    QList<std::pair<double, SQLRow>> searchCommon(const QString& match,
-                                                  const FileFilter::Condition& condition,
-                                                  const ScoredPassages& scored, int64_t limit,
-                                                  int64_t breadth) const;
-    // Passage hits of a very common match, scored only in the passages chosen.
+    // A passage scored, and the file that owns it.
+    struct RankedPassage {
+        int64_t passage = 0;
+        double score = 0.0; // bm25: lower is better
+        int64_t file = 0;
+    };
+    // The passages of a very common match with their bm25, best first, of
+    // at most `limit` files that pass `condition`, from `breadth` times the
+    // usual share of passages.
+    QList<RankedPassage> searchCommon(const QString& match, const FileFilter::Condition& condition,
+                                      const ScoredPassages& scored, int64_t limit, int64_t breadth) const;
+    // Passage hits of a very common match, scored only in the passages chosen;
+    // with `listedOnly`, none of files that wait to be swept.
     QList<PassageHit> searchCommonPassages(const QString& match, const QStringList& types,
-                                           const std::optional<QString>& excluding,
+                                           const std::optional<QString>& excluding, bool listedOnly,
                                            const ScoredPassages& scored, int64_t limit) const;
 
     // The phrases of an expression that is one phrase or phrases joined by AND,

@@ -14,6 +14,8 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
+#include <atomic>
+
 namespace {
 // Office documents keep their text in XML that is several times its size;
 // past this the rest of the text would be cut off anyway.
@@ -104,7 +106,31 @@ bool withinContentBounds(const PdfDocument& document, int index, int64_t& conten
     contentLeft -= *content;
     return true;
 }
+
+std::atomic<int64_t> readerWorkMs{ContentExtractor::kRecognitionDeadline.count()};
+
+std::optional<ExtractedText> importedText(const QString& path, RichTextImport::Format format)
+{
+    RichTextImport::Limits limits;
+    limits.process = BoundedProcess::Limits::forWork(ContentExtractor::readerWork());
+    // A little past the cap, so the cut below is what decides.
+    limits.maxCharacters = ContentExtractor::kTextCap * 2;
+    const std::optional<QString> text = RichTextImport::plainText(path, format, limits);
+    if (!text)
+        return std::nullopt;
+    return ExtractedText{ContentExtractor::firstCharacters(*text, ContentExtractor::kTextCap), std::nullopt};
+}
 } // namespace
+
+std::chrono::milliseconds ContentExtractor::readerWork()
+{
+    return std::chrono::milliseconds(readerWorkMs.load());
+}
+
+void ContentExtractor::setReaderWork(std::chrono::milliseconds work)
+{
+    readerWorkMs = std::max<int64_t>(1, work.count());
+}
 
 QString ContentExtractor::firstCharacters(const QString& text, qsizetype count)
 {
@@ -178,15 +204,8 @@ std::optional<ExtractedText> ContentExtractor::documentText(const QString& path,
         return ExtractedText{*text, std::nullopt};
     }
 
-    if (const std::optional<RichTextImport::Format> format = importFormat(ext)) {
-        RichTextImport::Limits limits;
-        // A little past the cap, so the cut below is what decides.
-        limits.maxCharacters = kTextCap * 2;
-        const std::optional<QString> text = RichTextImport::plainText(path, *format, limits);
-        if (!text)
-            return std::nullopt;
-        return ExtractedText{firstCharacters(*text, kTextCap), std::nullopt};
-    }
+    if (const std::optional<RichTextImport::Format> format = importFormat(ext))
+        return importedText(path, *format);
 
     if (ext == QLatin1String("html") || ext == QLatin1String("htm") || ext == QLatin1String("webarchive")) {
         const std::optional<QString> head = readTextHead(path);
@@ -201,6 +220,10 @@ std::optional<ExtractedText> ContentExtractor::documentText(const QString& path,
         const std::optional<QString> head = readTextHead(path);
         if (!head)
             return std::nullopt;
+        // Saved as RTF under a text name (a note renamed ".txt"): its
+        // markup is no text of its own.
+        if (head->startsWith(QLatin1String("{\\rtf")))
+            return importedText(path, RichTextImport::Format::RTF);
         return ExtractedText{firstCharacters(*head, kTextCap), std::nullopt};
     }
     return std::nullopt;
@@ -307,7 +330,7 @@ std::optional<QString> ContentExtractor::recognizeText(const QImage& image, bool
         TextRecognizer::forCurrentThread(fast ? TextRecognizer::Mode::Fast : TextRecognizer::Mode::Accurate);
     if (!engine)
         return std::nullopt;
-    const std::optional<QList<RecognizedLine>> lines = engine->recognize(image, kRecognitionDeadline);
+    const std::optional<QList<RecognizedLine>> lines = engine->recognize(image, readerWork());
     if (!lines)
         return std::nullopt;
     QStringList kept;
@@ -422,11 +445,31 @@ std::optional<QString> ContentExtractor::readTextHead(const QString& path)
     QByteArray head = *bytes;
     if (head.size() == kTextHeadBytes)
         head.truncate(Utf8::boundaryAtOrBefore(head, head.size()));
-    if (std::optional<QString> text = Utf8::decode(head)) {
-        // A byte-order mark is no part of the text.
-        if (text->startsWith(QChar(0xFEFF)))
-            text->remove(0, 1);
-        return text;
+    std::optional<QString> text = Utf8::decode(head);
+    // A byte-order mark is no part of the text.
+    if (text && text->startsWith(QChar(0xFEFF)))
+        text->remove(0, 1);
+    if (!text)
+        text = QString::fromLatin1(*bytes);
+    // Bytes that merely hold no zero (a damaged or misnamed file) decode as
+    // runs of control characters: no words to find there.
+    if (isMostlyControl(*text))
+        return std::nullopt;
+    return text;
+}
+
+bool ContentExtractor::isMostlyControl(QStringView text)
+{
+    qsizetype shown = 0;
+    qsizetype control = 0;
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        ++shown;
+        if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter)
+            ++control;
     }
-    return QString::fromLatin1(*bytes);
+    // Text in a single-byte code page read as Latin-1 shows a few (its
+    // quotes and dashes); garbage in every tenth character is no text.
+    return control * 10 > shown;
 }

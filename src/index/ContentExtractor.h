@@ -59,6 +59,13 @@ public:
     // TextRecognizer::recognize).
     static constexpr std::chrono::milliseconds kRecognitionDeadline{20000};
 
+    // The processor time each reader of a file (a converter program, a
+    // recognition pass) may spend on it: kRecognitionDeadline unless the
+    // program that reads files sets another when it starts. A reader that
+    // reaches it is noted as cut short (WorkCutShort).
+    static std::chrono::milliseconds readerWork();
+    static void setReaderWork(std::chrono::milliseconds work);
+
     // The only entry point other parts use: text and page count, or none.
     static std::optional<ExtractedText> extract(const FileRecord& record);
 
@@ -78,7 +85,11 @@ public:
     static std::optional<QByteArray> unzip(const QString& archive, const QStringList& entries);
     static std::optional<ExtractedText> officeText(const QString& path, const QStringList& entries);
     static QString stripMarkup(const QString& text);
+    // None also for a head that is mostly control characters (isMostlyControl).
     static std::optional<QString> readTextHead(const QString& path);
+    // Whether more than one in ten of the characters that show (white space
+    // aside) are control characters: bytes that decode, but are no text.
+    static bool isMostlyControl(QStringView text);
 
     // The first `count` user-perceived characters of `text`.
     static QString firstCharacters(const QString& text, qsizetype count);

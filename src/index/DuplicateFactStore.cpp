@@ -1,6 +1,7 @@
 #include "DuplicateFactStore.h"
 
 #include "LibrarySchema.h"
+#include "ListedRows.h"
 #include "StoreSQL.h"
 
 using StoreSQL::joinIDs;
@@ -9,7 +10,7 @@ QList<QList<FileRecord>> DuplicateFactStore::sameSizeGroups(int64_t minSize) con
 {
     const InUse inUse(connection_);
     // Rows of folders no longer listed, waiting to be swept, are no copies.
-    static const StoreSQL::ListedStatement groups(
+    static const ListedRows::Statement groups(
         QStringLiteral("SELECT f.* FROM files f JOIN (\n"
                        "    SELECT size FROM files f WHERE size >= ? AND kind != 'app'{listed}\n"
                        "    GROUP BY size HAVING COUNT(*) > 1\n"

@@ -1,11 +1,14 @@
 #include "ExtractionHelper.h"
 
+#include "ContentTypes.h"
+
 #include "platform/FileStatus.h"
 #include "platform/ImageReading.h"
 #include "platform/MediaProbe.h"
 #include "platform/PdfDocument.h"
 #include "platform/RichTextImport.h"
 #include "platform/ThumbnailReaders.h"
+#include "platform/WorkCutShort.h"
 #include "platform/WorkerServer.h"
 
 #include <QCborArray>
@@ -36,6 +39,7 @@ const QString kPage = QStringLiteral("page");
 const QString kEdge = QStringLiteral("edge");
 const QString kPixels = QStringLiteral("pixels");
 const QString kItems = QStringLiteral("items");
+const QString kCutShort = QStringLiteral("cutShort");
 
 void putIfPresent(QCborMap& map, const QString& key, const std::optional<int64_t>& value)
 {
@@ -163,11 +167,25 @@ QCborMap ExtractionHelper::handle(const QCborMap& request)
         record.kind = FileKinds::fromString(request.value(kKind).toString()).value_or(FileKind::Other);
         record.size = request.value(kSize).toInteger();
         record.isScreenshot = request.value(kScreenshot).toBool();
+        const WorkCutShort::Watch watch;
         const std::optional<ExtractedText> extracted = ContentExtractor::extract(record);
+        // What a reader stopped at its limit left says nothing of the file.
+        if (watch.cutShort())
+            return QCborMap{{kCutShort, true}};
         QCborMap reply{{kFound, bool(extracted)}};
         if (extracted) {
             reply.insert(kText, extracted->text);
             putIfPresent(reply, kPages, extracted->pages);
+        }
+        // A picture's size and a PDF's pages go with its text: the walk no
+        // longer reads them (a PDF's reader gave its count already).
+        const bool isPDF = record.kind == FileKind::Document &&
+                           ((record.uti && ContentTypes::isPDF(*record.uti)) || record.ext == QLatin1String("pdf"));
+        if (record.kind == FileKind::Image || (isPDF && !reply.contains(kPages))) {
+            const HeaderFacts facts = readHeaders(record.path, record.kind, isPDF);
+            putIfPresent(reply, kWidth, facts.width);
+            putIfPresent(reply, kHeight, facts.height);
+            putIfPresent(reply, kPages, facts.pages);
         }
         return reply;
     }
@@ -218,6 +236,8 @@ QCborMap ExtractionHelper::handle(const QCborMap& request)
 
 std::optional<std::optional<ExtractedText>> ExtractionHelper::extractReply(const QCborMap& reply)
 {
+    if (reply.value(kCutShort).toBool())
+        return std::nullopt;
     if (!reply.value(kFound).isBool())
         return std::nullopt;
     if (!reply.value(kFound).toBool())
@@ -226,6 +246,17 @@ std::optional<std::optional<ExtractedText>> ExtractionHelper::extractReply(const
         return std::nullopt;
     return std::optional<ExtractedText>(
         ExtractedText{reply.value(kText).toString(), integerAt(reply, kPages)});
+}
+
+std::optional<HeaderFacts> ExtractionHelper::extractedHeaders(const QCborMap& reply)
+{
+    if (!reply.value(kFound).isBool())
+        return std::nullopt;
+    HeaderFacts facts;
+    facts.width = integerAt(reply, kWidth);
+    facts.height = integerAt(reply, kHeight);
+    facts.pages = integerAt(reply, kPages);
+    return facts;
 }
 
 std::optional<QList<HeaderFacts>> ExtractionHelper::headersReply(const QCborMap& reply, qsizetype count)
@@ -293,5 +324,8 @@ int ExtractionHelper::run(int argc, char** argv)
     const qsizetype at = arguments.indexOf(QStringLiteral("--request-limit-ms"));
     if (at >= 0 && at + 1 < arguments.size())
         options.requestLimit = std::chrono::milliseconds(arguments[at + 1].toLongLong());
+    const qsizetype work = arguments.indexOf(QStringLiteral("--reader-work-ms"));
+    if (work >= 0 && work + 1 < arguments.size())
+        ContentExtractor::setReaderWork(std::chrono::milliseconds(arguments[work + 1].toLongLong()));
     return WorkerServer::run(handle, options);
 }

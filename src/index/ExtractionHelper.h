@@ -13,7 +13,11 @@
 
 // The "ondrel-extract" helper program: it serves the requests sent by
 // IsolatedExtractor, running the parsers of file contents away from the app.
-//   {"op": "extract", record fields}  ->  {"found": bool, "text", "pages"}
+//   {"op": "extract", record fields}  ->  {"found": bool, "text", "pages", "width", "height"}
+//       (a picture's pixel size and a PDF's page count, found or not: the
+//       walk leaves those headers to this pass, which opens the file anyway),
+//       or {"cutShort": true} when a reader stopped at its limit on work
+//       (read as a failure: the file is tried again later)
 //   {"op": "headers", "path", "kind", "pdf"}  ->  {"width", "height", "duration", "pages"}
 //   {"op": "headersMany", "items": [{"path", "kind", "pdf"}, …]}  ->  {"items": [{"width", …}, …]}
 //   {"op": "pdfPages", "path"}  ->  {"pages"}  (an unlocked PDF's page count)
@@ -30,7 +34,8 @@ QCborMap pdfPageRequest(const QString& path, int page, int maxEdge);
 // The helper's answer to one request.
 QCborMap handle(const QCborMap& request);
 
-// Reads the reply of each kind of request; none for a malformed reply.
+// Reads the reply of each kind of request; none for a malformed reply (and
+// for an extraction cut short).
 std::optional<std::optional<ExtractedText>> extractReply(const QCborMap& reply);
 std::optional<HeaderFacts> headersReply(const QCborMap& reply);
 // None also for a PDF that has no pages to show and a page that could not be drawn.
@@ -38,6 +43,9 @@ std::optional<int> pdfPagesReply(const QCborMap& reply);
 std::optional<QImage> pdfPageReply(const QCborMap& reply);
 // The headers of each of `count` files, in the order asked.
 std::optional<QList<HeaderFacts>> headersReply(const QCborMap& reply, qsizetype count);
+
+// The headers an "extract" reply carries beside the text; none for a malformed reply.
+std::optional<HeaderFacts> extractedHeaders(const QCborMap& reply);
 
 // What the helper does for a "headers" request, in this process.
 HeaderFacts readHeaders(const QString& path, FileKind kind, bool isPDF);

@@ -7,6 +7,8 @@
 #include "TextChunker.h"
 #include "platform/UtilityThreadPool.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +17,12 @@ ExtractionLoop::ExtractionLoop(IndexStore& store, IndexingStatus& status, Extrac
                                UtilityThreadPool& pool, Headers headers)
     : store_(store), status_(status), extract_(std::move(extract)), pool_(pool), headers_(std::move(headers))
 {}
+
+int ExtractionLoop::lanes()
+{
+    static const int count = std::max(2, QThread::idealThreadCount());
+    return count;
+}
 
 void ExtractionLoop::request(const CancellationToken& token)
 {
@@ -149,6 +157,11 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         if (mustStore)
             storer.storeGathered();
         if (files.isEmpty()) {
+            // The files left are being read: their texts are stored before the pass ends.
+            if (Read rest = finishReads(token); !rest.files.isEmpty()) {
+                storer.gather(rest.files, std::move(rest.texts));
+                continue;
+            }
             if (storer.hasHandedOver()) {
                 // Only the files being stored were left: once they are, look
                 // again. A last store merges all that is owed.
@@ -159,13 +172,14 @@ void ExtractionLoop::runPass(const CancellationToken& token)
             return;
         }
         status_.postPhase(IndexingStatus::Reading{front.notChosen + files.size()});
-        storer.gather(files, readBatch(files, token));
+        Read read = readBatch(files, token);
+        storer.gather(read.files, std::move(read.texts));
     }
 }
 
 std::optional<QList<FileRecord>> ExtractionLoop::nextBatch(Front& front, const TextStorer& storer)
 {
-    QSet<int64_t> excluded = storer.filesHeld();
+    QSet<int64_t> excluded = storer.filesHeld() + filesOnLanes();
     try {
         QList<FileRecord> files;
         qsizetype chosenNow = 0;
@@ -198,42 +212,87 @@ std::optional<QList<FileRecord>> ExtractionLoop::nextBatch(Front& front, const T
     }
 }
 
-QList<PassageStore::FileText> ExtractionLoop::readBatch(const QList<FileRecord>& files,
-                                                        const CancellationToken& token)
+ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, const CancellationToken& token)
 {
-    std::atomic<qsizetype> next = 0;
-    QList<std::optional<PassageStore::FileText>> texts(files.size());
-    auto work = [&] {
-        for (;;) {
-            if (token.isCancelled())
-                return;
-            const qsizetype index = next++;
-            if (index >= files.size())
-                return;
-            texts[index] = readText(files[index]);
+    // A file still read this long after the last other read ended no longer
+    // holds the next batch back: the free lane goes on with it, and what
+    // the file gives joins a later batch. Most files take far less, so a
+    // batch is read whole as a rule.
+    constexpr auto holdBack = std::chrono::seconds(1);
+    std::unique_lock lock(lanesMutex_);
+    QSet<int64_t> ours;
+    qsizetype next = 0;
+    uint64_t endedBefore = readsEnded_;
+    auto lastEnded = std::chrono::steady_clock::now();
+    for (;;) {
+        if (token.isCancelled())
+            break;
+        for (; next < files.size() && lanesBusy_ < lanes(); ++next) {
+            startRead(files[next], token);
+            ours.insert(files[next].id);
         }
-    };
-    std::mutex helperMutex;
-    std::condition_variable helperDone;
-    bool helperFinished = files.size() < atOnce;
-    if (!helperFinished) {
-        pool_.start([&] {
-            work();
-            std::lock_guard guard(helperMutex);
-            helperFinished = true;
-            helperDone.notify_all();
-        });
+        if (readsEnded_ != endedBefore) {
+            endedBefore = readsEnded_;
+            lastEnded = std::chrono::steady_clock::now();
+        }
+        const bool allStarted = next == files.size();
+        const bool oursRunning =
+            std::any_of(ours.cbegin(), ours.cend(), [&](int64_t id) { return reading_.contains(id); });
+        if (allStarted && !oursRunning)
+            break;
+        if (allStarted && lanesBusy_ < lanes()) {
+            if (std::chrono::steady_clock::now() - lastEnded >= holdBack)
+                break;
+            readEnded_.wait_until(lock, lastEnded + holdBack);
+        } else {
+            // Cancelling wakes no one: looked at now and then.
+            readEnded_.wait_for(lock, std::chrono::milliseconds(100));
+        }
     }
-    work();
-    {
-        std::unique_lock guard(helperMutex);
-        helperDone.wait(guard, [&] { return helperFinished; });
-    }
-    QList<PassageStore::FileText> read;
-    for (std::optional<PassageStore::FileText>& text : texts)
+    return takeEnded(token);
+}
+
+ExtractionLoop::Read ExtractionLoop::finishReads(const CancellationToken& token)
+{
+    std::unique_lock lock(lanesMutex_);
+    while (lanesBusy_ > 0 && !token.isCancelled())
+        readEnded_.wait_for(lock, std::chrono::milliseconds(100));
+    return takeEnded(token);
+}
+
+ExtractionLoop::Read ExtractionLoop::takeEnded(const CancellationToken& token)
+{
+    // A pass that was stopped stores nothing more: what its reads gave waits
+    // for the next pass, which takes it rather than read those files again.
+    if (token.isCancelled())
+        return {};
+    return std::exchange(ended_, {});
+}
+
+void ExtractionLoop::startRead(const FileRecord& file, const CancellationToken& token)
+{
+    ++lanesBusy_;
+    reading_.insert(file.id);
+    pool_.start([this, file, token] {
+        std::optional<PassageStore::FileText> text = readText(file, token);
+        std::lock_guard guard(lanesMutex_);
+        --lanesBusy_;
+        ++readsEnded_;
+        reading_.remove(file.id);
+        ended_.files.append(file);
         if (text)
-            read.append(std::move(*text));
-    return read;
+            ended_.texts.append(std::move(*text));
+        readEnded_.notify_all();
+    });
+}
+
+QSet<int64_t> ExtractionLoop::filesOnLanes() const
+{
+    std::lock_guard guard(lanesMutex_);
+    QSet<int64_t> files = reading_;
+    for (const FileRecord& file : ended_.files)
+        files.insert(file.id);
+    return files;
 }
 
 std::optional<FileRecord> ExtractionLoop::toldByContent(const FileRecord& file)
@@ -249,7 +308,8 @@ std::optional<FileRecord> ExtractionLoop::toldByContent(const FileRecord& file)
     return told;
 }
 
-std::optional<PassageStore::FileText> ExtractionLoop::readText(const FileRecord& chosen)
+std::optional<PassageStore::FileText> ExtractionLoop::readText(const FileRecord& chosen,
+                                                               const CancellationToken& token)
 {
     FileRecord file = chosen;
     const bool judged = ContentTypes::awaitsContent(chosen);
@@ -271,7 +331,10 @@ std::optional<PassageStore::FileText> ExtractionLoop::readText(const FileRecord&
     std::optional<IndexerSources::Text> extracted;
     try {
         if (file.kind == FileKind::Document || file.kind == FileKind::Image)
-            extracted = extract_(file);
+            extracted = extract_(file, token);
+    } catch (const TaskCancelled&) {
+        // Stopped, not failed: it waits for the next pass.
+        return std::nullopt;
     } catch (...) {
         qCWarning(indexLog) << "Reading the text of" << file.path << "failed:" << currentFailure();
         markFailed(chosen);
@@ -279,11 +342,14 @@ std::optional<PassageStore::FileText> ExtractionLoop::readText(const FileRecord&
     }
     PassageStore::FileText text{file.id, file, {}, std::nullopt};
     text.typeToldByContent = judged;
+    // A picture's size and a PDF's pages come with the text.
+    if (extracted)
+        text.headers = extracted->headers;
     // The walk read no headers of a file of no type: now it has one, a
     // sound gets its length and a picture its size like any other.
-    if (judged && headers_) {
+    if (judged && headers_ && !(extracted && extracted->headers != HeaderFacts{})) {
         try {
-            text.toldHeaders = headers_(file);
+            text.headers = headers_(file);
         } catch (...) {
             qCWarning(indexLog) << "Reading the headers of" << file.path << "failed:" << currentFailure();
         }
@@ -295,7 +361,7 @@ std::optional<PassageStore::FileText> ExtractionLoop::readText(const FileRecord&
         text.pages = extracted->pages;
     }
     if (!text.pages)
-        text.pages = text.toldHeaders.pages;
+        text.pages = text.headers.pages;
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -16,9 +17,11 @@ class IndexingStatus;
 class UtilityThreadPool;
 
 // Reads the text of the files waiting for it, a batch at a time, until none
-// waits: documents, then files whose name gave no type, then pictures, two
-// files at a time within a batch, and
-// the whole batch read before the next is started. Each batch is taken from
+// waits: documents, then files whose name gave no type, then pictures, as
+// many files at a time as the machine has cores (lanes()), and as a rule the
+// whole batch read before the next is started. Each file is read by a helper
+// process at a lowered priority, so the lanes take only the cores nothing
+// else wants. Each batch is taken from
 // the front of the queue as it stands when the batch starts, so a document
 // saved meanwhile goes ahead of the pictures still waiting; only while a store
 // holds the library are documents chosen before taken instead. Before each batch
@@ -39,13 +42,20 @@ class UtilityThreadPool;
 // There is never more than one loop: a request made while it runs makes it
 // run one more pass, with the token of that request. The loop runs on the
 // pool it is given, which must have finished its work before the loop goes.
+//
+// A file whose reader is stuck (on a share that stopped answering) holds up
+// one lane only: once the rest of its batch is read, and it has gone on for
+// a while after, the next batch starts on the other lane, and its text joins
+// whichever batch is read when it comes. A cancelled pass waits for no read.
 class ExtractionLoop {
 public:
     static constexpr int batchSize = 12;
-    static constexpr int atOnce = 2;
     static constexpr int groupBatches = 6;
+    // Files read at once within a batch: one per core, at least two.
+    static int lanes();
 
-    using Extract = std::function<std::optional<IndexerSources::Text>(const FileRecord&)>;
+    using Extract =
+        std::function<std::optional<IndexerSources::Text>(const FileRecord&, const CancellationToken&)>;
     using Headers = std::function<HeaderFacts(const FileRecord&)>;
 
     // `headers` reads those of a file once its first bytes told its kind
@@ -85,9 +95,26 @@ private:
     // before it came. Files `storer` holds are not chosen again. None when the
     // waiting files could not be read: the pass ends.
     std::optional<QList<FileRecord>> nextBatch(Front& front, const TextStorer& storer);
-    // The texts of a batch, read by this thread and one helper taking the
-    // files in order; none for a file whose reader failed.
-    QList<PassageStore::FileText> readBatch(const QList<FileRecord>& files, const CancellationToken& token);
+    // What reads gave: the files whose reads ended (failed ones too) and
+    // the texts read.
+    struct Read {
+        QList<FileRecord> files;
+        QList<PassageStore::FileText> texts;
+    };
+    // Reads a batch on the lanes, taking the files in order, and returns once
+    // they are read (or the token is cancelled), or once only reads that went
+    // on long after the rest still run; with what reads of earlier batches
+    // gave since.
+    Read readBatch(const QList<FileRecord>& files, const CancellationToken& token);
+    // Waits for the reads still running (until the token is cancelled) and
+    // takes what they gave.
+    Read finishReads(const CancellationToken& token);
+    // What ended reads gave, unless the pass was stopped; lanesMutex_ held.
+    Read takeEnded(const CancellationToken& token);
+    // Starts reading `file` on a lane; lanesMutex_ held.
+    void startRead(const FileRecord& file, const CancellationToken& token);
+    // Files on the lanes, or read there and not taken yet: not to be chosen again.
+    QSet<int64_t> filesOnLanes() const;
     // Up to `wanted` of the files waiting, in their order, leaving out those in
     // `excluded` and the unwritable. When only unwritable files wait, one
     // write tells whether writing works again (`mayProbe`, once per pass, so a
@@ -101,7 +128,8 @@ private:
     int64_t waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh);
     // The text of the file cut into passages, ready to store; none when its
     // reader failed (the file is then marked failed). Never throws.
-    std::optional<PassageStore::FileText> readText(const FileRecord& chosen);
+    // A read cancelled through `token` leaves the file waiting.
+    std::optional<PassageStore::FileText> readText(const FileRecord& chosen, const CancellationToken& token);
     // `file` with the kind and type its first bytes tell; none when they
     // cannot be read.
     static std::optional<FileRecord> toldByContent(const FileRecord& file);
@@ -124,6 +152,14 @@ private:
     // (used by the loop's thread alone).
     int64_t uncounted_ = 0;
     std::chrono::steady_clock::time_point countedAt_{};
+
+    mutable std::mutex lanesMutex_; // guards the fields up to mutex_
+    std::condition_variable readEnded_;
+    int lanesBusy_ = 0;
+    uint64_t readsEnded_ = 0;
+    QSet<int64_t> reading_;
+    // What ended reads gave that no batch took yet.
+    Read ended_;
 
     std::mutex mutex_; // guards the fields below
     bool alive_ = false;

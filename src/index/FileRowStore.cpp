@@ -1,28 +1,41 @@
 #include "FileRowStore.h"
 
 #include "ContentTypes.h"
-#include "LibrarySchema.h"
+#include "ListedRows.h"
+#include "ListingPlan.h"
 #include "PassageStore.h"
 #include "SegmentMerger.h"
 #include "StoreSQL.h"
 
-#include "platform/NativePath.h"
-
 #include <QDateTime>
-#include <QDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 using StoreSQL::fileOwner;
 using StoreSQL::joinIDs;
+using StoreSQL::pathsBelow;
 using StoreSQL::placeholders;
 using StoreSQL::secondsOrMinusOne;
 using StoreSQL::stateValue;
 using StoreSQL::versionBinds;
 using StoreSQL::versionTest;
+
+// What upsert() compares a record with, read from its stored row.
+struct StoredFileRow {
+    std::optional<int64_t> id;
+    std::optional<QString> kind;
+    std::optional<QString> uti;
+    std::optional<int64_t> textState;
+    std::optional<int64_t> size;
+    std::optional<double> modified;
+    std::optional<double> opened;
+    std::optional<double> added;
+    std::optional<QString> source;
+    std::optional<QString> sourceURL;
+    std::optional<int64_t> isScreenshot;
+    std::optional<QString> root;
+};
 
 namespace {
 using Cached = SQLiteDatabase::Cached;
@@ -42,27 +55,14 @@ TextState newFileTextState(const FileRecord& record)
 // more, and stands. A row of no type and no text that was never looked at
 // (recorded so by a version that did not read such files) is not: it is
 // queued for the look, once.
-bool storedKindStands(const SQLRow& row, const FileRecord& record)
+bool storedKindStands(const StoredFileRow& row, const FileRecord& record)
 {
-    const QString kind = row.string(QStringLiteral("kind")).value_or(QString());
+    const QString kind = row.kind.value_or(QString());
     if (record.kind != FileKind::Other || record.uti)
         return kind == FileKinds::toString(record.kind);
-    const bool neverLooked = kind == FileKinds::toString(FileKind::Other) &&
-                             !row.string(QStringLiteral("uti")) &&
-                             row.integer(QStringLiteral("text_state")) == int64_t(TextState::None);
+    const bool neverLooked = kind == FileKinds::toString(FileKind::Other) && !row.uti &&
+                             row.textState == int64_t(TextState::None);
     return !(neverLooked && ContentTypes::awaitsContent(record));
-}
-
-// The bounds of every path strictly below `folder` in the order of the path
-// index (bytes of UTF-8): from the folder and "/" up to, not including, the
-// folder and "0", the character after "/". A range, unlike a prefix test on
-// each path, is a lookup in that index.
-std::pair<SQLValue, SQLValue> pathsBelow(const QString& folder)
-{
-    const QString lower = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    QString upper = lower;
-    upper[upper.size() - 1] = QLatin1Char('0');
-    return {SQLValue::text(lower), SQLValue::text(upper)};
 }
 
 // Whether a stored time is the record's, as the store keeps times (seconds, to the millisecond).
@@ -71,17 +71,15 @@ bool sameSeconds(const std::optional<double>& stored, const std::optional<QDateT
     return std::fabs(stored.value_or(-1.0) - secondsOrMinusOne(date)) < 0.001;
 }
 
-bool touchChangesNothing(const SQLRow& row, const FileRecord& record, const QString& root)
+bool touchChangesNothing(const StoredFileRow& row, const FileRecord& record, const QString& root)
 {
-    const auto sameText = [&](const char* column, const std::optional<QString>& value) {
+    const auto sameText = [&](const std::optional<QString>& stored, const std::optional<QString>& value) {
         // A rescan that finds no source keeps the stored one.
-        return !value || row.string(QLatin1String(column)) == value;
+        return !value || stored == value;
     };
-    return sameSeconds(row.real(QStringLiteral("opened")), record.opened) &&
-           sameSeconds(row.real(QStringLiteral("added")), record.added) &&
-           sameText("source", record.sourceID) && sameText("source_url", record.sourceURL) &&
-           row.integer(QStringLiteral("is_screenshot")).value_or(0) == (record.isScreenshot ? 1 : 0) &&
-           row.string(QStringLiteral("root")) == root;
+    return sameSeconds(row.opened, record.opened) && sameSeconds(row.added, record.added) &&
+           sameText(row.source, record.sourceID) && sameText(row.sourceURL, record.sourceURL) &&
+           row.isScreenshot.value_or(0) == (record.isScreenshot ? 1 : 0) && row.root == root;
 }
 
 // The rows of `paths` with `columns`, read with bound parameters in chunks:
@@ -152,7 +150,7 @@ void FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
     db().transaction([&] {
         // What is stored of the batch, read in one statement per chunk: a
         // rescan of files that did not change is mostly these reads.
-        const QHash<QString, SQLRow> stored = storedRows(records);
+        const QHash<QString, StoredFileRow> stored = storedRows(records);
         // The rows written, whose title passages are replaced together once
         // the rows are (see PassageStore::deletePassages()).
         QStringList written;
@@ -165,15 +163,13 @@ void FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
             const auto found = stored.constFind(record.path);
             std::optional<int64_t> id;
             if (found != stored.constEnd())
-                id = found->integer(QStringLiteral("id"));
+                id = found->id;
             if (id) {
-                const SQLRow& row = *found;
-                const std::optional<int64_t> size = row.integer(QStringLiteral("size"));
+                const StoredFileRow& row = *found;
                 // A kind told anew (the rules that tell it changed) is a change:
                 // the file may now have text to read.
-                const bool unchanged = size && *size == record.size &&
-                                       sameSeconds(row.real(QStringLiteral("modified")), record.modified) &&
-                                       storedKindStands(row, record);
+                const bool unchanged = row.size && *row.size == record.size &&
+                                       sameSeconds(row.modified, record.modified) && storedKindStands(row, record);
                 if (unchanged) {
                     if (touchChangesNothing(row, record, root)) {
                         if (untouched)
@@ -212,18 +208,34 @@ void FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
     connection_.merger().mergeOwed();
 }
 
-QHash<QString, SQLRow> FileRowStore::storedRows(const QList<FileRecord>& records) const
+QHash<QString, StoredFileRow> FileRowStore::storedRows(const QList<FileRecord>& records) const
 {
     QStringList paths;
     paths.reserve(records.size());
     for (const FileRecord& record : records)
         paths.append(record.path);
-    // What upsert() compares a record with.
-    static const QString columns = QStringLiteral("id, path, kind, uti, text_state, size, modified, opened, "
+    // What upsert() compares a record with, in this order: each row is read
+    // by position, not by name, a rescan of unchanged files being mostly this.
+    static const QString columns = QStringLiteral("path, id, kind, uti, text_state, size, modified, opened, "
                                                   "added, source, source_url, is_screenshot, root");
-    QHash<QString, SQLRow> rows;
-    for (SQLRow& row : rowsOfPaths(db(), columns, paths))
-        rows.insert(row.string(QStringLiteral("path")).value_or(QString()), std::move(row));
+    QHash<QString, StoredFileRow> rows;
+    rows.reserve(paths.size());
+    for (const SQLRow& row : rowsOfPaths(db(), columns, paths)) {
+        StoredFileRow stored;
+        stored.id = row.integerAt(1);
+        stored.kind = row.stringAt(2);
+        stored.uti = row.stringAt(3);
+        stored.textState = row.integerAt(4);
+        stored.size = row.integerAt(5);
+        stored.modified = row.realAt(6);
+        stored.opened = row.realAt(7);
+        stored.added = row.realAt(8);
+        stored.source = row.stringAt(9);
+        stored.sourceURL = row.stringAt(10);
+        stored.isScreenshot = row.integerAt(11);
+        stored.root = row.stringAt(12);
+        rows.insert(row.stringAt(0).value_or(QString()), std::move(stored));
+    }
     return rows;
 }
 
@@ -399,200 +411,10 @@ QList<SQLRow> FileRowStore::rootRows(const QString& root, const QStringList& kep
     return rows;
 }
 
-QStringList FileRowStore::storedRoots() const
-{
-    // A hop from each root to the next in the root index: as many lookups as
-    // there are roots, where DISTINCT would read every row's entry.
-    static const Cached lookup(QStringLiteral(
-        "WITH RECURSIVE roots(root) AS (SELECT MIN(root) FROM files\n"
-        "    UNION ALL SELECT (SELECT MIN(root) FROM files WHERE root > roots.root) FROM roots\n"
-        "    WHERE roots.root IS NOT NULL)\n"
-        "SELECT root FROM roots WHERE root IS NOT NULL"));
-    QStringList roots;
-    for (const SQLRow& row : db().query(lookup))
-        if (const std::optional<QString> root = row.string(QStringLiteral("root")))
-            roots.append(*root);
-    return roots;
-}
-
-namespace {
-QString cleanedFolder(const QString& path)
-{
-    return path.isEmpty() ? path : QDir::cleanPath(path);
-}
-} // namespace
-
-namespace {
-QString readOnKey(const QString& root)
-{
-    return QStringLiteral("read-on:") + root;
-}
-} // namespace
-
-std::optional<QString> FileRowStore::readOn(const QString& root) const
-{
-    const InUse inUse(connection_);
-    LibrarySchema::addLibraryFacts(db());
-    static const Cached lookup(QStringLiteral("SELECT value FROM library_facts WHERE key = ?"));
-    const QList<SQLRow> rows = db().query(lookup, {SQLValue::text(readOnKey(root))});
-    return rows.isEmpty() ? std::nullopt : rows.first().string(QStringLiteral("value"));
-}
-
-void FileRowStore::setReadOn(const QString& root, const QString& mountPoint)
-{
-    const InUse inUse(connection_);
-    LibrarySchema::addLibraryFacts(db());
-    static const Cached store(QStringLiteral("INSERT OR REPLACE INTO library_facts(key, value) VALUES(?, ?)"));
-    db().run(store, {SQLValue::text(readOnKey(root)), SQLValue::text(mountPoint)});
-}
-
-int64_t FileRowStore::leaveOutside(const QStringList& folders)
-{
-    const InUse inUse(connection_);
-    LibrarySchema::addLeavingRoots(db());
-    QStringList listed;
-    for (const QString& folder : folders)
-        if (const QString clean = cleanedFolder(folder); !clean.isEmpty())
-            listed.append(clean);
-    static const Cached leave(QStringLiteral("INSERT OR IGNORE INTO roots_leaving(root) VALUES(?)"));
-    static const Cached keep(QStringLiteral("DELETE FROM roots_leaving WHERE root = ?"));
-    static const Cached reroot(
-        QStringLiteral("UPDATE files SET root = ? WHERE root = ? AND (path = ? OR (path >= ? AND path < ?))"));
-    static const Cached waiting(QStringLiteral("SELECT COUNT(*) AS n FROM files WHERE root = ?"));
-    return db().transaction([&] {
-        for (const QString& root : storedRoots()) {
-            const QString clean = cleanedFolder(root);
-            if (std::any_of(listed.begin(), listed.end(),
-                            [&](const QString& folder) { return NativePath::isWithin(clean, folder); })) {
-                db().run(keep, {SQLValue::text(root)});
-                continue;
-            }
-            for (const QString& folder : listed) {
-                if (!NativePath::isWithin(folder, clean))
-                    continue;
-                const auto [lower, upper] = pathsBelow(folder);
-                db().run(reroot, {SQLValue::text(folder), SQLValue::text(root), SQLValue::text(folder), lower, upper});
-            }
-            db().run(leave, {SQLValue::text(root)});
-        }
-        int64_t count = 0;
-        const QStringList leavingRoots = rootsLeaving();
-        for (const QString& root : leavingRoots) {
-            const QList<SQLRow> rows = db().query(waiting, {SQLValue::text(root)});
-            count += rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("n")).value_or(0);
-        }
-        // Marked roots whose rows are all gone wait for the sweep to clear them.
-        connection_.setLeavingRows(!leavingRoots.isEmpty());
-        return count;
-    });
-}
-
-void FileRowStore::leaveRoot(const QString& root)
-{
-    const InUse inUse(connection_);
-    LibrarySchema::addLeavingRoots(db());
-    static const Cached leave(QStringLiteral("INSERT OR IGNORE INTO roots_leaving(root) VALUES(?)"));
-    db().transaction([&] {
-        db().run(leave, {SQLValue::text(root)});
-        connection_.setLeavingRows(true);
-    });
-}
-
-void FileRowStore::keepRoots(const QStringList& roots)
-{
-    const InUse inUse(connection_);
-    if (roots.isEmpty() || !leaving())
-        return;
-    static const Cached keep(QStringLiteral("DELETE FROM roots_leaving WHERE root = ?"));
-    db().transaction([&] {
-        for (const QString& root : roots) {
-            db().run(keep, {SQLValue::text(root)});
-            if (const QString clean = cleanedFolder(root); clean != root)
-                db().run(keep, {SQLValue::text(clean)});
-        }
-        connection_.setLeavingRows(!rootsLeaving().isEmpty());
-    });
-}
-
-QStringList FileRowStore::rootsLeaving() const
-{
-    static const Cached lookup(QStringLiteral("SELECT root FROM roots_leaving WHERE root >= '' ORDER BY root"));
-    QStringList roots;
-    for (const SQLRow& row : db().query(lookup))
-        if (const std::optional<QString> root = row.string(QStringLiteral("root")))
-            roots.append(*root);
-    return roots;
-}
-
-bool FileRowStore::hasLeavingRows() const
-{
-    const InUse inUse(connection_);
-    return leaving();
-}
-
-int64_t FileRowStore::sweepLeaving(const CancellationToken& token, const std::function<void()>& afterBatch)
-{
-    static const Cached firstRoot(
-        QStringLiteral("SELECT root FROM roots_leaving WHERE root >= '' ORDER BY root LIMIT 1"));
-    static const Cached next(QStringLiteral("SELECT id FROM files WHERE root = ? LIMIT ?"));
-    static const Cached cleared(QStringLiteral("DELETE FROM roots_leaving WHERE root = ?"));
-    // What a batch costs is mostly its passages, which vary from one title
-    // to a long document's hundred: the batch is sized by the time the last
-    // one took, so that a search or a quit never waits long for one.
-    int64_t batch = 32;
-    int64_t removed = 0;
-    for (;;) {
-        token.throwIfCancelled();
-        const auto started = std::chrono::steady_clock::now();
-        bool done = false;
-        {
-            const InUse inUse(connection_);
-            if (!leaving())
-                return removed;
-            const SQLiteDatabase::InterruptScope interruptible(db(), token);
-            removed += db().transaction([&]() -> int64_t {
-                const QList<SQLRow> first = db().query(firstRoot);
-                const std::optional<QString> root =
-                    first.isEmpty() ? std::nullopt : first.first().string(QStringLiteral("root"));
-                if (!root) {
-                    connection_.setLeavingRows(false);
-                    done = true;
-                    return 0;
-                }
-                const QList<SQLRow> rows = db().query(next, {SQLValue::text(*root), SQLValue::integer(batch)});
-                // A root's last rows went with the batch before: the next batch takes the next root.
-                if (rows.isEmpty())
-                    db().run(cleared, {SQLValue::text(*root)});
-                return removeIDs(rows);
-            });
-        }
-        // The passages' indexes owe merging for what went; a step or two,
-        // the rest after a later write.
-        connection_.merger().mergeOwed(2, [&] { return !token.isCancelled(); });
-        if (done)
-            return removed;
-        if (afterBatch)
-            afterBatch();
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::steady_clock::now() - started)
-                              .count();
-        const double scale = double(std::chrono::microseconds(batchTime).count()) / double(std::max<int64_t>(took, 1));
-        batch = std::clamp<int64_t>(int64_t(double(batch) * std::clamp(scale, 0.5, 2.0)), 4, 2000);
-        // A thread waiting for the connection takes it before the next batch does.
-        std::this_thread::sleep_for(SegmentMerger::pause);
-    }
-}
-
-int64_t FileRowStore::removeOutside(const QStringList& folders)
-{
-    leaveOutside(folders);
-    return sweepLeaving(CancellationToken());
-}
-
 std::optional<FileRecord> FileRowStore::file(int64_t id) const
 {
     const InUse inUse(connection_);
-    static const StoreSQL::ListedStatement lookup(QStringLiteral("SELECT f.* FROM files f WHERE id = ?{listed}"));
+    static const ListedRows::Statement lookup(QStringLiteral("SELECT f.* FROM files f WHERE id = ?{listed}"));
     const QList<SQLRow> rows = db().query(lookup(leaving()), {SQLValue::integer(id)});
     if (rows.isEmpty())
         return std::nullopt;
@@ -607,32 +429,13 @@ QHash<int64_t, FileRecord> FileRowStore::files(const QList<int64_t>& ids) const
         return result;
     // The ids are integers, so writing them into the text is safe.
     const QList<SQLRow> rows = db().query(QStringLiteral("SELECT f.* FROM files f WHERE id IN (") + joinIDs(ids) +
-                                          QLatin1Char(')') + (leaving() ? QStringLiteral(" AND ") + StoreSQL::notLeaving() : QString()));
+                                          QLatin1Char(')') + ListedRows::andListed(leaving()));
     for (const SQLRow& row : rows) {
         FileRecord record = FileRecord::fromRow(row);
         result.insert(record.id, record);
     }
     return result;
 }
-
-namespace {
-// The index that holds the files in each listing order, so that a listing
-// of many matches walks it and stops at the limit instead of sorting them all.
-QString sortIndex(FileSort sort)
-{
-    switch (sort) {
-    case FileSort::Recent:
-        return QStringLiteral("files_recent");
-    case FileSort::Name:
-        return QStringLiteral("files_name");
-    case FileSort::Size:
-        return QStringLiteral("files_size");
-    case FileSort::Kind:
-        return QStringLiteral("files_kind_name");
-    }
-    return QStringLiteral("files_size");
-}
-} // namespace
 
 // The filter's condition, with a folder also stated as a range of the path
 // index: the prefix test alone reads every row.
@@ -644,7 +447,7 @@ FileFilter::Condition FileRowStore::listingCondition(const FileFilter& filter) c
         condition.sql += QStringLiteral(" AND f.path >= ? AND f.path < ?");
         condition.binds << lower << upper;
     }
-    return StoreSQL::listedOnly(condition, leaving());
+    return ListedRows::listedOnly(condition, leaving());
 }
 
 QList<FileRecord> FileRowStore::files(const FileFilter& filter, FileSort sort, int64_t limit,
@@ -652,41 +455,9 @@ QList<FileRecord> FileRowStore::files(const FileFilter& filter, FileSort sort, i
 {
     const InUse inUse(connection_);
     const FileFilter::Condition condition = listingCondition(filter);
-    // Two ways to list: find the matches through the filter's own index and
-    // sort them, or walk the order's index and keep the matches until the
-    // limit. Walking reads about wanted × files ÷ matches rows, sorting reads
-    // every match, so walking wins once the matches pass the square root of
-    // wanted × files (halved, as sorting costs more than reading). A capped
-    // count tells which side of that line the filter falls on; the planner
-    // alone, without statistics, sorts every match of a broad filter.
-    const int64_t wanted = std::max<int64_t>(1, limit) + std::max<int64_t>(0, offset);
-    // The largest id stands for the number of files: it is read from the
-    // end of the table, where a count would read all of it.
-    static const Cached lastID(QStringLiteral("SELECT COALESCE(MAX(id), 0) AS n FROM files"));
-    const QList<SQLRow> last = db().query(lastID);
-    const int64_t files = last.isEmpty() ? 0 : last.first().integer(QStringLiteral("n")).value_or(0);
-    const auto threshold = int64_t(std::sqrt(double(wanted) * double(files) / 2.0));
-    bool walk = false;
-    if (threshold > wanted) {
-        QList<SQLValue> binds = condition.binds;
-        binds << SQLValue::integer(threshold + 1);
-        const SQLValue matches =
-            db().scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM files f WHERE ") + condition.sql +
-                            QStringLiteral(" LIMIT ?)"),
-                        binds);
-        walk = matches.isInteger() && std::get<int64_t>(matches.storage()) > threshold;
-    }
     QList<SQLValue> binds = condition.binds;
     binds << SQLValue::integer(limit) << SQLValue::integer(offset);
-    // Below the line the order is written so that no index serves it: the
-    // planner would otherwise walk the order's index past every row for a
-    // few hundred screenshots.
-    const QString from = walk ? QStringLiteral("SELECT f.* FROM files f INDEXED BY ") + sortIndex(sort)
-                              : QStringLiteral("SELECT f.* FROM files f");
-    const QList<SQLRow> rowsRead =
-        db().query(from + QStringLiteral(" WHERE ") + condition.sql + QStringLiteral(" ORDER BY ") +
-                       FileSorts::orderBy(sort, walk) + QStringLiteral(" LIMIT ? OFFSET ?"),
-                   binds);
+    const QList<SQLRow> rowsRead = db().query(ListingPlan::statement(db(), condition, sort, limit, offset), binds);
     return FileRecord::fromRows(rowsRead);
 }
 
@@ -708,7 +479,7 @@ QList<KindStat> FileRowStore::kindStats() const
 {
     const InUse inUse(connection_);
     QList<KindStat> stats;
-    static const StoreSQL::ListedStatement byKind(QStringLiteral(
+    static const ListedRows::Statement byKind(QStringLiteral(
         "SELECT kind, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files f{where listed} GROUP BY kind"));
     const QList<SQLRow> rows = db().query(byKind(leaving()));
     for (const SQLRow& row : rows) {
@@ -724,7 +495,7 @@ QList<KindStat> FileRowStore::kindStats() const
 QList<FileRecord> FileRowStore::appDesktopEntries() const
 {
     const InUse inUse(connection_);
-    static const StoreSQL::ListedStatement entries(
+    static const ListedRows::Statement entries(
         QStringLiteral("SELECT f.* FROM files f WHERE kind = ? AND ext = ?{listed}"));
     return FileRecord::fromRows(db().query(
         entries(leaving()), {SQLValue::text(FileKinds::toString(FileKind::App)), SQLValue::text(QStringLiteral("desktop"))}));
@@ -734,7 +505,7 @@ QList<SourceStat> FileRowStore::sourceStats() const
 {
     const InUse inUse(connection_);
     QList<SourceStat> stats;
-    static const StoreSQL::ListedStatement sources(
+    static const ListedRows::Statement sources(
         QStringLiteral("SELECT source, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files f\n"
                        "WHERE source IS NOT NULL{listed} GROUP BY source ORDER BY n DESC"));
     const QList<SQLRow> rows = db().query(sources(leaving()));
@@ -756,7 +527,7 @@ QList<FileRecord> FileRowStore::pendingText(int64_t limit) const
     // the engine reads the first `limit` entries and sorts nothing. Files of
     // no known type wait for a look at their first bytes, which is quick and
     // may find a document: they go between documents and pictures.
-    static const StoreSQL::ListedStatement waiting(
+    static const ListedRows::Statement waiting(
         QStringLiteral("SELECT f.* FROM files f WHERE text_state = 0 AND kind = ?{listed}\n"
                        "ORDER BY is_screenshot DESC, modified DESC LIMIT ?"));
     QList<FileRecord> records;
@@ -794,7 +565,7 @@ QHash<QString, RecordedHeaders> FileRowStore::recordedHeaders(const QStringList&
 int64_t FileRowStore::pendingTextCount() const
 {
     const InUse inUse(connection_);
-    static const StoreSQL::ListedStatement count(QStringLiteral(
+    static const ListedRows::Statement count(QStringLiteral(
         "SELECT COUNT(*) AS n FROM files f WHERE text_state = 0 AND kind IN ('document', 'other', 'image'){listed}"));
     const QList<SQLRow> rows = db().query(count(leaving()));
     return rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("n")).value_or(0);
@@ -826,7 +597,7 @@ QList<FileRecord> FileRowStore::cleanupCandidates(const QString& downloadsPath,
                        QStringLiteral(") OR f.kind = 'app' OR f.is_screenshot = 1\n"
                                       "   OR (f.kind = 'video' AND f.size >= 500000000) OR ") +
                        folder.sql + QLatin1Char(')') +
-                       (leaving() ? QStringLiteral(" AND ") + StoreSQL::notLeaving() : QString()),
+                       ListedRows::andListed(leaving()),
                    binds);
     QList<FileRecord> records;
     for (const SQLRow& row : rows)

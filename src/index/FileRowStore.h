@@ -15,12 +15,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 class PassageStore;
+struct StoredFileRow;
 
 // The rows of `files`: one per file and folder the indexer met, with what it
 // learnt of each and whether its text waits to be read. A row's title passage
@@ -62,46 +62,9 @@ public:
     // Every row below the folder, not the folder's own.
     void removeFolder(const QString& path);
     void removeRoot(const QString& root);
-
-    // MARK: Where a root was read
-    // The mount point of the file system a root was last read in full on
-    // (RootMount::mountPointOf()), or none before that.
-    std::optional<QString> readOn(const QString& root) const;
-    void setReadOn(const QString& root, const QString& mountPoint);
-
-    // MARK: Folders no longer listed
-    // Their rows go in a sweep of short transactions (sweepLeaving()), as
-    // many as there are, but from the moment they are marked no read shows
-    // them: not a listing, a count, a search nor the extraction queue. The
-    // marks are kept in the library, so a sweep cut short by a quit or a
-    // crash goes on at the next.
-    //
-    // Marks the rows under none of `folders` to go, in one short
-    // transaction: those of every root that is neither one of `folders` nor
-    // inside one, save the rows at or below one of `folders` inside such a
-    // root, which take that folder for their root (as its next scan would
-    // give them). A root inside one of `folders` is kept, were it marked
-    // before. Paths are compared as stored, cleaned, at "/" boundaries
-    // ("/a/b2" is not inside "/a/b"); a folder counts whether or not it is
-    // there now. Returns how many rows wait to go.
-    int64_t leaveOutside(const QStringList& folders);
-    // Marks every row of `root` to go.
-    void leaveRoot(const QString& root);
-    // Keeps the rows of `roots` that were marked to go and not swept yet:
-    // the folders are listed again.
-    void keepRoots(const QStringList& roots);
-    // Whether rows wait to go.
-    bool hasLeavingRows() const;
-    // Removes the rows marked to go, with their passages and what the
-    // duplicate scan learnt of them, a batch of about `batchTime` at a time,
-    // each batch a transaction of its own, until none is left. Stops soon
-    // after `token` is cancelled, with TaskCancelled: a batch cut short is
-    // rolled back whole and the rest wait for the next sweep. `afterBatch`,
-    // when given, runs after each batch. Returns the rows removed.
-    static constexpr std::chrono::milliseconds batchTime{40};
-    int64_t sweepLeaving(const CancellationToken& token, const std::function<void()>& afterBatch = {});
-    // leaveOutside() and then the whole sweep.
-    int64_t removeOutside(const QStringList& folders);
+    // Removes the files of `rows` (their "id") and their passages, inside the
+    // caller's transaction; how many there were.
+    int64_t removeIDs(const QList<SQLRow>& rows);
 
     // MARK: Reading
     std::optional<FileRecord> file(int64_t id) const;
@@ -136,19 +99,13 @@ private:
     SQLiteDatabase& db() const { return connection_.db(); }
     static QList<SQLValue> metadataBinds(const FileRecord& record);
     // The stored rows of the records' paths, by path.
-    QHash<QString, SQLRow> storedRows(const QList<FileRecord>& records) const;
+    QHash<QString, StoredFileRow> storedRows(const QList<FileRecord>& records) const;
     void markSeen(const QList<int64_t>& ids, double seenAt);
-    // Removes the files of `rows` (their "id") and their passages; how many there were.
-    int64_t removeIDs(const QList<SQLRow>& rows);
     QList<SQLRow> exactPathRows(const QString& path) const;
     QList<SQLRow> rowsBelow(const QString& folder) const;
     // The rows of `root` ("id" and "path"), save those at or below any of `kept`.
     QList<SQLRow> rootRows(const QString& root, const QStringList& kept = {}) const;
-    // The roots the rows name, each once.
-    QStringList storedRoots() const;
-    // The roots whose rows go, in order.
-    QStringList rootsLeaving() const;
-    // Whether reads must leave out rows waiting to be swept; ask it holding an InUse.
+    // Whether reads must leave out rows waiting to be swept (ListedRows); ask it holding an InUse.
     bool leaving() const { return connection_.hasLeavingRows(); }
     // The filter's condition for a listing or a count, as leaving() wants it.
     FileFilter::Condition listingCondition(const FileFilter& filter) const;

@@ -48,8 +48,6 @@ public:
     struct Answer {
         std::optional<QString> contentType;
         FileKind kind = FileKind::Other;
-        // A document whose type is a PDF (asking costs two lineage look-ups).
-        bool isPDF = false;
         // The types the name gives when it gives several.
         QStringList rivals;
     };
@@ -258,8 +256,6 @@ private:
         Answer answer;
         answer.contentType = std::move(contentType);
         answer.kind = FileKinds::fromContentType(answer.contentType);
-        answer.isPDF = answer.kind == FileKind::Document && answer.contentType &&
-                       ContentTypes::isPDF(*answer.contentType);
         return answer;
     }
 
@@ -281,12 +277,24 @@ std::optional<HeaderRequest> headerRequest(const QString& path, FileKind kind, b
     return HeaderRequest{path, kind, isPDF};
 }
 
+// The headers a record is built with: those of movies and sound. A picture's
+// size and a PDF's pages are read with their text by the extraction pass,
+// which opens those files anyway; a walk that read them itself would spend
+// most of its time waiting on helpers.
+std::optional<HeaderRequest> recordHeaderRequest(const QString& path, FileKind kind)
+{
+    if (kind != FileKind::Video && kind != FileKind::Audio)
+        return std::nullopt;
+    return headerRequest(path, kind, false);
+}
+
 void applyHeaders(FileRecord& record, const HeaderFacts& headers)
 {
     record.width = headers.width;
     record.height = headers.height;
     record.duration = headers.duration;
     record.pages = headers.pages;
+    record.kind = kindTold(record.kind, headers);
 }
 
 bool sameSeconds(const std::optional<double>& recorded, const std::optional<QDateTime>& date)
@@ -691,7 +699,7 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
     record.opened = recentlyUsed.lastUsed(path);
     // A file that is mostly holes has no headers worth a read.
     if (!status.isMostlyHoles())
-        headers = headerRequest(path, kind, type.isPDF);
+        headers = recordHeaderRequest(path, kind);
 
     // No screen-capture attribute on Linux: the name alone decides.
     if (kind == FileKind::Image)

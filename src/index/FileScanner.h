@@ -34,12 +34,14 @@ struct FileMetadata {
 // the contents of packages, the build and cache folders of
 // skippedFolderNames(), packages of no known kind and names that are not UTF-8.
 //
-// Headers of pictures, movies, sound and PDFs are read in the helper
-// processes of `extractor`; the last-used dates come from the desktop's
-// recently-used list, read once per walk. A walk reads headers in batches on
-// several helpers at once while it goes on through the folders, and takes
-// those of a file still as it was recorded (same size, modification time
-// and inode change time) from the record instead.
+// Headers of movies and sound are read in the helper processes of
+// `extractor`; a picture's size and a PDF's pages are left to the extraction
+// pass, which reads them with the text (headersOf() still reads them all, for
+// the inspector). The last-used dates come from the desktop's recently-used
+// list, read once per walk. A walk reads headers in batches on several
+// helpers at once while it goes on through the folders, and takes those of a
+// file still as it was recorded (same size, modification time and inode
+// change time) from the record instead.
 class FileScanner {
 public:
     using BatchHandler = std::function<void(const QList<FileRecord>&)>;

@@ -86,7 +86,7 @@ void FileSystemWatcher::start()
     }
 }
 
-void FileSystemWatcher::stop()
+void FileSystemWatcher::stop(bool handOver)
 {
     std::shared_ptr<InotifyWatcher> stream;
     {
@@ -94,7 +94,7 @@ void FileSystemWatcher::stop()
         stream = std::move(stream_);
     }
     if (stream)
-        stream->stop();
+        stream->stop(handOver);
 }
 
 bool FileSystemWatcher::isRunning() const

@@ -51,8 +51,10 @@ public:
     // folders that exist are watched.
     void start();
     // Ends watching; once it returns the handler is not called again. Does
-    // nothing when not running.
-    void stop();
+    // nothing when not running. With `handOver` (other watches already in
+    // place take over), the changes seen and not yet reported are reported
+    // before it returns.
+    void stop(bool handOver = false);
 
     bool isRunning() const;
     const QStringList& paths() const { return paths_; }

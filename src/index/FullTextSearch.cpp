@@ -3,6 +3,8 @@
 #include "CommonWordScoring.h"
 #include "FTSQuery.h"
 #include "FileRowStore.h"
+#include "FileSnippets.h"
+#include "ListedRows.h"
 #include "StoreSQL.h"
 
 #include <QJsonArray>
@@ -24,35 +26,6 @@ constexpr int64_t kAcrossCounted = 5000;
 constexpr int64_t kAcrossFiles = 500;
 // How the passages' text is cut into words (the schema's tokenize option).
 constexpr const char* kPassageTokenizer = "porter unicode61 remove_diacritics 2";
-
-// Folds passage rows, best first, into one hit per file.
-QList<FileHit> foldHits(const QList<std::pair<double, SQLRow>>& rows, int64_t limit)
-{
-    static const QString mark = QStringLiteral("⟦");
-    QList<FileHit> hits;
-    QHash<int64_t, qsizetype> positions;
-    for (const auto& [score, row] : rows) {
-        FileRecord record = FileRecord::fromRow(row);
-        const std::optional<QString> snip = row.string(QStringLiteral("snip"));
-        const bool marked = snip && snip->contains(mark);
-        const auto known = positions.constFind(record.id);
-        if (known != positions.constEnd()) {
-            FileHit& hit = hits[*known];
-            if (!hit.snippet && marked)
-                hit.snippet = snip;
-            continue;
-        }
-        FileHit hit;
-        hit.score = -score;
-        hit.snippet = marked ? snip : std::nullopt;
-        hit.file = std::move(record);
-        positions.insert(hit.file.id, hits.size());
-        hits.append(std::move(hit));
-        if (hits.size() >= limit)
-            break;
-    }
-    return hits;
-}
 
 // The passages of the files that wait to be swept, as spans of row ids that
 // hold no other passage, the largest kLeavingSpans of them. A common word is
@@ -123,6 +96,40 @@ LibraryConnection::RowSpans workOutLeavingSpans(SQLiteDatabase& db)
     }
     return joined;
 }
+
+// The files of passages ranked best first, in the order of their best
+// passage, each with its passages; a file whose row is gone is left out.
+FileSnippets::Found foundFiles(const FileRowStore& fileRows,
+                               const QList<CommonWordScoring::RankedPassage>& ranked)
+{
+    QList<int64_t> ids;
+    QHash<int64_t, qsizetype> positions;
+    QList<QList<int64_t>> passages;
+    for (const CommonWordScoring::RankedPassage& passage : ranked) {
+        if (const auto known = positions.constFind(passage.file); known != positions.constEnd()) {
+            passages[*known].append(passage.passage);
+            continue;
+        }
+        positions.insert(passage.file, ids.size());
+        ids.append(passage.file);
+        passages.append(QList<int64_t>{passage.passage});
+    }
+    const QHash<int64_t, FileRecord> records = fileRows.files(ids);
+    FileSnippets::Found found;
+    for (const CommonWordScoring::RankedPassage& passage : ranked) {
+        const qsizetype at = positions.value(passage.file, -1);
+        const auto record = records.constFind(passage.file);
+        if (at < 0 || record == records.constEnd())
+            continue;
+        positions.remove(passage.file); // its best passage made its hit
+        FileHit hit;
+        hit.file = *record;
+        hit.score = -passage.score;
+        found.hits.append(std::move(hit));
+        found.passages.append(passages[at]);
+    }
+    return found;
+}
 } // namespace
 
 QList<FileHit> FullTextSearch::searchFiles(const QString& match, const FileFilter& filter,
@@ -159,24 +166,26 @@ QList<FileHit> FullTextSearch::searchFilesUnbroken(const QString& match, const F
     // Nor are rows of folders no longer listed found while they wait to be
     // swept; nor, for a common match, are their passages scored.
     const bool leaving = connection_.hasLeavingRows();
-    const FileFilter::Condition condition = StoreSQL::listedOnly(filtered, leaving);
+    const FileFilter::Condition condition = ListedRows::listedOnly(filtered, leaving);
     const LibraryConnection::RowSpans skipped = leaving && scoring.isCommon(match, limit * breadth)
                                                     ? leavingPassageSpans()
                                                     : LibraryConnection::RowSpans();
     if (const std::optional<CommonWordScoring::ScoredPassages> scored =
             scoring.scoredPassages(match, limit * breadth, skipped)) {
-        QList<FileHit> hits =
-            foldHits(scoring.searchCommon(match, condition, *scored, limit, breadth), limit);
+        FileSnippets::Found found =
+            foundFiles(fileRows_, scoring.searchCommon(match, condition, *scored, limit, breadth));
         // A narrow filter may leave too few files among the passages scored.
-        if (hits.size() >= limit)
-            return hits;
+        if (found.hits.size() >= limit) {
+            FileSnippets::cut(db(), match, found);
+            return found.hits;
+        }
     }
     // The score is bm25 with title matches weighted six times body matches. It
     // is asked for as the table's rank so that the full-text engine sorts the
-    // matches itself: snippets and the join to `files` are then computed only
-    // for the rows returned, not for every match of a common word.
-    const QString sql = QStringLiteral("SELECT p.owner_id AS owner, p.rank AS score,\n"
-                                       "       snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.*\n"
+    // matches itself: the join to `files` is then made only for the rows
+    // returned, not for every match of a common word; and the snippets only
+    // for the files kept, once they are known.
+    const QString sql = QStringLiteral("SELECT p.rowid AS passage, p.rank AS score, f.*\n"
                                        "FROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
                                        "WHERE passages MATCH ? AND p.rank MATCH 'bm25(6.0, 1.0)' "
                                        "AND p.owner_type = 'file' AND ") +
@@ -187,7 +196,9 @@ QList<FileHit> FullTextSearch::searchFilesUnbroken(const QString& match, const F
     QList<std::pair<double, SQLRow>> rows;
     for (const SQLRow& row : db().query(sql, binds))
         rows.append({row.real(QStringLiteral("score")).value_or(0.0), row});
-    return foldHits(rows, limit);
+    FileSnippets::Found found = FileSnippets::fold(rows, limit);
+    FileSnippets::cut(db(), match, found);
+    return found.hits;
 }
 
 QStringList FullTextSearch::prefixForms(const QString& prefix) const
@@ -337,7 +348,7 @@ SQLValue idsJSON(const QSet<int64_t>& ids)
 QList<int64_t> newestPassingFilter(SQLiteDatabase& db, const QSet<int64_t>& files, const FileFilter& filter,
                                    bool leaving)
 {
-    const FileFilter::Condition condition = StoreSQL::listedOnly(filter.whereClause(), leaving);
+    const FileFilter::Condition condition = ListedRows::listedOnly(filter.whereClause(), leaving);
     QList<SQLValue> binds{idsJSON(files)};
     binds += condition.binds;
     binds << SQLValue::integer(kAcrossFiles);
@@ -436,44 +447,19 @@ QList<FoundFile> filesHoldingEveryTerm(SQLiteDatabase& db, const QList<int64_t>&
     return found;
 }
 
-// The snippet of the best passage whose text, not only its title, holds a word.
-std::optional<QString> firstMarkedSnippet(SQLiteDatabase& db, const QString& anyTerm,
-                                          const QList<int64_t>& passages)
-{
-    static const Cached snippetOf(QStringLiteral("SELECT snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip "
-                                                 "FROM passages WHERE passages MATCH ? AND rowid = ?"));
-    static const QString mark = QStringLiteral("⟦");
-    for (int64_t passage : passages) {
-        const QList<SQLRow> rows = db.query(snippetOf, {SQLValue::text(anyTerm), SQLValue::integer(passage)});
-        const std::optional<QString> snip =
-            rows.isEmpty() ? std::nullopt : rows.first().string(QStringLiteral("snip"));
-        if (snip && snip->contains(mark))
-            return snip;
-    }
-    return std::nullopt;
-}
-
 // The files found, in their order, with their records and snippets; a file
 // whose record is gone is left out.
 QList<FileHit> fileHitsOf(SQLiteDatabase& db, const FileRowStore& fileRows, const QList<FoundFile>& found,
                           const QString& anyTerm)
 {
-    QList<int64_t> ids;
-    for (const FoundFile& hit : found)
-        ids.append(hit.file);
-    const QHash<int64_t, FileRecord> records = fileRows.files(ids);
-    QList<FileHit> hits;
-    for (const FoundFile& one : found) {
-        const auto record = records.constFind(one.file);
-        if (record == records.constEnd())
-            continue;
-        FileHit hit;
-        hit.file = *record;
-        hit.score = -one.score;
-        hit.snippet = firstMarkedSnippet(db, anyTerm, one.passages);
-        hits.append(std::move(hit));
-    }
-    return hits;
+    QList<CommonWordScoring::RankedPassage> ranked;
+    for (const FoundFile& one : found)
+        for (const int64_t passage : one.passages)
+            ranked.append(CommonWordScoring::RankedPassage{passage, one.score, one.file});
+    FileSnippets::Found files = foundFiles(fileRows, ranked);
+    // Each cut from the best passage whose text, not only its title, holds a word.
+    FileSnippets::cut(db, anyTerm, files);
+    return files.hits;
 }
 } // namespace
 
@@ -517,13 +503,21 @@ QList<PassageHit> FullTextSearch::searchPassagesUnbroken(const QString& match, c
                                                          int64_t limit) const
 {
     const CommonWordScoring scoring(db());
-    if (const std::optional<CommonWordScoring::ScoredPassages> scored = scoring.scoredPassages(match, limit))
-        return scoring.searchCommonPassages(match, types, excluding, *scored, limit);
+    // The passages of files that wait to be swept are no answer: left out
+    // here, they take no place among the `limit` best.
+    const bool leaving = connection_.hasLeavingRows();
+    const LibraryConnection::RowSpans skipped =
+        leaving && scoring.isCommon(match, limit) ? leavingPassageSpans() : LibraryConnection::RowSpans();
+    if (const std::optional<CommonWordScoring::ScoredPassages> scored =
+            scoring.scoredPassages(match, limit, skipped))
+        return scoring.searchCommonPassages(match, types, excluding, leaving, *scored, limit);
     QString sql = QStringLiteral("SELECT title, body, owner_type, owner_id, ord, rank AS score,\n"
                                  "       snippet(passages, 1, '⟦', '⟧', '…', 40) AS snip\n"
                                  "FROM passages WHERE passages MATCH ? AND rank MATCH 'bm25(6.0, 1.0)' "
                                  "AND owner_type IN (") +
                   placeholders(types.size()) + QLatin1Char(')');
+    if (leaving)
+        sql += QStringLiteral(" AND ") + ListedRows::ownerNotLeaving();
     QList<SQLValue> binds{SQLValue::text(match)};
     for (const QString& type : types)
         binds.append(SQLValue::text(type));

@@ -22,6 +22,15 @@ struct HeaderFacts {
     bool operator==(const HeaderFacts&) const = default;
 };
 
+// The kind of a file named as `named` whose headers tell `facts`: a movie
+// file that holds sound alone (a voice recorded as WebM) is a sound.
+inline FileKind kindTold(FileKind named, const HeaderFacts& facts)
+{
+    if (named == FileKind::Video && facts.duration && !facts.width && !facts.height)
+        return FileKind::Audio;
+    return named;
+}
+
 // A file whose headers are to be read.
 struct HeaderRequest {
     QString path;

@@ -88,6 +88,8 @@ IndexStore::IndexStore(std::shared_ptr<SQLiteDatabase> db)
 IndexStore::IndexStore(std::unique_ptr<LibraryConnection> connection)
     : connection_(std::move(connection)), passages_(std::make_unique<PassageStore>(*connection_)),
       fileRows_(std::make_unique<FileRowStore>(*connection_, *passages_)),
+      sweep_(std::make_unique<FolderSweep>(*connection_, *fileRows_)),
+      facts_(std::make_unique<LibraryFacts>(*connection_)),
       duplicateFacts_(std::make_unique<DuplicateFactStore>(*connection_)),
       fullText_(std::make_unique<FullTextSearch>(*connection_, *fileRows_))
 {}

@@ -2,8 +2,10 @@
 
 #include "DuplicateFactStore.h"
 #include "FileRowStore.h"
+#include "FolderSweep.h"
 #include "FullTextSearch.h"
 #include "LibraryConnection.h"
+#include "LibraryFacts.h"
 #include "PassageStore.h"
 #include "SQLiteDatabase.h"
 
@@ -13,8 +15,9 @@
 #include <optional>
 
 // The library database: one connection, which the meeting store shares for its
-// own tables, and a small store over it for each concern (file rows, passages
-// and their merging, duplicate facts, full-text search). Synchronous; callable
+// own tables, and a small store over it for each concern (file rows, the sweep of
+// folders no longer listed, facts about the folders, passages and their
+// merging, duplicate facts, full-text search). Synchronous; callable
 // from any thread.
 //
 // Every store and model holds the library by reference, so the library file,
@@ -56,6 +59,10 @@ public:
 
     FileRowStore& fileRows() { return *fileRows_; }
     const FileRowStore& fileRows() const { return *fileRows_; }
+    FolderSweep& sweep() { return *sweep_; }
+    const FolderSweep& sweep() const { return *sweep_; }
+    LibraryFacts& facts() { return *facts_; }
+    const LibraryFacts& facts() const { return *facts_; }
     PassageStore& passages() { return *passages_; }
     const PassageStore& passages() const { return *passages_; }
     DuplicateFactStore& duplicateFacts() { return *duplicateFacts_; }
@@ -70,6 +77,8 @@ private:
     std::unique_ptr<LibraryConnection> connection_;
     std::unique_ptr<PassageStore> passages_;
     std::unique_ptr<FileRowStore> fileRows_;
+    std::unique_ptr<FolderSweep> sweep_;
+    std::unique_ptr<LibraryFacts> facts_;
     std::unique_ptr<DuplicateFactStore> duplicateFacts_;
     std::unique_ptr<FullTextSearch> fullText_;
 };

@@ -3,30 +3,53 @@
 #include "IndexLog.h"
 #include "IndexStore.h"
 #include "IndexingStatus.h"
+#include "RootMount.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
+// A root as rows name it: absolute and cleaned, so that one folder however
+// written is one root.
 QString cleanRoot(const QString& root)
 {
-    const QString clean = QDir::cleanPath(root);
-    return clean.isEmpty() ? root : clean;
+    if (root.isEmpty())
+        return root;
+    return QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+}
+
+// The roots cleaned, each once, in their order.
+QStringList cleanRoots(const QStringList& roots)
+{
+    QStringList cleaned;
+    for (const QString& root : roots)
+        if (const QString clean = cleanRoot(root); !clean.isEmpty() && !cleaned.contains(clean))
+            cleaned.append(clean);
+    return cleaned;
 }
 } // namespace
 
 Indexer::Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sources, IndexerOptions options,
                  QObject* parent)
     : QObject(parent), store_(store), status_(status), sources_(std::move(sources)), options_(options),
-      pool_(6), scan_(store_, sources_, status_),
-      flush_(store_, sources_, scan_), extraction_(store_, status_, sources_.extract, pool_, sources_.headers),
-      changes_(options_.flushDelay)
+      // The scan, a flush, the extraction loop and its lanes, and one more.
+      pool_(3 + ExtractionLoop::lanes()), scan_(store_, sources_, status_),
+      flush_(store_, sources_, scan_), extraction_(store_, status_,
+                  // A restart leaves the reads in flight to end and hands
+                  // their texts to the next pass; only going away ends them.
+                  [this](const FileRecord& file, const CancellationToken&) {
+                      return sources_.extract(file, quitting_);
+                  },
+                  pool_, sources_.headers),
+      changes_(options_.flushDelay), mountTable_([this] { mountsChanged(); })
 {
     // The delay runs on this thread; the flush itself on the pool.
     connect(&changes_, &ChangeQueue::ready, this, [this] { pool_.start([this] { flushPendingEvents(); }); });
     watchFaults();
+    mountTable_.start();
 }
 
 void Indexer::watchFaults()
@@ -43,30 +66,35 @@ void Indexer::watchFaults()
 
 Indexer::~Indexer()
 {
+    // The helpers' reads end now: going away waits for none of them.
+    quitting_.cancel();
+    // Stopped first, the run cuts short the watches a mount change may be placing.
     stop();
+    mountTable_.stop();
     pool_.waitForDone();
     store_.db().removeFaultHandler(this);
 }
 
 // MARK: Starting and stopping
 
-void Indexer::start(const QStringList& roots)
+void Indexer::start(const QStringList& roots, const QStringList& absent)
 {
     stop();
     // The store may stand on another connection by now: the library opened
     // after the window's first frame takes the place of the one made at start.
     watchFaults();
-    QStringList cleaned;
-    for (const QString& root : roots) {
-        const QString clean = cleanRoot(root);
-        if (!clean.isEmpty())
-            cleaned.append(clean);
-    }
+    const QStringList cleaned = cleanRoots(roots);
+    QStringList away;
+    for (const QString& root : cleanRoots(absent))
+        if (!cleaned.contains(root))
+            away.append(root);
     uint64_t generation = 0;
     CancellationToken token;
     {
         std::lock_guard guard(lock_);
         roots_ = cleaned;
+        absent_ = away;
+        mountPoints_.clear();
         generation = ++generation_;
         running_ = true;
         scanning_ = true;
@@ -74,12 +102,34 @@ void Indexer::start(const QStringList& roots)
     }
     // A rescan is the user's way to have files whose text could not be stored tried once more.
     extraction_.forgetUnwritable();
-    pool_.start([this, generation, token, cleaned] { fullScan(generation, token, cleaned); });
+    pool_.start([this, generation, token] { fullScan(generation, token); });
+}
+
+void Indexer::dropRoot(const QString& root)
+{
+    const QString clean = cleanRoot(root);
+    uint64_t generation = 0;
+    {
+        std::lock_guard guard(lock_);
+        absent_.removeAll(clean);
+        mountPoints_.remove(clean);
+        if (roots_.removeAll(clean) == 0)
+            return;
+        if (walking_ == clean)
+            walkToken_.cancel();
+        if (!running_)
+            return;
+        generation = generation_;
+    }
+    // The flush applies changes under the roots of its moment: those of this
+    // one are dropped from now on, while the new watches are placed.
+    pool_.start([this, generation] { watch(generation); });
 }
 
 void Indexer::stop()
 {
     std::shared_ptr<FileSystemWatcher> watcher;
+    std::shared_ptr<FileSystemWatcher> starting;
     bool held = false;
     {
         std::lock_guard guard(lock_);
@@ -89,8 +139,12 @@ void Indexer::stop()
         scanning_ = false;
         held = std::exchange(flushHeld_, false);
         extraction_.dropRequest();
+        walkToken_.cancel();
         watcher = std::move(watcher_);
+        starting = std::move(starting_);
     }
+    if (starting)
+        starting->stop();
     if (watcher)
         watcher->stop();
     // The changes a cancelled scan held back are still applied.
@@ -125,7 +179,7 @@ int64_t Indexer::rescanCount() const
 
 // MARK: Full scan
 
-void Indexer::fullScan(uint64_t generation, const CancellationToken& token, const QStringList& roots)
+void Indexer::fullScan(uint64_t generation, const CancellationToken& token)
 {
     // A reader that crashed or ran out of time, or a write that failed, may
     // not fail again: each start tries those files once more, and only once.
@@ -135,19 +189,49 @@ void Indexer::fullScan(uint64_t generation, const CancellationToken& token, cons
     } catch (...) {
         qCWarning(indexLog) << "The files whose text failed could not be queued again:" << currentFailure();
     }
+    QStringList roots;
+    {
+        std::lock_guard guard(lock_);
+        roots = roots_;
+    }
+    // What each root is mounted on as the run begins: a mount that changes
+    // it from now on has the root read again.
+    QHash<QString, std::optional<QString>> mountPoints;
+    for (const QString& root : roots)
+        mountPoints.insert(root, RootMount::mountPointOf(root));
+    {
+        std::lock_guard guard(lock_);
+        if (generation != generation_)
+            return;
+        for (auto it = mountPoints.cbegin(); it != mountPoints.cend(); ++it)
+            if (roots_.contains(it.key()))
+                mountPoints_.insert(it.key(), it.value());
+    }
     // Every folder is watched before the walk lists it: a change made once
     // the walk has passed a folder is reported, and one made before is read.
-    startWatching(generation, roots);
+    watch(generation);
     // A flush that began before this run may still be writing; later ones
     // wait for the scan's end.
     {
         std::lock_guard flushing(flushing_);
     }
     for (const QString& root : roots) {
-        if (token.isCancelled())
-            return;
+        CancellationToken walk;
+        {
+            std::lock_guard guard(lock_);
+            if (token.isCancelled())
+                return;
+            // Removed from the list meanwhile: not read.
+            if (!roots_.contains(root))
+                continue;
+            walking_ = root;
+            walkToken_ = walk;
+        }
         // A root that fails is logged by the scan; the next root goes on.
-        scan_.scanRoot(root, token);
+        scan_.scanRoot(root, walk);
+        std::lock_guard guard(lock_);
+        if (generation == generation_)
+            walking_.clear();
     }
     // Cancelled during its last root too: this run is over, the newer one watches and extracts.
     if (token.isCancelled())
@@ -167,7 +251,7 @@ void Indexer::fullScan(uint64_t generation, const CancellationToken& token, cons
 
 // MARK: Watching
 
-void Indexer::startWatching(uint64_t generation, const QStringList& roots)
+std::shared_ptr<FileSystemWatcher> Indexer::makeWatcher(const QStringList& roots)
 {
     // Every change under a hidden or skipped root would be dropped: it needs no watches.
     QStringList watched;
@@ -186,21 +270,92 @@ void Indexer::startWatching(uint64_t generation, const QStringList& roots)
         return name.startsWith(QLatin1Char('.')) || skipped.contains(name);
     };
     // The watcher is stopped (its thread joined) before the indexer goes away.
-    auto watcher = std::make_shared<FileSystemWatcher>(
+    return std::make_shared<FileSystemWatcher>(
         watched, options_.watcherLatency,
         [this](const FileSystemWatcher::Changes& changes) { handleEvents(changes); }, options);
-    std::shared_ptr<FileSystemWatcher> previous;
+}
+
+void Indexer::watch(uint64_t generation)
+{
+    // One change of the watches at a time, each over the roots of its moment.
+    std::lock_guard watching(watching_);
+    std::shared_ptr<FileSystemWatcher> watcher;
     {
         std::lock_guard guard(lock_);
         if (generation != generation_)
             return; // a newer run started meanwhile
-        previous = std::move(watcher_);
-        watcher_ = watcher;
+        watcher = makeWatcher(roots_);
+        starting_ = watcher;
     }
-    if (previous)
-        previous->stop();
-    // Outside the lock: a stop() meanwhile takes the watcher and cuts this short.
+    // Outside the lock: a stop() meanwhile takes the watcher and cuts this
+    // short. The watches before stay until these are in place, so that
+    // nothing changed meanwhile under the roots that stay goes unseen.
     watcher->start();
+    std::shared_ptr<FileSystemWatcher> previous;
+    {
+        std::lock_guard guard(lock_);
+        if (starting_ != watcher || generation != generation_) {
+            previous = watcher;
+        } else {
+            starting_.reset();
+            previous = std::exchange(watcher_, watcher);
+        }
+    }
+    // What the watches before saw just now and had not yet told is told,
+    // not lost with them.
+    if (previous)
+        previous->stop(true);
+}
+
+void Indexer::mountsChanged()
+{
+    QStringList roots;
+    QStringList absent;
+    QHash<QString, std::optional<QString>> known;
+    uint64_t generation = 0;
+    {
+        std::lock_guard guard(lock_);
+        if (!running_)
+            return;
+        roots = roots_;
+        absent = absent_;
+        known = mountPoints_;
+        generation = generation_;
+    }
+    // A listed folder a mount brought, and a root a disk or a share came
+    // onto or went from: what is there now is read in full, and watched (a
+    // watch on the folder below a mount sees nothing of the disk on it).
+    QStringList appeared;
+    QHash<QString, std::optional<QString>> now;
+    for (const QString& folder : absent)
+        if (QFileInfo(folder).isDir()) {
+            appeared.append(folder);
+            now.insert(folder, RootMount::mountPointOf(folder));
+        }
+    QStringList moved;
+    for (const QString& root : roots) {
+        const std::optional<QString> point = RootMount::mountPointOf(root);
+        if (!known.contains(root) || known.value(root) == point)
+            continue;
+        moved.append(root);
+        now.insert(root, point);
+    }
+    if (appeared.isEmpty() && moved.isEmpty())
+        return;
+    {
+        std::lock_guard guard(lock_);
+        if (generation != generation_)
+            return;
+        for (const QString& folder : appeared)
+            if (absent_.removeAll(folder) > 0)
+                roots_.append(folder);
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (roots_.contains(it.key()))
+                mountPoints_.insert(it.key(), it.value());
+    }
+    qCInfo(indexLog) << "Mounts changed: reading again" << appeared + moved;
+    watch(generation);
+    changes_.add({}, appeared + moved);
 }
 
 bool Indexer::isInSkippedFolder(const QString& path, const QSet<QString>& skippedFolderNames)

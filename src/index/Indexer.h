@@ -7,8 +7,10 @@
 #include "IndexerSources.h"
 #include "ScanJob.h"
 #include "platform/Cancellation.h"
+#include "platform/MountTableWatcher.h"
 #include "platform/UtilityThreadPool.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class IndexStore;
 class IndexingStatus;
@@ -56,13 +59,17 @@ struct IndexerOptions {
 // run (a scan still winding down, its watcher, its extraction) never changes the
 // newer one, and there is never more than one extraction loop nor more than two
 // extractions at a time.
+//
+// The system's mounts are followed: a root that a disk or a share is mounted
+// on or taken from while the indexer runs, and a listed folder that appears
+// with one, is watched anew and read again in full.
 class Indexer : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int batchSize = ScanJob::batchSize;
     static constexpr int extractionBatchSize = ExtractionLoop::batchSize;
-    static constexpr int extractionsAtOnce = ExtractionLoop::atOnce;
+    static int extractionsAtOnce() { return ExtractionLoop::lanes(); }
 
     Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sources = IndexerSources::standard(),
             IndexerOptions options = {}, QObject* parent = nullptr);
@@ -70,7 +77,12 @@ public:
     ~Indexer() override;
 
     // Stops whatever runs, takes the new roots and starts a full scan of them.
-    void start(const QStringList& roots);
+    // `absent` are folders listed but not there now (a disk not mounted):
+    // each becomes a root, read in full, when a mount brings it.
+    void start(const QStringList& roots, const QStringList& absent = {});
+    // Stops walking and watching `root` (as given to start()) at once; the
+    // other roots go on as they were. Its changes still waiting are dropped.
+    void dropRoot(const QString& root);
     // Cancels the scan and the extraction and drops the watcher. Changes already
     // reported are still applied by their flush.
     void stop();
@@ -91,8 +103,12 @@ public:
 
 private:
     void watchFaults();
-    void fullScan(uint64_t generation, const CancellationToken& token, const QStringList& roots);
-    void startWatching(uint64_t generation, const QStringList& roots);
+    void fullScan(uint64_t generation, const CancellationToken& token);
+    // Watches the run's roots of now, in place of the watcher before.
+    void watch(uint64_t generation);
+    std::shared_ptr<FileSystemWatcher> makeWatcher(const QStringList& roots);
+    // On the mount table's thread.
+    void mountsChanged();
     // On the watcher's thread.
     void handleEvents(const FileSystemWatcher::Changes& changes);
     // Applies the changes that wait, unless a full scan runs: then they wait
@@ -107,6 +123,10 @@ private:
 
     mutable std::mutex lock_; // guards the fields up to the pool
     QStringList roots_;
+    // Listed folders not there when the run started, nor brought by a mount since.
+    QStringList absent_;
+    // Where each root was mounted when last looked at.
+    QHash<QString, std::optional<QString>> mountPoints_;
     uint64_t generation_ = 0;
     bool running_ = false;
     // The run's full scan has not ended: changes wait for it.
@@ -114,7 +134,16 @@ private:
     // A flush found the scan running and left its changes waiting.
     bool flushHeld_ = false;
     CancellationToken token_;
+    // Cancelled only as the indexer goes: what ends the helpers' reads.
+    CancellationToken quitting_;
+    // The root the full scan walks now, and what stops that walk alone.
+    QString walking_;
+    CancellationToken walkToken_;
     std::shared_ptr<FileSystemWatcher> watcher_;
+    // A watcher placing its watches, to take the place of watcher_.
+    std::shared_ptr<FileSystemWatcher> starting_;
+
+    std::mutex watching_; // held while the watches change, one change at a time
 
     std::mutex flushing_; // held across a flush
     UtilityThreadPool pool_;
@@ -122,4 +151,6 @@ private:
     FlushJob flush_;
     ExtractionLoop extraction_;
     ChangeQueue changes_;
+    // Last: it calls into the rest, and stops before they go.
+    MountTableWatcher mountTable_;
 };

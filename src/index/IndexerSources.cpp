@@ -2,6 +2,7 @@
 // content extraction in helper processes.
 #include "IndexerSources.h"
 
+#include "ExtractionLoop.h"
 #include "FileScanner.h"
 #include "IsolatedExtractor.h"
 
@@ -13,7 +14,10 @@
 namespace {
 // What the sources share for the life of the indexer that holds them.
 struct Readers {
-    IsolatedExtractor extractor;
+    // A helper kept for each lane of the walk's headers and of extraction:
+    // one started anew for each file would load its readers each time.
+    IsolatedExtractor extractor{IsolatedExtractor::Options{
+        .idleHelpers = FileScanner::kLanes + ExtractionLoop::lanes()}};
     RecentlyUsedCache recentlyUsed;
     FileScanner scanner{extractor, recentlyUsed};
 };
@@ -33,13 +37,15 @@ IndexerSources IndexerSources::standard()
         return status && status->type == FileType::Directory &&
                FileScanner::isPackageName(path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty));
     };
-    sources.extract = [readers](const FileRecord& record) -> std::optional<Text> {
-        const ExtractionOutcome outcome = readers->extractor.extract(record);
+    sources.extract = [readers](const FileRecord& record,
+                                const CancellationToken& token) -> std::optional<Text> {
+        const ExtractionOutcome outcome = readers->extractor.extract(record, &token);
         if (outcome.status == ExtractionOutcome::Status::Failed)
             throw ExtractionFailed(QStringLiteral("The reader of “%1” failed.").arg(record.path));
         if (outcome.status != ExtractionOutcome::Status::Text)
-            return std::nullopt;
-        return Text{outcome.text, outcome.pages};
+            return outcome.headers == HeaderFacts{} ? std::nullopt
+                                                    : std::optional(Text{QString(), std::nullopt, outcome.headers});
+        return Text{outcome.text, outcome.pages, outcome.headers};
     };
     sources.headers = [readers](const FileRecord& record) {
         return readers->scanner.headersOf(record.path, record.kind, record.uti);

@@ -18,10 +18,13 @@
 // extractions) but keeps them real.
 struct IndexerSources {
     using Batch = std::function<void(const QList<FileRecord>&)>;
-    // The text of one file and its page count when it has pages.
+    // The text of one file and its page count when it has pages; and the
+    // headers its reader tells (a picture's size, a PDF's pages), which the
+    // walk leaves to it.
     struct Text {
         QString text;
         std::optional<int64_t> pages;
+        HeaderFacts headers{};
         bool operator==(const Text& other) const = default;
     };
     // Walks a folder and hands its records over in batches of `batchSize`.
@@ -38,10 +41,13 @@ struct IndexerSources {
     std::function<std::optional<FileRecord>(const QString& path)> record;
     // Whether the folder at `path` is a package (recorded whole, never walked).
     std::function<bool(const QString& path)> isPackage;
-    // The text of one file, or none when it has none. Throws ExtractionFailed
+    // The text of one file, or none when it has none and its reader told no
+    // headers (an empty text carries those it told). Throws ExtractionFailed
     // when its reader failed on it (crashed, ran out of time or memory): that
     // says nothing of the file for certain, so it is tried again later.
-    std::function<std::optional<Text>(const FileRecord&)> extract;
+    // Throws TaskCancelled once `token` is cancelled, without waiting for
+    // the reader to end.
+    std::function<std::optional<Text>(const FileRecord&, const CancellationToken& token)> extract;
     // The headers of a file by its record's kind and content type: for one
     // whose kind only its first bytes told (its name giving two), which the
     // walk recorded without them. Empty facts for a kind that has none.

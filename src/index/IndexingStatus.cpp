@@ -13,14 +13,51 @@ template <class... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
 const QString kSeparator = QStringLiteral(" \u00b7 ");
 } // namespace
 
-IndexingStatus::IndexingStatus(QObject* parent) : QObject(parent) {}
+IndexingStatus::IndexingStatus(QObject* parent) : QObject(parent), shownText_(text())
+{
+    beatTimer_.setInterval(beatInterval);
+    connect(&beatTimer_, &QTimer::timeout, this, &IndexingStatus::beatOnce);
+}
 
 void IndexingStatus::setPhase(const Phase& phase)
 {
     if (phase == phase_)
         return;
+    const auto* scanning = std::get_if<Scanning>(&phase);
+    const auto* wasScanning = std::get_if<Scanning>(&phase_);
+    const bool onlyCounts = phase.index() == phase_.index() && (!scanning || scanning->folder == wasScanning->folder);
     phase_ = phase;
     emit phaseChanged();
+    lineChanged(onlyCounts);
+}
+
+void IndexingStatus::lineChanged(bool onlyCounts)
+{
+    if (!busy()) {
+        beatTimer_.stop();
+        showText();
+        return;
+    }
+    if (!beatTimer_.isActive())
+        beatTimer_.start();
+    if (!onlyCounts)
+        showText();
+}
+
+void IndexingStatus::showText()
+{
+    QString line = text();
+    if (line == shownText_)
+        return;
+    shownText_ = std::move(line);
+    emit shownTextChanged();
+}
+
+void IndexingStatus::beatOnce()
+{
+    showText();
+    ++beat_;
+    emit beatChanged();
 }
 
 void IndexingStatus::setRevision(qint64 revision)
@@ -42,6 +79,7 @@ void IndexingStatus::setChangesMayBeLate(bool late)
         return;
     changesMayBeLate_ = late;
     emit phaseChanged();
+    lineChanged(false);
 }
 
 void IndexingStatus::setOpeningLibrary(bool opening)
@@ -50,6 +88,7 @@ void IndexingStatus::setOpeningLibrary(bool opening)
         return;
     openingLibrary_ = opening;
     emit phaseChanged();
+    lineChanged(false);
 }
 
 void IndexingStatus::postChangesMayBeLate(bool late)

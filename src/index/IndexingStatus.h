@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 #include <cstdint>
 #include <variant>
 
@@ -18,6 +20,8 @@ class IndexingStatus : public QObject {
     Q_PROPERTY(qint64 revision READ revision WRITE setRevision NOTIFY revisionChanged)
     Q_PROPERTY(QString libraryError READ libraryError NOTIFY libraryErrorChanged)
     Q_PROPERTY(bool changesMayBeLate READ changesMayBeLate NOTIFY phaseChanged)
+    Q_PROPERTY(QString shownText READ shownText NOTIFY shownTextChanged)
+    Q_PROPERTY(int beat READ beat NOTIFY beatChanged)
 
 public:
     // A full scan is walking a root: its display name and the records stored so far.
@@ -76,6 +80,18 @@ public:
     // late it ends in " · Changes may show late"; while the library opens it
     // is `openingLibraryText`.
     QString text() const;
+    // The status line as a window draws it. Counts change many times a second
+    // while indexing runs, and without a GPU every change drawn is a frame
+    // the indexer pays for: a new count of the same phase shows at the next
+    // beat, anything else the line says (another phase, another folder, the
+    // library opening, changes showing late) at once.
+    const QString& shownText() const { return shownText_; }
+    // Grows by one every `beatInterval` while busy, and stands still
+    // otherwise: a window's progress mark moves on it, together with the
+    // counts of the shown line.
+    int beat() const { return beat_; }
+    static constexpr std::chrono::milliseconds beatInterval{1000};
+
     // "scanning", "reading", "idle" or "ready".
     QString phaseName() const;
     // Scanning or reading, or opening the library.
@@ -95,11 +111,22 @@ signals:
     void phaseChanged();
     void revisionChanged();
     void libraryErrorChanged();
+    void shownTextChanged();
+    void beatChanged();
 
 private:
+    // After every change of the line: `onlyCounts` when it is the same phase
+    // with other counts, which wait for the next beat.
+    void lineChanged(bool onlyCounts);
+    void showText();
+    void beatOnce();
+
     Phase phase_ = Idle{};
     qint64 revision_ = 0;
     QString libraryError_;
     bool changesMayBeLate_ = false;
     bool openingLibrary_ = false;
+    QString shownText_;
+    int beat_ = 0;
+    QTimer beatTimer_;
 };

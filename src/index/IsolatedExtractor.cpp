@@ -41,7 +41,8 @@ std::unique_ptr<WorkerProcess> IsolatedExtractor::take()
         std::max({options_.extractionTimeout, options_.extractionBackstop, options_.headersTimeout,
                   options_.previewTimeout});
     process.arguments = {QStringLiteral("--request-limit-ms"),
-                         QString::number((longest + std::chrono::seconds(10)).count())};
+                         QString::number((longest + std::chrono::seconds(10)).count()),
+                         QStringLiteral("--reader-work-ms"), QString::number(options_.readerWork.count())};
     // A page drawn at the largest size a preview asks for, with room to spare.
     process.maxReplyBytes = 80 * 1024 * 1024;
     // Tesseract's own threads are slower, and collapse when several helpers
@@ -91,6 +92,7 @@ ExtractionOutcome IsolatedExtractor::extract(const FileRecord& record, const Can
         outcome.status = ExtractionOutcome::Status::Failed;
         return outcome;
     }
+    outcome.headers = ExtractionHelper::extractedHeaders(reply.value).value_or(HeaderFacts{});
     if (!*extracted) {
         outcome.status = ExtractionOutcome::Status::NoText;
         return outcome;

@@ -29,6 +29,9 @@ struct ExtractionOutcome {
     Status status = Status::NoText;
     QString text;
     std::optional<int64_t> pages;
+    // A picture's pixel size and a PDF's page count, read with the text (also
+    // when the file holds none).
+    HeaderFacts headers;
 
     bool operator==(const ExtractionOutcome&) const = default;
 };
@@ -51,7 +54,8 @@ public:
     struct Options {
         QString helperPath = defaultHelperPath();
         // One file's text, recognition of three scanned pages included: the
-        // processor time any one thread of the helper may spend on it. A
+        // processor time the helper (its busiest thread, and the programs
+        // it runs) may spend on it. A
         // machine busy with other work keeps the helper waiting for its turn
         // at the processor; that wait is not counted, or a loaded machine
         // would give up on files it reads whole when idle.
@@ -66,6 +70,10 @@ public:
         // limits above first. Where the helper's work cannot be read (the
         // process tree hidden), `extractionTimeout` counts on the wall clock.
         std::chrono::milliseconds extractionBackstop{900000};
+        // One file's text: the processor time each reader in the helper
+        // (a converter, a recognition pass) may spend on it. A file a
+        // reader gave up on at this limit failed, and is tried again later.
+        std::chrono::milliseconds readerWork = ContentExtractor::kRecognitionDeadline;
         // One file's headers, or one request of several files' headers.
         std::chrono::milliseconds headersTimeout{15000};
         // A PDF's page count or one page drawn, for a preview.

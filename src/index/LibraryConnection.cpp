@@ -1,7 +1,7 @@
 #include "LibraryConnection.h"
 
 #include "CountedRanking.h"
-#include "StoreSQL.h"
+#include "ListedRows.h"
 
 LibraryConnection::LibraryConnection(std::shared_ptr<SQLiteDatabase> db, std::optional<QString> damagedCopy)
     : db_(std::move(db)), damagedCopy_(std::move(damagedCopy)),
@@ -29,7 +29,7 @@ bool LibraryConnection::hasLeavingRows() const
     int state = leaving_.load();
     if (state < 0) {
         try {
-            state = db_->scalar(StoreSQL::anyRootLeaving) == SQLValue::integer(1) ? 1 : 0;
+            state = db_->scalar(ListedRows::anyRootLeaving) == SQLValue::integer(1) ? 1 : 0;
         } catch (const SQLiteError&) {
             // A library of a later version may lack the table: nothing of it waits.
             state = 0;

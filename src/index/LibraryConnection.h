@@ -51,7 +51,7 @@ public:
     const LibraryFiles& ownFiles() const { return *ownFiles_; }
 
     // Whether rows of folders no longer listed wait to be swept: the reads
-    // leave them out meanwhile (StoreSQL::notLeaving()). Read from the file
+    // leave them out meanwhile (ListedRows::notLeaving()). Read from the file
     // on first asking, then kept up by the file rows store, which marks and
     // sweeps them. Ask it holding an InUse.
     bool hasLeavingRows() const;

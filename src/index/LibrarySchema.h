@@ -24,7 +24,7 @@ public:
     // The indexes of the library's listing orders, whatever the version.
     static void addListingIndexes(SQLiteDatabase& db);
     // The table of the roots whose rows are going, the folders no longer
-    // listed (FileRowStore::leaveOutside()), whatever the version: what a
+    // listed (FolderSweep::leaveOutside()), whatever the version: what a
     // sweep cut short by a quit or a crash left is taken up at the next start.
     static void addLeavingRoots(SQLiteDatabase& db);
     // The table of facts about the library as a whole (the version of its

@@ -170,10 +170,12 @@ qsizetype PassageStore::storeTextUnits(const QList<FileText>& texts)
 {
     static const QString set =
         QStringLiteral("UPDATE files SET text_state = ?, text_excerpt = ?, pages = COALESCE(?, pages)");
+    // The walk leaves a picture's size to the reader of its text.
+    static const QString read = QStringLiteral(", width = COALESCE(?, width), height = COALESCE(?, height)");
     static const QString told = QStringLiteral(", kind = ?, uti = ?, width = ?, height = ?, duration = ?");
     static const QString byID = QStringLiteral(" WHERE id = ?");
-    static const Cached update(set + byID);
-    static const Cached updateVersion(set + byID + versionTest());
+    static const Cached update(set + read + byID);
+    static const Cached updateVersion(set + read + byID + versionTest());
     // A file judged by its first bytes takes the kind and type they told with its text.
     static const Cached updateTold(set + told + byID);
     static const Cached updateToldVersion(set + told + byID + versionTest());
@@ -187,9 +189,11 @@ qsizetype PassageStore::storeTextUnits(const QList<FileText>& texts)
                               SQLValue::optionalText(excerpt), SQLValue::optionalInteger(text.pages)};
         if (text.typeToldByContent)
             binds << SQLValue::text(FileKinds::toString(text.record.kind))
-                  << SQLValue::optionalText(text.record.uti) << SQLValue::optionalInteger(text.toldHeaders.width)
-                  << SQLValue::optionalInteger(text.toldHeaders.height)
-                  << SQLValue::optionalReal(text.toldHeaders.duration);
+                  << SQLValue::optionalText(text.record.uti) << SQLValue::optionalInteger(text.headers.width)
+                  << SQLValue::optionalInteger(text.headers.height)
+                  << SQLValue::optionalReal(text.headers.duration);
+        else
+            binds << SQLValue::optionalInteger(text.headers.width) << SQLValue::optionalInteger(text.headers.height);
         binds << SQLValue::integer(text.fileID);
         if (text.onlyOverReadVersion)
             binds += versionBinds(text.record);

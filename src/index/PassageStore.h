@@ -58,8 +58,10 @@ public:
         // bytes, its name giving none (ContentTypes::awaitsContent): they are
         // stored with the text.
         bool typeToldByContent = false;
-        // With a type told so, the headers that type has (size, length, pages).
-        HeaderFacts toldHeaders{};
+        // The headers read with the text (a picture's size, a PDF's pages),
+        // stored where known; with a type told so, those that type has (size,
+        // length, pages), stored as they are.
+        HeaderFacts headers{};
     };
     // The texts of several files in one transaction, all or none, each as
     // storeText() stores it. The full-text index takes a few files at once

@@ -86,17 +86,30 @@ std::optional<QString> RootMount::mountPointOf(const QString& path, const Tables
     return deepest;
 }
 
-bool RootMount::isUnmounted(const QString& path, const std::optional<QString>& indexedOn, const Tables& tables)
+bool RootMount::fellThrough(const QString& path, const std::optional<QString>& indexedOn, const Tables& tables)
 {
     const QString folder = canonical(path);
     const std::optional<QString> now = mountPointOf(folder, tables);
-    if (folder.isEmpty() || !now)
-        return false;
     // The file system it was indexed on held it from a mount point at or
-    // above it; lying on an outer one now, it has fallen through to the folder
-    // left behind.
-    if (indexedOn && *indexedOn != *now && NativePath::isWithin(*indexedOn, *now) &&
-        NativePath::isWithin(folder, *indexedOn))
+    // above it; lying on an outer one now, it has fallen through to the
+    // folder below.
+    return !folder.isEmpty() && now && indexedOn && *indexedOn != *now && NativePath::isWithin(*indexedOn, *now) &&
+           NativePath::isWithin(folder, *indexedOn);
+}
+
+bool RootMount::isUnmounted(const QString& path, const std::optional<QString>& indexedOn, const Tables& tables)
+{
+    const QString folder = canonical(path);
+    if (folder.isEmpty()) {
+        if (!indexedOn || *indexedOn == QLatin1String("/") || !NativePath::isWithin(path, *indexedOn))
+            return false;
+        const std::optional<QStringList> points = mountPoints(tables.mounts, 4);
+        return points && !points->contains(*indexedOn);
+    }
+    const std::optional<QString> now = mountPointOf(folder, tables);
+    if (!now)
+        return false;
+    if (fellThrough(folder, indexedOn, tables))
         return true;
     if (*now == folder)
         return false;

@@ -22,11 +22,18 @@ struct Tables {
 // cannot be read.
 std::optional<QString> mountPointOf(const QString& path, const Tables& tables = {});
 
-// Whether the folder at `path`, which is there, stands for a file system that
-// is not mounted on it now: the one it was indexed on (mounted at
-// `indexedOn`, its mountPointOf() then) is mounted there no more, and the
-// folder now lies on a file system outside it; or the file-system table names
-// the folder as a mount point and nothing is mounted on it. A folder on which
-// another file system was mounted since is what is there now: not unmounted.
+// Whether the folder at `path`, there now, lies on a file system outside the
+// one it was read on (mounted at `indexedOn`, its mountPointOf() then), which
+// is mounted there no more: the folder a disk or a share leaves behind, or
+// the folder's files put on the outer file system since.
+bool fellThrough(const QString& path, const std::optional<QString>& indexedOn, const Tables& tables = {});
+
+// Whether the folder at `path` stands for a file system that is not mounted
+// on it now: it fell through (above); or it is not there, and the file
+// system it was read on, whose mount point lies at or above it, is mounted
+// nowhere now (a disk whose mount point went with it); or it is there and
+// the file-system table names it as a mount point and nothing is mounted on
+// it. A folder on which another file system was mounted since is what is
+// there now: not unmounted.
 bool isUnmounted(const QString& path, const std::optional<QString>& indexedOn, const Tables& tables = {});
 } // namespace RootMount

@@ -57,22 +57,35 @@ QString ScanJob::displayName(const QString& root)
     return name.isEmpty() ? root : name;
 }
 
-bool ScanJob::isUnmounted(const QString& root) const
+std::optional<QString> ScanJob::readOn(const QString& root) const
 {
     try {
-        return RootMount::isUnmounted(root, store_.fileRows().readOn(root));
+        return store_.facts().readOn(root);
     } catch (...) {
         qCWarning(indexLog) << "Where" << root << "was read before is not known:" << currentFailure();
-        return RootMount::isUnmounted(root, std::nullopt);
+        return std::nullopt;
     }
+}
+
+bool ScanJob::isUnmounted(const QString& root) const
+{
+    return RootMount::isUnmounted(root, readOn(root));
 }
 
 bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
 {
-    if (isUnmounted(root)) {
+    const std::optional<QString> recorded = readOn(root);
+    // A folder that fell through from the file system it was read on is
+    // walked: its files on the outer one tell it from the empty folder a
+    // disk leaves behind. Any other unmounted root has nothing to walk.
+    const bool fellThrough = RootMount::fellThrough(root, recorded);
+    if (!fellThrough && RootMount::isUnmounted(root, recorded)) {
         qCInfo(indexLog) << "Not read, as if missing: nothing is mounted on" << root << "now; its rows stay";
         return true;
     }
+    // Where it is read from, taken before the walk and compared after it: a
+    // disk that came or went meanwhile leaves a walk that says nothing sure.
+    const std::optional<QString> mountPoint = RootMount::mountPointOf(root);
     const double scanStart = now();
     const QString folder = displayName(root);
     int64_t found = 0;
@@ -89,12 +102,25 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
             },
             token, recordedHeaders());
         // A root that cannot be listed keeps its rows until it can be read again.
-        if (!result.cancelled && !token.isCancelled() && !isUnreadableFolder(root)) {
-            store_.fileRows().removeUnseen(root, scanStart, result.unreadPaths, untouched);
-            // What it was read on, to tell it from the folder a disk leaves behind.
-            if (const std::optional<QString> mountPoint = RootMount::mountPointOf(root))
-                store_.fileRows().setReadOn(root, *mountPoint);
+        if (result.cancelled || token.isCancelled() || isUnreadableFolder(root))
+            return true;
+        if (RootMount::mountPointOf(root) != mountPoint) {
+            qCInfo(indexLog) << "A disk or share came or went on" << root << "while it was read; its rows stay";
+            return true;
         }
+        if (fellThrough && found == 0) {
+            qCInfo(indexLog) << "Not read, as if missing: nothing is mounted on" << root << "now; its rows stay";
+            return true;
+        }
+        store_.fileRows().removeUnseen(root, scanStart, result.unreadPaths, untouched);
+        // What it was read on, to tell it from the folder a disk leaves
+        // behind. Files found where the disk was are the folder's own now,
+        // on the outer file system: the disk's record goes, never to be
+        // written over by the outer one's.
+        if (fellThrough)
+            store_.facts().forgetReadOn(root);
+        else if (mountPoint)
+            store_.facts().setReadOn(root, *mountPoint);
         return true;
     } catch (...) {
         qCWarning(indexLog) << "Scan of" << root << "ended after" << found << "items:" << currentFailure();

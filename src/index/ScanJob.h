@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class IndexStore;
 class IndexingStatus;
 
@@ -22,7 +24,9 @@ public:
     // A failure of the walk or of the store ends the root, keeps its unseen
     // rows and is logged; the result is then false. A root with nothing
     // mounted on it (isUnmounted()) is missing, like a root that is not
-    // there: it is not read, its rows stay, and the log says so.
+    // there: it is not read, its rows stay, and the log says so; one whose
+    // disk went while it was read keeps its rows as well. Files found in a
+    // folder whose disk went are the folder's own now: it is read as it is.
     bool scanRoot(const QString& root, const CancellationToken& token);
 
     // Whether the root is a folder whose disk or share is not mounted on it
@@ -45,6 +49,8 @@ public:
     static QString displayName(const QString& root);
 
 private:
+    // Where the root was last read in full (LibraryFacts), or none.
+    std::optional<QString> readOn(const QString& root) const;
     // What the store recorded of files' headers.
     HeaderLookup recordedHeaders() const;
 

@@ -43,31 +43,13 @@ QList<SQLValue> versionBinds(const FileRecord& read)
             SQLValue::real(secondsOrMinusOne(read.modified))};
 }
 
-// Through the table's key, as every statement on it: a scan would count as one of the library.
-const QString anyRootLeaving = QStringLiteral("SELECT EXISTS(SELECT 1 FROM roots_leaving WHERE root >= '')");
-
-QString notLeaving(const QString& alias)
+std::pair<SQLValue, SQLValue> pathsBelow(const QString& folder)
 {
-    return alias + QStringLiteral(".root NOT IN (SELECT root FROM roots_leaving)");
+    // From the folder and "/" up to, not including, the folder and "0", the
+    // character after "/".
+    const QString lower = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QString upper = lower;
+    upper[upper.size() - 1] = QLatin1Char('0');
+    return {SQLValue::text(lower), SQLValue::text(upper)};
 }
-
-FileFilter::Condition listedOnly(FileFilter::Condition condition, bool leaving, const QString& alias)
-{
-    if (leaving)
-        condition.sql = QLatin1Char('(') + condition.sql + QStringLiteral(") AND ") + notLeaving(alias);
-    return condition;
-}
-
-namespace {
-QString withListed(QString sql, const QString& listed)
-{
-    sql.replace(QStringLiteral("{where listed}"), listed.isEmpty() ? QString() : QStringLiteral(" WHERE ") + listed);
-    sql.replace(QStringLiteral("{listed}"), listed.isEmpty() ? QString() : QStringLiteral(" AND ") + listed);
-    return sql;
-}
-} // namespace
-
-ListedStatement::ListedStatement(const QString& sql, const QString& alias)
-    : all_(withListed(sql, QString())), listed_(withListed(sql, notLeaving(alias)))
-{}
 } // namespace StoreSQL

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 // Pieces of SQL text and values that the library's stores all write the same way.
 namespace StoreSQL {
@@ -31,27 +32,8 @@ double secondsOrMinusOne(const std::optional<QDateTime>& date);
 QString versionTest();
 QList<SQLValue> versionBinds(const FileRecord& read);
 
-// Whether any root's rows wait to go (roots_leaving): one value, 1 or 0.
-extern const QString anyRootLeaving;
-// While the rows of folders no longer listed wait to be swept, reads leave
-// them out: this condition on the `files` row named `alias` says a row is
-// none of them.
-QString notLeaving(const QString& alias = QStringLiteral("f"));
-// `condition` with notLeaving() added when `leaving`.
-FileFilter::Condition listedOnly(FileFilter::Condition condition, bool leaving,
-                                 const QString& alias = QStringLiteral("f"));
-
-// A statement that reads `files`, kept in two forms: as written, and with the
-// rows of folders no longer listed left out, for while they wait to be swept.
-// `sql` holds "{listed}" where " AND " and notLeaving() go, or "{where listed}"
-// where " WHERE " and it go.
-class ListedStatement {
-public:
-    explicit ListedStatement(const QString& sql, const QString& alias = QStringLiteral("f"));
-    const SQLiteDatabase::Cached& operator()(bool leaving) const { return leaving ? listed_ : all_; }
-
-private:
-    SQLiteDatabase::Cached all_;
-    SQLiteDatabase::Cached listed_;
-};
+// The bounds of every path strictly below `folder` in the order of the path
+// index (bytes of UTF-8), for "path >= ? AND path < ?": a range, unlike a
+// prefix test on each path, is a lookup in that index.
+std::pair<SQLValue, SQLValue> pathsBelow(const QString& folder);
 } // namespace StoreSQL

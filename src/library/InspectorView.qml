@@ -86,15 +86,19 @@ Item {
 
             Row {
                 spacing: Theme.spacingNormal
-                Button {
+                GlassButton {
                     objectName: "inspectorOpen"
                     text: "Open"
-                    highlighted: true
-                    onClicked: Views.open([pane.file])
+                    large: false
+                    prominent: true
+                    tint: Theme.systemAccent
+                    onActivated: Views.open([pane.file])
                 }
-                Button {
+                GlassButton {
+                    objectName: "inspectorReveal"
                     text: "Show in Files"
-                    onClicked: Library.revealInspected()
+                    large: false
+                    onActivated: Library.revealInspected()
                 }
             }
 
@@ -172,9 +176,11 @@ Item {
                     height: Math.min(implicitHeight, 12 * Theme.font("callout").pixelSize * 1.3)
                     clip: true
                 }
-                Button {
+                GlassButton {
+                    objectName: "inspectorCopyText"
                     text: "Copy Text"
-                    onClicked: Library.copyInspectedText()
+                    large: false
+                    onActivated: Library.copyInspectedText()
                 }
             }
         }

@@ -340,9 +340,24 @@ QString LibraryBrowserModel::trashMessage() const
 
 QString LibraryBrowserModel::emptyMessage(const QString& title) const
 {
-    if (filter_ && filter_->minSize)
-        return QStringLiteral("No files of ") + Formatters::fileSize(*filter_->minSize) + QStringLiteral(" or more.");
-    return QStringLiteral("No files match ") + title.toLower() + QLatin1Char('.');
+    return emptyMessage(filter_, title);
+}
+
+QString LibraryBrowserModel::emptyMessage(const std::optional<FileFilter>& filter, const QString& title)
+{
+    const QString inFolders = QStringLiteral(" in your folders.");
+    if (!filter)
+        return QStringLiteral("No files") + inFolders;
+    if (filter->minSize)
+        return QStringLiteral("No files of ") + Formatters::fileSize(*filter->minSize) + QStringLiteral(" or more.");
+    if (filter->screenshotsOnly)
+        return QStringLiteral("No screenshots") + inFolders;
+    if (filter->folder)
+        return QStringLiteral("No files in this folder.");
+    // One kind is named by its title ("Documents"); several are files.
+    if (filter->kinds.size() == 1 && !title.isEmpty())
+        return QStringLiteral("No ") + title.toLower() + inFolders;
+    return QStringLiteral("No files") + inFolders;
 }
 
 int LibraryBrowserModel::trashSelection(FileActions& actions)

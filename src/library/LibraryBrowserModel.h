@@ -160,9 +160,11 @@ public:
     // "You can restore them from the Trash.", or "it" for one file.
     QString trashMessage() const;
     // The empty state's message once loaded, for the destination titled
-    // `title`: "No files match documents." or, where the destination is a
-    // size, what that size is ("No files of 100 MB or more.").
+    // The empty screen's sentence, true of what the destination holds:
+    // "No screenshots in your folders.", "No documents in your folders.",
+    // "No files in this folder.", "No files of 100 MB or more.".
     Q_INVOKABLE QString emptyMessage(const QString& title) const;
+    static QString emptyMessage(const std::optional<FileFilter>& filter, const QString& title);
     // The confirmation's button: moves the selected files to the Trash
     // through the root model's file actions and empties the selection. The
     // list follows when the index revision moves.

@@ -38,7 +38,7 @@ Item {
         anchors.top: parent.top
         anchors.leftMargin: Theme.pageMargin
         anchors.rightMargin: Theme.pageMargin
-        anchors.topMargin: 22
+        anchors.topMargin: Theme.contentMargin
         title: screen.title
         subtitle: screen.browser.summary
 
@@ -110,6 +110,17 @@ Item {
                 currentIndex: screen.sortValues.indexOf(screen.browser.sort)
                 onActivated: (index) => screen.browser.sort = screen.sortValues[index]
                 Accessible.name: "Sort"
+                hoverEnabled: true
+                // A capsule, as the buttons beside it.
+                background: Rectangle {
+                    implicitWidth: 110
+                    implicitHeight: 26
+                    radius: height / 2
+                    color: Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b,
+                                   sortMenu.pressed ? 0.16 : sortMenu.hovered ? 0.11 : 0.07)
+                    border.width: sortMenu.visualFocus ? 2 : 1
+                    border.color: sortMenu.visualFocus ? Theme.systemAccent : Theme.border
+                }
             }
         }
     }
@@ -155,7 +166,7 @@ Item {
         }
     }
 
-    TrashConfirmation {
+    Confirmation {
         id: confirmDialog
         objectName: "trashConfirmation"
         title: screen.browser.trashTitle

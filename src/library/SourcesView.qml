@@ -36,15 +36,18 @@ Item {
 
         Column {
             id: overviewColumn
-            x: 28
-            y: 28
+            x: Theme.pageMargin
+            y: Theme.contentMargin
             width: overview.width - 56
             spacing: 20
 
             PageHeader {
+                objectName: "sourcesHeader"
                 width: parent.width
                 title: "Downloaded From"
-                subtitle: "Every download remembers where it came from."
+                // True with and without downloads: only a browser that records
+                // a download's address tells where it came from.
+                subtitle: "Downloads grouped by the site they came from, when your browser recorded it."
             }
 
             EmptyStateView {
@@ -54,7 +57,7 @@ Item {
                 visible: Library.sourceTiles.length === 0
                 symbol: "arrow.down.circle"
                 title: "No download history yet"
-                message: "Files saved from your browser, Slack, WhatsApp and other apps will be grouped here by where they came from."
+                message: "Files saved by Firefox, Chrome and other browsers that record a download's address will be grouped here by where they came from."
             }
 
             Flow {

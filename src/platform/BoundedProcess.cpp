@@ -1,8 +1,10 @@
 #include "BoundedProcess.h"
 
 #include "ChildEnvironment.h"
+#include "ChildReaper.h"
 #include "SpawnSetup.h"
 #include "UniqueFd.h"
+#include "WorkCutShort.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -163,11 +165,16 @@ BoundedProcess::Result BoundedProcess::run(const QString& program, const QString
         }
     }
     stop(pid);
-    const int status = reap(pid);
     result.status = ending;
-    if (ending == Status::Finished) {
-        result.status = WIFEXITED(status) ? Status::Finished : Status::Crashed;
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (ending != Status::Finished) {
+        if (ending == Status::TimedOut)
+            WorkCutShort::note();
+        // Stopped: its end is not waited for (it may be stuck in the kernel).
+        ChildReaper::reapLater(pid);
+        return result;
     }
+    const int status = reap(pid);
+    result.status = WIFEXITED(status) ? Status::Finished : Status::Crashed;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

@@ -42,7 +42,7 @@ public:
     enum class Status {
         Finished,     // exited by itself; see exitCode
         Crashed,      // ended by a signal
-        TimedOut,     // stopped at a time limit (see limit)
+        TimedOut,     // stopped at a time limit (see limit); noted as cut short (WorkCutShort)
         OutputCapped, // stopped when its output reached the cap
         NotStarted,   // the program could not be run
         Cancelled,    // stopped because the token was cancelled

@@ -103,6 +103,9 @@ struct InotifyWatcher::Reader {
     UniqueFd inotify;
     UniqueFd wake;
     std::atomic_bool stopRequested{false};
+    // Set with stopRequested when other watches take this one's place: what
+    // it saw and has not yet reported is reported as it ends, not dropped.
+    std::atomic_bool handingOver{false};
     std::atomic<std::size_t> watchCount{0};
     std::atomic<std::size_t> unwatchedCount{0};
     std::promise<void> ready;
@@ -123,8 +126,10 @@ struct InotifyWatcher::Reader {
     std::optional<Clock::time_point> retryAt;
     std::set<std::string> rescanFolders;
 
-    void requestStop()
+    void requestStop(bool handOver = false)
     {
+        if (handOver)
+            handingOver.store(true);
         stopRequested.store(true);
         if (wake.get() >= 0) {
             uint64_t one = 1;
@@ -149,6 +154,12 @@ struct InotifyWatcher::Reader {
                 addTree(roots[i], true, visited);
             markReady();
             loop();
+            if (handingOver) {
+                alignas(struct inotify_event) char buffer[64 * 1024];
+                readEvents(buffer, sizeof buffer);
+                if (deadline)
+                    deliver();
+            }
         } catch (...) {
             // A failure here (out of memory) ends watching; the owner still stops cleanly.
             qCWarning(platformLog) << "Watching ended:"
@@ -178,23 +189,31 @@ struct InotifyWatcher::Reader {
             if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
                 return;
             if (ready > 0 && (fds[0].revents & POLLIN)) {
-                for (;;) {
-                    ssize_t length = ::read(inotify.get(), buffer, sizeof buffer);
-                    if (length <= 0)
-                        break;
-                    for (ssize_t offset = 0; offset < length;) {
-                        const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
-                        handle(*event);
-                        offset += ssize_t(sizeof(struct inotify_event) + event->len);
-                    }
-                    if (stopRequested)
-                        return;
-                    if (deadline && Clock::now() >= *deadline)
-                        deliver();
-                }
+                if (!readEvents(buffer, sizeof buffer))
+                    return;
             }
             if (retryAt && Clock::now() >= *retryAt)
                 retryUnwatched();
+            if (deadline && Clock::now() >= *deadline)
+                deliver();
+        }
+    }
+
+    // Reads and handles the events waiting, delivering as deadlines pass;
+    // false once a stop was asked for.
+    bool readEvents(char* buffer, std::size_t size)
+    {
+        for (;;) {
+            ssize_t length = ::read(inotify.get(), buffer, size);
+            if (length <= 0)
+                return true;
+            for (ssize_t offset = 0; offset < length;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
+                handle(*event);
+                offset += ssize_t(sizeof(struct inotify_event) + event->len);
+            }
+            if (stopRequested && !handingOver)
+                return false;
             if (deadline && Clock::now() >= *deadline)
                 deliver();
         }
@@ -216,7 +235,7 @@ struct InotifyWatcher::Reader {
         seen.clear();
         rescan.clear();
         rescanFolders.clear();
-        if (stopRequested || !handler)
+        if ((stopRequested && !handingOver) || !handler)
             return;
         try {
             handler(report);
@@ -611,9 +630,9 @@ bool InotifyWatcher::start()
     return running_;
 }
 
-void InotifyWatcher::stop()
+void InotifyWatcher::stop(bool handOver)
 {
-    reader_->requestStop();
+    reader_->requestStop(handOver);
     running_ = false;
     if (readerThread_.load() == std::this_thread::get_id())
         return; // inside the handler: the thread ends when it returns

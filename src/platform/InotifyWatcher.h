@@ -87,8 +87,10 @@ public:
     // no inotify instance. Nothing that happened before it is reported.
     bool start();
     // Ends watching; once it returns the handler is not called again. Safe to
-    // call more than once, before start(), and from inside the handler.
-    void stop();
+    // call more than once, before start(), and from inside the handler. With
+    // `handOver` (other watches take its place), the changes seen and not yet
+    // reported are reported first, not dropped.
+    void stop(bool handOver = false);
 
     bool isRunning() const { return running_.load(); }
     // The roots, each without a trailing "/".

@@ -15,9 +15,12 @@ struct MediaFacts {
     bool operator==(const MediaFacts&) const = default;
 };
 
-// Reads the headers of audio and video files through libavformat: a bounded
-// number of bytes, a deadline, and no decoding beyond what stream parameters
-// need. Its log is silenced: a damaged file is not news.
+// Reads the headers of audio and video files through libavformat (in the
+// media module, MediaReaders): a bounded number of bytes, a deadline, and no
+// decoding beyond what stream parameters need. A recording whose header holds
+// no length (written as it was made, as browsers record) gets the end of its
+// last packets, looked for near the end of the file. Its log is silenced: a
+// damaged file is not news.
 namespace MediaProbe {
 struct Limits {
     std::chrono::milliseconds deadline{3000};

@@ -1,22 +1,17 @@
 #include "PhotoMetadata.h"
 
-#include "HeifPrimaryImage.h"
+#include "MediaReaders.h"
 #include "RegularFile.h"
 
 #include <QFile>
 
 #include <libexif/exif-data.h>
-#include <libheif/heif.h>
 
 #include <memory>
 
 namespace {
 using ExifPtr = std::unique_ptr<ExifData, decltype(&exif_data_unref)>;
 
-// The HEIF Exif item begins with the offset of the TIFF header after it.
-constexpr qsizetype kHeifOffsetBytes = 4;
-// No photo's Exif item is larger than this; a bigger one is not read.
-constexpr size_t kMaxExifBytes = 4 * 1024 * 1024;
 
 std::optional<QString> text(ExifData* data, ExifTag tag)
 {
@@ -83,36 +78,11 @@ CameraAttributes attributes(ExifData* data)
     return a;
 }
 
-bool isHeif(const RegularFile& file)
-{
-    const std::optional<QByteArray> head = file.read(0, 64);
-    return head && head->size() >= 12 &&
-           heif_check_filetype(reinterpret_cast<const uint8_t*>(head->constData()), int(head->size())) ==
-               heif_filetype_yes_supported;
-}
-
 // The Exif item of a HEIF image as libexif reads it: "Exif\0\0" and the TIFF structure.
 std::optional<QByteArray> heifExif(const RegularFile& file)
 {
-    const std::optional<HeifPrimaryImage> image = HeifPrimaryImage::open(file);
-    if (!image)
-        return std::nullopt;
-    const auto& handle = image->handle;
-    heif_item_id id = 0;
-    if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) < 1)
-        return std::nullopt;
-    const size_t size = heif_image_handle_get_metadata_size(handle.get(), id);
-    if (size <= size_t(kHeifOffsetBytes) || size > kMaxExifBytes)
-        return std::nullopt;
-    QByteArray block(qsizetype(size), Qt::Uninitialized);
-    if (heif_image_handle_get_metadata(handle.get(), id, block.data()).code != heif_error_Ok)
-        return std::nullopt;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
-    const uint32_t offset = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
-                            (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
-    if (offset >= size - kHeifOffsetBytes)
-        return std::nullopt;
-    return QByteArray("Exif\0\0", 6) + block.mid(kHeifOffsetBytes + qsizetype(offset));
+    const MediaReaders* readers = MediaReaders::get();
+    return readers ? readers->heifExif(file.procPath()) : std::nullopt;
 }
 } // namespace
 
@@ -131,7 +101,7 @@ CameraAttributes PhotoMetadata::read(const QString& path)
     const std::optional<RegularFile> file = RegularFile::open(path);
     if (!file)
         return {};
-    if (isHeif(*file)) {
+    if (MediaReaders::isHeifFile(*file)) {
         const std::optional<QByteArray> exif = heifExif(*file);
         return exif ? parse(*exif) : CameraAttributes{};
     }

@@ -136,6 +136,28 @@ ProcessWork::ProcessWork(pid_t pid, WorkLimits limits, QString procRoot)
         return;
     }
     progressTicks_ = treeTicks(false);
+    // Work its children did before the watch (a helper kept between
+    // requests) is no part of this request's. Those children were waited
+    // for: the child's own entry tells their work, with no look at every
+    // process.
+    descendantsBefore_ = std::max<int64_t>(0, progressTicks_ - ownTicks());
+}
+
+int64_t ProcessWork::ownTicks() const
+{
+    const std::optional<StatEntry> own =
+        readStat(procRoot_.toStdString() + '/' + std::to_string(pid_) + "/stat");
+    return own ? own->ticks : 0;
+}
+
+void ProcessWork::readDescendants(Clock::time_point now)
+{
+    descendantsReadAt_ = now;
+    const int64_t own = ownTicks();
+    // A process that left the tree unwaited-for takes its work along: what
+    // was counted stays counted.
+    descendantTicks_ =
+        std::max(descendantTicks_, std::max<int64_t>(0, treeTicks(true) - own - descendantsBefore_));
 }
 
 ProcessWork::Ticks ProcessWork::threadTicks() const
@@ -199,7 +221,14 @@ LimitReached ProcessWork::look()
             most = std::max(most, ticks - (earlier == before_.end() ? 0 : earlier->second));
         }
         busiest_ = std::chrono::milliseconds(most * 1000 / perSecond);
-        if (busiest_ >= *limits_.threadTime)
+        // Work the child hands to programs it runs (a converter, or one that
+        // forks its own) is its work too: the whole tree's, read often
+        // enough to stop a tree at its limit, seldom enough to cost little.
+        if (now - descendantsReadAt_ >=
+            std::clamp(*limits_.threadTime / 4, kReadEvery, kLongestDescendantsWait))
+            readDescendants(now);
+        tree_ = busiest_ + std::chrono::milliseconds(descendantTicks_ * 1000 / perSecond);
+        if (tree_ >= *limits_.threadTime)
             return verdict_ = LimitReached::ThreadTime;
     }
     if (limits_.stalled) {
@@ -217,8 +246,7 @@ LimitReached ProcessWork::look()
         const std::chrono::milliseconds descendantsWait =
             std::clamp(*limits_.stalled / 4, kReadEvery, kLongestDescendantsWait);
         if (!progressed(own + descendantTicks_) && now - descendantsReadAt_ >= descendantsWait) {
-            descendantsReadAt_ = now;
-            descendantTicks_ = std::max<int64_t>(0, treeTicks(true) - own);
+            readDescendants(now);
             progressed(own + descendantTicks_);
         }
         if (now - progressAt_ >= *limits_.stalled)

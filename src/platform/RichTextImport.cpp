@@ -31,6 +31,8 @@ constexpr char kAntiword[] = "/usr/bin/antiword";
 // own code page. This output description makes it write every one of them
 // as "&#N;" and "&" as "&amp;", so the text decodes exactly; "&#0;" can
 // therefore only come from the markers around comments and the body.
+// unrtf refuses a document that sets a font size (as every word processor's
+// does) unless the description says how to write one: here, as nothing.
 constexpr char kUnrtfConfiguration[] =
     "comment_begin\n\t&#0;C&#0;\ncomment_end\n\t&#0;c&#0;\n"
     "body_begin\n\t&#0;B&#0;\nbody_end\n"
@@ -41,6 +43,7 @@ constexpr char kUnrtfConfiguration[] =
     "pointlist_item_begin\n\t\npointlist_item_end\n\t\n\t\n"
     "numericlist_item_begin\n\t\nnumericlist_item_end\n\t\n\t\n"
     "unisymbol_print\n\t&#%;\nutf8_encoding\n\t\n"
+    "fontsize_begin\n\t\nfontsize_end\n\t\n"
     "chars.amp\n\t&amp;\n38\n\t&amp;\n";
 
 // The folder holding the output description is made once per process and

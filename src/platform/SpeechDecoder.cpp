@@ -1,26 +1,19 @@
 #include "SpeechDecoder.h"
 
-#include <pocketsphinx.h>
-#include <sphinxbase/ckd_alloc.h>
-#include <sphinxbase/err.h>
-#include <sphinxbase/ngram_model.h>
+#include "ModuleLoader.h"
+#include "SpeechEngine.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+
+#ifndef ONDREL_SPEECH_MODULE_BUILD_PATH
+#define ONDREL_SPEECH_MODULE_BUILD_PATH ""
+#endif
 
 namespace {
-
-// The engine keeps process-wide state (its log, its argument tables) that
-// making and freeing decoders touch, so those happen one at a time.
-std::mutex& engineMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
 
 // The server hands over float samples; the engine reads 16-bit integers.
 int16_t toPcm(float sample)
@@ -35,21 +28,10 @@ int16_t toPcm(float sample)
     return int16_t(std::lrintf(scaled));
 }
 
-// Silence, breath and noise markers of the model's dictionary, and the
-// sentence marks, are not words.
-bool isWord(const char* word)
-{
-    return word && word[0] != '\0' && word[0] != '<' && word[0] != '[' && word[0] != '+';
-}
-
 // A tenth of a second of the stream at a time at most, so that the end of an
 // utterance and a changed hypothesis are noticed promptly.
 constexpr size_t kChunkSamples = SpeechDecoder::kSampleRate / 10;
 constexpr int64_t kPartialInterval = SpeechDecoder::kSampleRate * 3 / 10;
-
-// The engine's name for the search it makes from the language model given
-// when the decoder is made.
-constexpr const char* kSearch = "_default";
 
 } // namespace
 
@@ -100,71 +82,34 @@ std::optional<SpeechModel> SpeechModel::installed(const QString& locale, const Q
     return model;
 }
 
+SpeechEngine* SpeechEngine::make(const SpeechModel& model, QString* error)
+{
+    using Entry = SpeechEngine* (*)(const SpeechModel&, QString*);
+    static const auto entry = reinterpret_cast<Entry>(
+        ModuleLoader::entry("ONDREL_SPEECH_MODULE", QStringLiteral("ondrel-speech.so"),
+                            QStringLiteral(ONDREL_SPEECH_MODULE_BUILD_PATH), "ondrel_speech_engine"));
+    if (!entry) {
+        *error = QStringLiteral("The speech recogniser couldn't be loaded.");
+        return nullptr;
+    }
+    return entry(model, error);
+}
+
 SpeechDecoder::SpeechDecoder(const SpeechModel& model, double longestUtterance)
     : longestUtterance_(longestUtterance)
 {
-    const QByteArray acoustic = model.acousticModel.toLocal8Bit();
-    const QByteArray language = model.languageModel.toLocal8Bit();
-    const QByteArray dictionary = model.dictionary.toLocal8Bit();
-
-    std::lock_guard lock(engineMutex());
-    err_set_logfp(nullptr);
-    config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm", language.constData(),
-                          "-dict", dictionary.constData(), nullptr);
-    if (!config_)
-        throw SpeechModelError(QStringLiteral("The speech model couldn't be read."));
-    decoder_ = ps_init(config_);
-    if (!decoder_) {
-        cmd_ln_free_r(config_);
-        config_ = nullptr;
-        throw SpeechModelError(QStringLiteral("The speech model couldn't be loaded."));
-    }
-    frameRate_ = std::max(1, int(cmd_ln_int32_r(config_, "-frate")));
-    // Word times count from the start of the stream, across utterances.
-    ps_start_stream(decoder_);
-    ps_start_utt(decoder_);
+    QString error;
+    engine_.reset(SpeechEngine::make(model, &error));
+    if (!engine_)
+        throw SpeechModelError(error);
+    frameRate_ = engine_->frameRate();
 }
 
-SpeechDecoder::~SpeechDecoder()
-{
-    std::lock_guard lock(engineMutex());
-    if (decoder_) {
-        ps_end_utt(decoder_);
-        ps_free(decoder_);
-    }
-    if (config_)
-        cmd_ln_free_r(config_);
-}
+SpeechDecoder::~SpeechDecoder() = default;
 
 double SpeechDecoder::pronouncedShare() const
 {
-    // The search keeps its language models in a set whose own words are
-    // already those of the dictionary; the models inside keep their own. The
-    // search is named, not asked for: asking leaks a little each time.
-    ngram_model_t* models = ps_get_lm(decoder_, kSearch);
-    if (!models)
-        return 0;
-    int64_t words = 0;
-    int64_t pronounced = 0;
-    ngram_model_set_iter_t* each = ngram_model_set_iter(models);
-    for (; each; each = ngram_model_set_iter_next(each)) {
-        const char* name = nullptr;
-        ngram_model_t* languageModel = ngram_model_set_iter_model(each, &name);
-        const auto count = int32(ngram_model_get_counts(languageModel)[0]);
-        for (int32 id = 0; id < count; ++id) {
-            const char* word = ngram_word(languageModel, id);
-            // The sentence marks are the model's own, not words.
-            if (!word || word[0] == '<')
-                continue;
-            ++words;
-            if (char* pronunciation = ps_lookup_word(decoder_, word)) {
-                ++pronounced;
-                ckd_free(pronunciation);
-            }
-        }
-    }
-    ngram_model_set_iter_free(each);
-    return words == 0 ? 0 : double(pronounced) / double(words);
+    return engine_->pronouncedShare();
 }
 
 void SpeechDecoder::process(const float* samples, size_t count, const Report& report)
@@ -180,9 +125,9 @@ void SpeechDecoder::process(const float* samples, size_t count, const Report& re
 void SpeechDecoder::processChunk(const int16_t* samples, size_t count, const Report& report)
 {
     // A chunk the engine refuses is skipped; the stream's clock still moves.
-    ps_process_raw(decoder_, samples, count, FALSE, FALSE);
+    engine_->process(samples, count);
     samplesProcessed_ += int64_t(count);
-    const bool speech = ps_get_in_speech(decoder_) != 0;
+    const bool speech = engine_->inSpeech();
     if (!inUtterance_) {
         if (!speech)
             return;
@@ -201,8 +146,7 @@ void SpeechDecoder::processChunk(const int16_t* samples, size_t count, const Rep
     if (samplesProcessed_ - partialAtSample_ < kPartialInterval)
         return;
     partialAtSample_ = samplesProcessed_;
-    const char* hypothesis = ps_get_hyp(decoder_, nullptr);
-    const QString text = QString::fromUtf8(hypothesis ? hypothesis : "").trimmed();
+    const QString text = engine_->hypothesis();
     if (text == partial_)
         return;
     partial_ = text;
@@ -217,31 +161,17 @@ void SpeechDecoder::finish(const Report& report)
 
 void SpeechDecoder::endUtterance(const Report& report)
 {
-    ps_end_utt(decoder_);
-    const char* hypothesis = ps_get_hyp(decoder_, nullptr);
+    const SpeechEngine::Utterance ended = engine_->endUtterance();
     RecognizedSpeech result;
-    result.text = QString::fromUtf8(hypothesis ? hypothesis : "").trimmed();
+    result.text = ended.text;
     result.isFinal = true;
-    int first = -1;
-    int last = -1;
-    for (ps_seg_t* segment = ps_seg_iter(decoder_); segment; segment = ps_seg_next(segment)) {
-        if (!isWord(ps_seg_word(segment)))
-            continue;
-        int startFrame = 0;
-        int endFrame = 0;
-        ps_seg_frames(segment, &startFrame, &endFrame);
-        if (first < 0 || startFrame < first)
-            first = startFrame;
-        last = std::max(last, endFrame);
-    }
-    if (first >= 0) {
-        result.start = first / frameRate_;
-        result.end = (last + 1) / frameRate_;
+    if (ended.firstFrame >= 0) {
+        result.start = ended.firstFrame / frameRate_;
+        result.end = (ended.lastFrame + 1) / frameRate_;
     } else {
         result.start = double(utteranceStartSample_) / kSampleRate;
         result.end = secondsProcessed();
     }
-    ps_start_utt(decoder_);
     inUtterance_ = false;
     partial_.clear();
     report(result);

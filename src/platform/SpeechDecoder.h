@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
-struct ps_decoder_s;
-struct cmd_ln_s;
+class SpeechEngine;
 
 // A speech model that is missing or cannot be loaded.
 class SpeechModelError : public UserError {
@@ -54,7 +54,8 @@ struct RecognizedSpeech {
     bool operator==(const RecognizedSpeech&) const = default;
 };
 
-// A pocketsphinx decoder over one continuous stream of 16 kHz mono audio.
+// A pocketsphinx decoder (in the speech module, SpeechEngine, loaded when
+// the first decoder is made) over one continuous stream of 16 kHz mono audio.
 // Its voice-activity detection cuts the stream into utterances: a partial
 // result is reported when the hypothesis of the utterance in progress has
 // changed, and a final one when the utterance ends (speech turning to
@@ -96,8 +97,7 @@ private:
     void processChunk(const int16_t* samples, size_t count, const Report& report);
     void endUtterance(const Report& report);
 
-    ps_decoder_s* decoder_ = nullptr;
-    cmd_ln_s* config_ = nullptr;
+    std::unique_ptr<SpeechEngine> engine_;
     double longestUtterance_;
     double frameRate_ = 100;
     int64_t samplesProcessed_ = 0;

@@ -1,6 +1,7 @@
 #include "TextRecognizer.h"
 
 #include "ImageReading.h"
+#include "WorkCutShort.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -207,6 +208,8 @@ struct SharedJob {
     const CancellationToken* token = nullptr;
     TextRecognizer::Checkpoint checkpoint;
     std::atomic<bool> failed{false};
+    // A thread gave up having spent its share.
+    mutable std::atomic<bool> overBudget{false};
 
     bool cancelled() const { return token && token->isCancelled(); }
     // Whether the thread taking `turn` is to give up.
@@ -214,7 +217,12 @@ struct SharedJob {
     {
         if (checkpoint)
             checkpoint();
-        return cancelled() || turn.exhausted();
+        if (cancelled())
+            return true;
+        if (!turn.exhausted())
+            return false;
+        overBudget = true;
+        return true;
     }
 
     // Parts numbered 0 to count - 1, each taken by one thread.
@@ -636,8 +644,11 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     layout->count = layout->bands.size();
     layout->found.resize(layout->count);
     runShared(layout, this);
-    if (layout->failed || layout->cancelled())
+    if (layout->failed || layout->cancelled()) {
+        if (layout->overBudget)
+            WorkCutShort::note();
         return std::nullopt;
+    }
 
     auto job = std::make_shared<LineJob>();
     job->mode = mode_;
@@ -670,8 +681,11 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     job->count = job->lines.size();
     job->results.resize(job->count);
     runShared(job, this);
-    if (job->failed)
+    if (job->failed) {
+        if (job->overBudget)
+            WorkCutShort::note();
         return std::nullopt;
+    }
     QList<RecognizedLine> lines;
     for (const std::optional<QList<RecognizedLine>>& result : job->results)
         lines.append(*result);

@@ -60,9 +60,9 @@ public:
 
     // The picture's lines in reading order. None when recognition failed,
     // was cancelled through `token`, or one of the threads reading it worked
-    // on it for longer than `deadline`. That is counted in the thread's own
-    // processor time: time spent waiting for a turn on a busy machine does
-    // not count.
+    // on it for longer than `deadline` (noted as cut short, WorkCutShort).
+    // That is counted in the thread's own processor time: time spent waiting
+    // for a turn on a busy machine does not count.
     std::optional<QList<RecognizedLine>> recognize(const QImage& image, std::chrono::milliseconds deadline,
                                                    const CancellationToken* token = nullptr,
                                                    const Checkpoint& checkpoint = {});

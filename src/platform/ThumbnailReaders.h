@@ -9,7 +9,9 @@
 
 // Small pictures of a file's content, for thumbnails: pictures through Qt's
 // image readers (HEIF and AVIF through libheif), the first page of a PDF
-// through poppler and a frame of a movie through FFmpeg. Each decodes no
+// through poppler and a frame of a movie through FFmpeg. libheif and FFmpeg
+// are reached through the media module (MediaReaders), loaded at the first
+// HEIF picture or movie. Each decodes no
 // larger than asked, refuses a source that claims more pixels than a bound,
 // and gives none, quietly, for a file it cannot read. Any thread; calls are
 // independent of each other.

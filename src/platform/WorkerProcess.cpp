@@ -1,6 +1,7 @@
 #include "WorkerProcess.h"
 
 #include "ChildEnvironment.h"
+#include "ChildReaper.h"
 #include "SpawnSetup.h"
 #include "UniqueFd.h"
 #include "WorkerFrame.h"
@@ -75,9 +76,8 @@ void WorkerProcess::stop()
         // Killed before it is reaped, so the group id is still its own.
         ::kill(-pid_, SIGKILL);
         ::kill(pid_, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        // A helper stuck in the kernel dies only when it gets out.
+        ChildReaper::reapLater(pid_);
         pid_ = -1;
     }
 }

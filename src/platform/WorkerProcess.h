@@ -57,8 +57,9 @@ public:
     struct TimeLimit {
         // On the wall clock.
         std::chrono::milliseconds wall{0};
-        // When given, the processor time any one thread of the helper may
-        // spend on the request. A helper on a machine busy with other work
+        // When given, the processor time the helper may spend on the
+        // request: its busiest thread's, and that of the programs it runs
+        // (see WorkLimits). A helper on a machine busy with other work
         // waits for its turn at the processor, which does no work: this does
         // not count that wait. `wall` is then only a last resort.
         std::optional<std::chrono::milliseconds> threadTime;
@@ -78,7 +79,8 @@ public:
 
     bool isRunning() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
-    // Stops the helper (and whatever it started).
+    // Stops the helper (and whatever it started); never waits for it to end
+    // (see ChildReaper).
     void stop();
 
 private:

@@ -41,11 +41,15 @@ bool looksLikeQuestion(const QString& utterance);
 // the question that starts inside it after the words in front of it ("so
 // what was the budget for the launch event", "okay priya can you send the
 // slides", "the vendor contract has that been signed"), the last such start
-// first. Questions without their auxiliary ("anybody know when"), requests
-// for what someone knows ("remind me what") and questions put indirectly
-// ("i was curious whether") count; exclamations and set phrases ("how lovely
-// that", "who knows whether", "which means"), and quoted questions ("she goes
-// what time is it"), do not.
+// first; a question that only points back at the topic said before it takes
+// the topic with it ("the tiles for the bathroom where did those end up").
+// Questions without their auxiliary ("anybody know when"), requests for what
+// someone knows ("remind me what"), questions put indirectly ("i was curious
+// whether") and statements with a tag ("the mot is due in march isn't it")
+// count; exclamations and set phrases ("how lovely that", "who knows
+// whether", "which means"), rhetorical questions and those the speaker
+// answers, and quoted questions ("she goes what time is it"), do not. The
+// rules are the table of `QuestionRules`, read by `QuestionMatcher`.
 std::optional<QString> question(const QString& text);
 // The lower-cased words of more than one character.
 QSet<QString> keywords(const QString& text);

@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "IndexedFolders.h"
 
 #include "index/IndexStore.h"
 #include "platform/DisplayLocale.h"
@@ -106,14 +107,14 @@ QString AppSettings::databasePath() const
 
 QStringList AppSettings::indexRoots() const
 {
-    return launchIndexRoots().value_or(indexedFolders_);
+    return IndexedFolders::listed(launchIndexRoots().value_or(indexedFolders_));
 }
 
 std::optional<QStringList> AppSettings::launchIndexRoots() const
 {
     const std::optional<QString> roots = defaults_->string(kIndexRoots);
     if (roots && !roots->isEmpty())
-        return roots->split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        return IndexedFolders::listed(roots->split(QLatin1Char(':'), Qt::SkipEmptyParts));
     return std::nullopt;
 }
 
@@ -122,11 +123,7 @@ std::optional<QStringList> AppSettings::libraryFolders() const
     if (!indexedFoldersStored_)
         return std::nullopt;
     // The roots of this run are the indexed folders unless overridden.
-    QStringList folders = indexedFolders_;
-    for (const QString& root : indexRoots())
-        if (!folders.contains(root))
-            folders.append(root);
-    return folders;
+    return IndexedFolders::listed(indexedFolders_ + indexRoots());
 }
 
 bool AppSettings::isSafeClaudeBaseURL(const QString& text)

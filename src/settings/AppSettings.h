@@ -59,7 +59,8 @@ public:
     // from the working folder), else the library's default location.
     QString databasePath() const;
     // "OndrelIndexRoots" cut at ":" without empty pieces when it holds non-empty
-    // text (":" alone gives none), else `indexedFolders`.
+    // text (":" alone gives none), else `indexedFolders`; each folder once,
+    // absolute and cleaned (IndexedFolders::listed()).
     QStringList indexRoots() const;
     // The folders whose rows the library keeps when it opens (the rows of
     // any other folder go): the indexed folders, and this run's

@@ -66,3 +66,20 @@ QStringList IndexedFolders::adding(const QStringList& current, const QStringList
 {
     return current + added(current, chosen);
 }
+
+QStringList IndexedFolders::listed(const QStringList& folders)
+{
+    QStringList result;
+    QStringList keys;
+    for (const QString& path : folders) {
+        if (path.trimmed().isEmpty())
+            continue;
+        const QString folder = cleaned(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
+        const QString key = identity(folder);
+        if (folder.isEmpty() || keys.contains(key))
+            continue;
+        keys.append(key);
+        result.append(folder);
+    }
+    return result;
+}

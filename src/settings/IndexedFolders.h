@@ -14,4 +14,9 @@ namespace IndexedFolders {
 QStringList added(const QStringList& current, const QStringList& chosen);
 // `current` followed by `added(current, chosen)`; `current` stays as it is.
 QStringList adding(const QStringList& current, const QStringList& chosen);
+// The folders to index as a list given them, each once: a relative path
+// taken from the working folder, every path cleaned, and a folder written
+// twice (another spelling, a symbolic link to it) kept where it comes first.
+// A folder inside another stays: it is a folder of its own. Empty paths go.
+QStringList listed(const QStringList& folders);
 } // namespace IndexedFolders

@@ -94,6 +94,10 @@ Item {
         background: Rectangle {
             color: link.hovered ? Theme.subtleFill : "transparent"
             radius: 6
+            FocusRing {
+                control: link
+                shapeRadius: parent.radius
+            }
         }
         contentItem: RowLayout {
             spacing: Theme.spacingLoose
@@ -372,6 +376,13 @@ Item {
                             objectName: "noticesToggle"
                             Accessible.name: "Third-party notices"
                             onClicked: content.showNotices = !content.showNotices
+                            background: Item {
+                                FocusRing {
+                                    control: noticesToggle
+                                    anchors.margins: -3
+                                    shapeRadius: 4
+                                }
+                            }
                             contentItem: Row {
                                 spacing: Theme.spacingTight
                                 SymbolImage {

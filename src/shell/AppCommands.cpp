@@ -39,8 +39,11 @@ AppCommands::AppCommands(AppModel& app, Hooks hooks, QObject* parent)
         hooks_.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     hooks_.useRecorderOf(app_);
     connect(&app_.recorder(), &MeetingRecorder::stateChanged, this, &AppCommands::recorderStateChanged);
+    connect(&app_.recorder(), &MeetingRecorder::stateChanged, this, &AppCommands::situationChanged);
     connect(&app_, &AppModel::showInspectorChanged, this, &AppCommands::inspectorChanged);
     connect(&app_, &AppModel::inspectedFileChanged, this, &AppCommands::inspectorChanged);
+    connect(&app_, &AppModel::inspectedFileChanged, this, &AppCommands::situationChanged);
+    connect(&app_, &AppModel::showOnboardingChanged, this, &AppCommands::situationChanged);
     connect(&app_.updater(), &AppUpdater::canCheckForUpdatesChanged, this,
             &AppCommands::canCheckForUpdatesChanged);
 }
@@ -59,6 +62,96 @@ QString AppCommands::recordTitle(MeetingRecorder::State state)
 bool AppCommands::canRecord(MeetingRecorder::State state)
 {
     return state == MeetingRecorder::State::Idle || state == MeetingRecorder::State::Recording;
+}
+
+bool AppCommands::isEnabled(Command command, const Situation& situation)
+{
+    switch (command) {
+    case Command::Settings:
+    case Command::CloseWindow:
+    case Command::Quit:
+    case Command::EditText:
+    case Command::Links:
+    case Command::About:
+    case Command::CheckForUpdates:
+        return true;
+    case Command::RecordMeeting:
+        // Stopping a recording under the sheet is always allowed; starting one is not.
+        if (situation.onboarding)
+            return situation.recorder == MeetingRecorder::State::Recording;
+        return canRecord(situation.recorder);
+    case Command::CopyText:
+        return !situation.onboarding && situation.inspectedText;
+    case Command::NewWindow:
+    case Command::NewMeeting:
+    case Command::Search:
+    case Command::Ask:
+    case Command::DownloadedFrom:
+    case Command::Duplicates:
+    case Command::CleanUp:
+    case Command::Grid:
+    case Command::List:
+    case Command::Inspector:
+        return !situation.onboarding;
+    }
+    return false;
+}
+
+QString AppCommands::name(Command command)
+{
+    switch (command) {
+    case Command::NewWindow:
+        return QStringLiteral("newWindow");
+    case Command::NewMeeting:
+        return QStringLiteral("newMeeting");
+    case Command::RecordMeeting:
+        return QStringLiteral("recordMeeting");
+    case Command::Settings:
+        return QStringLiteral("settings");
+    case Command::CloseWindow:
+        return QStringLiteral("closeWindow");
+    case Command::Quit:
+        return QStringLiteral("quit");
+    case Command::EditText:
+        return QStringLiteral("editText");
+    case Command::Search:
+        return QStringLiteral("search");
+    case Command::Ask:
+        return QStringLiteral("ask");
+    case Command::DownloadedFrom:
+        return QStringLiteral("downloadedFrom");
+    case Command::Duplicates:
+        return QStringLiteral("duplicates");
+    case Command::CleanUp:
+        return QStringLiteral("cleanUp");
+    case Command::CopyText:
+        return QStringLiteral("copyText");
+    case Command::Grid:
+        return QStringLiteral("grid");
+    case Command::List:
+        return QStringLiteral("list");
+    case Command::Inspector:
+        return QStringLiteral("inspector");
+    case Command::Links:
+        return QStringLiteral("links");
+    case Command::About:
+        return QStringLiteral("about");
+    case Command::CheckForUpdates:
+        return QStringLiteral("checkForUpdates");
+    }
+    return {};
+}
+
+const QList<AppCommands::Command>& AppCommands::allCommands()
+{
+    static const QList<Command> all{
+        Command::NewWindow,  Command::NewMeeting,     Command::RecordMeeting, Command::Settings,
+        Command::CloseWindow, Command::Quit,          Command::EditText,      Command::Search,
+        Command::Ask,        Command::DownloadedFrom, Command::Duplicates,    Command::CleanUp,
+        Command::CopyText,   Command::Grid,           Command::List,          Command::Inspector,
+        Command::Links,      Command::About,          Command::CheckForUpdates,
+    };
+    return all;
 }
 
 QString AppCommands::inspectorTitle(bool showInspector)
@@ -85,6 +178,21 @@ QUrl AppCommands::address(Link link)
     return {};
 }
 
+AppCommands::Situation AppCommands::situation() const
+{
+    const std::optional<FileRecord>& file = app_.inspectedFile();
+    return {app_.showOnboarding(), hooks_.recorderState(), file && file->textExcerpt.has_value()};
+}
+
+QVariantMap AppCommands::enabledMap() const
+{
+    const Situation now = situation();
+    QVariantMap map;
+    for (Command command : allCommands())
+        map.insert(name(command), isEnabled(command, now));
+    return map;
+}
+
 QString AppCommands::recordTitle() const
 {
     return recordTitle(hooks_.recorderState());
@@ -92,7 +200,7 @@ QString AppCommands::recordTitle() const
 
 bool AppCommands::canRecord() const
 {
-    return canRecord(hooks_.recorderState());
+    return isEnabled(Command::RecordMeeting);
 }
 
 QString AppCommands::inspectorTitle() const
@@ -102,8 +210,7 @@ QString AppCommands::inspectorTitle() const
 
 bool AppCommands::canCopyText() const
 {
-    const std::optional<FileRecord>& file = app_.inspectedFile();
-    return file && file->textExcerpt.has_value();
+    return isEnabled(Command::CopyText);
 }
 
 bool AppCommands::showsCheckForUpdates() const
@@ -152,6 +259,8 @@ void AppCommands::openURL(const QUrl& url)
 
 void AppCommands::newWindow()
 {
+    if (!isEnabled(Command::NewWindow))
+        return;
     call(hooks_.newMainWindow);
 }
 
@@ -173,14 +282,23 @@ void AppCommands::quit()
 
 void AppCommands::newMeeting()
 {
+    if (!isEnabled(Command::NewMeeting))
+        return;
     app_.setSelection(SidebarItem::meetings());
-    QTimer::singleShot(0, this, [this] { hooks_.newMeeting(false); });
+    QTimer::singleShot(0, this, [this] {
+        if (isEnabled(Command::NewMeeting))
+            hooks_.newMeeting(false);
+    });
 }
 
 void AppCommands::recordMeeting()
 {
+    if (!isEnabled(Command::RecordMeeting))
+        return;
     // The state is read when the task runs, not when the menu was drawn.
     QTimer::singleShot(0, this, [this] {
+        if (!isEnabled(Command::RecordMeeting))
+            return;
         switch (hooks_.recorderState()) {
         case MeetingRecorder::State::Recording:
             hooks_.stopRecording();
@@ -199,32 +317,44 @@ void AppCommands::recordMeeting()
 
 void AppCommands::search()
 {
+    if (!isEnabled(Command::Search))
+        return;
     app_.setSelection(SidebarItem::search());
     app_.setFocusSearchField(true);
 }
 
 void AppCommands::ask()
 {
+    if (!isEnabled(Command::Ask))
+        return;
     app_.setSelection(SidebarItem::ask());
 }
 
 void AppCommands::downloadedFrom()
 {
+    if (!isEnabled(Command::DownloadedFrom))
+        return;
     app_.setSelection(SidebarItem::sources());
 }
 
 void AppCommands::duplicates()
 {
+    if (!isEnabled(Command::Duplicates))
+        return;
     app_.setSelection(SidebarItem::duplicates());
 }
 
 void AppCommands::cleanUp()
 {
+    if (!isEnabled(Command::CleanUp))
+        return;
     app_.setSelection(SidebarItem::cleanup());
 }
 
 void AppCommands::copyTextFromImage()
 {
+    if (app_.showOnboarding())
+        return;
     // The item's enabled state was read when the menu was drawn; the file is read again now.
     if (const std::optional<FileRecord> file = app_.inspectedFile())
         app_.copyText(*file);
@@ -232,16 +362,22 @@ void AppCommands::copyTextFromImage()
 
 void AppCommands::grid()
 {
+    if (!isEnabled(Command::Grid))
+        return;
     app_.settings().setViewMode(QStringLiteral("grid"));
 }
 
 void AppCommands::list()
 {
+    if (!isEnabled(Command::List))
+        return;
     app_.settings().setViewMode(QStringLiteral("list"));
 }
 
 void AppCommands::toggleInspector()
 {
+    if (!isEnabled(Command::Inspector))
+        return;
     app_.setShowInspector(!app_.showInspector());
 }
 

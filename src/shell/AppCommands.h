@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -23,9 +24,13 @@ class AppCommands : public QObject {
     QML_NAMED_ELEMENT(Commands)
     QML_SINGLETON
     Q_PROPERTY(QString recordTitle READ recordTitle NOTIFY recorderStateChanged)
-    Q_PROPERTY(bool canRecord READ canRecord NOTIFY recorderStateChanged)
+    Q_PROPERTY(bool canRecord READ canRecord NOTIFY situationChanged)
     Q_PROPERTY(QString inspectorTitle READ inspectorTitle NOTIFY inspectorChanged)
-    Q_PROPERTY(bool canCopyText READ canCopyText NOTIFY inspectorChanged)
+    Q_PROPERTY(bool canCopyText READ canCopyText NOTIFY situationChanged)
+    // Whether each command can act now, by its name ("newWindow", "search", …).
+    // A plain value to QML: the names it holds are the commands, which the
+    // QML checker cannot know.
+    Q_PROPERTY(QVariant enabled READ enabledValue NOTIFY situationChanged)
     Q_PROPERTY(bool showsCheckForUpdates READ showsCheckForUpdates CONSTANT)
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 
@@ -55,6 +60,46 @@ public:
     // The Help menu's links, in menu order.
     enum class Link { Help, Support, Feedback, Privacy, Terms, More };
 
+    // Every command of the menus and the window's keys.
+    enum class Command {
+        NewWindow,
+        NewMeeting,
+        RecordMeeting,
+        Settings,
+        CloseWindow,
+        Quit,
+        EditText,
+        Search,
+        Ask,
+        DownloadedFrom,
+        Duplicates,
+        CleanUp,
+        CopyText,
+        Grid,
+        List,
+        Inspector,
+        Links,
+        About,
+        CheckForUpdates,
+    };
+    // What decides whether a command can act.
+    struct Situation {
+        // The first-run sheet is up over the window's content.
+        bool onboarding = false;
+        MeetingRecorder::State recorder = MeetingRecorder::State::Idle;
+        // The inspected file has a text excerpt (an empty one counts).
+        bool inspectedText = false;
+    };
+    // While the first-run sheet is up, a command that would act on the
+    // screen under it (choose a screen, record, change a pane) or open a
+    // second window with a second sheet is off; quitting, Settings, the text
+    // editing of the sheet's own fields, stopping a recording, the links and
+    // About stay on.
+    static bool isEnabled(Command command, const Situation& situation);
+    // The command's name in `enabled` and in the window's keys.
+    static QString name(Command command);
+    static const QList<Command>& allCommands();
+
     AppCommands(AppModel& app, Hooks hooks, QObject* parent = nullptr);
     // The commands given to the engine (OndrelApp).
     static AppCommands* create(QQmlEngine* engine, QJSEngine*);
@@ -66,6 +111,10 @@ public:
     static QString inspectorTitle(bool showInspector);
     static QUrl address(Link link);
 
+    Situation situation() const;
+    bool isEnabled(Command command) const { return isEnabled(command, situation()); }
+    QVariantMap enabledMap() const;
+    QVariant enabledValue() const { return enabledMap(); }
     QString recordTitle() const;
     bool canRecord() const;
     QString inspectorTitle() const;
@@ -118,6 +167,8 @@ signals:
     void recorderStateChanged();
     void inspectorChanged();
     void canCheckForUpdatesChanged();
+    // The onboarding sheet, the recorder or the inspected file changed.
+    void situationChanged();
 
 private:
     AppModel& app_;

@@ -43,22 +43,24 @@ SettingsForm {
         RowLayout {
             Layout.fillWidth: true
             spacing: Theme.spacingNormal
-            Button {
-                opacity: enabled ? 1 : 0.45
+            GlassButton {
                 objectName: "saveKey"
                 // "&&" draws one "&" (a single one would mark a mnemonic).
                 text: "Save && Verify"
                 Accessible.name: "Save & Verify"
+                large: false
+                prominent: true
+                tint: Theme.systemAccent
                 enabled: tab.model.canSave
-                onClicked: tab.model.saveAndVerify()
+                onActivated: tab.model.saveAndVerify()
             }
-            Button {
-                opacity: enabled ? 1 : 0.45
+            GlassButton {
                 objectName: "removeKey"
                 text: "Remove Key"
+                large: false
+                tint: Theme.recording
                 visible: App.hasAPIKey
-                palette.buttonText: Theme.failureInk
-                onClicked: tab.model.removeKey()
+                onActivated: tab.model.removeKey()
             }
             Item { Layout.fillWidth: true }
             BusyIndicator {

@@ -77,6 +77,14 @@ SettingsForm {
             Keys.onDownPressed: folders.positionViewAtIndex(tab.model.moveSelection(1), ListView.Contain)
             ScrollBar.vertical: ScrollBar {}
 
+            // Over the list itself, not its scrolling rows.
+            FocusRing {
+                parent: folders
+                control: folders
+                anchors.margins: 0
+                shapeRadius: Theme.radiusXSmall
+            }
+
             delegate: Rectangle {
                 id: folderRow
                 required property string modelData
@@ -126,32 +134,28 @@ SettingsForm {
         RowLayout {
             Layout.fillWidth: true
             spacing: Theme.spacingNormal
-            Button {
-                opacity: enabled ? 1 : 0.45
+            GlassButton {
                 objectName: "addFolder"
                 text: "Add Folder\u2026"
-                icon.source: Theme.symbol("plus", Theme.ink)
-                icon.width: 12
-                icon.height: 12
+                symbol: "plus"
+                large: false
                 enabled: !tab.model.choosing
-                onClicked: tab.model.addFolder(tab.Window.window)
+                onActivated: tab.model.addFolder(tab.Window.window)
             }
-            Button {
-                opacity: enabled ? 1 : 0.45
+            GlassButton {
                 objectName: "removeFolder"
                 text: "Remove"
-                icon.source: Theme.symbol("minus", enabled ? Theme.ink : Theme.tertiaryInk)
-                icon.width: 12
-                icon.height: 12
+                symbol: "minus"
+                large: false
                 enabled: tab.model.selection.length > 0
-                onClicked: tab.model.removeSelectedFolder()
+                onActivated: tab.model.removeSelectedFolder()
             }
             Item { Layout.fillWidth: true }
-            Button {
-                opacity: enabled ? 1 : 0.45
+            GlassButton {
                 objectName: "rescanNow"
                 text: "Rescan Now"
-                onClicked: tab.model.rescan()
+                large: false
+                onActivated: tab.model.rescan()
             }
         }
     }
@@ -162,7 +166,7 @@ SettingsForm {
         SettingsRow {
             objectName: "indexStatus"
             label: "Index"
-            value: App.indexing.text
+            value: App.indexing.shownText
         }
         SettingsRow {
             objectName: "libraryStatus"

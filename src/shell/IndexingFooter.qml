@@ -1,19 +1,19 @@
 import QtQuick
-import QtQuick.Controls
 import Ondrel.App
 import Ondrel.Views
 
 // Below the sidebar: what indexing does (a spinner while it scans or reads,
 // a clock while it has not begun, a green check mark once it is done, and
 // the status line) and, once the library holds files, how large it is:
-// "1,234 items · 5.6 GB".
+// "1,234 items · 5.6 GB". While indexing runs, the spinner and the counts of
+// the line move together on the status's beat, once a second.
 Item {
     id: footer
 
     readonly property bool busy: App.indexing.busy
     // Nothing has run yet: no check mark beside "Getting ready".
     readonly property bool waiting: !busy && App.indexing.phaseName === "idle"
-    readonly property string statusText: App.indexing.text
+    readonly property string statusText: App.indexing.shownText
     readonly property bool showsSize: App.library.totalCount > 0
     readonly property string sizeText: Theme.counted(App.library.totalCount, "item", "items") + " \u00b7 "
                                        + Theme.fileSize(App.library.totalBytes)
@@ -28,14 +28,13 @@ Item {
         width: 16
         height: 16
 
-        BusyIndicator {
+        StepSpinner {
             objectName: "spinner"
             anchors.centerIn: parent
-            width: 18
-            height: 18
-            padding: 0
+            width: 15
+            height: 15
             visible: footer.busy
-            running: footer.busy
+            step: App.indexing.beat
         }
         SymbolImage {
             objectName: "checkmark"

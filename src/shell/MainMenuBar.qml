@@ -43,11 +43,12 @@ MenuBar {
 
         entries: Component {
             CommandMenuEntries {
-                CommandMenuItem { text: "New Window"; shortcutText: bar.keys.newWindow; onTriggered: Commands.newWindow() }
+                CommandMenuItem { objectName: "newWindowItem"; text: "New Window"; shortcutText: bar.keys.newWindow; enabled: Commands.enabled.newWindow; onTriggered: Commands.newWindow() }
                 CommandMenuItem {
                     objectName: "newMeetingItem"
                     text: "New Meeting"
                     shortcutText: bar.keys.newMeeting
+                    enabled: Commands.enabled.newMeeting
                     onTriggered: Commands.newMeeting()
                 }
                 CommandMenuItem {
@@ -90,7 +91,7 @@ MenuBar {
                 CommandMenuItem { text: "Paste"; shortcutText: "Ctrl+V"; enabled: editMenu.can("paste"); onTriggered: editMenu.run("paste") }
                 CommandMenuItem { text: "Select All"; shortcutText: "Ctrl+A"; enabled: editMenu.can("selectAll"); onTriggered: editMenu.run("selectAll") }
                 MenuSeparator {}
-                CommandMenuItem { text: "Search"; shortcutText: bar.keys.search; onTriggered: Commands.search() }
+                CommandMenuItem { objectName: "searchItem"; text: "Search"; shortcutText: bar.keys.search; enabled: Commands.enabled.search; onTriggered: Commands.search() }
             }
         }
     }
@@ -104,12 +105,13 @@ MenuBar {
 
         entries: Component {
             CommandMenuEntries {
-                CommandMenuItem { text: "Grid"; shortcutText: bar.keys.grid; onTriggered: Commands.grid() }
-                CommandMenuItem { text: "List"; shortcutText: bar.keys.list; onTriggered: Commands.list() }
+                CommandMenuItem { text: "Grid"; shortcutText: bar.keys.grid; enabled: Commands.enabled.grid; onTriggered: Commands.grid() }
+                CommandMenuItem { text: "List"; shortcutText: bar.keys.list; enabled: Commands.enabled.list; onTriggered: Commands.list() }
                 CommandMenuItem {
                     objectName: "inspectorItem"
                     text: Commands.inspectorTitle
                     shortcutText: bar.keys.inspector
+                    enabled: Commands.enabled.inspector
                     onTriggered: Commands.toggleInspector()
                 }
             }
@@ -125,11 +127,11 @@ MenuBar {
 
         entries: Component {
             CommandMenuEntries {
-                CommandMenuItem { text: "Ask Ondrel"; shortcutText: bar.keys.ask; onTriggered: Commands.ask() }
+                CommandMenuItem { text: "Ask Ondrel"; shortcutText: bar.keys.ask; enabled: Commands.enabled.ask; onTriggered: Commands.ask() }
                 MenuSeparator {}
-                CommandMenuItem { text: "Downloaded From"; shortcutText: bar.keys.downloadedFrom; onTriggered: Commands.downloadedFrom() }
-                CommandMenuItem { text: "Duplicates"; shortcutText: bar.keys.duplicates; onTriggered: Commands.duplicates() }
-                CommandMenuItem { text: "Clean Up"; shortcutText: bar.keys.cleanUp; onTriggered: Commands.cleanUp() }
+                CommandMenuItem { text: "Downloaded From"; shortcutText: bar.keys.downloadedFrom; enabled: Commands.enabled.downloadedFrom; onTriggered: Commands.downloadedFrom() }
+                CommandMenuItem { text: "Duplicates"; shortcutText: bar.keys.duplicates; enabled: Commands.enabled.duplicates; onTriggered: Commands.duplicates() }
+                CommandMenuItem { text: "Clean Up"; shortcutText: bar.keys.cleanUp; enabled: Commands.enabled.cleanUp; onTriggered: Commands.cleanUp() }
                 MenuSeparator {}
                 CommandMenuItem {
                     objectName: "copyTextItem"

@@ -71,25 +71,25 @@ ApplicationWindow {
         window: window
     }
 
-    Shortcut { sequence: window.keys.newWindow; onActivated: Commands.newWindow() }
-    Shortcut { sequence: window.keys.newMeeting; onActivated: Commands.newMeeting() }
-    Shortcut { sequence: window.keys.recordMeeting; onActivated: Commands.recordMeeting() }
+    Shortcut { sequence: window.keys.newWindow; enabled: Commands.enabled.newWindow; onActivated: Commands.newWindow() }
+    Shortcut { sequence: window.keys.newMeeting; enabled: Commands.enabled.newMeeting; onActivated: Commands.newMeeting() }
+    Shortcut { sequence: window.keys.recordMeeting; enabled: Commands.enabled.recordMeeting; onActivated: Commands.recordMeeting() }
     Shortcut { sequence: window.keys.settings; onActivated: Commands.settings() }
     Shortcut { sequence: window.keys.closeWindow; onActivated: window.close() }
     Shortcut { sequence: window.keys.quit; onActivated: Commands.quit() }
-    Shortcut { sequence: window.keys.search; onActivated: Commands.search() }
-    Shortcut { sequence: window.keys.ask; onActivated: Commands.ask() }
-    Shortcut { sequence: window.keys.downloadedFrom; onActivated: Commands.downloadedFrom() }
-    Shortcut { sequence: window.keys.duplicates; onActivated: Commands.duplicates() }
-    Shortcut { sequence: window.keys.cleanUp; onActivated: Commands.cleanUp() }
+    Shortcut { sequence: window.keys.search; enabled: Commands.enabled.search; onActivated: Commands.search() }
+    Shortcut { sequence: window.keys.ask; enabled: Commands.enabled.ask; onActivated: Commands.ask() }
+    Shortcut { sequence: window.keys.downloadedFrom; enabled: Commands.enabled.downloadedFrom; onActivated: Commands.downloadedFrom() }
+    Shortcut { sequence: window.keys.duplicates; enabled: Commands.enabled.duplicates; onActivated: Commands.duplicates() }
+    Shortcut { sequence: window.keys.cleanUp; enabled: Commands.enabled.cleanUp; onActivated: Commands.cleanUp() }
     Shortcut {
         sequence: window.keys.copyText
         enabled: Commands.canCopyText
         onActivated: Commands.copyTextFromImage()
     }
-    Shortcut { sequence: window.keys.grid; onActivated: Commands.grid() }
-    Shortcut { sequence: window.keys.list; onActivated: Commands.list() }
-    Shortcut { sequence: window.keys.inspector; onActivated: Commands.toggleInspector() }
+    Shortcut { sequence: window.keys.grid; enabled: Commands.enabled.grid; onActivated: Commands.grid() }
+    Shortcut { sequence: window.keys.list; enabled: Commands.enabled.list; onActivated: Commands.list() }
+    Shortcut { sequence: window.keys.inspector; enabled: Commands.enabled.inspector; onActivated: Commands.toggleInspector() }
 
     Component.onCompleted: App.start()
 }

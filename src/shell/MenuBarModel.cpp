@@ -10,19 +10,22 @@ MenuBarModel::MenuBarModel(AppModel& app, AppCommands::Hooks hooks, QObject* par
     hooks_.useRecorderOf(app_);
     connect(&app_.recorder(), &MeetingRecorder::stateChanged, this, &MenuBarModel::entriesChanged);
     connect(&app_.indexing(), &IndexingStatus::phaseChanged, this, &MenuBarModel::entriesChanged);
+    connect(&app_, &AppModel::showOnboardingChanged, this, &MenuBarModel::entriesChanged);
 }
 
-QList<MenuBarModel::Entry> MenuBarModel::entries(MeetingRecorder::State state, const QString& statusText)
+QList<MenuBarModel::Entry> MenuBarModel::entries(MeetingRecorder::State state, const QString& statusText,
+                                                  bool onboarding)
 {
     using Kind = Entry::Kind;
+    using Command = AppCommands::Command;
     QList<Entry> list;
     if (state == MeetingRecorder::State::Recording) {
         list.append({Kind::Text, Action::None, QStringLiteral("Recording meeting\u2026"), {}});
         list.append({Kind::Button, Action::StopRecording, QStringLiteral("Stop Recording"), {}});
-    } else if (AppCommands::canRecord(state)) {
+    } else if (AppCommands::isEnabled(Command::RecordMeeting, {onboarding, state, false})) {
         list.append({Kind::Button, Action::RecordMeeting, QStringLiteral("Record Meeting"), {}});
     } else {
-        // Greyed while a recording is prepared or stopped.
+        // Greyed while a recording is prepared or stopped, and under the first-run sheet.
         list.append({Kind::Text, Action::None, QStringLiteral("Record Meeting"), {}});
     }
     list.append({Kind::Separator, Action::None, {}, {}});
@@ -43,7 +46,7 @@ QString MenuBarModel::symbol(MeetingRecorder::State state)
 
 QList<MenuBarModel::Entry> MenuBarModel::entries() const
 {
-    return entries(hooks_.recorderState(), app_.indexing().text());
+    return entries(hooks_.recorderState(), app_.indexing().text(), app_.showOnboarding());
 }
 
 QString MenuBarModel::symbol() const
@@ -62,6 +65,8 @@ void MenuBarModel::trigger(Action action)
         return;
     case Action::RecordMeeting:
         // The entry shown when the menu was drawn decides; the state is not read again.
+        if (app_.showOnboarding())
+            return;
         showMain();
         app_.setSelection(SidebarItem::meetings());
         QTimer::singleShot(0, this, [this] { hooks_.newMeeting(true); });
@@ -71,11 +76,15 @@ void MenuBarModel::trigger(Action action)
         return;
     case Action::SearchFiles:
         showMain();
+        if (app_.showOnboarding())
+            return;
         app_.setSelection(SidebarItem::search());
         app_.setFocusSearchField(true);
         return;
     case Action::AskOndrel:
         showMain();
+        if (app_.showOnboarding())
+            return;
         app_.setSelection(SidebarItem::ask());
         return;
     case Action::Quit:

@@ -33,7 +33,9 @@ public:
     MenuBarModel(AppModel& app, AppCommands::Hooks hooks, QObject* parent = nullptr);
 
     // The entries for a recorder state and an indexing status line, in order.
-    static QList<Entry> entries(MeetingRecorder::State state, const QString& statusText);
+    // While the first-run sheet is up, Record Meeting is greyed as in the
+    // main menu (a recording must not start under the sheet).
+    static QList<Entry> entries(MeetingRecorder::State state, const QString& statusText, bool onboarding = false);
     // The symbol of the extra's icon: "waveform.circle.fill" while recording, else "house".
     static QString symbol(MeetingRecorder::State state);
 
@@ -41,7 +43,9 @@ public:
     QString symbol() const;
 
     // Runs an entry's action: the ones that lead to a screen show the main
-    // window first (the existing one, raised), then choose the screen.
+    // window first (the existing one, raised), then choose the screen. While
+    // the first-run sheet is up they only bring its window back: the screen
+    // under the sheet stays as it is.
     void trigger(Action action);
 
 signals:

@@ -26,9 +26,23 @@ Popup {
     // The sheet takes the keys while it is up: Return presses its default button.
     focus: true
 
-    // Gives the keys back to the sheet's own view, where they were last.
+    // Gives the keys back to the sheet: Tab past its last control went on to
+    // the shaded window under it; they come back to its first control, with
+    // its focus ring, as Tab goes round within a dialog.
     function takeKeys() {
-        if (sheet.opened)
+        if (!sheet.opened)
+            return
+        const view = content.item
+        // qmllint disable type
+        let first = view ? view.nextItemInFocusChain(true) : null
+        // qmllint enable type
+        // Only one of the sheet's own controls will do.
+        let inside = false
+        for (let item = first; item && !inside; item = item.parent)
+            inside = item === view
+        if (first && first !== view && inside)
+            first.forceActiveFocus(Qt.TabFocusReason)
+        else
             content.forceActiveFocus()
     }
 

@@ -6,7 +6,6 @@
 #include "index/IsolatedExtractor.h"
 #include "platform/FileStatus.h"
 #include "platform/NativePath.h"
-#include "platform/PdfDocument.h"
 #include "platform/RegularFile.h"
 #include "platform/ThumbnailReaders.h"
 #include "views/Formatters.h"

@@ -9,6 +9,7 @@ RowLayout {
 
     property string label
     property bool checked
+    readonly property Item toggle: control
     signal toggled(bool on)
 
     Layout.fillWidth: true
@@ -16,6 +17,8 @@ RowLayout {
 
     Label {
         Layout.fillWidth: true
+        Layout.alignment: Qt.AlignVCenter
+        verticalAlignment: Text.AlignVCenter
         text: row.label
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
@@ -24,6 +27,7 @@ RowLayout {
     }
     Switch {
         id: control
+        Layout.alignment: Qt.AlignVCenter
         objectName: row.objectName.length > 0 ? row.objectName + ".switch" : ""
         checked: row.checked
         onToggled: row.toggled(checked)
@@ -55,6 +59,10 @@ RowLayout {
                 Behavior on x {
                     NumberAnimation { duration: 120; easing.type: Easing.OutCubic }
                 }
+            }
+            FocusRing {
+                control: row.toggle
+                shapeRadius: parent.radius
             }
         }
     }

@@ -90,8 +90,11 @@ Window {
                             color: tabButton.current ? Theme.subtleFill
                                    : tabButton.hovered ? Qt.rgba(Theme.subtleFill.r, Theme.subtleFill.g, Theme.subtleFill.b, 0.5)
                                    : "transparent"
-                            border.width: tabButton.visualFocus ? 2 : 0
-                            border.color: Theme.accent
+                            FocusRing {
+                                control: tabButton
+                                anchors.margins: 0
+                                shapeRadius: parent.radius
+                            }
                         }
                         contentItem: Column {
                             spacing: 3

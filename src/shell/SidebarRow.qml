@@ -20,6 +20,10 @@ Item {
     // A pinned folder's path; a row with one has a context menu.
     property string folderPath
     property bool showsRecording: false
+    // The sidebar holds the keys from the keyboard: the chosen row shows it.
+    property bool keyFocus: false
+    // A click on the row, before it takes the keys.
+    signal tapped()
     // Read for the recording dot.
     property var recorder: App.recorder
 
@@ -36,6 +40,13 @@ Item {
         radius: 7
         color: row.selected ? Qt.rgba(Theme.systemAccent.r, Theme.systemAccent.g, Theme.systemAccent.b, Theme.dark ? 0.32 : 0.2)
                             : hover.hovered ? Theme.subtleFill : "transparent"
+
+        FocusRing {
+            control: null
+            anchors.margins: 0
+            shapeRadius: parent.radius
+            visible: row.selected && row.keyFocus
+        }
     }
 
     SymbolImage {
@@ -108,6 +119,7 @@ Item {
         onTapped: {
             // The sidebar takes the keyboard, so that Up and Down reach it
             // from its row, unless the screen chosen asks for the keys.
+            row.tapped()
             row.forceActiveFocus()
             App.choose(row.itemID)
         }

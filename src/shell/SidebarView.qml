@@ -13,13 +13,18 @@ FocusScope {
     id: sidebar
 
     function move(step) {
+        byPointer = false
         App.selectionID = App.sidebar.step(App.selectionID, step)
     }
+
+    // The keys came with a click on a row (no focus ring then), not from the keyboard.
+    property bool byPointer: false
 
     implicitWidth: 236
     activeFocusOnTab: true
     Keys.onUpPressed: move(-1)
     Keys.onDownPressed: move(1)
+    onActiveFocusChanged: if (!activeFocus) byPointer = false
 
     // The sidebar's own tone: the window's background under a faint wash.
     Rectangle {
@@ -42,13 +47,20 @@ FocusScope {
         clip: true
         contentHeight: column.height + 16
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        // In a short window the rows run on under the footer: the bar shows
+        // that they go on, and stays while they do.
+        readonly property bool overflows: contentHeight > height
+        ScrollBar.vertical: ScrollBar {
+            id: scrollBar
+            objectName: "sidebarScrollBar"
+            policy: list.overflows ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         Column {
             id: column
             x: 10
             y: 10
-            width: list.width - 20
+            width: list.width - 20 - (list.overflows ? scrollBar.width : 0)
             spacing: Theme.spacingHairline
 
             Repeater {
@@ -90,6 +102,10 @@ FocusScope {
                         badgeText: entry.badge
                         folderPath: entry.folderPath
                         showsRecording: entry.showsRecording
+                        // qmllint disable unqualified
+                        keyFocus: sidebar.activeFocus && !sidebar.byPointer
+                        onTapped: sidebar.byPointer = true
+                        // qmllint enable unqualified
                     }
                 }
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrel.Views
 import Ondrel.Shell
 
 // The Updates section of the General tab, shown only where the updater has
@@ -31,12 +32,12 @@ SettingsSection {
     SettingsRow {
         objectName: "versionRow"
         label: "Version " + section.suite.version
-        Button {
-            opacity: enabled ? 1 : 0.45
+        GlassButton {
             objectName: "checkNow"
             text: "Check Now"
+            large: false
             enabled: !!section.updater && section.updater.canCheckForUpdates
-            onClicked: section.checkNow()
+            onActivated: section.checkNow()
         }
     }
 }

@@ -18,6 +18,14 @@
 #include <memory>
 
 namespace {
+// "<what> <nanoseconds of the system's monotonic clock>" on standard output, at once.
+void printMoment(const char* what)
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("%s %lld\n", what, (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    std::fflush(stdout);
+}
+
 // For start-up measurements (bench/StartupBench.cpp): when ONDREL_REPORT_FIRST_FRAME
 // is set, the moment the main window's first frame reaches the screen goes to
 // standard output, in nanoseconds of the system's monotonic clock.
@@ -27,14 +35,22 @@ void reportFirstFrame(QQuickWindow* window)
         return;
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [] {
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf("first-frame %lld\n",
-                        (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-            std::fflush(stdout);
-        },
+        [] { printMoment("first-frame"); },
         // From the render thread, as soon as the frame is swapped.
         Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+}
+
+// For measurements of drawing (bench/WindowFramesBench.cpp): when
+// ONDREL_REPORT_FRAMES is set, every frame of the main window swapped goes to
+// standard output ("frame <ns>", the clock as above).
+void reportFrames(QQuickWindow* window)
+{
+    if (!window || !qEnvironmentVariableIsSet("ONDREL_REPORT_FRAMES"))
+        return;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] { printMoment("frame"); },
+        Qt::DirectConnection);
 }
 
 // For measurements of the library's opening (bench/SweepBench.cpp): when
@@ -106,6 +122,7 @@ int main(int argc, char** argv)
     if (!ondrel.launch())
         return 1;
     reportFirstFrame(ondrel.mainWindows().value(0));
+    reportFrames(ondrel.mainWindows().value(0));
     reportFirstSearch(ondrel.app());
     if (instance)
         QObject::connect(instance.get(), &SingleInstance::messageReceived, &ondrel,

@@ -33,9 +33,10 @@ Item {
 
         Column {
             id: column
-            width: Math.min(980, scroller.width - 56)
-            x: (scroller.width - width) / 2
-            y: 28
+            // At the indent and height of every screen's title.
+            width: Math.min(980, scroller.width - 2 * Theme.pageMargin)
+            x: Theme.pageMargin
+            y: Theme.contentMargin
             spacing: 18
 
             PageHeader {
@@ -83,7 +84,7 @@ Item {
         }
     }
 
-    TrashConfirmation {
+    Confirmation {
         id: confirmation
         objectName: "trashConfirmation"
         title: screen.cleanUp.confirmTitle

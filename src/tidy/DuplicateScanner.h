@@ -127,7 +127,20 @@ struct CheckedGroup {
     FileStatus keeperSeen;
     QList<FileRecord> files;
     QList<FileStatus> seen;
+    // The keeper's contents when checked (SHA-256), kept where its times
+    // cannot tell a rewrite in place (timesMissRewrites); empty otherwise.
+    QString keeperDigest;
 };
+// How the check reads an item's status (FileStatus::of).
+using StatusReader = std::function<std::optional<FileStatus>(const QString& path)>;
+// Whether a file system that shows `status` so cannot tell a file rewritten
+// in place from the one checked by its times: it keeps no birth time and
+// times in whole seconds (ext2, FAT, ext4 made with small inodes), so a
+// rewrite within the second of the check leaves every time as it was.
+bool timesMissRewrites(const FileStatus& status);
+// Whether the group's keeper still holds the contents it was checked with,
+// where its times cannot tell; always where they can.
+bool keeperContentsAsChecked(const CheckedGroup& group);
 struct TrashCheck {
     // Still copies of their keeper: safe to move, as long as nothing changes.
     QList<FileRecord> safe;
@@ -146,7 +159,11 @@ struct TrashCheck {
     // the check is caught here, so the time a change can slip through is
     // that of one move, not of the whole check. False for a file that was
     // not found safe.
+    // Where the keeper's times cannot tell a rewrite in place, its contents
+    // are compared again too (keeperContentsAsChecked).
     bool stillAsChecked(const FileRecord& file, const ListedFile::OwnMoves& moves = {}) const;
+
+    StatusReader statusOf = [](const QString& path) { return FileStatus::of(path); };
 
 private:
     // Path of a safe file → its group and its place there.
@@ -160,8 +177,10 @@ private:
 // moves only while its content has the keeper's digest (a stored digest can be
 // stale after a rewrite that kept the size and the time); a similar photo only
 // while it has the size and modification time it was scanned with. Throws
-// TaskCancelled when `token` is cancelled.
-TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const CancellationToken& token = {});
+// TaskCancelled when `token` is cancelled. Statuses are read through
+// `statusOf` (none: FileStatus::of), then and right before each move.
+TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const CancellationToken& token = {},
+                            StatusReader statusOf = {});
 
 // A print as stored: 32-bit little-endian floats back to back.
 QByteArray encodePrint(const Print& print);

@@ -65,6 +65,7 @@ void DuplicatesModel::setIdentical(QList<DuplicateGroup> groups)
     identical_ = std::move(groups);
     emit identicalChanged();
     emit groupsChanged();
+    emit reclaimableBytesChanged();
     emit selectionChanged();
 }
 
@@ -107,6 +108,7 @@ void DuplicatesModel::setKeepers(QHash<QString, int64_t> keepers)
         return;
     keepers_ = std::move(keepers);
     emit keepersChanged();
+    emit reclaimableBytesChanged();
     emit selectionChanged();
 }
 
@@ -208,14 +210,20 @@ QList<FileRecord> DuplicatesModel::filesToTrash() const
     return files;
 }
 
+qint64 DuplicatesModel::freedBytes(const DuplicateGroup& group) const
+{
+    qint64 total = 0;
+    for (const FileRecord& file : removable(group))
+        total += group.freedBytes(file);
+    return total;
+}
+
 qint64 DuplicatesModel::selectedBytes() const
 {
     qint64 total = 0;
     for (const DuplicateGroup& group : groups()) {
-        if (skipped_.contains(group.id()))
-            continue;
-        for (const FileRecord& file : removable(group))
-            total += group.freedBytes(file);
+        if (!skipped_.contains(group.id()))
+            total += freedBytes(group);
     }
     return total;
 }
@@ -224,9 +232,7 @@ qint64 DuplicatesModel::reclaimableBytes() const
 {
     qint64 total = 0;
     for (const DuplicateGroup& group : identical_)
-        total += group.wastedBytes();
-    for (const DuplicateGroup& group : similar_)
-        total += group.wastedBytes();
+        total += freedBytes(group);
     return total;
 }
 

@@ -47,7 +47,7 @@ class DuplicatesModel : public QObject {
     // When the last scan ended; invalid until one has.
     Q_PROPERTY(QDateTime lastScan READ lastScanValue NOTIFY lastScanChanged)
     Q_PROPERTY(int groupCount READ groupCount NOTIFY selectionChanged)
-    Q_PROPERTY(qint64 reclaimableBytes READ reclaimableBytes NOTIFY groupsChanged)
+    Q_PROPERTY(qint64 reclaimableBytes READ reclaimableBytes NOTIFY reclaimableBytesChanged)
     Q_PROPERTY(qint64 selectedBytes READ selectedBytes NOTIFY selectionChanged)
     Q_PROPERTY(int filesToTrashCount READ filesToTrashCount NOTIFY selectionChanged)
     // Why the last scan found nothing of a kind, when it failed; empty otherwise.
@@ -123,9 +123,16 @@ public:
     // What a Move to Trash takes: every name of the removable files of every
     // group of the shown mode that is not skipped, group by group.
     QList<FileRecord> filesToTrash() const;
-    // The bytes those free: a file that keeps a name elsewhere frees none.
+    // What moving the group's files other than the one to keep frees, with
+    // the keeper as chosen: a file that keeps a name outside the library frees
+    // nothing. The one figure of what a group can free, wherever it is shown.
+    qint64 freedBytes(const DuplicateGroup& group) const;
+    // The bytes a Move to Trash frees: `freedBytes` of every group it takes.
     qint64 selectedBytes() const;
-    // The waste of every group of both kinds, as the scanner chose the keepers.
+    // What the identical copies can free: `freedBytes` of every identical
+    // group, skipped or not. Similar photos are not copies and are not counted:
+    // with nothing left out, this is what the shown trash bar of the identical
+    // files frees.
     qint64 reclaimableBytes() const;
     // `groups` without the files at `paths`: a group left with fewer than two
     // files goes; one that lost its keeper gets a new one by the keeper rule.
@@ -171,6 +178,8 @@ signals:
     void trashingChanged();
     // The groups of either kind changed.
     void groupsChanged();
+    // The identical groups or a keeper changed.
+    void reclaimableBytesChanged();
     // What a Move to Trash would take may have changed.
     void selectionChanged();
     // A Move to Trash ended: `moved` files went, `leftInPlace` were no longer copies.

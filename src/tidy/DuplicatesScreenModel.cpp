@@ -30,10 +30,8 @@ DuplicatesScreenModel::DuplicatesScreenModel(const TidyHost& host, QObject* pare
         emit scannedChanged();
         emit subtitleChanged();
     });
-    connect(&model, &DuplicatesModel::groupsChanged, this, [this] {
-        emit subtitleChanged();
-        emit modeLabelsChanged();
-    });
+    connect(&model, &DuplicatesModel::groupsChanged, this, &DuplicatesScreenModel::modeLabelsChanged);
+    connect(&model, &DuplicatesModel::reclaimableBytesChanged, this, &DuplicatesScreenModel::subtitleChanged);
     connect(&model, &DuplicatesModel::modeChanged, this, &DuplicatesScreenModel::modeChanged);
     connect(&model, &DuplicatesModel::selectionChanged, this, [this] {
         rebuildGroups();
@@ -231,7 +229,7 @@ void DuplicatesScreenModel::rebuildGroups()
         rows.append({{QStringLiteral("groupID"), id},
                      {QStringLiteral("kind"), DuplicateGroup::kindName(group.kind)},
                      {QStringLiteral("title"), groupTitle(group.kind, group.files.size())},
-                     {QStringLiteral("reclaimableText"), reclaimableText(group.wastedBytes())},
+                     {QStringLiteral("reclaimableText"), reclaimableText(model.freedBytes(group))},
                      {QStringLiteral("skipped"), model.skipped().contains(id)},
                      {QStringLiteral("keeperID"), double(model.keeperID(group))},
                      {QStringLiteral("files"), tiles(group, now)}});

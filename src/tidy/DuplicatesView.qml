@@ -21,7 +21,7 @@ Item {
         anchors.top: parent.top
         anchors.leftMargin: Theme.pageMargin
         anchors.rightMargin: Theme.pageMargin
-        anchors.topMargin: 22
+        anchors.topMargin: Theme.contentMargin
         title: "Duplicates"
         subtitle: screen.duplicates.subtitle
 
@@ -213,7 +213,7 @@ Item {
         }
     }
 
-    TrashConfirmation {
+    Confirmation {
         id: confirmation
         objectName: "trashConfirmation"
         title: screen.duplicates.confirmTitle

@@ -22,21 +22,40 @@ bool TrashCheck::stillAsChecked(const FileRecord& file, const ListedFile::OwnMov
     if (place == places_.constEnd())
         return false;
     const CheckedGroup& group = groups[place->first];
-    const std::optional<FileStatus> keeper = FileStatus::of(group.keeper.path);
-    const std::optional<FileStatus> copy = FileStatus::of(file.path);
+    const std::optional<FileStatus> keeper = statusOf(group.keeper.path);
+    const std::optional<FileStatus> copy = statusOf(file.path);
     return keeper && copy && moves.sameFile(*keeper, group.keeperSeen) &&
-           moves.sameFile(*copy, group.seen[place->second]);
+           moves.sameFile(*copy, group.seen[place->second]) && keeperContentsAsChecked(group);
 }
 
-TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const CancellationToken& token)
+bool timesMissRewrites(const FileStatus& status)
+{
+    return !status.born && status.modified.nanoseconds == 0 && status.changed.nanoseconds == 0;
+}
+
+bool keeperContentsAsChecked(const CheckedGroup& group)
+{
+    if (group.keeperDigest.isEmpty())
+        return true;
+    try {
+        return SHA256::ofFile(group.keeper.path) == group.keeperDigest;
+    } catch (const FileSystemError&) {
+        return false;
+    }
+}
+
+TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const CancellationToken& token,
+                            StatusReader statusOf)
 {
     TrashCheck check;
+    if (statusOf)
+        check.statusOf = std::move(statusOf);
     for (const TrashRequest& request : requests) {
         token.throwIfCancelled();
         const bool identical = request.kind == DuplicateGroup::Kind::Identical;
         // Looked at before it is read: whatever changes from here on shows
         // when the move asks again.
-        const std::optional<FileStatus> keeper = FileStatus::of(request.keeper.path);
+        const std::optional<FileStatus> keeper = check.statusOf(request.keeper.path);
         if (!keeper || keeper->type != FileType::Regular) {
             check.missingKeepers.append(request.keeper.path);
             check.leftInPlace += request.files;
@@ -60,12 +79,21 @@ TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const Cancellat
             check.leftInPlace += request.files;
             continue;
         }
-        CheckedGroup group{request.keeper, *keeper, {}, {}};
+        CheckedGroup group{request.keeper, *keeper, {}, {}, {}};
+        // Where times cannot tell a rewrite, the move compares contents.
+        if (timesMissRewrites(*keeper)) {
+            try {
+                group.keeperDigest = identical ? keeperDigest : SHA256::ofFile(request.keeper.path, &token);
+            } catch (const FileSystemError&) {
+                check.leftInPlace += request.files;
+                continue;
+            }
+        }
         // The names of one file are read once.
         QHash<FileNames::FileIdentity, QString> digests;
         for (const FileRecord& file : request.files) {
             token.throwIfCancelled();
-            const std::optional<FileStatus> status = FileStatus::of(file.path);
+            const std::optional<FileStatus> status = check.statusOf(file.path);
             // The keeper's own file under another name (a hard link, or one
             // folder indexed by two paths) is no copy: moving it frees nothing,
             // and may take the keeper with it.

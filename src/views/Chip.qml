@@ -54,7 +54,13 @@ Rectangle {
                 tint: chip.tint
                 symbolSize: 9
             }
-            background: null
+            background: Item {
+                FocusRing {
+                    control: removeButton
+                    anchors.margins: -3
+                    shapeRadius: 8
+                }
+            }
             onClicked: {
                 const remove = chip.removeAction
                 remove()

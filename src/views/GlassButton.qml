@@ -34,7 +34,7 @@ Button {
     bottomPadding: topPadding
     font: Theme.font("body", Font.DemiBold)
     opacity: enabled && active ? 1 : 0.45
-    Accessible.name: text.length > 0 ? text : help
+    Accessible.name: text.length > 0 ? text.replace(/&&/g, "&") : help
 
     ToolTip.visible: hovered && help.length > 0
     ToolTip.text: help
@@ -53,7 +53,8 @@ Button {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             visible: !button.iconOnly
-            text: button.text
+            // As the toolkit's own buttons draw a title: "&&" is one "&".
+            text: button.text.replace(/&&/g, "&")
             textFormat: Text.PlainText
             font: button.font
             color: button.face
@@ -70,6 +71,11 @@ Button {
                                           pressed ? 0.16 : button.hovered && button.active ? 0.11 : 0.07)
         border.width: 1
         border.color: button.prominent ? Qt.rgba(1, 1, 1, 0.18) : Theme.border
+
+        FocusRing {
+            control: button
+            shapeRadius: parent.radius
+        }
     }
 
     onClicked: if (active) activated()

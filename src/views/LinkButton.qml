@@ -18,5 +18,11 @@ AbstractButton {
         color: Theme.accentInk
         font.underline: link.hovered || link.down
     }
-    background: Item {}
+    background: Item {
+        FocusRing {
+            control: link
+            anchors.margins: -3
+            shapeRadius: 4
+        }
+    }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import Ondrel.Views
 
 // A screen's title with an optional subtitle and content at the trailing end,
-// their bottom edges aligned.
+// their bottom edges aligned. The title sits at the header's top whatever
+// stands beside it, so that titles line up from screen to screen.
 Item {
     id: header
 
@@ -19,12 +20,13 @@ Item {
     Column {
         id: column
         anchors.left: parent.left
-        anchors.bottom: parent.bottom
+        anchors.top: parent.top
         width: Math.max(0, header.width - header.trailingSpace)
         spacing: Theme.spacingTight
 
         Text {
             id: titleText
+            objectName: "pageTitle"
             width: column.width
             text: header.title
             textFormat: Text.PlainText
@@ -47,7 +49,7 @@ Item {
     Item {
         id: trailingHolder
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        y: Math.max(0, column.height - height)
         width: childrenRect.width
         height: childrenRect.height
     }

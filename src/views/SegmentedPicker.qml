@@ -22,6 +22,12 @@ Rectangle {
     Keys.onLeftPressed: if (currentIndex > 0) picker.activated(currentIndex - 1)
     Keys.onRightPressed: if (currentIndex < labels.length - 1) picker.activated(currentIndex + 1)
 
+    // The picker takes the keys as one control; its segments take clicks.
+    FocusRing {
+        control: picker
+        shapeRadius: picker.radius
+    }
+
     Row {
         anchors.fill: parent
         anchors.margins: 2
@@ -37,6 +43,7 @@ Rectangle {
                 width: (picker.width - 4) / Math.max(1, picker.labels.length)
                 height: parent.height
                 checked: index === picker.currentIndex
+                focusPolicy: Qt.NoFocus
                 onClicked: picker.activated(index)
                 Accessible.name: modelData
 

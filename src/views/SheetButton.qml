@@ -31,5 +31,10 @@ AbstractButton {
                                 : (button.down ? Theme.border : Theme.subtleFill)
         border.width: button.prominent ? 0 : 1
         border.color: Theme.border
+
+        FocusRing {
+            control: button
+            shapeRadius: parent.radius
+        }
     }
 }

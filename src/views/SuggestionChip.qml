@@ -35,6 +35,11 @@ Item {
             color: Theme.subtleFill
             border.width: 1
             border.color: Theme.border
+
+            FocusRing {
+                control: button
+                shapeRadius: parent.radius
+            }
         }
         onClicked: {
             const run = chip.action

@@ -27,6 +27,10 @@ CheckBox {
             tint: Views.textOn(Theme.systemAccent)
             symbolSize: 11
         }
+        FocusRing {
+            control: box
+            shapeRadius: parent.radius
+        }
     }
     contentItem: Text {
         leftPadding: box.text.length > 0 ? box.indicator.width + box.spacing : box.indicator.width

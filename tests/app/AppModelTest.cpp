@@ -412,7 +412,7 @@ TEST_F(AppModelTest, AFolderRemovedWhileTheLibraryOpensLeavesTheLibrary)
     EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
     EXPECT_EQ(fileCount(*model), 0);
     // Their passages go with the rows, in the sweep that follows.
-    ASSERT_TRUE(waitUntil([&] { return !model->store().fileRows().hasLeavingRows(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->store().sweep().hasLeavingRows(); }));
     EXPECT_EQ(model->store()
                   .fullText()
                   .searchPassages(QStringLiteral("\"seeded\""), {QStringLiteral("file")}, std::nullopt, 10)
@@ -500,7 +500,7 @@ TEST_F(AppModelTest, TheRowsOfFoldersNoLongerListedGoWhenTheLibraryOpens)
         EXPECT_EQ(rows, expected);
         // Passages, and what the duplicate scan learnt, only of those left,
         // once the sweep that follows the opening is over.
-        ASSERT_TRUE(waitUntil([&] { return !model->store().fileRows().hasLeavingRows(); }));
+        ASSERT_TRUE(waitUntil([&] { return !model->store().sweep().hasLeavingRows(); }));
         EXPECT_EQ(model->store().db().scalar(QStringLiteral(
                       "SELECT COUNT(DISTINCT owner_id) FROM passages WHERE owner_type = 'file'")),
                   SQLValue::integer(expected.size()));
@@ -551,7 +551,7 @@ TEST_F(AppModelTest, TheLibraryOpensWithoutWaitingForTheRowsOfARemovedFolderToGo
     auto sweep = std::make_shared<Sweep>();
     model->setFolderSweeper([sweep](IndexStore& store, const CancellationToken& cancel) {
         try {
-            return store.fileRows().sweepLeaving(cancel, [&] {
+            return store.sweep().sweepLeaving(cancel, [&] {
                 ++sweep->batches;
                 while (!cancel.isCancelled())
                     QThread::msleep(1);
@@ -611,7 +611,7 @@ TEST_F(AppModelTest, TheRowsOfARemovedFolderWaitForTheStartUpToSettleAndAQuitMea
     auto swept = std::make_shared<std::atomic_int>(0);
     const auto sweeper = [swept](IndexStore& store, const CancellationToken& cancel) {
         ++*swept;
-        return store.fileRows().sweepLeaving(cancel);
+        return store.sweep().sweepLeaving(cancel);
     };
 
     // Until the start-up settles, nothing sweeps: the first search reads a
@@ -764,6 +764,41 @@ TEST_F(AppModelTest, StartIndexesTheOverrideRootsAndFollowsChanges)
         << model->indexing().text().toStdString() << ", " << fileCount(*model) << " files";
 }
 
+TEST_F(AppModelTest, AFolderRemovedInTheSettingsIsNoLongerReadNorFollowedAndWhereItWasReadIsForgotten)
+{
+    const QString removed = dir.mkdir(QStringLiteral("removed"));
+    const QString old = dir.write(QStringLiteral("removed/old.txt"), "old");
+    const QString kept = dir.write(QStringLiteral("library/kept.txt"), "kept");
+    preferences({{QStringLiteral("onboardingComplete"), true},
+                 {QStringLiteral("indexedFolders"), QJsonArray{library, removed}}});
+    auto model = makeModel();
+    model->start();
+    const auto indexing = [&] { return std::tuple(model->indexing().revision(), model->indexing().text()); };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return model->indexer().isWatching() &&
+                   std::holds_alternative<IndexingStatus::Ready>(model->indexing().phase()) &&
+                   indexed(*model, old).path == old && indexed(*model, kept).path == kept;
+        },
+        indexing));
+    ASSERT_TRUE(model->store().facts().readOn(removed).has_value());
+
+    // As the settings window removes it; its rows are swept.
+    settings->setIndexedFolders({library});
+    model->removeRoot(removed);
+    EXPECT_EQ(model->indexer().roots(), QStringList{library});
+    EXPECT_EQ(model->store().facts().readOn(removed), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !model->store().sweep().hasLeavingRows() && rowsUnder(removed) == 0; },
+                          indexing));
+
+    // A file written there afterwards stays out; one written in a listed folder after it comes in.
+    const QString later = dir.write(QStringLiteral("removed/later.txt"), "later");
+    const QString fence = dir.write(QStringLiteral("library/fence.txt"), "fence");
+    ASSERT_TRUE(waitUntil([&] { return indexed(*model, fence).path == fence; }, indexing));
+    EXPECT_EQ(indexed(*model, later).path, QString());
+    EXPECT_EQ(rowsUnder(removed), 0);
+}
+
 TEST_F(AppModelTest, StartIndexesOnlyWhenAllowed)
 {
     struct Case {
@@ -811,7 +846,7 @@ TEST_F(AppModelTest, MovingToTheTrashToastsAndDropsTheRows)
 
     QSignalSpy revision(&model->indexing(), &IndexingStatus::revisionChanged);
     EXPECT_EQ(model->moveToTrash({big, gone, big}), 1);
-    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 1.2 MB freed")));
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 1.2 MB comes back when the Trash is emptied")));
     EXPECT_EQ(revision.count(), 1);
     EXPECT_FALSE(QFile::exists(big.path));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("data/Trash/files/big.bin"))));
@@ -833,7 +868,7 @@ TEST_F(AppModelTest, MovingToTheTrashToastsAndDropsTheRows)
         two.append(record);
     }
     EXPECT_EQ(model->moveToTrash(two), 2);
-    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 2 files to the Trash \u00b7 4 KB freed")));
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 2 files to the Trash \u00b7 4 KB comes back when the Trash is emptied")));
 }
 
 TEST_F(AppModelTest, AFileWithSeveralNamesFreesItsSpaceOnceAndOnlyWhenEveryNameGoes)
@@ -855,7 +890,10 @@ TEST_F(AppModelTest, AFileWithSeveralNamesFreesItsSpaceOnceAndOnlyWhenEveryNameG
     named(QStringLiteral("one link.bin"), 3000, one.path);
     EXPECT_EQ(model->moveToTrash({one}), 1);
     EXPECT_EQ(model->toast(), std::optional<QString>(AppModel::trashToast(1, 0)));
-    EXPECT_EQ(AppModel::trashToast(1, 0), QStringLiteral("Moved 1 file to the Trash \u00b7 0 bytes freed"));
+    // The files sit in the Trash on the same disk: nothing is freed until it is emptied.
+    EXPECT_EQ(AppModel::trashToast(1, 0), QStringLiteral("Moved 1 file to the Trash"));
+    EXPECT_EQ(AppModel::trashToast(2, 2'800'000),
+              QStringLiteral("Moved 2 files to the Trash \u00b7 2.8 MB comes back when the Trash is emptied"));
     // Both names of another, beside a file of a single name: each file's size once.
     const FileRecord two = named(QStringLiteral("two.bin"), 5000);
     const FileRecord twoLink = named(QStringLiteral("two link.bin"), 5000, two.path);
@@ -876,7 +914,7 @@ TEST_F(AppModelTest, RowsTheLibraryCannotDropAfterAMoveToTheTrashAreLogged)
         "CREATE TEMP TRIGGER refuse BEFORE DELETE ON files BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
     LogCapture log("ondrel.index");
     EXPECT_EQ(model->moveToTrash({indexed(*model, file.path)}), 1);
-    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 2 KB freed")));
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 2 KB comes back when the Trash is emptied")));
     EXPECT_FALSE(QFile::exists(file.path));
     EXPECT_EQ(indexed(*model, file.path).path, file.path) << "the next scan drops the row";
     EXPECT_TRUE(log.contains(QStringLiteral("disk is full"))) << log.captured().join('\n').toStdString();
@@ -895,7 +933,7 @@ TEST_F(AppModelTest, MovingManyFilesGroupsTheCount)
     }
     EXPECT_EQ(model->moveToTrash(files), 1234);
     EXPECT_EQ(model->toast(),
-              std::optional<QString>(QStringLiteral("Moved 1,234 files to the Trash \u00b7 1.2 MB freed")));
+              std::optional<QString>(QStringLiteral("Moved 1,234 files to the Trash \u00b7 1.2 MB comes back when the Trash is emptied")));
     EXPECT_TRUE(QDir(dir.file(QStringLiteral("many"))).isEmpty());
 }
 

@@ -150,7 +150,7 @@ TEST_F(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)
     menu.trigger(FileContextMenu::Action::MoveToTrash);
     EXPECT_FALSE(QFile::exists(report.path));
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral(".local/share/Trash/files/report.txt"))));
-    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 17 bytes freed")));
+    EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 17 bytes comes back when the Trash is emptied")));
     EXPECT_TRUE(model->store().db().query(QStringLiteral("SELECT id FROM files WHERE path = ?"),
                                           {SQLValue::text(report.path)}).isEmpty());
 

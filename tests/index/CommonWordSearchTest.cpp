@@ -10,6 +10,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -169,6 +170,26 @@ TEST_F(CommonWordSearchTest, TitleMatchesComeFirstAndThenTheBestTextMatches)
     EXPECT_GT(exact.value(QStringLiteral("old notes.txt")), hits[1].score);
 }
 
+// Snippets are cut once the files are kept: each hit's is that of its best
+// passage, or none for the file matched by its title alone.
+TEST_F(CommonWordSearchTest, EachFileKeptShowsTheSnippetOfItsBestPassage)
+{
+    const QString match = QStringLiteral("\"ledger\"");
+    const QList<FileHit> hits = store->fullText().searchFiles(match, FileFilter(), 80);
+    ASSERT_EQ(hits.size(), 80);
+    EXPECT_EQ(hits[0].file.name, QStringLiteral("ledger report.txt"));
+    EXPECT_FALSE(hits[0].snippet);
+    for (qsizetype i = 1; i < hits.size(); ++i) {
+        const QList<SQLRow> best = store->db().query(
+            QStringLiteral("SELECT snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip FROM passages "
+                           "WHERE passages MATCH ? AND owner_type = 'file' AND owner_id = ? "
+                           "ORDER BY bm25(passages, 6.0, 1.0) LIMIT 1"),
+            {SQLValue::text(match), SQLValue::text(QString::number(hits[i].file.id))});
+        ASSERT_EQ(best.size(), 1) << i;
+        EXPECT_EQ(hits[i].snippet, best.first().string(QStringLiteral("snip"))) << i;
+    }
+}
+
 TEST_F(CommonWordSearchTest, PrefixOfACommonWordRanksTheSameWay)
 {
     const QList<FileHit> whole =
@@ -318,6 +339,36 @@ TEST_F(CommonWordSearchTest, PassageSearchOfAnAlternativeKeepsTheBestAndTheRare)
         store->fullText().searchPassages(match, {QStringLiteral("note")}, QStringLiteral("m1"), 3).isEmpty());
 }
 
+namespace {
+// 700 files in `root`, each with three passages of the body `bodyOf` gives for its number.
+void addFiles(IndexStore& store, const QString& root, const std::function<QString(int)>& bodyOf)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < 700; ++i) {
+        FileRecord r;
+        r.path = root + QStringLiteral("/file%1.txt").arg(i);
+        r.name = QStringLiteral("file%1.txt").arg(i);
+        r.ext = QStringLiteral("txt");
+        r.kind = FileKind::Document;
+        r.size = 100;
+        records << r;
+    }
+    store.fileRows().upsert(records, root, 1);
+    store.db().transaction([&] {
+        for (int i = 0; i < records.size(); ++i) {
+            const QString body = bodyOf(i);
+            const int64_t id = *store.db()
+                                    .query(QStringLiteral("SELECT id FROM files WHERE path = ?"),
+                                           {SQLValue::text(records[i].path)})
+                                    .first()
+                                    .integer(QStringLiteral("id"));
+            store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
+                                             PassageStore::searchableTitle(records[i]), {body, body, body});
+        }
+    });
+}
+} // namespace
+
 // Rows of a folder no longer listed wait to be swept: a common word is scored
 // in the newest passages of the others, as it is once they are gone, rather
 // than in every match in full for want of any the reads may show.
@@ -329,30 +380,10 @@ TEST(CommonWordSearchWhileRowsWait, ScoresTheNewestOfTheOtherPassagesAsOnceTheyA
     // the word than the store scores in either. The listed one was read
     // first; its oldest file holds the word most often.
     const auto addFolder = [&](const QString& root) {
-        QList<FileRecord> records;
-        for (int i = 0; i < 700; ++i) {
-            FileRecord r;
-            r.path = root + QStringLiteral("/file%1.txt").arg(i);
-            r.name = QStringLiteral("file%1.txt").arg(i);
-            r.ext = QStringLiteral("txt");
-            r.kind = FileKind::Document;
-            r.size = 100;
-            records << r;
-        }
-        store.fileRows().upsert(records, root, 1);
-        store.db().transaction([&] {
-            for (int i = 0; i < records.size(); ++i) {
-                const QString body = i == 0 && root.endsWith(QStringLiteral("kept"))
-                                         ? QStringLiteral("ledger ledger ledger ledger amber basil cedar delta")
-                                         : QStringLiteral("ledger amber basil cedar delta ember fjord grove");
-                const int64_t id = *store.db()
-                                        .query(QStringLiteral("SELECT id FROM files WHERE path = ?"),
-                                               {SQLValue::text(records[i].path)})
-                                        .first()
-                                        .integer(QStringLiteral("id"));
-                store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
-                                                 PassageStore::searchableTitle(records[i]), {body, body, body});
-            }
+        addFiles(store, root, [&](int i) {
+            return i == 0 && root.endsWith(QStringLiteral("kept"))
+                       ? QStringLiteral("ledger ledger ledger ledger amber basil cedar delta")
+                       : QStringLiteral("ledger amber basil cedar delta ember fjord grove");
         });
     };
     const QString kept = QStringLiteral("/r/kept");
@@ -366,15 +397,147 @@ TEST(CommonWordSearchWhileRowsWait, ScoresTheNewestOfTheOtherPassagesAsOnceTheyA
         return list;
     };
 
-    ASSERT_EQ(store.fileRows().leaveOutside({kept}), 700);
+    ASSERT_EQ(store.sweep().leaveOutside({kept}), 700);
     const QStringList waiting = paths(store.fullText().searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 10));
     ASSERT_EQ(waiting.size(), 10);
     for (const QString& path : waiting)
         EXPECT_TRUE(path.startsWith(kept + QLatin1Char('/'))) << path.toStdString();
 
-    EXPECT_EQ(store.fileRows().sweepLeaving(CancellationToken()), 700);
+    EXPECT_EQ(store.sweep().sweepLeaving(CancellationToken()), 700);
     const QStringList swept = paths(store.fullText().searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 10));
     EXPECT_EQ(waiting, swept);
     // Past the passages scored, as a common word's oldest are.
     EXPECT_FALSE(swept.contains(kept + QStringLiteral("/file0.txt")));
+}
+
+// Passages of rows that wait to be swept are no answer (to a live answer,
+// to Ask): however well they match, they take no place among those found,
+// for a common word and for a rare one.
+TEST(CommonWordSearchWhileRowsWait, PassagesOfRowsWaitingToGoTakeNoPlaceAmongThoseFound)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    const QString kept = QStringLiteral("/r/kept");
+    const QString gone = QStringLiteral("/r/gone");
+    // The folder that goes matches better, in files read later.
+    addFiles(store, kept, [](int i) {
+        return i < 3 ? QStringLiteral("ledger zephyr amber basil cedar delta ember fjord")
+                     : QStringLiteral("ledger amber basil cedar delta ember fjord grove");
+    });
+    addFiles(store, gone, [](int i) {
+        return i < 5 ? QStringLiteral("ledger ledger zephyr zephyr")
+                     : QStringLiteral("ledger ledger amber basil");
+    });
+    ASSERT_EQ(store.sweep().leaveOutside({kept}), 700);
+    struct Case {
+        const char* match;
+        int64_t limit;
+    };
+    for (const Case& c : {Case{"\"ledger\"", 10}, Case{"\"zephyr\"", 3}}) {
+        SCOPED_TRACE(c.match);
+        const QList<PassageHit> hits = store.fullText().searchPassages(
+            QString::fromLatin1(c.match), {QStringLiteral("file")}, std::nullopt, c.limit);
+        ASSERT_EQ(hits.size(), c.limit);
+        for (const PassageHit& hit : hits) {
+            const QList<SQLRow> owner =
+                store.db().query(QStringLiteral("SELECT path FROM files WHERE id = ?"),
+                                 {SQLValue::integer(hit.ownerID.toLongLong())});
+            ASSERT_EQ(owner.size(), 1);
+            EXPECT_TRUE(owner.first()
+                            .string(QStringLiteral("path"))
+                            .value_or(QString())
+                            .startsWith(kept + QLatin1Char('/')))
+                << hit.title.toStdString();
+        }
+    }
+}
+
+// A search that scores every match: the hits, their scores and snippets are
+// those of folding every row it reads, each with its snippet, best first
+// (the first row of a file makes its hit, the first marked snippet among its
+// rows is its snippet), as a search did when it cut a snippet for each row.
+TEST(FileSearchSnippets, AreThoseOfTheBestMarkedRowOfEachFileKept)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    struct Planted {
+        const char* name;
+        QStringList bodies;
+    };
+    const QList<Planted> planted = {
+        // Found by its title alone: no snippet.
+        {"harbor plan.txt", {QStringLiteral("nothing here but amber")}},
+        // Its title is its best match, its text a later one: the text's snippet.
+        {"harbor notes.txt", {QStringLiteral("amber basil"), QStringLiteral("the harbor and the cedar pier")}},
+        // Several passages that hold the words: the best one's snippet.
+        {"pier log.txt",
+         {QStringLiteral("harbor"), QStringLiteral("a long harbor passage with cedar and basil and amber words"),
+          QStringLiteral("harbor pier cedar")}},
+        {"fjord.txt", {QStringLiteral("grove harbor grove grove grove cedar grove")}},
+        {"other.txt", {QStringLiteral("no match")}},
+    };
+    for (const Planted& p : planted) {
+        FileRecord r;
+        r.path = QStringLiteral("/r/") + QLatin1String(p.name);
+        r.name = QLatin1String(p.name);
+        r.ext = QStringLiteral("txt");
+        r.kind = FileKind::Document;
+        r.size = 10;
+        store.fileRows().upsert({r}, QStringLiteral("/r"), 1);
+        const int64_t id = *store.db()
+                                .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(r.path)})
+                                .first()
+                                .integer(QStringLiteral("id"));
+        store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
+                                         PassageStore::searchableTitle(r), p.bodies);
+    }
+    const auto folded = [&](const QString& match, int64_t limit) {
+        QList<FileHit> hits;
+        QHash<int64_t, qsizetype> at;
+        for (const SQLRow& row : store.db().query(
+                 QStringLiteral("SELECT bm25(passages, 6.0, 1.0) AS score, "
+                                "snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip, f.* FROM passages p "
+                                "JOIN files f ON f.id = CAST(p.owner_id AS INTEGER) WHERE passages MATCH ? "
+                                "ORDER BY score LIMIT ?"),
+                 {SQLValue::text(match), SQLValue::integer(limit * 6)})) {
+            const FileRecord record = FileRecord::fromRow(row);
+            const std::optional<QString> snip = row.string(QStringLiteral("snip"));
+            const bool marked = snip && snip->contains(QStringLiteral("⟦"));
+            if (const auto known = at.constFind(record.id); known != at.constEnd()) {
+                if (!hits[*known].snippet && marked)
+                    hits[*known].snippet = snip;
+                continue;
+            }
+            FileHit hit;
+            hit.file = record;
+            hit.score = -*row.real(QStringLiteral("score"));
+            hit.snippet = marked ? snip : std::nullopt;
+            at.insert(record.id, hits.size());
+            hits.append(hit);
+            if (hits.size() >= limit)
+                break;
+        }
+        return hits;
+    };
+    for (const QString& match : {QStringLiteral("\"harbor\""), QStringLiteral("\"harbor\" AND \"cedar\""),
+                                 QStringLiteral("\"harb\"*"), QStringLiteral("(\"harbor\" OR \"pier\")")}) {
+        for (const int64_t limit : {1, 2, 10}) {
+            const QList<FileHit> hits = store.fullText().searchFiles(match, FileFilter(), limit);
+            const QList<FileHit> expected = folded(match, limit);
+            ASSERT_EQ(hits.size(), expected.size()) << match.toStdString() << " " << limit;
+            for (qsizetype i = 0; i < hits.size(); ++i) {
+                EXPECT_EQ(hits[i].file.name, expected[i].file.name) << match.toStdString() << " " << i;
+                EXPECT_DOUBLE_EQ(hits[i].score, expected[i].score) << match.toStdString() << " " << i;
+                EXPECT_EQ(hits[i].snippet, expected[i].snippet) << match.toStdString() << " " << i;
+            }
+        }
+    }
+    // The fixture holds what the test is about.
+    const QList<FileHit> all = folded(QStringLiteral("\"harbor\""), 10);
+    const auto of = [&](const char* name) {
+        return *std::find_if(all.begin(), all.end(), [&](const FileHit& hit) { return hit.file.name == QLatin1String(name); });
+    };
+    EXPECT_FALSE(of("harbor plan.txt").snippet);
+    ASSERT_TRUE(of("harbor notes.txt").snippet);
+    EXPECT_TRUE(of("harbor notes.txt").snippet->contains(QStringLiteral("⟦harbor⟧ and the cedar")));
 }

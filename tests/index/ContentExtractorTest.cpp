@@ -24,6 +24,20 @@ FileRecord recordFor(const QString& path, FileKind kind)
     return record;
 }
 
+// `size` bytes, none below `lowest`, as random as a damaged sector.
+QByteArray noise(qsizetype size, int lowest)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    uint32_t state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = char(lowest + int(state % uint32_t(256 - lowest)));
+    }
+    return bytes;
+}
+
 QString textOf(const std::optional<ExtractedText>& extracted)
 {
     return extracted ? extracted->text : QStringLiteral("<none>");
@@ -221,6 +235,23 @@ TEST(ContentExtractor, ReadsWordProcessingDocuments)
               QStringLiteral("WordML para\n"));
 }
 
+TEST(ContentExtractor, ReadsRtfUnderAnyName)
+{
+    // As WordPad writes it: a font size, paragraph spacing, a language.
+    const QByteArray wordPad =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 "
+        "Calibri;}}\r\n"
+        "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+        "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Agenda for the caf\\'e9 meeting\\par\r\n}\r\n";
+    TempDir dir;
+    for (const char* name : {"agenda.rtf", "agenda.txt", "agenda.md", "agenda.doc"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.write(QString::fromLatin1(name), wordPad);
+        EXPECT_EQ(textOf(ContentExtractor::extract(recordFor(path, FileKind::Document))).trimmed(),
+                  QStringLiteral("Agenda for the café meeting"));
+    }
+}
+
 TEST(ContentExtractor, AFileItsNamesReaderFindsNothingInIsReadAsItsBytesTell)
 {
     // Old read-me files named ".doc" hold plain text, Word saves RTF under that
@@ -243,10 +274,18 @@ TEST(ContentExtractor, AFileItsNamesReaderFindsNothingInIsReadAsItsBytesTell)
          QStringLiteral("Dear committee members")},
         {"page.doc", "<html><body><p>Saved from the browser</p></body></html>",
          QStringLiteral("Saved from the browser")},
-        {"report.docx", pdfFile.readAll(), QStringLiteral("Renamed report about the harbour budget for the coming year")},
+        {"report.docx", pdfFile.readAll(),
+         QStringLiteral("Renamed report about the harbour budget for the coming year")},
         // Bytes that are no document of any kind still give nothing.
         {"noise.doc", QByteArray("\x01\x02\x03\x00\xff\xfe\x10garbage\x00", 15), QStringLiteral("<none>")},
         {"empty-text.doc", QByteArray(), QStringLiteral("<none>")},
+        // A few words and then bytes that hold no zero: they decode, as runs
+        // of control characters, which are no text.
+        {"damaged.doc",
+         QByteArray("A read-me of seventy bytes, and then only noise follows it to the end.\n").left(70) +
+             noise(300 * 1024, 0x80),
+         QStringLiteral("<none>")},
+        {"damaged.txt", noise(300 * 1024, 0x01), QStringLiteral("<none>")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

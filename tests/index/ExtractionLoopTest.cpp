@@ -4,20 +4,29 @@
 #include "index/FileFilter.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
+#include "index/IsolatedExtractor.h"
 #include "index/ScanJob.h"
 #include "platform/UtilityThreadPool.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <mutex>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 class ExtractionLoopTest : public ::testing::Test {
@@ -28,14 +37,15 @@ protected:
     // The real extraction, counted per file; `throwsFor` names a file whose reading throws.
     ExtractionLoop::Extract counted(const QString& throwsFor = {})
     {
-        return [this, throwsFor, extract = IndexerSources::standard().extract](const FileRecord& file) {
+        return [this, throwsFor, extract = IndexerSources::standard().extract](
+                   const FileRecord& file, const CancellationToken& token) {
             {
                 std::lock_guard guard(mutex);
                 ++calls[file.name];
             }
             if (file.name == throwsFor)
                 throw std::runtime_error("the reader broke down");
-            return extract(file);
+            return extract(file, token);
         };
     }
     void scanRoot()
@@ -273,7 +283,8 @@ TEST_F(ExtractionLoopTest, TextReadBeforeTheFileChangedNeverTakesThePlaceOfTheNe
     dir.write(QStringLiteral("root/steady.txt"), "never changes");
     scanRoot();
     const IndexerSources sources = IndexerSources::standard();
-    const auto extract = [&](const FileRecord& file) -> std::optional<IndexerSources::Text> {
+    const auto extract = [&](const FileRecord& file,
+                             const CancellationToken& token) -> std::optional<IndexerSources::Text> {
         int call = 0;
         {
             std::lock_guard guard(mutex);
@@ -282,10 +293,10 @@ TEST_F(ExtractionLoopTest, TextReadBeforeTheFileChangedNeverTakesThePlaceOfTheNe
         const auto found =
             std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == file.name; });
         if (call > 1 || found == cases.end())
-            return sources.extract(file);
+            return sources.extract(file, token);
         std::optional<IndexerSources::Text> text;
         if (!found->readerFails)
-            text = sources.extract(file);
+            text = sources.extract(file, token);
         dir.write(QStringLiteral("root/") + file.name, "second draft of " + file.name.toUtf8());
         store.fileRows().upsert({*sources.record(file.path)}, root, 2.0);
         if (found->readerFails)
@@ -330,14 +341,14 @@ TEST_F(ExtractionLoopTest, DocumentSavedWhilePicturesAreReadWaitsBehindFewOfThem
     const IndexerSources sources = IndexerSources::standard();
     const QString document = root + QStringLiteral("/saved.txt");
     std::atomic<int> read = 0;
-    const auto extract = [&](const FileRecord& file) {
+    const auto extract = [&](const FileRecord& file, const CancellationToken& token) {
         // Saved while a batch of pictures is read, well into the queue.
         if (++read == pictures / 3) {
             dir.write(QStringLiteral("root/saved.txt"), "minutes of the review");
             store.fileRows().upsert({*sources.record(document)}, root, 2.0);
             store.db().run(QStringLiteral("INSERT INTO stored_order(name) VALUES('row of saved.txt')"));
         }
-        return sources.extract(file);
+        return sources.extract(file, token);
     };
     ExtractionLoop loop(store, status, extract, pool);
     loop.request(CancellationToken());
@@ -362,4 +373,108 @@ TEST_F(ExtractionLoopTest, DocumentSavedWhilePicturesAreReadWaitsBehindFewOfThem
     // The batch being read when it came, and the one being stored.
     EXPECT_LE(between, 2 * ExtractionLoop::batchSize);
     EXPECT_EQ(stateOf(QStringLiteral("saved.txt")), int64_t(TextState::Stored));
+}
+
+namespace {
+// A process of its own that holds `pid`, a child of this process, as a
+// tracer does: once `pid` is killed, only the holder may collect it, so its
+// parent cannot, as with a helper stuck in the kernel. It lets go when it ends.
+class Holder {
+public:
+    explicit Holder(pid_t pid)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        holder_ = ::fork();
+        if (holder_ == 0) {
+            const char held = ::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &held, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char held = 'n';
+        holds_ = holder_ > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+    }
+    ~Holder() { letGo(); }
+    bool holds() const { return holds_; }
+    void letGo()
+    {
+        if (holder_ <= 0)
+            return;
+        ::kill(holder_, SIGKILL);
+        int status = 0;
+        ::waitpid(holder_, &status, 0);
+        holder_ = -1;
+    }
+
+private:
+    pid_t holder_ = -1;
+    bool holds_ = false;
+};
+} // namespace
+
+TEST_F(ExtractionLoopTest, AReaderStuckOnAFileHoldsUpOneLaneAndAQuitWaitsForNoHelper)
+{
+    // The reader of one file never answers, as on a share that stopped
+    // answering: a helper stand-in that sleeps, and that, once killed,
+    // cannot be collected until the share answers.
+    const QString pidFile = dir.file(QStringLiteral("stuck.pid"));
+    const QString standIn =
+        dir.write(QStringLiteral("stuck-helper"),
+                  QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 100000\n").arg(pidFile).toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(standIn, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    IsolatedExtractor::Options options;
+    options.helperPath = standIn;
+    options.extractionTimeout = options.extractionStall = options.extractionBackstop =
+        Waiting::kPatience * 10;
+    IsolatedExtractor stuckReader(options);
+
+    const int others = ExtractionLoop::batchSize * 3;
+    dir.write(QStringLiteral("root/on-the-share.txt"), "never read");
+    for (int i = 0; i < others; ++i)
+        dir.write(QStringLiteral("root/note%1.txt").arg(i, 2, 10, QLatin1Char('0')), "words of a note");
+    scanRoot();
+    const IndexerSources sources = IndexerSources::standard();
+    const auto extract = [&](const FileRecord& file,
+                             const CancellationToken& token) -> std::optional<IndexerSources::Text> {
+        if (file.name != QLatin1String("on-the-share.txt"))
+            return sources.extract(file, token);
+        stuckReader.extract(file, &token);
+        return std::nullopt;
+    };
+    const auto stillWaiting = [&] {
+        return std::get<int64_t>(
+            store.db().scalar(QStringLiteral("SELECT count(*) FROM files WHERE text_state = 0")).storage());
+    };
+    ExtractionLoop loop(store, status, extract, pool);
+    CancellationToken run;
+    loop.request(run);
+
+    // Every other file is read while that one is stuck.
+    ASSERT_TRUE(waitUntil([&] { return stillWaiting() == 1; }, stillWaiting));
+    EXPECT_EQ(stateOf(QStringLiteral("on-the-share.txt")), int64_t(TextState::Waiting));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(pidFile).size() > 0; }));
+    QFile pidText(pidFile);
+    ASSERT_TRUE(pidText.open(QIODevice::ReadOnly));
+    const pid_t helper = pid_t(pidText.readAll().trimmed().toInt());
+    ASSERT_GT(helper, 0);
+    Holder holder(helper);
+    ASSERT_TRUE(holder.holds());
+
+    // Quit: the work in flight ends without waiting for the helper to.
+    run.cancel();
+    std::future<void> quit = std::async(std::launch::async, [&] { pool.waitForDone(); });
+    const bool quitReturned =
+        waitUntil([&] { return quit.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_TRUE(quitReturned);
+    EXPECT_EQ(::kill(helper, 0), 0)
+        << "the helper is gone already: nothing showed that the quit did not wait";
+    // The helper is collected once it can be.
+    holder.letGo();
+    quit.wait();
+    EXPECT_TRUE(waitUntil([&] { return ::kill(helper, 0) != 0 && errno == ESRCH; }));
+    EXPECT_EQ(stateOf(QStringLiteral("on-the-share.txt")), int64_t(TextState::Waiting));
 }

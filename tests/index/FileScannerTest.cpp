@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <sys/fsuid.h>
@@ -321,7 +322,9 @@ TEST(FileScanner, ClassifiesDownloadsFromTheirWhereFroms)
     }
 }
 
-TEST(FileScanner, ReadsPictureMovieSoundAndPdfHeaders)
+// A picture's size and a PDF's pages are read with their text by the
+// extraction pass (IndexerTest): a walk waits on no helper for them.
+TEST(FileScanner, ReadsMovieAndSoundHeadersAndLeavesPicturesAndPdfsToExtraction)
 {
     TempDir dir;
     Fixtures::writePicture(dir.file(QStringLiteral("Screenshot 2024-05-01 at 10.00.00.png")),
@@ -338,8 +341,8 @@ TEST(FileScanner, ReadsPictureMovieSoundAndPdfHeaders)
     const FileRecord& shot = walked.records[QStringLiteral("Screenshot 2024-05-01 at 10.00.00.png")];
     EXPECT_EQ(shot.kind, FileKind::Image);
     EXPECT_TRUE(shot.isScreenshot);
-    EXPECT_EQ(shot.width, 320);
-    EXPECT_EQ(shot.height, 200);
+    EXPECT_FALSE(shot.width);
+    EXPECT_FALSE(shot.height);
     EXPECT_FALSE(walked.records[QStringLiteral("Screenshot.png")].isScreenshot);
     const FileRecord& movie = walked.records[QStringLiteral("Screen Recording 1.avi")];
     EXPECT_EQ(movie.kind, FileKind::Video);
@@ -352,18 +355,52 @@ TEST(FileScanner, ReadsPictureMovieSoundAndPdfHeaders)
     EXPECT_NEAR(sound.duration.value_or(0), 1.5, 0.01);
     EXPECT_FALSE(sound.width);
     const FileRecord& pdf = walked.records[QStringLiteral("three.pdf")];
-    EXPECT_EQ(pdf.pages, 3);
+    EXPECT_EQ(pdf.kind, FileKind::Document);
+    EXPECT_FALSE(pdf.pages);
     EXPECT_FALSE(pdf.width);
     const FileRecord& big = walked.records[QStringLiteral("big.png")];
-    EXPECT_EQ(big.width, 60000);
+    EXPECT_FALSE(big.width);
+}
+
+TEST(FileScanner, AMovieFileThatHoldsSoundAloneIsASound)
+{
+    // As a browser records them: WebM written as it went, with no length in
+    // its header, one of a screen and one of a voice.
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        << "ffmpeg is not installed (scripts/setup installs it)";
+    TempDir dir;
+    const QStringList live{"-live", "1", "-f", "webm"};
+    ASSERT_EQ(Fixtures::run(QStringLiteral("ffmpeg"),
+                            QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "testsrc=size=160x120:rate=15:duration=4", "-c:v", "libvpx"} +
+                                live + QStringList{dir.file(QStringLiteral("screen.webm"))}),
+              0);
+    ASSERT_EQ(Fixtures::run(QStringLiteral("ffmpeg"),
+                            QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:duration=3", "-c:a", "libopus"} +
+                                live + QStringList{dir.file(QStringLiteral("voice.webm"))}),
+              0);
+    const Walked walked = walk(dir.path());
+    const FileRecord& screen = walked.records[QStringLiteral("screen.webm")];
+    EXPECT_EQ(screen.kind, FileKind::Video);
+    EXPECT_EQ(screen.width, 160);
+    EXPECT_NEAR(screen.duration.value_or(0), 4.0, 0.1);
+    const FileRecord& voice = walked.records[QStringLiteral("voice.webm")];
+    EXPECT_EQ(voice.kind, FileKind::Audio);
+    EXPECT_FALSE(voice.width);
+    EXPECT_NEAR(voice.duration.value_or(0), 3.0, 0.1);
 }
 
 TEST(FileScanner, AWalkReadsHeadersInFewRequestsAndKeepsThoseOfUnchangedFiles)
 {
     TempDir dir;
-    const QImage picture = Fixtures::textPicture(QStringLiteral("x"), QSize(40, 30));
+    const QByteArray sound = Fixtures::wav(1.5);
     for (int i = 0; i < 60; ++i)
-        Fixtures::writePicture(dir.file(QStringLiteral("p%1.png").arg(i)), picture, "PNG");
+        dir.write(QStringLiteral("p%1.wav").arg(i), sound);
+    // Pictures ask for nothing: their size is read with their text.
+    const QImage picture = Fixtures::textPicture(QStringLiteral("x"), QSize(40, 30));
+    for (int i = 0; i < 40; ++i)
+        Fixtures::writePicture(dir.file(QStringLiteral("picture%1.png").arg(i)), picture, "PNG");
     // A scanner of its own, to count its requests.
     IsolatedExtractor extractor;
     RecentlyUsedCache recentlyUsed(dir.file(QStringLiteral("none.xbel")));
@@ -373,9 +410,9 @@ TEST(FileScanner, AWalkReadsHeadersInFewRequestsAndKeepsThoseOfUnchangedFiles)
         for (const FileRecord& record : batch)
             first.insert(record.name, record);
     });
-    ASSERT_EQ(first.size(), 60);
-    for (const FileRecord& record : first)
-        EXPECT_EQ(record.width, 40) << record.name.toStdString();
+    ASSERT_EQ(first.size(), 100);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_NEAR(first[QStringLiteral("p%1.wav").arg(i)].duration.value_or(0), 1.5, 0.01) << i;
     EXPECT_LE(extractor.requestCount(), 60 / FileScanner::kHeadersPerRead + FileScanner::kLanes);
 
     // Recorded with headers no reader would give, so a record that has them did not read them.
@@ -386,13 +423,11 @@ TEST(FileScanner, AWalkReadsHeadersInFewRequestsAndKeepsThoseOfUnchangedFiles)
     for (const FileRecord& record : first)
         recorded.insert(record.path,
                         RecordedHeaders{record.size, seconds(record.modified), seconds(record.added),
-                                        HeaderFacts{7, 7, std::nullopt, std::nullopt}});
+                                        HeaderFacts{std::nullopt, std::nullopt, 7.0, std::nullopt}});
     // One file written anew, one whose inode changed (its mode), one that is mostly holes.
-    Fixtures::writePicture(dir.file(QStringLiteral("p1.png")),
-                           Fixtures::textPicture(QStringLiteral("x"), QSize(80, 60)), "PNG");
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.file(QStringLiteral("p2.png"))).constData(), 0600), 0);
-    const QString sparse =
-        dir.write(QStringLiteral("holes.pdf"), Fixtures::simplePdf({QStringLiteral("words")}));
+    dir.write(QStringLiteral("p1.wav"), Fixtures::wav(3.0));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.file(QStringLiteral("p2.wav"))).constData(), 0600), 0);
+    const QString sparse = dir.write(QStringLiteral("holes.wav"), sound);
     ASSERT_EQ(::truncate(QFile::encodeName(sparse).constData(), 1LL << 30), 0);
     const int64_t before = extractor.requestCount();
     QStringList asked;
@@ -413,12 +448,12 @@ TEST(FileScanner, AWalkReadsHeadersInFewRequestsAndKeepsThoseOfUnchangedFiles)
             return found;
         });
     EXPECT_EQ(extractor.requestCount() - before, 1);
-    EXPECT_EQ(second[QStringLiteral("p1.png")].width, 80);
-    EXPECT_EQ(second[QStringLiteral("p2.png")].width, 40);
-    EXPECT_FALSE(second[QStringLiteral("holes.pdf")].pages);
+    EXPECT_NEAR(second[QStringLiteral("p1.wav")].duration.value_or(0), 3.0, 0.01);
+    EXPECT_NEAR(second[QStringLiteral("p2.wav")].duration.value_or(0), 1.5, 0.01);
+    EXPECT_FALSE(second[QStringLiteral("holes.wav")].duration);
     EXPECT_FALSE(asked.contains(sparse));
     for (int i = 3; i < 60; ++i)
-        EXPECT_EQ(second[QStringLiteral("p%1.png").arg(i)].width, 7) << i;
+        EXPECT_EQ(second[QStringLiteral("p%1.wav").arg(i)].duration, 7.0) << i;
 }
 
 TEST(FileScanner, RecordsDesktopEntriesAsApplications)
@@ -486,9 +521,9 @@ TEST(FileScanner, CancellationAndBatchErrorsEndTheWalk)
 TEST(FileScanner, CancellingDuringAHeaderReadIsNoError)
 {
     TempDir dir;
-    const QImage picture = Fixtures::textPicture(QStringLiteral("x"), QSize(40, 30));
+    const QByteArray sound = Fixtures::wav(1.5);
     for (int i = 0; i < 100; ++i)
-        Fixtures::writePicture(dir.file(QStringLiteral("p%1.png").arg(i)), picture, "PNG");
+        dir.write(QStringLiteral("p%1.wav").arg(i), sound);
     // A scanner of its own, whose helpers are not yet running.
     IsolatedExtractor extractor;
     RecentlyUsedCache recentlyUsed(dir.file(QStringLiteral("none.xbel")));
@@ -507,7 +542,7 @@ TEST(FileScanner, CancellingDuringAHeaderReadIsNoError)
     EXPECT_FALSE(result.complete);
     EXPECT_EQ(result.count, handed.size());
     for (const FileRecord& record : handed)
-        EXPECT_EQ(record.width, 40) << record.name.toStdString();
+        EXPECT_NEAR(record.duration.value_or(0), 1.5, 0.01) << record.name.toStdString();
 }
 
 TEST(FileScanner, UnreadableFoldersMakeTheWalkIncompleteAndAnUnreadableRootFails)

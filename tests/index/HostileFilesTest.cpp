@@ -94,7 +94,8 @@ TEST(HostileFiles, EveryFileEndsAsARecordOrAFailure)
     EXPECT_FALSE(byName.contains(QStringLiteral("loop-a")));
     EXPECT_FALSE(byName.contains(QStringLiteral("self")));
     EXPECT_TRUE(byName.contains(QStringLiteral("odd ?*[name].docx")));
-    EXPECT_EQ(byName[QStringLiteral("huge.png")].width, 60000);
+    // Its size is read with its text.
+    EXPECT_FALSE(byName[QStringLiteral("huge.png")].width);
 
     QMap<QString, Status> outcomes;
     ExtractionOutcome bombText;
@@ -103,6 +104,9 @@ TEST(HostileFiles, EveryFileEndsAsARecordOrAFailure)
         outcomes.insert(record.name, outcome.status);
         if (record.name == QLatin1String("bomb.docx"))
             bombText = outcome;
+        if (record.name == QLatin1String("huge.png")) {
+            EXPECT_EQ(outcome.headers.width, 60000);
+        }
     }
     // Whatever happened inside, each file got an answer.
     EXPECT_EQ(outcomes.size(), records.size());

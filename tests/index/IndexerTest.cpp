@@ -1,10 +1,11 @@
 #include "index/Indexer.h"
 
 #include "IndexLogCapture.h"
-#include "IndexerTestSources.h"
+#include "IndexerFixture.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "index/LibrarySchema.h"
+#include "platform/Fixtures.h"
 #include "platform/Unprivileged.h"
 #include "support/EmptyLog.h"
 #include "support/TempDir.h"
@@ -16,11 +17,11 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,20 +38,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void write(const QString& path, const QByteArray& contents)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(contents), contents.size());
-}
-
-void move(const QString& from, const QString& to)
-{
-    ASSERT_EQ(std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0)
-        << from.toStdString() << " -> " << to.toStdString();
-}
-
 // Counts the extractions that run, per file and at the same time, and can hold
 // them until the test lets them go. The extraction itself is the real one.
 class ExtractionProbe {
@@ -58,7 +45,7 @@ public:
     IndexerSources wrap(IndexerSources sources)
     {
         auto extract = sources.extract;
-        sources.extract = [this, extract](const FileRecord& file) {
+        sources.extract = [this, extract](const FileRecord& file, const CancellationToken& token) {
             {
                 std::unique_lock lock(mutex_);
                 ++calls_[file.path];
@@ -67,7 +54,7 @@ public:
                 changed_.notify_all();
                 changed_.wait(lock, [&] { return !holding_; });
             }
-            std::optional<IndexerSources::Text> text = extract(file);
+            std::optional<IndexerSources::Text> text = extract(file, token);
             std::lock_guard lock(mutex_);
             --inFlight_;
             changed_.notify_all();
@@ -115,128 +102,6 @@ private:
 };
 
 } // namespace
-
-class IndexerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        root = dir.mkdir("root");
-        openStore(dir.file("data/Library.sqlite"));
-        // Quick coalescing keeps the tests short; the behaviour is the same at 1.5 s and 1 s.
-        options.watcherLatency = 0.05;
-        options.flushDelay = 50ms;
-    }
-    void TearDown() override { indexer.reset(); }
-
-    void openStore(const QString& path) { store = std::make_unique<IndexStore>(path); }
-    void makeIndexer(IndexerSources sources = indexerTestSources())
-    {
-        indexer = std::make_unique<Indexer>(*store, status, std::move(sources), options);
-    }
-
-    // Waits while the indexer moves on: its status, the rows it stores, the
-    // text it reads. A library a test has damaged reads as no rows.
-    bool waitFor(const std::function<bool()>& condition)
-    {
-        return waitUntil(condition, [&] {
-            const auto readable = [](const auto& read) -> int64_t {
-                try {
-                    return read();
-                } catch (const SQLiteError&) {
-                    return -1;
-                }
-            };
-            return std::tuple(status.revision(), status.text(), readable([&] { return rowCount(); }),
-                              readable([&] { return store->fileRows().pendingTextCount(); }));
-        });
-    }
-
-    bool settled() const
-    {
-        return std::holds_alternative<IndexingStatus::Ready>(status.phase()) &&
-               store->fileRows().pendingTextCount() == 0;
-    }
-    // Starts, then waits until the scan is stored, the watcher runs and no text waits.
-    void startAndSettle(const QStringList& roots)
-    {
-        const qint64 before = status.revision();
-        indexer->start(roots);
-        ASSERT_TRUE(
-            waitFor([&] { return status.revision() > before && indexer->isWatching() && settled(); }));
-    }
-
-    std::optional<FileRecord> row(const QString& path) const
-    {
-        const QList<SQLRow> rows =
-            store->db().query("SELECT f.* FROM files f WHERE path = ?", {SQLValue::text(path)});
-        if (rows.isEmpty())
-            return std::nullopt;
-        return FileRecord::fromRow(rows.first());
-    }
-    std::optional<int64_t> textState(const QString& path) const
-    {
-        const SQLValue value =
-            store->db().scalar("SELECT text_state FROM files WHERE path = ?", {SQLValue::text(path)});
-        if (!value.isInteger())
-            return std::nullopt;
-        return std::get<int64_t>(value.storage());
-    }
-    int64_t rowCount() const
-    {
-        return std::get<int64_t>(store->db().scalar("SELECT COUNT(*) FROM files").storage());
-    }
-    QSet<QString> indexedUnder(const QString& folder) const
-    {
-        QSet<QString> paths;
-        for (const SQLRow& r : store->db().query("SELECT path FROM files"))
-            if (r.string("path")->startsWith(folder + "/"))
-                paths.insert(*r.string("path"));
-        return paths;
-    }
-    // The files a full scan of `folder` finds on disk now (no packages here):
-    // regular files outside hidden and skipped folders.
-    static QSet<QString> onDisk(const QString& folder)
-    {
-        namespace fs = std::filesystem;
-        const QSet<QString> skipped = indexerTestSources().skippedFolderNames;
-        QSet<QString> paths;
-        std::error_code error;
-        fs::recursive_directory_iterator it(QFile::encodeName(folder).toStdString(), error);
-        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
-            const bool hidden = name.startsWith('.');
-            if (it->is_directory(error)) {
-                if (hidden || skipped.contains(name))
-                    it.disable_recursion_pending();
-            } else if (!hidden && it->is_regular_file(error) && !it->is_symlink(error)) {
-                paths.insert(QFile::decodeName(QByteArray::fromStdString(it->path().string())));
-            }
-        }
-        return paths;
-    }
-    // Writes a file at the root and waits until a flush has stored it: every
-    // change made before it has been through a flush too. `top` is the root as
-    // the indexer was given it.
-    void fence(const QString& name = "fence.zip", const QString& top = QString())
-    {
-        const QString path = (top.isEmpty() ? root : top) + "/" + name;
-        // Of a kind that has no text to read (by its name: an archive): it only marks a flush.
-        const QByteArray contents = QByteArray(1, '\0') + QByteArray::number(++fences_);
-        write(path, contents);
-        ASSERT_TRUE(waitFor([&] {
-            auto r = row(path);
-            return r && r->size == contents.size();
-        }));
-    }
-
-    TempDir dir;
-    QString root;
-    std::unique_ptr<IndexStore> store;
-    IndexingStatus status;
-    IndexerOptions options;
-    std::unique_ptr<Indexer> indexer;
-    int fences_ = 0;
-};
 
 TEST_F(IndexerTest, FollowsCreatedChangedRemovedAndRenamedFiles)
 {
@@ -406,7 +271,73 @@ TEST_F(IndexerTest, TextEndsStoredEmptyOrFailedAndIsNeverTakenAgain)
     ASSERT_TRUE(waitFor([&] { return textState(root + "/another.txt") == 1; }));
     for (const auto& [path, n] : probe.calls())
         EXPECT_EQ(n, 1) << path.toStdString();
-    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce);
+    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce());
+}
+
+// Text is read from as many files at once as the machine has cores, each in
+// a helper at a lowered priority, so that an idle machine lends every core.
+TEST_F(IndexerTest, ReadsAsManyFilesAtOnceAsTheMachineHasCores)
+{
+    const int lanes = Indexer::extractionsAtOnce();
+    EXPECT_EQ(lanes, std::max(2, QThread::idealThreadCount()));
+    for (int i = 0; i < Indexer::extractionBatchSize; ++i)
+        write(root + QStringLiteral("/doc%1.txt").arg(i), "several words of text");
+    ExtractionProbe probe;
+    probe.hold(true);
+    makeIndexer(probe.wrap(indexerTestSources()));
+    indexer->start({root});
+    const int expected = std::min(lanes, Indexer::extractionBatchSize);
+    EXPECT_TRUE(waitFor([&] { return probe.inFlight() >= expected; })) << probe.inFlight();
+    probe.hold(false);
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(probe.maxInFlight(), expected);
+    for (int i = 0; i < Indexer::extractionBatchSize; ++i)
+        EXPECT_EQ(textState(root + QStringLiteral("/doc%1.txt").arg(i)), 1) << i;
+}
+
+// The walk leaves a picture's size and a PDF's pages to the extraction pass,
+// which opens those files anyway: once their text is read, their rows hold
+// them as a walk that read them would have, with or without any text found.
+TEST_F(IndexerTest, PicturesAndPdfsGetTheirSizeAndPagesWithTheirText)
+{
+    Fixtures::writePicture(root + "/words.png", Fixtures::textPicture("Quarterly invoice", QSize(640, 200)), "PNG");
+    Fixtures::writePicture(root + "/blank.jpg", Fixtures::textPicture("", QSize(300, 150)), "JPG");
+    write(root + "/huge.png", Fixtures::pngClaiming(60000, 60000));
+    Fixtures::writeTextPdf(root + "/three.pdf", {"first page", "second page", "third page"});
+    makeIndexer();
+    startAndSettle({root});
+    struct Expected {
+        const char* name;
+        std::optional<int64_t> width;
+        std::optional<int64_t> height;
+        std::optional<int64_t> pages;
+    };
+    Expected expected[] = {
+        {"words.png", 640, 200, std::nullopt},
+        {"blank.jpg", 300, 150, std::nullopt},
+        {"huge.png", 60000, 60000, std::nullopt},
+        {"three.pdf", std::nullopt, std::nullopt, 3},
+    };
+    const auto check = [&](const char* when) {
+        for (const Expected& e : expected) {
+            const std::optional<FileRecord> found = row(root + "/" + e.name);
+            ASSERT_TRUE(found) << e.name;
+            EXPECT_EQ(found->width, e.width) << e.name << " " << when;
+            EXPECT_EQ(found->height, e.height) << e.name << " " << when;
+            EXPECT_EQ(found->pages, e.pages) << e.name << " " << when;
+            EXPECT_NE(textState(root + "/" + e.name), 0) << e.name << " " << when;
+        }
+    };
+    check("after the first index");
+
+    // A rescan of unchanged files keeps them; a picture written anew gets its new size.
+    indexer->stop();
+    Fixtures::writePicture(root + "/blank.jpg", Fixtures::textPicture("", QSize(200, 120)), "JPG");
+    startAndSettle({root});
+    EXPECT_EQ(row(root + "/blank.jpg")->width, 200);
+    EXPECT_EQ(row(root + "/blank.jpg")->height, 120);
+    expected[1] = Expected{"blank.jpg", 200, 120, std::nullopt};
+    check("after a rescan");
 }
 
 // "*.ogg" names a sound or a movie: the walk records such a file unread, and
@@ -528,7 +459,7 @@ TEST_F(IndexerTest, StopAndStartDuringExtractionNeverDoublesIt)
         indexer->start({root});
     }
     ASSERT_TRUE(waitFor([&] { return indexer->isWatching() && settled(); }));
-    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce);
+    EXPECT_LE(probe.maxInFlight(), Indexer::extractionsAtOnce());
     EXPECT_EQ(probe.calls().size(), 30u);
     for (const auto& [path, n] : probe.calls())
         EXPECT_EQ(n, 1) << path.toStdString();
@@ -629,79 +560,6 @@ TEST_F(IndexerTest, RootThatGoesAwayLosesItsRows)
         EXPECT_TRUE(row(root + "/kept.txt"));
         indexer.reset();
     }
-}
-
-namespace {
-// A file system of its own (tmpfs) mounted on a folder, where this process may mount one.
-class MountedFolder {
-public:
-    explicit MountedFolder(QString path) : path_(std::move(path)) {}
-    ~MountedFolder()
-    {
-        while (mounted_ > 0 && unmount()) {
-        }
-    }
-    MountedFolder(const MountedFolder&) = delete;
-    MountedFolder& operator=(const MountedFolder&) = delete;
-
-    bool mount()
-    {
-        if (::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", 0, "size=4m") != 0)
-            return false;
-        ++mounted_;
-        return true;
-    }
-    bool unmount()
-    {
-        if (::umount(QFile::encodeName(path_).constData()) != 0)
-            return false;
-        --mounted_;
-        return true;
-    }
-
-private:
-    QString path_;
-    int mounted_ = 0;
-};
-} // namespace
-
-TEST_F(IndexerTest, ADiskGoneFromTheFolderItIsMountedOnKeepsItsRows)
-{
-    const QString disk = dir.mkdir("disk");
-    MountedFolder mounted(disk);
-    if (!mounted.mount())
-        GTEST_SKIP() << "no file system can be mounted here (needs the right to mount)";
-    write(disk + "/a.txt", "on the disk");
-    write(disk + "/deep/b.txt", "deeper on the disk");
-    write(root + "/kept.txt", "k");
-    makeIndexer();
-    startAndSettle({disk, root});
-    const QSet<QString> onTheDisk{disk + "/a.txt", disk + "/deep/b.txt"};
-    ASSERT_EQ(indexedUnder(disk), onTheDisk);
-
-    // Unmounted while indexed: the folder left behind is empty, and is read again as a lost root is.
-    IndexLogCapture log;
-    const int64_t rescans = indexer->rescanCount();
-    ASSERT_TRUE(mounted.unmount());
-    ASSERT_TRUE(QDir(disk).isEmpty());
-    ASSERT_TRUE(waitFor([&] { return indexer->rescanCount() > rescans; }));
-    fence();
-    EXPECT_EQ(indexedUnder(disk), onTheDisk);
-
-    // Nor does the next start take the empty folder for the disk; it says why it leaves it.
-    indexer.reset();
-    makeIndexer();
-    startAndSettle({disk, root});
-    EXPECT_EQ(indexedUnder(disk), onTheDisk);
-    EXPECT_TRUE(row(root + "/kept.txt"));
-    EXPECT_TRUE(log.contains(QStringLiteral("nothing is mounted on"))) << log.captured().join("\n").toStdString();
-
-    // Mounted again, it is read as it is.
-    ASSERT_TRUE(mounted.mount());
-    write(disk + "/a.txt", "on the disk");
-    write(disk + "/c.txt", "new on the disk");
-    startAndSettle({disk, root});
-    EXPECT_EQ(indexedUnder(disk), (QSet<QString>{disk + "/a.txt", disk + "/c.txt"}));
 }
 
 TEST_F(IndexerTest, NestedRootsAndTrailingSlashes)

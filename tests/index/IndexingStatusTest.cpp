@@ -8,8 +8,10 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -116,6 +118,54 @@ TEST(IndexingStatus, NotifiesOnlyWhenThePhaseChanges)
     status.setPhase(IndexingStatus::Ready{});
     EXPECT_EQ(phaseSpy.count(), 5);
     EXPECT_EQ(revisionSpy.count(), 0);
+}
+
+TEST(IndexingStatus, TheShownLineTakesNewCountsOnTheBeat)
+{
+    using S = IndexingStatus;
+    S status;
+    QSignalSpy shown(&status, &S::shownTextChanged);
+    QSignalSpy beats(&status, &S::beatChanged);
+    EXPECT_EQ(status.shownText(), q("Getting ready"));
+
+    // A new phase shows at once; its later counts wait for the next beat,
+    // which shows the last of them.
+    status.setPhase(S::Scanning{q("Documents"), 10});
+    EXPECT_EQ(status.shownText(), q("Scanning Documents \u00b7 10 items"));
+    for (int found = 11; found <= 500; ++found)
+        status.setPhase(S::Scanning{q("Documents"), found});
+    EXPECT_EQ(status.text(), q("Scanning Documents \u00b7 500 items"));
+    EXPECT_EQ(status.shownText(), q("Scanning Documents \u00b7 10 items"));
+    EXPECT_EQ(shown.count(), 1);
+    ASSERT_TRUE(beats.wait(60000));
+    EXPECT_EQ(status.shownText(), q("Scanning Documents \u00b7 500 items"));
+    EXPECT_EQ(shown.count(), 2);
+
+    // Anything else the line says shows at once.
+    struct Step {
+        std::function<void()> change;
+        QString line;
+    };
+    const QList<Step> steps{
+        {[&] { status.setPhase(S::Scanning{q("Downloads"), 3}); }, q("Scanning Downloads \u00b7 3 items")},
+        {[&] { status.setPhase(S::Reading{7}); }, q("Reading contents \u00b7 7 left")},
+        {[&] { status.setChangesMayBeLate(true); }, q("Reading contents \u00b7 7 left \u00b7 Changes may show late")},
+        {[&] { status.setChangesMayBeLate(false); }, q("Reading contents \u00b7 7 left")},
+        {[&] { status.setOpeningLibrary(true); }, q("Updating the library\u2026")},
+        {[&] { status.setOpeningLibrary(false); }, q("Reading contents \u00b7 7 left")},
+        {[&] { status.setPhase(S::Reading{6}); }, q("Reading contents \u00b7 7 left")},
+        {[&] { status.setPhase(S::Ready{}); }, q("Up to date")},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(status.shownText(), step.line);
+    }
+
+    // At rest the beat stands still, and so does whatever moves on it.
+    const qsizetype beatsAtRest = beats.count();
+    QTest::qWait(int(3 * S::beatInterval.count()));
+    EXPECT_EQ(beats.count(), beatsAtRest);
+    EXPECT_EQ(status.shownText(), q("Up to date"));
 }
 
 TEST(IndexingStatus, NotifiesOnlyWhenTheRevisionChanges)

@@ -116,6 +116,31 @@ TEST(IsolatedExtractor, AFileThatRunsTooLongFailsAndTheNextOneWorks)
     EXPECT_TRUE(read.text.contains(QStringLiteral("SLOW PAGE ONE")));
 }
 
+TEST(IsolatedExtractor, AFileAReaderGaveUpOnFailsInsteadOfHoldingNoText)
+{
+    // Each reader in the helper, a converter or a recognition pass, has a
+    // budget of its own; one that reaches it leaves nothing, which says
+    // nothing of the file: it failed, and is tried again later.
+    TempDir dir;
+    QString words;
+    for (int i = 0; words.size() < 1'000'000; ++i)
+        words += QStringLiteral("Paragraph %1 of the long minutes\n").arg(i);
+    const QString rtf = dir.write(QStringLiteral("minutes.rtf"), Fixtures::rtf(words));
+    const QString png = dir.file(QStringLiteral("sign.png"));
+    Fixtures::writePicture(png, Fixtures::textPicture(QStringLiteral("EXIT ONLY"), QSize(500, 160)), "PNG");
+    const FileRecord files[] = {recordFor(rtf, FileKind::Document), recordFor(png, FileKind::Image)};
+
+    IsolatedExtractor::Options options;
+    options.readerWork = 1ms;
+    IsolatedExtractor stingy(options);
+    IsolatedExtractor patient;
+    for (const FileRecord& file : files) {
+        SCOPED_TRACE(file.name.toStdString());
+        EXPECT_EQ(stingy.extract(file).status, Status::Failed);
+        EXPECT_EQ(patient.extract(file).status, Status::Text);
+    }
+}
+
 TEST(IsolatedExtractor, AHelperKeptWaitingForTheProcessorIsNotCutShort)
 {
     // A machine busy with other work keeps a helper waiting for its turn at

@@ -55,6 +55,12 @@ TEST(RootMount, AFolderIsUnmountedWhenTheFileSystemItWasReadOnIsMountedThereNoMo
         {"never read, not named", share, std::nullopt, rootOnly, false},
         {"not there at all", top + QStringLiteral("/nowhere"), disk, rootOnly, false},
         {"no mount table to read", disk, disk, QByteArray(), false},
+        {"not there, its disk mounted nowhere now", top + QStringLiteral("/media/stick/Photos"),
+         top + QStringLiteral("/media/stick"), rootOnly, true},
+        {"not there, its disk still mounted", top + QStringLiteral("/media/stick/Photos"),
+         top + QStringLiteral("/media/stick"), rootOnly + mountLine(top + QStringLiteral("/media/stick")), false},
+        {"not there, read on the disk that holds everything", top + QStringLiteral("/nowhere"), QStringLiteral("/"),
+         rootOnly, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -64,6 +70,16 @@ TEST(RootMount, AFolderIsUnmountedWhenTheFileSystemItWasReadOnIsMountedThereNoMo
         tables.fileSystems = dir.write(QStringLiteral("fstab"), fstab);
         EXPECT_EQ(RootMount::isUnmounted(c.folder, c.readOn, tables), c.unmounted);
     }
+    // Of those, only a folder there now on a file system outside the one it
+    // was read on has fallen through: it may hold files of its own.
+    RootMount::Tables gone;
+    gone.mounts = dir.write(QStringLiteral("mountinfo"), rootOnly);
+    gone.fileSystems = dir.write(QStringLiteral("fstab"), fstab);
+    EXPECT_TRUE(RootMount::fellThrough(photos, disk, gone));
+    EXPECT_FALSE(RootMount::fellThrough(disk, std::nullopt, gone));
+    EXPECT_FALSE(RootMount::fellThrough(top + QStringLiteral("/media/stick/Photos"), top + QStringLiteral("/media/stick"), gone));
+    EXPECT_FALSE(RootMount::fellThrough(plain, QStringLiteral("/"), gone));
+
     // Where a folder is read on: the deepest mount point above it.
     RootMount::Tables tables;
     tables.mounts = dir.write(QStringLiteral("mountinfo"), rootOnly + mountLine(disk));

@@ -190,6 +190,24 @@ TEST_F(LibraryBrowserModelTest, TheDateEachRowShowsIsTheOneTheRecentOrderGoesBy)
     }
 }
 
+// The empty screen says what is true of its destination.
+TEST(LibraryBrowserEmptyTextTest, EachDestinationSaysWhatItLacks)
+{
+    const QList<std::pair<SidebarItem, QString>> cases{
+        {SidebarItem::screenshots(), QStringLiteral("No screenshots in your folders.")},
+        {SidebarItem::largeFiles(), QStringLiteral("No files of 100 MB or more.")},
+        {SidebarItem::ofKind(FileKind::Document), QStringLiteral("No documents in your folders.")},
+        {SidebarItem::ofKind(FileKind::Image), QStringLiteral("No images in your folders.")},
+        {SidebarItem::recents(), QStringLiteral("No files in your folders.")},
+        {SidebarItem::folder(QStringLiteral("/home/me/Projects")), QStringLiteral("No files in this folder.")},
+    };
+    for (const auto& [item, message] : cases) {
+        SCOPED_TRACE(item.title().toStdString());
+        EXPECT_EQ(LibraryBrowserModel::emptyMessage(item.filter(), item.title()), message);
+    }
+    EXPECT_EQ(LibraryBrowserModel::emptyMessage(std::nullopt, QString()), QStringLiteral("No files in your folders."));
+}
+
 TEST(LibraryTableModelTest, TheColumnsAreTitledForWhatTheirCellsShow)
 {
     // The date cell shows the later of modification and addition, the date
@@ -620,7 +638,7 @@ TEST(LibraryBrowserTrashTest, MovesTheSelectionToATemporaryTrashEvenWhenOneFileI
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("data/Trash/files/moved.txt"))));
     EXPECT_TRUE(QFile::exists(kept.path));
     EXPECT_EQ(app.toast(),
-              std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 5 bytes freed")));
+              std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 5 bytes comes back when the Trash is emptied")));
     // The revision the move made reloads the list a moment later.
     EXPECT_TRUE(model.reloadPending());
     ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 2; }));

@@ -142,10 +142,11 @@ TEST_F(LibraryScreensTest, AnEmptyDestinationShowsItsEmptyState)
         const char* title;
         const char* message;
     } cases[] = {
-        {"screenshots", "Screenshots", "No files match screenshots."},
+        {"screenshots", "Screenshots", "No screenshots in your folders."},
         // Large Files is a size, not a kind of file.
         {"largeFiles", "Large Files", "No files of 100 MB or more."},
     };
+    bool sortChecked = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         browser = app->libraryScreens().browser(QString::fromUtf8(c.id));
@@ -162,6 +163,15 @@ TEST_F(LibraryScreensTest, AnEmptyDestinationShowsItsEmptyState)
         ASSERT_NE(empty, nullptr);
         EXPECT_TRUE(empty->isVisible());
         EXPECT_EQ(empty->property("message").toString(), QString::fromUtf8(c.message));
+        if (!sortChecked) {
+            // The sort menu is a capsule beside the capsule buttons.
+            auto* sort = findItem(root, QStringLiteral("sortMenu"));
+            ASSERT_NE(sort, nullptr);
+            auto* frame = sort->property("background").value<QQuickItem*>();
+            ASSERT_NE(frame, nullptr);
+            EXPECT_GE(frame->property("radius").toReal(), frame->height() / 2 - 0.5);
+            sortChecked = true;
+        }
         EXPECT_NO_QML_WARNINGS(loader);
     }
 }
@@ -191,6 +201,14 @@ TEST_F(LibraryScreensTest, TheInspectorShowsAFileOrItsEmptyState)
         EXPECT_TRUE(item->isVisible()) << part;
     }
     EXPECT_FALSE(findItem(root, QStringLiteral("inspectorCamera"))->isVisible());
+    // Its buttons are capsules, as every button of the application.
+    for (const char* name : {"inspectorOpen", "inspectorReveal", "inspectorCopyText"}) {
+        auto* button = findItem(root, QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        auto* frame = button->property("background").value<QQuickItem*>();
+        ASSERT_NE(frame, nullptr) << name;
+        EXPECT_GE(frame->property("radius").toReal(), frame->height() / 2 - 0.5) << name;
+    }
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
@@ -210,6 +228,9 @@ TEST_F(LibraryScreensTest, DownloadedFromShowsATilePerSourceAndASourcesFiles)
         loader.load(screen("SourcesView"), {{QStringLiteral("width"), 900}, {QStringLiteral("height"), 700}});
     ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
     loader.settle();
+    // Only a download whose address was recorded says where it came from.
+    EXPECT_EQ(findItem(root, QStringLiteral("sourcesHeader"))->property("subtitle").toString(),
+              QStringLiteral("Downloads grouped by the site they came from, when your browser recorded it."));
     auto* gmail = findItem(root, QStringLiteral("sourceTile:gmail"));
     ASSERT_NE(gmail, nullptr);
     EXPECT_EQ(gmail->property("countLine").toString(), QStringLiteral("2 files \u00b7 300 bytes"));

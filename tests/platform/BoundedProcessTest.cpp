@@ -116,6 +116,15 @@ TEST(BoundedProcess, AWorkLimitCountsWhatTheProgramDoesNotHowLongItWaits)
     EXPECT_EQ(working.output, QByteArray("done\n"));
     EXPECT_EQ(working.limit, LimitReached::None);
 
+    // The work of programs it runs and waits for counts against its limit,
+    // one long program or many short ones.
+    for (const char* script : {"\"$0\" --spin-ms 60000", "while :; do \"$0\" --spin-ms 20; done"}) {
+        SCOPED_TRACE(script);
+        const BoundedProcess::Result forked = run(QString::fromLatin1(script), 300ms, Waiting::kPatience);
+        EXPECT_EQ(forked.status, Status::TimedOut);
+        EXPECT_EQ(forked.limit, LimitReached::ThreadTime);
+    }
+
     // Where the process tree cannot be read, the work limit counts on the
     // wall clock.
     const TempDir hidden;

@@ -3,6 +3,7 @@
 
 #include "Fixtures.h"
 
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 TEST(MediaProbe, ReadsDurationOfSound)
@@ -27,6 +28,47 @@ TEST(MediaProbe, ReadsSizeAndDurationOfMovies)
     EXPECT_EQ(facts->height, 48);
     ASSERT_TRUE(facts->duration);
     EXPECT_NEAR(*facts->duration, 2.0, 0.05);
+}
+
+TEST(MediaProbe, ARecordingWhoseHeaderHoldsNoLengthGetsTheEndOfItsLastPackets)
+{
+    // Written as a browser's recorder writes them: as a live stream, whose
+    // header goes out before the length is known.
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        << "ffmpeg is not installed (scripts/setup installs it)";
+    struct Case {
+        const char* name;
+        QStringList input;
+        double length;
+        std::optional<int64_t> width;
+    };
+    const Case cases[] = {
+        {"screen.webm",
+         {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15:duration=4", "-c:v", "libvpx", "-b:v", "200k"},
+         4.0,
+         160},
+        {"voice.webm", {"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "libopus"}, 3.0, {}},
+        // Its last packets lie megabytes past its header.
+        {"long-voice.webm",
+         {"-f", "lavfi", "-i", "anoisesrc=d=60:c=white:r=48000", "-ac", "2", "-c:a", "libopus", "-b:a",
+          "510k"},
+         60.0,
+         {}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QString::fromLatin1(c.name));
+        ASSERT_EQ(Fixtures::run(QStringLiteral("ffmpeg"),
+                                QStringList{"-nostdin", "-loglevel", "error", "-y"} + c.input +
+                                    QStringList{"-live", "1", "-f", "webm", path}),
+                  0);
+        const std::optional<MediaFacts> facts = MediaProbe::probe(path);
+        ASSERT_TRUE(facts);
+        ASSERT_TRUE(facts->duration);
+        EXPECT_NEAR(*facts->duration, c.length, 0.1);
+        EXPECT_EQ(facts->width, c.width);
+    }
 }
 
 TEST(MediaProbe, FailsCleanlyOnDamageAndLimits)

@@ -20,6 +20,46 @@ TEST(RichTextImport, ReadsRtfWithItsCharacters)
     EXPECT_FALSE(text->contains(QStringLiteral("UnRTF")));
 }
 
+TEST(RichTextImport, ReadsRtfAsTheCommonWordProcessorsWriteIt)
+{
+    // Each sets a font size, and Word and WordPad also a colour table,
+    // paragraph spacing and a language; their text must come through.
+    struct Case {
+        const char* writer;
+        QByteArray rtf;
+    };
+    const Case cases[] = {
+        {"WordPad", "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{"
+                    "\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
+                    "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+                    "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Minutes of the garden committee\\par\r\n"
+                    "Second paragraph\\par\r\n}\r\n"},
+        {"Word", "{\\rtf1\\adeflang1025\\ansi\\ansicpg1252\\uc1\\adeff0\\deff0\\stshfdbch0\\stshfloch31506\\d"
+                 "eflang1033"
+                 "{\\fonttbl{\\f0\\fbidi \\froman\\fcharset0\\fprq2 Times New "
+                 "Roman;}{\\f31506\\fswiss\\fcharset0 Calibri;}}"
+                 "{\\colortbl;\\red0\\green0\\blue0;}{\\stylesheet{\\ql \\fs24\\lang1033 \\snext0 Normal;}}"
+                 "\\paperw12240\\paperh15840\\margl1440\\margr1440 \\sectd "
+                 "\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\sa160\\sl259\\slmult1\\rtlch\\fcs1 \\af31507\\afs22 "
+                 "\\ltrch\\fcs0 \\f31506\\fs24\\lang1033 {\\rtlch\\fcs1 \\af31507 \\ltrch\\fcs0 \\b\\fs32 "
+                 "Minutes of the garden committee}{\\fs24 \\par Second paragraph\\par }}"},
+        {"TextEdit",
+         "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2709\n{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;}\n"
+         "{\\colortbl;\\red255\\green255\\blue255;}\n\\paperw11900\\paperh16840\\margl1440\\margr1440\n"
+         "\\pard\\tx566\\pardirnatural\\partightenfactor0\n\n\\f0\\fs24 \\cf0 Minutes of the garden "
+         "committee\\\n"
+         "Second paragraph}"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.write(QStringLiteral("%1.rtf").arg(QLatin1String(c.writer)), c.rtf);
+        const std::optional<QString> text = RichTextImport::plainText(path, Format::RTF);
+        ASSERT_TRUE(text) << c.writer;
+        EXPECT_EQ(text->simplified(), QStringLiteral("Minutes of the garden committee Second paragraph"))
+            << c.writer;
+    }
+}
+
 TEST(RichTextImport, ReadsTheRtfInsideAnRtfPackage)
 {
     TempDir dir;

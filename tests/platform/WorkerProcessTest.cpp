@@ -42,6 +42,12 @@ bool processExists(qint64 pid)
 {
     return ::kill(pid_t(pid), 0) == 0;
 }
+
+// Stopping a helper does not wait for its end: it is collected soon after.
+bool ends(qint64 pid)
+{
+    return waitUntil([&] { return !processExists(pid); });
+}
 } // namespace
 
 TEST(WorkerProcess, ServesRequestsFromOneLastingHelper)
@@ -79,7 +85,7 @@ TEST(WorkerProcess, AHangIsStoppedAtTheTimeLimitWithWhatItStarted)
     const WorkerProcess::Reply hung = worker.call(op("hang"), 500ms);
     EXPECT_EQ(hung.status, Status::TimedOut);
     EXPECT_EQ(hung.limit, LimitReached::Wall);
-    EXPECT_FALSE(processExists(pid));
+    EXPECT_TRUE(ends(pid));
     EXPECT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
 }
 
@@ -100,6 +106,20 @@ TEST(WorkerProcess, AProcessorTimeLimitCountsWorkNotWaiting)
     EXPECT_EQ(spun.limit, LimitReached::ThreadTime);
     EXPECT_FALSE(worker.isRunning());
     EXPECT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
+
+    // So does the work of a program it runs and waits for.
+    QCborMap child = op("childWork");
+    child.insert(QStringLiteral("ms"), 60000);
+    const WorkerProcess::Reply waited = worker.call(child, limit);
+    EXPECT_EQ(waited.status, Status::TimedOut);
+    EXPECT_EQ(waited.limit, LimitReached::ThreadTime);
+    // What programs run for earlier requests did is not counted again: three
+    // such requests together spend more than one may.
+    ASSERT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
+    child.insert(QStringLiteral("ms"), 2000);
+    const WorkerProcess::TimeLimit roomForOne{kPatient, 5s, std::nullopt};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(worker.call(child, roomForOne).status, Status::Ok) << i;
 }
 
 TEST(WorkerProcess, AHelperThatDoesNoWorkForAWhileIsEndedButNotOneWhoseProgramWorks)
@@ -180,7 +200,7 @@ TEST(WorkerProcess, TheHelperEndsWhenItsCallerIsGone)
         WorkerProcess worker(options());
         pid = worker.call(op("pid"), kPatient).value.value(QStringLiteral("pid")).toInteger();
     }
-    EXPECT_FALSE(processExists(pid));
+    EXPECT_TRUE(ends(pid));
 
     // Its own guard ends a request that runs past the limit.
     WorkerProcess::Options guarded = options();

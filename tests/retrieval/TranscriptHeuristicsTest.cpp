@@ -1,4 +1,5 @@
 #include "retrieval/TranscriptHeuristics.h"
+#include "QuestionFigures.h"
 #include "RunOnQuestionLines.h"
 #include "support/QtPrinters.h"
 #include "support/TestText.h"
@@ -27,50 +28,18 @@ TranscriptSegment said(Speaker speaker, double start, double end, const char* te
     return {0, QStringLiteral("m"), speaker, start, end, q(text)};
 }
 
-// How often a live answer is asked for when none is wanted (precision) and
-// how many questions get none (recall) over a table of lines; the lines
-// judged wrong are listed, or only counted where `listWrong` is false.
-struct Figures {
-    double precision = 0;
-    double recall = 0;
-    std::string wrong;
-};
-
-template <size_t N> Figures figuresOver(const RunOnLine (&lines)[N], bool listWrong = true)
-{
-    int found = 0;
-    int right = 0;
-    int questions = 0;
-    int wrongCount = 0;
-    Figures figures;
-    for (const RunOnLine& l : lines) {
-        const bool asked = question(q(l.line)).has_value();
-        questions += l.question ? 1 : 0;
-        found += asked ? 1 : 0;
-        right += asked && l.question ? 1 : 0;
-        if (asked != l.question) {
-            ++wrongCount;
-            if (listWrong)
-                figures.wrong += std::string(asked ? "\nfalse alarm: " : "\nmissed: ") + l.line;
-        }
-    }
-    if (!listWrong)
-        figures.wrong = std::to_string(wrongCount) + " lines judged wrong";
-    figures.precision = found == 0 ? 0 : double(right) / found;
-    figures.recall = questions == 0 ? 0 : double(right) / questions;
-    return figures;
-}
 } // namespace
 
 TEST(TranscriptHeuristics, WordSets)
 {
     EXPECT_EQ(questionWords().size(), 11);
-    EXPECT_EQ(auxiliaryVerbs().size(), 18);
+    EXPECT_EQ(auxiliaryVerbs().size(), 19);
     EXPECT_EQ(subjectWords().size(), 14);
     EXPECT_EQ(fillerWords().size(), 7);
     EXPECT_EQ(smallTalkPhrases().size(), 32);
     EXPECT_EQ(stopWords().size(), 102);
     EXPECT_TRUE(questionWords().contains("what's"));
+    EXPECT_TRUE(auxiliaryVerbs().contains("am"));
     EXPECT_TRUE(stopWords().contains("where's"));
 }
 
@@ -137,10 +106,7 @@ TEST(TranscriptHeuristics, QuestionTest)
 TEST(TranscriptHeuristics, TheQuestionOfALineIsFoundBehindWhatWasSaidBeforeIt)
 {
     // Lines as the recogniser gives them: lower case, one per utterance, no marks.
-    const struct {
-        const char* line;
-        const char* question; // "" for none
-    } cases[] = {
+    const ExpectedQuestion cases[] = {
         {"thanks for joining so what was the budget for the launch event",
          "what was the budget for the launch event"},
         {"okay and when does the lease end", "when does the lease end"},
@@ -177,23 +143,13 @@ TEST(TranscriptHeuristics, TheQuestionOfALineIsFoundBehindWhatWasSaidBeforeIt)
         {"We should ship the roadmap?", "We should ship the roadmap?"},
         {"Okay and when does the lease end", "when does the lease end"},
     };
-    for (const auto& c : cases) {
-        const std::optional<QString> found = question(q(c.line));
-        const QString expected = q(c.question);
-        if (expected.isEmpty())
-            EXPECT_FALSE(found) << c.line << " gave " << found.value_or(QString()).toStdString();
-        else
-            EXPECT_EQ(found.value_or(QString()), expected) << c.line;
-    }
+    expectQuestions(cases);
 }
 
 TEST(TranscriptHeuristics, RunOnQuestionsOpenWithFusedQuestionWordsAndAnySubject)
 {
     // Unpunctuated lines as the recogniser gives them.
-    const struct {
-        const char* line;
-        const char* question; // "" for none
-    } cases[] = {
+    const ExpectedQuestion cases[] = {
         // A question word fused with its auxiliary, at the start, after a
         // lead-in or after other words; "who's" opens a question only where
         // it cannot open a relative clause.
@@ -242,14 +198,7 @@ TEST(TranscriptHeuristics, RunOnQuestionsOpenWithFusedQuestionWordsAndAnySubject
         {"so which venue did the committee pick", "which venue did the committee pick"},
         {"okay who approved the overtime for the weekend", "who approved the overtime for the weekend"},
     };
-    for (const auto& c : cases) {
-        const std::optional<QString> found = question(q(c.line));
-        const QString expected = q(c.question);
-        if (expected.isEmpty())
-            EXPECT_FALSE(found) << c.line << " gave " << found.value_or(QString()).toStdString();
-        else
-            EXPECT_EQ(found.value_or(QString()), expected) << c.line;
-    }
+    expectQuestions(cases);
 }
 
 TEST(TranscriptHeuristics, WordSplits)

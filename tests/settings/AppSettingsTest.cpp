@@ -237,6 +237,44 @@ TEST_F(AppSettingsTest, IndexRootsOverride)
     }
 }
 
+TEST_F(AppSettingsTest, AFolderGivenByARelativePathOrWrittenTwiceIsListedOnceAndAbsolute)
+{
+    // Started from the folder's parent, as "-OndrelIndexRoots tree" is.
+    const QString parent = QFileInfo(dir.mkdir(QStringLiteral("parent"))).canonicalFilePath();
+    const QString tree = QFileInfo(dir.mkdir(QStringLiteral("parent/tree"))).canonicalFilePath();
+    const QString inner = QFileInfo(dir.mkdir(QStringLiteral("parent/tree/inner"))).canonicalFilePath();
+    ASSERT_TRUE(QFile::link(tree, parent + QStringLiteral("/link")));
+    struct WorkingFolder {
+        QString before = QDir::currentPath();
+        ~WorkingFolder() { QDir::setCurrent(before); }
+    } working;
+    ASSERT_TRUE(QDir::setCurrent(parent));
+    struct Case {
+        QString json;
+        QStringList roots;
+        std::optional<QStringList> folders;
+    };
+    const auto override = [](const QString& roots, const QString& indexed = QStringLiteral("[]")) {
+        return QStringLiteral(R"({"indexedFolders": %1, "OndrelIndexRoots": "%2"})").arg(indexed, roots);
+    };
+    const std::vector<Case> cases = {
+        {override(QStringLiteral("tree")), {tree}, QStringList{tree}},
+        {override(QStringLiteral("tree:./tree/:") + tree + QStringLiteral("//:link:../parent/tree")), {tree},
+         QStringList{tree}},
+        {override(QStringLiteral("tree:tree/inner")), {tree, inner}, QStringList{tree, inner}},
+        {override(QStringLiteral("tree"), QStringLiteral("[\"") + tree + QStringLiteral("/\"]")), {tree},
+         QStringList{tree}},
+        {QStringLiteral(R"({"indexedFolders": ["tree", "./tree"]})"), {tree}, QStringList{tree}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json.toStdString());
+        writeFile(c.json.toUtf8());
+        AppSettings settings(store());
+        EXPECT_EQ(settings.indexRoots(), c.roots);
+        EXPECT_EQ(settings.libraryFolders(), c.folders);
+    }
+}
+
 TEST_F(AppSettingsTest, TheLibraryKeepsTheListedFoldersAndTheRootsOfTheRun)
 {
     struct Case {

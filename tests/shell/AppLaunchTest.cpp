@@ -87,6 +87,23 @@ protected:
     QProcess second;
 };
 
+TEST_F(AppLaunchTest, TheWindowLoadsNoReaderOfFileContentsAtStart)
+{
+    // The dynamic loader lists what the program loads at start, and ends it there.
+    QProcess listing;
+    QProcessEnvironment traced = environment;
+    traced.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    listing.setProcessEnvironment(traced);
+    listing.start(QStringLiteral(ONDREL_APP_BINARY), {});
+    ASSERT_TRUE(waitUntil([&] { return ended(listing); }));
+    const QString loaded = QString::fromLocal8Bit(listing.readAllStandardOutput());
+    ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Quick.so"))) << loaded.toStdString();
+    // Movies, HEIF pictures and speech are read by modules loaded at their first use.
+    for (const char* library : {"libavformat.so", "libavcodec.so", "libswscale.so", "libheif.so",
+                                "libpocketsphinx.so", "libsphinxbase.so", "libOpenCL.so", "librsvg-2.so"})
+        EXPECT_FALSE(loaded.contains(QLatin1String(library))) << library;
+}
+
 TEST_F(AppLaunchTest, IndexesTheGivenFolderFollowsItAndStaysAlone)
 {
     const QString early = dir.write(QStringLiteral("files/early.txt"), "written before launch");

@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSet>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTimer>
@@ -109,6 +110,114 @@ TEST_F(CommandsTest, RecordingFromTheMenuReadsTheRecorderWhenItsTaskRuns)
     ASSERT_TRUE(waitFor([&] { return calls.newMeeting.size() == 2; }));
     EXPECT_FALSE(calls.newMeeting.last());
     EXPECT_EQ(calls.stop, 1);
+}
+
+// Which commands act, for each command, with and without the first-run
+// sheet up, for each recorder state and with or without text to copy.
+TEST(CommandRuleTest, UnderTheOnboardingSheetOnlyWhatLeavesTheScreenAloneActs)
+{
+    using Command = AppCommands::Command;
+    // Commands that neither change the screen under the sheet nor open a second sheet.
+    const QList<Command> alwaysOn{Command::Settings, Command::CloseWindow, Command::Quit, Command::EditText,
+                                 Command::Links,    Command::About,       Command::CheckForUpdates};
+    for (Command command : AppCommands::allCommands()) {
+        SCOPED_TRACE(AppCommands::name(command).toStdString());
+        for (State state : {State::Idle, State::Preparing, State::Recording, State::Stopping}) {
+            for (bool text : {false, true}) {
+                // Without the sheet, everything acts but Record while the recorder
+                // is busy, and Copy Text without text.
+                bool expected = true;
+                if (command == Command::RecordMeeting)
+                    expected = state == State::Idle || state == State::Recording;
+                if (command == Command::CopyText)
+                    expected = text;
+                EXPECT_EQ(AppCommands::isEnabled(command, {false, state, text}), expected);
+
+                // With it, only what leaves the screen alone, and stopping a recording.
+                bool underSheet = alwaysOn.contains(command);
+                if (command == Command::RecordMeeting)
+                    underSheet = state == State::Recording;
+                EXPECT_EQ(AppCommands::isEnabled(command, {true, state, text}), underSheet);
+            }
+        }
+    }
+    // Each command has its own name.
+    QSet<QString> names;
+    for (Command command : AppCommands::allCommands())
+        names.insert(AppCommands::name(command));
+    EXPECT_EQ(names.size(), AppCommands::allCommands().size());
+    EXPECT_FALSE(names.contains(QString()));
+}
+
+TEST_F(CommandsTest, UnderTheOnboardingSheetNothingRecordsOrMovesTheScreen)
+{
+    app().setSelectionID(QStringLiteral("home"));
+    QSignalSpy situation(&commands, &AppCommands::situationChanged);
+    app().setShowOnboarding(true);
+    EXPECT_EQ(situation.count(), 1);
+    EXPECT_FALSE(commands.canRecord());
+    EXPECT_FALSE(commands.enabledMap().value(QStringLiteral("recordMeeting")).toBool());
+    EXPECT_FALSE(commands.enabledMap().value(QStringLiteral("newWindow")).toBool());
+    EXPECT_TRUE(commands.enabledMap().value(QStringLiteral("quit")).toBool());
+    EXPECT_TRUE(commands.enabledMap().value(QStringLiteral("settings")).toBool());
+
+    // The keys reach the commands whatever the menus show: each must refuse.
+    commands.recordMeeting();
+    commands.newMeeting();
+    commands.newWindow();
+    commands.search();
+    commands.ask();
+    commands.downloadedFrom();
+    commands.duplicates();
+    commands.cleanUp();
+    commands.toggleInspector();
+    const QString viewMode = app().settings().viewMode();
+    commands.list();
+    commands.grid();
+    bool after = false;
+    QTimer::singleShot(0, &commands, [&] { after = true; });
+    ASSERT_TRUE(waitFor([&] { return after; }));
+    EXPECT_TRUE(calls.newMeeting.isEmpty());
+    EXPECT_EQ(calls.newWindow, 0);
+    EXPECT_EQ(app().selectionID(), QStringLiteral("home"));
+    EXPECT_FALSE(app().showInspector());
+    EXPECT_FALSE(app().focusSearchField());
+    EXPECT_EQ(app().settings().viewMode(), viewMode);
+
+    // Quit and Settings still act.
+    commands.settings();
+    commands.quit();
+    EXPECT_EQ(calls.settings, 1);
+    EXPECT_EQ(calls.quit, 1);
+
+    // A recording begun before the sheet came up can still be stopped.
+    calls.state = State::Recording;
+    EXPECT_TRUE(commands.canRecord());
+    commands.recordMeeting();
+    ASSERT_TRUE(waitFor([&] { return calls.stop == 1; }));
+    calls.state = State::Idle;
+
+    // The tray's Record is greyed; its Search and Ask bring the window back
+    // and leave the screen under the sheet alone.
+    EXPECT_EQ(extra.entries().first().kind, MenuBarModel::Entry::Kind::Text);
+    EXPECT_EQ(extra.entries().first().title, QStringLiteral("Record Meeting"));
+    extra.trigger(MenuBarModel::Action::RecordMeeting);
+    extra.trigger(MenuBarModel::Action::SearchFiles);
+    extra.trigger(MenuBarModel::Action::AskOndrel);
+    after = false;
+    QTimer::singleShot(0, &commands, [&] { after = true; });
+    ASSERT_TRUE(waitFor([&] { return after; }));
+    EXPECT_TRUE(calls.newMeeting.isEmpty());
+    EXPECT_EQ(calls.showMain, 2);
+    EXPECT_EQ(app().selectionID(), QStringLiteral("home"));
+
+    // Once the sheet closes, everything acts again.
+    app().setShowOnboarding(false);
+    EXPECT_TRUE(commands.canRecord());
+    EXPECT_EQ(extra.entries().first().kind, MenuBarModel::Entry::Kind::Button);
+    commands.recordMeeting();
+    ASSERT_TRUE(waitFor([&] { return calls.newMeeting == QList<bool>{true}; }));
+    EXPECT_EQ(app().selectionID(), QStringLiteral("meetings"));
 }
 
 TEST_F(CommandsTest, NavigationPreferencesAndWindows)

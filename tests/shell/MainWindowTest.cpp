@@ -3,8 +3,15 @@
 // phase, the toast, the detail routing, the keyboard and the onboarding sheet.
 #include "support/ShellFixture.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+#include <optional>
 
 namespace {
 class MainWindowTest : public ShellTest {
@@ -27,6 +34,13 @@ protected:
     {
         QTest::keyClick(window, key, modifiers);
         settle(20);
+    }
+    static QString describe(QQuickItem* item)
+    {
+        if (!item)
+            return QStringLiteral("<nothing>");
+        return QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + item->objectName() +
+               QLatin1Char(' ') + item->property("text").toString();
     }
 };
 
@@ -188,6 +202,53 @@ TEST_F(MainWindowTest, FooterTellsHowIndexingGoes)
     auto* status = find<QQuickItem>(footer, QStringLiteral("statusLine"));
     EXPECT_EQ(status->property("lineCount").toInt(), 1);
     EXPECT_TRUE(status->property("truncated").toBool());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(MainWindowTest, WhileIndexingTheWindowDrawsOnTheStatusBeatOnly)
+{
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* footer = find<QObject>(window, QStringLiteral("indexingFooter"));
+    ASSERT_NE(footer, nullptr);
+    auto* spinner = find<QQuickItem>(footer, QStringLiteral("spinner"));
+    ASSERT_NE(spinner, nullptr);
+    // Counted on the render thread as each frame is swapped.
+    auto frames = std::make_shared<std::atomic_int>(0);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; }, Qt::DirectConnection);
+
+    // The indexer's counts, far more often than anyone reads them.
+    IndexingStatus& status = app().indexing();
+    int found = 0;
+    QTimer counting;
+    QObject::connect(&counting, &QTimer::timeout, &counting,
+                     [&] { status.setPhase(IndexingStatus::Scanning{QStringLiteral("Documents"), ++found}); });
+    counting.start(5);
+    QSignalSpy beats(&status, &IndexingStatus::beatChanged);
+    ASSERT_TRUE(beats.wait(60000));
+    EXPECT_TRUE(spinner->isVisible());
+    const int stepAtBeat = spinner->property("step").toInt();
+    const QString lineAtBeat = textOf(footer, QStringLiteral("statusLine"));
+    settle(0);
+    const int framesAtBeat = frames->load();
+    ASSERT_TRUE(beats.wait(60000));
+    settle(0);
+    const int framesBetweenBeats = frames->load() - framesAtBeat;
+    counting.stop();
+
+    // The spinner and the line moved on the beat, and the window drew for it
+    // alone: once, and once more at most for a frame already on its way.
+    EXPECT_EQ(spinner->property("step").toInt(), stepAtBeat + 1);
+    EXPECT_NE(textOf(footer, QStringLiteral("statusLine")), lineAtBeat);
+    EXPECT_GT(found, 20);
+    EXPECT_LE(framesBetweenBeats, 2);
+
+    // Done: nothing moves and nothing is drawn.
+    status.setPhase(IndexingStatus::Ready{});
+    settle(100);
+    const int framesAtRest = frames->load();
+    QTest::qWait(int(2 * IndexingStatus::beatInterval.count()));
+    EXPECT_EQ(frames->load(), framesAtRest);
     EXPECT_NO_SHELL_WARNINGS();
 }
 
@@ -563,6 +624,100 @@ TEST_F(MainWindowTest, OnboardingSheetCannotBeDismissed)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
+// From the key field of the first-run sheet, every Tab lands on a control
+// that shows it has the keys, so that Space never presses one unseen.
+TEST_F(MainWindowTest, EveryTabInTheOnboardingSheetShowsWhereTheKeysAre)
+{
+    app().setShowOnboarding(true);
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* sheet = find<QObject>(window, QStringLiteral("onboarding"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    for (int step = 0; step < 2; ++step) {
+        auto* next = find<QQuickItem>(window, QStringLiteral("onboardingNext"));
+        ASSERT_NE(next, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint());
+        settle(500);
+    }
+    auto* keyField = find<QQuickItem>(window, QStringLiteral("onboardingKeyField"));
+    ASSERT_NE(keyField, nullptr);
+    ASSERT_TRUE(keyField->isVisible());
+    keyField->forceActiveFocus(Qt::TabFocusReason);
+    settle();
+    QSet<QQuickItem*> visited;
+    for (int tab = 1; tab <= 6; ++tab) {
+        press(window, Qt::Key_Tab, Qt::NoModifier);
+        settle(50);
+        QQuickItem* focused = window->activeFocusItem();
+        EXPECT_TRUE(showsFocus(focused)) << "Tab " << tab << ": " << describe(focused).toStdString();
+        visited.insert(focused);
+    }
+    // The sheet's own controls, the Back and Finish buttons among them.
+    EXPECT_GE(visited.size(), 3);
+    EXPECT_TRUE(visited.contains(find<QQuickItem>(window, QStringLiteral("onboardingBack"))));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+// Every screen's title stands at one height and one indent.
+TEST_F(MainWindowTest, PageTitlesLineUpOnEveryScreen)
+{
+    seed({record(QStringLiteral("/seed/a.png"), FileKind::Image)});
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    std::optional<QPointF> first;
+    for (const char* id : {"recents", "kind:image", "screenshots", "largeFiles", "duplicates", "sources", "cleanup"}) {
+        SCOPED_TRACE(id);
+        app().setSelectionID(QString::fromLatin1(id));
+        settle(100);
+        QObject* shown = screen(window);
+        ASSERT_NE(shown, nullptr);
+        auto* title = find<QQuickItem>(shown, QStringLiteral("pageTitle"));
+        ASSERT_NE(title, nullptr);
+        const QPointF at = title->mapToScene(QPointF(0, 0));
+        if (!first)
+            first = at;
+        EXPECT_EQ(at, *first) << title->property("text").toString().toStdString();
+    }
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+// In the smallest window the sidebar's last rows are reached by scrolling,
+// and a scroll bar says there is more.
+TEST_F(MainWindowTest, InTheSmallestWindowTheSidebarScrollsToItsLastRows)
+{
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 640);
+    settle(100);
+    auto* list = find<QQuickItem>(window, QStringLiteral("sidebarList"));
+    auto* bar = find<QQuickItem>(window, QStringLiteral("sidebarScrollBar"));
+    auto* footer = find<QQuickItem>(window, QStringLiteral("indexingFooter"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(footer, nullptr);
+    ASSERT_GT(list->property("contentHeight").toReal(), list->height());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->opacity(), 0);
+    EXPECT_LT(bar->property("size").toReal(), 1.0);
+    // Scrolled to its end, the last rows stand clear of the footer.
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    settle();
+    const qreal footerTop = footer->mapToScene(QPointF(0, 0)).y();
+    for (const char* id : {"cleanup", "meetings"}) {
+        auto* item = qobject_cast<QQuickItem*>(row(window, QString::fromLatin1(id)));
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_LE(item->mapToScene(QPointF(0, item->height())).y(), footerTop) << id;
+        EXPECT_GE(item->mapToScene(QPointF(0, 0)).y(), list->mapToScene(QPointF(0, 0)).y()) << id;
+    }
+    // At the default size, everything fits and no bar stands in the way.
+    window->resize(1320, 860);
+    settle(100);
+    EXPECT_LE(list->property("contentHeight").toReal(), list->height() + 1);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
 // A new user may leave before finishing: the menus and their keys work
 // while the sheet is up, and it keeps the keys when a command shows a
 // screen under it.
@@ -600,13 +755,33 @@ TEST_F(MainWindowTest, WhileOnboardingIsShownTheMenusAndTheirKeysWork)
     settle(200);
     EXPECT_FALSE(fileMenu->property("visible").toBool());
 
-    // Search shows its screen under the sheet; the keys stay in the sheet.
+    // What would act on the screen under the sheet is greyed, in the menu
+    // and at its key: no recording starts under it, no second window (with
+    // a second sheet) opens, no screen changes, and the keys stay in the sheet.
+    for (const char* name : {"recordMeetingItem", "newWindowItem", "newMeetingItem", "searchItem"}) {
+        auto* item = find<QObject>(window, QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_FALSE(item->property("enabled").toBool()) << name;
+    }
+    const QString shown = app().selectionID();
+    press(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    press(window, Qt::Key_N);
     press(window, Qt::Key_F);
-    EXPECT_EQ(app().selectionID(), QStringLiteral("search"));
-    EXPECT_TRUE(waitFor([&] { return sheet->property("activeFocus").toBool(); }));
-    EXPECT_FALSE(find<QQuickItem>(window, QStringLiteral("searchField"))->hasActiveFocus());
+    press(window, Qt::Key_K);
+    settle(200);
+    EXPECT_EQ(app().selectionID(), shown);
+    EXPECT_EQ(app().recorder().state(), MeetingRecorder::State::Idle);
+    EXPECT_EQ(ondrel->mainWindows().size(), 1);
+    EXPECT_TRUE(sheet->property("activeFocus").toBool());
     EXPECT_TRUE(sheet->property("visible").toBool());
     EXPECT_TRUE(app().showOnboarding());
+
+    // Once the flow ends, they act again.
+    app().setShowOnboarding(false);
+    settle();
+    EXPECT_TRUE(find<QObject>(window, QStringLiteral("searchItem"))->property("enabled").toBool());
+    press(window, Qt::Key_F);
+    EXPECT_EQ(app().selectionID(), QStringLiteral("search"));
     EXPECT_NO_SHELL_WARNINGS();
 }
 } // namespace

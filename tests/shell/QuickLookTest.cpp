@@ -235,18 +235,30 @@ void QuickLookTest::playsAMovieAndASound(bool soundDevice)
 }
 
 // A WebM clip written by a recorder keeps its length in its segment's
-// header, where Qt 6.4's player does not look: the headers tell it.
+// header, where Qt 6.4's player does not look: the headers tell it. One a
+// browser recorded as it went has none there: its last packets tell it.
 TEST_F(QuickLookTest, AClipWhoseLengthThePlayerDoesNotKnowShowsTheLengthItsHeadersTell)
 {
+    // The player opens the sound output even for a clip without sound.
+    const PrivatePulseServer& pulse = PrivatePulseServer::ready();
+    ASSERT_TRUE(pulse.error().isEmpty())
+        << "no PulseAudio server (scripts/setup installs it): " << pulse.error().toStdString();
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         << "ffmpeg is not installed (scripts/setup installs it)";
     const QString clip = dir.file(QStringLiteral("files/clip.webm"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15:duration=4",
-                  "-c:v", "libvpx", "-b:v", "200k", clip});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().constData();
-    EXPECT_NEAR(QuickLookModel::read(clip).duration, 4, 0.1);
+    const QString recorded = dir.file(QStringLiteral("files/recorded.webm"));
+    for (const QString& path : {clip, recorded}) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                 "testsrc=size=160x120:rate=15:duration=4", "-c:v", "libvpx", "-b:v",
+                                 "200k"} +
+                         (path == recorded ? QStringList{"-live", "1", "-f", "webm"} : QStringList{}) +
+                         QStringList{path});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+            << ffmpeg.readAllStandardError().constData();
+        EXPECT_NEAR(QuickLookModel::read(path).duration, 4, 0.1) << path.toStdString();
+    }
     EXPECT_EQ(QuickLookModel::read(textFile).duration, 0);
 
     ondrel->showMainWindow();

@@ -16,6 +16,7 @@
 #include "update/AppUpdater.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -73,6 +74,12 @@ protected:
         return find(window, page);
     }
 
+    // A button drawn as a capsule, as every button beside it.
+    static bool isCapsule(QQuickItem* button)
+    {
+        auto* frame = button ? button->property("background").value<QQuickItem*>() : nullptr;
+        return frame && frame->height() > 0 && frame->property("radius").toReal() >= frame->height() / 2 - 0.5;
+    }
     // Types plain ASCII text into the window's focused item, key by key.
     static void type(QQuickWindow* window, const QString& text)
     {
@@ -124,8 +131,23 @@ TEST_F(SettingsWindowTest, EveryTabLoadsAndShowsTheLibrary)
     // No update controller under tests: no Updates section.
     EXPECT_FALSE(find(window, QStringLiteral("updateSettings"))->isVisible());
 
+    // No square default buttons beside the capsules.
+    for (const char* name : {"addFolder", "removeFolder", "rescanNow"})
+        EXPECT_TRUE(isCapsule(find(window, QString::fromLatin1(name)))) << name;
+    // Each Tab shows where the keys are.
+    for (int tab = 1; tab <= 8; ++tab) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        settle(20);
+        QQuickItem* focused = window->activeFocusItem();
+        EXPECT_TRUE(showsFocus(focused)) << "Tab " << tab << ": "
+                                         << (focused ? focused->metaObject()->className() : "nothing") << " "
+                                         << (focused ? focused->objectName().toStdString() : std::string());
+    }
+
     EXPECT_NE(showTab(window, QStringLiteral("Claude"), QStringLiteral("claudeSettings")), nullptr);
     EXPECT_EQ(find(window, QStringLiteral("generalSettings")), nullptr);
+    for (const char* name : {"saveKey", "removeKey"})
+        EXPECT_TRUE(isCapsule(find(window, QString::fromLatin1(name)))) << name;
     EXPECT_NE(showTab(window, QStringLiteral("Meetings"), QStringLiteral("meetingSettings")), nullptr);
     EXPECT_NE(showTab(window, QStringLiteral("General"), QStringLiteral("generalSettings")), nullptr);
     EXPECT_NO_SHELL_WARNINGS();
@@ -447,6 +469,27 @@ TEST_F(SettingsWindowTest, TheUpdatesSectionChecksTheFeed)
                     ->property("label")
                     .toString()
                     .startsWith(QStringLiteral("Version ")));
+
+    EXPECT_TRUE(isCapsule(find(&window, QStringLiteral("checkNow"))));
+    // The switch's label stands level with its switch.
+    {
+        QQuickItem* track = find(&window, QStringLiteral("automaticUpdates.switch.track"));
+        QQuickItem* row = find(&window, QStringLiteral("automaticUpdates"));
+        ASSERT_NE(track, nullptr);
+        ASSERT_NE(row, nullptr);
+        QQuickItem* label = nullptr;
+        for (QQuickItem* child : row->childItems())
+            if (child->property("text").toString() == QLatin1String("Check for updates automatically"))
+                label = child;
+        ASSERT_NE(label, nullptr);
+        const qreal trackMiddle = track->mapToScene(QPointF(0, track->height() / 2)).y();
+        // Where the text is drawn: its first line's baseline, less the font's ascent.
+        const QFontMetricsF metrics(label->property("font").value<QFont>());
+        const qreal textTop = label->baselineOffset() - metrics.ascent();
+        const qreal labelMiddle =
+            label->mapToScene(QPointF(0, textTop + label->property("contentHeight").toReal() / 2)).y();
+        EXPECT_NEAR(labelMiddle, trackMiddle, 1.5);
+    }
 
     QSignalSpy finished(updater->controller(), &UpdateController::checkFinished);
     QSignalSpy can(updater.get(), &AppUpdater::canCheckForUpdatesChanged);

@@ -62,7 +62,7 @@ TEST_P(ShellGalleryTest, DrawsTheWindowInItsStates)
     app().setSelectionID(QStringLiteral("kind:image"));
     app().setInspectedFile(records.first());
     app().setShowInspector(true);
-    app().setToast(QStringLiteral("Moved 3 files to the Trash \u00b7 7.2 MB freed"));
+    app().setToast(QStringLiteral("Moved 3 files to the Trash \u00b7 7.2 MB comes back when the Trash is emptied"));
     find<QObject>(window, QStringLiteral("toast"))->setProperty("duration", 60'000);
     save(window, QStringLiteral("library"));
     app().settings().setViewMode(QStringLiteral("list"));

@@ -128,7 +128,7 @@ TEST_F(TidyFlowTest, CleanUpMovesTheTickedFilesListedOrNotAndForgetsVanishedOnes
     EXPECT_TRUE(QFile::exists(largest));
     EXPECT_EQ(idOf(records.at(0).path), -1);
     EXPECT_EQ(app().toastText(), q("Moved 302 files to the Trash \u00b7 ") + Formatters::fileSize(total - 1304 - 1000 - 1001) +
-                                     q(" freed \u00b7 2 already gone"));
+                                     q(" comes back when the Trash is emptied \u00b7 2 already gone"));
     // Recomputed: only the unticked file is left, still unticked.
     ASSERT_TRUE(waitFor([&] { return textOf(window, q("cleanUpCount:installers")) == q("1 item"); }));
     EXPECT_EQ(textOf(window, q("cleanUpCount:screenshots")), q("1 item"));
@@ -188,7 +188,7 @@ TEST_F(TidyFlowTest, DuplicatesKeepSkipAndMoveWithTheGuards)
     for (const char* name : {"report copy.bin", "x1.bin", "x3.bin", "y.bin", "y copy.bin"})
         EXPECT_TRUE(QFile::exists(folder + q(name))) << name;
     EXPECT_EQ(app().duplicates().identical().at(0).id(), yGroup);
-    EXPECT_EQ(app().toastText(), q("Moved 1 file to the Trash \u00b7 6 KB freed \u00b7 2 left in place"));
+    EXPECT_EQ(app().toastText(), q("Moved 1 file to the Trash \u00b7 6 KB comes back when the Trash is emptied \u00b7 2 left in place"));
     EXPECT_NE(xGroup, yGroup);
 
     click(window, q("segment:1"));

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 ShellTest::ShellTest(QVariantMap arguments)
 {
     keys = std::make_unique<APIKeyStore>(testKeyOptions(QStringLiteral("shelltests")));
@@ -25,6 +27,34 @@ ShellTest::~ShellTest()
 {
     // The windows go while test-host mode still holds.
     ondrel.reset();
+}
+
+bool ShellTest::showsFocus(QQuickItem* item)
+{
+    if (!item)
+        return false;
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit") || item->inherits("QQuickComboBox"))
+        return true;
+    const auto shownRing = [](const QQuickItem* next) {
+        return next->objectName() == QLatin1String("focusRing") && next->isVisible() && next->opacity() > 0;
+    };
+    QList<QQuickItem*> below{item};
+    while (!below.isEmpty()) {
+        QQuickItem* next = below.takeFirst();
+        if (shownRing(next))
+            return true;
+        below += next->childItems();
+    }
+    // A list hands the keys to its current row, and its ring is drawn over
+    // the whole list: the ring of a focus scope around the item shows it too.
+    for (QQuickItem* scope = item->parentItem(); scope; scope = scope->parentItem()) {
+        if (!scope->isFocusScope() || !scope->hasActiveFocus())
+            continue;
+        const QList<QQuickItem*> children = scope->childItems();
+        if (std::any_of(children.begin(), children.end(), shownRing))
+            return true;
+    }
+    return false;
 }
 
 FileRecord ShellTest::record(const QString& path, FileKind kind, int64_t size)

@@ -79,6 +79,9 @@ protected:
     void settle(int milliseconds = 50) { loader.settle(milliseconds); }
 
     static FileRecord record(const QString& path, FileKind kind, int64_t size = 1000);
+    // Whether the item that has the keys shows it: a text field or a combo
+    // box draws the style's frame; every other control its focus ring.
+    static bool showsFocus(QQuickItem* item);
 
     // Test-host mode for the whole test: nothing indexes the machine's folders.
     ScopedEnvironment testHost{"XCTestConfigurationFilePath", QByteArray()};

@@ -57,8 +57,9 @@ TEST(ByteNamedFilesTest, ANameThatIsNoTextIsRecordedFoundHashedAndTrashedByItsBy
     const std::optional<FileRecord> picturedRecord = recordAt(folder.store(), photo);
     ASSERT_TRUE(picturedRecord);
     EXPECT_EQ(picturedRecord->name, QStringLiteral("beach\uFFFD.png"));
-    EXPECT_EQ(picturedRecord->width, 40);
-    EXPECT_EQ(picturedRecord->height, 30);
+    // Its pixel size is read with its text, by the extraction pass, not by the walk.
+    EXPECT_EQ(picturedRecord->width, std::nullopt);
+    EXPECT_EQ(picturedRecord->height, std::nullopt);
 
     // Found by a word of its name, and by its folder's.
     for (const QString& word : {QStringLiteral("budget"), QStringLiteral("old")}) {

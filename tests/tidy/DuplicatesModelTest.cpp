@@ -9,6 +9,7 @@
 #include "support/TestKeys.h"
 #include "tidy/DuplicatesScreenModel.h"
 #include "tidy/TidyScreens.h"
+#include "views/Formatters.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QThread>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -178,8 +181,8 @@ TEST(DuplicatesModelTest, AScanFindsBothKindsAndNoFileIsInBoth)
         similarNames.append(f.name);
     similarNames.sort();
     EXPECT_EQ(similarNames, (QStringList{QStringLiteral("second q40.jpg"), QStringLiteral("second.jpg")}));
-    EXPECT_EQ(model.reclaimableBytes(),
-              model.identical().first().wastedBytes() + model.similar().first().wastedBytes());
+    // Similar photos are not copies: what the copies free is the identical groups' alone.
+    EXPECT_EQ(model.reclaimableBytes(), model.freedBytes(model.identical().first()));
     // Choices of the previous scan end with it.
     EXPECT_TRUE(model.keepers().isEmpty());
     EXPECT_TRUE(model.skipped().isEmpty());
@@ -203,13 +206,13 @@ TEST(DuplicatesModelTest, WhatAMoveWouldTakeFollowsModeKeepersAndSkips)
     model.setSimilar({s1});
     EXPECT_EQ(idsOf(model.filesToTrash()), (QList<int64_t>{2, 3, 5}));
     EXPECT_EQ(model.selectedBytes(), 250);
-    EXPECT_EQ(model.reclaimableBytes(), 250 + 70);
+    EXPECT_EQ(model.reclaimableBytes(), 250);
 
     // Another keeper: other files, as many.
     model.setKeeper(g1.id(), 3);
     EXPECT_EQ(model.keeperID(g1), 3);
     EXPECT_EQ(idsOf(model.filesToTrash()), (QList<int64_t>{1, 2, 5}));
-    EXPECT_EQ(model.reclaimableBytes(), 250 + 70); // the scanner's keepers only
+    EXPECT_EQ(model.reclaimableBytes(), 250);
 
     model.setSkipped(g2.id(), true);
     EXPECT_EQ(idsOf(model.filesToTrash()), (QList<int64_t>{1, 2}));
@@ -227,6 +230,62 @@ TEST(DuplicatesModelTest, WhatAMoveWouldTakeFollowsModeKeepersAndSkips)
     model.setSkipped(s1.id(), true);
     model.setKeeper(g1.id(), 3);
     EXPECT_EQ(selection.size(), before); // equal values are silent
+}
+
+// One figure of what can be freed: the copies' total (the header, Home), each
+// group's (its card) and the trash bar's agree, a copy that keeps a name
+// outside the library counting for nothing, whichever copy is kept.
+TEST(DuplicatesModelTest, WhatCanBeFreedIsOneFigureEverywhere)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("lib.sqlite")));
+    DuplicatesModel model(store);
+    const int64_t mb = 1'000'000;
+    DuplicateGroup big = group(DuplicateGroup::Kind::Identical, {file(1, QStringLiteral("/x/a"), 2 * mb),
+                                                                 file(2, QStringLiteral("/x/b"), 2 * mb),
+                                                                 file(3, QStringLiteral("/x/c"), 2 * mb)});
+    // b has a second name outside the library: trashing it frees nothing.
+    big.names.insert(2, DuplicateGroup::Names{{}, 1});
+    const DuplicateGroup small = group(DuplicateGroup::Kind::Identical, {file(4, QStringLiteral("/x/d"), 800'000),
+                                                                         file(5, QStringLiteral("/x/e"), 800'000)});
+    const DuplicateGroup photos = group(DuplicateGroup::Kind::Similar, {file(6, QStringLiteral("/x/f"), 2'200'000),
+                                                                        file(7, QStringLiteral("/x/g"), 2'200'000)});
+    QSignalSpy reclaimable(&model, &DuplicatesModel::reclaimableBytesChanged);
+    model.setIdentical({big, small});
+    model.setSimilar({photos});
+    EXPECT_EQ(reclaimable.count(), 1);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int64_t bigFrees;
+        int64_t total;
+        int64_t bar;
+    };
+    const QList<Case> cases{
+        {"as scanned", [] {}, 2 * mb, 2'800'000, 2'800'000},
+        // Keeping the copy with the outside name frees both others.
+        {"the linked copy kept", [&] { model.setKeeper(big.id(), 2); }, 4 * mb, 4'800'000, 4'800'000},
+        // Leaving a group out takes it off the bar, not off what can be freed.
+        {"a group left out", [&] { model.setSkipped(small.id(), true); }, 4 * mb, 4'800'000, 4 * mb},
+        {"back to the first keeper", [&] { model.setKeeper(big.id(), 1); model.setSkipped(small.id(), false); },
+         2 * mb, 2'800'000, 2'800'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(model.freedBytes(big), c.bigFrees);
+        EXPECT_EQ(model.freedBytes(small), 800'000);
+        EXPECT_EQ(model.reclaimableBytes(), c.total);
+        EXPECT_EQ(model.reclaimableBytes(), model.freedBytes(big) + model.freedBytes(small));
+        EXPECT_EQ(model.selectedBytes(), c.bar);
+    }
+    EXPECT_GE(reclaimable.count(), 3);
+    // The photos free their own, on their own bar; the copies' figure stays.
+    model.setMode(DuplicatesModel::Mode::Similar);
+    EXPECT_EQ(model.selectedBytes(), 2'200'000);
+    EXPECT_EQ(model.freedBytes(photos), 2'200'000);
+    EXPECT_EQ(model.reclaimableBytes(), 2'800'000);
 }
 
 TEST(DuplicatesModelTest, PruningDropsSmallGroupsAndChoosesANewKeeperWhenTheOldOneWent)
@@ -452,6 +511,17 @@ TEST_F(DuplicatesTrashTest, ACopyWithOtherNamesGoesWithThemAllAndFreesItsSpaceOn
                                   QStringLiteral("other copy.bin")}));
     EXPECT_EQ(model.selectedBytes(), 9000);
     EXPECT_EQ(model.reclaimableBytes(), 9000);
+    // The header and the cards say the same figure as the bar.
+    DuplicatesScreenModel* screen = app->tidyScreens().duplicates();
+    EXPECT_TRUE(screen->subtitle().startsWith(Formatters::fileSize(9000) + QStringLiteral(" in copies")))
+        << screen->subtitle().toStdString();
+    EXPECT_EQ(screen->freesText(), QStringLiteral("Frees ") + Formatters::fileSize(9000));
+    QStringList cards;
+    for (const QVariantMap& row : screen->groups()->rows())
+        cards.append(row.value(QStringLiteral("reclaimableText")).toString());
+    cards.sort();
+    EXPECT_EQ(cards, (QStringList{DuplicatesScreenModel::reclaimableText(0),
+                                  DuplicatesScreenModel::reclaimableText(9000)}));
     QStringList lines;
     for (const QVariantMap& row : app->tidyScreens().duplicates()->groups()->rows()) {
         for (const QVariant& tile : row.value(QStringLiteral("files")).toList()) {

@@ -45,6 +45,64 @@ TEST(TrashCheckTest, BeforeTheTrashOnlyTrueCopiesOfAnExistingKeeperPass)
     EXPECT_EQ(check.missingKeepers, (QStringList{gone.path}));
 }
 
+// The record of a file written in `dir` as `name`.
+static FileRecord written(const TempDir& dir, const QString& name, const QByteArray& contents)
+{
+    FileRecord r;
+    r.path = dir.write(name, contents);
+    r.name = name;
+    r.size = contents.size();
+    return r;
+}
+
+TEST(TrashCheckTest, WhereTimesCannotTellARewriteTheMoveComparesTheKeepersContents)
+{
+    // The disk as a FAT file system or ext2 shows it: no birth time, times
+    // in whole seconds, and no change time of its own (the modification
+    // time stands for it), so a keeper rewritten within the second of the
+    // check keeps every time it had.
+    const DuplicateScanner::StatusReader coarse = [](const QString& path) {
+        std::optional<FileStatus> status = FileStatus::of(path);
+        if (status) {
+            status->born.reset();
+            status->modified.nanoseconds = 0;
+            status->changed = status->modified;
+        }
+        return status;
+    };
+    TempDir dir;
+    auto record = [&](const QString& name, const QByteArray& contents) {
+        FileRecord r = written(dir, name, contents);
+        r.modified = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        setModified(r.path, 1700000000);
+        return r;
+    };
+    const QByteArray contents = noise(6000, 53);
+    for (const DuplicateGroup::Kind kind : {DuplicateGroup::Kind::Identical, DuplicateGroup::Kind::Similar}) {
+        SCOPED_TRACE(int(kind));
+        DuplicateScanner::TrashRequest rewritten{kind,
+                                                 record(QStringLiteral("keeper.bin"), contents),
+                                                 {record(QStringLiteral("copy.bin"), contents)}};
+        DuplicateScanner::TrashRequest untouched{kind,
+                                                 record(QStringLiteral("kept.bin"), contents),
+                                                 {record(QStringLiteral("kept copy.bin"), contents)}};
+        const DuplicateScanner::TrashCheck check =
+            DuplicateScanner::checkBeforeTrash({rewritten, untouched}, {}, coarse);
+        ASSERT_EQ(check.safe.size(), 2);
+
+        QByteArray other = contents;
+        other[0] = char(other[0] ^ 0x55);
+        QFile keeper(rewritten.keeper.path);
+        ASSERT_TRUE(keeper.open(QIODevice::ReadWrite));
+        ASSERT_EQ(keeper.write(other), other.size());
+        keeper.close();
+        setModified(rewritten.keeper.path, 1700000000);
+
+        EXPECT_FALSE(check.stillAsChecked(rewritten.files[0]));
+        EXPECT_TRUE(check.stillAsChecked(untouched.files[0]));
+    }
+}
+
 TEST(TrashCheckTest, AMoveAsksWhetherTheFileAndItsKeeperAreStillTheFilesChecked)
 {
     TempDir dir;

@@ -52,6 +52,11 @@ Item {
             color: button.down ? Qt.darker(Theme.subtleFill, 1.2) : Theme.subtleFill
             border.width: 1
             border.color: Theme.border
+
+            FocusRing {
+                control: button
+                shapeRadius: parent.radius
+            }
         }
         onClicked: chip.clicked()
     }

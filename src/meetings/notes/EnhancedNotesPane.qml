@@ -30,6 +30,31 @@ Item {
             bottomPadding: 4
             spacing: 18
 
+            // A rewrite that failed leaves the notes before it: the failure
+            // is said above them, with a way to try again.
+            Flow {
+                objectName: "rewriteError"
+                width: parent.width
+                visible: Meetings.enhanceError.length > 0
+                spacing: Theme.spacingNormal
+
+                TightLabel {
+                    width: Math.min(implicitWidth, parent.width)
+                    symbol: "exclamationmark.triangle.fill"
+                    text: Meetings.enhanceError
+                    color: Theme.warningInk
+                }
+                GlassButton {
+                    objectName: "retryRewrite"
+                    visible: Meetings.hasAPIKey
+                    text: "Try Again"
+                    symbol: "arrow.clockwise"
+                    large: false
+                    active: Meetings.notesButtonEnabled
+                    help: Meetings.notesButtonHelp
+                    onActivated: Meetings.enhanceNotes()
+                }
+            }
             Text {
                 objectName: "notesSummary"
                 width: parent.width

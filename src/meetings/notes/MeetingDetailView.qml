@@ -139,48 +139,21 @@ Item {
         onAccepted: Meetings.saveMarkdown(selectedFile)
     }
 
-    Dialog {
+    // The same confirmation as before files go to the Trash.
+    Confirmation {
         id: deleteDialog
         objectName: "deleteConfirmation"
-        anchors.centerIn: parent
-        modal: true
         visible: detail.confirmDelete
         title: "Delete this meeting?"
+        message: "Its notes, transcript and live answers will be removed."
+        actionText: "Delete Meeting"
+        confirmName: "confirmDelete"
+        cancelName: "cancelDelete"
         onClosed: detail.confirmDelete = false
-        Text {
-            text: "Its notes, transcript and live answers will be removed."
-            textFormat: Text.PlainText
-            font: Theme.font("body")
-            color: Theme.ink
-            wrapMode: Text.Wrap
-        }
-        footer: Item {
-            implicitHeight: 56
-            Row {
-                anchors.right: parent.right
-                anchors.rightMargin: Theme.cardPadding
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: Theme.spacingRelaxed
-                GlassButton {
-                    objectName: "cancelDelete"
-                    text: "Cancel"
-                    large: false
-                    onActivated: deleteDialog.close()
-                }
-                GlassButton {
-                    objectName: "confirmDelete"
-                    text: "Delete Meeting"
-                    large: false
-                    prominent: true
-                    tint: Theme.recording
-                    onActivated: {
-                        const id = Meetings.session ? Meetings.session.meetingID : ""
-                        deleteDialog.close()
-                        if (id.length > 0)
-                            Meetings.deleteMeeting(id)
-                    }
-                }
-            }
+        onConfirmed: {
+            const id = Meetings.session ? Meetings.session.meetingID : ""
+            if (id.length > 0)
+                Meetings.deleteMeeting(id)
         }
     }
 
@@ -332,6 +305,11 @@ Item {
                                 color: segment.current ? Theme.surfaceRaised : "transparent"
                                 border.width: segment.current ? 1 : 0
                                 border.color: Theme.border
+
+                                FocusRing {
+                                    control: segment
+                                    shapeRadius: parent.radius
+                                }
                             }
                             Text {
                                 id: segmentLabel

@@ -131,7 +131,8 @@ void MeetingScreens::updatePartials()
         return;
     }
     const MeetingRecorder& rec = host_.meetings.recorder();
-    transcript_.setPartials(MeetingTexts::partialLines(rec.meetingID(), session_->meetingID(), rec.volatileText()));
+    transcript_.setPartials(
+        MeetingTexts::partialLines(rec.meetingID(), session_->meetingID(), rec.volatileText(), rec.heldMine()));
 }
 
 void MeetingScreens::recorderStateChanged()
@@ -206,7 +207,8 @@ QString MeetingScreens::listError() const { return host_.meetings.error(); }
 
 QString MeetingScreens::listWarning() const
 {
-    if (session_ || recorder()->state() != MeetingRecorder::State::Idle)
+    // Said above the list while no open meeting is the one it came from.
+    if (showsWarning() || recorder()->state() != MeetingRecorder::State::Idle)
         return {};
     return recorder()->warningText();
 }
@@ -321,7 +323,18 @@ QString MeetingScreens::enhanceRetry() const
 
 QString MeetingScreens::transcriptEmptyTitle() const
 {
-    return MeetingTexts::transcriptEmptyTitle(isRecording());
+    return MeetingTexts::transcriptEmptyTitle(isRecording(), isPreparing());
+}
+
+QString MeetingScreens::transcriptEmptyText() const
+{
+    return MeetingTexts::transcriptEmptyText(isPreparing());
+}
+
+bool MeetingScreens::isPreparing() const
+{
+    return session_ && MeetingTexts::controlMode(recorder()->state(), recorder()->meetingID(),
+                                                 session_->meetingID()) == MeetingTexts::ControlMode::Preparing;
 }
 
 QString MeetingScreens::answeringText() const

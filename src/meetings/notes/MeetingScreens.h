@@ -80,6 +80,7 @@ class MeetingScreens : public QObject {
     Q_PROPERTY(QString enhanceRetry READ enhanceRetry NOTIFY detailChanged)
     // The transcript and live answers panes.
     Q_PROPERTY(QString transcriptEmptyTitle READ transcriptEmptyTitle NOTIFY detailChanged)
+    Q_PROPERTY(QString transcriptEmptyText READ transcriptEmptyText NOTIFY detailChanged)
     Q_PROPERTY(QVariantList answers READ answers NOTIFY answersChanged)
     Q_PROPERTY(QString answeringText READ answeringText NOTIFY detailChanged)
     Q_PROPERTY(QString liveAnswersEmptySubtitle READ liveAnswersEmptySubtitle NOTIFY detailChanged)
@@ -120,6 +121,8 @@ public:
     QString controlMode() const;
     QString recordHelp() const;
     bool isRecording() const;
+    // Whether the recorder prepares the recording of the open meeting.
+    bool isPreparing() const;
     QString clockText() const;
     bool showsWarning() const;
     QString warning() const;
@@ -145,6 +148,7 @@ public:
     QString enhanceRetry() const;
 
     QString transcriptEmptyTitle() const;
+    QString transcriptEmptyText() const;
     QVariantList answers() const { return answers_; }
     QString answeringText() const;
     QString liveAnswersEmptySubtitle() const;

@@ -251,7 +251,9 @@ void MeetingSession::reindex()
 
 void MeetingSession::recordingStarted(const QDateTime& at)
 {
-    if (segments_.isEmpty()) {
+    // A meeting recorded before keeps its start: the new lines continue its time line.
+    const bool recordedBefore = meeting_.ended && *meeting_.ended > meeting_.started;
+    if (segments_.isEmpty() && !recordedBefore) {
         meeting_.started = at;
         notifyMeeting();
         if (const Host* host = this->host()) {
@@ -418,13 +420,15 @@ void MeetingSession::failWriteUp(const std::optional<QString>& failure, const st
     if (!failure)
         return;
     // A meeting finished in the background has a session nobody shows: the
-    // failure goes to the one that shows the meeting, else to the log.
+    // failure goes to the one that shows the meeting, else to the log. The
+    // meeting shown turns to its notes, where the failure is said and can
+    // be tried again, whichever tab the user was looking at.
     const Host* host = this->host();
     MeetingSession* open = host ? host->openSession(meeting_.id) : nullptr;
-    if (open == this)
-        return;
-    if (open)
+    if (open && open != this)
         open->setEnhanceError(failure, retry);
+    if (open)
+        open->setTab(Tab::Notes);
     else
         qCWarning(meetingsLog).noquote()
             << "The notes of meeting" << meeting_.id << "couldn't be written:" << *failure

@@ -188,8 +188,9 @@ public:
     Q_INVOKABLE void saveNow();
 
     // MARK: Recording
-    // A recording of this meeting began at `at`: an empty meeting's start
-    // moves there (also in the store); the transcript tab is shown.
+    // A recording of this meeting began at `at`: the start of a meeting
+    // never recorded moves there (also in the store); the transcript tab is
+    // shown.
     void recordingStarted(const QDateTime& at);
     // After a recording: the end time is set (now, or `endedAt` for a
     // recording closed later), the meeting saved, marked finished and

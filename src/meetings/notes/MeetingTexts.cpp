@@ -157,9 +157,10 @@ bool notesButtonEnabled(bool enhancing, bool recording, bool hasAPIKey)
 bool showsWarning(const std::optional<QString>& warning, MeetingRecorder::State state,
                   const std::optional<QString>& recorderMeetingID, const QString& meetingID)
 {
+    Q_UNUSED(state);
     if (!warning || warning->isEmpty())
         return false;
-    return (recorderMeetingID && *recorderMeetingID == meetingID) || state == MeetingRecorder::State::Idle;
+    return recorderMeetingID && *recorderMeetingID == meetingID;
 }
 
 QString bannerText(const QString& saveError, const std::optional<QString>& shownWarning)
@@ -226,18 +227,35 @@ QString writtenByClaude(const std::optional<QDateTime>& enhancedAt, const QDateT
     return QStringLiteral("Written by Claude ") + Formatters::relativeNamed(*enhancedAt, now);
 }
 
-QString transcriptEmptyTitle(bool recording)
+QString transcriptEmptyTitle(bool recording, bool preparing)
 {
+    if (preparing)
+        return QStringLiteral("Getting ready to record\u2026");
     return recording ? QStringLiteral("Listening\u2026") : QStringLiteral("No transcript yet");
 }
 
+QString transcriptEmptyText(bool preparing)
+{
+    if (preparing)
+        return QStringLiteral("The microphone and on-device transcription are starting. Speech is transcribed "
+                              "once the recording begins.");
+    return QStringLiteral("The transcript appears here while you record. Speech is transcribed on this "
+                          "computer and never leaves it during the call.");
+}
+
 QList<PartialLine> partialLines(const std::optional<QString>& recorderMeetingID, const QString& meetingID,
-                                const QHash<Speaker, QString>& volatileText)
+                                const QHash<Speaker, QString>& volatileText, const QStringList& heldMine)
 {
     QList<PartialLine> lines;
     if (!recorderMeetingID || *recorderMeetingID != meetingID)
         return lines;
     for (Speaker speaker : {Speaker::Them, Speaker::Me}) {
+        if (speaker == Speaker::Me) {
+            for (const QString& held : heldMine) {
+                if (!held.isEmpty())
+                    lines.append(PartialLine{speaker, held});
+            }
+        }
         const QString text = volatileText.value(speaker);
         if (!text.isEmpty())
             lines.append(PartialLine{speaker, text});

@@ -86,8 +86,9 @@ bool isRecording(MeetingRecorder::State state, const std::optional<QString>& rec
 QString notesButtonTitle(bool hasWrittenNotes);
 QString notesButtonHelp(bool hasAPIKey);
 bool notesButtonEnabled(bool enhancing, bool recording, bool hasAPIKey);
-// The recorder's warning shows on the meeting it came from, and on any
-// meeting while the recorder is idle.
+// The recorder's warning shows on the meeting it came from only: a meeting
+// that never tried to record (one made for notes after a failed Record)
+// does not take on another's failure.
 bool showsWarning(const std::optional<QString>& warning, MeetingRecorder::State state,
                   const std::optional<QString>& recorderMeetingID, const QString& meetingID);
 // The detail's warning banner: why the meeting's last save failed, then the
@@ -116,8 +117,10 @@ QString writeUpRetryText(const std::optional<QDateTime>& retryAt,
 QString writtenByClaude(const std::optional<QDateTime>& enhancedAt,
                         const QDateTime& now = QDateTime::currentDateTimeUtc());
 
-// The transcript's empty-state title.
-QString transcriptEmptyTitle(bool recording);
+// The transcript's empty-state title and text; while its recording is
+// prepared nothing is captured yet, and they say so.
+QString transcriptEmptyTitle(bool recording, bool preparing = false);
+QString transcriptEmptyText(bool preparing);
 // A partial line of the transcript: the speaker and the recorder's text.
 struct PartialLine {
     Speaker speaker = Speaker::Them;
@@ -125,9 +128,11 @@ struct PartialLine {
     bool operator==(const PartialLine& other) const = default;
 };
 // The partial lines of this meeting, "Them" before "You", empty texts left
-// out; none while the recorder works for another meeting.
+// out; none while the recorder works for another meeting. The microphone's
+// final lines still held for the echo test (`heldMine`) come before its
+// partial text: each line is shown as soon as it is decoded.
 QList<PartialLine> partialLines(const std::optional<QString>& recorderMeetingID, const QString& meetingID,
-                                const QHash<Speaker, QString>& volatileText);
+                                const QHash<Speaker, QString>& volatileText, const QStringList& heldMine = {});
 
 // The live answers' empty-state explanation: no key first, then the setting.
 QString liveAnswersEmptySubtitle(bool hasAPIKey, bool liveAnswersEnabled);

@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -138,7 +139,7 @@ std::shared_ptr<MeetingSession> MeetingsModel::makeSession(const Meeting& meetin
         [this](const QString& meetingID) { return session(meetingID); },
     };
     return MeetingSession::create(meeting, std::move(host), {store_, recorder_, settings_},
-                                  NoteEnhancer(claude_, model),
+                                  NoteEnhancer(claude_, model, noteDeadline_),
                                   LiveAnswerer(claude_, model, LibraryRetriever(index_, store_)));
 }
 
@@ -146,7 +147,8 @@ void MeetingsModel::newMeeting(bool startRecording, std::function<void()> done)
 {
     // Record pressed again while a recording is prepared or stopped would
     // leave a meeting that nothing records.
-    if (!libraryReady_ || (startRecording && recorder_.state() != MeetingRecorder::State::Idle)) {
+    if (!libraryReady_ ||
+        (startRecording && (recorder_.state() != MeetingRecorder::State::Idle || startHeldOff()))) {
         finished(done);
         return;
     }
@@ -173,7 +175,8 @@ void MeetingsModel::startRecording(std::function<void()> done)
 
 void MeetingsModel::startRecording(bool madeForIt, std::function<void()> done)
 {
-    if (!libraryReady_ || !session_ || recorder_.state() != MeetingRecorder::State::Idle) {
+    if (!libraryReady_ || !session_ || recorder_.state() != MeetingRecorder::State::Idle ||
+        startHeldOff()) {
         finished(done);
         return;
     }
@@ -190,6 +193,11 @@ void MeetingsModel::startRecording(bool madeForIt, std::function<void()> done)
                             guard->discardIfEmpty(*session);
                         finished(done);
                     });
+}
+
+bool MeetingsModel::startHeldOff() const
+{
+    return stopPressed_ && recorder_.now() - *stopPressed_ < startHoldOff;
 }
 
 void MeetingsModel::discardIfEmpty(const MeetingSession& session)
@@ -211,6 +219,8 @@ void MeetingsModel::stopRecording(std::function<void()> done)
         finished(done);
         return;
     }
+    if (!quitting_)
+        stopPressed_ = recorder_.now();
     const std::optional<QString> meetingID = recorder_.meetingID();
     QPointer<MeetingsModel> guard(this);
     ++finishing_;
@@ -248,7 +258,17 @@ void MeetingsModel::finishBeforeQuit(std::function<void()> done)
     if (recorder_.state() == MeetingRecorder::State::Preparing) {
         const std::optional<QString> meetingID = recorder_.meetingID();
         recorder_.cancelStart();
-        finishRecorded(meetingID, std::move(done));
+        std::optional<Meeting> meeting;
+        try {
+            meeting = store_.meeting(meetingID.value_or(QString()));
+        } catch (const UserError& error) {
+            qCWarning(meetingsLog).noquote() << "Meeting" << meetingID.value_or(QString())
+                                             << "couldn't be read to close it:" << error.errorDescription();
+        }
+        if (meeting)
+            closeLeft(*meeting, std::move(done));
+        else
+            finished(done);
         return;
     }
     // A stop or an interruption under way finishes its meeting first.
@@ -302,19 +322,39 @@ void MeetingsModel::closeUnfinished(std::function<void()> done)
     };
     for (const Meeting& meeting : std::as_const(owed))
         writeUpOwed(meeting, oneDone);
-    for (const Meeting& meeting : std::as_const(unfinished)) {
-        std::optional<QDateTime> endedAt;
-        try {
-            endedAt = store_.unfinishedEnd(meeting.id);
-        } catch (const UserError& error) {
-            qCWarning(meetingsLog).noquote() << "The last line of meeting" << meeting.id
-                                             << "couldn't be read; closed at its start:" << error.errorDescription();
-        }
-        const QDateTime end = endedAt.value_or(meeting.started);
-        qCInfo(meetingsLog).noquote()
-            << "Meeting" << meeting.id << "was left recording; closed at" << end.toString(Qt::ISODate);
-        finishRecorded(meeting.id, oneDone, end);
+    for (const Meeting& meeting : std::as_const(unfinished))
+        closeLeft(meeting, oneDone);
+}
+
+void MeetingsModel::closeLeft(const Meeting& meeting, std::function<void()> done)
+{
+    std::optional<QDateTime> endedAt;
+    try {
+        endedAt = store_.unfinishedEnd(meeting.id);
+    } catch (const UserError& error) {
+        qCWarning(meetingsLog).noquote() << "The last line of meeting" << meeting.id
+                                         << "couldn't be read; closed at its start:" << error.errorDescription();
     }
+    const QDateTime before = meeting.ended.value_or(meeting.started);
+    const QDateTime end = endedAt.value_or(before);
+    const bool recordedNew = end > before;
+    if (meeting.ended && !recordedNew) {
+        // Recorded before, and nothing since: its end and notes stay as they were.
+        qCInfo(meetingsLog).noquote() << "Meeting" << meeting.id
+                                      << "was to be recorded again and nothing was; it stays as it was.";
+        try {
+            store_.recordingNeverBegan(meeting.id);
+        } catch (const UserError& error) {
+            qCWarning(meetingsLog).noquote()
+                << "Meeting" << meeting.id << "stays marked as being recorded:" << error.errorDescription();
+        }
+        finished(done);
+        return;
+    }
+    qCInfo(meetingsLog).noquote() << "Meeting" << meeting.id << "was left recording; closed at"
+                                  << end.toString(Qt::ISODate);
+    finishRecorded(meeting.id, std::move(done), end,
+                   recordedNew ? std::nullopt : std::optional(MeetingSession::WriteUp::Skip));
 }
 
 std::shared_ptr<MeetingSession> MeetingsModel::sessionFor(const QString& meetingID)
@@ -332,15 +372,29 @@ std::shared_ptr<MeetingSession> MeetingsModel::sessionFor(const QString& meeting
 }
 
 void MeetingsModel::finishRecorded(const std::optional<QString>& meetingID, std::function<void()> done,
-                                   std::optional<QDateTime> endedAt)
+                                   std::optional<QDateTime> endedAt,
+                                   std::optional<MeetingSession::WriteUp> writeUpAsked)
 {
     const std::shared_ptr<MeetingSession> session = meetingID ? sessionFor(*meetingID) : nullptr;
     if (!session) {
         finished(done);
         return;
     }
+    // Its duration is the time it was recorded, over all its recordings, and
+    // no less than its last line.
+    if (!endedAt && recorder_.meetingID() == meetingID) {
+        double recorded = recorder_.recordedSeconds();
+        try {
+            recorded = std::max(recorded, store_.recordedSeconds(*meetingID).value_or(0));
+        } catch (const UserError& error) {
+            qCWarning(meetingsLog).noquote() << "The last line of meeting" << *meetingID
+                                             << "couldn't be read:" << error.errorDescription();
+        }
+        endedAt = session->started().addMSecs(qint64(recorded * 1000));
+    }
     using WriteUp = MeetingSession::WriteUp;
     const WriteUp writeUp = !settings_.autoEnhance() || !claude_.hasAPIKey() ? WriteUp::Skip
+                            : writeUpAsked                                   ? *writeUpAsked
                             : quitting_                                      ? WriteUp::Owed
                                                                              : WriteUp::Now;
     closing_.append(*meetingID);

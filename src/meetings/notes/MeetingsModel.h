@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,10 @@ class MeetingsModel : public QObject {
 
 public:
     static constexpr int64_t listLimit = 500;
+    // How long after a Stop a press of Record starts nothing: a double click
+    // on Stop, or a shortcut pressed twice, must not record the meeting again
+    // from the Record button that takes Stop's place.
+    static constexpr auto startHoldOff = std::chrono::milliseconds(1000);
 
     // Empty list, nothing selected, no session; starts nothing. Follows the
     // recorder's interrupted recordings, which are finished like stopped ones.
@@ -97,16 +102,21 @@ public:
     // recorded there would be lost when the file takes its place: new
     // meetings and recordings wait until then (they do nothing).
     bool libraryReady() const { return libraryReady_; }
+    // How long a write-up may take in all, however steadily its answer
+    // still arrives, before it fails as timed out; for sessions made later.
+    void setNoteDeadline(std::chrono::milliseconds deadline) { noteDeadline_ = deadline; }
     void setLibraryReady(bool ready) { libraryReady_ = ready; }
     // A new empty meeting, stored, listed and selected, then recorded when
     // asked. A failed insert changes nothing but `error`. Asked to record
     // while the recorder is busy (preparing, recording or stopping), it
     // makes nothing. When its recording cannot start, the meeting goes again
     // unless something was typed into it meanwhile: nothing was recorded,
-    // and the recorder's warning says why.
+    // and the recorder's warning says why. Asked to record within a second
+    // of a Stop (a double click, a repeated shortcut), it makes nothing.
     Q_INVOKABLE void newMeeting(bool startRecording) { newMeeting(startRecording, {}); }
     void newMeeting(bool startRecording, std::function<void()> done);
-    // Records the open meeting when the recorder is idle.
+    // Records the open meeting when the recorder is idle, and not within a
+    // second of a Stop.
     Q_INVOKABLE void startRecording() { startRecording({}); }
     void startRecording(std::function<void()> done);
     // Stops the recorder and finishes the meeting it recorded: end time,
@@ -156,15 +166,24 @@ private:
     // Records the open meeting; `madeForIt` when newMeeting made it to be
     // recorded, so that a failed start takes it away again.
     void startRecording(bool madeForIt, std::function<void()> done);
+    // Whether a Stop was pressed too short a while ago for Record to start.
+    bool startHeldOff() const;
     // Deletes the meeting of `session` when nothing is in it.
     void discardIfEmpty(const MeetingSession& session);
     // The open session of the meeting, else one made from the store for a
     // job of this model; none when the meeting cannot be read.
     std::shared_ptr<MeetingSession> sessionFor(const QString& meetingID);
-    // Finishes the meeting the recorder last recorded (or one found
-    // unfinished, ended at `endedAt`), then reloads.
+    // Finishes the meeting the recorder last recorded, ended at the time it
+    // recorded (or one found unfinished, ended at `endedAt`), its notes as
+    // `writeUp` says when given, then reloads.
     void finishRecorded(const std::optional<QString>& meetingID, std::function<void()> done,
-                        std::optional<QDateTime> endedAt = {});
+                        std::optional<QDateTime> endedAt = {},
+                        std::optional<MeetingSession::WriteUp> writeUp = {});
+    // Closes a recording of `meeting` that was left unfinished or given up
+    // while it was prepared, at the end of what it recorded. A meeting
+    // recorded before that got nothing new keeps its end and owes no notes:
+    // only the mark that it is being recorded goes.
+    void closeLeft(const Meeting& meeting, std::function<void()> done);
     // Writes the notes a finished recording owes, then reloads.
     void writeUpOwed(const Meeting& meeting, std::function<void()> done);
     // Runs what waited for the finishes under way to end.
@@ -179,6 +198,9 @@ private:
     std::optional<QString> selectedID_;
     QString error_;
     bool libraryReady_ = true;
+    // When the user last pressed Stop, on the recorder's monotonic clock.
+    std::optional<std::chrono::steady_clock::time_point> stopPressed_;
+    std::chrono::milliseconds noteDeadline_ = NoteEnhancer::defaultDeadline;
     // Set once the process is ending: finishes write no notes.
     bool quitting_ = false;
     // Stops and finishes under way, and what waits for them.

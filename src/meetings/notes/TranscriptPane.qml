@@ -36,7 +36,8 @@ Item {
         }
         Text {
             width: parent.width
-            text: "The transcript appears here while you record. Speech is transcribed on this computer and never leaves it during the call."
+            objectName: "transcriptEmptyText"
+            text: Meetings.transcriptEmptyText
             textFormat: Text.PlainText
             font: Theme.font("callout")
             color: Theme.secondaryInk

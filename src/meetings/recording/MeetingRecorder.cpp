@@ -5,67 +5,24 @@
 #include "MeetingStore.h"
 #include "MeetingsLog.h"
 #include "MicrophoneCapture.h"
+#include "RecordingPreparation.h"
 #include "StreamTranscriber.h"
 #include "SystemAudioCapture.h"
-#include "retrieval/TranscriptHeuristics.h"
 
 #include "platform/SpeechDecoder.h"
-
-#include <QStringList>
+#include "platform/UserError.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace {
-
 using namespace std::chrono_literals;
 
 constexpr auto kLevelTick = 80ms;
-// How long a microphone line waits for the call audio that it may echo, and
-// the timer that releases what has waited long enough.
-constexpr auto kHoldMine = 2500ms;
+// The timer that releases the microphone lines that have waited long enough.
 constexpr auto kReleaseDelay = 2600ms;
-// A busy machine can decode the call side seconds behind the microphone: a
-// line is held on, up to this much longer, while the call side still has
-// audio to decode or an utterance under way that the line may echo.
-constexpr auto kHoldBehindCall = 30s;
-constexpr double kRecentThemSeconds = 30.0;
-constexpr double kEchoTolerance = 4.0;
 constexpr auto kWatchdogDelay = 4000ms;
-
-// Runs on a capture thread for every buffer: one loudness reading, one short
-// locked update of the side's meter, one append that never waits.
-void captureCallback(AudioBuffer&& buffer, LevelMeter& meter, StreamTranscriber& transcriber)
-{
-    meter.push(LevelMeter::rmsLevel(buffer));
-    transcriber.append(std::move(buffer));
-}
-
-QString describe(const std::exception& error)
-{
-    if (const auto* userError = dynamic_cast<const UserError*>(&error))
-        return userError->errorDescription();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
-
-// What a start made off the main thread. Dropped unused, it stops the
-// captures first and then the transcribers, which join their threads.
-struct MeetingRecorder::Prepared {
-    std::shared_ptr<StreamTranscriber> me;
-    std::shared_ptr<StreamTranscriber> them;
-    std::shared_ptr<MicrophoneCapture> mic;
-    std::shared_ptr<SystemAudioCapture> system;
-
-    ~Prepared()
-    {
-        if (mic)
-            mic->stop();
-        if (system)
-            system->stop();
-    }
-};
 
 MeetingRecorder::Options::Options() : modelFolder(SpeechModel::defaultFolder()) {}
 
@@ -84,54 +41,14 @@ QString MeetingRecorder::silentOutputWarning()
         "again usually fixes it.");
 }
 
-namespace {
-// "A transcript line", "3 transcript lines and a live answer", "2 live answers".
-QString unsavedText(qsizetype lines, qsizetype answers)
-{
-    QStringList parts;
-    if (lines > 0)
-        parts.append(lines == 1 ? QStringLiteral("a transcript line")
-                                : QStringLiteral("%1 transcript lines").arg(lines));
-    if (answers > 0)
-        parts.append(answers == 1 ? QStringLiteral("a live answer")
-                                  : QStringLiteral("%1 live answers").arg(answers));
-    QString text = parts.join(QStringLiteral(" and "));
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
-
-template <typename Items> std::pair<qsizetype, qsizetype> countKinds(const Items& items)
-{
-    const auto lines = std::count_if(items.cbegin(), items.cend(), [](const auto& item) {
-        return std::holds_alternative<TranscriptSegment>(item);
-    });
-    return {lines, items.size() - lines};
-}
-
-QString missingWarning(qsizetype lines, qsizetype answers, const QString& description)
-{
-    return unsavedText(lines, answers) +
-           QStringLiteral(" couldn't be saved (%1). They are missing from the stored meeting.")
-               .arg(description);
-}
-} // namespace
-
-QString MeetingRecorder::unsavedWarning(qsizetype lines, qsizetype answers, const QString& description)
-{
-    return unsavedText(lines, answers) +
-           QStringLiteral(" couldn't be saved (%1). They stay shown here and are "
-                          "saved again when the recording stops.")
-               .arg(description);
-}
-
 MeetingRecorder::MeetingRecorder(MeetingStore& meetings, QObject* parent)
     : MeetingRecorder(meetings, Options(), parent)
 {}
 
 MeetingRecorder::MeetingRecorder(MeetingStore& meetings, Options options, QObject* parent)
     : QObject(parent), meetings_(meetings), options_(std::move(options)), channel_(this),
-      micMeter_(std::make_shared<LevelMeter>()), systemMeter_(std::make_shared<LevelMeter>())
+      micMeter_(std::make_shared<LevelMeter>()), systemMeter_(std::make_shared<LevelMeter>()),
+      ledger_(meetings, [this](const QString& warning) { setWarning(warning); }), mark_(meetings)
 {
     meterTimer_.setInterval(kLevelTick);
     meterTimer_.setTimerType(Qt::PreciseTimer);
@@ -219,8 +136,7 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
         return;
     }
     setWarning(std::nullopt);
-    unsaved_.clear();
-    missing_ = {};
+    ledger_.begin();
     if (meetingID_ != meetingID) {
         meetingID_ = meetingID;
         emit meetingIDChanged();
@@ -229,7 +145,7 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
     setState(State::Preparing, checkingMicrophoneMessage());
     // Preparing takes seconds: a process ended meanwhile must leave the
     // meeting for the next start to close, not open for ever.
-    markRecordingBegan(QDateTime::currentDateTimeUtc());
+    mark_.asked(meetingID);
 
     // Opening the sound server and loading the recognisers take a while; the
     // recognisers are made one after the other. The job mostly waits, so it
@@ -243,72 +159,25 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
         this,
         [this, channel = channel_, locale, folder = options_.modelFolder, micMeter = micMeter_,
          systemMeter = systemMeter_](const CancellationToken& token) {
-            Preparation preparation;
-            if (!MicrophoneCapture::accessAllowed()) {
-                preparation.denied = true;
-                return preparation;
-            }
-            token.throwIfCancelled();
-            channel.post([this, token] {
-                if (!token.isCancelled())
-                    setState(State::Preparing, preparingTranscriptionMessage());
-            });
-
-            auto prepared = std::make_shared<Prepared>();
-            try {
-                const QString transcribed = StreamTranscriber::prepareModel(locale, folder, &token);
-                token.throwIfCancelled();
-                const auto updates = [this, channel, token](const TranscriptUpdate& update) {
-                    channel.post([this, update, token] {
-                        if (!token.isCancelled())
-                            handle(update);
-                    });
-                };
-                const auto losses = [this, channel](const void* capture) {
-                    return [this, channel, capture](const AudioCaptureError& error) {
-                        channel.post(
-                            [this, capture, text = error.errorDescription()] { captureLost(capture, text); });
-                    };
-                };
-                prepared->me = std::make_shared<StreamTranscriber>(Speaker::Me, folder);
-                prepared->me->start(transcribed, updates);
-                token.throwIfCancelled();
-                prepared->them = std::make_shared<StreamTranscriber>(Speaker::Them, folder);
-                prepared->them->start(transcribed, updates);
-                token.throwIfCancelled();
-
-                auto mic = std::make_shared<MicrophoneCapture>();
-                mic->start(
-                    [meter = micMeter, transcriber = prepared->me](AudioBuffer&& buffer) {
-                        captureCallback(std::move(buffer), *meter, *transcriber);
-                    },
-                    losses(mic.get()));
-                prepared->mic = mic;
-                token.throwIfCancelled();
-
-                auto system = std::make_shared<SystemAudioCapture>();
-                try {
-                    system->start(
-                        [meter = systemMeter, transcriber = prepared->them](AudioBuffer&& buffer) {
-                            captureCallback(std::move(buffer), *meter, *transcriber);
-                        },
-                        losses(system.get()));
-                    prepared->system = system;
-                } catch (const std::exception&) {
-                    // The recording goes on with the microphone alone; the
-                    // microphone-only warning says so once it starts.
-                }
-            } catch (const TaskCancelled&) {
-                throw;
-            } catch (const std::exception& error) {
-                preparation.failure = describe(error);
-                // Dropped here, off the main thread: captures stop, transcribers join.
-                prepared.reset();
-            }
-            preparation.prepared = std::move(prepared);
-            return preparation;
+            PreparationReports reports;
+            reports.transcriptionBegins = [this, channel, token] {
+                channel.post([this, token] {
+                    if (!token.isCancelled())
+                        setState(State::Preparing, preparingTranscriptionMessage());
+                });
+            };
+            reports.update = [this, channel, token](const TranscriptUpdate& update) {
+                channel.post([this, update, token] {
+                    if (!token.isCancelled())
+                        handle(update);
+                });
+            };
+            reports.captureLost = [this, channel](const void* capture, const QString& description) {
+                channel.post([this, capture, description] { captureLost(capture, description); });
+            };
+            return prepareRecording(locale, folder, micMeter, systemMeter, reports, token);
         },
-        [this](TaskOutcome<Preparation>& outcome) { preparationEnded(outcome); },
+        [this](TaskOutcome<RecordingPreparation>& outcome) { preparationEnded(outcome); },
         TaskPools::lengthy());
 }
 
@@ -330,27 +199,22 @@ void MeetingRecorder::startEnded()
         done();
 }
 
-void MeetingRecorder::preparationEnded(TaskOutcome<Preparation>& outcome)
+void MeetingRecorder::preparationEnded(TaskOutcome<RecordingPreparation>& outcome)
 {
-    std::shared_ptr<Prepared> prepared;
+    std::shared_ptr<PreparedRecording> prepared;
     QString failure;
     bool denied = false;
     try {
-        Preparation& preparation = outcome.get();
+        RecordingPreparation& preparation = outcome.get();
         denied = preparation.denied;
         prepared = std::move(preparation.prepared);
         failure = preparation.failure;
-    } catch (const std::exception& error) {
-        failure = describe(error);
+    } catch (const std::exception&) {
+        failure = failureText(std::current_exception());
     }
     if (denied || !prepared) {
         // Nothing was recorded: the meeting is no unfinished recording.
-        try {
-            meetings_.recordingNeverBegan(*meetingID_);
-        } catch (const std::exception& error) {
-            qCWarning(meetingsLog).noquote() << "Meeting" << *meetingID_
-                                             << "stays marked as being recorded:" << describe(error);
-        }
+        mark_.takeBack(*meetingID_);
         if (denied) {
             // Nothing was made, so nothing is reset.
             setWarning(AudioCaptureError::microphoneDenied().errorDescription());
@@ -377,8 +241,9 @@ void MeetingRecorder::preparationEnded(TaskOutcome<Preparation>& outcome)
     }
     startedAt_ = QDateTime::currentDateTimeUtc();
     emit startedAtChanged();
-    // From the capture's start on, which line times count from.
-    markRecordingBegan(*startedAt_);
+    mark_.captureBegan(*meetingID_, *startedAt_);
+    captureBegan_ = std::chrono::steady_clock::now();
+    recordedSeconds_ = mark_.offset();
     setState(State::Recording);
     meterTimer_.start();
     startSystemAudioWatchdog();
@@ -411,140 +276,47 @@ void MeetingRecorder::handle(const TranscriptUpdate& update)
     TranscriptSegment line;
     line.meetingID = *meetingID_;
     line.speaker = update.speaker;
-    line.start = update.start;
-    line.end = std::max(update.end, update.start);
+    // A meeting recorded before goes on where its time line ended.
+    line.start = mark_.offset() + update.start;
+    line.end = mark_.offset() + std::max(update.end, update.start);
     line.text = update.text;
 
     if (update.speaker == Speaker::Me) {
         if (capturingSystemAudio_) {
-            heldMine_.append(Held{line, std::chrono::steady_clock::now() + kHoldMine});
+            echoHold_.holdMine(line, EchoHold::Clock::now());
+            emit volatileTextChanged();
             scheduleRelease();
         } else {
             emitLine(line);
         }
         return;
     }
-    recentThem_.append(line);
-    recentThem_.removeIf(
-        [&](const TranscriptSegment& earlier) { return earlier.end < line.start - kRecentThemSeconds; });
+    echoHold_.heardThem(line);
     emitLine(line);
     releaseHeld(false);
 }
 
 void MeetingRecorder::emitLine(TranscriptSegment line)
 {
-    line.id = storeOrKeep(line).value_or(0);
+    line.id = ledger_.store(line, state_ == State::Recording || state_ == State::Stopping).value_or(0);
     emit segmentStored(line);
 }
 
 void MeetingRecorder::storeAnswer(const LiveAnswer& answer)
 {
-    storeOrKeep(answer);
-}
-
-int64_t MeetingRecorder::write(const Storable& item)
-{
-    if (const auto* line = std::get_if<TranscriptSegment>(&item))
-        return meetings_.insertSegment(*line);
-    meetings_.saveLiveAnswer(std::get<LiveAnswer>(item));
-    return 0;
-}
-
-std::optional<int64_t> MeetingRecorder::storeOrKeep(const Storable& item)
-{
-    try {
-        return write(item);
-    } catch (const std::exception& error) {
-        const QString description = describe(error);
-        if (const auto* line = std::get_if<TranscriptSegment>(&item))
-            qCWarning(meetingsLog).noquote() << "A transcript line of meeting" << line->meetingID << "at"
-                                             << line->start << "s couldn't be stored:" << description;
-        else
-            qCWarning(meetingsLog).noquote()
-                << "A live answer of meeting" << std::get<LiveAnswer>(item).meetingID
-                << "couldn't be stored:" << description;
-        if (state_ != State::Recording && state_ != State::Stopping) {
-            // No stop is coming to store it again. Counted with what the
-            // stop could not store, which the warning keeps saying.
-            addMissing(QList<Storable>{item});
-            setWarning(missingWarning(missing_.first, missing_.second, description));
-            return std::nullopt;
-        }
-        unsaved_.append(item);
-        const auto [lines, answers] = countKinds(unsaved_);
-        unsavedWarning_ = unsavedWarning(lines, answers, description);
-        setWarning(unsavedWarning_);
-        return std::nullopt;
-    }
-}
-
-void MeetingRecorder::markRecordingBegan(const QDateTime& since)
-{
-    try {
-        meetings_.recordingBegan(*meetingID_, since);
-    } catch (const std::exception& error) {
-        // The recording goes on; only a process killed before the stop
-        // leaves the meeting without an end.
-        qCWarning(meetingsLog).noquote()
-            << "That meeting" << *meetingID_ << "is being recorded couldn't be stored:" << describe(error);
-    }
-}
-
-void MeetingRecorder::storeUnsaved()
-{
-    if (unsaved_.isEmpty())
-        return;
-    // Cleared below only while it is still the one these gave.
-    const bool oursShown = warning_ == unsavedWarning_;
-    QList<Storable> failed;
-    QString description;
-    for (const Storable& item : std::as_const(unsaved_)) {
-        try {
-            write(item);
-        } catch (const std::exception& error) {
-            description = describe(error);
-            failed.append(item);
-        }
-    }
-    unsaved_.clear();
-    if (failed.isEmpty()) {
-        qCInfo(meetingsLog) << "Transcript lines and live answers that had failed to store are stored now.";
-        if (oursShown)
-            setWarning(std::nullopt);
-        return;
-    }
-    qCWarning(meetingsLog).noquote()
-        << failed.size()
-        << "transcript lines and live answers couldn't be stored at the end either:" << description;
-    addMissing(failed);
-    setWarning(missingWarning(missing_.first, missing_.second, description));
-}
-
-void MeetingRecorder::addMissing(const QList<Storable>& items)
-{
-    const auto [lines, answers] = countKinds(items);
-    missing_.first += lines;
-    missing_.second += answers;
+    ledger_.store(answer, state_ == State::Recording || state_ == State::Stopping);
 }
 
 void MeetingRecorder::releaseHeld(bool force)
 {
-    const auto now = std::chrono::steady_clock::now();
-    const QList<Held> held = heldMine_;
-    QList<Held> keep;
     const bool callBehind = (systemTranscriber_ && systemTranscriber_->pending() > 0) ||
                             !volatileText_.value(Speaker::Them).isEmpty();
-    for (const Held& pair : held) {
-        if (TranscriptHeuristics::isEcho(pair.segment, recentThem_, kEchoTolerance))
-            continue;
-        const bool waited = pair.until <= now && !(callBehind && now < pair.until + kHoldBehindCall);
-        if (force || waited)
-            emitLine(pair.segment);
-        else
-            keep.append(pair);
-    }
-    heldMine_ = keep;
-    if (!heldMine_.isEmpty())
+    const qsizetype held = echoHold_.heldTexts().size();
+    for (const TranscriptSegment& line : echoHold_.release(force, callBehind, EchoHold::Clock::now()))
+        emitLine(line);
+    if (echoHold_.heldTexts().size() != held)
+        emit volatileTextChanged();
+    if (echoHold_.holding())
         scheduleRelease();
 }
 
@@ -593,6 +365,8 @@ void MeetingRecorder::stop(std::function<void()> done)
 void MeetingRecorder::finishRecording(std::function<void()> done)
 {
     setState(State::Stopping);
+    recordedSeconds_ =
+        mark_.offset() + std::chrono::duration<double>(std::chrono::steady_clock::now() - captureBegan_).count();
     // Results the transcribers report while they drain are queued before the
     // end of this job, so they are all handled before the lines held back are
     // stored and the recorder goes idle.
@@ -612,7 +386,8 @@ void MeetingRecorder::finishRecording(std::function<void()> done)
         },
         [this, done = std::move(done)](TaskOutcome<std::monostate>&) {
             releaseHeld(true);
-            storeUnsaved();
+            if (ledger_.storeUnsaved(warning_))
+                setWarning(std::nullopt);
             reset();
             setState(State::Idle);
             if (done)
@@ -634,7 +409,10 @@ void MeetingRecorder::reset()
         emit volatileTextChanged();
     }
     setLevels(0, 0);
-    recentThem_.clear();
-    heldMine_.clear();
+    if (echoHold_.holding()) {
+        echoHold_.clear();
+        emit volatileTextChanged();
+    }
+    echoHold_.clear();
     setCapturingSystemAudio(false);
 }

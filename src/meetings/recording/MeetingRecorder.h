@@ -1,5 +1,8 @@
 #pragma once
 
+#include "EchoHold.h"
+#include "RecordingLedger.h"
+#include "RecordingMark.h"
 #include "TranscriptUpdate.h"
 #include "retrieval/LiveAnswer.h"
 #include "retrieval/TranscriptSegment.h"
@@ -18,13 +21,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
 class LevelMeter;
 class MeetingStore;
 class MicrophoneCapture;
 class StreamTranscriber;
 class SystemAudioCapture;
+struct RecordingPreparation;
 
 // The one meeting recorder of the application, observed by the Meetings
 // screen, the home screen and the menu-bar extra. For one recording at a
@@ -54,9 +57,13 @@ class MeetingRecorder : public QObject {
 public:
     enum class State { Preparing, Idle, Recording, Stopping };
 
+    using Clock = std::chrono::steady_clock;
+
     struct Options {
         // Where the speech models are installed.
         QString modelFolder;
+        // The monotonic clock that the presses of Record and Stop are timed on.
+        std::function<Clock::time_point()> now = &Clock::now;
         Options();
     };
 
@@ -69,9 +76,6 @@ public:
     static QString microphoneOnlyWarning();
     // The warning when the output delivered nothing in the first 4 s.
     static QString silentOutputWarning();
-    // The warning when transcript lines or live answers could not be stored:
-    // they stay shown and are stored again when the recording stops.
-    static QString unsavedWarning(qsizetype lines, qsizetype answers, const QString& description);
 
     // Idle, no meeting, no callback; starts nothing.
     explicit MeetingRecorder(MeetingStore& meetings, QObject* parent = nullptr);
@@ -86,6 +90,8 @@ public:
     // process ended while preparing leaves it for the next start to close;
     // a start that fails takes that back.
     void start(const QString& meetingID, const QString& locale, std::function<void()> done = {});
+    // Now, on the monotonic clock that presses of Record and Stop are timed on.
+    Clock::time_point now() const { return options_.now(); }
     // While preparing (the process is ending): gives the start up at once,
     // idle again without a warning, and runs the start's `done`. The
     // preparation stops at its next step (the model check at once) and what
@@ -118,6 +124,11 @@ public:
     QString meetingIDText() const { return meetingID_.value_or(QString()); }
     // When the current or the last recording began.
     const std::optional<QDateTime>& startedAt() const { return startedAt_; }
+    // Seconds of the meeting recorded by the end of the current or last
+    // recording, those of its earlier recordings included: the meeting's
+    // duration once it is stopped. Counted from the capture's start on the
+    // monotonic clock, up to the stop.
+    double recordedSeconds() const { return recordedSeconds_; }
     QDateTime startedAtValue() const { return startedAt_.value_or(QDateTime()); }
     float micLevel() const { return micLevel_; }
     float systemLevel() const { return systemLevel_; }
@@ -125,6 +136,9 @@ public:
     const QHash<Speaker, QString>& volatileText() const { return volatileText_; }
     QString myVolatileText() const { return volatileText_.value(Speaker::Me); }
     QString theirVolatileText() const { return volatileText_.value(Speaker::Them); }
+    // The microphone's final lines held back for the echo test, in order:
+    // shown at once, though stored only once the call side is known.
+    QStringList heldMine() const { return echoHold_.heldTexts(); }
     // While true, microphone lines are held back for the echo test.
     bool capturingSystemAudio() const { return capturingSystemAudio_; }
     const std::optional<QString>& warning() const { return warning_; }
@@ -138,6 +152,7 @@ signals:
     void startedAtChanged();
     void micLevelChanged();
     void systemLevelChanged();
+    // The partial text of a side or the microphone lines held changed.
     void volatileTextChanged();
     void capturingSystemAudioChanged();
     void warningChanged();
@@ -148,43 +163,15 @@ signals:
     void segmentStored(const TranscriptSegment& segment);
 
 private:
-    struct Prepared;
-    // What the start's job made: refused, failed (`failure` says why) or
-    // ready to record.
-    struct Preparation {
-        bool denied = false;
-        std::shared_ptr<Prepared> prepared;
-        QString failure;
-    };
-    // What a recording stores as it goes.
-    using Storable = std::variant<TranscriptSegment, LiveAnswer>;
-    struct Held {
-        TranscriptSegment segment;
-        std::chrono::steady_clock::time_point until;
-    };
-
     void setState(State state, const QString& message = {});
     void setWarning(const std::optional<QString>& warning);
     void setCapturingSystemAudio(bool capturing);
     void setLevels(float mic, float system);
 
-    void preparationEnded(TaskOutcome<Preparation>& outcome);
+    void preparationEnded(TaskOutcome<RecordingPreparation>& outcome);
     // Runs what waited for the start, once.
     void startEnded();
     void emitLine(TranscriptSegment line);
-    // Stores a line (giving its row id) or an answer; throws the store's error.
-    int64_t write(const Storable& item);
-    // Stores `item`; when that fails it is kept for the stop, and the
-    // warning and the log say so. The row id of a stored line, else none.
-    std::optional<int64_t> storeOrKeep(const Storable& item);
-    // Records that the recording of the meeting began at `since`, for the
-    // next start to close it should the process end before it is finished.
-    void markRecordingBegan(const QDateTime& since);
-    // Stores what failed to store before; what still fails stays in the
-    // warning and the log.
-    void storeUnsaved();
-    // Counts lines and answers of the last recording that are lost.
-    void addMissing(const QList<Storable>& items);
     void releaseHeld(bool force);
     void scheduleRelease();
     void startSystemAudioWatchdog();
@@ -209,6 +196,8 @@ private:
     QString message_;
     std::optional<QString> meetingID_;
     std::optional<QDateTime> startedAt_;
+    std::chrono::steady_clock::time_point captureBegan_;
+    double recordedSeconds_ = 0;
     float micLevel_ = 0;
     float systemLevel_ = 0;
     QHash<Speaker, QString> volatileText_;
@@ -223,15 +212,7 @@ private:
     std::shared_ptr<LevelMeter> systemMeter_;
     QTimer meterTimer_;
     QTimer releaseTimer_;
-    QList<TranscriptSegment> recentThem_;
-    QList<Held> heldMine_;
-    // Lines and answers of this recording whose storing failed, kept to
-    // store again at the stop.
-    QList<Storable> unsaved_;
-    // The warning the latest of them gave.
-    QString unsavedWarning_;
-    // Lines and answers of the last recording that could not be stored even
-    // at its stop or came after it: the warning names them all until the
-    // next recording, whatever failed later.
-    std::pair<qsizetype, qsizetype> missing_;
+    EchoHold echoHold_;
+    RecordingLedger ledger_;
+    RecordingMark mark_;
 };

@@ -135,7 +135,7 @@ QList<TranscriptSegment> MeetingStore::segments(const QString& meetingID) const
 QList<Meeting> MeetingStore::unfinishedRecordings() const
 {
     const QList<SQLRow> rows = store_.db().query(
-        QStringLiteral("SELECT * FROM meetings WHERE ended IS NULL AND (recording_since IS NOT NULL OR "
+        QStringLiteral("SELECT * FROM meetings WHERE recording_since IS NOT NULL OR (ended IS NULL AND "
                        "EXISTS (SELECT 1 FROM segments WHERE segments.meeting_id = meetings.id)) "
                        "ORDER BY started"),
         {});
@@ -145,21 +145,52 @@ QList<Meeting> MeetingStore::unfinishedRecordings() const
     return meetings;
 }
 
-std::optional<QDateTime> MeetingStore::unfinishedEnd(const QString& meetingID) const
+namespace {
+// The meeting's row with the end of its latest line, for its time line.
+std::optional<SQLRow> timeLineRow(SQLiteDatabase& db, const QString& meetingID)
 {
-    const QList<SQLRow> rows = store_.db().query(
-        QStringLiteral("SELECT COALESCE(recording_since, started) AS since, "
+    const QList<SQLRow> rows = db.query(
+        QStringLiteral("SELECT started, ended, COALESCE(recording_since, started) AS since, "
                        "(SELECT MAX(end) FROM segments WHERE segments.meeting_id = meetings.id) AS last "
                        "FROM meetings WHERE id = ?"),
         {SQLValue::text(meetingID)});
     if (rows.isEmpty())
         return std::nullopt;
-    const std::optional<QDateTime> since = rows.first().date(QStringLiteral("since"));
+    return rows.first();
+}
+
+double recordedSecondsOf(const SQLRow& row)
+{
+    double seconds = 0;
+    const std::optional<QDateTime> started = row.date(QStringLiteral("started"));
+    const std::optional<QDateTime> ended = row.date(QStringLiteral("ended"));
+    if (started && ended)
+        seconds = started->msecsTo(*ended) / 1000.0;
+    // A line's times are seconds of the time line; a time that cannot be one adds nothing.
+    const double last = row.real(QStringLiteral("last")).value_or(0);
+    if (std::isfinite(last))
+        seconds = std::max(seconds, last);
+    return std::max(seconds, 0.0);
+}
+} // namespace
+
+std::optional<double> MeetingStore::recordedSeconds(const QString& meetingID) const
+{
+    const std::optional<SQLRow> row = timeLineRow(store_.db(), meetingID);
+    if (!row)
+        return std::nullopt;
+    return recordedSecondsOf(*row);
+}
+
+std::optional<QDateTime> MeetingStore::unfinishedEnd(const QString& meetingID) const
+{
+    const std::optional<SQLRow> row = timeLineRow(store_.db(), meetingID);
+    if (!row)
+        return std::nullopt;
+    const std::optional<QDateTime> since = row->date(QStringLiteral("since"));
     if (!since)
         return std::nullopt;
-    const double last = rows.first().real(QStringLiteral("last")).value_or(0);
-    // A line's times are seconds of its recording; a time that cannot be one adds nothing.
-    return std::isfinite(last) && last > 0 ? since->addMSecs(qint64(last * 1000)) : *since;
+    return since->addMSecs(qint64(recordedSecondsOf(*row) * 1000));
 }
 
 QList<Meeting> MeetingStore::owedWriteUps() const

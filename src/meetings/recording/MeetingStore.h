@@ -46,15 +46,22 @@ public:
     QList<Meeting> listMeetings(int64_t limit) const;
     // By start, then the microphone's before the call's, then in the order stored.
     QList<TranscriptSegment> segments(const QString& meetingID) const;
-    // Meetings without an end whose recording began (or that have
-    // transcript lines, in libraries that did not keep when recordings
-    // began): recordings that a crash, a kill, a power cut or a full disk
-    // ended before they were finished. A meeting made and never recorded is
-    // not one of them.
+    // Meetings whose recording began and was not finished (or without an
+    // end that have transcript lines, in libraries that did not keep when
+    // recordings began): recordings that a crash, a kill, a power cut or a
+    // full disk ended before they were finished, a second recording of a
+    // finished meeting included. A meeting made and never recorded is not
+    // one of them.
     QList<Meeting> unfinishedRecordings() const;
+    // How much of the meeting was recorded, in seconds of its transcript's
+    // time line: its duration when it has an end, and no less than its
+    // latest line's end. 0 for a meeting never recorded; none when there is
+    // no such meeting. A new recording of the meeting continues from here.
+    std::optional<double> recordedSeconds(const QString& meetingID) const;
     // The last time the meeting's unfinished recording is known to have run:
-    // when it began (the meeting's start where that was not kept) plus the
-    // end of the latest stored line. None when there is no such meeting.
+    // the instant its time line counts from (the mark of recordingBegan, the
+    // meeting's start where that was not kept) plus the recorded seconds.
+    // None when there is no such meeting.
     std::optional<QDateTime> unfinishedEnd(const QString& meetingID) const;
     // Finished meetings whose notes are still to be written: the process
     // ended before their write-up did, or before it began.
@@ -78,8 +85,9 @@ public:
     void deleteMeeting(const QString& meetingID);
     // Inserts, or replaces the answer with the same id.
     void saveLiveAnswer(const LiveAnswer& answer);
-    // A recording of the meeting began at `since`: until it is finished the
-    // meeting counts among the unfinished recordings, lines or none.
+    // A recording of the meeting began, its transcript's time line counting
+    // from `since`: until it is finished the meeting counts among the
+    // unfinished recordings, lines or none.
     void recordingBegan(const QString& meetingID, const QDateTime& since);
     // The recording that was to begin never did (its start failed): the
     // meeting is no unfinished recording.

@@ -41,6 +41,20 @@ protected:
         return session().meetingID();
     }
 
+    // Records a new meeting in which the call says one line, then quits, so
+    // that its notes are owed. Its id; empty when it did not record.
+    QString recordALineAndQuit()
+    {
+        const QString id = recordNewMeeting();
+        if (id.isEmpty())
+            return {};
+        recorder.handle(
+            TranscriptUpdate{Speaker::Them, q("The quarterly budget review moves to Thursday."), true, 1, 3});
+        bool quitDone = false;
+        model().finishBeforeQuit([&] { quitDone = true; });
+        return waitWhileMoving([&] { return quitDone; }) ? id : QString();
+    }
+
     // The seeded meetings count as recorded and stopped long ago.
     void endSeededMeetings()
     {
@@ -483,13 +497,8 @@ TEST_F(MeetingRecordingScenarioTest, NotesClaudeFailsToWriteAtTheNextStartStayOw
     settings.setAutoEnhance(true);
     endSeededMeetings();
     model().reload();
-    const QString id = recordNewMeeting();
+    const QString id = recordALineAndQuit();
     ASSERT_FALSE(id.isEmpty()) << recorder.warningText().toStdString();
-    recorder.handle(
-        TranscriptUpdate{Speaker::Them, q("The quarterly budget review moves to Thursday."), true, 1, 3});
-    bool quitDone = false;
-    model().finishBeforeQuit([&] { quitDone = true; });
-    ASSERT_TRUE(waitWhileMoving([&] { return quitDone; }));
     dropModel();
     const auto owed = [this, &id] {
         for (const Meeting& meeting : library.meetings.owedWriteUps()) {
@@ -541,4 +550,189 @@ TEST_F(MeetingRecordingScenarioTest, NotesClaudeFailsToWriteAtTheNextStartStayOw
     model().setSelectedIDText(id);
     EXPECT_FALSE(session().enhanceError());
     EXPECT_FALSE(session().writeUpRetry());
+}
+
+TEST_F(MeetingRecordingScenarioTest, RecordingAgainContinuesTheMeetingAndAStartGivenUpLeavesItAsItWas)
+{
+    enum class Ending { Quit, Killed, Stopped };
+    const struct {
+        const char* how;
+        bool recordedBefore; // an hour ago, 20 s with one line; else made 12 s ago and never recorded
+        Ending ending;
+        bool whilePreparing; // else while recording, after a new line
+    } cases[] = {
+        {"quit while preparing", true, Ending::Quit, true},
+        {"killed while preparing", true, Ending::Killed, true},
+        {"killed while recording", true, Ending::Killed, false},
+        {"stopped", true, Ending::Stopped, false},
+        {"a new meeting killed while preparing", false, Ending::Killed, true},
+    };
+    settings.setLiveAnswersEnabled(false);
+    settings.setAutoEnhance(true);
+    endSeededMeetings();
+    const double before = 20;
+    const auto listed = [](const QList<Meeting>& meetings, const QString& id) {
+        return std::any_of(meetings.cbegin(), meetings.cend(), [&](const Meeting& m) { return m.id == id; });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        restartModel();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        Meeting meeting = Meeting::create(c.recordedBefore ? now.addSecs(-3600) : now.addSecs(-12), q("en_US"));
+        library.meetings.insert(meeting);
+        if (c.recordedBefore) {
+            meeting.ended = meeting.started.addSecs(qint64(before));
+            meeting.enhanced = EnhancedNotes{q("Written before"), {}, {}, {}, {}};
+            library.meetings.update(meeting);
+            library.meetings.insertSegment({0, meeting.id, Speaker::Them, 1, 3, q("Welcome to the review.")});
+        }
+        model().reload();
+        model().setSelectedIDText(meeting.id);
+        const qsizetype asked = loopback.server.requestCount();
+
+        bool started = false;
+        model().startRecording([&] { started = true; });
+        ASSERT_EQ(recorder.state(), MeetingRecorder::State::Preparing);
+        if (!c.whilePreparing) {
+            ASSERT_TRUE(waitWhileMoving([&] { return started; }));
+            ASSERT_EQ(recorder.state(), MeetingRecorder::State::Recording) << recorder.warningText().toStdString();
+            EXPECT_EQ(session().started(), meeting.started) << "its start stays where its time line began";
+            recorder.handle(TranscriptUpdate{Speaker::Them, q("The budget moves to Thursday."), true, 0.1, 0.5});
+            const QList<TranscriptSegment> lines = library.meetings.segments(meeting.id);
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_DOUBLE_EQ(lines.last().start, before + 0.1) << "after the first recording's lines";
+            EXPECT_DOUBLE_EQ(lines.last().end, before + 0.5);
+        }
+        if (!c.whilePreparing)
+            replyWithNotes(notesJSON(q("Budget moves")));
+        switch (c.ending) {
+        case Ending::Quit: {
+            bool quitDone = false;
+            model().finishBeforeQuit([&] { quitDone = true; });
+            ASSERT_TRUE(waitWhileMoving([&] { return quitDone; }));
+            break;
+        }
+        case Ending::Killed:
+            // Nothing more is written: the recorder ends behind the model's back.
+            if (c.whilePreparing) {
+                recorder.cancelStart();
+            } else {
+                bool stopped = false;
+                recorder.stop([&] { stopped = true; });
+                ASSERT_TRUE(waitWhileMoving([&] { return stopped; }));
+            }
+            EXPECT_EQ(stored(meeting.id).ended, meeting.ended);
+            EXPECT_TRUE(listed(library.meetings.unfinishedRecordings(), meeting.id)) << "left to the next start";
+            ASSERT_TRUE(closeAtNextStart());
+            break;
+        case Ending::Stopped: {
+            bool stopped = false;
+            model().stopRecording([&] { stopped = true; });
+            ASSERT_TRUE(waitWhileMoving([&] { return stopped; }));
+            ASSERT_TRUE(waitWhileMoving([&] { return !session().enhancing(); }));
+            break;
+        }
+        }
+        ASSERT_TRUE(waitUntil([] { return TaskPools::lengthy()->activeThreadCount() == 0; }));
+        EXPECT_FALSE(listed(library.meetings.unfinishedRecordings(), meeting.id));
+        const Meeting after = stored(meeting.id);
+        ASSERT_TRUE(after.ended);
+        EXPECT_EQ(after.started, meeting.started);
+        const double duration = after.started.msecsTo(*after.ended) / 1000.0;
+        if (c.whilePreparing) {
+            EXPECT_EQ(after.ended, c.recordedBefore ? meeting.ended : std::optional(meeting.started))
+                << "nothing new was recorded";
+            EXPECT_FALSE(listed(library.meetings.owedWriteUps(), meeting.id));
+            ASSERT_TRUE(closeAtNextStart());
+            EXPECT_EQ(loopback.server.requestCount(), asked) << "no notes are owed";
+            EXPECT_EQ(stored(meeting.id).enhanced, meeting.enhanced);
+        } else {
+            // The recorded time, not the hour since the first recording.
+            EXPECT_GE(duration, before + 0.5);
+            EXPECT_LT(duration, 600);
+            if (c.ending == Ending::Killed)
+                EXPECT_NEAR(duration, before + 0.5, 0.002) << "closed at its last line";
+            EXPECT_EQ(loopback.server.requestCount(), asked + 1) << "the new lines are written up";
+            EXPECT_EQ(after.title, q("Budget moves"));
+        }
+    }
+}
+
+TEST_F(MeetingRecordingScenarioTest, RecordPressedWithinASecondOfAStopRecordsNothing)
+{
+    enum class Press { RecordButton, NewRecording };
+    const struct {
+        const char* how;
+        Press press;
+        double afterStop; // seconds on the monotonic clock
+        bool records;
+    } presses[] = {
+        {"the meeting's Record under a double click on Stop", Press::RecordButton, 0.3, false},
+        {"the shortcut, the menu, the list's button or Home's card pressed again", Press::NewRecording, 0.03,
+         false},
+        {"Home's card a little later", Press::NewRecording, 0.18, false},
+        {"the meeting's Record just short of a second later", Press::RecordButton, 0.95, false},
+        {"the meeting's Record a second later", Press::RecordButton, 1.0, true},
+    };
+    settings.setAutoEnhance(false);
+    settings.setLiveAnswersEnabled(false);
+    endSeededMeetings();
+    model().reload();
+    const QString id = recordNewMeeting();
+    ASSERT_FALSE(id.isEmpty()) << recorder.warningText().toStdString();
+    const MeetingRecorder::Clock::time_point stopPressed = MeetingRecorder::Clock::now();
+    frozenNow = stopPressed;
+    bool stopped = false;
+    model().stopRecording([&] { stopped = true; });
+    ASSERT_TRUE(waitWhileMoving([&] { return stopped; }));
+    ASSERT_EQ(recorder.state(), MeetingRecorder::State::Idle);
+    const int listed = model().meetingCount();
+    const Meeting finished = stored(id);
+
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.how);
+        frozenNow = stopPressed + std::chrono::duration_cast<MeetingRecorder::Clock::duration>(
+                                      std::chrono::duration<double>(press.afterStop));
+        if (press.press == Press::RecordButton)
+            model().startRecording();
+        else
+            model().newMeeting(true);
+        if (!press.records) {
+            EXPECT_EQ(recorder.state(), MeetingRecorder::State::Idle);
+            EXPECT_EQ(model().meetingCount(), listed) << "no meeting is made for it";
+            EXPECT_EQ(model().selectedIDText(), id);
+            EXPECT_EQ(stored(id), finished);
+            continue;
+        }
+        EXPECT_EQ(recorder.state(), MeetingRecorder::State::Preparing);
+        EXPECT_EQ(recorder.meetingID(), id);
+        bool quitDone = false;
+        model().finishBeforeQuit([&] { quitDone = true; });
+        ASSERT_TRUE(waitWhileMoving([&] { return quitDone; }));
+    }
+}
+
+TEST_F(MeetingRecordingScenarioTest, AWriteUpThatFailsTurnsTheOpenMeetingToItsNotesWhereTheFailureIsSaid)
+{
+    settings.setLiveAnswersEnabled(false);
+    settings.setAutoEnhance(true);
+    endSeededMeetings();
+    model().reload();
+    const QString id = recordALineAndQuit();
+    ASSERT_FALSE(id.isEmpty()) << recorder.warningText().toStdString();
+
+    // The next start opens the newest meeting, this one, on its transcript;
+    // its owed notes then fail (with nothing scripted, the stand-in answers 500).
+    restartModel();
+    model().reload();
+    ASSERT_EQ(model().selectedIDText(), id);
+    MeetingSession& open = session();
+    ASSERT_EQ(open.tab(), MeetingSession::Tab::Transcript);
+    bool closed = false;
+    model().closeUnfinished([&] { closed = true; });
+    ASSERT_TRUE(waitWhileMoving([&] { return closed; }));
+    ASSERT_EQ(model().session().get(), &open);
+    EXPECT_TRUE(open.enhanceErrorText().startsWith(q("Claude error 500"))) << open.enhanceErrorText().toStdString();
+    EXPECT_TRUE(open.writeUpRetry());
+    EXPECT_EQ(open.tab(), MeetingSession::Tab::Notes) << "the failure is said where the meeting is seen";
 }

@@ -116,12 +116,21 @@ TEST_F(MeetingScreensTest, RecordWithoutAMicrophoneLeavesNoMeetingAndSaysWhyBesi
     EXPECT_TRUE(warning->isVisible());
     EXPECT_EQ(warning->property("text").toString(), AudioCaptureError::microphoneDenied().errorDescription());
 
-    // Once a meeting is open, its own banner says it instead.
+    // A meeting that never tried to record does not take the failure on:
+    // its banner stays empty, and the list goes on saying it.
     addMeeting(QStringLiteral("m"), QStringLiteral("Notes"), QDateTime::currentDateTime());
     app->meetings().reload();
     loader.settle();
-    EXPECT_FALSE(warning->isVisible());
-    EXPECT_TRUE(screens().showsWarning());
+    ASSERT_NE(screens().session(), nullptr);
+    EXPECT_FALSE(screens().showsWarning());
+    EXPECT_TRUE(screens().banner().isEmpty());
+    EXPECT_FALSE(findItem(root, QStringLiteral("recorderWarning"))->isVisible());
+    EXPECT_TRUE(warning->isVisible());
+    // So does one made with New meeting notes.
+    app->meetings().newMeeting(false);
+    ASSERT_TRUE(waitUntil([&] { return app->meetings().meetingCount() == 2; }));
+    loader.settle();
+    EXPECT_TRUE(screens().banner().isEmpty());
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
@@ -526,9 +535,23 @@ TEST_F(MeetingScreensTest, DeletingFromTheDetailAsksFirst)
     detail->setProperty("confirmDelete", true);
     loader.settle();
     EXPECT_TRUE(dialog->property("visible").toBool());
+    // The one confirmation of the application, as before a move to the
+    // Trash: rounded, its title and buttons well inside its edges.
+    EXPECT_TRUE(QString::fromLatin1(dialog->metaObject()->className()).startsWith(QLatin1String("Confirmation")))
+        << dialog->metaObject()->className();
+    auto* frame = dialog->property("background").value<QQuickItem*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_GE(frame->property("radius").toDouble(), 8);
+    auto* title = dialog->findChild<QQuickItem*>(QStringLiteral("trashConfirmationTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Delete this meeting?"));
+    EXPECT_GE(title->mapToItem(frame, QPointF(title->property("leftPadding").toDouble(), 0)).x(), 16);
     auto* cancel = dialog->findChild<QObject*>(QStringLiteral("cancelDelete"));
     ASSERT_NE(cancel, nullptr);
-    QMetaObject::invokeMethod(cancel, "activated");
+    auto* action = dialog->findChild<QQuickItem*>(QStringLiteral("confirmDelete"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_GE(frame->width() - action->mapToItem(frame, QPointF(action->width(), 0)).x(), 16);
+    QMetaObject::invokeMethod(cancel, "clicked");
     loader.settle(300);
     EXPECT_FALSE(detail->property("confirmDelete").toBool());
     EXPECT_TRUE(app->meetingStore().meeting(QStringLiteral("newer")).has_value());
@@ -537,7 +560,8 @@ TEST_F(MeetingScreensTest, DeletingFromTheDetailAsksFirst)
     loader.settle();
     auto* confirm = dialog->findChild<QObject*>(QStringLiteral("confirmDelete"));
     ASSERT_NE(confirm, nullptr);
-    QMetaObject::invokeMethod(confirm, "activated");
+    EXPECT_EQ(confirm->property("text").toString(), QStringLiteral("Delete Meeting"));
+    QMetaObject::invokeMethod(confirm, "clicked");
     loader.settle(300);
     EXPECT_FALSE(app->meetingStore().meeting(QStringLiteral("newer")).has_value());
     ASSERT_NE(screens().session(), nullptr);
@@ -564,3 +588,37 @@ TEST_F(MeetingScreensTest, EditsReachTheSessionAndTheListAfterTheSave)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 } // namespace
+
+TEST_F(MeetingScreensTest, TheTranscriptSaysItIsGettingReadyUntilTheCaptureBegins)
+{
+    PrivatePulseServer& server = PrivatePulseServer::ready();
+    ASSERT_TRUE(server.error().isEmpty()) << server.error().toStdString();
+    addMeeting(QStringLiteral("m"), QStringLiteral("Lease call"), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    MeetingRecorder& recorder = app->recorder();
+    int moved = 0;
+    QObject::connect(&recorder, &MeetingRecorder::stateChanged, [&moved] { ++moved; });
+    const auto progress = [&moved] { return moved; };
+    const auto shown = [&](const char* name) {
+        return findItem(root, QLatin1String(name))->property("text").toString();
+    };
+
+    screens().startRecording();
+    ASSERT_EQ(recorder.state(), MeetingRecorder::State::Preparing);
+    loader.settle();
+    EXPECT_TRUE(findItem(root, QStringLiteral("transcriptEmpty"))->isVisible());
+    EXPECT_EQ(shown("transcriptEmptyTitle"), QStringLiteral("Getting ready to record\u2026"));
+    EXPECT_FALSE(shown("transcriptEmptyText").contains(QStringLiteral("while you record")));
+
+    ASSERT_TRUE(waitUntil([&] { return recorder.state() != MeetingRecorder::State::Preparing; }, progress));
+    ASSERT_EQ(recorder.state(), MeetingRecorder::State::Recording) << recorder.warningText().toStdString();
+    loader.settle();
+    EXPECT_EQ(shown("transcriptEmptyTitle"), QStringLiteral("Listening\u2026"));
+    EXPECT_TRUE(shown("transcriptEmptyText").startsWith(QStringLiteral("The transcript appears here while you record.")));
+    screens().stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return recorder.state() == MeetingRecorder::State::Idle; }, progress));
+    loader.settle();
+    EXPECT_EQ(shown("transcriptEmptyTitle"), QStringLiteral("No transcript yet"));
+    EXPECT_NO_QML_WARNINGS(loader);
+}

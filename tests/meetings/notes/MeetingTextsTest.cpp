@@ -190,9 +190,10 @@ const QString idleHelp = "Record and transcribe this meeting";
 const QString busyHelp = "Another meeting is being recorded";
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordingControlTest,
-                         ::testing::Values(ControlCase{State::Idle, std::nullopt, "record", false, idleHelp, true},
+                         ::testing::Values(ControlCase{State::Idle, std::nullopt, "record", false, idleHelp, false},
                                            ControlCase{State::Idle, "A", "record", false, idleHelp, true},
-                                           ControlCase{State::Idle, "B", "record", false, idleHelp, true},
+                                           // Another meeting's failure is not this one's.
+                                           ControlCase{State::Idle, "B", "record", false, idleHelp, false},
                                            ControlCase{State::Preparing, "A", "preparing", true, busyHelp, true},
                                            ControlCase{State::Recording, "A", "recording", true, busyHelp, true},
                                            ControlCase{State::Stopping, "A", "finishing", true, busyHelp, true},
@@ -313,8 +314,19 @@ TEST(TranscriptTextsTest, PartialLinesOfThisMeetingThemFirst)
     EXPECT_TRUE(MeetingTexts::partialLines(std::nullopt, "A", both).isEmpty());
     const QHash<Speaker, QString> emptyMine{{Speaker::Me, ""}, {Speaker::Them, "hi"}};
     EXPECT_EQ(MeetingTexts::partialLines(QStringLiteral("A"), "A", emptyMine).size(), 1);
+    // The microphone's lines held for the echo test show at once, before its partial text.
+    const QList<MeetingTexts::PartialLine> held =
+        MeetingTexts::partialLines(QStringLiteral("A"), "A", both, {QStringLiteral("the deck is ready"), QString()});
+    ASSERT_EQ(held.size(), 3);
+    EXPECT_EQ(held[1], (MeetingTexts::PartialLine{Speaker::Me, "the deck is ready"}));
+    EXPECT_EQ(held[2], (MeetingTexts::PartialLine{Speaker::Me, "so the"}));
+    EXPECT_TRUE(MeetingTexts::partialLines(QStringLiteral("B"), "A", both, {QStringLiteral("x")}).isEmpty());
     EXPECT_EQ(MeetingTexts::transcriptEmptyTitle(true), "Listening\u2026");
     EXPECT_EQ(MeetingTexts::transcriptEmptyTitle(false), "No transcript yet");
+    // Preparing: nothing is captured yet, so it is not listening.
+    EXPECT_EQ(MeetingTexts::transcriptEmptyTitle(true, true), "Getting ready to record\u2026");
+    EXPECT_FALSE(MeetingTexts::transcriptEmptyText(true).contains(QStringLiteral("while you record")));
+    EXPECT_TRUE(MeetingTexts::transcriptEmptyText(false).startsWith(QStringLiteral("The transcript appears here")));
 }
 
 TEST(LiveAnswerTextsTest, EmptyStateAnsweringRowAndTime)

@@ -42,6 +42,13 @@ void MeetingsModelTest::restartModel()
     model_ = std::make_unique<MeetingsModel>(library.meetings, library.index, recorder, client, settings);
 }
 
+MeetingRecorder::Options MeetingsModelTest::recorderOptions()
+{
+    MeetingRecorder::Options options;
+    options.now = [this] { return frozenNow.value_or(MeetingRecorder::Clock::now()); };
+    return options;
+}
+
 void MeetingsModelTest::setKey(const std::optional<QString>& key)
 {
     std::lock_guard lock(key_->mutex);
@@ -61,6 +68,21 @@ Meeting MeetingsModelTest::addMeeting(const QString& id, const QString& title, c
     meeting.title = title;
     library.meetings.insert(meeting);
     return meeting;
+}
+
+Meeting MeetingsModelTest::addOwedWriteUp()
+{
+    for (Meeting seeded : library.meetings.unfinishedRecordings()) {
+        seeded.ended = seeded.started;
+        library.meetings.update(seeded);
+    }
+    Meeting recorded =
+        addMeeting(q("recorded"), q("Weekly sync"), QDateTime::currentDateTimeUtc().addSecs(-3600));
+    recorded.ended = recorded.started.addSecs(1800);
+    library.meetings.update(recorded);
+    library.meetings.insertSegment({0, recorded.id, Speaker::Them, 1, 4, q("The launch moves to May.")});
+    library.meetings.recordingFinished(recorded.id, true);
+    return recorded;
 }
 
 Meeting MeetingsModelTest::stored(const QString& id)

@@ -34,6 +34,9 @@ protected:
 
     // A meeting stored with a title and start, nothing else.
     Meeting addMeeting(const QString& id, const QString& title, const QDateTime& started);
+    // A meeting recorded an hour ago for half an hour, with one line, whose
+    // notes are owed; the seeded meetings count as stopped long ago.
+    Meeting addOwedWriteUp();
     // The meeting as the store holds it now.
     Meeting stored(const QString& id);
 
@@ -64,8 +67,12 @@ protected:
     ClaudeLoopback loopback;
     ClaudeClient client;
     AppSettings settings;
-    MeetingRecorder recorder{library.meetings};
+    // While set, the time the recorder's monotonic clock reads.
+    std::optional<MeetingRecorder::Clock::time_point> frozenNow;
+    MeetingRecorder recorder{library.meetings, recorderOptions()};
 
 private:
+    MeetingRecorder::Options recorderOptions();
+
     std::unique_ptr<MeetingsModel> model_;
 };

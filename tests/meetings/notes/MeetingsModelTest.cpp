@@ -382,17 +382,7 @@ TEST_F(MeetingsModelTest, OwedNotesThatKeepFailingAreTriedAFewTimesEachAfterALon
 {
     settings.setLiveAnswersEnabled(false);
     settings.setAutoEnhance(true);
-    // The seeded meetings count as stopped long ago.
-    for (Meeting seeded : library.meetings.unfinishedRecordings()) {
-        seeded.ended = seeded.started;
-        library.meetings.update(seeded);
-    }
-    Meeting recorded =
-        addMeeting(q("recorded"), q("Weekly sync"), QDateTime::currentDateTimeUtc().addSecs(-3600));
-    recorded.ended = recorded.started.addSecs(1800);
-    library.meetings.update(recorded);
-    library.meetings.insertSegment({0, recorded.id, Speaker::Them, 1, 4, q("The launch moves to May.")});
-    library.meetings.recordingFinished(recorded.id, true);
+    const Meeting recorded = addOwedWriteUp();
     const auto nextStart = [this] {
         restartModel();
         model().reload();
@@ -446,4 +436,36 @@ TEST_F(MeetingsModelTest, OwedNotesThatKeepFailingAreTriedAFewTimesEachAfterALon
     EXPECT_TRUE(session().hasEnhancedNotes());
     EXPECT_FALSE(session().enhanceError());
     EXPECT_FALSE(library.meetings.writeUpFailure(recorded.id));
+}
+
+TEST_F(MeetingsModelTest, OwedNotesWhoseAnswerTricklesFailAtTheDeadlineAndAreTriedAgainLater)
+{
+    settings.setLiveAnswersEnabled(false);
+    settings.setAutoEnhance(true);
+    const Meeting recorded = addOwedWriteUp();
+
+    // Three bytes a second, for far longer than the deadline: never silent
+    // long enough for the idle time-out.
+    FakeMessagesServer::Reply trickle = FakeMessagesServer::Reply::stream({});
+    for (int i = 0; i < 120; ++i)
+        trickle.chunks.append({QByteArray(3, ' '), std::chrono::milliseconds(1000)});
+    loopback.server.enqueue(trickle);
+    model().setNoteDeadline(std::chrono::milliseconds(2500));
+    model().reload();
+    bool done = false;
+    model().closeUnfinished([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(loopback.server.requestCount(), 1);
+
+    const std::optional<MeetingStore::WriteUpFailure> failure = library.meetings.writeUpFailure(recorded.id);
+    ASSERT_TRUE(failure) << "the write-up ended, as a failure";
+    EXPECT_EQ(failure->description, q("Claude took too long to answer. Try again."));
+    EXPECT_EQ(failure->failures, 1);
+    EXPECT_TRUE(failure->owed) << "tried again at a later start";
+    EXPECT_FALSE(stored(recorded.id).enhanced);
+    model().setSelectedIDText(recorded.id);
+    EXPECT_EQ(session().enhanceErrorText(), failure->description);
+    ASSERT_TRUE(session().writeUpRetry());
+    EXPECT_EQ(*session().writeUpRetry(), failure->failedAt.addSecs(3600));
+    EXPECT_FALSE(session().enhancing());
 }

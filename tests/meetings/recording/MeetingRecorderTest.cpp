@@ -682,3 +682,31 @@ TEST_F(MeetingRecorderTest, AStartGivenUpWhilePreparingStopsItsModelCheckAndNeve
     EXPECT_EQ(recorder->state(), MeetingRecorder::State::Recording) << recorder->warningText().toStdString();
     ASSERT_TRUE(stop());
 }
+
+TEST_F(MeetingRecorderTest, AMicrophoneLineIsShownAsSoonAsItIsDecodedWhileItIsHeldForTheEchoTest)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(recorder->capturingSystemAudio());
+    int changes = 0;
+    QObject::connect(recorder.get(), &MeetingRecorder::volatileTextChanged, [&changes] { ++changes; });
+    // The call side is still decoding an utterance of its own: the line is
+    // held for the echo test, and shown all the same.
+    recorder->handle(TranscriptUpdate{Speaker::Them, QStringLiteral("so where are"), false, 3, 4});
+    changes = 0;
+    recorder->handle(TranscriptUpdate{Speaker::Me, QStringLiteral("the deck goes out on friday"), true, 1, 3});
+    EXPECT_TRUE(delivered.isEmpty()) << "stored once the call side is known";
+    EXPECT_EQ(recorder->heldMine(), QStringList{QStringLiteral("the deck goes out on friday")});
+    EXPECT_GT(changes, 0) << "the transcript is told at once";
+    recorder->handle(TranscriptUpdate{Speaker::Me, QStringLiteral("and the"), false, 4, 5});
+    EXPECT_EQ(recorder->heldMine().size(), 1);
+
+    recorder->handle(TranscriptUpdate{Speaker::Them, QStringLiteral("so where are we with the lease"), true, 3, 6});
+    ASSERT_TRUE(stop());
+    EXPECT_TRUE(recorder->heldMine().isEmpty());
+    QStringList mine;
+    for (const TranscriptSegment& line : delivered) {
+        if (line.speaker == Speaker::Me)
+            mine.append(line.text);
+    }
+    EXPECT_EQ(mine, QStringList{QStringLiteral("the deck goes out on friday")});
+}

@@ -44,7 +44,7 @@ Window {
         Row {
             spacing: 10
             GlassButton { objectName: "redGlassButton"; text: "Move to Trash"; symbol: "trash"; prominent: true; tint: Theme.recording }
-            TrashConfirmation { objectName: "redConfirmation"; title: "Move 2 files to the Trash?"; message: "4 KB will be freed." }
+            Confirmation { objectName: "redConfirmation"; title: "Move 2 files to the Trash?"; message: "4 KB will be freed." }
         }
         Row {
             spacing: 10

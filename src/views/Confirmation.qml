@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
 
-// The confirmation before files go to the Trash, the same wherever files
-// are moved: a title, a message, the destructive "Move to Trash" (also
-// Return) and Cancel (also Escape).
+// The confirmation before a destructive action, the same everywhere (files
+// to the Trash, a meeting deleted): a title, a message, the destructive
+// action (also Return) and Cancel (also Escape).
 Dialog {
     id: dialog
 
@@ -36,10 +36,20 @@ Dialog {
                                     : Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.05)
             border.width: 1
             border.color: button.prominent ? Qt.rgba(1, 1, 1, 0.18) : Theme.border
+
+            FocusRing {
+                control: button
+                shapeRadius: parent.radius
+            }
         }
     }
 
     property string message
+    // The destructive button's title.
+    property string actionText: "Move to Trash"
+    // The buttons' object names, for whoever looks them up.
+    property string confirmName: "confirmTrash"
+    property string cancelName: "cancelTrash"
     signal confirmed()
 
     function confirm() {
@@ -105,14 +115,14 @@ Dialog {
         topPadding: 0
         spacing: Theme.spacingNormal
         CapsuleButton {
-            objectName: "confirmTrash"
-            text: "Move to Trash"
+            objectName: dialog.confirmName
+            text: dialog.actionText
             prominent: true
             tint: Theme.recording
             onClicked: dialog.confirm()
         }
         CapsuleButton {
-            objectName: "cancelTrash"
+            objectName: dialog.cancelName
             text: "Cancel"
             onClicked: dialog.close()
         }

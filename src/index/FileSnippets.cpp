@@ -1,0 +1,98 @@
+#include "FileSnippets.h"
+
+#include "SQLiteDatabase.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+FileSnippets::Found FileSnippets::fold(const QList<std::pair<double, SQLRow>>& rows, int64_t limit)
+{
+    Found found;
+    QHash<int64_t, qsizetype> positions;
+    for (const auto& [score, row] : rows) {
+        const int64_t passage = row.integer(QStringLiteral("passage")).value_or(0);
+        const int64_t file = row.integer(QStringLiteral("id")).value_or(0);
+        if (const auto known = positions.constFind(file); known != positions.constEnd()) {
+            found.passages[*known].append(passage);
+            continue;
+        }
+        FileHit hit;
+        hit.score = -score;
+        hit.file = FileRecord::fromRow(row);
+        positions.insert(file, found.hits.size());
+        found.hits.append(std::move(hit));
+        found.passages.append(QList<int64_t>{passage});
+        if (found.hits.size() >= limit)
+            break;
+    }
+    return found;
+}
+
+void FileSnippets::cut(SQLiteDatabase& db, const QString& match, Found& found)
+{
+    static const QString mark = QStringLiteral("⟦");
+    const QString sql = QStringLiteral("SELECT rowid AS passage, snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip "
+                                       "FROM passages WHERE passages MATCH ? AND ") +
+                        byRowIDs(match);
+    // Each round cuts the next passage of every file still without a snippet.
+    QList<qsizetype> open;
+    for (qsizetype i = 0; i < found.hits.size(); ++i)
+        open.append(i);
+    for (qsizetype round = 0; !open.isEmpty(); ++round) {
+        QList<int64_t> ids;
+        QList<qsizetype> asked;
+        for (const qsizetype i : open) {
+            if (round < found.passages[i].size()) {
+                ids.append(found.passages[i][round]);
+                asked.append(i);
+            }
+        }
+        if (ids.isEmpty())
+            return;
+        QHash<int64_t, QString> snippets;
+        for (const SQLRow& row : db.query(sql, QList<SQLValue>{SQLValue::text(match)} + rowIDBinds(ids))) {
+            const std::optional<QString> snip = row.string(QStringLiteral("snip"));
+            if (snip && snip->contains(mark))
+                snippets.insert(row.integer(QStringLiteral("passage")).value_or(0), *snip);
+        }
+        open.clear();
+        for (const qsizetype i : asked) {
+            const auto snippet = snippets.constFind(found.passages[i][round]);
+            if (snippet != snippets.constEnd())
+                found.hits[i].snippet = *snippet;
+            else
+                open.append(i);
+        }
+    }
+}
+
+QString FileSnippets::byRowIDs(const QString& match, const QString& column)
+{
+    // Each passage is looked up by its row id; but a prefix that the
+    // three-letter index does not serve would be expanded anew for each
+    // lookup, so a match with one reads its passages in one pass from the
+    // first instead.
+    static const QRegularExpression unserved(QStringLiteral("\"([^\"]*)\"\\*"));
+    bool served = true;
+    for (auto it = unserved.globalMatch(match); it.hasNext();)
+        served = served && it.next().captured(1).toUcs4().size() == 3;
+    return column + QStringLiteral(" >= ? AND ") + (served ? QString() : QStringLiteral("+")) + column +
+           QStringLiteral(" IN (SELECT value FROM json_each(?))");
+}
+
+QList<SQLValue> FileSnippets::rowIDBinds(const QList<int64_t>& ids)
+{
+    return {SQLValue::integer(*std::min_element(ids.begin(), ids.end())), jsonOfIDs(ids)};
+}
+
+SQLValue FileSnippets::jsonOfIDs(const QList<int64_t>& ids)
+{
+    QJsonArray array;
+    for (int64_t id : ids)
+        array.append(qint64(id));
+    return SQLValue::text(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}

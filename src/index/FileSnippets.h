@@ -1,0 +1,47 @@
+#pragma once
+
+#include "QueryTypes.h"
+#include "SQLRow.h"
+#include "SQLValue.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+
+class SQLiteDatabase;
+
+// The snippets of the files a search keeps, cut once the files are chosen: a
+// snippet costs as much as scoring a hundred passages, and most passages a
+// search reads belong to files it does not keep or are not the one a file's
+// snippet comes from.
+namespace FileSnippets {
+
+// Files found, best first, each with its passages (row ids), best first.
+struct Found {
+    QList<FileHit> hits;
+    QList<QList<int64_t>> passages;
+};
+
+// Folds passage rows, best first, into one hit per file, at most `limit`:
+// the first row of a file gives its record (the row's `files` columns) and
+// score; the file's later rows, up to the row that made the last hit, add
+// their passages (the row's "passage" column). No snippets are cut.
+Found fold(const QList<std::pair<double, SQLRow>>& rows, int64_t limit);
+
+// Gives each hit the snippet of the first of its passages whose text holds a
+// word of `match` (marked "⟦"…"⟧"); a hit none of whose passages has one keeps
+// none. The first passages of all files are cut in one statement, and only the
+// files whose first had no marked word go on to their next.
+void cut(SQLiteDatabase& db, const QString& match, Found& found);
+
+// A test that a passage is one of a JSON list of row ids, the first of them
+// bound before the list (rowIDBinds()), for a statement that matches `match`.
+QString byRowIDs(const QString& match, const QString& column = QStringLiteral("rowid"));
+// The values byRowIDs() tests against, for the passages `ids` (not empty).
+QList<SQLValue> rowIDBinds(const QList<int64_t>& ids);
+// The ids as a JSON list.
+SQLValue jsonOfIDs(const QList<int64_t>& ids);
+
+} // namespace FileSnippets

@@ -1,0 +1,185 @@
+#include "FolderSweep.h"
+
+#include "FileRowStore.h"
+#include "LibrarySchema.h"
+#include "SegmentMerger.h"
+#include "StoreSQL.h"
+
+#include "platform/NativePath.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <thread>
+
+using StoreSQL::pathsBelow;
+
+namespace {
+using Cached = SQLiteDatabase::Cached;
+} // namespace
+
+QStringList FolderSweep::storedRoots() const
+{
+    // A hop from each root to the next in the root index: as many lookups as
+    // there are roots, where DISTINCT would read every row's entry.
+    static const Cached lookup(QStringLiteral(
+        "WITH RECURSIVE roots(root) AS (SELECT MIN(root) FROM files\n"
+        "    UNION ALL SELECT (SELECT MIN(root) FROM files WHERE root > roots.root) FROM roots\n"
+        "    WHERE roots.root IS NOT NULL)\n"
+        "SELECT root FROM roots WHERE root IS NOT NULL"));
+    QStringList roots;
+    for (const SQLRow& row : db().query(lookup))
+        if (const std::optional<QString> root = row.string(QStringLiteral("root")))
+            roots.append(*root);
+    return roots;
+}
+
+namespace {
+QString cleanedFolder(const QString& path)
+{
+    return path.isEmpty() ? path : QDir::cleanPath(path);
+}
+} // namespace
+
+int64_t FolderSweep::leaveOutside(const QStringList& folders)
+{
+    const InUse inUse(connection_);
+    LibrarySchema::addLeavingRoots(db());
+    QStringList listed;
+    for (const QString& folder : folders)
+        if (const QString clean = cleanedFolder(folder); !clean.isEmpty())
+            listed.append(clean);
+    static const Cached leave(QStringLiteral("INSERT OR IGNORE INTO roots_leaving(root) VALUES(?)"));
+    static const Cached keep(QStringLiteral("DELETE FROM roots_leaving WHERE root = ?"));
+    static const Cached reroot(
+        QStringLiteral("UPDATE files SET root = ? WHERE root = ? AND (path = ? OR (path >= ? AND path < ?))"));
+    static const Cached waiting(QStringLiteral("SELECT COUNT(*) AS n FROM files WHERE root = ?"));
+    return db().transaction([&] {
+        for (const QString& root : storedRoots()) {
+            const QString clean = cleanedFolder(root);
+            if (std::any_of(listed.begin(), listed.end(),
+                            [&](const QString& folder) { return NativePath::isWithin(clean, folder); })) {
+                db().run(keep, {SQLValue::text(root)});
+                continue;
+            }
+            for (const QString& folder : listed) {
+                if (!NativePath::isWithin(folder, clean))
+                    continue;
+                const auto [lower, upper] = pathsBelow(folder);
+                db().run(reroot, {SQLValue::text(folder), SQLValue::text(root), SQLValue::text(folder), lower, upper});
+            }
+            db().run(leave, {SQLValue::text(root)});
+        }
+        int64_t count = 0;
+        const QStringList leavingRoots = rootsLeaving();
+        for (const QString& root : leavingRoots) {
+            const QList<SQLRow> rows = db().query(waiting, {SQLValue::text(root)});
+            count += rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("n")).value_or(0);
+        }
+        // Marked roots whose rows are all gone wait for the sweep to clear them.
+        connection_.setLeavingRows(!leavingRoots.isEmpty());
+        return count;
+    });
+}
+
+void FolderSweep::leaveRoot(const QString& root)
+{
+    const InUse inUse(connection_);
+    LibrarySchema::addLeavingRoots(db());
+    static const Cached leave(QStringLiteral("INSERT OR IGNORE INTO roots_leaving(root) VALUES(?)"));
+    db().transaction([&] {
+        db().run(leave, {SQLValue::text(root)});
+        connection_.setLeavingRows(true);
+    });
+}
+
+void FolderSweep::keepRoots(const QStringList& roots)
+{
+    const InUse inUse(connection_);
+    if (roots.isEmpty() || !leaving())
+        return;
+    static const Cached keep(QStringLiteral("DELETE FROM roots_leaving WHERE root = ?"));
+    db().transaction([&] {
+        for (const QString& root : roots) {
+            db().run(keep, {SQLValue::text(root)});
+            if (const QString clean = cleanedFolder(root); clean != root)
+                db().run(keep, {SQLValue::text(clean)});
+        }
+        connection_.setLeavingRows(!rootsLeaving().isEmpty());
+    });
+}
+
+QStringList FolderSweep::rootsLeaving() const
+{
+    static const Cached lookup(QStringLiteral("SELECT root FROM roots_leaving WHERE root >= '' ORDER BY root"));
+    QStringList roots;
+    for (const SQLRow& row : db().query(lookup))
+        if (const std::optional<QString> root = row.string(QStringLiteral("root")))
+            roots.append(*root);
+    return roots;
+}
+
+bool FolderSweep::hasLeavingRows() const
+{
+    const InUse inUse(connection_);
+    return leaving();
+}
+
+int64_t FolderSweep::sweepLeaving(const CancellationToken& token, const std::function<void()>& afterBatch)
+{
+    static const Cached firstRoot(
+        QStringLiteral("SELECT root FROM roots_leaving WHERE root >= '' ORDER BY root LIMIT 1"));
+    static const Cached next(QStringLiteral("SELECT id FROM files WHERE root = ? LIMIT ?"));
+    static const Cached cleared(QStringLiteral("DELETE FROM roots_leaving WHERE root = ?"));
+    // What a batch costs is mostly its passages, which vary from one title
+    // to a long document's hundred: the batch is sized by the time the last
+    // one took, so that a search or a quit never waits long for one.
+    int64_t batch = 32;
+    int64_t removed = 0;
+    for (;;) {
+        token.throwIfCancelled();
+        const auto started = std::chrono::steady_clock::now();
+        bool done = false;
+        {
+            const InUse inUse(connection_);
+            if (!leaving())
+                return removed;
+            const SQLiteDatabase::InterruptScope interruptible(db(), token);
+            removed += db().transaction([&]() -> int64_t {
+                const QList<SQLRow> first = db().query(firstRoot);
+                const std::optional<QString> root =
+                    first.isEmpty() ? std::nullopt : first.first().string(QStringLiteral("root"));
+                if (!root) {
+                    connection_.setLeavingRows(false);
+                    done = true;
+                    return 0;
+                }
+                const QList<SQLRow> rows = db().query(next, {SQLValue::text(*root), SQLValue::integer(batch)});
+                // A root's last rows went with the batch before: the next batch takes the next root.
+                if (rows.isEmpty())
+                    db().run(cleared, {SQLValue::text(*root)});
+                return rows_.removeIDs(rows);
+            });
+        }
+        // The passages' indexes owe merging for what went; a step or two,
+        // the rest after a later write.
+        connection_.merger().mergeOwed(2, [&] { return !token.isCancelled(); });
+        if (done)
+            return removed;
+        if (afterBatch)
+            afterBatch();
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - started)
+                              .count();
+        const double scale = double(std::chrono::microseconds(batchTime).count()) / double(std::max<int64_t>(took, 1));
+        batch = std::clamp<int64_t>(int64_t(double(batch) * std::clamp(scale, 0.5, 2.0)), 4, 2000);
+        // A thread waiting for the connection takes it before the next batch does.
+        std::this_thread::sleep_for(SegmentMerger::pause);
+    }
+}
+
+int64_t FolderSweep::removeOutside(const QStringList& folders)
+{
+    leaveOutside(folders);
+    return sweepLeaving(CancellationToken());
+}

@@ -1,0 +1,25 @@
+import QtQuick
+import Ondrel.Views
+
+// The mark of the control that has the keys, the same on every screen: an
+// accent outline hugging the shape it is laid over (put it in the control's
+// background, or in the item that draws its shape). Shown while `control`
+// has the keys from the keyboard; a click draws no ring.
+Rectangle {
+    // The control whose focus it shows: a control's keyboard focus, or any
+    // other item's focus.
+    // (Any item: a plain value, since only controls have visualFocus.)
+    property var control: parent
+    // The corner radius of the shape it surrounds.
+    property real shapeRadius: 0
+
+    objectName: "focusRing"
+    anchors.fill: parent
+    anchors.margins: -border.width
+    radius: shapeRadius > 0 ? shapeRadius + border.width : 0
+    color: "transparent"
+    border.width: 2
+    border.color: Theme.systemAccent
+    visible: !!control && (control.visualFocus !== undefined ? control.visualFocus : control.activeFocus)
+    z: 100
+}

@@ -1,0 +1,290 @@
+#include "index/IndexStore.h"
+#include "platform/NativePath.h"
+#include "support/TempDir.h"
+#include "support/TestRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+FileRecord record(const QString& path, FileKind kind = FileKind::Document, int64_t size = 10)
+{
+    FileRecord r = recordAt(path, kind, size);
+    r.modified = QDateTime::fromMSecsSinceEpoch(1'000'000, Qt::UTC);
+    return r;
+}
+} // namespace
+
+TEST(FolderSweep, OnlyTheRowsUnderNoListedFolderGo)
+{
+    // Each root's files: "/h/docs2" beside "/h/docs", a root inside a listed
+    // folder, folders listed inside a root that is not, names that are no text.
+    const QString raw = NativePath::fromNative(QByteArray("/h/caf\xe9"));
+    const QString rawSibling = NativePath::fromNative(QByteArray("/h/caf\xe9s"));
+    const QList<std::pair<QString, QStringList>> roots = {
+        {"/h/docs", {"/h/docs/a.txt", "/h/docs/sub/b.txt"}},
+        {"/h/docs2", {"/h/docs2/a.txt"}},
+        {"/h/docs/inner", {"/h/docs/inner/c.txt"}},
+        {"/h/old", {"/h/old/a.txt", "/h/old/keep/b.txt", "/h/old/keep2/c.txt", "/h/old/keep"}},
+        {"/mnt/unplugged", {"/mnt/unplugged/a.txt"}},
+        {raw, {raw + "/a.txt"}},
+        {rawSibling, {rawSibling + "/a.txt"}},
+    };
+    struct Case {
+        const char* what;
+        QStringList listed;
+        QStringList removed;
+    };
+    const Case cases[] = {
+        {"folders removed, one listed inside a removed root, one not there",
+         {"/h/docs", "/h/old/keep", raw, "/mnt/unplugged"},
+         {"/h/docs2/a.txt", "/h/old/a.txt", "/h/old/keep2/c.txt", rawSibling + "/a.txt"}},
+        {"listed as typed, not cleaned",
+         {"/h/docs/", "/h//old/./"},
+         {"/h/docs2/a.txt", "/mnt/unplugged/a.txt", raw + "/a.txt", rawSibling + "/a.txt"}},
+        {"the sibling listed, not the folder it begins like",
+         {"/h/docs2"},
+         {"/h/docs/a.txt", "/h/docs/sub/b.txt", "/h/docs/inner/c.txt", "/h/old/a.txt", "/h/old/keep/b.txt",
+          "/h/old/keep2/c.txt", "/h/old/keep", "/mnt/unplugged/a.txt", raw + "/a.txt",
+          rawSibling + "/a.txt"}},
+        {"the whole disk", {"/"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+        QStringList all;
+        for (const auto& [root, paths] : roots) {
+            QList<FileRecord> records;
+            for (const QString& path : paths)
+                records << record(path);
+            store.fileRows().upsert(records, root, 1);
+            all += paths;
+        }
+        for (const FileRecord& file : store.fileRows().files(FileFilter(), FileSort::Name, 100))
+            store.passages().storeText(file.id, file, QStringLiteral("budget"), std::nullopt);
+
+        // Lookups in the root and path indexes, however large the library.
+        const SQLiteDatabase::Work before = store.db().work();
+        EXPECT_EQ(store.sweep().removeOutside(c.listed), c.removed.size());
+        EXPECT_EQ((store.db().work() - before).fullScanSteps, 0);
+        QStringList expected = all;
+        for (const QString& path : c.removed)
+            expected.removeOne(path);
+        std::sort(expected.begin(), expected.end());
+        QStringList left;
+        for (const FileRecord& file : store.fileRows().files(FileFilter(), FileSort::Name, 100))
+            left << file.path;
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, expected);
+        // Their passages went with them.
+        EXPECT_EQ(
+            store.fullText()
+                .searchPassages(QStringLiteral("\"budget\""), {QStringLiteral("file")}, std::nullopt, 100)
+                .size(),
+            expected.size());
+    }
+}
+
+namespace {
+// A library of a listed folder ("/h/docs") and of one no longer listed
+// ("/h/old", `oldFiles` files): each file with the word "budget" in its text,
+// of one size (copies, as the duplicate scan sees them) and a download
+// source; a desktop entry and a screenshot of each; some files wait for
+// their text.
+void seedListedAndOld(IndexStore& store, int oldFiles)
+{
+    for (const auto& [root, count] : {std::pair(QStringLiteral("/h/docs"), 3), std::pair(QStringLiteral("/h/old"), oldFiles)}) {
+        QList<FileRecord> records;
+        for (int i = 0; i < count; ++i) {
+            FileRecord file = record(root + QStringLiteral("/budget-%1.txt").arg(i), FileKind::Document, 4096);
+            file.sourceID = QStringLiteral("chrome");
+            records << file;
+        }
+        FileRecord entry = record(root + QStringLiteral("/tool.desktop"), FileKind::App, 100);
+        FileRecord shot = record(root + QStringLiteral("/shot.png"), FileKind::Image, 200);
+        shot.isScreenshot = true;
+        records << entry << shot << record(root + QStringLiteral("/waiting.pdf"), FileKind::Document, 300);
+        store.fileRows().upsert(records, root, 1);
+        QList<PassageStore::FileText> texts;
+        for (const FileRecord& file : store.fileRows().files(FileFilter(), FileSort::Name, 100000))
+            if (file.path.startsWith(root + QLatin1Char('/')) && file.path.contains(QStringLiteral("budget-")))
+                texts.append({file.id, file, {QStringLiteral("quarterly budget figures")}, std::nullopt});
+        store.passages().storeTexts(texts);
+    }
+}
+
+// Every read of the files as the screens make them: the paths each one shows.
+QStringList everythingShown(const IndexStore& store)
+{
+    QStringList shown;
+    const auto add = [&](const QString& what, const QList<FileRecord>& files) {
+        for (const FileRecord& file : files)
+            shown << what + QLatin1Char(' ') + file.path;
+    };
+    add(QStringLiteral("listing"), store.fileRows().files(FileFilter(), FileSort::Name, 100000));
+    FileFilter documents;
+    documents.kinds = {FileKind::Document};
+    add(QStringLiteral("documents"), store.fileRows().files(documents, FileSort::Recent, 100000));
+    shown << QStringLiteral("count %1").arg(store.fileRows().count(FileFilter()).files);
+    for (const KindStat& stat : store.fileRows().kindStats())
+        shown << QStringLiteral("kind %1 %2").arg(FileKinds::toString(stat.kind)).arg(stat.count);
+    for (const SourceStat& stat : store.fileRows().sourceStats())
+        shown << QStringLiteral("source %1 %2").arg(stat.source.id).arg(stat.count);
+    add(QStringLiteral("desktop"), store.fileRows().appDesktopEntries());
+    add(QStringLiteral("waiting"), store.fileRows().pendingText(100000));
+    shown << QStringLiteral("waiting %1").arg(store.fileRows().pendingTextCount());
+    add(QStringLiteral("clean-up"), store.fileRows().cleanupCandidates(QStringLiteral("/h"), {QStringLiteral("pdf")}));
+    for (const FileHit& hit : store.fullText().searchFiles(QStringLiteral("budget"), FileFilter(), 100000))
+        shown << QStringLiteral("found ") + hit.file.path;
+    for (const FileHit& hit :
+         store.fullText().searchFilesAcross({QStringLiteral("quarterly"), QStringLiteral("figures")}, FileFilter(), 100000))
+        shown << QStringLiteral("found across ") + hit.file.path;
+    for (const QList<FileRecord>& group : store.duplicateFacts().sameSizeGroups(1))
+        add(QStringLiteral("same size"), group);
+    QList<int64_t> ids;
+    for (const SQLRow& row : store.db().query(QStringLiteral("SELECT id FROM files")))
+        ids << *row.integer(QStringLiteral("id"));
+    add(QStringLiteral("by id"), store.fileRows().files(ids).values());
+    for (int64_t id : ids)
+        if (const std::optional<FileRecord> file = store.fileRows().file(id))
+            shown << QStringLiteral("one by id ") + file->path;
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+int64_t rowsBelow(const IndexStore& store, const QString& folder)
+{
+    return std::get<int64_t>(store.db()
+                                 .scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE path LIKE ? || '/%'"),
+                                         {SQLValue::text(folder)})
+                                 .storage());
+}
+
+// Passages of files that have no row: none, whatever the sweep had done.
+int64_t strayPassages(const IndexStore& store)
+{
+    return std::get<int64_t>(store.db()
+                                 .scalar(QStringLiteral("SELECT COUNT(*) FROM passages_content c WHERE c.c2 = 'file' "
+                                                        "AND NOT EXISTS (SELECT 1 FROM files f WHERE f.id = "
+                                                        "CAST(c.c3 AS INTEGER))"))
+                                 .storage());
+}
+} // namespace
+
+TEST(FolderSweep, TheRowsOfAFolderNoLongerListedAreShownNowhereWhileTheyGoInShortSweeps)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("Library.sqlite"));
+    QStringList listedOnly;
+    {
+        // What a library of the listed folder alone shows.
+        IndexStore alone(dir.file(QStringLiteral("alone/Library.sqlite")));
+        seedListedAndOld(alone, 0);
+        alone.fileRows().removeRoot(QStringLiteral("/h/old"));
+        listedOnly = everythingShown(alone);
+    }
+    ASSERT_FALSE(listedOnly.isEmpty());
+    IndexStore store(path);
+    seedListedAndOld(store, 100);
+    ASSERT_NE(everythingShown(store), listedOnly);
+
+    // Marked in one short write: from then on no read shows them, though they are still there.
+    EXPECT_EQ(store.sweep().leaveOutside({QStringLiteral("/h/docs")}), 103);
+    EXPECT_TRUE(store.sweep().hasLeavingRows());
+    EXPECT_EQ(everythingShown(store), listedOnly);
+    EXPECT_EQ(rowsBelow(store, QStringLiteral("/h/old")), 103);
+
+    // A sweep goes a batch at a time; one stopped after its first batch
+    // (a quit) leaves the rest marked, still shown nowhere.
+    CancellationToken quit;
+    int batches = 0;
+    EXPECT_THROW(store.sweep().sweepLeaving(quit, [&] {
+        ++batches;
+        quit.cancel();
+    }),
+                 TaskCancelled);
+    EXPECT_EQ(batches, 1);
+    const int64_t left = rowsBelow(store, QStringLiteral("/h/old"));
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, 103);
+    EXPECT_EQ(strayPassages(store), 0);
+    EXPECT_EQ(everythingShown(store), listedOnly);
+
+    // The next open knows them from the library, and its sweep ends the work.
+    {
+        IndexStore next(path);
+        EXPECT_TRUE(next.sweep().hasLeavingRows());
+        EXPECT_EQ(everythingShown(next), listedOnly);
+        EXPECT_EQ(next.sweep().sweepLeaving(CancellationToken()), left);
+        EXPECT_FALSE(next.sweep().hasLeavingRows());
+        EXPECT_EQ(rowsBelow(next, QStringLiteral("/h/old")), 0);
+        EXPECT_EQ(strayPassages(next), 0);
+        EXPECT_EQ(next.db().scalar(QStringLiteral("SELECT COUNT(*) FROM roots_leaving")), SQLValue::integer(0));
+        EXPECT_EQ(everythingShown(next), listedOnly);
+        EXPECT_EQ(next.sweep().sweepLeaving(CancellationToken()), 0);
+    }
+
+    // A folder removed while the library is open leaves every read at once;
+    // listed again before its sweep, it keeps its rows.
+    seedListedAndOld(store, 5);
+    const QStringList withOld = everythingShown(store);
+    store.sweep().leaveRoot(QStringLiteral("/h/old"));
+    EXPECT_EQ(everythingShown(store), listedOnly);
+    store.sweep().keepRoots({QStringLiteral("/h/old/")});
+    EXPECT_FALSE(store.sweep().hasLeavingRows());
+    EXPECT_EQ(everythingShown(store), withOld);
+    EXPECT_EQ(store.sweep().sweepLeaving(CancellationToken()), 0);
+    EXPECT_EQ(everythingShown(store), withOld);
+}
+
+TEST(FolderSweep, AKillDuringTheSweepLeavesALibraryWhoseNextOpenGoesOn)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("Library.sqlite"));
+    {
+        IndexStore store(path);
+        seedListedAndOld(store, 2000);
+        store.sweep().leaveOutside({QStringLiteral("/h/docs")});
+    }
+    // A process of its own sweeps, and is killed as soon as its first batch is in.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        try {
+            IndexStore store(path);
+            store.sweep().sweepLeaving(CancellationToken(), [&] {
+                const char batch = 'b';
+                (void)!::write(pipe[1], &batch, 1);
+            });
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    char batch = 0;
+    ASSERT_EQ(::read(pipe[0], &batch, 1), 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(pipe[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    IndexStore store(path);
+    EXPECT_EQ(store.db().scalar(QStringLiteral("PRAGMA integrity_check")), SQLValue::text(QStringLiteral("ok")));
+    const int64_t left = rowsBelow(store, QStringLiteral("/h/old"));
+    EXPECT_LT(left, 2003);
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(strayPassages(store), 0);
+    EXPECT_EQ(store.fileRows().count(FileFilter()).files, 6);
+    EXPECT_EQ(store.sweep().sweepLeaving(CancellationToken()), left);
+    EXPECT_EQ(rowsBelow(store, QStringLiteral("/h/old")), 0);
+    EXPECT_EQ(strayPassages(store), 0);
+    EXPECT_EQ(store.fileRows().count(FileFilter()).files, 6);
+}
