@@ -12,15 +12,19 @@
 // codes, star fields, one photo under other captions) look as alike as
 // copies do, and differ only in their detail.
 //
-// The check compares the pictures' detail (FeaturePrint::Detail) block by
-// block: the grey is high-passed, cut into blocks, and each block of one is
-// matched with the best-fitting block of the other within a few pixels (a
-// crop or a resize moves the detail a little, never much): first at half the
-// size, then around the place found there. A block's match is
-// its normalised correlation, so a tone curve, a grey copy or a colour
-// filter leaves it; a block that holds other detail (other words, another
-// code, other stars, another caption) matches poorly however alike the rest
-// is. Colour is compared cell by cell once each picture's overall cast is
+// The check compares the pictures' detail (FeaturePrint::Detail). The grey is
+// high-passed and cut into blocks; where each block of one picture lies in
+// the other is found (at half the size, then around that place), and the
+// places are fitted with one shift and one stretch along each axis, as a
+// crop or a resize leaves a copy. Laid over each other so, as wholes, every
+// block is compared with what lies at its place: a copy matches everywhere,
+// a little less at the ring a crop takes; a different picture of one layout
+// (another name on a card, other hands on a clock, a few other figures on a
+// form) fails where it differs, however alike the rest is. A block's match
+// is its normalised correlation, so a tone curve, a grey copy or a colour
+// filter leaves it. A picture whose detail is all faint (a smooth photo) is
+// judged at half the size, or, fainter still, by the whole of its detail
+// pooled. Colour is compared cell by cell once each picture's overall cast is
 // taken out, so that a warm or cool filter leaves it, and not at all when a
 // picture is grey or tinted in one hue all over (sepia). It needs nothing but
 // the two details, so what it decides never waits for text recognition.
@@ -55,16 +59,22 @@ private:
     bool hasColour_ = false;
 };
 
+// How alike two pictures are, the worse of the two ways; as it comes, it is
+// that of two copies (see compare).
 struct Likeness {
-    // The weighted mean of the blocks' best correlations, from -1 to 1.
-    double structure = 0;
-    // The share of the detail in blocks that do not match, from 0 to 1.
-    double differing = 1;
+    // The weighted mean of the solid blocks' correlations, from -1 to 1.
+    double structure = 1;
+    // The share of the solid detail in blocks that do not match, from 0 to 1.
+    double differing = 0;
+    // The worst correlation of a solid block inside the outer ring.
+    double worstInner = 1;
     // How alike the colours are, from -1 to 1; none when either picture is
     // grey or tinted in one hue, so that colour cannot tell.
     std::optional<double> colour;
 };
 
+// How alike: where two pictures cannot be copies, what is known when that
+// shows, and never that of copies when either has too little detail.
 Likeness compare(const Prepared& a, const Prepared& b);
 bool isCopy(const Likeness& likeness);
 // Whether either is a copy of the other; never for an empty one.

@@ -28,7 +28,8 @@ CopyCheck::Prepared prepared(const QByteArray& bytes)
 std::string said(const CopyCheck::Likeness& likeness)
 {
     return "structure " + std::to_string(likeness.structure) + ", differing " +
-           std::to_string(likeness.differing) + ", colour " +
+           std::to_string(likeness.differing) +
+           ", worst inner block " + std::to_string(likeness.worstInner) + ", colour " +
            (likeness.colour ? std::to_string(*likeness.colour) : std::string("none"));
 }
 } // namespace
@@ -46,6 +47,11 @@ TEST(CopyCheckTest, CopiesMadeByTheEditsALibraryGathersAreConfirmed)
     const QImage red = LookAlikePictures::glyph(QColor(220, 30, 30));
     const QImage stars = LookAlikePictures::starField(1);
     const QImage code = LookAlikePictures::code(1);
+    const QImage card = LookAlikePictures::businessCard(QStringLiteral("Ada Lovelace"), QStringLiteral("+44 20 7946 0018"));
+    const QImage clock = LookAlikePictures::clockFace(10, 10);
+    const QImage bill = LookAlikePictures::invoice(QStringLiteral("2024-0117"), QStringLiteral("128.40"));
+    const QImage seven = LookAlikePictures::playingCard(QStringLiteral("7"), 7);
+    const QImage smooth = LookAlikePictures::smoothPhoto(1);
     const QList<Case> cases{
         {"photo q40", photo, Photos::jpeg(photo, 40)},
         {"photo halved", photo, Photos::png(Photos::half(photo))},
@@ -61,6 +67,20 @@ TEST(CopyCheckTest, CopiesMadeByTheEditsALibraryGathersAreConfirmed)
         {"glyph grey", red, Photos::jpeg(Photos::grey(red))},
         {"stars halved", stars, Photos::jpeg(Photos::half(stars))},
         {"code cropped 3 %", code, Photos::png(Photos::cropped(code, 3))},
+        // Pictures of one layout whose other members differ in a few small
+        // marks: their own copies still pass.
+        {"business card q40", card, Photos::jpeg(card, 40)},
+        {"business card halved", card, Photos::png(Photos::half(card))},
+        {"clock halved", clock, Photos::jpeg(Photos::half(clock))},
+        {"clock brighter", clock, Photos::jpeg(Photos::brighter(clock))},
+        {"invoice q40", bill, Photos::jpeg(bill, 40)},
+        {"invoice grey", bill, Photos::png(Photos::grey(bill))},
+        {"playing card halved", seven, Photos::jpeg(Photos::half(seven))},
+        // A photo with no sharp edge anywhere: all of its detail is faint.
+        {"smooth photo q40", smooth, Photos::jpeg(smooth, 40)},
+        {"smooth photo halved", smooth, Photos::jpeg(Photos::half(smooth))},
+        {"smooth photo brighter", smooth, Photos::jpeg(Photos::brighter(smooth))},
+        {"smooth photo cropped 3 %", smooth, Photos::jpeg(Photos::cropped(smooth, 3))},
     };
     for (const Case& c : cases) {
         const CopyCheck::Likeness likeness =
@@ -100,6 +120,36 @@ TEST(CopyCheckTest, PicturesThatOnlyLookAlikeAreNoCopies)
     EXPECT_FALSE(CopyCheck::isCopy(CopyCheck::Prepared(), photoDetail));
     EXPECT_FALSE(CopyCheck::isCopy(CopyCheck::Prepared(), CopyCheck::Prepared()));
     EXPECT_TRUE(CopyCheck::isCopy(photoDetail, photoDetail));
+}
+
+TEST(CopyCheckTest, PicturesOfOneLayoutThatDifferInAFewSmallMarksAreNoCopies)
+{
+    // Alike everywhere but in a name, the hands, a few figures or a corner:
+    // a copy differs a little everywhere or only at the very edge, these a
+    // lot in a few places inside.
+    struct Case {
+        const char* name;
+        QImage a;
+        QImage b;
+    };
+    using namespace LookAlikePictures;
+    const QList<Case> cases{
+        {"business cards of two people", businessCard(QStringLiteral("Ada Lovelace"), QStringLiteral("+44 20 7946 0018")),
+         businessCard(QStringLiteral("Alan Turing"), QStringLiteral("+44 20 7946 0957"))},
+        {"business cards of one name, other numbers",
+         businessCard(QStringLiteral("Ada Lovelace"), QStringLiteral("+44 20 7946 0018")),
+         businessCard(QStringLiteral("Ada Lovelace"), QStringLiteral("+44 20 3141 5371"))},
+        {"clocks at ten past and twenty-five past ten", clockFace(10, 10), clockFace(10, 25)},
+        {"clocks at three and four", clockFace(3, 0), clockFace(4, 0)},
+        {"invoices of other totals", invoice(QStringLiteral("2024-0117"), QStringLiteral("128.40")),
+         invoice(QStringLiteral("2024-0342"), QStringLiteral("931.75"))},
+        {"seven and eight of hearts", playingCard(QStringLiteral("7"), 7), playingCard(QStringLiteral("8"), 8)},
+        {"two smooth photos", smoothPhoto(1), smoothPhoto(2)},
+    };
+    for (const Case& c : cases) {
+        const CopyCheck::Likeness likeness = CopyCheck::compare(prepared(Photos::png(c.a)), prepared(Photos::png(c.b)));
+        EXPECT_FALSE(CopyCheck::isCopy(likeness)) << c.name << ": " << said(likeness);
+    }
 }
 
 TEST(CopyGroupsTest, AGroupHoldsOnlyConfirmedCopiesOfItsKeeperAndStopsWhenAsked)

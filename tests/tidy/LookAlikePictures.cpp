@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <QLinearGradient>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -118,6 +119,124 @@ QImage filtered(const QImage& picture, Filter filter)
             };
             line[x] = qRgb(channel(0), channel(1), channel(2));
         }
+    }
+    return image;
+}
+
+namespace {
+void write(QPainter& p, int pixels, const QColor& colour, const QPointF& at, const QString& text, bool bold = false)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(at, text);
+}
+} // namespace
+
+QImage businessCard(const QString& name, const QString& phone)
+{
+    QImage image(1050, 600, QImage::Format_RGB32);
+    image.fill(QColor(250, 248, 240));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(0, 0, 1050, 90, QColor(20, 60, 110));
+    write(p, 44, Qt::white, {60, 62}, QStringLiteral("NORTHWIND ARCHITECTS"), true);
+    write(p, 40, QColor(30, 30, 30), {60, 260}, name, true);
+    write(p, 26, QColor(90, 90, 90), {60, 310}, QStringLiteral("Project lead"));
+    write(p, 26, QColor(30, 30, 30), {60, 470}, phone);
+    write(p, 26, QColor(30, 30, 30), {60, 515}, QStringLiteral("12 Harbour Street, Leith"));
+    return image;
+}
+
+QImage clockFace(int hours, int minutes)
+{
+    QImage image(600, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 10));
+    p.drawEllipse(QPointF(300, 300), 260, 260);
+    for (int k = 0; k < 12; ++k) {
+        const double angle = k * M_PI / 6;
+        p.drawLine(QPointF(300 + 220 * std::sin(angle), 300 - 220 * std::cos(angle)),
+                   QPointF(300 + 245 * std::sin(angle), 300 - 245 * std::cos(angle)));
+    }
+    auto hand = [&](double turns, double length, double width) {
+        p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(300, 300),
+                   QPointF(300 + length * std::sin(turns * 2 * M_PI), 300 - length * std::cos(turns * 2 * M_PI)));
+    };
+    hand((hours % 12 + minutes / 60.0) / 12.0, 130, 14);
+    hand(minutes / 60.0, 200, 8);
+    return image;
+}
+
+QImage invoice(const QString& number, const QString& total)
+{
+    QImage image(850, 1100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    write(p, 40, Qt::black, {60, 100}, QStringLiteral("INVOICE"), true);
+    write(p, 22, Qt::black, {560, 100}, QStringLiteral("No. ") + number);
+    p.fillRect(60, 180, 730, 36, QColor(225, 225, 225));
+    const QStringList items{QStringLiteral("Paper, A4, 5 reams"), QStringLiteral("Toner cartridge"),
+                            QStringLiteral("Desk lamp"), QStringLiteral("Cable ties")};
+    for (int i = 0; i < items.size(); ++i) {
+        write(p, 22, Qt::black, {70, 260.0 + 50 * i}, items[i]);
+        write(p, 22, Qt::black, {640, 260.0 + 50 * i}, QString::number(12 + 7 * i) + QStringLiteral(".50"));
+    }
+    p.setPen(QPen(Qt::black, 2));
+    p.drawLine(60, 480, 790, 480);
+    write(p, 26, Qt::black, {470, 530}, QStringLiteral("Total"), true);
+    write(p, 26, Qt::black, {640, 530}, total, true);
+    return image;
+}
+
+QImage playingCard(const QString& rank, int pips)
+{
+    QImage image(500, 700, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 4));
+    p.drawRoundedRect(QRectF(10, 10, 480, 680), 30, 30);
+    const QColor red(200, 20, 30);
+    auto heart = [&](const QPointF& at, double size) {
+        QPainterPath path;
+        path.moveTo(at.x(), at.y() + size);
+        path.cubicTo(at.x() - 1.6 * size, at.y() - 0.2 * size, at.x() - 0.6 * size, at.y() - size, at.x(), at.y() - 0.3 * size);
+        path.cubicTo(at.x() + 0.6 * size, at.y() - size, at.x() + 1.6 * size, at.y() - 0.2 * size, at.x(), at.y() + size);
+        p.fillPath(path, red);
+    };
+    write(p, 56, red, {36, 90}, rank, true);
+    heart({60, 130}, 22);
+    for (int i = 0; i < pips; ++i)
+        heart({170.0 + 160 * (i % 2), 170.0 + 110 * (i / 2)}, 40);
+    return image;
+}
+
+QImage smoothPhoto(int seed)
+{
+    std::mt19937 random(uint32_t(seed) * 2654435761u + 11u);
+    auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 1200);
+    sky.setColorAt(0, QColor::fromHsl(between(190, 230), 120, between(90, 140)));
+    sky.setColorAt(1, QColor::fromHsl(between(20, 60), 90, between(150, 200)));
+    p.fillRect(image.rect(), sky);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 6; ++i) {
+        const QPointF centre(between(100, 1500), between(100, 1100));
+        QRadialGradient glow(centre, between(150, 400));
+        glow.setColorAt(0, QColor::fromHsl(between(0, 359), 110, between(120, 200), 160));
+        glow.setColorAt(1, QColor(0, 0, 0, 0));
+        p.setBrush(glow);
+        p.drawEllipse(centre, 400, 400);
     }
     return image;
 }

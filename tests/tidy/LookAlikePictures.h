@@ -16,6 +16,18 @@ QImage code(int seed);
 // The picture with a caption at its top and its bottom, white in black.
 QImage captioned(const QImage& picture, const QString& top, const QString& bottom);
 
+// Pictures of one layout that differ only in a few small marks.
+// A business card of one firm with the holder's name and number.
+QImage businessCard(const QString& name, const QString& phone);
+// A clock face showing the time.
+QImage clockFace(int hours, int minutes);
+// An invoice of one shop whose total and number are these.
+QImage invoice(const QString& number, const QString& total);
+// A playing card of hearts with this rank in its corners and this many pips.
+QImage playingCard(const QString& rank, int pips);
+// A soft photo with no sharp edge anywhere: sky, mist, skin.
+QImage smoothPhoto(int seed);
+
 enum class Filter { Sepia, Warm, Cool };
 QImage filtered(const QImage& picture, Filter filter);
 } // namespace LookAlikePictures
