@@ -25,7 +25,7 @@
 //                               built-in scale does not separate them
 //   dupes_bench hash [MB]       SHA-256 of a file of MB megabytes (512) in the
 //                               page cache, one thread
-//   dupes_bench lookalikes [drawn|painted|photos|named|unseen] [SEED] [PER_KIND]
+//   dupes_bench lookalikes [drawn|painted|photos|named|unseen|fresh] [SEED] [PER_KIND]
 //                               different pictures of one layout (notes on
 //                               white, template pages, colour fields with a
 //                               word, slides, editor and app screenshots,
@@ -43,7 +43,9 @@
 //                               the copy check was tuned on (star fields, codes,
 //                               memes, glyphs in colours, ...) and photos with
 //                               sepia, warm and cool copies; "unseen" holds
-//                               kinds made only after it was settled
+//                               kinds made only after it was settled, "fresh"
+//                               kinds made only once it laid pictures over
+//                               each other (cheques, badges, gauges, dice, ...)
 //   dupes_bench firstrun [SET] [SEED] [PER_KIND]
 //                               the same as lookalikes, but grouped before any
 //                               text is read, as on a library's first run
@@ -160,7 +162,7 @@ int hash(int megabytes)
 int usage()
 {
     std::fprintf(stderr, "usage: dupes_bench identical DIR | similar DIR [LIMIT|all] | calibrate [N] "
-                         "[PHOTOS...] | hash [MB] | lookalikes [drawn|painted|photos|named|unseen] [SEED] [PER_KIND] | "
+                         "[PHOTOS...] | hash [MB] | lookalikes [drawn|painted|photos|named|unseen|fresh] [SEED] [PER_KIND] | "
                          "firstrun [SET] [SEED] [PER_KIND] | layout [N]\n");
     return 2;
 }
@@ -198,7 +200,7 @@ int main(int argc, char** argv)
         if (!rest.isEmpty() && !rest.first().at(0).isDigit())
             which = rest.takeFirst();
         static const QStringList sets{QStringLiteral("drawn"), QStringLiteral("painted"), QStringLiteral("photos"),
-                                      QStringLiteral("named"), QStringLiteral("unseen")};
+                                      QStringLiteral("named"), QStringLiteral("unseen"), QStringLiteral("fresh")};
         if (!sets.contains(which))
             return usage();
         const int seed = rest.isEmpty() ? 1 : rest.takeFirst().toInt();

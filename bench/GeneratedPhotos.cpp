@@ -1,4 +1,5 @@
 #include "GeneratedPhotos.h"
+#include "tidy/LookAlikePictures.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -129,38 +130,20 @@ QByteArray shiftedBottomRight(const QImage& image)
     const int dy = image.height() * 2 / 100;
     return GeneratedPhotos::jpeg(image.copy(0, 0, image.width() - dx, image.height() - dy), 90);
 }
-// Each pixel's channels mixed by a 3 × 3 matrix, as colour filters do.
-QByteArray mixed(const QImage& source, const std::array<double, 9>& m, double lift)
-{
-    QImage image = source.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const double r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
-            auto channel = [&](int row) {
-                return std::clamp(int(std::lround(m[size_t(row * 3)] * r + m[size_t(row * 3 + 1)] * g +
-                                                  m[size_t(row * 3 + 2)] * b + lift * row)),
-                                  0, 255);
-            };
-            line[x] = qRgb(channel(0), channel(1), channel(2));
-        }
-    }
-    return GeneratedPhotos::jpeg(image, 90);
-}
-
+// The colour filters of photo apps, one piece of code with the tests' own.
 QByteArray sepia(const QImage& image)
 {
-    return mixed(image, {0.393, 0.769, 0.189, 0.349, 0.686, 0.168, 0.272, 0.534, 0.131}, 0);
+    return GeneratedPhotos::jpeg(LookAlikePictures::filtered(image, LookAlikePictures::Filter::Sepia), 90);
 }
 
 QByteArray warm(const QImage& image)
 {
-    return mixed(image, {1.12, 0, 0, 0, 1.03, 0, 0, 0, 0.82}, 0);
+    return GeneratedPhotos::jpeg(LookAlikePictures::filtered(image, LookAlikePictures::Filter::Warm), 90);
 }
 
 QByteArray cool(const QImage& image)
 {
-    return mixed(image, {0.85, 0, 0, 0, 0.98, 0, 0, 0, 1.1}, 4);
+    return GeneratedPhotos::jpeg(LookAlikePictures::filtered(image, LookAlikePictures::Filter::Cool), 90);
 }
 
 } // namespace

@@ -71,6 +71,8 @@ int lookalikes(const QString& which, int seed, int perKind, bool readText)
         pictures = LookAlikes::namedSet(root, seed, perKind);
     else if (which == QLatin1String("unseen"))
         pictures = LookAlikes::unseenSet(root, seed, perKind);
+    else if (which == QLatin1String("fresh"))
+        pictures = LookAlikes::freshSet(root, seed, perKind);
     else
         pictures = LookAlikes::drawnSet(root, seed, perKind);
     if (pictures.isEmpty()) {

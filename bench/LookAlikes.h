@@ -32,4 +32,7 @@ QList<Picture> paintedSet(const QString& folder, int seed, int perKind);
 QList<Picture> namedSet(const QString& folder, int seed, int perKind);
 // Kinds kept aside until the copy check was settled, to measure it on.
 QList<Picture> unseenSet(const QString& folder, int seed, int perKind);
+// Kinds made only once the check that lays one picture over the other was
+// settled, and run on it once.
+QList<Picture> freshSet(const QString& folder, int seed, int perKind);
 } // namespace LookAlikes

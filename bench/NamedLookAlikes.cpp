@@ -4,6 +4,7 @@
 // canvas, book pages, sheet music, X-rays, wallpapers with other logos, game
 // screenshots; and photos with copies made by colour filters.
 #include "LookAlikeParts.h"
+#include "tidy/LookAlikePictures.h"
 
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -15,48 +16,13 @@ using namespace LookAlikeParts;
 
 QImage starField(Random& r)
 {
-    QImage image = canvas(1024, 768, Qt::black);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    // The lens darkens every photo of the sky alike toward its corners.
-    QRadialGradient glow(512, 384, 640);
-    glow.setColorAt(0, QColor(28, 30, 48));
-    glow.setColorAt(1, QColor(0, 0, 0));
-    p.fillRect(image.rect(), glow);
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 260; ++i) {
-        const int shade = between(r, 150, 255);
-        p.setBrush(QColor(shade, shade, between(r, 200, 255)));
-        const double size = between(r, 2, 7) / 2.0;
-        p.drawEllipse(QPointF(between(r, 0, 1023), between(r, 0, 767)), size, size);
-    }
-    return image;
+    return LookAlikePictures::starField(between(r, 1, 1 << 30));
 }
 
 // A code of modules with the three square marks in its corners.
 QImage qrCode(Random& r)
 {
-    constexpr int modules = 29, cell = 20, margin = 80;
-    QImage image = canvas(modules * cell + 2 * margin, modules * cell + 2 * margin, Qt::white);
-    QPainter p(&image);
-    auto module = [&](int x, int y) { p.fillRect(margin + x * cell, margin + y * cell, cell, cell, Qt::black); };
-    auto mark = [&](int x0, int y0) {
-        for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 7; ++x)
-                if (x == 0 || y == 0 || x == 6 || y == 6 || (x >= 2 && x <= 4 && y >= 2 && y <= 4))
-                    module(x0 + x, y0 + y);
-    };
-    mark(0, 0);
-    mark(modules - 7, 0);
-    mark(0, modules - 7);
-    for (int y = 0; y < modules; ++y) {
-        for (int x = 0; x < modules; ++x) {
-            const bool inMark = (x < 8 && y < 8) || (x >= modules - 8 && y < 8) || (x < 8 && y >= modules - 8);
-            if (!inMark && between(r, 0, 1) == 1)
-                module(x, y);
-        }
-    }
-    return image;
+    return LookAlikePictures::code(between(r, 1, 1 << 30));
 }
 
 QImage barcode(Random& r)
@@ -99,24 +65,7 @@ QImage glyph(Random& r)
     // One small icon on a wide padded canvas, in a colour of its own.
     static const QList<QColor> colours{QColor(220, 30, 30),  QColor(30, 60, 220),  QColor(20, 160, 40),
                                        QColor(240, 150, 0),  QColor(150, 40, 200), QColor(0, 160, 170)};
-    QImage image = canvas(512, 512, Qt::white);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colours[between(r, 0, int(colours.size()) - 1)]);
-    QPainterPath star;
-    for (int k = 0; k < 10; ++k) {
-        const double angle = k * M_PI / 5 - M_PI / 2;
-        const double radius = k % 2 == 0 ? 12 : 5;
-        const QPointF point(256 + radius * std::cos(angle), 256 + radius * std::sin(angle));
-        if (k == 0)
-            star.moveTo(point);
-        else
-            star.lineTo(point);
-    }
-    star.closeSubpath();
-    p.drawPath(star);
-    return image;
+    return LookAlikePictures::glyph(colours[between(r, 0, int(colours.size()) - 1)]);
 }
 
 QImage bookPage(Random& r)
