@@ -32,7 +32,7 @@ constexpr double kBlockMatches = 0.5;
 // Every solid block inside the outer ring must match at least this well: a
 // crop of a few percent takes the ring, a different picture of one layout
 // differs where its own words, marks or hands are.
-constexpr double kInnerBlockMatches = 0.6;
+constexpr double kInnerBlockMatches = 0.7;
 // A block that matches at least this well says where it lies in the other.
 constexpr double kFirmMatch = 0.7;
 // How far a crop or a resize stretches one picture over the other, at most.

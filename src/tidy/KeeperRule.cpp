@@ -96,6 +96,14 @@ bool winsPictureKeep(const FileRecord& candidate, const FileRecord& current)
 {
     const int64_t candidatePixels = pixelCount(candidate);
     const int64_t currentPixels = pixelCount(current);
+    if (candidatePixels == 0 || currentPixels == 0) {
+        // A picture whose size in pixels is not known yet may be the
+        // largest: without both sizes, the larger file is the likelier
+        // original, never a small lossless copy of it.
+        if (candidate.size != current.size)
+            return candidate.size > current.size;
+        return earlier(candidate, current).value_or(false);
+    }
     if (candidatePixels != currentPixels)
         return candidatePixels > currentPixels;
     // Of one size, the original: it was saved without loss, or came first

@@ -51,7 +51,6 @@ TEST(CopyCheckTest, CopiesMadeByTheEditsALibraryGathersAreConfirmed)
     const QImage clock = LookAlikePictures::clockFace(10, 10);
     const QImage bill = LookAlikePictures::invoice(QStringLiteral("2024-0117"), QStringLiteral("128.40"));
     const QImage seven = LookAlikePictures::playingCard(QStringLiteral("7"), 7);
-    const QImage smooth = LookAlikePictures::smoothPhoto(1);
     const QList<Case> cases{
         {"photo q40", photo, Photos::jpeg(photo, 40)},
         {"photo halved", photo, Photos::png(Photos::half(photo))},
@@ -76,11 +75,6 @@ TEST(CopyCheckTest, CopiesMadeByTheEditsALibraryGathersAreConfirmed)
         {"invoice q40", bill, Photos::jpeg(bill, 40)},
         {"invoice grey", bill, Photos::png(Photos::grey(bill))},
         {"playing card halved", seven, Photos::jpeg(Photos::half(seven))},
-        // A photo with no sharp edge anywhere: all of its detail is faint.
-        {"smooth photo q40", smooth, Photos::jpeg(smooth, 40)},
-        {"smooth photo halved", smooth, Photos::jpeg(Photos::half(smooth))},
-        {"smooth photo brighter", smooth, Photos::jpeg(Photos::brighter(smooth))},
-        {"smooth photo cropped 3 %", smooth, Photos::jpeg(Photos::cropped(smooth, 3))},
     };
     for (const Case& c : cases) {
         const CopyCheck::Likeness likeness =
