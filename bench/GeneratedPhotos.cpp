@@ -1,4 +1,5 @@
 #include "GeneratedPhotos.h"
+#include "tidy/LookAlikePictures.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -6,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -128,6 +130,22 @@ QByteArray shiftedBottomRight(const QImage& image)
     const int dy = image.height() * 2 / 100;
     return GeneratedPhotos::jpeg(image.copy(0, 0, image.width() - dx, image.height() - dy), 90);
 }
+// The colour filters of photo apps, one piece of code with the tests' own.
+QByteArray sepia(const QImage& image)
+{
+    return GeneratedPhotos::jpeg(LookAlikePictures::filtered(image, LookAlikePictures::Filter::Sepia), 90);
+}
+
+QByteArray warm(const QImage& image)
+{
+    return GeneratedPhotos::jpeg(LookAlikePictures::filtered(image, LookAlikePictures::Filter::Warm), 90);
+}
+
+QByteArray cool(const QImage& image)
+{
+    return GeneratedPhotos::jpeg(LookAlikePictures::filtered(image, LookAlikePictures::Filter::Cool), 90);
+}
+
 } // namespace
 
 namespace GeneratedPhotos {
@@ -198,6 +216,13 @@ const QList<Edit>& nearCopyEdits()
         {QStringLiteral("bright"), &brighter},      {QStringLiteral("grey"), &grey},
         {QStringLiteral("crop3"), &croppedTopLeft}, {QStringLiteral("shift2"), &shiftedBottomRight},
     };
+    return edits;
+}
+
+const QList<Edit>& filterEdits()
+{
+    static const QList<Edit> edits{
+        {QStringLiteral("sepia"), &sepia}, {QStringLiteral("warm"), &warm}, {QStringLiteral("cool"), &cool}};
     return edits;
 }
 

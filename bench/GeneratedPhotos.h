@@ -20,6 +20,8 @@ struct Edit {
     QByteArray (*apply)(const QImage&);
 };
 const QList<Edit>& nearCopyEdits();
+// Copies recoloured by the filters photo apps offer: sepia, warm and cool.
+const QList<Edit>& filterEdits();
 
 // The picture as a JPEG file's bytes.
 QByteArray jpeg(const QImage& image, int quality);

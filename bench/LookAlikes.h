@@ -26,4 +26,13 @@ struct Picture {
 QList<Picture> drawnSet(const QString& folder, int seed, int perKind);
 // Paints the set with Qt into `folder`.
 QList<Picture> paintedSet(const QString& folder, int seed, int perKind);
+// Kinds that only their detail tells apart (star fields, codes, one photo
+// under other captions, one glyph in other colours, ...), and photos with
+// copies made by colour filters: what the copy check was tuned on.
+QList<Picture> namedSet(const QString& folder, int seed, int perKind);
+// Kinds kept aside until the copy check was settled, to measure it on.
+QList<Picture> unseenSet(const QString& folder, int seed, int perKind);
+// Kinds made only once the check that lays one picture over the other was
+// settled, and run on it once.
+QList<Picture> freshSet(const QString& folder, int seed, int perKind);
 } // namespace LookAlikes

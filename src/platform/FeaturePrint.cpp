@@ -20,24 +20,24 @@ using Basis = std::array<double, size_t(kBand) * kGrid>;
 // under a quarter of one step of an 8-bit channel.
 constexpr double kFlatLength = kGrid * 0.25 / 255.0;
 
-// Weights of an area average from `from` samples to kGrid: for each target,
+// Weights of an area average from `from` samples to `to`: for each target,
 // the source samples it covers with the share of each.
 struct AreaWeights {
     struct Span {
         int first = 0;
         std::vector<double> weights;
     };
-    std::array<Span, kGrid> spans;
+    std::vector<Span> spans;
 
-    explicit AreaWeights(int from)
+    AreaWeights(int from, int to) : spans(size_t(to))
     {
-        const double step = double(from) / kGrid;
-        for (int t = 0; t < kGrid; ++t) {
+        const double step = double(from) / to;
+        for (int t = 0; t < to; ++t) {
             const double start = t * step;
             const double end = (t + 1) * step;
             Span& span = spans[size_t(t)];
-            span.first = int(std::floor(start));
-            const int last = std::min(from - 1, int(std::ceil(end)) - 1);
+            span.first = std::min(from - 1, int(std::floor(start)));
+            const int last = std::max(span.first, std::min(from - 1, int(std::ceil(end)) - 1));
             for (int s = span.first; s <= last; ++s) {
                 const double overlap = std::min(end, double(s + 1)) - std::max(start, double(s));
                 span.weights.push_back(std::max(0.0, overlap) / step);
@@ -96,12 +96,15 @@ constexpr double kColoured = 0.03;
 // about 0.87, a sixth 0.5.
 constexpr double kSameColours = 0.85;
 
-// The picture's tones, transparent parts over white: grey from 0 to 1, row
-// by row, and the mean of two opponent channels over each cell of a
-// colourCells × colourCells grid (cell by cell, each the red-green then the
-// yellow-blue mean), the colour that the grey has lost.
+// The picture's tones, transparent parts over white: grey from 0 to 1 and
+// two opponent channels (red against green, yellow against blue), each row
+// by row; and the mean of the two channels over each cell of a colourCells ×
+// colourCells grid (cell by cell, each the red-green then the yellow-blue
+// mean), the colour that the grey has lost.
 struct Tones {
     std::vector<double> grey;
+    std::vector<double> redGreen;
+    std::vector<double> yellowBlue;
     std::array<double, FeaturePrint::colourLength> colour{};
 };
 
@@ -113,7 +116,10 @@ Tones tonesOf(const QImage& source)
     const int width = image.width();
     const int height = image.height();
     Tones tones;
-    tones.grey.resize(size_t(width) * size_t(height));
+    const size_t area = size_t(width) * size_t(height);
+    tones.grey.resize(area);
+    tones.redGreen.resize(area);
+    tones.yellowBlue.resize(area);
     std::array<double, FeaturePrint::colourLength> sums{};
     std::array<int64_t, size_t(cells) * cells> counts{};
     std::vector<int> cellAcross(size_t(width), 0);
@@ -121,18 +127,23 @@ Tones tonesOf(const QImage& source)
         cellAcross[size_t(x)] = int(int64_t(x) * cells / width);
     for (int y = 0; y < height; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        double* out = tones.grey.data() + size_t(y) * size_t(width);
+        const size_t row = size_t(y) * size_t(width);
         const int cellDown = int(int64_t(y) * cells / height);
         for (int x = 0; x < width; ++x) {
             const QRgb pixel = line[x];
             const double alpha = qAlpha(pixel) / 255.0;
-            out[x] = alpha * grey(qRed(pixel), qGreen(pixel), qBlue(pixel)) + (1.0 - alpha);
+            tones.grey[row + size_t(x)] =
+                alpha * grey(qRed(pixel), qGreen(pixel), qBlue(pixel)) + (1.0 - alpha);
             const double red = alpha * qRed(pixel) / 255.0 + (1.0 - alpha);
             const double green = alpha * qGreen(pixel) / 255.0 + (1.0 - alpha);
             const double blue = alpha * qBlue(pixel) / 255.0 + (1.0 - alpha);
+            const double redGreen = red - green;
+            const double yellowBlue = 0.5 * (red + green) - blue;
+            tones.redGreen[row + size_t(x)] = redGreen;
+            tones.yellowBlue[row + size_t(x)] = yellowBlue;
             const size_t cell = size_t(cellDown * cells + cellAcross[size_t(x)]);
-            sums[2 * cell] += red - green;
-            sums[2 * cell + 1] += 0.5 * (red + green) - blue;
+            sums[2 * cell] += redGreen;
+            sums[2 * cell + 1] += yellowBlue;
             counts[cell] += 1;
         }
     }
@@ -145,32 +156,42 @@ Tones tonesOf(const QImage& source)
     return tones;
 }
 
-// The picture's grey reduced to kGrid × kGrid by area averaging, row-major.
-Grid gridOf(const std::vector<double>& grey, int width, int height)
+// A plane of width × height values reduced to edge × edge by area
+// averaging, row-major.
+std::vector<double> averaged(const std::vector<double>& plane, int width, int height, int edge)
 {
-    const AreaWeights across(width);
-    const AreaWeights down(height);
-    std::vector<double> rows(size_t(height) * kGrid);
+    const AreaWeights across(width, edge);
+    const AreaWeights down(height, edge);
+    std::vector<double> rows(size_t(height) * size_t(edge));
     for (int y = 0; y < height; ++y) {
-        const double* in = grey.data() + size_t(y) * size_t(width);
-        for (int t = 0; t < kGrid; ++t) {
+        const double* in = plane.data() + size_t(y) * size_t(width);
+        for (int t = 0; t < edge; ++t) {
             const AreaWeights::Span& span = across.spans[size_t(t)];
             double sum = 0;
             for (size_t k = 0; k < span.weights.size(); ++k)
                 sum += span.weights[k] * in[span.first + int(k)];
-            rows[size_t(y) * kGrid + size_t(t)] = sum;
+            rows[size_t(y) * size_t(edge) + size_t(t)] = sum;
         }
     }
-    Grid grid{};
-    for (int t = 0; t < kGrid; ++t) {
+    std::vector<double> out(size_t(edge) * size_t(edge));
+    for (int t = 0; t < edge; ++t) {
         const AreaWeights::Span& span = down.spans[size_t(t)];
-        for (int x = 0; x < kGrid; ++x) {
+        for (int x = 0; x < edge; ++x) {
             double sum = 0;
             for (size_t k = 0; k < span.weights.size(); ++k)
-                sum += span.weights[k] * rows[size_t(span.first + int(k)) * kGrid + size_t(x)];
-            grid[size_t(t) * kGrid + size_t(x)] = sum;
+                sum += span.weights[k] * rows[size_t(span.first + int(k)) * size_t(edge) + size_t(x)];
+            out[size_t(t) * size_t(edge) + size_t(x)] = sum;
         }
     }
+    return out;
+}
+
+// The picture's grey reduced to kGrid × kGrid by area averaging, row-major.
+Grid gridOf(const std::vector<double>& grey, int width, int height)
+{
+    const std::vector<double> values = averaged(grey, width, height, kGrid);
+    Grid grid{};
+    std::copy(values.begin(), values.end(), grid.begin());
     return grid;
 }
 
@@ -193,7 +214,9 @@ const Basis& basis()
 
 namespace FeaturePrint {
 
-std::optional<Print> unitOfImage(const QImage& image)
+namespace {
+// The print before scaling, with the detail the copy check compares.
+std::optional<Described> describedUnit(const QImage& image)
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return std::nullopt;
@@ -239,17 +262,48 @@ std::optional<Print> unitOfImage(const QImage& image)
         print.push_back(float(c / norm));
     for (double c : tones.colour)
         print.push_back(float(c));
-    return print;
+
+    Detail fine;
+    const int width = image.width(), height = image.height();
+    const std::vector<double> grey = averaged(tones.grey, width, height, detailEdge);
+    fine.grey.reserve(grey.size());
+    for (double v : grey)
+        fine.grey.push_back(uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)));
+    const std::vector<double> redGreen = averaged(tones.redGreen, width, height, colourMapEdge);
+    const std::vector<double> yellowBlue = averaged(tones.yellowBlue, width, height, colourMapEdge);
+    fine.colour.reserve(2 * redGreen.size());
+    for (size_t i = 0; i < redGreen.size(); ++i) {
+        for (double v : {redGreen[i], yellowBlue[i]})
+            fine.colour.push_back(int8_t(std::lround(std::clamp(v, -1.0, 1.0) * 127.0)));
+    }
+    return Described{std::move(print), std::move(fine)};
+}
+} // namespace
+
+std::optional<Print> unitOfImage(const QImage& image)
+{
+    std::optional<Described> described = describedUnit(image);
+    if (!described)
+        return std::nullopt;
+    return std::move(described->print);
+}
+
+std::optional<Described> describeImage(const QImage& image)
+{
+    std::optional<Described> described = describedUnit(image);
+    if (described) {
+        for (size_t i = 0; i < size_t(shapeLength); ++i)
+            described->print[i] *= scale;
+    }
+    return described;
 }
 
 std::optional<Print> ofImage(const QImage& image)
 {
-    std::optional<Print> print = unitOfImage(image);
-    if (print) {
-        for (size_t i = 0; i < size_t(shapeLength); ++i)
-            (*print)[i] *= scale;
-    }
-    return print;
+    std::optional<Described> described = describeImage(image);
+    if (!described)
+        return std::nullopt;
+    return std::move(described->print);
 }
 
 std::optional<double> colourLikeness(const Print& a, const Print& b)
@@ -284,14 +338,22 @@ bool coloursTellApart(const Print& a, const Print& b)
     return likeness && *likeness < kSameColours;
 }
 
-std::optional<Print> ofFile(const QString& path)
+std::optional<Described> describeFile(const QString& path)
 {
     std::optional<QImage> image = ThumbnailReaders::picture(path, thumbnailEdge);
     if (!image && ThumbnailReaders::isHeif(path))
         image = ThumbnailReaders::heif(path, thumbnailEdge);
     if (!image)
         return std::nullopt;
-    return ofImage(*image);
+    return describeImage(*image);
+}
+
+std::optional<Print> ofFile(const QString& path)
+{
+    std::optional<Described> described = describeFile(path);
+    if (!described)
+        return std::nullopt;
+    return std::move(described->print);
 }
 
 float squaredDistance(const float* a, const float* b, size_t count)

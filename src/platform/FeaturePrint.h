@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,11 @@
 // over each cell of a 4 × 4 grid. Copies keep its direction (a brighter or
 // darker copy scales it, a grey copy has none), different pictures rarely do.
 //
+// Beside the print, a picture's detail: its grey at detailEdge × detailEdge
+// and its two opponent colours at colourMapEdge × colourMapEdge, one byte a
+// value. A print only says that two pictures look alike; the duplicate
+// finder compares the detail to know whether one is a copy of the other.
+//
 // The scale fixes what a distance means: the calibration benchmark
 // ("dupes_bench calibrate") sets it so that 0.45 separates near-copies from
 // different photos. Any change that moves prints changes `version`, so that
@@ -31,17 +37,37 @@
 namespace FeaturePrint {
 using Print = std::vector<float>;
 
-inline constexpr int version = 2;
+inline constexpr int version = 3;
 inline constexpr int shapeLength = 63;
 inline constexpr int colourCells = 4;
 inline constexpr int colourLength = 2 * colourCells * colourCells;
 inline constexpr int length = shapeLength + colourLength;
 inline constexpr int thumbnailEdge = 512;
 inline constexpr float scale = 0.880f;
+inline constexpr int detailEdge = 128;
+inline constexpr int colourMapEdge = 16;
+
+struct Detail {
+    // detailEdge² grey values, row by row, 0 black to 255 white.
+    std::vector<uint8_t> grey;
+    // colourMapEdge² cells, row by row, each its red-green then its
+    // yellow-blue mean, from -127 to 127.
+    std::vector<int8_t> colour;
+
+    bool operator==(const Detail&) const = default;
+};
+struct Described {
+    Print print;
+    Detail detail;
+};
 
 // The print of the picture at `path` (HEIF and AVIF through libheif); none
 // when it cannot be read as a picture or is near-flat. Any thread.
 std::optional<Print> ofFile(const QString& path);
+// The print of the picture at `path` with its detail; none as for `ofFile`.
+std::optional<Described> describeFile(const QString& path);
+// The print of a decoded picture with its detail.
+std::optional<Described> describeImage(const QImage& image);
 // The print of a decoded picture; none for an empty or near-flat one.
 std::optional<Print> ofImage(const QImage& image);
 // The print before scaling: its shape of length 1, then its colour.

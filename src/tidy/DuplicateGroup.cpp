@@ -80,3 +80,10 @@ size_t qHash(const DuplicateGroup& group, size_t seed)
     }
     return seed;
 }
+
+void sortByWaste(QList<DuplicateGroup>& groups)
+{
+    std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+        return a.wastedBytes() > b.wastedBytes();
+    });
+}

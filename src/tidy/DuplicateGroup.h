@@ -55,3 +55,6 @@ struct DuplicateGroup {
 };
 
 size_t qHash(const DuplicateGroup& group, size_t seed = 0);
+
+// Largest waste first; groups of equal waste keep their order.
+void sortByWaste(QList<DuplicateGroup>& groups);

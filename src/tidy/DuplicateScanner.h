@@ -33,7 +33,7 @@ namespace DuplicateScanner {
 inline constexpr int64_t minimumSize = 4096;
 // The most recent pictures the similar pass looks at.
 inline constexpr int imageLimit = 4000;
-// Two prints closer than this link their photos.
+// Two prints closer than this make their photos worth checking as copies.
 inline constexpr float similarityThreshold = 0.45f;
 
 // Takes a fraction from 0 to 1; called on the scanning thread.
@@ -74,6 +74,11 @@ QList<DuplicateGroup> identicalGroups(const QList<QList<FileRecord>>& sizeBucket
 // shorter path; else the earlier in the list. `among` must not be empty.
 FileRecord chooseKeeper(const QList<FileRecord>& among);
 FileRecord chooseKeeper(const QList<FileRecord>& among, const QString& downloadsFolder);
+// The picture to keep of a group of copies, as a position in `among`: the
+// most pixels; of equal pixels a lossless file over a lossy one, then the
+// earlier date (created, else modified), then the larger file; else the
+// earlier in the list. `among` must not be empty.
+qsizetype choosePictureKeeper(const QList<FileRecord>& among);
 // Whether the name's stem ends like a copy: " copy", " copy 2", " (1)", "-copy", "_copy".
 bool isCopyLikeName(const QString& name);
 // The user's Downloads folder as the system reports it, else "~/Downloads".
@@ -82,7 +87,11 @@ QString downloadsFolder();
 // MARK: Similar photos
 
 // The similar groups among the `limit` most recent pictures not in
-// `excluding`, largest waste first; none when the pass was stopped. Of the
+// `excluding`, largest waste first; none when the pass was stopped. Two
+// pictures whose prints lie closer than `threshold` only look alike: a
+// group holds the picture to keep (choosePictureKeeper) and the pictures the
+// copy check confirms to be copies of it, nothing else. What recognition read
+// in them plays no part. Of the
 // names of one file (hard links) only the first listed is looked at, the
 // group lists the others under it, and none is when another of them is
 // excluded. Progress every 25th picture and a final
@@ -92,20 +101,6 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
                                          float threshold, const Progress& progress,
                                          const Options& options = {});
 
-// The words of three letters or digits or more in a picture's recognised
-// text (a number with its points, colons and slashes is one word), in lower
-// case, and each pair of them read one after the other on a line.
-QSet<QString> recognisedWords(const QStringList& passages);
-// How far the words of one picture are found in another's, from 0 to 1: the
-// share of the smaller set's weight that both hold, each word weighing the
-// less the more of the pictures compared it is in (`sharedBy`): the words of
-// a template, a form or an editor's frame say little about which picture it
-// is. 1 when either holds nothing.
-double wordLikeness(const QSet<QString>& a, const QSet<QString>& b, const QHash<QString, int>& sharedBy);
-// Whether their recognised words tell two pictures apart: both hold words
-// and they are little alike. Copies of one picture read alike; a smaller copy
-// may lose a few words, not most.
-bool wordsTellApart(const QSet<QString>& a, const QSet<QString>& b, const QHash<QString, int>& sharedBy);
 // The picture's print, or none when it cannot be read as a picture or gives none.
 std::optional<Print> featurePrint(const QString& path);
 // Euclidean distance of the prints' shapes (the whole of a print of another
@@ -116,12 +111,6 @@ float distance(const Print& a, const Print& b);
 // ascending order, the lists ordered by their first position. Two items are
 // linked when their distance is below the threshold (NaN never links).
 QList<QList<int>> clusters(int count, const std::function<float(int, int)>& distance, float threshold);
-// The same, but two clusters never join while an item of one is told apart
-// from an item of the other (`apart`), the closest links taken first: a
-// chain through an item that tells nothing (a picture without words, a grey
-// one) cannot join two that tell themselves apart.
-QList<QList<int>> clusters(int count, const std::function<float(int, int)>& distance, float threshold,
-                           const std::function<bool(int, int)>& apart);
 
 // MARK: Before a Move to Trash
 
@@ -197,5 +186,14 @@ TrashCheck checkBeforeTrash(const QList<TrashRequest>& requests, const Cancellat
 QByteArray encodePrint(const Print& print);
 // A stored print: its length ÷ 4 floats (rounded down).
 Print decodePrint(const QByteArray& blob);
+// A print with its detail as stored: the print as encodePrint writes it,
+// then the detail's grey and colour bytes (storedDescriptionSize bytes in
+// all). A print of another length, or without a whole detail, is stored
+// alone.
+extern const qsizetype storedDescriptionSize;
+QByteArray encodeDescribed(const FeaturePrint::Described& described);
+// A blob of storedDescriptionSize bytes back to a print and its detail; any
+// other blob is a print alone, with an empty detail, which confirms no copy.
+FeaturePrint::Described decodeDescribed(const QByteArray& blob);
 
 } // namespace DuplicateScanner

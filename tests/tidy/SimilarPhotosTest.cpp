@@ -6,6 +6,7 @@
 #include "index/IsolatedExtractor.h"
 #include "platform/Fixtures.h"
 #include "platform/Photos.h"
+#include "LookAlikePictures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -112,53 +113,6 @@ TEST(SimilarPhotosTest, ClustersJoinChainsAndLinkOnlyBelowTheThreshold)
     EXPECT_TRUE(DuplicateScanner::clusters(1, table({}), t).isEmpty());
 }
 
-TEST(SimilarPhotosTest, ClustersNeverJoinWhatIsToldApartEvenThroughAChain)
-{
-    const float t = DuplicateScanner::similarityThreshold;
-    using Pairs = QSet<QPair<int, int>>;
-    auto apartIf = [](const Pairs& pairs) {
-        return [pairs](int i, int j) { return pairs.contains({std::min(i, j), std::max(i, j)}); };
-    };
-    struct Case {
-        const char* name;
-        int count;
-        QHash<QPair<int, int>, float> distances;
-        Pairs apart;
-        QList<QList<int>> groups;
-    };
-    const QList<Case> cases{
-        {"nothing told apart: the chain as before", 3, {{{0, 1}, 0.3f}, {{1, 2}, 0.3f}}, {}, {{0, 1, 2}}},
-        {"a link told apart is no link", 2, {{{0, 1}, 0.1f}}, {{0, 1}}, {}},
-        // 1 tells nothing (no words, grey): it goes with the closer of the two.
-        {"a bridge joins the first it is closest to",
-         3,
-         {{{0, 1}, 0.3f}, {{1, 2}, 0.2f}},
-         {{0, 2}},
-         {{1, 2}}},
-        {"equally close: the first pair", 3, {{{0, 1}, 0.3f}, {{1, 2}, 0.3f}}, {{0, 2}}, {{0, 1}}},
-        // Two copies each of two pictures, all linked, the pictures told apart.
-        {"two sets of copies stay two",
-         4,
-         {{{0, 1}, 0.05f}, {{2, 3}, 0.05f}, {{0, 2}, 0.3f}, {{1, 3}, 0.3f}, {{0, 3}, 0.3f}, {{1, 2}, 0.3f}},
-         {{0, 2}, {0, 3}, {1, 2}, {1, 3}},
-         {{0, 1}, {2, 3}}},
-        // A group that refused a picture still refuses it once it has grown.
-        {"a refusal holds as the group grows",
-         4,
-         {{{0, 1}, 0.1f}, {{1, 2}, 0.2f}, {{0, 3}, 0.25f}, {{2, 3}, 0.3f}},
-         {{0, 2}},
-         {{0, 1, 3}}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DuplicateScanner::clusters(c.count, table(c.distances), t, apartIf(c.apart)), c.groups)
-            << c.name;
-    }
-    // Without anything told apart, the same groups as plain single link.
-    const QHash<QPair<int, int>, float> chain{{{1, 4}, 0.1f}, {{0, 3}, 0.1f}, {{2, 6}, 0.1f}, {{3, 5}, 0.1f}};
-    EXPECT_EQ(DuplicateScanner::clusters(7, table(chain), t, apartIf({})),
-              DuplicateScanner::clusters(7, table(chain), t));
-}
-
 TEST(SimilarPhotosTest, DistanceOfPrints)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -198,10 +152,11 @@ TEST(SimilarPhotosTest, NearCopiesOfOnePhotoFormOneGroupThatKeepsTheLargest)
 {
     IndexedFolder folder;
     const QImage photo = Photos::photo(1);
+    // The original first: the copies made of it are younger.
     writeAll(folder, {
+                         {QStringLiteral("camera/photo.jpg"), Photos::jpeg(photo, 95)},
                          {QStringLiteral("edited/brighter.jpg"), Photos::jpeg(Photos::brighter(photo))},
                          {QStringLiteral("web/small.png"), Photos::png(Photos::half(photo))},
-                         {QStringLiteral("camera/photo.jpg"), Photos::jpeg(photo, 95)},
                          {QStringLiteral("other/different.jpg"), Photos::jpeg(Photos::photo(2))},
                          {QStringLiteral("shared/q40.jpg"), Photos::jpeg(photo, 40)},
                          {QStringLiteral("shared/grey.jpg"), Photos::jpeg(Photos::grey(photo))},
@@ -239,7 +194,7 @@ TEST(SimilarPhotosTest, NearCopiesOfOnePhotoFormOneGroupThatKeepsTheLargest)
     EXPECT_EQ(members, (QStringList{QStringLiteral("brighter.jpg"), QStringLiteral("crop.jpg"),
                                     QStringLiteral("grey.jpg"), QStringLiteral("photo.jpg"),
                                     QStringLiteral("q40.jpg"), QStringLiteral("small.png")}));
-    // The most pixels; of equal pixels the larger file (quality 95 over the others).
+    // The most pixels; of equal pixels, all of them JPEGs, the oldest.
     EXPECT_EQ(group.keeper.name, QStringLiteral("photo.jpg"));
     EXPECT_EQ(progress, (QList<double>{0.0, 1.0}));
 
@@ -261,7 +216,7 @@ TEST(SimilarPhotosTest, NearCopiesOfOnePhotoFormOneGroupThatKeepsTheLargest)
     ASSERT_EQ(without.size(), 1);
     EXPECT_FALSE(namesOf(without.first()).contains(QStringLiteral("photo.jpg")));
     EXPECT_EQ(without.first().keeper.name,
-              QStringLiteral("brighter.jpg")); // 640 × 480, and larger than the others
+              QStringLiteral("brighter.jpg")); // 640 × 480, and older than the others
 }
 
 TEST(SimilarPhotosTest, PrintsAreMadeOnceAndAgainWhenTheDescriptorChanges)
@@ -279,7 +234,7 @@ TEST(SimilarPhotosTest, PrintsAreMadeOnceAndAgainWhenTheDescriptorChanges)
     const QHash<int64_t, QByteArray> stored = folder.store().duplicateFacts().featurePrints(ids);
     ASSERT_EQ(stored.size(), 3);
     for (const QByteArray& blob : stored)
-        EXPECT_EQ(blob.size(), FeaturePrint::length * 4);
+        EXPECT_EQ(blob.size(), DuplicateScanner::storedDescriptionSize);
 
     // Gone from the disk, yet still grouped by its stored print: it was not read again.
     ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("b.jpg"))));
@@ -292,7 +247,7 @@ TEST(SimilarPhotosTest, PrintsAreMadeOnceAndAgainWhenTheDescriptorChanges)
     EXPECT_FALSE(folder.store().duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version));
 }
 
-TEST(SimilarPhotosTest, StoredPrintsDecideEvenWhenOddShaped)
+TEST(SimilarPhotosTest, StoredPrintsWithoutTheirDetailGroupNothing)
 {
     IndexedFolder folder;
     QList<QPair<QString, QByteArray>> files;
@@ -307,10 +262,11 @@ TEST(SimilarPhotosTest, StoredPrintsDecideEvenWhenOddShaped)
         print[0] = x;
         return print;
     };
-    // A–B and B–C closer than the threshold, A–C farther: one chain.
+    // A–B and B–C closer than the threshold, A–C farther: they look alike,
+    // but nothing shows them to be copies.
     folder.store().duplicateFacts().storeFeaturePrint(id("a.jpg"), DuplicateScanner::encodePrint(at(0.0f)));
-    folder.store().duplicateFacts().storeFeaturePrint(id("b.jpg"), DuplicateScanner::encodePrint(at(0.3f)));
-    folder.store().duplicateFacts().storeFeaturePrint(id("c.jpg"), DuplicateScanner::encodePrint(at(0.6f)));
+    folder.store().duplicateFacts().storeFeaturePrint(id("b.jpg"), DuplicateScanner::encodePrint(at(0.0f)));
+    folder.store().duplicateFacts().storeFeaturePrint(id("c.jpg"), DuplicateScanner::encodePrint(at(0.3f)));
     // Prints of other lengths never link, and a print of 3 bytes is empty.
     Print shorter(10, 0.0f);
     folder.store().duplicateFacts().storeFeaturePrint(id("short.jpg"),
@@ -319,13 +275,21 @@ TEST(SimilarPhotosTest, StoredPrintsDecideEvenWhenOddShaped)
                                                       DuplicateScanner::encodePrint(Print(200, 0.0f)));
     folder.store().duplicateFacts().storeFeaturePrint(id("tiny.jpg"), QByteArray("abc"));
 
-    const QList<DuplicateGroup> groups = similarPass(folder.store());
-    ASSERT_EQ(groups.size(), 1);
-    EXPECT_EQ(sortedNamesOf(groups.first()),
-              (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
+    EXPECT_TRUE(similarPass(folder.store()).isEmpty());
     // Cached, so not made again.
     EXPECT_EQ(folder.store().duplicateFacts().featurePrints({id("tiny.jpg")}).value(id("tiny.jpg")),
               QByteArray("abc"));
+
+    // A print stored with its detail reads back whole; any other blob is a print alone.
+    const std::optional<FeaturePrint::Described> made = FeaturePrint::describeImage(Photos::photo(1));
+    ASSERT_TRUE(made);
+    const QByteArray blob = DuplicateScanner::encodeDescribed(*made);
+    ASSERT_EQ(blob.size(), DuplicateScanner::storedDescriptionSize);
+    const FeaturePrint::Described back = DuplicateScanner::decodeDescribed(blob);
+    EXPECT_EQ(back.print, made->print);
+    EXPECT_EQ(back.detail, made->detail);
+    EXPECT_EQ(DuplicateScanner::decodeDescribed(DuplicateScanner::encodePrint(at(0.5f))).print, at(0.5f));
+    EXPECT_TRUE(DuplicateScanner::decodeDescribed(blob.chopped(1)).detail.grey.empty());
 }
 
 TEST(SimilarPhotosTest, BadPicturesAreLeftOutQuietly)
@@ -396,7 +360,7 @@ TEST(SimilarPhotosTest, NamesOfOnePictureAreOnePicture)
     EXPECT_TRUE(without.isEmpty());
 }
 
-TEST(SimilarPhotosTest, PicturesOfOneLayoutWithOtherWordsAreNotSimilar)
+TEST(SimilarPhotosTest, PicturesOfOneLayoutWithOtherWordsAreNotSimilarBeforeOrAfterTheirTextIsRead)
 {
     IndexedFolder folder;
     const QList<QStringList> notes{
@@ -416,13 +380,21 @@ TEST(SimilarPhotosTest, PicturesOfOneLayoutWithOtherWordsAreNotSimilar)
     folder.write(QStringLiteral("copies/q40.jpg"), Photos::jpeg(first, 40));
     folder.write(QStringLiteral("copies/grey-small.jpg"), Photos::jpeg(Photos::grey(Photos::half(first))));
     folder.index();
-    readTexts(folder);
 
-    const QList<DuplicateGroup> groups = similarPass(folder.store());
+    const QStringList expected{QStringLiteral("grey-small.jpg"), QStringLiteral("note-0.png"),
+                               QStringLiteral("q40.jpg")};
+    // As on a first run, while recognition has read nothing yet.
+    QList<DuplicateGroup> groups = similarPass(folder.store());
     ASSERT_EQ(groups.size(), 1);
-    EXPECT_EQ(sortedNamesOf(groups.first()),
-              (QStringList{QStringLiteral("grey-small.jpg"), QStringLiteral("note-0.png"),
-                           QStringLiteral("q40.jpg")}));
+    EXPECT_EQ(sortedNamesOf(groups.first()), expected);
+    // And once every text is read, and a copy's recognition read other words.
+    readTexts(folder);
+    const FileRecord copy = folder.record(QStringLiteral("copies/q40.jpg"));
+    ASSERT_TRUE(folder.store().passages().storeText(copy.id, copy, QStringLiteral("Bvy fnesh hread\nCall"),
+                                                    std::nullopt));
+    groups = similarPass(folder.store());
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(sortedNamesOf(groups.first()), expected);
 }
 
 TEST(SimilarPhotosTest, ObjectsOfOneOutlineInOtherColoursAreNotSimilar)
@@ -447,78 +419,53 @@ TEST(SimilarPhotosTest, ObjectsOfOneOutlineInOtherColoursAreNotSimilar)
                            QStringLiteral("red.jpg")}));
 }
 
-TEST(SimilarPhotosTest, APictureWithoutWordsJoinsNoTwoPicturesTheirWordsTellApart)
+TEST(SimilarPhotosTest, PicturesOnlyTheirDetailOrColourTellsApartGoOnlyWithTheirOwnCopies)
 {
     IndexedFolder folder;
-    for (const char* name : {"a.png", "b.png", "c.png"})
-        folder.write(QString::fromLatin1(name), Photos::png(Photos::photo(int(name[0]))));
+    using LookAlikePictures::Filter;
+    const QImage photo = Photos::photo(31);
+    const QImage meme =
+        LookAlikePictures::captioned(photo, QStringLiteral("MONDAY MORNING"), QStringLiteral("EVERY WEEK"));
+    const QImage stars = LookAlikePictures::starField(1);
+    // Originals first: copies are younger.
+    writeAll(folder, {
+                         {QStringLiteral("icons/red.png"), Photos::png(LookAlikePictures::glyph(QColor(220, 30, 30)))},
+                         {QStringLiteral("icons/blue.png"), Photos::png(LookAlikePictures::glyph(QColor(30, 60, 220)))},
+                         {QStringLiteral("icons/green.png"), Photos::png(LookAlikePictures::glyph(QColor(20, 160, 40)))},
+                         {QStringLiteral("sky/one.jpg"), Photos::jpeg(stars)},
+                         {QStringLiteral("sky/two.jpg"), Photos::jpeg(LookAlikePictures::starField(2))},
+                         {QStringLiteral("codes/one.png"), Photos::png(LookAlikePictures::code(1))},
+                         {QStringLiteral("codes/two.png"), Photos::png(LookAlikePictures::code(2))},
+                         {QStringLiteral("memes/monday.jpg"), Photos::jpeg(meme)},
+                         {QStringLiteral("memes/cat.jpg"),
+                          Photos::jpeg(LookAlikePictures::captioned(photo, QStringLiteral("MY CAT WHEN"),
+                                                                    QStringLiteral("THE BOX ARRIVES")))},
+                         {QStringLiteral("photos/photo.jpg"), Photos::jpeg(photo)},
+                         {QStringLiteral("copies/one small.jpg"), Photos::jpeg(Photos::half(stars))},
+                         {QStringLiteral("copies/monday sepia.jpg"),
+                          Photos::jpeg(LookAlikePictures::filtered(meme, Filter::Sepia))},
+                         {QStringLiteral("copies/photo sepia.jpg"),
+                          Photos::jpeg(LookAlikePictures::filtered(photo, Filter::Sepia))},
+                         {QStringLiteral("copies/photo warm.jpg"),
+                          Photos::jpeg(LookAlikePictures::filtered(photo, Filter::Warm))},
+                         {QStringLiteral("copies/photo cool.jpg"),
+                          Photos::jpeg(LookAlikePictures::filtered(photo, Filter::Cool))},
+                     });
     folder.index();
-    folder.store().duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version);
-    auto at = [](float x) {
-        Print print(63, 0.0f);
-        print[0] = x;
-        return print;
-    };
-    // B, whose text is not read yet, links to A and to C; A and C are too
-    // far apart to link, and their words differ.
-    const QList<QPair<const char*, float>> places{{"a.png", 0.0f}, {"b.png", 0.25f}, {"c.png", 0.55f}};
-    for (const auto& [name, x] : places)
-        folder.store().duplicateFacts().storeFeaturePrint(folder.record(QString::fromLatin1(name)).id,
-                                                          DuplicateScanner::encodePrint(at(x)));
-    const QList<QPair<const char*, QString>> texts{
-        {"a.png", QStringLiteral("Buy fresh bread\nCall the plumber")},
-        {"c.png", QStringLiteral("Paint the fence\nFeed the cat")}};
-    for (const auto& [name, text] : texts) {
-        const FileRecord row = folder.record(QString::fromLatin1(name));
-        ASSERT_TRUE(folder.store().passages().storeText(row.id, row, text, std::nullopt));
-    }
 
-    const QList<DuplicateGroup> groups = similarPass(folder.store());
-    ASSERT_EQ(groups.size(), 1);
-    EXPECT_EQ(sortedNamesOf(groups.first()), (QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")}));
-}
-
-TEST(SimilarPhotosTest, WordsTellPicturesApartOnlyWhenBothHoldWordsThatDiffer)
-{
-    EXPECT_EQ(DuplicateScanner::recognisedWords({QStringLiteral("Pay the RENT, on 1 May\nto Bo")}),
-              (QSet<QString>{QStringLiteral("pay"), QStringLiteral("the"), QStringLiteral("rent"),
-                             QStringLiteral("may"), QStringLiteral("pay the"), QStringLiteral("the rent"),
-                             QStringLiteral("rent may")}));
-    // Numbers are words too, a price, a time or a date whole: boarding passes
-    // or receipts of one layout differ in little else.
-    EXPECT_EQ(
-        DuplicateScanner::recognisedWords(
-            {QStringLiteral("LX417 B12 14C at 12:45, 03/11/2026: \u20ac12.50 x 21")}),
-        (QSet<QString>{QStringLiteral("lx417"), QStringLiteral("b12"), QStringLiteral("14c"),
-                       QStringLiteral("12:45"), QStringLiteral("03/11/2026"), QStringLiteral("12.50"),
-                       QStringLiteral("lx417 b12"), QStringLiteral("b12 14c"), QStringLiteral("14c 12:45"),
-                       QStringLiteral("12:45 03/11/2026"), QStringLiteral("03/11/2026 12.50")}));
-    const QStringList passLabels{QStringLiteral("FROM TO FLIGHT GATE SEAT"), QStringLiteral("ZRH LHR")};
-    QList<QSet<QString>> passes;
-    QHash<QString, int> byPasses;
-    for (const char* numbers : {"LX417 B12 14C", "LX902 A31 27F", "LX318 D40 31A"}) {
-        passes.append(
-            DuplicateScanner::recognisedWords(passLabels + QStringList{QString::fromLatin1(numbers)}));
-        for (const QString& word : std::as_const(passes.last()))
-            byPasses[word] += 1;
-    }
-    EXPECT_TRUE(DuplicateScanner::wordsTellApart(passes[0], passes[1], byPasses));
-    EXPECT_TRUE(DuplicateScanner::wordsTellApart(passes[1], passes[2], byPasses));
-    const QSet<QString> none;
-    const QSet<QString> a{QStringLiteral("name"), QStringLiteral("date"), QStringLiteral("silva")};
-    const QSet<QString> aRead{QStringLiteral("name"), QStringLiteral("silva")};
-    const QSet<QString> b{QStringLiteral("name"), QStringLiteral("date"), QStringLiteral("fischer")};
-    // The words of the form itself are in every picture of it: they weigh little.
-    const QHash<QString, int> sharedBy{{QStringLiteral("name"), 3}, {QStringLiteral("date"), 3}};
-    struct Case {
-        QSet<QString> first, second;
-        bool apart;
+    const QList<QStringList> expected{
+        {QStringLiteral("monday sepia.jpg"), QStringLiteral("monday.jpg")},
+        {QStringLiteral("one small.jpg"), QStringLiteral("one.jpg")},
+        {QStringLiteral("photo cool.jpg"), QStringLiteral("photo sepia.jpg"), QStringLiteral("photo warm.jpg"),
+         QStringLiteral("photo.jpg")},
     };
-    for (const Case& c :
-         QList<Case>{{a, none, false}, {none, none, false}, {a, aRead, false}, {a, b, true}}) {
-        EXPECT_EQ(DuplicateScanner::wordsTellApart(c.first, c.second, sharedBy), c.apart)
-            << QStringList(c.first.values()).join(QLatin1Char(' ')).toStdString() << " / "
-            << QStringList(c.second.values()).join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(DuplicateScanner::wordsTellApart(c.second, c.first, sharedBy), c.apart);
+    for (const bool read : {false, true}) {
+        if (read)
+            readTexts(folder);
+        QList<QStringList> found;
+        for (const DuplicateGroup& group : similarPass(folder.store()))
+            found.append(sortedNamesOf(group));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected) << (read ? "text read" : "no text read");
     }
 }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "GeneratedPhotos.h"
+#include "LookAlikes.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+
+// What the look-alike sets are made of: words, names and amounts drawn at
+// random, a canvas and words painted on it, saving, and the painter that
+// makes a set of kinds with near-copies of some of its pictures.
+namespace LookAlikeParts {
+using Random = std::mt19937;
+
+const QStringList& words();
+int between(Random& random, int low, int high);
+QString wordsOf(Random& random, int low, int high);
+// A line of about `chars` characters.
+QString lineOf(Random& random, int chars);
+QString nameOf(Random& random);
+QString hexOf(const QColor& colour);
+QColor hueOf(Random& random, int saturation = 170, int lightness = 120);
+QString money(Random& random);
+
+QImage canvas(int width, int height, const QColor& colour);
+void write(QPainter& p, const QString& family, int pixels, const QColor& colour, int x, int y,
+           const QString& words, bool bold = false, bool italic = false);
+extern const QString kSans;
+extern const QString kSerif;
+extern const QString kMono;
+
+// A copy 22 % darker, as a JPEG file's bytes.
+QByteArray darker(const QImage& source);
+bool save(const QString& path, const QByteArray& bytes);
+
+struct PaintedKind {
+    const char* name;
+    QImage (*paint)(Random&);
+};
+struct Painting {
+    QList<PaintedKind> kinds;
+    // Kinds saved as JPEG; the others as PNG.
+    QSet<QString> photoLike;
+    QList<GeneratedPhotos::Edit> edits;
+    // Near-copies of the last picture of each kind, the edits taken in turn.
+    int copies = 3;
+    // The seed of picture `i` of kind `k`.
+    std::function<uint32_t(int k, int i)> seedOf;
+};
+// Each kind `perKind` times under `folder` as KIND/KIND I.png (or .jpg),
+// and the near-copies as exported/KIND I EDIT.jpg.
+QList<LookAlikes::Picture> paint(const QString& folder, const Painting& painting, int perKind);
+} // namespace LookAlikeParts

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/FeaturePrint.h"
+
+#include <optional>
+#include <vector>
+
+// Whether one picture is a copy of another: re-encoded, resized, brightened
+// or darkened, turned grey, recoloured by a filter, cropped by a few percent,
+// or a frame of the same burst. Prints only say that two pictures look
+// alike; pictures of one layout (receipts of a shop, pages of a form, QR
+// codes, star fields, one photo under other captions) look as alike as
+// copies do, and differ only in their detail.
+//
+// The check compares the pictures' detail (FeaturePrint::Detail). The grey is
+// high-passed and cut into blocks; where each block of one picture lies in
+// the other is found (at half the size, then around that place), and the
+// places are fitted with one shift and one stretch along each axis, as a
+// crop or a resize leaves a copy. Laid over each other so, as wholes, every
+// block is compared with what lies at its place: a copy matches everywhere,
+// a little less at the ring a crop takes; a different picture of one layout
+// (another name on a card, other hands on a clock, a few other figures on a
+// form) fails where it differs, however alike the rest is. A block's match
+// is its normalised correlation, so a tone curve, a grey copy or a colour
+// filter leaves it. A picture whose detail is all faint (a smooth photo) is
+// judged at half the size, or, fainter still, by the whole of its detail
+// pooled. Colour is compared cell by cell once each picture's overall cast is
+// taken out, so that a warm or cool filter leaves it, and not at all when a
+// picture is grey or tinted in one hue all over (sepia). It needs nothing but
+// the two details, so what it decides never waits for text recognition.
+namespace CopyCheck {
+
+// A picture's detail made ready to compare; empty when it has none (a print
+// stored without its detail).
+class Prepared {
+public:
+    Prepared() = default;
+    explicit Prepared(const FeaturePrint::Detail& detail);
+    bool isEmpty() const { return fine_.highPass.empty(); }
+
+    // How alike the coarse layouts of two pictures are, from -1 to 1: what
+    // orders the pictures worth checking, never what decides.
+    float layoutLikeness(const Prepared& other) const;
+
+    // The grey high-passed at one size, and the grey itself.
+    struct Level {
+        int edge = 0;
+        std::vector<float> highPass;
+        std::vector<float> grey;
+    };
+
+private:
+    friend struct Comparison;
+    Level fine_;
+    Level coarse_;
+    std::vector<float> layout_;
+    // Each cell's colour less the picture's cast, two values a cell.
+    std::vector<float> colour_;
+    bool hasColour_ = false;
+};
+
+// How alike two pictures are, the worse of the two ways; as it comes, it is
+// that of two copies (see compare).
+struct Likeness {
+    // The weighted mean of the solid blocks' correlations, from -1 to 1.
+    double structure = 1;
+    // The share of the solid detail in blocks that do not match, from 0 to 1.
+    double differing = 0;
+    // The worst correlation of a solid block inside the outer ring.
+    double worstInner = 1;
+    // How alike the colours are, from -1 to 1; none when either picture is
+    // grey or tinted in one hue, so that colour cannot tell.
+    std::optional<double> colour;
+};
+
+// How alike: where two pictures cannot be copies, what is known when that
+// shows, and never that of copies when either has too little detail.
+Likeness compare(const Prepared& a, const Prepared& b);
+bool isCopy(const Likeness& likeness);
+// Whether either is a copy of the other; never for an empty one.
+bool isCopy(const Prepared& a, const Prepared& b);
+
+} // namespace CopyCheck

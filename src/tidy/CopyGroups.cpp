@@ -1,0 +1,164 @@
+#include "CopyGroups.h"
+
+#include "DuplicateScanner.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace {
+// The pictures of one layout that each picture is checked against first,
+// the likeliest first: copies of a picture are among its likeliest, and a
+// burst's frames join through each other, so a thousand receipts of one shop
+// cost a few thousand checks, not half a million.
+constexpr size_t kChecked = 8;
+
+using Pair = CopyGroups::Pair;
+
+class Checks {
+public:
+    explicit Checks(const std::vector<CopyCheck::Prepared>& details) : details_(details) {}
+
+    bool confirmed(int a, int b)
+    {
+        const Pair key{std::min(a, b), std::max(a, b)};
+        const auto known = known_.constFind(key);
+        if (known != known_.constEnd())
+            return *known;
+        const bool copy = CopyCheck::isCopy(details_[size_t(key.first)], details_[size_t(key.second)]);
+        known_.insert(key, copy);
+        return copy;
+    }
+
+private:
+    const std::vector<CopyCheck::Prepared>& details_;
+    QHash<Pair, bool> known_;
+};
+
+} // namespace
+
+namespace CopyGroups {
+
+QList<QList<int>> joined(const QList<int>& among, const std::vector<Pair>& edges)
+{
+    QHash<int, int> root;
+    for (int k : among)
+        root.insert(k, k);
+    auto find = [&](int k) {
+        while (root.value(k) != k) {
+            const int up = root.value(root.value(k));
+            root[k] = up;
+            k = up;
+        }
+        return k;
+    };
+    for (const auto& [a, b] : edges) {
+        if (!root.contains(a) || !root.contains(b))
+            continue;
+        const int ra = find(a), rb = find(b);
+        if (ra != rb)
+            root[std::max(ra, rb)] = std::min(ra, rb);
+    }
+    QHash<int, QList<int>> sets;
+    for (int k : among)
+        sets[find(k)].append(k);
+    QList<QList<int>> result;
+    for (QList<int>& set : sets) {
+        if (set.size() < 2)
+            continue;
+        std::sort(set.begin(), set.end());
+        result.append(std::move(set));
+    }
+    std::sort(result.begin(), result.end(),
+              [](const QList<int>& a, const QList<int>& b) { return a.first() < b.first(); });
+    return result;
+}
+
+std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
+                                 const std::vector<CopyCheck::Prepared>& details, float threshold,
+                                 const std::function<qsizetype(const QList<int>&)>& keeperOf,
+                                 const CancellationToken& token)
+{
+    const int count = int(prints.size());
+    std::vector<std::vector<int>> neighbours(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (token.isCancelled())
+            return std::nullopt;
+        if (details[size_t(i)].isEmpty())
+            continue;
+        for (int j = i + 1; j < count; ++j) {
+            if (details[size_t(j)].isEmpty())
+                continue;
+            if (DuplicateScanner::distance(prints[size_t(i)], prints[size_t(j)]) < threshold) {
+                neighbours[size_t(i)].push_back(j);
+                neighbours[size_t(j)].push_back(i);
+            }
+        }
+    }
+
+    std::vector<Pair> worthChecking;
+    for (int i = 0; i < count; ++i) {
+        std::vector<int>& near = neighbours[size_t(i)];
+        if (near.empty())
+            continue;
+        if (token.isCancelled())
+            return std::nullopt;
+        if (near.size() > kChecked) {
+            std::vector<std::pair<float, int>> ranked;
+            ranked.reserve(near.size());
+            for (int j : near)
+                ranked.push_back({-details[size_t(i)].layoutLikeness(details[size_t(j)]), j});
+            std::partial_sort(ranked.begin(), ranked.begin() + qsizetype(kChecked), ranked.end());
+            near.clear();
+            for (size_t k = 0; k < kChecked; ++k)
+                near.push_back(ranked[k].second);
+        }
+        for (int j : near)
+            worthChecking.push_back({std::min(i, j), std::max(i, j)});
+    }
+    std::sort(worthChecking.begin(), worthChecking.end());
+    worthChecking.erase(std::unique(worthChecking.begin(), worthChecking.end()), worthChecking.end());
+
+    Checks checks(details);
+    std::vector<Pair> copies;
+    for (size_t k = 0; k < worthChecking.size(); ++k) {
+        if (k % 32 == 0 && token.isCancelled())
+            return std::nullopt;
+        if (checks.confirmed(worthChecking[k].first, worthChecking[k].second))
+            copies.push_back(worthChecking[k]);
+    }
+
+    QList<int> all;
+    for (const Pair& pair : copies)
+        all << pair.first << pair.second;
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    QList<QList<int>> pending = joined(all, copies);
+    QList<Found> found;
+    while (!pending.isEmpty()) {
+        if (token.isCancelled())
+            return std::nullopt;
+        const QList<int> set = pending.takeLast();
+        const int keeper = set[keeperOf(set)];
+        Found group{{}, keeper};
+        QList<int> rest;
+        for (int k : set) {
+            if (k == keeper || checks.confirmed(keeper, k))
+                group.members.append(k);
+            else
+                rest.append(k);
+        }
+        if (group.members.size() >= 2)
+            found.append(std::move(group));
+        // What is no copy of this keeper may still be copies of each other.
+        if (rest.size() >= 2)
+            pending += joined(rest, copies);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.members.first() < b.members.first(); });
+    return found;
+}
+
+} // namespace CopyGroups

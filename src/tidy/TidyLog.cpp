@@ -1,0 +1,3 @@
+#include "TidyLog.h"
+
+Q_LOGGING_CATEGORY(tidyLog, "ondrel.tidy", QtCriticalMsg)

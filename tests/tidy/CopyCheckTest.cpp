@@ -1,0 +1,184 @@
+// The copy check: copies of a picture made by the edits a library gathers are
+// confirmed; pictures that only look alike are not; and the groups built on
+// it hold only confirmed copies of their keeper, and stop when asked.
+#include "tidy/CopyCheck.h"
+#include "tidy/CopyGroups.h"
+
+#include "LookAlikePictures.h"
+#include "platform/Photos.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using LookAlikePictures::Filter;
+
+// The picture as the finder sees it: saved, read back, described.
+FeaturePrint::Described described(const QByteArray& bytes)
+{
+    const std::optional<FeaturePrint::Described> made = FeaturePrint::describeImage(QImage::fromData(bytes));
+    EXPECT_TRUE(made);
+    return made.value_or(FeaturePrint::Described{});
+}
+
+CopyCheck::Prepared prepared(const QByteArray& bytes)
+{
+    return CopyCheck::Prepared(described(bytes).detail);
+}
+
+std::string said(const CopyCheck::Likeness& likeness)
+{
+    return "structure " + std::to_string(likeness.structure) + ", differing " +
+           std::to_string(likeness.differing) +
+           ", worst inner block " + std::to_string(likeness.worstInner) + ", colour " +
+           (likeness.colour ? std::to_string(*likeness.colour) : std::string("none"));
+}
+} // namespace
+
+TEST(CopyCheckTest, CopiesMadeByTheEditsALibraryGathersAreConfirmed)
+{
+    struct Case {
+        const char* name;
+        QImage original;
+        QByteArray copy;
+    };
+    const QImage photo = Photos::photo(1);
+    const QImage meme = LookAlikePictures::captioned(Photos::photo(2), QStringLiteral("WHEN THE BUILD"),
+                                                     QStringLiteral("FINALLY PASSES"));
+    const QImage red = LookAlikePictures::glyph(QColor(220, 30, 30));
+    const QImage stars = LookAlikePictures::starField(1);
+    const QImage code = LookAlikePictures::code(1);
+    const QImage card = LookAlikePictures::businessCard(QStringLiteral("Ada Lovelace"), QStringLiteral("+44 20 7946 0018"));
+    const QImage clock = LookAlikePictures::clockFace(10, 10);
+    const QImage bill = LookAlikePictures::invoice(QStringLiteral("2024-0117"), QStringLiteral("128.40"));
+    const QImage seven = LookAlikePictures::playingCard(QStringLiteral("7"), 7);
+    const QList<Case> cases{
+        {"photo q40", photo, Photos::jpeg(photo, 40)},
+        {"photo halved", photo, Photos::png(Photos::half(photo))},
+        {"photo brighter", photo, Photos::jpeg(Photos::brighter(photo))},
+        {"photo darker", photo, Photos::jpeg(Photos::darker(photo))},
+        {"photo grey", photo, Photos::jpeg(Photos::grey(photo))},
+        {"photo cropped 3 %", photo, Photos::jpeg(Photos::cropped(photo, 3))},
+        {"photo warm", photo, Photos::jpeg(LookAlikePictures::filtered(photo, Filter::Warm))},
+        {"photo cool", photo, Photos::jpeg(LookAlikePictures::filtered(photo, Filter::Cool))},
+        {"meme q40", meme, Photos::jpeg(meme, 40)},
+        {"meme sepia", meme, Photos::jpeg(LookAlikePictures::filtered(meme, Filter::Sepia))},
+        {"glyph q40", red, Photos::jpeg(red, 40)},
+        {"glyph grey", red, Photos::jpeg(Photos::grey(red))},
+        {"stars halved", stars, Photos::jpeg(Photos::half(stars))},
+        {"code cropped 3 %", code, Photos::png(Photos::cropped(code, 3))},
+        // Pictures of one layout whose other members differ in a few small
+        // marks: their own copies still pass.
+        {"business card q40", card, Photos::jpeg(card, 40)},
+        {"business card halved", card, Photos::png(Photos::half(card))},
+        {"clock halved", clock, Photos::jpeg(Photos::half(clock))},
+        {"clock brighter", clock, Photos::jpeg(Photos::brighter(clock))},
+        {"invoice q40", bill, Photos::jpeg(bill, 40)},
+        {"invoice grey", bill, Photos::png(Photos::grey(bill))},
+        {"playing card halved", seven, Photos::jpeg(Photos::half(seven))},
+    };
+    for (const Case& c : cases) {
+        const CopyCheck::Likeness likeness =
+            CopyCheck::compare(prepared(Photos::png(c.original)), prepared(c.copy));
+        EXPECT_TRUE(CopyCheck::isCopy(likeness)) << c.name << ": " << said(likeness);
+    }
+}
+
+TEST(CopyCheckTest, PicturesThatOnlyLookAlikeAreNoCopies)
+{
+    struct Case {
+        const char* name;
+        QImage a;
+        QImage b;
+    };
+    const QImage photo = Photos::photo(3);
+    const QList<Case> cases{
+        {"red and blue glyph", LookAlikePictures::glyph(QColor(220, 30, 30)),
+         LookAlikePictures::glyph(QColor(30, 60, 220))},
+        {"red and green glyph", LookAlikePictures::glyph(QColor(220, 30, 30)),
+         LookAlikePictures::glyph(QColor(20, 160, 40))},
+        {"two star fields", LookAlikePictures::starField(1), LookAlikePictures::starField(2)},
+        {"two codes", LookAlikePictures::code(1), LookAlikePictures::code(2)},
+        {"one photo, other captions",
+         LookAlikePictures::captioned(photo, QStringLiteral("MONDAY MORNING"), QStringLiteral("EVERY WEEK")),
+         LookAlikePictures::captioned(photo, QStringLiteral("MY CAT WHEN"), QStringLiteral("THE BOX ARRIVES"))},
+        {"two photos", Photos::photo(4), Photos::photo(5)},
+        {"red and blue bottle", Photos::objectOnWhite(QColor::fromHsl(0, 170, 110)),
+         Photos::objectOnWhite(QColor::fromHsl(230, 170, 110))},
+    };
+    for (const Case& c : cases) {
+        const CopyCheck::Likeness likeness = CopyCheck::compare(prepared(Photos::png(c.a)), prepared(Photos::png(c.b)));
+        EXPECT_FALSE(CopyCheck::isCopy(likeness)) << c.name << ": " << said(likeness);
+    }
+    // A print stored without its detail confirms nothing, not even itself.
+    const CopyCheck::Prepared photoDetail = prepared(Photos::png(photo));
+    EXPECT_FALSE(CopyCheck::isCopy(CopyCheck::Prepared(), photoDetail));
+    EXPECT_FALSE(CopyCheck::isCopy(CopyCheck::Prepared(), CopyCheck::Prepared()));
+    EXPECT_TRUE(CopyCheck::isCopy(photoDetail, photoDetail));
+}
+
+TEST(CopyCheckTest, PicturesOfOneLayoutThatDifferInAFewSmallMarksAreNoCopies)
+{
+    // Alike everywhere but in a name, the hands, a few figures or a corner:
+    // a copy differs a little everywhere or only at the very edge, these a
+    // lot in a few places inside.
+    struct Case {
+        const char* name;
+        QImage a;
+        QImage b;
+    };
+    using namespace LookAlikePictures;
+    const QList<Case> cases{
+        {"business cards of two people", businessCard(QStringLiteral("Ada Lovelace"), QStringLiteral("+44 20 7946 0018")),
+         businessCard(QStringLiteral("Alan Turing"), QStringLiteral("+44 20 7946 0957"))},
+        {"business cards of one name, other numbers",
+         businessCard(QStringLiteral("Ada Lovelace"), QStringLiteral("+44 20 7946 0018")),
+         businessCard(QStringLiteral("Ada Lovelace"), QStringLiteral("+44 20 3141 5371"))},
+        {"clocks at ten past and twenty-five past ten", clockFace(10, 10), clockFace(10, 25)},
+        {"clocks at three and four", clockFace(3, 0), clockFace(4, 0)},
+        {"invoices of other totals", invoice(QStringLiteral("2024-0117"), QStringLiteral("128.40")),
+         invoice(QStringLiteral("2024-0342"), QStringLiteral("931.75"))},
+        {"seven and eight of hearts", playingCard(QStringLiteral("7"), 7), playingCard(QStringLiteral("8"), 8)},
+        {"two smooth photos", smoothPhoto(1), smoothPhoto(2)},
+    };
+    for (const Case& c : cases) {
+        const CopyCheck::Likeness likeness = CopyCheck::compare(prepared(Photos::png(c.a)), prepared(Photos::png(c.b)));
+        EXPECT_FALSE(CopyCheck::isCopy(likeness)) << c.name << ": " << said(likeness);
+    }
+}
+
+TEST(CopyGroupsTest, AGroupHoldsOnlyConfirmedCopiesOfItsKeeperAndStopsWhenAsked)
+{
+    const QImage photo = Photos::photo(6);
+    const QImage other = LookAlikePictures::captioned(photo, QStringLiteral("NOT THE"), QStringLiteral("SAME"));
+    // 0 and 2 are copies of the photo; 1 and 3 of the captioned one, which
+    // only looks like it; 4 stands alone.
+    const QList<QByteArray> files{Photos::png(photo), Photos::png(other), Photos::jpeg(photo, 40),
+                                  Photos::jpeg(Photos::half(other)), Photos::png(Photos::photo(7))};
+    std::vector<FeaturePrint::Print> prints;
+    std::vector<CopyCheck::Prepared> details;
+    for (const QByteArray& bytes : files) {
+        const FeaturePrint::Described made = described(bytes);
+        prints.push_back(made.print);
+        details.emplace_back(made.detail);
+    }
+    // Every print linked, as pictures of one layout are.
+    std::vector<FeaturePrint::Print> linked(prints.size(), prints.front());
+    auto first = [](const QList<int>&) { return qsizetype(0); };
+    const std::optional<QList<CopyGroups::Found>> groups = CopyGroups::find(linked, details, 0.45f, first, {});
+    ASSERT_TRUE(groups);
+    ASSERT_EQ(groups->size(), 2);
+    EXPECT_EQ(groups->at(0).members, (QList<int>{0, 2}));
+    EXPECT_EQ(groups->at(0).keeper, 0);
+    EXPECT_EQ(groups->at(1).members, (QList<int>{1, 3}));
+
+    // A cancel while the groups are made: nothing, at once.
+    CancellationToken token;
+    auto cancelling = [&](const QList<int>&) {
+        token.cancel();
+        return qsizetype(0);
+    };
+    EXPECT_FALSE(CopyGroups::find(linked, details, 0.45f, cancelling, token));
+    CancellationToken cancelled;
+    cancelled.cancel();
+    EXPECT_FALSE(CopyGroups::find(linked, details, 0.45f, first, cancelled));
+}

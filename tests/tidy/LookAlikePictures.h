@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+// Pictures that lie as close in outline as copies do and are different
+// pictures, and the colour filters that make real copies of a photo.
+namespace LookAlikePictures {
+// A 24-pixel star in `colour` in the middle of a white 512 × 512 canvas.
+QImage glyph(const QColor& colour);
+// White stars of the seed on a dark sky with the lens's vignette.
+QImage starField(int seed);
+// A square code of black and white modules with marks in three corners.
+QImage code(int seed);
+// The picture with a caption at its top and its bottom, white in black.
+QImage captioned(const QImage& picture, const QString& top, const QString& bottom);
+
+// Pictures of one layout that differ only in a few small marks.
+// A business card of one firm with the holder's name and number.
+QImage businessCard(const QString& name, const QString& phone);
+// A clock face showing the time.
+QImage clockFace(int hours, int minutes);
+// An invoice of one shop whose total and number are these.
+QImage invoice(const QString& number, const QString& total);
+// A playing card of hearts with this rank in its corners and this many pips.
+QImage playingCard(const QString& rank, int pips);
+// A soft photo with no sharp edge anywhere: sky, mist, skin.
+QImage smoothPhoto(int seed);
+
+enum class Filter { Sepia, Warm, Cool };
+QImage filtered(const QImage& picture, Filter filter);
+} // namespace LookAlikePictures
