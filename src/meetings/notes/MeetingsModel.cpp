@@ -36,6 +36,7 @@ MeetingsModel::MeetingsModel(MeetingStore& store, IndexStore& index, MeetingReco
 
 MeetingsModel::~MeetingsModel()
 {
+    posts_.close();
     // The jobs use the client and the stores, which go after this model.
     jobsToken_.cancel();
     jobs_.wait();
@@ -118,7 +119,7 @@ void MeetingsModel::openSelected()
     // screens have let go of it (a write-up or a drain may hold it longer):
     // the change may have come from one of its own screens' handlers.
     if (QCoreApplication* app = QCoreApplication::instance(); previous && app)
-        postTo(app, [previous = std::move(previous)] {});
+        PostChannel(app).post([previous = std::move(previous)] {});
 }
 
 MeetingSession* MeetingsModel::session(const QString& meetingID) const
@@ -284,7 +285,7 @@ void MeetingsModel::finishBeforeQuit(std::function<void()> done)
                     return;
                 disconnect(*connection);
                 // The interruption's own finish was queued by the same change.
-                postTo(this, [this] { finishEnded(); });
+                posts_.post([this] { finishEnded(); });
             });
         }
         return;

@@ -210,6 +210,7 @@ private:
     QStringList closing_;
     QList<std::function<void()>> afterFinishing_;
     std::shared_ptr<MeetingSession> session_;
+    PostChannel posts_{this};
     CancellationToken jobsToken_;
     TaskGroup jobs_;
 };
