@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -59,20 +58,6 @@ void leaveUnlistedFolders(IndexStore& library, const std::optional<QStringList>&
     }
 }
 
-// How often a background wait looks for a quit.
-constexpr std::chrono::milliseconds kQuitCheck{20};
-
-// Waits `time` on a background thread, or less: a quit cuts it short.
-void waitOut(std::chrono::milliseconds time, const CancellationToken& cancel)
-{
-    const auto until = std::chrono::steady_clock::now() + time;
-    for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
-        cancel.throwIfCancelled();
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, kQuitCheck));
-    }
-    cancel.throwIfCancelled();
-}
-
 QUrl fileURL(const FileRecord& file) { return NativePath::fileUrl(file.path); }
 
 bool keyPresent(const std::optional<QString>& key) { return key && !key->isEmpty(); }
@@ -93,10 +78,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
 
 AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QObject* parent)
     : QObject(parent), settings_(settings), keys_(keys), startUpFinished_(startUp == StartUp::Immediate),
-      opener_([](const QString& path, const CancellationToken& cancel) { return IndexStore(path, cancel); }),
-      sweeper_([](IndexStore& store, const CancellationToken& cancel) {
-          return store.sweep().sweepLeaving(cancel);
-      })
+      opener_([](const QString& path, const CancellationToken& cancel) { return IndexStore(path, cancel); })
 {
     indexing_ = std::make_unique<IndexingStatus>();
     updater_ = std::make_unique<AppUpdater>(settings_.sharedDefaults(), QString(), startUpFinished_);
@@ -479,28 +461,10 @@ void AppModel::sweepUnlistedFolders(std::chrono::milliseconds settle)
         return;
     }
     // One sweep at a time: a newer one takes over what is left, with a folder
-    // removed since.
-    sweep_.start(
-        this,
-        [store = store_.get(), sweeper = sweeper_, settle](const CancellationToken& cancel) {
-            // The rows wait for the first screens and the first search, not
-            // the other way round: the first batches, on a file nothing has
-            // read yet, would hold up the first reads.
-            waitOut(settle, cancel);
-            return sweeper(*store, cancel);
-        },
-        [](TaskOutcome<int64_t>& outcome) {
-            try {
-                qCInfo(indexLog) << "Rows of folders no longer indexed removed:" << outcome.get();
-            } catch (const UserError& error) {
-                qCWarning(indexLog).noquote()
-                    << "The rows of folders no longer indexed stay until the next start:" << error.errorDescription();
-            } catch (const std::exception& error) {
-                qCWarning(indexLog) << "The rows of folders no longer indexed stay until the next start:"
-                                    << error.what();
-            }
-        },
-        TaskPools::lengthy());
+    // removed since. The rows wait for the first screens and the first
+    // search, not the other way round: the first batches, on a file nothing
+    // has read yet, would hold up the first reads.
+    sweep_.start(*store_, settle);
 }
 
 void AppModel::setAPIKey(const std::optional<QString>& key)
