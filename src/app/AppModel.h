@@ -343,6 +343,9 @@ private:
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
     SidebarModel* sidebarObject() const { return sidebar_.get(); }
 
+    // The library in memory that stands in until the library file is open.
+    static std::unique_ptr<IndexStore> openInMemory();
+    static bool keyPresent(const std::optional<QString>& key) { return key && !key->isEmpty(); }
     void openStore();
     void makeLibraryScreens();
     void makeHomeScreen();
