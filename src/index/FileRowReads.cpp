@@ -82,22 +82,30 @@ FileRowStore::Count FileRowStore::count(const FileFilter& filter) const
             rows.first().integer(QStringLiteral("bytes")).value_or(0)};
 }
 
+namespace {
+// The rows of a count by group ("n" files of "bytes" in all), as stats: a row
+// whose group `groupOf` does not read is left out.
+template <typename Stat, typename GroupOf> QList<Stat> groupStats(const QList<SQLRow>& rows, GroupOf groupOf)
+{
+    QList<Stat> stats;
+    for (const SQLRow& row : rows) {
+        if (const auto group = groupOf(row))
+            stats.append({*group, row.integer(QStringLiteral("n")).value_or(0),
+                          row.integer(QStringLiteral("bytes")).value_or(0)});
+    }
+    return stats;
+}
+} // namespace
+
 QList<KindStat> FileRowStore::kindStats() const
 {
     const InUse inUse(connection_);
-    QList<KindStat> stats;
     static const ListedRows::Statement byKind(
         QStringLiteral("SELECT kind, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files f{where "
                        "listed} GROUP BY kind"));
-    const QList<SQLRow> rows = db().query(byKind(leaving()));
-    for (const SQLRow& row : rows) {
-        const auto kind = FileKinds::fromString(row.string(QStringLiteral("kind")).value_or(QString()));
-        if (!kind)
-            continue;
-        stats.append({*kind, row.integer(QStringLiteral("n")).value_or(0),
-                      row.integer(QStringLiteral("bytes")).value_or(0)});
-    }
-    return stats;
+    return groupStats<KindStat>(db().query(byKind(leaving())), [](const SQLRow& row) {
+        return FileKinds::fromString(row.string(QStringLiteral("kind")).value_or(QString()));
+    });
 }
 
 QList<FileRecord> FileRowStore::appDesktopEntries() const
@@ -113,20 +121,16 @@ QList<FileRecord> FileRowStore::appDesktopEntries() const
 QList<SourceStat> FileRowStore::sourceStats() const
 {
     const InUse inUse(connection_);
-    QList<SourceStat> stats;
     static const ListedRows::Statement sources(
         QStringLiteral("SELECT source, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files f\n"
                        "WHERE source IS NOT NULL{listed} GROUP BY source ORDER BY n DESC"));
-    const QList<SQLRow> rows = db().query(sources(leaving()));
-    for (const SQLRow& row : rows) {
-        const SQLValue* source = row.value(QStringLiteral("source"));
-        if (!source || !source->isText())
-            continue;
-        stats.append({DownloadSource{std::get<QString>(source->storage())},
-                      row.integer(QStringLiteral("n")).value_or(0),
-                      row.integer(QStringLiteral("bytes")).value_or(0)});
-    }
-    return stats;
+    return groupStats<SourceStat>(db().query(sources(leaving())),
+                                  [](const SQLRow& row) -> std::optional<DownloadSource> {
+                                      const SQLValue* source = row.value(QStringLiteral("source"));
+                                      if (!source || !source->isText())
+                                          return std::nullopt;
+                                      return DownloadSource{std::get<QString>(source->storage())};
+                                  });
 }
 
 QList<FileRecord> FileRowStore::pendingText(int64_t limit) const

@@ -15,13 +15,15 @@ class Inflater {
 public:
     Inflater();
     ~Inflater();
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
 
     // False when the data is damaged. Stops once `limit` is passed.
     bool feed(const QByteArray& input, int64_t limit, bool keep);
     int64_t produced() const { return produced_; }
     QByteArray& output() { return output_; }
+
+    // The stream points into itself.
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
 
 private:
     z_stream stream_;
