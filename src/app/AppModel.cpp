@@ -16,8 +16,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QHash>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLocale>
 #include <QMimeData>
 #include <QSet>
@@ -25,66 +25,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <utility>
 
 namespace {
 const QString kSmartModel = QStringLiteral("smartModel");
-const QString kIndexRoots = QStringLiteral("OndrelIndexRoots");
-
-std::unique_ptr<IndexStore> openInMemory()
-{
-    auto db = SQLiteDatabase::open(QStringLiteral(":memory:"));
-    LibrarySchema::migrate(*db);
-    return std::make_unique<IndexStore>(db);
-}
-
-// At each open the rows of folders no longer listed are marked to go: a
-// removal the run could not apply to the library (it quit before the library
-// was open) is applied then, and any other leftover with it. Marking is one
-// short write; the rows go in a sweep once the library is open, out of every
-// listing meanwhile.
-void leaveUnlistedFolders(IndexStore& library, const std::optional<QStringList>& listed)
-{
-    if (!listed)
-        return;
-    try {
-        if (const int64_t leaving = library.sweep().leaveOutside(*listed))
-            qCInfo(indexLog) << "Rows of folders no longer indexed to remove:" << leaving;
-    } catch (const UserError& error) {
-        qCWarning(indexLog).noquote()
-            << "The rows of folders no longer indexed stay:" << error.errorDescription();
-    } catch (const std::exception& error) {
-        qCWarning(indexLog) << "The rows of folders no longer indexed stay:" << error.what();
-    }
-}
-
-// How often a background wait looks for a quit.
-constexpr std::chrono::milliseconds kQuitCheck{20};
-
-// Waits `time` on a background thread, or less: a quit cuts it short.
-void waitOut(std::chrono::milliseconds time, const CancellationToken& cancel)
-{
-    const auto until = std::chrono::steady_clock::now() + time;
-    for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
-        cancel.throwIfCancelled();
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, kQuitCheck));
-    }
-    cancel.throwIfCancelled();
-}
-
-QUrl fileURL(const FileRecord& file) { return NativePath::fileUrl(file.path); }
-
-bool keyPresent(const std::optional<QString>& key) { return key && !key->isEmpty(); }
-
-void putOnClipboard(std::unique_ptr<QMimeData> data)
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return;
-    clipboard->clear();
-    clipboard->setMimeData(data.release());
-}
 } // namespace
 
 AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
@@ -93,10 +37,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
 
 AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QObject* parent)
     : QObject(parent), settings_(settings), keys_(keys), startUpFinished_(startUp == StartUp::Immediate),
-      opener_([](const QString& path, const CancellationToken& cancel) { return IndexStore(path, cancel); }),
-      sweeper_([](IndexStore& store, const CancellationToken& cancel) {
-          return store.sweep().sweepLeaving(cancel);
-      })
+      opener_([](const QString& path, const CancellationToken& cancel) { return IndexStore(path, cancel); })
 {
     indexing_ = std::make_unique<IndexingStatus>();
     updater_ = std::make_unique<AppUpdater>(settings_.sharedDefaults(), QString(), startUpFinished_);
@@ -132,8 +73,9 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     search_->setLibraryReady(!standingIn_);
     meetings_ = std::make_unique<MeetingsModel>(*meetingStore_, *store_, *recorder_, *claude_, settings_);
     meetings_->setLibraryReady(!standingIn_);
-    auto agent = std::make_unique<AskAgent>(*claude_, smartModelProvider(), LibraryRetriever{*store_, *meetingStore_},
-                                            *engine_, *meetingStore_, 8);
+    auto agent =
+        std::make_unique<AskAgent>(*claude_, smartModelProvider(), LibraryRetriever{*store_, *meetingStore_},
+                                   *engine_, *meetingStore_, 8);
     ask_ = std::make_unique<AskModel>(std::move(agent));
     ask_->setLibraryReady(!standingIn_);
     askScreens_ = std::make_unique<AskScreens>(AskScreens::Host{
@@ -145,9 +87,10 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     connect(this, &AppModel::hasAPIKeyChanged, askScreens_.get(), &AskScreens::notifyAPIKey);
     duplicates_ = std::make_unique<DuplicatesModel>(*store_);
     duplicates_->setLibraryReady(!standingIn_);
-    duplicates_->setMoveToTrash([this](const QList<FileRecord>& files, const FileActions::TrashGuard& stillCopy) {
-        return moveToTrash(files, stillCopy);
-    });
+    duplicates_->setMoveToTrash(
+        [this](const QList<FileRecord>& files, const FileActions::TrashGuard& stillCopy) {
+            return moveToTrash(files, stillCopy);
+        });
     sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
     makeLibraryScreens();
     makeHomeScreen();
@@ -268,128 +211,10 @@ AppModel::~AppModel()
     indexer_->stop();
 }
 
-void AppModel::openStore()
+bool AppModel::isRunningTests()
 {
-    QString failure;
-    try {
-        if (isRunningTests()) {
-            store_ = openInMemory();
-        } else {
-            store_ = std::make_unique<IndexStore>(settings_.databasePath());
-            if (const std::optional<QString> copy = store_->damagedCopy())
-                toast_ = damagedLibraryToast(*copy);
-            leaveUnlistedFolders(*store_, settings_.libraryFolders());
-        }
-        return;
-    } catch (const UserError& error) {
-        failure = error.errorDescription();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    store_ = openInMemory();
-    toast_ = databaseErrorPrefix + failure;
+    return TestHost::isActive();
 }
-
-QString AppModel::damagedLibraryToast(const QString& copy)
-{
-    return QStringLiteral("The library database was damaged: it was kept as “%1” and a new one started.")
-        .arg(QFileInfo(copy).fileName());
-}
-
-void AppModel::openLibrary()
-{
-    openTask_ = runInBackground(
-        this,
-        [open = opener_, path = settings_.databasePath(),
-         listed = settings_.libraryFolders()](const CancellationToken& cancel) {
-            IndexStore library = open(path, cancel);
-            // A quit meanwhile leaves the leftovers to the next open; a folder
-            // removed after `listed` was read waits in `removedWaiting_`.
-            cancel.throwIfCancelled();
-            leaveUnlistedFolders(library, listed);
-            return library;
-        },
-        [this](TaskOutcome<IndexStore>& opened) { adoptLibrary(opened); });
-    // A library that opens at once is not worth a word.
-    QTimer::singleShot(openingNotice, this, [this] {
-        if (!startUpFinished_)
-            indexing_->setOpeningLibrary(true);
-    });
-}
-
-void AppModel::adoptLibrary(TaskOutcome<IndexStore>& opened)
-{
-    std::optional<QString> toast;
-    try {
-        // The stores and models hold the store by reference: the library takes
-        // the stand-in's place under all of them.
-        store_->adopt(std::move(opened.get()));
-        if (const std::optional<QString> copy = store_->damagedCopy())
-            toast = damagedLibraryToast(*copy);
-        // What a screen read meanwhile came from the stand-in.
-        indexing_->increaseRevision();
-    } catch (const UserError& error) {
-        // The stand-in, a library in memory, stays the library of the run.
-        toast = databaseErrorPrefix + error.errorDescription();
-    } catch (const std::exception& error) {
-        toast = databaseErrorPrefix + QString::fromUtf8(error.what());
-    }
-    if (toast)
-        setToast(*toast);
-    completeStartUp();
-}
-
-void AppModel::finishStartUp()
-{
-    if (startUpFinished_ || std::exchange(startUpBegun_, true))
-        return;
-    updater_->startUpdater();
-    keyTask_ = runInBackground(
-        this,
-        [keys = &keys_](const CancellationToken&) {
-            return std::pair(keyPresent(keys->key()), keys->source());
-        },
-        [this](TaskOutcome<std::pair<bool, APIKeyStore::Source>>& outcome) {
-            if (!outcome.ok())
-                return;
-            const auto [present, source] = outcome.get();
-            setHasAPIKey(present);
-            setAPIKeyPlace(present ? source : APIKeyStore::Source::None, false);
-        });
-    // Test-host mode's library in memory is the one of the run already.
-    if (isRunningTests())
-        completeStartUp();
-    else
-        openLibrary();
-}
-
-void AppModel::completeStartUp()
-{
-    startUpFinished_ = true;
-    standingIn_ = false;
-    // Before what waited reads the library: a folder removed meanwhile is gone from it.
-    const QStringList removed = std::exchange(removedWaiting_, {});
-    for (const QString& root : removed)
-        removeRoot(root);
-    // What an earlier run left waits for the start-up to settle (a folder
-    // removed meanwhile began the sweep already).
-    if (removed.isEmpty())
-        sweepUnlistedFolders(sweepSettle_);
-    meetings_->setLibraryReady(true);
-    search_->setLibraryReady(true);
-    ask_->setLibraryReady(true);
-    duplicates_->setLibraryReady(true);
-    indexing_->setOpeningLibrary(false);
-    library_->setStoreReady(true);
-    cleanUp_->setStoreReady(true);
-    if (std::exchange(startWaiting_, false))
-        start();
-    if (indexingWaiting_)
-        startIndexing();
-    emit startUpFinished();
-}
-
-bool AppModel::isRunningTests() { return TestHost::isActive(); }
 
 ClaudeClient::KeyProvider AppModel::apiKeyProvider() const
 {
@@ -401,106 +226,6 @@ std::function<QString()> AppModel::smartModelProvider() const
 {
     std::shared_ptr<PreferencesStore> defaults = settings_.sharedDefaults();
     return [defaults] { return defaults->string(kSmartModel).value_or(AppSettings::defaultSmartModel); };
-}
-
-void AppModel::start()
-{
-    if (isRunningTests())
-        return;
-    if (!startUpFinished_) {
-        startWaiting_ = true;
-        return;
-    }
-    // The request parser's patterns compile now, off the GUI thread, rather
-    // than on the first keystroke in the search field.
-    runInBackground(this, [](const CancellationToken&) { LocalQueryParser::warmUp(); }, [](auto&) {});
-    if (settings_.onboardingComplete() || settings_.defaults().string(kIndexRoots).has_value())
-        startIndexing();
-    meetings_->reload();
-    // A recording the process could not finish (killed, the computer went
-    // down, a full disk) is finished now, as a stop would have, and the notes
-    // a quit did not wait for are written.
-    meetings_->closeUnfinished();
-}
-
-void AppModel::startIndexing()
-{
-    // The indexer must not run on the stand-in while the library opens (the
-    // settings window's rescan): it starts once the library is there.
-    if (standingIn_) {
-        indexingWaiting_ = true;
-        return;
-    }
-    indexingWaiting_ = false;
-    // A folder listed again before its rows were all swept keeps those left.
-    try {
-        store_->sweep().keepRoots(settings_.indexRoots());
-    } catch (const UserError& error) {
-        qCWarning(indexLog).noquote() << "The rows of folders listed again may go:" << error.errorDescription();
-    }
-    // A folder not there now (a disk not mounted) is read once a mount brings it.
-    QStringList roots;
-    QStringList absent;
-    for (const QString& root : settings_.indexRoots())
-        (QFileInfo::exists(root) ? roots : absent).append(root);
-    indexer_->start(roots, absent);
-}
-
-void AppModel::removeRoot(const QString& root)
-{
-    // Not walked nor watched from now on, whatever the library does.
-    indexer_->dropRoot(root);
-    if (standingIn_) {
-        removedWaiting_.append(root);
-        return;
-    }
-    try {
-        store_->sweep().leaveRoot(root);
-        // Listed again later, it is read wherever it is then.
-        store_->facts().forgetReadOn(root);
-    } catch (const UserError& error) {
-        qCWarning(indexLog).noquote() << "The rows of a folder no longer indexed stay:" << error.errorDescription();
-    } catch (const std::exception& error) {
-        qCWarning(indexLog) << "The rows of a folder no longer indexed stay:" << error.what();
-    }
-    indexing_->increaseRevision();
-    sweepUnlistedFolders();
-}
-
-void AppModel::sweepUnlistedFolders(std::chrono::milliseconds settle)
-{
-    if (standingIn_)
-        return;
-    try {
-        if (!store_->sweep().hasLeavingRows())
-            return;
-    } catch (const UserError& error) {
-        qCWarning(indexLog).noquote() << "The rows of folders no longer indexed stay:" << error.errorDescription();
-        return;
-    }
-    // One sweep at a time: a newer one takes over what is left, with a folder
-    // removed since.
-    sweep_.start(
-        this,
-        [store = store_.get(), sweeper = sweeper_, settle](const CancellationToken& cancel) {
-            // The rows wait for the first screens and the first search, not
-            // the other way round: the first batches, on a file nothing has
-            // read yet, would hold up the first reads.
-            waitOut(settle, cancel);
-            return sweeper(*store, cancel);
-        },
-        [](TaskOutcome<int64_t>& outcome) {
-            try {
-                qCInfo(indexLog) << "Rows of folders no longer indexed removed:" << outcome.get();
-            } catch (const UserError& error) {
-                qCWarning(indexLog).noquote()
-                    << "The rows of folders no longer indexed stay until the next start:" << error.errorDescription();
-            } catch (const std::exception& error) {
-                qCWarning(indexLog) << "The rows of folders no longer indexed stay until the next start:"
-                                    << error.what();
-            }
-        },
-        TaskPools::lengthy());
 }
 
 void AppModel::setAPIKey(const std::optional<QString>& key)
@@ -538,7 +263,8 @@ void AppModel::setAPIKeyPlace(APIKeyStore::Source source, bool saving)
         place = QStringLiteral("from ANTHROPIC_API_KEY");
         break;
     case APIKeyStore::Source::ThisRun:
-        place = saving ? QStringLiteral("saving in your keyring\u2026") : QStringLiteral("this run only, not saved");
+        place = saving ? QStringLiteral("saving in your keyring\u2026")
+                       : QStringLiteral("this run only, not saved");
         break;
     }
     if (place == apiKeyPlace_)
@@ -652,217 +378,3 @@ void AppModel::setToast(const std::optional<QString>& text, int duration)
     toastDuration_ = duration;
     emit toastChanged();
 }
-
-// MARK: File actions
-
-void AppModel::preview(const FileRecord& file, const QList<FileRecord>& list)
-{
-    QList<QUrl> urls;
-    if (list.isEmpty()) {
-        urls.append(fileURL(file));
-    } else {
-        for (const FileRecord& record : list)
-            urls.append(fileURL(record));
-    }
-    setPreviewURLs(urls);
-    setPreviewURL(fileURL(file));
-}
-
-void AppModel::open(const QList<FileRecord>& files)
-{
-    for (const FileRecord& file : files) {
-        if (openURL_)
-            openURL_(fileURL(file));
-        else
-            QDesktopServices::openUrl(fileURL(file));
-    }
-}
-
-void AppModel::revealInFinder(const QList<FileRecord>& files)
-{
-    QStringList paths;
-    for (const FileRecord& file : files)
-        paths.append(file.path);
-    FileManager::reveal(paths);
-}
-
-void AppModel::copyFiles(const QList<FileRecord>& files)
-{
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    QByteArray gnome("copy");
-    for (const FileRecord& file : files) {
-        const QUrl url = fileURL(file);
-        urls.append(url);
-        gnome += '\n' + url.toEncoded();
-    }
-    data->setUrls(urls);
-    // File managers of GNOME lineage paste files from this form.
-    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
-    putOnClipboard(std::move(data));
-}
-
-void AppModel::copyPaths(const QList<FileRecord>& files)
-{
-    QStringList paths;
-    for (const FileRecord& file : files)
-        paths.append(file.path);
-    auto data = std::make_unique<QMimeData>();
-    data->setText(paths.join(QLatin1Char('\n')));
-    putOnClipboard(std::move(data));
-}
-
-void AppModel::copyText(const FileRecord& file)
-{
-    copyTextTask_.cancel();
-    // A store over the same connection keeps it open until the read ends.
-    copyTextTask_ = runInBackground(
-        this,
-        [db = store_->connection(), id = file.id](const CancellationToken&) {
-            return IndexStore(db).passages().filePassages(id).join(QLatin1Char('\n'));
-        },
-        [this, file](TaskOutcome<QString>& outcome) {
-            const QString text = outcome.ok() ? outcome.get() : file.textExcerpt.value_or(QString());
-            if (text.isEmpty())
-                return;
-            auto data = std::make_unique<QMimeData>();
-            data->setText(text);
-            putOnClipboard(std::move(data));
-            setToast(QStringLiteral("Copied text from ") + file.name);
-        });
-}
-
-int AppModel::moveToTrash(const QList<FileRecord>& files, const FileActions::TrashGuard& guard)
-{
-    QStringList moved;
-    QSet<QString> movedSet;
-    // A file's space comes free only once every one of its names has gone:
-    // a name of a file that keeps another (a hard link) frees nothing, and
-    // a file whose names all go frees its size once.
-    int64_t freed = 0;
-    struct Names {
-        int64_t size = 0;
-        uint64_t links = 1;
-        uint64_t moved = 0;
-    };
-    QHash<std::pair<uint64_t, uint64_t>, Names> named;
-    for (const FileRecord& file : files) {
-        // A path listed twice is moved (and counted) once.
-        if (movedSet.contains(file.path))
-            continue;
-        if (!guard(file))
-            continue;
-        const std::optional<FileStatus> status = FileStatus::of(file.path);
-        QString trashedPath;
-        if (FileManager::moveToTrash(file.path, &trashedPath)) {
-            if (guard.moved) {
-                if (const std::optional<FileStatus> after = FileStatus::of(trashedPath))
-                    guard.moved(*after);
-            }
-            moved.append(file.path);
-            movedSet.insert(file.path);
-            if (status && status->type == FileType::Regular && status->links > 1) {
-                Names& names = named[{status->device, status->inode}];
-                names.size = std::max<int64_t>(0, file.size);
-                names.links = std::max(names.links, status->links);
-                ++names.moved;
-            } else {
-                freed += std::max<int64_t>(0, file.size);
-            }
-        }
-    }
-    for (const Names& names : std::as_const(named)) {
-        if (names.moved >= names.links)
-            freed += names.size;
-    }
-    try {
-        store_->fileRows().removeFiles(moved);
-    } catch (const UserError& error) {
-        // The items are in the Trash regardless; the next scan drops their rows.
-        qCWarning(indexLog).noquote() << "The rows of files moved to the Trash stay until the next scan:"
-                                      << error.errorDescription();
-    }
-    indexing_->increaseRevision();
-    if (inspectedFile_ && movedSet.contains(inspectedFile_->path))
-        setInspectedFile(std::nullopt);
-    setToast(trashToast(moved.size(), freed));
-    return int(moved.size());
-}
-
-// The Trash sits on the same disk: the space comes back only once it is emptied.
-QString AppModel::trashToast(int64_t moved, int64_t freedBytes)
-{
-    if (moved == 0)
-        return QStringLiteral("Couldn't move those files to the Trash.");
-    const QString movedText = QStringLiteral("Moved ") + Formatters::count(moved) + QStringLiteral(" file") +
-                              (moved == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to the Trash");
-    // Files that keep another name free nothing, in the Trash or out of it.
-    if (freedBytes <= 0)
-        return movedText;
-    return movedText + QStringLiteral(" \u00b7 ") + Formatters::fileSize(freedBytes) +
-           QStringLiteral(" comes back when the Trash is emptied");
-}
-
-void AppModel::pinFolder(const QString& path)
-{
-    QStringList pinned = settings_.pinnedFolders();
-    if (pinned.contains(path))
-        return;
-    pinned.append(path);
-    settings_.setPinnedFolders(pinned);
-}
-
-void AppModel::unpinFolder(const QString& path)
-{
-    QStringList pinned = settings_.pinnedFolders();
-    pinned.removeAll(path);
-    settings_.setPinnedFolders(pinned);
-}
-
-void AppModel::open(const Citation& citation)
-{
-    if (citation.kind == Citation::Kind::File) {
-        const std::optional<int64_t> id = citation.fileID();
-        if (!id)
-            return;
-        std::optional<FileRecord> file;
-        try {
-            file = store_->fileRows().file(*id);
-        } catch (const UserError& error) {
-            setToast(error.errorDescription());
-            return;
-        }
-        if (!file)
-            return;
-        setInspectedFile(file);
-        setShowInspector(true);
-        preview(*file, {});
-        return;
-    }
-    setSelection(SidebarItem::meetings());
-    meetings_->reload();
-    meetings_->setSelectedID(citation.ownerID);
-}
-
-QList<FileRecord> AppModel::filesByIDs(const QList<qint64>& ids) const
-{
-    QList<int64_t> wanted(ids.begin(), ids.end());
-    QHash<int64_t, FileRecord> found;
-    try {
-        found = store_->fileRows().files(wanted);
-    } catch (const UserError& error) {
-        qCWarning(indexLog).noquote() << "Files couldn't be read by id:" << error.errorDescription();
-        return {};
-    }
-    QList<FileRecord> files;
-    for (int64_t id : wanted) {
-        const auto it = found.constFind(id);
-        if (it != found.constEnd())
-            files.append(*it);
-    }
-    return files;
-}
-
-int AppModel::moveToTrashByIDs(const QList<qint64>& ids) { return moveToTrash(filesByIDs(ids)); }
-
-void AppModel::copyPathsByIDs(const QList<qint64>& ids) { copyPaths(filesByIDs(ids)); }

@@ -2,6 +2,7 @@
 
 #include "SidebarItem.h"
 #include "SidebarModel.h"
+#include "UnlistedFolderSweep.h"
 #include "ask/AskModel.h"
 #include "ask/AskScreens.h"
 #include "claude/APIKeyStore.h"
@@ -169,8 +170,8 @@ public:
     // (FolderSweep::sweepLeaving) unless a test put another in its place.
     // The rows are out of every listing from the moment they are marked; a
     // quit stops the sweep within a batch, and the next start goes on.
-    using FolderSweeper = std::function<int64_t(IndexStore& store, const CancellationToken& cancel)>;
-    void setFolderSweeper(FolderSweeper sweeper) { sweeper_ = std::move(sweeper); }
+    using FolderSweeper = UnlistedFolderSweep::Sweeper;
+    void setFolderSweeper(FolderSweeper sweeper) { sweep_.setSweeper(std::move(sweeper)); }
     // The sweep of what an earlier run left waits this long after the start-up
     // (a folder removed during the run goes at once): the first screens and
     // the first search read a library nothing writes to, and a quit meanwhile
@@ -342,6 +343,9 @@ private:
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
     SidebarModel* sidebarObject() const { return sidebar_.get(); }
 
+    // The library in memory that stands in until the library file is open.
+    static std::unique_ptr<IndexStore> openInMemory();
+    static bool keyPresent(const std::optional<QString>& key) { return key && !key->isEmpty(); }
     void openStore();
     void makeLibraryScreens();
     void makeHomeScreen();
@@ -406,12 +410,11 @@ private:
     // Folders removed from the list while the library opened.
     QStringList removedWaiting_;
     LibraryOpener opener_;
-    FolderSweeper sweeper_;
     std::chrono::milliseconds sweepSettle_ = sweepSettle;
     TaskHandle openTask_;
     TaskHandle keyTask_;
     TaskHandle keySaveTask_;
     TaskHandle copyTextTask_;
     // Goes first, waiting for its batch to stop, before the store it sweeps closes.
-    LatestTask sweep_;
+    UnlistedFolderSweep sweep_;
 };

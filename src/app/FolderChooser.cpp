@@ -42,6 +42,7 @@ FolderChooser::FolderChooser(QObject* parent) : QObject(parent) {}
 
 FolderChooser::~FolderChooser()
 {
+    posts_.close();
     if (dialog_)
         delete dialog_.data();
 }
@@ -136,8 +137,7 @@ void FolderChooser::openDialog(QWindow* parent, const QString& title)
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         qWarning("FolderChooser: no desktop portal and no widgets application to show a folder dialog");
         // Still after `choose` has returned, as every other ending.
-        QMetaObject::invokeMethod(
-            this, [this] { finish(std::nullopt); }, Qt::QueuedConnection);
+        posts_.post([this] { finish(std::nullopt); });
         return;
     }
     auto* dialog = new QFileDialog(nullptr, title, QDir::homePath());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BackgroundTask.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -60,4 +62,5 @@ private:
     bool busy_ = false;
     QString requestPath_;
     QPointer<QObject> dialog_;
+    PostChannel posts_{this};
 };

@@ -11,6 +11,7 @@ AskModel::AskModel(std::unique_ptr<AskAgent> agent, QObject* parent) : QObject(p
 
 AskModel::~AskModel()
 {
+    posts_.close();
     task_.cancel();
 }
 
@@ -70,16 +71,12 @@ void AskModel::setLibraryReady(bool ready)
 
 void AskModel::run(const QString& question, const QUuid& turnID)
 {
-    QPointer<AskModel> model(this);
     AskAgent* agent = agent_.get();
-    task_ = chain_.append([model, agent, question, turnID](const CancellationToken& token) {
+    task_ = chain_.append([this, posts = posts_, agent, question, turnID](const CancellationToken& token) {
         if (token.isCancelled())
             return;
-        const AskEventSink sink = [model, turnID](const AskEvent& event) {
-            postTo(model.data(), [model, event, turnID] {
-                if (model)
-                    model->apply(event, turnID);
-            });
+        const AskEventSink sink = [this, posts, turnID](const AskEvent& event) {
+            posts.post([this, event, turnID] { apply(event, turnID); });
         };
         try {
             agent->run(question, sink, token);
@@ -89,9 +86,9 @@ void AskModel::run(const QString& question, const QUuid& turnID)
             // Whatever escapes the agent ends the turn it was answering, said on it.
             sink(AskEvent::failed(failureText(std::current_exception())));
         }
-        postTo(model.data(), [model, turnID] {
-            if (model && !model->turns().isEmpty() && model->turns().last().id == turnID)
-                model->setBusy(false);
+        posts.post([this, turnID] {
+            if (!turns().isEmpty() && turns().last().id == turnID)
+                setBusy(false);
         });
     });
 }

@@ -89,6 +89,7 @@ private:
     // The question that waits for the library, and its turn.
     std::optional<std::pair<QString, QUuid>> held_;
     TaskHandle task_;
+    PostChannel posts_{this};
     // Last: it ends, waiting for the running task, before the agent goes.
     TaskChain chain_{askLog};
 };

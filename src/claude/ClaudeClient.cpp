@@ -197,6 +197,21 @@ JSONValue ClaudeClient::userMessage(const QString& text)
     return JSONValue::object({{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), text}});
 }
 
+MessageRequest ClaudeClient::structuredRequest(const QString& model, qint64 maxTokens, const QString& system,
+                                               const QString& user, const QString& effort, const JSONValue& schema,
+                                               std::chrono::milliseconds deadline)
+{
+    MessageRequest request;
+    request.model = model;
+    request.maxTokens = maxTokens;
+    request.system = system;
+    request.messages = {userMessage(user)};
+    request.effort = effort;
+    request.outputSchema = schema;
+    request.deadline = deadline;
+    return request;
+}
+
 std::chrono::milliseconds ClaudeClient::defaultRetryDelay(int failedAttempts)
 {
     const double jitter = QRandomGenerator::global()->bounded(401); // 0 … 400 ms, both ends included

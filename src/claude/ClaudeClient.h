@@ -104,6 +104,11 @@ public:
 
     // {"role": "user", "content": text}
     static JSONValue userMessage(const QString& text);
+    // A request for one reply whose text is JSON following `schema`: the
+    // system text, one user message, and how much effort the model spends.
+    static MessageRequest structuredRequest(const QString& model, qint64 maxTokens, const QString& system,
+                                            const QString& user, const QString& effort, const JSONValue& schema,
+                                            std::chrono::milliseconds deadline);
 
     // ---- The machinery under the calls, open for tests -------------------
 

@@ -2,23 +2,22 @@
 
 #include "platform/UserError.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 ClaudeStreamWatcher::ClaudeStreamWatcher(const ClaudeClient& client, const MessageRequest& request, QObject* parent)
     : QObject(parent)
 {
     // Runs on the stream's thread; posts one drain at a time to this object's
-    // thread. The destructor joins that thread before this object goes, and
-    // Qt drops events still posted to a deleted object.
+    // thread. The destructor closes the way back before it joins that thread.
     stream_ = client.stream(request, [this] {
         if (!drainPosted_.exchange(true))
-            QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+            posts_.post([this] { drain(); });
     });
 }
 
 ClaudeStreamWatcher::~ClaudeStreamWatcher()
 {
+    posts_.close();
     stream_.reset();
 }
 

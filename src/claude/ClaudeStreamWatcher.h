@@ -4,6 +4,7 @@
 #include "ClaudeMessage.h"
 #include "ClaudeStream.h"
 #include "MessageRequest.h"
+#include "platform/BackgroundTask.h"
 
 #include <QObject>
 #include <QString>
@@ -40,5 +41,6 @@ private:
 
     std::unique_ptr<ClaudeStream> stream_;
     std::atomic_bool drainPosted_{false};
+    PostChannel posts_{this};
     std::exception_ptr error_;
 };

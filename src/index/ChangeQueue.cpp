@@ -1,9 +1,13 @@
 #include "ChangeQueue.h"
 
-#include <QMetaObject>
 #include <QTimer>
 
 ChangeQueue::ChangeQueue(std::chrono::milliseconds delay, QObject* parent) : QObject(parent), delay_(delay) {}
+
+ChangeQueue::~ChangeQueue()
+{
+    posts_.close();
+}
 
 void ChangeQueue::add(const QStringList& paths, const QStringList& rescanRoots,
                       const QStringList& rescanFolders)
@@ -24,9 +28,7 @@ void ChangeQueue::add(const QStringList& paths, const QStringList& rescanRoots,
     }
     // The timer starts on the queue's own thread, whichever thread this is;
     // the wait is monotonic, whatever happens to the wall clock meanwhile.
-    QMetaObject::invokeMethod(
-        this, [this] { QTimer::singleShot(delay_, Qt::PreciseTimer, this, &ChangeQueue::ready); },
-        Qt::QueuedConnection);
+    posts_.post([this] { QTimer::singleShot(delay_, Qt::PreciseTimer, this, &ChangeQueue::ready); });
 }
 
 ChangeQueue::Batch ChangeQueue::take()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BackgroundTask.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -30,6 +32,7 @@ public:
     };
 
     explicit ChangeQueue(std::chrono::milliseconds delay, QObject* parent = nullptr);
+    ~ChangeQueue() override;
 
     // Adds changes to the waiting batch. Adding nothing starts no wait.
     void add(const QStringList& paths, const QStringList& rescanRoots = {},
@@ -50,4 +53,5 @@ private:
     mutable std::mutex mutex_; // guards the two fields below
     Batch waiting_;
     bool scheduled_ = false;
+    PostChannel posts_{this};
 };

@@ -13,9 +13,9 @@
 #include <cmath>
 
 using StoreSQL::fileOwner;
-using StoreSQL::joinIDs;
 using StoreSQL::pathsBelow;
 using StoreSQL::placeholders;
+using StoreSQL::rowsOfPaths;
 using StoreSQL::secondsOrMinusOne;
 using StoreSQL::stateValue;
 using StoreSQL::versionBinds;
@@ -60,8 +60,8 @@ bool storedKindStands(const StoredFileRow& row, const FileRecord& record)
     const QString kind = row.kind.value_or(QString());
     if (record.kind != FileKind::Other || record.uti)
         return kind == FileKinds::toString(record.kind);
-    const bool neverLooked = kind == FileKinds::toString(FileKind::Other) && !row.uti &&
-                             row.textState == int64_t(TextState::None);
+    const bool neverLooked =
+        kind == FileKinds::toString(FileKind::Other) && !row.uti && row.textState == int64_t(TextState::None);
     return !(neverLooked && ContentTypes::awaitsContent(record));
 }
 
@@ -80,25 +80,6 @@ bool touchChangesNothing(const StoredFileRow& row, const FileRecord& record, con
     return sameSeconds(row.opened, record.opened) && sameSeconds(row.added, record.added) &&
            sameText(row.source, record.sourceID) && sameText(row.sourceURL, record.sourceURL) &&
            row.isScreenshot.value_or(0) == (record.isScreenshot ? 1 : 0) && row.root == root;
-}
-
-// The rows of `paths` with `columns`, read with bound parameters in chunks:
-// one statement per chunk instead of one per path.
-QList<SQLRow> rowsOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths)
-{
-    QList<SQLRow> rows;
-    constexpr qsizetype kChunk = 250;
-    for (qsizetype start = 0; start < paths.size(); start += kChunk) {
-        const qsizetype count = std::min(kChunk, paths.size() - start);
-        QList<SQLValue> binds;
-        binds.reserve(count);
-        for (qsizetype i = 0; i < count; ++i)
-            binds.append(SQLValue::text(paths[start + i]));
-        rows += db.query(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM files WHERE path IN (") +
-                             placeholders(count) + QLatin1Char(')'),
-                         binds);
-    }
-    return rows;
 }
 } // namespace
 
@@ -169,7 +150,8 @@ void FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
                 // A kind told anew (the rules that tell it changed) is a change:
                 // the file may now have text to read.
                 const bool unchanged = row.size && *row.size == record.size &&
-                                       sameSeconds(row.modified, record.modified) && storedKindStands(row, record);
+                                       sameSeconds(row.modified, record.modified) &&
+                                       storedKindStands(row, record);
                 if (unchanged) {
                     if (touchChangesNothing(row, record, root)) {
                         if (untouched)
@@ -409,198 +391,4 @@ QList<SQLRow> FileRowStore::rootRows(const QString& root, const QStringList& kep
     QList<SQLRow> rows = db().query(lookup, {SQLValue::text(root)});
     dropKept(rows, kept, {});
     return rows;
-}
-
-std::optional<FileRecord> FileRowStore::file(int64_t id) const
-{
-    const InUse inUse(connection_);
-    static const ListedRows::Statement lookup(QStringLiteral("SELECT f.* FROM files f WHERE id = ?{listed}"));
-    const QList<SQLRow> rows = db().query(lookup(leaving()), {SQLValue::integer(id)});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return FileRecord::fromRow(rows.first());
-}
-
-QHash<int64_t, FileRecord> FileRowStore::files(const QList<int64_t>& ids) const
-{
-    const InUse inUse(connection_);
-    QHash<int64_t, FileRecord> result;
-    if (ids.isEmpty())
-        return result;
-    // The ids are integers, so writing them into the text is safe.
-    const QList<SQLRow> rows = db().query(QStringLiteral("SELECT f.* FROM files f WHERE id IN (") + joinIDs(ids) +
-                                          QLatin1Char(')') + ListedRows::andListed(leaving()));
-    for (const SQLRow& row : rows) {
-        FileRecord record = FileRecord::fromRow(row);
-        result.insert(record.id, record);
-    }
-    return result;
-}
-
-// The filter's condition, with a folder also stated as a range of the path
-// index: the prefix test alone reads every row.
-FileFilter::Condition FileRowStore::listingCondition(const FileFilter& filter) const
-{
-    FileFilter::Condition condition = filter.whereClause();
-    if (filter.folder) {
-        const auto [lower, upper] = pathsBelow(*filter.folder);
-        condition.sql += QStringLiteral(" AND f.path >= ? AND f.path < ?");
-        condition.binds << lower << upper;
-    }
-    return ListedRows::listedOnly(condition, leaving());
-}
-
-QList<FileRecord> FileRowStore::files(const FileFilter& filter, FileSort sort, int64_t limit,
-                                      int64_t offset) const
-{
-    const InUse inUse(connection_);
-    const FileFilter::Condition condition = listingCondition(filter);
-    QList<SQLValue> binds = condition.binds;
-    binds << SQLValue::integer(limit) << SQLValue::integer(offset);
-    const QList<SQLRow> rowsRead = db().query(ListingPlan::statement(db(), condition, sort, limit, offset), binds);
-    return FileRecord::fromRows(rowsRead);
-}
-
-FileRowStore::Count FileRowStore::count(const FileFilter& filter) const
-{
-    const InUse inUse(connection_);
-    const FileFilter::Condition condition = listingCondition(filter);
-    const QList<SQLRow> rows = db().query(
-        QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(f.size), 0) AS bytes FROM files f WHERE ") +
-            condition.sql,
-        condition.binds);
-    if (rows.isEmpty())
-        return {};
-    return {rows.first().integer(QStringLiteral("n")).value_or(0),
-            rows.first().integer(QStringLiteral("bytes")).value_or(0)};
-}
-
-QList<KindStat> FileRowStore::kindStats() const
-{
-    const InUse inUse(connection_);
-    QList<KindStat> stats;
-    static const ListedRows::Statement byKind(QStringLiteral(
-        "SELECT kind, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files f{where listed} GROUP BY kind"));
-    const QList<SQLRow> rows = db().query(byKind(leaving()));
-    for (const SQLRow& row : rows) {
-        const auto kind = FileKinds::fromString(row.string(QStringLiteral("kind")).value_or(QString()));
-        if (!kind)
-            continue;
-        stats.append({*kind, row.integer(QStringLiteral("n")).value_or(0),
-                      row.integer(QStringLiteral("bytes")).value_or(0)});
-    }
-    return stats;
-}
-
-QList<FileRecord> FileRowStore::appDesktopEntries() const
-{
-    const InUse inUse(connection_);
-    static const ListedRows::Statement entries(
-        QStringLiteral("SELECT f.* FROM files f WHERE kind = ? AND ext = ?{listed}"));
-    return FileRecord::fromRows(db().query(
-        entries(leaving()), {SQLValue::text(FileKinds::toString(FileKind::App)), SQLValue::text(QStringLiteral("desktop"))}));
-}
-
-QList<SourceStat> FileRowStore::sourceStats() const
-{
-    const InUse inUse(connection_);
-    QList<SourceStat> stats;
-    static const ListedRows::Statement sources(
-        QStringLiteral("SELECT source, COUNT(*) AS n, COALESCE(SUM(size), 0) AS bytes FROM files f\n"
-                       "WHERE source IS NOT NULL{listed} GROUP BY source ORDER BY n DESC"));
-    const QList<SQLRow> rows = db().query(sources(leaving()));
-    for (const SQLRow& row : rows) {
-        const SQLValue* source = row.value(QStringLiteral("source"));
-        if (!source || !source->isText())
-            continue;
-        stats.append({DownloadSource{std::get<QString>(source->storage())},
-                      row.integer(QStringLiteral("n")).value_or(0),
-                      row.integer(QStringLiteral("bytes")).value_or(0)});
-    }
-    return stats;
-}
-
-QList<FileRecord> FileRowStore::pendingText(int64_t limit) const
-{
-    const InUse inUse(connection_);
-    // One kind at a time, each in the order of the waiting-files index, so
-    // the engine reads the first `limit` entries and sorts nothing. Files of
-    // no known type wait for a look at their first bytes, which is quick and
-    // may find a document: they go between documents and pictures.
-    static const ListedRows::Statement waiting(
-        QStringLiteral("SELECT f.* FROM files f WHERE text_state = 0 AND kind = ?{listed}\n"
-                       "ORDER BY is_screenshot DESC, modified DESC LIMIT ?"));
-    QList<FileRecord> records;
-    for (FileKind kind : {FileKind::Document, FileKind::Other, FileKind::Image}) {
-        if (records.size() >= limit)
-            break;
-        const QList<SQLRow> rows = db().query(
-            waiting(leaving()), {SQLValue::text(FileKinds::toString(kind)), SQLValue::integer(limit - records.size())});
-        for (const SQLRow& row : rows)
-            records.append(FileRecord::fromRow(row));
-    }
-    return records;
-}
-
-QHash<QString, RecordedHeaders> FileRowStore::recordedHeaders(const QStringList& paths) const
-{
-    const InUse inUse(connection_);
-    QHash<QString, RecordedHeaders> recorded;
-    const QList<SQLRow> rows = rowsOfPaths(
-        db(), QStringLiteral("path, size, modified, added, width, height, duration, pages"), paths);
-    for (const SQLRow& row : rows) {
-        RecordedHeaders facts;
-        facts.size = row.integer(QStringLiteral("size")).value_or(-1);
-        facts.modified = row.real(QStringLiteral("modified"));
-        facts.changed = row.real(QStringLiteral("added"));
-        facts.headers.width = row.integer(QStringLiteral("width"));
-        facts.headers.height = row.integer(QStringLiteral("height"));
-        facts.headers.duration = row.real(QStringLiteral("duration"));
-        facts.headers.pages = row.integer(QStringLiteral("pages"));
-        recorded.insert(row.string(QStringLiteral("path")).value_or(QString()), facts);
-    }
-    return recorded;
-}
-
-int64_t FileRowStore::pendingTextCount() const
-{
-    const InUse inUse(connection_);
-    static const ListedRows::Statement count(QStringLiteral(
-        "SELECT COUNT(*) AS n FROM files f WHERE text_state = 0 AND kind IN ('document', 'other', 'image'){listed}"));
-    const QList<SQLRow> rows = db().query(count(leaving()));
-    return rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("n")).value_or(0);
-}
-
-QList<FileRecord> FileRowStore::cleanupCandidates(const QString& downloadsPath,
-                                                  const QSet<QString>& installerExtensions) const
-{
-    const InUse inUse(connection_);
-    FileFilter below;
-    below.folder = downloadsPath;
-    const FileFilter::Condition folder = below.whereClause();
-    QList<SQLValue> binds;
-    QStringList marks;
-    for (const QString& ext : installerExtensions) {
-        binds.append(SQLValue::text(ext));
-        marks.append(QStringLiteral("?"));
-    }
-    // "IN ()" is no SQL; an empty text matches no extension a rule knows.
-    if (marks.isEmpty()) {
-        binds.append(SQLValue::text(QString()));
-        marks.append(QStringLiteral("?"));
-    }
-    binds += folder.binds;
-    const QList<SQLRow> rows =
-        db().query(QStringLiteral("SELECT f.* FROM files f\n"
-                                  "WHERE (f.ext IN (") +
-                       marks.join(QStringLiteral(", ")) +
-                       QStringLiteral(") OR f.kind = 'app' OR f.is_screenshot = 1\n"
-                                      "   OR (f.kind = 'video' AND f.size >= 500000000) OR ") +
-                       folder.sql + QLatin1Char(')') +
-                       ListedRows::andListed(leaving()),
-                   binds);
-    QList<FileRecord> records;
-    for (const SQLRow& row : rows)
-        records.append(FileRecord::fromRow(row));
-    return records;
 }

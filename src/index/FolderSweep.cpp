@@ -174,7 +174,7 @@ int64_t FolderSweep::sweepLeaving(const CancellationToken& token, const std::fun
         const double scale = double(std::chrono::microseconds(batchTime).count()) / double(std::max<int64_t>(took, 1));
         batch = std::clamp<int64_t>(int64_t(double(batch) * std::clamp(scale, 0.5, 2.0)), 4, 2000);
         // A thread waiting for the connection takes it before the next batch does.
-        std::this_thread::sleep_for(SegmentMerger::pause);
+        db().yieldToWaiting();
     }
 }
 

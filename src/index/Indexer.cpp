@@ -58,9 +58,7 @@ void Indexer::watchFaults()
     // whose every write fails: its failures reach the status, by whichever
     // thread met them.
     store_.db().setFaultHandler(this, [status = &status_](const SQLiteError& error) {
-        QMetaObject::invokeMethod(
-            status, [status, text = error.errorDescription()] { status->reportLibraryError(text); },
-            Qt::QueuedConnection);
+        status->postLibraryError(error.errorDescription());
     });
 }
 

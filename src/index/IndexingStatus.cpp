@@ -19,6 +19,11 @@ IndexingStatus::IndexingStatus(QObject* parent) : QObject(parent), shownText_(te
     connect(&beatTimer_, &QTimer::timeout, this, &IndexingStatus::beatOnce);
 }
 
+IndexingStatus::~IndexingStatus()
+{
+    posts_.close();
+}
+
 void IndexingStatus::setPhase(const Phase& phase)
 {
     if (phase == phase_)
@@ -93,18 +98,22 @@ void IndexingStatus::setOpeningLibrary(bool opening)
 
 void IndexingStatus::postChangesMayBeLate(bool late)
 {
-    QMetaObject::invokeMethod(
-        this, [this, late] { setChangesMayBeLate(late); }, Qt::QueuedConnection);
+    posts_.post([this, late] { setChangesMayBeLate(late); });
 }
 
 void IndexingStatus::postPhase(const Phase& phase)
 {
-    QMetaObject::invokeMethod(this, [this, phase] { setPhase(phase); }, Qt::QueuedConnection);
+    posts_.post([this, phase] { setPhase(phase); });
 }
 
 void IndexingStatus::postRevisionIncrease()
 {
-    QMetaObject::invokeMethod(this, [this] { increaseRevision(); }, Qt::QueuedConnection);
+    posts_.post([this] { increaseRevision(); });
+}
+
+void IndexingStatus::postLibraryError(const QString& description)
+{
+    posts_.post([this, description] { reportLibraryError(description); });
 }
 
 void IndexingStatus::reportLibraryError(const QString& description)

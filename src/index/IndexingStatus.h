@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BackgroundTask.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -46,6 +48,7 @@ public:
     using Phase = std::variant<Scanning, Reading, Idle, Ready>;
 
     explicit IndexingStatus(QObject* parent = nullptr);
+    ~IndexingStatus() override;
 
     const Phase& phase() const { return phase_; }
     // Stores and notifies only when `phase` differs from the current one.
@@ -74,6 +77,7 @@ public:
     void postPhase(const Phase& phase);
     void postRevisionIncrease();
     void postChangesMayBeLate(bool late);
+    void postLibraryError(const QString& description);
 
     // The one-line status, e.g. "Scanning Documents · 1,200 items"; digits are
     // grouped the way the current locale groups them. While changes may be
@@ -129,4 +133,5 @@ private:
     QString shownText_;
     int beat_ = 0;
     QTimer beatTimer_;
+    PostChannel posts_{this};
 };

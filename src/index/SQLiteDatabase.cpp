@@ -1,4 +1,5 @@
 #include "SQLiteDatabase.h"
+#include "SQLiteCheckpointer.h"
 #include "SQLiteStatement.h"
 
 #include <sqlite3.h>
@@ -7,9 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <atomic>
-#include <condition_variable>
-#include <thread>
 
 namespace {
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
@@ -34,85 +32,6 @@ thread_local SQLiteDatabase::InterruptScope* currentInterruptScope = nullptr;
 // enough to cost nothing measurable.
 constexpr int kInterruptCheckSteps = 1000;
 } // namespace
-
-// Copies the write-ahead log back into the database file on a thread and a
-// connection of its own. A checkpoint writes and syncs megabytes; made by the
-// connection that commits, as SQLite does by default, it would hold the
-// connection's lock all the while, and every search and every save on the GUI
-// thread would wait for it. A passive checkpoint takes no lock that writers
-// or readers wait for.
-class SQLiteDatabase::Checkpointer {
-public:
-    explicit Checkpointer(QByteArray path) : path_(std::move(path)) {}
-    ~Checkpointer()
-    {
-        {
-            std::lock_guard guard(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-    Checkpointer(const Checkpointer&) = delete;
-    Checkpointer& operator=(const Checkpointer&) = delete;
-
-    void request()
-    {
-        {
-            std::lock_guard guard(mutex_);
-            wanted_ = true;
-            if (!thread_.joinable())
-                thread_ = std::thread([this] { run(); });
-        }
-        wake_.notify_one();
-    }
-    int64_t count() const { return count_; }
-
-private:
-    void run()
-    {
-        sqlite3* handle = nullptr;
-        for (;;) {
-            {
-                std::unique_lock guard(mutex_);
-                wake_.wait(guard, [this] { return wanted_ || stopping_; });
-                if (stopping_)
-                    break;
-                wanted_ = false;
-            }
-            if (!handle &&
-                sqlite3_open_v2(path_.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-                // The committing connection checkpoints itself once the log grows far.
-                sqlite3_close_v2(handle);
-                handle = nullptr;
-                continue;
-            }
-            // Checkpoints only once it has read from the file, and so found the log.
-            if (!read_) {
-                if (sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
-                    continue;
-                read_ = true;
-            }
-            int logged = -1;
-            const int rc =
-                sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, nullptr);
-            if (rc == SQLITE_OK && logged >= 0)
-                ++count_;
-        }
-        if (handle)
-            sqlite3_close_v2(handle);
-    }
-
-    const QByteArray path_;
-    std::mutex mutex_; // guards the fields below but count_
-    std::condition_variable wake_;
-    bool wanted_ = false;
-    bool stopping_ = false;
-    std::thread thread_;
-    bool read_ = false; // on thread_ only
-    std::atomic<int64_t> count_ = 0;
-};
 
 namespace {
 // Pages of log after which a commit asks for a checkpoint (SQLite's own

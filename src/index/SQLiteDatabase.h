@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionLock.h"
 #include "SQLRow.h"
 #include "SQLValue.h"
 #include "SQLiteError.h"
@@ -139,6 +140,9 @@ public:
     // for a writer once rather than before each of its statements.
     template <typename Body>
     auto unbroken(Body&& body) -> std::invoke_result_t<Body>;
+    // Between two steps of a long job, not holding the lock: lets the threads
+    // that wait for it take it before the next step does.
+    void yieldToWaiting() const { lock_.yieldToWaiting(); }
 
     // The work of every statement so far.
     Work work() const;
@@ -201,7 +205,7 @@ private:
 
     class Checkpointer;
 
-    mutable std::recursive_mutex lock_;
+    mutable ConnectionLock lock_;
     sqlite3* handle_ = nullptr;
     QString path_;
     std::unordered_map<QString, Kept> kept_; // guarded by lock_; its nodes never move

@@ -99,7 +99,7 @@ void SegmentMerger::mergeOwed(int maxSteps, const std::function<bool()>& more)
                 if (step(table)) {
                     --maxSteps;
                     merged = true;
-                    std::this_thread::sleep_for(pause);
+                    db_->yieldToWaiting();
                 }
             } catch (const SQLiteError& error) {
                 // Merging is upkeep: the write it follows is done, and the next write tries again.

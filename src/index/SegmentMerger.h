@@ -25,9 +25,6 @@ class SegmentMerger {
 public:
     // Leaf pages merged by one step: about as long a hold as a search.
     static constexpr int64_t stepPages = 64;
-    // The wait between two steps, so that a thread waiting for the lock takes
-    // it before the next step does.
-    static constexpr std::chrono::microseconds pause{500};
 
     explicit SegmentMerger(std::shared_ptr<SQLiteDatabase> db);
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace StoreSQL {
 const QString fileOwner = QStringLiteral("file");
 
@@ -51,5 +53,22 @@ std::pair<SQLValue, SQLValue> pathsBelow(const QString& folder)
     QString upper = lower;
     upper[upper.size() - 1] = QLatin1Char('0');
     return {SQLValue::text(lower), SQLValue::text(upper)};
+}
+
+QList<SQLRow> rowsOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths)
+{
+    QList<SQLRow> rows;
+    constexpr qsizetype kChunk = 250;
+    for (qsizetype start = 0; start < paths.size(); start += kChunk) {
+        const qsizetype count = std::min(kChunk, paths.size() - start);
+        QList<SQLValue> binds;
+        binds.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            binds.append(SQLValue::text(paths[start + i]));
+        rows += db.query(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM files WHERE path IN (") +
+                             placeholders(count) + QLatin1Char(')'),
+                         binds);
+    }
+    return rows;
 }
 } // namespace StoreSQL

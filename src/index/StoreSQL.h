@@ -2,8 +2,8 @@
 
 #include "FileFilter.h"
 #include "FileRecord.h"
-#include "SQLiteDatabase.h"
 #include "SQLValue.h"
+#include "SQLiteDatabase.h"
 #include "TextState.h"
 
 #include <QList>
@@ -36,4 +36,8 @@ QList<SQLValue> versionBinds(const FileRecord& read);
 // index (bytes of UTF-8), for "path >= ? AND path < ?": a range, unlike a
 // prefix test on each path, is a lookup in that index.
 std::pair<SQLValue, SQLValue> pathsBelow(const QString& folder);
+
+// The file rows of `paths` with `columns`, read with bound parameters in
+// chunks: one statement per chunk instead of one per path.
+QList<SQLRow> rowsOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths);
 } // namespace StoreSQL

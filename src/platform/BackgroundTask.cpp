@@ -20,7 +20,7 @@ struct ApplicationMailbox {
     // Set until the application's object is gone, so that another one made
     // later at the same address gets a mailbox of its own.
     QPointer<QCoreApplication> application;
-    std::shared_ptr<detail::Mailbox> mailbox;
+    std::optional<PostChannel> mailbox;
 
     static ApplicationMailbox& instance()
     {
@@ -38,51 +38,20 @@ struct ApplicationMailbox {
 };
 } // namespace
 
-std::shared_ptr<detail::Mailbox> detail::mailboxOf(QObject* context)
+PostChannel detail::mailboxOf(QObject* context)
 {
     QCoreApplication* application = QCoreApplication::instance();
     if (!context || !application || context->thread() != application->thread())
         // A context on a thread of its own has an owner that waits for its jobs.
-        return std::make_shared<Mailbox>(context);
+        return PostChannel(context);
     ApplicationMailbox& shared = ApplicationMailbox::instance();
     std::lock_guard lock(shared.mutex);
     if (shared.application.data() != application || !shared.mailbox) {
         shared.application = application;
-        shared.mailbox = std::make_shared<Mailbox>(application);
+        shared.mailbox.emplace(application);
         qAddPostRoutine(&ApplicationMailbox::close);
     }
-    return shared.mailbox;
-}
-
-PostChannel::PostChannel(QObject* context) : link_(std::make_shared<Link>())
-{
-    link_->context = context;
-}
-
-void PostChannel::post(std::function<void()> call) const
-{
-    // Held while posting: the context cannot be closed, and so cannot go,
-    // between the test and the post.
-    std::lock_guard lock(link_->mutex);
-    if (!link_->context)
-        return;
-    QMetaObject::invokeMethod(
-        link_->context,
-        [link = link_, call = std::move(call)] {
-            {
-                std::lock_guard lock(link->mutex);
-                if (!link->context)
-                    return;
-            }
-            call();
-        },
-        Qt::QueuedConnection);
-}
-
-void PostChannel::close() const
-{
-    std::lock_guard lock(link_->mutex);
-    link_->context = nullptr;
+    return *shared.mailbox;
 }
 
 namespace TaskPools {

@@ -103,6 +103,58 @@ QThreadPool* preview();
 UtilityThreadPool& utility();
 } // namespace TaskPools
 
+// The one way back to an object's thread from any other (a job reporting as it
+// goes, a stream's or a capture's thread, a fault met by whichever thread) or
+// to a later turn of its own: a call posted from any thread runs on the
+// context's thread, in the order that thread posted, until the channel is
+// closed. From the close on, nothing posted reaches the context, not even a
+// call posted before and still queued. Its owner closes it first thing as it
+// goes (a post racing the context's end would be read inside Qt); copies
+// share one channel.
+class PostChannel {
+public:
+    explicit PostChannel(QObject* context) : link_(std::make_shared<Link>())
+    {
+        link_->context = context;
+    }
+    // Any thread.
+    template <typename Call>
+    void post(Call call) const
+    {
+        // Held while posting: the context cannot be closed, and so cannot go,
+        // between the test and the post.
+        std::lock_guard lock(link_->mutex);
+        if (!link_->context)
+            return;
+        QMetaObject::invokeMethod(
+            link_->context,
+            [link = link_, call = std::move(call)]() mutable {
+                if (link->isClosed())
+                    return;
+                call();
+            },
+            Qt::QueuedConnection);
+    }
+    // The context's thread, at the latest as its owner goes.
+    void close() const
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->context = nullptr;
+    }
+
+private:
+    struct Link {
+        std::mutex mutex;
+        QObject* context = nullptr;
+        bool isClosed()
+        {
+            std::lock_guard lock(mutex);
+            return context == nullptr;
+        }
+    };
+    std::shared_ptr<Link> link_;
+};
+
 namespace detail {
 template <typename F>
 using TaskResultOf = std::invoke_result_t<F, const CancellationToken&>;
@@ -140,30 +192,6 @@ private:
     int running_ = 0;
 };
 
-// Where the outcome of a job is posted, until it is closed.
-class Mailbox {
-public:
-    explicit Mailbox(QObject* target) : target_(target) {}
-    // Any thread. Held while posting: the mailbox cannot be closed, and so
-    // its target cannot go, between the test and the post.
-    template <typename Call>
-    void post(Call call)
-    {
-        std::lock_guard lock(mutex_);
-        if (target_)
-            QMetaObject::invokeMethod(target_, std::move(call), Qt::QueuedConnection);
-    }
-    void close()
-    {
-        std::lock_guard lock(mutex_);
-        target_ = nullptr;
-    }
-
-private:
-    std::mutex mutex_;
-    QObject* target_;
-};
-
 // Where the outcome of a job for `context` is posted: an object of the same
 // thread that outlives it (the application, for the GUI thread's models).
 // The context itself could go between the job's look at it and the post,
@@ -171,7 +199,7 @@ private:
 // again on the context's own thread, where it cannot change underfoot. The
 // application's mailbox closes as the application starts to go: a job that
 // nobody waits for may end after that, and posts nothing.
-std::shared_ptr<Mailbox> mailboxOf(QObject* context);
+PostChannel mailboxOf(QObject* context);
 
 template <typename Work, typename Done>
 void launch(const CancellationToken& token, QObject* context, Work work, Done done, const TaskPool& pool,
@@ -179,7 +207,7 @@ void launch(const CancellationToken& token, QObject* context, Work work, Done do
 {
     using Value = TaskValueOf<Work>;
     QPointer<QObject> guard(context);
-    std::shared_ptr<Mailbox> mailbox = mailboxOf(context);
+    PostChannel mailbox = mailboxOf(context);
     if (count)
         count->add();
     auto job = [token, guard, mailbox, count, work = std::optional<Work>(std::move(work)),
@@ -215,7 +243,7 @@ void launch(const CancellationToken& token, QObject* context, Work work, Done do
             done.reset();
             return;
         }
-        mailbox->post([token, guard, done = std::move(*done), outcome = std::move(outcome)]() mutable {
+        mailbox.post([token, guard, done = std::move(*done), outcome = std::move(outcome)]() mutable {
             if (token.isCancelled() || !guard)
                 return;
             done(outcome);
@@ -237,39 +265,6 @@ TaskHandle runInBackground(QObject* context, Work work, Done done, TaskPool pool
     detail::launch(token, context, std::move(work), std::move(done), pool, nullptr);
     return TaskHandle(token);
 }
-
-// Runs `call` on the thread of `context` at a later turn of its event loop,
-// in the order of the posts; dropped when `context` is gone by then. A job
-// that reports as it goes (progress, a streamed reply) posts with it; it may
-// name `context` only while its owner waits for it (TaskGroup, TaskChain).
-template <typename Call>
-void postTo(QObject* context, Call call)
-{
-    if (context)
-        QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
-}
-
-// The way back to `context` for threads its owner does not wait for as it
-// goes (a transcriber's, a capture's, a job that hands them on): a call
-// posted from any of them runs on the context's thread, in the order that
-// thread posted, until the owner closes the channel. From the close on,
-// nothing posted reaches the context, not even a call posted before and still
-// queued. Copies share one channel.
-class PostChannel {
-public:
-    explicit PostChannel(QObject* context);
-    // Any thread.
-    void post(std::function<void()> call) const;
-    // The context's thread, at the latest as its owner goes.
-    void close() const;
-
-private:
-    struct Link {
-        std::mutex mutex;
-        QObject* context = nullptr;
-    };
-    std::shared_ptr<Link> link_;
-};
 
 // The jobs a model started that must end before it goes: their work may use
 // what the model was handed by reference (a store, a client), which may go

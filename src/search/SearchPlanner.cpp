@@ -56,15 +56,9 @@ MessageRequest SearchPlanner::request(const QString& text, const QDateTime& now,
                                       const QString& localeName, const QString& model,
                                       std::chrono::milliseconds deadline)
 {
-    MessageRequest request;
-    request.model = model;
-    request.maxTokens = maxTokens;
-    request.system = systemPrompt();
-    request.messages = {ClaudeClient::userMessage(userText(text, now, calendar, localeName))};
-    request.effort = QStringLiteral("low");
-    request.outputSchema = SearchPlan::schema();
-    request.deadline = deadline;
-    return request;
+    return ClaudeClient::structuredRequest(model, maxTokens, systemPrompt(),
+                                           userText(text, now, calendar, localeName), QStringLiteral("low"),
+                                           SearchPlan::schema(), deadline);
 }
 
 SearchPlan SearchPlanner::plan(const QString& text, const QDateTime& now, const SearchCalendar& calendar,

@@ -112,15 +112,9 @@ QString SearchReranker::userText(const QString& text, const std::optional<QStrin
 MessageRequest SearchReranker::request(const QString& text, const std::optional<QString>& interpretation,
                                        const QList<FileHit>& candidates, const QString& homeFolder) const
 {
-    MessageRequest request;
-    request.model = model_;
-    request.maxTokens = maxTokens;
-    request.system = systemPrompt();
-    request.messages = {ClaudeClient::userMessage(userText(text, interpretation, candidates, homeFolder))};
-    request.effort = QStringLiteral("low");
-    request.outputSchema = schema();
-    request.deadline = deadline_;
-    return request;
+    return ClaudeClient::structuredRequest(model_, maxTokens, systemPrompt(),
+                                           userText(text, interpretation, candidates, homeFolder),
+                                           QStringLiteral("low"), schema(), deadline_);
 }
 
 QList<RankedMatch> SearchReranker::rerank(const QString& text, const std::optional<QString>& interpretation,

@@ -51,6 +51,7 @@ DuplicatesModel::DuplicatesModel(IndexStore& store, QObject* parent) : QObject(p
 
 DuplicatesModel::~DuplicatesModel()
 {
+    posts_.close();
     lifetime_.cancel();
     // The passes report their progress to this model and read the store.
     jobs_.wait();
@@ -280,7 +281,7 @@ DuplicateScanner::Options DuplicatesModel::passOptions() const
 void DuplicatesModel::postProgress(const QString& message, double fraction)
 {
     // One call per report, in the order of the reports.
-    postTo(this, [this, message, fraction] { setPhase(Phase::scanning(message, fraction)); });
+    posts_.post([this, message, fraction] { setPhase(Phase::scanning(message, fraction)); });
 }
 
 void DuplicatesModel::scan()

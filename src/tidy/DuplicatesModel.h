@@ -217,5 +217,6 @@ private:
     // Cancelled only when the model goes.
     CancellationToken lifetime_;
     // Declared last: destroyed first, so no pass outlives the fields it reports to.
+    PostChannel posts_{this};
     TaskGroup jobs_;
 };

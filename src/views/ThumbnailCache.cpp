@@ -28,6 +28,7 @@ ThumbnailCache::ThumbnailCache(int countLimit, QObject* parent)
 
 ThumbnailCache::~ThumbnailCache()
 {
+    posts_.close();
     {
         QMutexLocker locker(&mutex_);
         stopping_ = true;
@@ -238,14 +239,14 @@ void ThumbnailCache::work()
                 pictures_.insert(job->key, new QImage(*picture));
         }
         if (!waiters.empty()) {
-            postTo(this, [this, waiters = std::move(waiters), picture] { deliver(waiters, picture); });
+            posts_.post([this, waiters = std::move(waiters), picture] { deliver(waiters, picture); });
         }
     }
 }
 
 void ThumbnailCache::deliverLater(uint64_t requestID, const Picture& picture)
 {
-    postTo(this, [this, requestID, picture] { deliver({requestID}, picture); });
+    posts_.post([this, requestID, picture] { deliver({requestID}, picture); });
 }
 
 void ThumbnailCache::deliver(const std::vector<uint64_t>& waiters, const Picture& picture)

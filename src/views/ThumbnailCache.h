@@ -120,6 +120,7 @@ private:
     uint64_t nextID_ = 1;
     // How many workers may decode at once.
     const int workerLimit_;
+    PostChannel posts_{this};
     // Last: destroyed first, once no worker is left.
     TaskGroup workerJobs_;
 };

@@ -626,6 +626,8 @@ TEST_F(AppModelTest, TheRowsOfARemovedFolderWaitForTheStartUpToSettleAndAQuitMea
     ASSERT_EQ(model->search().results().size(), 1);
     EXPECT_EQ(fileCount(*model), 1);
     EXPECT_EQ(swept->load(), 0);
+    // The wait is a timer: it holds no thread of the pool the sweep runs on.
+    EXPECT_TRUE(waitUntil([] { return TaskPools::lengthy()->activeThreadCount() == 0; }));
 
     // A quit while it waits ends the wait, and the rows stay for the next start.
     model.reset();

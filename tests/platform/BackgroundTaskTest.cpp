@@ -144,11 +144,12 @@ TEST(BackgroundTaskTest, AGroupWaitsForItsJobsAndTheirPostsKeepTheirOrder)
     bool doneRan = false;
     TaskGroup jobs;
     QObject* context = model.get();
+    const PostChannel channel(context);
     jobs.run(
         context,
         [&](const CancellationToken&) {
             for (int i = 0; i < 3; ++i)
-                postTo(context, [&posted, i] { posted.append(i); });
+                channel.post([&posted, i] { posted.append(i); });
             started.release();
             release.acquire();
             ended = true;
@@ -168,11 +169,12 @@ TEST(BackgroundTaskTest, AGroupWaitsForItsJobsAndTheirPostsKeepTheirOrder)
     EXPECT_FALSE(doneRan);
 
     QObject kept;
+    const PostChannel keptChannel(&kept);
     jobs.run(
         &kept,
         [&](const CancellationToken&) {
             for (int i = 0; i < 3; ++i)
-                postTo(&kept, [&posted, i] { posted.append(i); });
+                keptChannel.post([&posted, i] { posted.append(i); });
         },
         [&](auto&) { doneRan = true; });
     jobs.wait();

@@ -71,15 +71,8 @@ QString LiveAnswerer::userText(const QString& question, const QList<RetrievedPas
 
 MessageRequest LiveAnswerer::request(const QString& question, const QList<RetrievedPassage>& passages) const
 {
-    MessageRequest request;
-    request.model = model_;
-    request.maxTokens = maxTokens;
-    request.system = systemPrompt();
-    request.messages = {ClaudeClient::userMessage(userText(question, passages))};
-    request.effort = QStringLiteral("low");
-    request.outputSchema = responseSchema();
-    request.deadline = deadline_;
-    return request;
+    return ClaudeClient::structuredRequest(model_, maxTokens, systemPrompt(), userText(question, passages),
+                                           QStringLiteral("low"), responseSchema(), deadline_);
 }
 
 std::optional<LiveAnswer> LiveAnswerer::answer(const QString& question, const QString& meetingID,

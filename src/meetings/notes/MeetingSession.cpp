@@ -11,11 +11,35 @@
 #include "retrieval/TranscriptHeuristics.h"
 #include "settings/AppSettings.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <iterator>
 #include <utility>
 
 namespace {
+// Runs `work` among the host's jobs on the lengthy pool; `done` gets its
+// failure, or none, on the main thread, also once the host's owner is gone:
+// the application object outlives every model, and the outcome always
+// reaches its session, which lets go of what it holds then. So a
+// cancellation is an outcome too, not a reason to drop it.
+void runOnHost(const MeetingSession::Host& host, MeetingSession::Host::Job work, MeetingSession::Host::JobDone done)
+{
+    host.jobs->run(
+        QCoreApplication::instance(),
+        [token = host.ending, work = std::move(work)](const CancellationToken&) {
+            try {
+                token.throwIfCancelled();
+                work(token);
+            } catch (...) {
+                return std::current_exception();
+            }
+            return std::exception_ptr();
+        },
+        [done = std::move(done)](TaskOutcome<std::exception_ptr>& error) { done(error.get()); },
+        TaskPools::lengthy());
+}
+
 void finished(const std::function<void()>& done)
 {
     if (done)
@@ -306,7 +330,8 @@ void MeetingSession::enhance(std::function<void()> done)
         return;
     }
     auto notes = std::make_shared<std::optional<EnhancedNotes>>();
-    host->runJob(
+    runOnHost(
+        *host,
         [enhancer = enhancer_, meeting = meeting_, segments = segments_, notes](const CancellationToken& token) {
             *notes = enhancer.enhance(meeting, segments, token);
         },
@@ -507,7 +532,8 @@ void MeetingSession::answerNext()
     const QString question = questionQueue_.takeFirst();
     setAnswering(question);
     auto answer = std::make_shared<std::optional<LiveAnswer>>();
-    host->runJob(
+    runOnHost(
+        *host,
         [answerer = answerer_, question, meetingID = meeting_.id, answer](const CancellationToken& token) {
             *answer = answerer.answer(question, meetingID, token);
         },

@@ -7,6 +7,7 @@
 #include "retrieval/Meeting.h"
 #include "retrieval/TranscriptSegment.h"
 
+#include "platform/BackgroundTask.h"
 #include "platform/Cancellation.h"
 
 #include <QDateTime>
@@ -115,9 +116,11 @@ public:
         using JobDone = std::function<void(std::exception_ptr)>;
 
         QPointer<QObject> owner;
-        // Runs a Claude request or a retrieval off the main thread. The owner
-        // waits for it as it goes, since it uses what the owner was handed.
-        std::function<void(Job work, JobDone done)> runJob;
+        // The owner's jobs, among which a Claude request or a retrieval runs
+        // off the main thread: the owner waits for them as it goes, since they
+        // use what the owner was handed. Cancelled as the owner goes.
+        TaskGroup* jobs = nullptr;
+        CancellationToken ending;
         // Shows a saved meeting in place of its listed entry.
         std::function<void(const Meeting& meeting)> replaceInList;
         // The session open on this meeting, if any.

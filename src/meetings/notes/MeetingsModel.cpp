@@ -36,6 +36,7 @@ MeetingsModel::MeetingsModel(MeetingStore& store, IndexStore& index, MeetingReco
 
 MeetingsModel::~MeetingsModel()
 {
+    posts_.close();
     // The jobs use the client and the stores, which go after this model.
     jobsToken_.cancel();
     jobs_.wait();
@@ -118,7 +119,7 @@ void MeetingsModel::openSelected()
     // screens have let go of it (a write-up or a drain may hold it longer):
     // the change may have come from one of its own screens' handlers.
     if (QCoreApplication* app = QCoreApplication::instance(); previous && app)
-        postTo(app, [previous = std::move(previous)] {});
+        PostChannel(app).post([previous = std::move(previous)] {});
 }
 
 MeetingSession* MeetingsModel::session(const QString& meetingID) const
@@ -132,9 +133,8 @@ std::shared_ptr<MeetingSession> MeetingsModel::makeSession(const Meeting& meetin
     // The session calls these only while this model exists.
     MeetingSession::Host host{
         this,
-        [this](MeetingSession::Host::Job work, MeetingSession::Host::JobDone done) {
-            runJob(std::move(work), std::move(done));
-        },
+        &jobs_,
+        jobsToken_,
         [this](const Meeting& saved) { replaceInList(saved); },
         [this](const QString& meetingID) { return session(meetingID); },
     };
@@ -284,7 +284,7 @@ void MeetingsModel::finishBeforeQuit(std::function<void()> done)
                     return;
                 disconnect(*connection);
                 // The interruption's own finish was queued by the same change.
-                postTo(this, [this] { finishEnded(); });
+                posts_.post([this] { finishEnded(); });
             });
         }
         return;
@@ -504,23 +504,3 @@ void MeetingsModel::onSegmentHandler(const TranscriptSegment& segment)
         session_->receive(segment);
 }
 
-void MeetingsModel::runJob(MeetingSession::Host::Job work, MeetingSession::Host::JobDone done)
-{
-    const CancellationToken token = jobsToken_;
-    // The application object outlives every model: the outcome always
-    // reaches its session, which lets go of what it holds then. So a
-    // cancellation is an outcome too, not a reason to drop it.
-    jobs_.run(
-        QCoreApplication::instance(),
-        [token, work = std::move(work)](const CancellationToken&) {
-            try {
-                token.throwIfCancelled();
-                work(token);
-            } catch (...) {
-                return std::current_exception();
-            }
-            return std::exception_ptr();
-        },
-        [done = std::move(done)](TaskOutcome<std::exception_ptr>& error) { done(error.get()); },
-        TaskPools::lengthy());
-}

@@ -156,10 +156,6 @@ signals:
     void errorChanged();
 
 private:
-    // Runs `work` on the lengthy pool; `done` gets its outcome on the main
-    // thread, also once the model is gone. Sessions run their Claude requests
-    // and retrievals here.
-    void runJob(MeetingSession::Host::Job work, MeetingSession::Host::JobDone done);
     void setError(const QString& error);
     MeetingSession* sessionObject() const { return session_.get(); }
     void openSelected();
@@ -210,6 +206,7 @@ private:
     QStringList closing_;
     QList<std::function<void()>> afterFinishing_;
     std::shared_ptr<MeetingSession> session_;
+    PostChannel posts_{this};
     CancellationToken jobsToken_;
     TaskGroup jobs_;
 };

@@ -94,15 +94,8 @@ QString NoteEnhancer::userText(const Meeting& meeting, const QList<TranscriptSeg
 
 MessageRequest NoteEnhancer::request(const Meeting& meeting, const QList<TranscriptSegment>& segments) const
 {
-    MessageRequest request;
-    request.model = model_;
-    request.maxTokens = maxTokens;
-    request.system = systemPrompt();
-    request.messages = {ClaudeClient::userMessage(userText(meeting, segments))};
-    request.effort = QStringLiteral("medium");
-    request.outputSchema = notesSchema();
-    request.deadline = deadline_;
-    return request;
+    return ClaudeClient::structuredRequest(model_, maxTokens, systemPrompt(), userText(meeting, segments),
+                                           QStringLiteral("medium"), notesSchema(), deadline_);
 }
 
 EnhancedNotes NoteEnhancer::enhance(const Meeting& meeting, const QList<TranscriptSegment>& segments,
