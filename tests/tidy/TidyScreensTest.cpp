@@ -1,7 +1,6 @@
 // The Clean Up and Duplicates screens loaded offscreen over a real root
 // model with a seeded library, each in its states, without a QML warning.
 #include "tidy/TidyScreens.h"
-#include "support/HeldAnimations.h"
 #include "support/ScreenFixture.h"
 #include "support/TestKeys.h"
 #include "support/Waiting.h"
@@ -82,10 +81,8 @@ TEST_F(TidyScreensTest, CleanUpWithoutSuggestionsShowsAllTidy)
     EXPECT_EQ(empty->property("message").toString(),
               QStringLiteral("No old installers, forgotten downloads or unused apps found."));
     EXPECT_GE(empty->height(), 320);
-    // It fills the page, and there is nothing to scroll: a bar that showed
-    // while the page was laid out has faded away once its fade has run.
-    HeldAnimations animations;
-    animations.advanceBy(1000);
+    // It fills the page, and there is nothing to scroll.
+    loader.settle(800);
     EXPECT_FALSE(drawsItsHandle(findItem(root, QStringLiteral("cleanUpScrollBar"))));
     QQuickItem* scroller = findItem(root, QStringLiteral("cleanUpScroller"));
     EXPECT_LE(scroller->property("contentHeight").toDouble(), scroller->height());
