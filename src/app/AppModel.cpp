@@ -66,6 +66,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     library_ = std::make_unique<LibraryModel>(*store_);
     library_->follow(*indexing_);
     library_->setStoreReady(startUpFinished_);
+    footer_ = std::make_unique<IndexingFooterModel>(*indexing_, *library_);
     cleanUp_ = std::make_unique<CleanUpModel>(*store_);
     cleanUp_->follow(*indexing_, *library_);
     cleanUp_->setStoreReady(startUpFinished_);

@@ -12,6 +12,7 @@
 #include "index/IndexStore.h"
 #include "index/Indexer.h"
 #include "index/IndexingStatus.h"
+#include "library/IndexingFooterModel.h"
 #include "library/LibraryModel.h"
 #include "library/LibraryScreens.h"
 #include "meetings/notes/MeetingScreens.h"
@@ -67,6 +68,7 @@ class AppModel : public QObject {
     Q_PROPERTY(IndexingStatus* indexing READ indexingObject CONSTANT)
     Q_PROPERTY(AppUpdater* updater READ updaterObject CONSTANT)
     Q_PROPERTY(LibraryModel* library READ libraryObject CONSTANT)
+    Q_PROPERTY(IndexingFooterModel* footer READ footerObject CONSTANT)
     Q_PROPERTY(SearchModel* search READ searchObject CONSTANT)
     Q_PROPERTY(MeetingsModel* meetings READ meetingsObject CONSTANT)
     Q_PROPERTY(MeetingRecorder* recorder READ recorderObject CONSTANT)
@@ -336,6 +338,7 @@ private:
     IndexingStatus* indexingObject() const { return indexing_.get(); }
     AppUpdater* updaterObject() const { return updater_.get(); }
     LibraryModel* libraryObject() const { return library_.get(); }
+    IndexingFooterModel* footerObject() const { return footer_.get(); }
     SearchModel* searchObject() const { return search_.get(); }
     MeetingsModel* meetingsObject() const { return meetings_.get(); }
     MeetingRecorder* recorderObject() const { return recorder_.get(); }
@@ -373,6 +376,7 @@ private:
     std::unique_ptr<ClaudeClient> claude_;
     std::unique_ptr<MeetingRecorder> recorder_;
     std::unique_ptr<LibraryModel> library_;
+    std::unique_ptr<IndexingFooterModel> footer_;
     // Follows the library model's views: goes before it.
     std::unique_ptr<CleanUpModel> cleanUp_;
     std::unique_ptr<SearchModel> search_;

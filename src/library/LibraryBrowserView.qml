@@ -55,8 +55,10 @@ Item {
                 to: 220
                 value: Library.thumbnailSize
                 onMoved: Library.thumbnailSize = value
-                ToolTip.visible: hovered
-                ToolTip.text: "Thumbnail size"
+                HelpTip {
+                    shown: sizeSlider.hovered
+                    text: "Thumbnail size"
+                }
             }
             Row {
                 anchors.verticalCenter: parent.verticalCenter
@@ -78,8 +80,10 @@ Item {
                         checked: modelData.value === "list" ? screen.listMode : !screen.listMode
                         onClicked: Library.viewMode = modelData.value
                         Accessible.name: modelData.label
-                        ToolTip.visible: hovered
-                        ToolTip.text: "View as grid or list"
+                        HelpTip {
+                            shown: modeButton.hovered
+                            text: "View as grid or list"
+                        }
                         contentItem: SymbolImage {
                             name: modeButton.modelData.symbol
                             symbolSize: 14
@@ -94,8 +98,10 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: Library.showInspector = !Library.showInspector
                 Accessible.name: "Inspector"
-                ToolTip.visible: hovered
-                ToolTip.text: Library.showInspector ? "Hide inspector" : "Show inspector"
+                HelpTip {
+                    shown: inspectorButton.hovered
+                    text: Library.showInspector ? "Hide inspector" : "Show inspector"
+                }
                 contentItem: SymbolImage {
                     name: "sidebar.trailing"
                     symbolSize: 14

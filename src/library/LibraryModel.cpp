@@ -74,17 +74,15 @@ LibraryModel::Snapshot LibraryModel::read(const IndexStore& store, AppEntries& a
     // Each read stands alone: one that fails leaves the others' values.
     try {
         snapshot.kinds = store.fileRows().kindStats();
+        // The sidebar and Home count what Apps lists.
+        countShownApps(store, apps, *snapshot.kinds);
     } catch (const std::exception& error) {
         qCWarning(libraryLog) << "The kinds of the library couldn't be counted:" << error.what();
-        snapshot.kinds.clear();
     }
-    // The sidebar and Home count what Apps lists.
-    countShownApps(store, apps, snapshot.kinds);
     try {
         snapshot.sources = store.fileRows().sourceStats();
     } catch (const std::exception& error) {
         qCWarning(libraryLog) << "The download sources couldn't be counted:" << error.what();
-        snapshot.sources.clear();
     }
     try {
         FileFilter recent;
@@ -93,7 +91,6 @@ LibraryModel::Snapshot LibraryModel::read(const IndexStore& store, AppEntries& a
         snapshot.recents = store.fileRows().files(recent, FileSort::Recent, recentLimit, 0);
     } catch (const std::exception& error) {
         qCWarning(libraryLog) << "The recent files couldn't be read:" << error.what();
-        snapshot.recents.clear();
     }
     return snapshot;
 }
@@ -106,33 +103,39 @@ void LibraryModel::load()
     }
     const IndexStore* store = &store_;
     AppEntries* apps = &apps_;
+    const qint64 revision = indexing_ ? indexing_->revision() : 0;
     loads_.supersede(
         this, [store, apps](const CancellationToken&) { return read(*store, *apps); },
-        [this](TaskOutcome<Snapshot>& snapshot, uint64_t generation, bool latest) {
+        [this, revision](TaskOutcome<Snapshot>& snapshot, uint64_t generation, bool latest) {
             // A load started later publishes in its own time, even if it ended first.
             if (latest)
-                publish(snapshot.get());
+                publish(snapshot.get(), revision);
             emit loadFinished(generation, latest);
         });
 }
 
-void LibraryModel::publish(const Snapshot& snapshot)
+void LibraryModel::publish(const Snapshot& snapshot, qint64 revision)
 {
-    KindStats kinds;
-    qint64 count = 0;
-    qint64 bytes = 0;
-    for (const KindStat& stat : snapshot.kinds) {
-        if (stat.count <= 0)
-            continue;
-        kinds.insert(stat.kind, stat);
-        count += stat.count;
-        bytes += stat.bytes;
+    KindStats kinds = kindStats_;
+    qint64 count = totalCount_;
+    qint64 bytes = totalBytes_;
+    if (snapshot.kinds) {
+        kinds.clear();
+        count = 0;
+        bytes = 0;
+        for (const KindStat& stat : *snapshot.kinds) {
+            if (stat.count <= 0)
+                continue;
+            kinds.insert(stat.kind, stat);
+            count += stat.count;
+            bytes += stat.bytes;
+        }
     }
     const bool kindsChanged = kinds != kindStats_;
     const bool countChanged = count != totalCount_;
     const bool bytesChanged = bytes != totalBytes_;
-    const bool sourcesDiffer = snapshot.sources != sources_;
-    const bool recentsDiffer = snapshot.recents != recents_;
+    const bool sourcesDiffer = snapshot.sources && *snapshot.sources != sources_;
+    const bool recentsDiffer = snapshot.recents && *snapshot.recents != recents_;
     const bool firstLoad = !loaded_;
     // Every value is in place before anyone hears of one, so no reader sees
     // the statistics of one load beside the recent files of another.
@@ -140,10 +143,13 @@ void LibraryModel::publish(const Snapshot& snapshot)
     totalCount_ = count;
     totalBytes_ = bytes;
     if (sourcesDiffer)
-        sources_ = snapshot.sources;
+        sources_ = *snapshot.sources;
     if (recentsDiffer)
-        recents_ = snapshot.recents;
+        recents_ = *snapshot.recents;
     loaded_ = true;
+    // Figures a failed read left as they were are older than this load.
+    if (snapshot.kinds)
+        figuresRevision_ = revision;
     if (kindsChanged)
         emit kindStatsChanged();
     if (countChanged)
@@ -178,6 +184,7 @@ void LibraryModel::setStoreReady(bool ready)
 
 void LibraryModel::follow(const IndexingStatus& indexing)
 {
+    indexing_ = &indexing;
     connect(&indexing, &IndexingStatus::revisionChanged, this, [this] {
         if (isShown())
             refresh(reloadDelay);

@@ -80,7 +80,8 @@ public:
     // Reads the kind and source statistics and the recent files in a
     // background task and publishes them together; returns at once and
     // signals `loadFinished` when this load has ended. A read that fails
-    // counts as empty.
+    // leaves what the last good read published (nothing before the first):
+    // a passing failure must not show an empty library for a moment.
     Q_INVOKABLE void load();
     // Loads once `delay` has passed, replacing a refresh still waiting: a
     // burst of calls gives one load, `delay` after the last. A run of calls
@@ -112,6 +113,10 @@ public:
 
     // How many loads have started; the generation of the latest.
     uint64_t loadGeneration() const { return loads_.latest(); }
+    // The revision of the followed status when the published figures began
+    // to be read: they hold every change made up to it. -1 before the first
+    // load publishes, 0 while following nothing.
+    qint64 figuresRevision() const { return figuresRevision_; }
 
 signals:
     void kindStatsChanged();
@@ -124,15 +129,16 @@ signals:
     void loadFinished(quint64 generation, bool published);
 
 private:
+    // Each read that failed is empty (std::nullopt).
     struct Snapshot {
-        QList<KindStat> kinds;
-        QList<SourceStat> sources;
-        QList<FileRecord> recents;
+        std::optional<QList<KindStat>> kinds;
+        std::optional<QList<SourceStat>> sources;
+        std::optional<QList<FileRecord>> recents;
     };
     static Snapshot read(const IndexStore& store, AppEntries& apps);
     // Takes the entries Apps leaves out from the count and size of apps.
     static void countShownApps(const IndexStore& store, AppEntries& apps, QList<KindStat>& kinds);
-    void publish(const Snapshot& snapshot);
+    void publish(const Snapshot& snapshot, qint64 revision);
 
     IndexStore& store_;
     KindStats kindStats_;
@@ -141,6 +147,8 @@ private:
     QList<SourceStat> sources_;
     QList<FileRecord> recents_;
     bool loaded_ = false;
+    qint64 figuresRevision_ = -1;
+    const IndexingStatus* indexing_ = nullptr;
     bool storeReady_ = true;
     bool loadWaiting_ = false;
 

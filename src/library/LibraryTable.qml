@@ -115,9 +115,11 @@ Item {
                 enabled: headerCell.sortable
                 cursorShape: Qt.PointingHandCursor
             }
-            ToolTip.visible: headerHover.hovered && ToolTip.text.length > 0
-            ToolTip.text: table.columns.help(headerCell.column)
-            ToolTip.delay: 600
+            HelpTip {
+                shown: headerHover.hovered
+                delay: 600
+                text: table.columns.help(headerCell.column)
+            }
         }
     }
     // The header's rule runs across the whole width, not only under the columns.

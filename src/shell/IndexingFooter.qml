@@ -5,18 +5,19 @@ import Ondrel.Views
 // Below the sidebar: what indexing does (a spinner while it scans or reads,
 // a clock while it has not begun, a green check mark once it is done, and
 // the status line) and, once the library holds files, how large it is:
-// "1,234 items · 5.6 GB". While indexing runs, the spinner and the counts of
-// the line move together on the status's beat, once a second.
+// "1,234 items · 5.6 GB". All of it is taken at one moment (App.footer):
+// while indexing runs, the spinner, the status line and the size move
+// together on the status's beat, once a second.
 Item {
     id: footer
 
-    readonly property bool busy: App.indexing.busy
+    readonly property bool busy: App.footer.busy
     // Nothing has run yet: no check mark beside "Getting ready".
-    readonly property bool waiting: !busy && App.indexing.phaseName === "idle"
-    readonly property string statusText: App.indexing.shownText
-    readonly property bool showsSize: App.library.totalCount > 0
-    readonly property string sizeText: Theme.counted(App.library.totalCount, "item", "items") + " \u00b7 "
-                                       + Theme.fileSize(App.library.totalBytes)
+    readonly property bool waiting: !busy && App.footer.idle
+    readonly property string statusText: App.footer.statusText
+    readonly property bool showsSize: App.footer.totalCount > 0
+    readonly property string sizeText: Theme.counted(App.footer.totalCount, "item", "items") + " \u00b7 "
+                                       + Theme.fileSize(App.footer.totalBytes)
 
     implicitHeight: Math.max(status.implicitHeight, 16) + 20
 
@@ -34,7 +35,7 @@ Item {
             width: 15
             height: 15
             visible: footer.busy
-            step: App.indexing.beat
+            step: App.footer.beat
         }
         SymbolImage {
             objectName: "checkmark"

@@ -55,8 +55,10 @@ Rectangle {
                 radius: 6
                 color: closeButton.hovered ? Theme.subtleFill : "transparent"
             }
-            ToolTip.visible: hovered
-            ToolTip.text: "Hide Inspector"
+            HelpTip {
+                shown: closeButton.hovered
+                text: "Hide Inspector"
+            }
         }
     }
 

@@ -36,9 +36,10 @@ Button {
     opacity: enabled && active ? 1 : 0.45
     Accessible.name: text.length > 0 ? text.replace(/&&/g, "&") : help
 
-    ToolTip.visible: hovered && help.length > 0
-    ToolTip.text: help
-    ToolTip.delay: 500
+    HelpTip {
+        shown: button.hovered
+        text: button.help
+    }
 
     contentItem: Row {
         spacing: Theme.spacingCompact

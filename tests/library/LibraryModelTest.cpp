@@ -143,7 +143,9 @@ TEST_F(LibraryModelTest, AReloadOfUnchangedDataNotifiesNobody)
     EXPECT_EQ(spies[4]->count(), 1); // recents
 }
 
-TEST_F(LibraryModelTest, AFailingReadCountsAsEmpty)
+// A read that fails leaves the figures of the last good one: a passing
+// failure never shows an empty library, nor drops the size from the footer.
+TEST_F(LibraryModelTest, AFailingReadKeepsTheLastGoodFigures)
 {
     store.fileRows().upsert(
         {record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1, QStringLiteral("gmail"))},
@@ -151,14 +153,31 @@ TEST_F(LibraryModelTest, AFailingReadCountsAsEmpty)
     auto model = makeModel();
     loadAndWait(*model);
     ASSERT_EQ(model->totalCount(), 1);
+    const QList<SourceStat> sources = model->sources();
+    const QList<FileRecord> recents = model->recents();
+    QSignalSpy count(model.get(), &LibraryModel::totalCountChanged);
+    QSignalSpy kinds(model.get(), &LibraryModel::kindStatsChanged);
+    QSignalSpy sourcesChanged(model.get(), &LibraryModel::sourcesChanged);
+    QSignalSpy recentsChanged(model.get(), &LibraryModel::recentsChanged);
     // Without its table every read fails.
     store.db().exec(QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE files;"));
     loadAndWait(*model);
-    EXPECT_EQ(model->totalCount(), 0);
-    EXPECT_EQ(model->totalBytes(), 0);
-    EXPECT_TRUE(model->sources().isEmpty());
-    EXPECT_TRUE(model->recents().isEmpty());
+    EXPECT_EQ(model->totalCount(), 1);
+    EXPECT_EQ(model->totalBytes(), 10);
+    EXPECT_EQ(model->countOf(QStringLiteral("document")), 1);
+    EXPECT_EQ(model->sources(), sources);
+    EXPECT_EQ(model->recents(), recents);
     EXPECT_TRUE(model->loaded());
+    EXPECT_EQ(count.count() + kinds.count() + sourcesChanged.count() + recentsChanged.count(), 0);
+
+    // With nothing good read before, the figures stay empty.
+    auto fresh = makeModel();
+    loadAndWait(*fresh);
+    EXPECT_EQ(fresh->totalCount(), 0);
+    EXPECT_EQ(fresh->totalBytes(), 0);
+    EXPECT_TRUE(fresh->sources().isEmpty());
+    EXPECT_TRUE(fresh->recents().isEmpty());
+    EXPECT_TRUE(fresh->loaded());
 }
 
 TEST_F(LibraryModelTest, ABurstOfRefreshesLoadsOnceAfterTheLast)

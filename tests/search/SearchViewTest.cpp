@@ -1,5 +1,6 @@
 // The Search screen in the main window, offscreen, driven by keys and clicks
 // over a seeded library (no Claude key: the local search alone).
+#include "support/HeldAnimations.h"
 #include "support/ShellFixture.h"
 
 #include "app/AppModel.h"
@@ -99,12 +100,18 @@ TEST_F(SearchViewTest, ChipsShowTheReadingAndRemovingOneSearchesAgain)
     // shrinks and fades away on a half-second spring before it goes.
     auto* chip = qobject_cast<QQuickItem*>(chips.first());
     const QPointer<QQuickItem> leaving(chip);
-    QTest::mouseClick(window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() - 17, chip->height() / 2)).toPoint());
-    settle(120);
-    ASSERT_TRUE(leaving);
-    EXPECT_LT(leaving->scale(), 1);
-    EXPECT_GT(leaving->scale(), 0);
-    EXPECT_LT(leaving->opacity(), 1);
+    {
+        HeldAnimations animations;
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          chip->mapToScene(QPointF(chip->width() - 17, chip->height() / 2)).toPoint());
+        settle();
+        animations.advanceBy(120);
+        ASSERT_TRUE(leaving);
+        EXPECT_LT(leaving->scale(), 1);
+        EXPECT_GT(leaving->scale(), 0);
+        EXPECT_LT(leaving->opacity(), 1);
+        animations.advanceBy(1000);
+    }
     ASSERT_TRUE(waitFor([&] { return findAll(window, q("chip:")).size() == chips.size() - 1; }));
     EXPECT_EQ(app().search().text(), q("pdfs"));
     ASSERT_TRUE(waitFor([&] { return !app().search().busy(); }));
@@ -137,18 +144,27 @@ TEST_F(SearchViewTest, AChipThatComesGrowsInOnTheSpringAndTheOthersStay)
     QQuickWindow* window = openSearch();
     type(window, "pdfs");
     ASSERT_TRUE(waitFor([&] { return !app().search().busy(); }));
-    settle(700);
+    // What the letters typed before showed has left.
+    ASSERT_TRUE(waitFor([&] { return findAll(window, q("chip:")).size() == 1; }));
     const QList<QObject*> before = findAll(window, q("chip:"));
-    ASSERT_EQ(before.size(), 1);
     const QPointer<QObject> kept(before.first());
+    HeldAnimations animations;
+    // The first chip's own arrival is over.
+    animations.advanceBy(1000);
     type(window, " images");
-    settle(100);
     QQuickItem* images = nullptr;
-    for (QObject* chip : findAll(window, q("chip:kind:image")))
-        images = qobject_cast<QQuickItem*>(chip);
-    ASSERT_NE(images, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        for (QObject* chip : findAll(window, q("chip:kind:image")))
+            images = qobject_cast<QQuickItem*>(chip);
+        return images != nullptr;
+    }));
+    settle();
+    animations.advanceBy(100);
     EXPECT_LT(images->scale(), 1);
-    ASSERT_TRUE(waitFor([&] { return images->scale() == 1 && images->opacity() == 1; }));
+    EXPECT_LT(images->opacity(), 1);
+    animations.advanceBy(1000);
+    EXPECT_EQ(images->scale(), 1);
+    EXPECT_EQ(images->opacity(), 1);
     // The chip that stayed is the same item, not one made afresh.
     EXPECT_TRUE(kept);
     EXPECT_EQ(findAll(window, q("chip:")).size(), 2);

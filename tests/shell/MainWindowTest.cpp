@@ -1,6 +1,7 @@
 // The main window over a seeded library, offscreen: the sidebar's sections,
 // counts, pinned folders and recording dot, the indexing footer in each
 // phase, the toast, the detail routing, the keyboard and the onboarding sheet.
+#include "support/HeldAnimations.h"
 #include "support/ShellFixture.h"
 
 #include <QSet>
@@ -34,6 +35,16 @@ protected:
     {
         QTest::keyClick(window, key, modifiers);
         settle(20);
+    }
+    // The main window of a first run, once its onboarding sheet has opened.
+    void openOnboarding(QQuickWindow*& window, QObject*& sheet)
+    {
+        app().setShowOnboarding(true);
+        window = openMainWindow();
+        ASSERT_NE(window, nullptr);
+        sheet = find<QObject>(window, QStringLiteral("onboarding"));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
     }
     static QString describe(QQuickItem* item)
     {
@@ -602,12 +613,9 @@ TEST_F(MainWindowTest, PanesKeepTheirWidthsWhenDragged)
 
 TEST_F(MainWindowTest, OnboardingSheetCannotBeDismissed)
 {
-    app().setShowOnboarding(true);
-    QQuickWindow* window = openMainWindow();
-    ASSERT_NE(window, nullptr);
-    auto* sheet = find<QObject>(window, QStringLiteral("onboarding"));
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    QQuickWindow* window = nullptr;
+    QObject* sheet = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOnboarding(window, sheet));
     press(window, Qt::Key_Escape, Qt::NoModifier);
     settle(100);
     EXPECT_TRUE(sheet->property("visible").toBool());
@@ -632,18 +640,21 @@ TEST_F(MainWindowTest, OnboardingSheetCannotBeDismissed)
 // that shows it has the keys, so that Space never presses one unseen.
 TEST_F(MainWindowTest, EveryTabInTheOnboardingSheetShowsWhereTheKeysAre)
 {
-    app().setShowOnboarding(true);
-    QQuickWindow* window = openMainWindow();
-    ASSERT_NE(window, nullptr);
-    auto* sheet = find<QObject>(window, QStringLiteral("onboarding"));
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
-    for (int step = 0; step < 2; ++step) {
-        auto* next = find<QQuickItem>(window, QStringLiteral("onboardingNext"));
-        ASSERT_NE(next, nullptr);
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint());
-        settle(500);
+    QQuickWindow* window = nullptr;
+    QObject* sheet = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOnboarding(window, sheet));
+    {
+        // Each step slides in while the last fades out; a Tab must not find
+        // a control of a page on its way out.
+        HeldAnimations animations;
+        for (int step = 0; step < 2; ++step) {
+            auto* next = find<QQuickItem>(window, QStringLiteral("onboardingNext"));
+            ASSERT_NE(next, nullptr);
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint());
+            settle();
+            animations.advanceBy(1000);
+        }
     }
     auto* keyField = find<QQuickItem>(window, QStringLiteral("onboardingKeyField"));
     ASSERT_NE(keyField, nullptr);
@@ -727,12 +738,9 @@ TEST_F(MainWindowTest, InTheSmallestWindowTheSidebarScrollsToItsLastRows)
 // screen under it.
 TEST_F(MainWindowTest, WhileOnboardingIsShownTheMenusAndTheirKeysWork)
 {
-    app().setShowOnboarding(true);
-    QQuickWindow* window = openMainWindow();
-    ASSERT_NE(window, nullptr);
-    auto* sheet = find<QObject>(window, QStringLiteral("onboarding"));
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    QQuickWindow* window = nullptr;
+    QObject* sheet = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOnboarding(window, sheet));
     EXPECT_TRUE(sheet->property("activeFocus").toBool());
 
     press(window, Qt::Key_Q);

@@ -44,9 +44,10 @@ Item {
         focusPolicy: Qt.TabFocus
         Accessible.name: (chip.numberText.length > 0 ? chip.numberText + " " : "") + chip.title
         Accessible.description: chip.detail
-        ToolTip.visible: hovered && chip.detail.length > 0
-        ToolTip.text: chip.detail
-        ToolTip.delay: 500
+        HelpTip {
+            shown: button.hovered
+            text: chip.detail
+        }
         background: Rectangle {
             radius: height / 2
             color: button.down ? Qt.darker(Theme.subtleFill, 1.2) : Theme.subtleFill

@@ -64,6 +64,31 @@ protected:
         }
     }
 
+    // Notes are written after each recording, with no live answers on the
+    // way, and only what a test records is left unfinished.
+    void writeNotesAfterRecording()
+    {
+        settings.setLiveAnswersEnabled(false);
+        settings.setAutoEnhance(true);
+        endSeededMeetings();
+    }
+
+    // So set, records a meeting in which the call says one line and quits
+    // before its notes are written. Its id; empty when it did not record.
+    QString recordAMeetingThatOwesItsNotes()
+    {
+        writeNotesAfterRecording();
+        model().reload();
+        return recordALineAndQuit();
+    }
+
+    // Opens another meeting, then meeting `id` afresh.
+    void reopen(const QString& id)
+    {
+        model().setSelectedIDText(library.kestrelSync.id);
+        model().setSelectedIDText(id);
+    }
+
     // The next start of the app: a new model lists the meetings and closes
     // what the last run left unfinished.
     bool closeAtNextStart()
@@ -392,8 +417,7 @@ TEST_F(MeetingRecordingScenarioTest, ALiveAnswerThatFailsToSaveIsSaidKeptAndSave
     ASSERT_TRUE(waitWhileMoving([&] { return stopped; }));
     EXPECT_FALSE(recorder.warning()) << recorder.warningText().toStdString();
     EXPECT_EQ(library.meetings.liveAnswers(id), open.answers()) << "stored at the stop";
-    model().setSelectedIDText(library.kestrelSync.id);
-    model().setSelectedIDText(id);
+    reopen(id);
     EXPECT_EQ(session().answers().size(), 1) << "and there when the meeting is opened again";
 }
 
@@ -403,9 +427,7 @@ TEST_F(MeetingRecordingScenarioTest, NotesAQuitDidNotWaitForAreWrittenOnceAtTheN
         const char* how;
         bool whileWriting; // else while recording
     } quits[] = {{"quit while recording", false}, {"quit while its notes were being written", true}};
-    settings.setLiveAnswersEnabled(false);
-    settings.setAutoEnhance(true);
-    endSeededMeetings();
+    writeNotesAfterRecording();
     for (const auto& quit : quits) {
         SCOPED_TRACE(quit.how);
         restartModel();
@@ -493,11 +515,7 @@ TEST_F(MeetingRecordingScenarioTest, ARecordingEndedBeforeItsFirstLineIsClosedAt
 
 TEST_F(MeetingRecordingScenarioTest, NotesClaudeFailsToWriteAtTheNextStartStayOwedAreSaidAndWrittenLater)
 {
-    settings.setLiveAnswersEnabled(false);
-    settings.setAutoEnhance(true);
-    endSeededMeetings();
-    model().reload();
-    const QString id = recordALineAndQuit();
+    const QString id = recordAMeetingThatOwesItsNotes();
     ASSERT_FALSE(id.isEmpty()) << recorder.warningText().toStdString();
     dropModel();
     const auto owed = [this, &id] {
@@ -521,8 +539,7 @@ TEST_F(MeetingRecordingScenarioTest, NotesClaudeFailsToWriteAtTheNextStartStayOw
     EXPECT_EQ(failure->failures, 1);
 
     // The meeting says so when it is opened later, and when they are tried again.
-    model().setSelectedIDText(library.kestrelSync.id);
-    model().setSelectedIDText(id);
+    reopen(id);
     EXPECT_EQ(session().enhanceErrorText(), failure->description);
     EXPECT_EQ(session().tab(), MeetingSession::Tab::Notes) << "where the failure is said";
     ASSERT_TRUE(session().writeUpRetry());
@@ -546,8 +563,7 @@ TEST_F(MeetingRecordingScenarioTest, NotesClaudeFailsToWriteAtTheNextStartStayOw
     EXPECT_EQ(written.title, q("Budget review"));
     EXPECT_FALSE(owed());
     EXPECT_FALSE(library.meetings.writeUpFailure(id));
-    model().setSelectedIDText(library.kestrelSync.id);
-    model().setSelectedIDText(id);
+    reopen(id);
     EXPECT_FALSE(session().enhanceError());
     EXPECT_FALSE(session().writeUpRetry());
 }
@@ -567,9 +583,7 @@ TEST_F(MeetingRecordingScenarioTest, RecordingAgainContinuesTheMeetingAndAStartG
         {"stopped", true, Ending::Stopped, false},
         {"a new meeting killed while preparing", false, Ending::Killed, true},
     };
-    settings.setLiveAnswersEnabled(false);
-    settings.setAutoEnhance(true);
-    endSeededMeetings();
+    writeNotesAfterRecording();
     const double before = 20;
     const auto listed = [](const QList<Meeting>& meetings, const QString& id) {
         return std::any_of(meetings.cbegin(), meetings.cend(), [&](const Meeting& m) { return m.id == id; });
@@ -714,11 +728,7 @@ TEST_F(MeetingRecordingScenarioTest, RecordPressedWithinASecondOfAStopRecordsNot
 
 TEST_F(MeetingRecordingScenarioTest, AWriteUpThatFailsTurnsTheOpenMeetingToItsNotesWhereTheFailureIsSaid)
 {
-    settings.setLiveAnswersEnabled(false);
-    settings.setAutoEnhance(true);
-    endSeededMeetings();
-    model().reload();
-    const QString id = recordALineAndQuit();
+    const QString id = recordAMeetingThatOwesItsNotes();
     ASSERT_FALSE(id.isEmpty()) << recorder.warningText().toStdString();
 
     // The next start opens the newest meeting, this one, on its transcript;

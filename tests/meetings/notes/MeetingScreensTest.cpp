@@ -5,6 +5,7 @@
 #include "meetings/notes/MeetingScreens.h"
 #include "meetings/recording/AudioCaptureError.h"
 #include "support/CaughtLinks.h"
+#include "support/HeldAnimations.h"
 #include "support/PrivatePulseServer.h"
 #include "support/ScreenFixture.h"
 #include "support/TestEnvironment.h"
@@ -68,6 +69,28 @@ protected:
                 {0, id, i % 2 ? Speaker::Me : Speaker::Them, i * 5.0, i * 5.0 + 4,
                  QStringLiteral("Line %1 of what was said, <b>not bold</b>").arg(i)});
         return meeting;
+    }
+
+    // A sound server of the test's own for a recording, and `recorderMoves`
+    // counting every change of the recorder, so that a wait for it gives up
+    // only once it has stood still for long.
+    void prepareToRecord()
+    {
+        PrivatePulseServer& server = PrivatePulseServer::ready();
+        ASSERT_TRUE(server.error().isEmpty()) << server.error().toStdString();
+        for (auto signal : {&MeetingRecorder::stateChanged, &MeetingRecorder::micLevelChanged,
+                            &MeetingRecorder::systemLevelChanged, &MeetingRecorder::warningChanged})
+            QObject::connect(&app->recorder(), signal, [this] { ++recorderMoves; });
+    }
+    int recorderMoves = 0;
+
+    // The screen over one meeting, "Lease call", begun now, ready to record it.
+    void showACallToRecord(QObject*& root)
+    {
+        ASSERT_NO_FATAL_FAILURE(prepareToRecord());
+        addMeeting(QStringLiteral("m"), QStringLiteral("Lease call"), QDateTime::currentDateTime());
+        root = loadScreen();
+        ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
     }
 
     QObject* loadScreen()
@@ -366,18 +389,13 @@ TEST_F(MeetingScreensTest, ANarrowWindowStacksTheNotesAboveTheTabs)
 
 TEST_F(MeetingScreensTest, ARecordingShowsItsClockAndLevelsThenFinishes)
 {
-    PrivatePulseServer& server = PrivatePulseServer::ready();
-    ASSERT_TRUE(server.error().isEmpty()) << server.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(prepareToRecord());
     addMeeting(QStringLiteral("older"), QStringLiteral("Older"), QDateTime::currentDateTime().addSecs(-600));
     addMeeting(QStringLiteral("m"), QStringLiteral("Recorded"), QDateTime::currentDateTime());
     QObject* root = loadScreen();
     ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
     MeetingRecorder& recorder = app->recorder();
-    int moved = 0;
-    for (auto signal : {&MeetingRecorder::stateChanged, &MeetingRecorder::micLevelChanged,
-                        &MeetingRecorder::systemLevelChanged, &MeetingRecorder::warningChanged})
-        QObject::connect(&recorder, signal, [&moved] { ++moved; });
-    const auto progress = [&moved] { return moved; };
+    const auto progress = [this] { return recorderMoves; };
     EXPECT_TRUE(findItem(root, QStringLiteral("recordThisMeeting"))->isVisible());
 
     screens().startRecording();
@@ -415,16 +433,10 @@ TEST_F(MeetingScreensTest, ARecordingShowsItsClockAndLevelsThenFinishes)
 
 TEST_F(MeetingScreensTest, TheBannerKeepsSayingWhatTheRecordingLostBesideALaterSaveFailure)
 {
-    PrivatePulseServer& server = PrivatePulseServer::ready();
-    ASSERT_TRUE(server.error().isEmpty()) << server.error().toStdString();
-    addMeeting(QStringLiteral("m"), QStringLiteral("Lease call"), QDateTime::currentDateTime());
-    QObject* root = loadScreen();
-    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    QObject* root = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showACallToRecord(root));
     MeetingRecorder& recorder = app->recorder();
-    int moved = 0;
-    for (auto signal : {&MeetingRecorder::stateChanged, &MeetingRecorder::warningChanged})
-        QObject::connect(&recorder, signal, [&moved] { ++moved; });
-    const auto progress = [&moved] { return moved; };
+    const auto progress = [this] { return recorderMoves; };
     screens().startRecording();
     ASSERT_TRUE(waitUntil([&] { return recorder.state() != MeetingRecorder::State::Preparing; }, progress));
     ASSERT_EQ(recorder.state(), MeetingRecorder::State::Recording) << recorder.warningText().toStdString();
@@ -500,6 +512,9 @@ TEST_F(MeetingScreensTest, ATranscriptThatFitsHasNoScrollBar)
     ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
     for (const auto& [id, lines] : {std::pair{"one", 1}, std::pair{"two", 2}}) {
         SCOPED_TRACE(id);
+        // A bar that showed while the list was laid out fades away on the
+        // animations' clock, which the test moves past its end.
+        HeldAnimations animations;
         screens().select(QString::fromLatin1(id));
         loader.settle();
         screens().setTab(1);
@@ -510,7 +525,7 @@ TEST_F(MeetingScreensTest, ATranscriptThatFitsHasNoScrollBar)
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->property("count").toInt(), lines);
         EXPECT_GT(list->height(), 100);
-        loader.settle(800);
+        animations.advanceBy(1000);
         EXPECT_FALSE(drawsItsHandle(findItem(root, QStringLiteral("transcriptScrollBar"))));
     }
     EXPECT_NO_QML_WARNINGS(loader);
@@ -591,15 +606,10 @@ TEST_F(MeetingScreensTest, EditsReachTheSessionAndTheListAfterTheSave)
 
 TEST_F(MeetingScreensTest, TheTranscriptSaysItIsGettingReadyUntilTheCaptureBegins)
 {
-    PrivatePulseServer& server = PrivatePulseServer::ready();
-    ASSERT_TRUE(server.error().isEmpty()) << server.error().toStdString();
-    addMeeting(QStringLiteral("m"), QStringLiteral("Lease call"), QDateTime::currentDateTime());
-    QObject* root = loadScreen();
-    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    QObject* root = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showACallToRecord(root));
     MeetingRecorder& recorder = app->recorder();
-    int moved = 0;
-    QObject::connect(&recorder, &MeetingRecorder::stateChanged, [&moved] { ++moved; });
-    const auto progress = [&moved] { return moved; };
+    const auto progress = [this] { return recorderMoves; };
     const auto shown = [&](const char* name) {
         return findItem(root, QLatin1String(name))->property("text").toString();
     };
