@@ -209,7 +209,9 @@ AppModel::~AppModel()
     // Nor for the sweep of folders no longer listed: the batch it is in rolls
     // back, and the next start goes on with the rest.
     sweep_.cancel();
-    indexer_->stop();
+    // Nor for the helpers' reads: the indexer ends them, and its work, before
+    // the models it reports to go.
+    indexer_->shutDown();
 }
 
 bool AppModel::isRunningTests()

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 
 ExtractionLoop::ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract,
                                UtilityThreadPool& pool, Headers headers)
@@ -240,13 +239,14 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
             std::any_of(ours.cbegin(), ours.cend(), [&](int64_t id) { return reading_.contains(id); });
         if (allStarted && !oursRunning)
             break;
+        // Until a read ends, or the pass is cancelled: the cancel itself wakes this wait.
+        const auto readEnded = [this, seen = readsEnded_] { return readsEnded_ != seen; };
         if (allStarted && lanesBusy_ < lanes()) {
             if (std::chrono::steady_clock::now() - lastEnded >= holdBack)
                 break;
-            readEnded_.wait_until(lock, lastEnded + holdBack);
+            readEnded_.wait_until(lock, token.stopToken(), lastEnded + holdBack, readEnded);
         } else {
-            // Cancelling wakes no one: looked at now and then.
-            readEnded_.wait_for(lock, std::chrono::milliseconds(100));
+            readEnded_.wait(lock, token.stopToken(), readEnded);
         }
     }
     return takeEnded(token);
@@ -255,8 +255,7 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
 ExtractionLoop::Read ExtractionLoop::finishReads(const CancellationToken& token)
 {
     std::unique_lock lock(lanesMutex_);
-    while (lanesBusy_ > 0 && !token.isCancelled())
-        readEnded_.wait_for(lock, std::chrono::milliseconds(100));
+    readEnded_.wait(lock, token.stopToken(), [this] { return lanesBusy_ == 0; });
     return takeEnded(token);
 }
 

@@ -154,7 +154,8 @@ private:
     std::chrono::steady_clock::time_point countedAt_{};
 
     mutable std::mutex lanesMutex_; // guards the fields up to mutex_
-    std::condition_variable readEnded_;
+    // Woken by a read that ends, and by the cancel of the pass that waits.
+    std::condition_variable_any readEnded_;
     int lanesBusy_ = 0;
     uint64_t readsEnded_ = 0;
     QSet<int64_t> reading_;

@@ -64,8 +64,17 @@ void Indexer::watchFaults()
 
 Indexer::~Indexer()
 {
-    // The helpers' reads end now: going away waits for none of them.
+    shutDown();
+}
+
+void Indexer::shutDown()
+{
+    if (quitting_.isCancelled())
+        return;
+    // The helpers' reads end now: shutting down waits for none of them.
     quitting_.cancel();
+    // Nor does a change reported from now on ask for a flush.
+    disconnect(&changes_, nullptr, this, nullptr);
     // Stopped first, the run cuts short the watches a mount change may be placing.
     stop();
     mountTable_.stop();
@@ -77,6 +86,8 @@ Indexer::~Indexer()
 
 void Indexer::start(const QStringList& roots, const QStringList& absent)
 {
+    if (quitting_.isCancelled())
+        return;
     stop();
     // The store may stand on another connection by now: the library opened
     // after the window's first frame takes the place of the one made at start.

@@ -57,8 +57,8 @@ struct IndexerOptions {
 //
 // Every start() begins a new run with its own generation: a step of an older
 // run (a scan still winding down, its watcher, its extraction) never changes the
-// newer one, and there is never more than one extraction loop nor more than two
-// extractions at a time.
+// newer one, and there is never more than one extraction loop nor more
+// extractions at a time than it has lanes (ExtractionLoop::lanes()).
 //
 // The system's mounts are followed: a root that a disk or a share is mounted
 // on or taken from while the indexer runs, and a listed folder that appears
@@ -73,7 +73,7 @@ public:
 
     Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sources = IndexerSources::standard(),
             IndexerOptions options = {}, QObject* parent = nullptr);
-    // Stops and waits for the work in flight.
+    // shutDown().
     ~Indexer() override;
 
     // Stops whatever runs, takes the new roots and starts a full scan of them.
@@ -84,8 +84,15 @@ public:
     // other roots go on as they were. Its changes still waiting are dropped.
     void dropRoot(const QString& root);
     // Cancels the scan and the extraction and drops the watcher. Changes already
-    // reported are still applied by their flush.
+    // reported are still applied by their flush. The helpers' reads in flight
+    // go on: their texts are taken by the next start's extraction.
     void stop();
+    // Ends the indexer's work for good, before it goes: stop(), the helpers'
+    // reads in flight cut short with it, the mount table no longer followed,
+    // and every job of the pool waited for. Nothing starts again afterwards.
+    // The owner calls it as it quits, before the models the indexer posts to
+    // go; the destructor calls it too. Calls after the first do nothing.
+    void shutDown();
 
     // The roots of the current run, cleaned (no trailing "/").
     QStringList roots() const;
@@ -134,7 +141,7 @@ private:
     // A flush found the scan running and left its changes waiting.
     bool flushHeld_ = false;
     CancellationToken token_;
-    // Cancelled only as the indexer goes: what ends the helpers' reads.
+    // Cancelled only by shutDown(): what ends the helpers' reads.
     CancellationToken quitting_;
     // The root the full scan walks now, and what stops that walk alone.
     QString walking_;

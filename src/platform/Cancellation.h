@@ -2,23 +2,27 @@
 
 #include "UserError.h"
 
-#include <atomic>
-#include <memory>
+#include <stop_token>
 
 // A shared flag that a model sets to stop work it started on another thread.
 // Copies share the flag; a default token can be cancelled like any other.
+// A thread that waits on a condition for other work can be woken by the
+// cancel itself: it waits on a std::condition_variable_any with stopToken(),
+// instead of looking at the flag now and then.
 class CancellationToken {
 public:
-    CancellationToken() : flag_(std::make_shared<std::atomic_bool>(false)) {}
+    CancellationToken() = default;
 
-    void cancel() const { flag_->store(true, std::memory_order_release); }
-    bool isCancelled() const { return flag_->load(std::memory_order_acquire); }
+    void cancel() const { source_.request_stop(); }
+    bool isCancelled() const { return source_.stop_requested(); }
     void throwIfCancelled() const
     {
         if (isCancelled())
             throw TaskCancelled();
     }
+    std::stop_token stopToken() const { return source_.get_token(); }
 
 private:
-    std::shared_ptr<std::atomic_bool> flag_;
+    // Made with its shared state; request_stop() changes only that state.
+    mutable std::stop_source source_;
 };

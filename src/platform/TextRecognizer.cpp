@@ -1,6 +1,8 @@
 #include "TextRecognizer.h"
 
 #include "ImageReading.h"
+#include "PictureBands.h"
+#include "PictureWorkBudget.h"
 #include "WorkCutShort.h"
 
 #include <tesseract/baseapi.h>
@@ -15,10 +17,8 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 #include <thread>
-#include <time.h>
 #include <utility>
 #include <vector>
 
@@ -26,105 +26,14 @@ namespace {
 // Pixels kept around a line cut out of its picture: what the engine keeps
 // around a line it reads within the page.
 constexpr int kLinePadding = 4;
-// The layout of a picture is found on a few horizontal bands at once, each
-// reaching this share (in percent) of the picture's height into its
-// neighbours: a line up to twice as tall lies wholly within the band that
-// holds its middle. A band's analysis is also less led astray by the rest of
-// a photo, and finds more of the text drawn on it.
-constexpr int kBandMarginShare = 6;
-// No band is thinner than this, in pixels.
-constexpr int kSmallestBand = 160;
+using PictureWork::Turn;
+using PictureWork::WorkBudget;
 
 // Asked by the engine, on its way through a line, whether to give up.
 bool giveUpRequested(void* giveUp, int)
 {
     return (*static_cast<const std::function<bool()>*>(giveUp))();
 }
-
-// The processor time one thread has used, read from that thread's own clock
-// whichever thread reads it.
-class ThreadClock {
-public:
-    ThreadClock()
-    {
-        if (::pthread_getcpuclockid(::pthread_self(), &clock_) != 0)
-            clock_ = CLOCK_THREAD_CPUTIME_ID;
-    }
-    std::chrono::nanoseconds now() const
-    {
-        timespec time{};
-        ::clock_gettime(clock_, &time);
-        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
-    }
-
-private:
-    clockid_t clock_ = CLOCK_THREAD_CPUTIME_ID;
-};
-
-// How long each thread that works on one picture may work on it, counted in
-// that thread's own processor time rather than on the wall clock. On a
-// machine busy with other work a thread waits its turn for the processor,
-// and waiting does no work: counted on the wall clock, a loaded machine would
-// give up on pictures it reads whole when idle. Counted this way a picture
-// that makes the engine labour still stops after the same work, loaded or not.
-// Nothing here waits without working except for the other threads' parts,
-// each bounded alike, so no wall-clock limit is kept beside it: a helper
-// process that stops answering is its caller's to end.
-class WorkBudget {
-public:
-    explicit WorkBudget(std::chrono::nanoseconds each) : each_(each) {}
-
-    std::chrono::nanoseconds each() const { return each_; }
-
-    // What `thread` spent on the picture in its turns so far.
-    std::chrono::nanoseconds spentBy(std::thread::id thread)
-    {
-        std::lock_guard guard(mutex_);
-        for (const auto& [who, spent] : spent_)
-            if (who == thread)
-                return spent;
-        return {};
-    }
-
-    void add(std::thread::id thread, std::chrono::nanoseconds more)
-    {
-        std::lock_guard guard(mutex_);
-        for (auto& [who, spent] : spent_)
-            if (who == thread) {
-                spent += more;
-                return;
-            }
-        spent_.emplace_back(thread, more);
-    }
-
-private:
-    const std::chrono::nanoseconds each_;
-    std::mutex mutex_;
-    // A few threads work on one picture.
-    std::vector<std::pair<std::thread::id, std::chrono::nanoseconds>> spent_;
-};
-
-// One thread's turn at a part of a picture's work.
-class Turn {
-public:
-    explicit Turn(WorkBudget& budget)
-        : budget_(budget), thread_(std::this_thread::get_id()), before_(budget.spentBy(thread_)),
-          start_(clock_.now())
-    {}
-    ~Turn() { budget_.add(thread_, clock_.now() - start_); }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-
-    // Whether this thread has now spent its whole share on the picture.
-    bool exhausted() const { return before_ + (clock_.now() - start_) >= budget_.each(); }
-
-private:
-    WorkBudget& budget_;
-    const std::thread::id thread_;
-    const ThreadClock clock_;
-    const std::chrono::nanoseconds before_;
-    const std::chrono::nanoseconds start_;
-};
 
 struct Engines {
     std::unique_ptr<TextRecognizer> accurate;
@@ -246,105 +155,23 @@ struct SharedJob {
     }
 };
 
-// One band of a picture: the rows its layout is analysed on, and the rows it
-// answers for. A band reaches past its own rows into its neighbours' so that
-// a line whose middle is its own lies wholly within it.
-struct Band {
-    int top = 0;
-    int bottom = 0;
-    int ownTop = 0;
-    int ownBottom = 0;
-};
-
-// A line found on a band: whether the band holds its middle, and whether it
-// reaches the band's top or bottom where the picture goes on.
-struct BandLine {
-    TextRecognizer::FoundLine box;
-    bool own = false;
-    bool cutTop = false;
-    bool cutBottom = false;
-};
-
-// Whether two lines share columns.
-bool overlapAcross(const TextRecognizer::FoundLine& a, const TextRecognizer::FoundLine& b)
-{
-    return std::min(a.right, b.right) > std::max(a.left, b.left);
-}
-
-// Whether two lines are the same one, seen on two bands.
-bool sameLine(const TextRecognizer::FoundLine& a, const TextRecognizer::FoundLine& b)
-{
-    const int down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-    return overlapAcross(a, b) && 2 * down >= std::min(a.bottom - a.top, b.bottom - b.top);
-}
-
 // The layout of a picture, found band by band by whichever threads are free.
 struct LayoutJob : SharedJob {
     Pix* page = nullptr; // read only while the job runs
-    std::vector<Band> bands;
-    std::vector<std::vector<BandLine>> found;
-
-    // The lines in reading order, each once. A line belongs to the band
-    // holding its middle, which sees it whole; a neighbour sees it too, or a
-    // part of it. The analysis of a band may still miss a line near its edge
-    // that its neighbour finds: then the neighbour's part is kept. A line
-    // taller than a band reaches past its own rows is seen in parts, one
-    // band's cut at its bottom where the next band's is cut at its top: those
-    // parts are joined into one line.
-    std::vector<BandLine> lines() const
-    {
-        std::vector<BandLine> all;
-        // The lines of the band before that are cut at its bottom.
-        std::vector<size_t> open;
-        for (const std::vector<BandLine>& band : found) {
-            std::vector<size_t> stillOpen;
-            for (const BandLine& line : band) {
-                std::optional<size_t> joined;
-                for (size_t index : open)
-                    if (line.cutTop && !joined && overlapAcross(all[index].box, line.box))
-                        joined = index;
-                if (!joined) {
-                    all.push_back(line);
-                    joined = all.size() - 1;
-                } else {
-                    BandLine& into = all[*joined];
-                    into.box.left = std::min(into.box.left, line.box.left);
-                    into.box.right = std::max(into.box.right, line.box.right);
-                    into.box.bottom = std::max(into.box.bottom, line.box.bottom);
-                    into.own = into.own || line.own;
-                    into.cutBottom = line.cutBottom;
-                }
-                if (line.cutBottom)
-                    stillOpen.push_back(*joined);
-            }
-            open = std::move(stillOpen);
-        }
-        std::vector<BandLine> kept;
-        for (size_t i = 0; i < all.size(); ++i) {
-            bool duplicate = false;
-            for (size_t j = 0; j < all.size() && !all[i].own && !duplicate; ++j)
-                duplicate = (all[j].own || j < i) && j != i && sameLine(all[j].box, all[i].box);
-            if (!duplicate)
-                kept.push_back(all[i]);
-        }
-        return kept;
-    }
+    std::vector<PictureBands::Band> bands;
+    std::vector<std::vector<PictureBands::BandLine>> found;
 
     void doPart(TextRecognizer* engine, size_t index, const Turn& turn) override
     {
-        const Band& band = bands[index];
+        const PictureBands::Band& band = bands[index];
         std::vector<TextRecognizer::FoundLine> lines;
         // The analysis cannot be stopped halfway: a band that took the rest
         // of its thread's share fails the picture once it is done.
         if (failed || stopped(turn) || !engine->findLines(page, band.top, band.bottom, lines) ||
             stopped(turn))
             failed = true;
-        for (const TextRecognizer::FoundLine& line : lines) {
-            const int middle = (line.top + line.bottom) / 2;
-            found[index].push_back(BandLine{line, middle >= band.ownTop && middle < band.ownBottom,
-                                            line.top <= band.top && band.top > 0,
-                                            line.bottom >= band.bottom && band.bottom < int(pixGetHeight(page))});
-        }
+        for (const TextRecognizer::FoundLine& line : lines)
+            found[index].push_back(PictureBands::lineOn(band, line, int(pixGetHeight(page))));
     }
 };
 
@@ -539,22 +366,6 @@ Pix* greyPix(const QImage& grey)
     return pix;
 }
 
-// The bands a picture `height` rows tall is cut into for `threads` threads.
-std::vector<Band> bandsFor(int height, int threads)
-{
-    const int margin = (height * kBandMarginShare + 99) / 100;
-    const int count = std::clamp(std::min(threads, height / std::max(kSmallestBand, 2 * margin)), 1, threads);
-    std::vector<Band> bands;
-    for (int i = 0; i < count; ++i) {
-        Band band;
-        band.ownTop = int(qint64(height) * i / count);
-        band.ownBottom = int(qint64(height) * (i + 1) / count);
-        band.top = std::max(0, band.ownTop - margin);
-        band.bottom = std::min(height, band.ownBottom + margin);
-        bands.push_back(band);
-    }
-    return bands;
-}
 } // namespace
 
 Pix* TextRecognizer::scaledForFastReading(Pix* page)
@@ -640,7 +451,7 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     layout->token = token;
     layout->checkpoint = checkpoint;
     layout->page = page;
-    layout->bands = bandsFor(int(pixGetHeight(page)), LineWorkers::shared().helpers() + 1);
+    layout->bands = PictureBands::bandsFor(int(pixGetHeight(page)), LineWorkers::shared().helpers() + 1);
     layout->count = layout->bands.size();
     layout->found.resize(layout->count);
     runShared(layout, this);
@@ -657,7 +468,7 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     job->checkpoint = checkpoint;
     const int width = int(pixGetWidth(page));
     const int height = int(pixGetHeight(page));
-    for (const BandLine& found : layout->lines()) {
+    for (const PictureBands::BandLine& found : PictureBands::joined(layout->found)) {
         // A line cut by its band's edge goes on past it: half as far again
         // is read too, and reading a block copes with a little of the next line.
         const int beyond = (found.box.bottom - found.box.top) / 2;

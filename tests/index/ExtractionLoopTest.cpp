@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
 #include <map>
@@ -477,4 +478,90 @@ TEST_F(ExtractionLoopTest, AReaderStuckOnAFileHoldsUpOneLaneAndAQuitWaitsForNoHe
     quit.wait();
     EXPECT_TRUE(waitUntil([&] { return ::kill(helper, 0) != 0 && errno == ESRCH; }));
     EXPECT_EQ(stateOf(QStringLiteral("on-the-share.txt")), int64_t(TextState::Waiting));
+}
+
+// Reads that go on after their pass was cancelled, as a helper's read does
+// (it ends only when the indexer goes): the pass ends at the cancel, whatever
+// wait it is in, and none of the reads has ended by then.
+TEST(ExtractionLoopCancel, EndsThePassAtOnceWhileItsReadsStillRun)
+{
+    struct Case {
+        const char* what;
+        int held;      // files whose reads go on until the test lets them go
+        bool freeRead; // one more file, read at once and stored before the cancel
+    };
+    const QList<Case> cases = {
+        // The pass waits in its batch for a lane to be free.
+        {"every lane held and files waiting for one",
+         std::min(ExtractionLoop::batchSize, ExtractionLoop::lanes() + 1), false},
+        // The pass has stored what it could and waits for the last read.
+        {"only the last read held", 1, true},
+    };
+    const IndexerSources sources = IndexerSources::standard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const QString root = dir.mkdir(QStringLiteral("root"));
+        IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+        IndexingStatus status;
+        UtilityThreadPool pool(4);
+        const auto heldName = [](int i) { return QStringLiteral("held%1.txt").arg(i, 2, 10, QLatin1Char('0')); };
+        for (int i = 0; i < c.held; ++i)
+            dir.write(QStringLiteral("root/") + heldName(i), "held words");
+        if (c.freeRead)
+            dir.write(QStringLiteral("root/quick.txt"), "quick words");
+        ASSERT_TRUE(ScanJob(store, sources, status).scanRoot(root, CancellationToken()));
+        const auto stateOf = [&](const QString& name) {
+            return store.db().scalar(QStringLiteral("SELECT text_state FROM files WHERE name = ?"),
+                                     {SQLValue::text(name)});
+        };
+
+        std::mutex reads;
+        std::condition_variable readsChanged;
+        bool holding = true;
+        int inFlight = 0;
+        int ended = 0;
+        const auto extract = [&](const FileRecord& file, const CancellationToken& token) {
+            if (file.name.startsWith(QLatin1String("held"))) {
+                std::unique_lock lock(reads);
+                ++inFlight;
+                readsChanged.wait(lock, [&] { return !holding; });
+                --inFlight;
+                ++ended;
+            }
+            return sources.extract(file, token);
+        };
+        const auto heldInFlight = [&] {
+            std::lock_guard lock(reads);
+            return inFlight;
+        };
+        ExtractionLoop loop(store, status, extract, pool);
+        CancellationToken run;
+        loop.request(run);
+        ASSERT_TRUE(waitUntil([&] {
+            return heldInFlight() > 0 && std::holds_alternative<IndexingStatus::Reading>(status.phase());
+        }));
+        if (c.freeRead) {
+            // Each store raises the revision.
+            ASSERT_TRUE(waitUntil(
+                [&] { return stateOf(QStringLiteral("quick.txt")) == SQLValue::integer(int64_t(TextState::Stored)); },
+                [&] { return status.text(); }))
+                << status.text().toStdString();
+        }
+
+        run.cancel();
+        // Nothing else moves: only the cancel can end the wait.
+        EXPECT_TRUE(waitUntil([&] { return std::holds_alternative<IndexingStatus::Ready>(status.phase()); }));
+        {
+            std::lock_guard lock(reads);
+            EXPECT_EQ(ended, 0);
+            EXPECT_GT(inFlight, 0);
+            holding = false;
+        }
+        readsChanged.notify_all();
+        pool.waitForDone();
+        // What the held reads gave waits for the next pass.
+        for (int i = 0; i < c.held; ++i)
+            EXPECT_EQ(stateOf(heldName(i)), SQLValue::integer(int64_t(TextState::Waiting))) << i;
+    }
 }

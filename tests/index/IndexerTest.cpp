@@ -29,10 +29,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -464,6 +466,56 @@ TEST_F(IndexerTest, StopAndStartDuringExtractionNeverDoublesIt)
     for (const auto& [path, n] : probe.calls())
         EXPECT_EQ(n, 1) << path.toStdString();
     EXPECT_EQ(store->fileRows().pendingTextCount(), 0);
+}
+
+// A helper's read goes on through a stop (a restart's next pass takes its
+// text); only shutting the indexer down ends it, and the shut-down returns
+// once it has ended. Nothing starts after it.
+TEST_F(IndexerTest, OnlyShuttingDownEndsTheHelpersReadsAndItReturnsOnceTheyEnded)
+{
+    write(root + "/doc.txt", "several words of text");
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::optional<CancellationToken> readToken;
+    std::vector<std::string> events;
+    IndexerSources sources = indexerTestSources();
+    sources.extract = [&](const FileRecord&, const CancellationToken& token) -> std::optional<IndexerSources::Text> {
+        std::unique_lock lock(mutex);
+        readToken = token;
+        changed.notify_all();
+        // As a helper reads: until it is done, or its read is cut short.
+        changed.wait(lock, token.stopToken(), [] { return false; });
+        events.push_back("read ended");
+        token.throwIfCancelled();
+        return std::nullopt;
+    };
+    makeIndexer(sources);
+    indexer->start({root});
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(mutex);
+        return readToken.has_value();
+    }));
+
+    indexer->stop();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(readToken->isCancelled());
+    }
+    std::future<void> shutDown = std::async(std::launch::async, [&] {
+        indexer->shutDown();
+        std::lock_guard lock(mutex);
+        events.push_back("shut down");
+    });
+    ASSERT_TRUE(waitForResult(shutDown));
+    EXPECT_EQ(events, (std::vector<std::string>{"read ended", "shut down"}));
+    EXPECT_TRUE(readToken->isCancelled());
+    // Cut short, the read leaves the file waiting for the next run.
+    EXPECT_EQ(textState(root + "/doc.txt"), 0);
+
+    const QString other = dir.mkdir("other");
+    indexer->start({root, other});
+    EXPECT_EQ(indexer->roots(), QStringList{root});
+    indexer->shutDown();
 }
 
 TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
