@@ -150,8 +150,10 @@ Item {
             if (event.button === Qt.LeftButton)
                 tile.previewed()
         }
-        ToolTip.visible: containsMouse && !helpPutAway && !tile.rowMoving
-        ToolTip.delay: 600
-        ToolTip.text: tile.entry.help ?? "Click to keep this copy"
+        HelpTip {
+            shown: mouse.containsMouse && !mouse.helpPutAway && !tile.rowMoving
+            delay: 600
+            text: tile.entry.help ?? "Click to keep this copy"
+        }
     }
 }

@@ -44,9 +44,13 @@ Loader {
     sourceComponent: ToolTip {
         id: tip
 
+        // The loaded tip reads its Loader's settings: the tool does not see
+        // that a component's outer ids stay in reach.
+        // qmllint disable unqualified
         parent: help.control
         visible: true
         text: help.text
+        // qmllint enable unqualified
         font: Theme.font("callout")
         topPadding: 5
         bottomPadding: 5

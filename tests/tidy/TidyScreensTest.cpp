@@ -222,8 +222,8 @@ bool helpShown(QObject* root, int fileID)
     if (!area)
         return false;
     for (QObject* child : area->children()) {
-        if (child->inherits("QQuickToolTipAttached"))
-            return child->property("visible").toBool();
+        if (child->objectName() == QStringLiteral("helpTip"))
+            return child->property("active").toBool();
     }
     return false;
 }
