@@ -114,10 +114,13 @@ TEST_F(ShellBadInputTest, ClosingAndReopeningWhileIndexingEndsUpToDate)
     ondrel->showMainWindow();
     ASSERT_TRUE(waitFor([&] { return app().indexing().phaseName() == QLatin1String("ready"); }));
     auto* footer = find<QObject>(window, QStringLiteral("indexingFooter"));
+    // The footer shows "Up to date" with the figures read after the last change,
+    // which may come a load after the first figures that count every file.
     ASSERT_TRUE(waitFor([&] {
-        return textOf(footer, QStringLiteral("sizeLine")).startsWith(QLatin1String("800 items"));
-    })) << textOf(footer, QStringLiteral("sizeLine")).toStdString();
-    EXPECT_EQ(textOf(footer, QStringLiteral("statusLine")), QStringLiteral("Up to date"));
+        return textOf(footer, QStringLiteral("sizeLine")).startsWith(QLatin1String("800 items")) &&
+               textOf(footer, QStringLiteral("statusLine")) == QLatin1String("Up to date");
+    })) << textOf(footer, QStringLiteral("sizeLine")).toStdString() << " / "
+        << textOf(footer, QStringLiteral("statusLine")).toStdString();
     EXPECT_EQ(row(window, QStringLiteral("kind:document"))->property("badgeText").toString(),
               QStringLiteral("800"));
     app().indexer().stop();
