@@ -142,13 +142,9 @@ public:
     // Waits for the job: false when `token` is cancelled first.
     bool wait(const Job& job, const CancellationToken& token)
     {
+        // The cancel wakes the wait itself.
         std::unique_lock lock(mutex_);
-        while (!job.done) {
-            if (token.isCancelled())
-                return false;
-            done_.wait_for(lock, std::chrono::milliseconds(50));
-        }
-        return true;
+        return done_.wait(lock, token.stopToken(), [&] { return job.done; });
     }
     // Header reads in flight end at once.
     void cancel() { stop_.cancel(); }
@@ -184,7 +180,7 @@ private:
     CancellationToken stop_;
     std::mutex mutex_; // guards the fields below and each job's `done`
     std::condition_variable work_;
-    std::condition_variable done_;
+    std::condition_variable_any done_;
     std::deque<std::shared_ptr<Job>> queue_;
     std::vector<std::thread> threads_;
     int idle_ = 0;
