@@ -1,10 +1,18 @@
 #include "AbortSignal.h"
 
-#include <algorithm>
+AbortSignal::AbortSignal(CancellationToken token) : token_(std::move(token))
+{
+    onCancel_.emplace(token_.stopToken(), std::function<void()>([this] { wake(); }));
+}
 
 void AbortSignal::abort()
 {
     aborted_.store(true);
+    wake();
+}
+
+void AbortSignal::wake()
+{
     std::lock_guard lock(mutex_);
     condition_.notify_all();
     if (wake_)
@@ -26,14 +34,9 @@ bool AbortSignal::sleepFor(std::chrono::milliseconds duration)
 {
     const auto deadline = std::chrono::steady_clock::now() + duration;
     std::unique_lock lock(mutex_);
-    for (;;) {
-        if (isAborted())
-            return false;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            return true;
-        condition_.wait_until(lock, std::min(deadline, now + pollInterval));
-    }
+    // Raising the signal notifies under the lock: it cannot slip in between
+    // the look and the wait.
+    return !condition_.wait_until(lock, deadline, [this] { return isAborted(); });
 }
 
 void AbortSignal::setWaker(std::function<void()> wake)

@@ -76,7 +76,8 @@ std::optional<StreamUpdate> ClaudeStream::next(const CancellationToken& token)
                 std::rethrow_exception(channel_->failure);
             return std::nullopt;
         }
-        channel_->ready.wait_for(lock, AbortSignal::pollInterval);
+        // A cancel of `token` wakes the wait itself.
+        channel_->ready.wait(lock, token.stopToken(), [this] { return !channel_->queue.empty() || channel_->ended; });
     }
 }
 

@@ -45,7 +45,8 @@ public:
     struct Channel {
         AbortSignal abort;
         mutable std::mutex mutex;
-        std::condition_variable ready;
+        // Waited on with the consumer's token, whose cancel wakes it.
+        std::condition_variable_any ready;
         std::deque<StreamUpdate> queue;
         bool ended = false;
         std::exception_ptr failure;

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,12 @@ public:
 private:
     AbortSignal& abort_;
 };
+
+// The longest a transfer waits between two looks at its sockets. An abort or a
+// cancel wakes the wait at once (curl_multi_wakeup), and curl shortens it to
+// its own next timeout; curl asks only that it be called again within seconds
+// when it keeps no timeout at all.
+constexpr std::chrono::milliseconds longestPoll{1000};
 
 void initialiseCurlOnce()
 {
@@ -218,7 +225,7 @@ int HTTPTransfer::run(const HTTPRequest& request, Receiver& receiver, AbortSigna
                 result = CURLE_ABORTED_BY_CALLBACK;
                 break;
             }
-            curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(AbortSignal::pollInterval.count()), nullptr);
+            curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(longestPoll.count()), nullptr);
         }
     }
 

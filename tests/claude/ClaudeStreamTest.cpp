@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <future>
 
 using namespace std::chrono_literals;
@@ -387,6 +388,39 @@ TEST_F(ClaudeStreamTest, CancellationAtEveryStage)
         server.waitForRequests(before + 2);
     });
     ASSERT_TRUE(waitForResult(dropped));
+}
+
+TEST_F(ClaudeStreamTest, ACancelWakesTheConsumerWaitingForTheNextUpdate)
+{
+    // The service sends the first words and then nothing for an hour: only
+    // the cancel itself can end the consumer's wait.
+    Reply quiet = Reply::events({FMS::messageStart(), FMS::textBlockStart(0), FMS::textDelta(0, "first")});
+    quiet.holdOpen = std::chrono::hours(1);
+    server.enqueue(quiet);
+    auto streaming = client().stream(simpleRequest());
+    CancellationToken token;
+    std::atomic_int received{0};
+    auto consumer = std::async(std::launch::async, [&] {
+        Outcome o;
+        try {
+            while (auto update = streaming->next(token)) {
+                o.updates.append(*update);
+                ++received;
+            }
+        } catch (...) {
+            o.failure = std::current_exception();
+        }
+        return o;
+    });
+    ASSERT_TRUE(waitUntil([&] { return received.load() == 1; }));
+    token.cancel();
+    const bool ended = waitForResult(consumer);
+    if (!ended)
+        streaming->cancel(); // lets the consumer go, so the failure is told rather than hung on
+    ASSERT_TRUE(ended) << "the cancel did not wake the consumer";
+    const Outcome outcome = consumer.get();
+    EXPECT_EQ(outcome.updates, QList<StreamUpdate>{StreamUpdate::textDelta("first")});
+    EXPECT_TRUE(outcome.cancelled());
 }
 
 TEST_F(ClaudeStreamTest, CompleteHandsOverEveryTextDelta)
