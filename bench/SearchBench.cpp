@@ -22,6 +22,7 @@
 //       and through the C interface in this process.
 #include "BenchTiming.h"
 #include "SearchBenchLibrary.h"
+#include "SearchBenchStatements.h"
 #include "index/IndexStore.h"
 #include "search/LocalQueryParser.h"
 #include "search/SearchEngine.h"
@@ -32,8 +33,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -46,6 +45,7 @@
 
 namespace {
 using namespace SearchBenchLibrary;
+using namespace SearchBenchStatements;
 
 int usage()
 {
@@ -204,38 +204,6 @@ int queryMode(const QStringList& args)
 
 // MARK: trace
 
-// The outermost statements of a run and the time each took.
-class StatementTimer {
-public:
-    explicit StatementTimer(SQLiteDatabase& db) : db_(db)
-    {
-        db_.trace(SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &StatementTimer::trace, this);
-    }
-    ~StatementTimer() { db_.trace(0, nullptr, nullptr); }
-    QList<std::pair<QString, double>> take() { return std::exchange(timed_, {}); }
-
-private:
-    static int trace(unsigned event, void* context, void* statement, void* detail)
-    {
-        auto* self = static_cast<StatementTimer*>(context);
-        if (event == SQLITE_TRACE_STMT) {
-            if (self->depth_++ == 0) {
-                char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-                self->timed_.append({sql ? QString::fromUtf8(sql) : QString(), 0});
-                sqlite3_free(sql);
-            }
-            return 0;
-        }
-        if (--self->depth_ == 0 && !self->timed_.isEmpty())
-            self->timed_.last().second = double(*static_cast<sqlite3_int64*>(detail)) / 1e6;
-        self->depth_ = std::max(0, self->depth_);
-        return 0;
-    }
-    SQLiteDatabase& db_;
-    QList<std::pair<QString, double>> timed_;
-    int depth_ = 0;
-};
-
 int traceMode(const QStringList& args)
 {
     if (args.size() != 2)
@@ -373,106 +341,6 @@ void timeParsing(const Vocabulary& words)
 
 // MARK: search timing
 
-// The statements a search runs, with their values written in as SQLite
-// expands them: what the shell is given to run bare. Only the outermost ones:
-// the full-text engine's own statements run inside them, in the shell too.
-class StatementRecorder {
-public:
-    explicit StatementRecorder(SQLiteDatabase& db) : db_(db)
-    {
-        db_.trace(SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &StatementRecorder::trace, this);
-    }
-    ~StatementRecorder() { db_.trace(0, nullptr, nullptr); }
-    QStringList take() { return std::exchange(statements_, {}); }
-
-private:
-    static int trace(unsigned event, void* context, void* statement, void*)
-    {
-        auto* self = static_cast<StatementRecorder*>(context);
-        if (event == SQLITE_TRACE_PROFILE) {
-            self->depth_ = std::max(0, self->depth_ - 1);
-            return 0;
-        }
-        if (self->depth_++ == 0) {
-            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-            if (sql)
-                self->statements_.append(QString::fromUtf8(sql));
-            sqlite3_free(sql);
-        }
-        return 0;
-    }
-    SQLiteDatabase& db_;
-    QStringList statements_;
-    int depth_ = 0;
-};
-
-// The app's connection settings that bear on reading speed.
-const char* const kConnectionSettings = SQLiteDatabase::cacheSettings;
-
-// The store's ranking function as an extension, built beside this program.
-QString rankingExtension()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/bm25_counted.so");
-}
-
-// One run of `statements` in a fresh sqlite3 shell on `path`, with the app's
-// connection settings and ranking function: a first pass warms the
-// connection, then `passes` timed passes. The mean time of a pass in
-// milliseconds; negative when the shell gave no times.
-double shellMs(const QString& path, const QStringList& statements, int passes)
-{
-    QString script = QStringLiteral(".load '%1'\n%2\n.output /dev/null\n.timer on\n")
-                         .arg(rankingExtension(), QLatin1String(kConnectionSettings));
-    for (int pass = 0; pass <= passes; ++pass)
-        for (const QString& statement : statements)
-            script += statement + QStringLiteral(";\n");
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {path});
-    if (!shell.waitForStarted())
-        return -1;
-    shell.write((script + QStringLiteral(".quit\n")).toUtf8());
-    shell.closeWriteChannel();
-    shell.waitForFinished(120'000);
-    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
-    static const QRegularExpression real(QStringLiteral("Run Time: real ([0-9.]+)"));
-    std::vector<double> times;
-    for (auto it = real.globalMatch(out); it.hasNext();)
-        times.push_back(it.next().captured(1).toDouble() * 1000);
-    const size_t perPass = size_t(statements.size());
-    if (perPass == 0 || times.size() != perPass * size_t(passes + 1))
-        return -1;
-    double total = 0;
-    for (size_t i = perPass; i < times.size(); ++i)
-        total += times[i];
-    return total / passes;
-}
-
-// The mean time in milliseconds of `passes` runs of `statements` through the
-// C interface on a connection of its own in this process (every column read
-// as text, as the shell prints it), after a first pass that warms it: the
-// engine's cost without its wrapper.
-double rawMs(sqlite3* connection, const QStringList& statements, int passes)
-{
-    QElapsedTimer timer;
-    for (int pass = -1; pass < passes; ++pass) {
-        if (pass == 0)
-            timer.start();
-        for (const QString& sql : statements) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &statement, nullptr) !=
-                SQLITE_OK) {
-                sqlite3_finalize(statement);
-                return -1;
-            }
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                for (int column = 0; column < sqlite3_column_count(statement); ++column)
-                    sqlite3_column_text(statement, column);
-            sqlite3_finalize(statement);
-        }
-    }
-    return double(timer.nsecsElapsed()) / 1e6 / passes;
-}
-
 // How many passages hold `word`.
 int64_t passagesWith(IndexStore& store, const QString& word)
 {
@@ -547,9 +415,9 @@ int timingRun()
         QList<FileHit> hits;
         QStringList statements;
         {
-            StatementRecorder recorder(store.db());
+            StatementTimer recorder(store.db());
             hits = engine.search(query, 80);
-            statements = recorder.take();
+            statements = recorder.statements();
         }
         std::vector<double> ours;
         std::vector<double> oursPerRound;
