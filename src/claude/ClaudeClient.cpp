@@ -221,26 +221,31 @@ std::chrono::milliseconds ClaudeClient::defaultRetryDelay(int failedAttempts)
 
 HTTPRequest ClaudeClient::makeRequest(const MessageRequest& request, bool stream) const
 {
-    const std::optional<QString> key = apiKey();
-    if (!key || key->isEmpty())
-        throw ClaudeError::missingAPIKey();
-    if (!isUsableHeaderValue(*key))
-        throw ClaudeError::invalidAPIKey();
+    try {
+        const std::optional<QString> key = apiKey();
+        if (!key || key->isEmpty())
+            throw ClaudeError::missingAPIKey();
+        if (!isUsableHeaderValue(*key))
+            throw ClaudeError::invalidAPIKey();
 
-    HTTPRequest http;
-    http.method = "POST";
-    http.url = messagesURL();
-    http.timeout = stream ? options_.streamTimeout : options_.sendTimeout;
-    http.headers.emplaceBack("x-api-key", key->toUtf8());
-    http.headers.emplaceBack("anthropic-version", apiVersion);
-    http.headers.emplaceBack("content-type", "application/json");
-    QList<QByteArray> betas;
-    if (request.usesServerSideFallback())
-        betas.append(fallbackBeta);
-    if (!betas.isEmpty())
-        http.headers.emplaceBack("anthropic-beta", betas.join(','));
-    http.body = request.json(stream).jsonData();
-    return http;
+        HTTPRequest http;
+        http.method = "POST";
+        http.url = messagesURL();
+        http.timeout = stream ? options_.streamTimeout : options_.sendTimeout;
+        http.headers.emplaceBack("x-api-key", key->toUtf8());
+        http.headers.emplaceBack("anthropic-version", apiVersion);
+        http.headers.emplaceBack("content-type", "application/json");
+        QList<QByteArray> betas;
+        if (request.usesServerSideFallback())
+            betas.append(fallbackBeta);
+        if (!betas.isEmpty())
+            http.headers.emplaceBack("anthropic-beta", betas.join(','));
+        http.body = request.json(stream).jsonData();
+        return http;
+    } catch (...) {
+        // A call fails with a ClaudeError, whatever stopped it being written.
+        std::rethrow_exception(ClaudeError::from(std::current_exception()));
+    }
 }
 
 QString ClaudeClient::reasonPhrase(int status)
@@ -338,12 +343,7 @@ void ClaudeClient::withRetries(const std::function<void()>& attempt, AbortSignal
 
 ClaudeMessage ClaudeClient::send(const MessageRequest& request, const CancellationToken& token) const
 {
-    HTTPRequest http;
-    try {
-        http = makeRequest(request, false);
-    } catch (...) {
-        std::rethrow_exception(ClaudeError::from(std::current_exception()));
-    }
+    const HTTPRequest http = makeRequest(request, false);
     const QString key = QString::fromUtf8(http.header("x-api-key"));
     const Deadline deadline = deadlineOf(request);
     AbortSignal abort(token);
@@ -374,12 +374,7 @@ std::unique_ptr<ClaudeStream> ClaudeClient::stream(const MessageRequest& request
 
 void ClaudeClient::produceStream(const MessageRequest& request, ClaudeStream::Channel& channel) const
 {
-    HTTPRequest http;
-    try {
-        http = makeRequest(request, true);
-    } catch (...) {
-        std::rethrow_exception(ClaudeError::from(std::current_exception()));
-    }
+    const HTTPRequest http = makeRequest(request, true);
     const QString key = QString::fromUtf8(http.header("x-api-key"));
     const Deadline deadline = deadlineOf(request);
     MessageAccumulator accumulator;

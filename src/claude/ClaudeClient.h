@@ -115,8 +115,8 @@ public:
     QByteArray messagesURL() const;
     QByteArray modelsURL() const;
 
-    // The HTTP form of a request. Throws ClaudeError (missing or unusable
-    // key) or JSONError (a body that cannot be written).
+    // The HTTP form of a request. Throws ClaudeError (a missing or unusable
+    // key, a body that cannot be written).
     HTTPRequest makeRequest(const MessageRequest& request, bool stream) const;
 
     // Passes a status in 200–299; otherwise throws the ClaudeError the reply
