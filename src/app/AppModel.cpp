@@ -1,29 +1,15 @@
 #include "AppModel.h"
-#include "AppModelFileActions.h"
 
-#include "index/IndexLog.h"
-#include "index/LibrarySchema.h"
 #include "platform/AccountName.h"
 #include "platform/BackgroundTask.h"
-#include "platform/FileManager.h"
-#include "platform/FileStatus.h"
 #include "platform/NativePath.h"
 #include "platform/TestHost.h"
 #include "retrieval/Citation.h"
-#include "views/Formatters.h"
+#include "views/FileItem.h"
 #include "views/QmlSingleton.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QHash>
-#include <QLocale>
-#include <QMimeData>
-#include <QSet>
-#include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -36,21 +22,18 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
 {}
 
 AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QObject* parent)
-    : QObject(parent), settings_(settings), keys_(keys), startUpFinished_(startUp == StartUp::Immediate),
-      opener_([](const QString& path, const CancellationToken& cancel) { return IndexStore(path, cancel); })
+    : QObject(parent), settings_(settings), keys_(keys)
 {
+    const bool startUpFinished = startUp == StartUp::Immediate;
     indexing_ = std::make_unique<IndexingStatus>();
-    updater_ = std::make_unique<AppUpdater>(settings_.sharedDefaults(), QString(), startUpFinished_);
+    updater_ = std::make_unique<AppUpdater>(settings_.sharedDefaults(), QString(), startUpFinished);
     // Test-host mode seeds its library in memory before any window: it is the one.
-    if (startUpFinished_ || isRunningTests()) {
-        openStore();
-    } else {
-        store_ = openInMemory();
-        standingIn_ = true;
-    }
+    const bool standingIn = !startUpFinished && !isRunningTests();
+    store_ = standingIn ? AppStartUp::openInMemory() : AppStartUp::openStore(settings_, toast_);
     meetingStore_ = std::make_unique<MeetingStore>(*store_);
     engine_ = std::make_unique<SearchEngine>(*store_);
     indexer_ = std::make_unique<Indexer>(*store_, *indexing_);
+    makeStartUp(startUpFinished, standingIn);
     connect(indexing_.get(), &IndexingStatus::libraryErrorChanged, this,
             [this] { setToast(libraryErrorPrefix + indexing_->libraryError()); });
     ClaudeClient::Options options;
@@ -59,39 +42,39 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
         options.baseURL = *baseURL;
     claude_ = std::make_unique<ClaudeClient>(apiKeyProvider(), options);
     recorder_ = std::make_unique<MeetingRecorder>(*meetingStore_);
-    if (startUpFinished_) {
+    if (startUpFinished) {
         hasAPIKey_ = keyPresent(keys_.key());
         setAPIKeyPlace(hasAPIKey_ ? keys_.source() : APIKeyStore::Source::None, false);
     }
     library_ = std::make_unique<LibraryModel>(*store_);
     library_->follow(*indexing_);
-    library_->setStoreReady(startUpFinished_);
+    library_->setStoreReady(startUpFinished);
     footer_ = std::make_unique<IndexingFooterModel>(*indexing_, *library_);
     cleanUp_ = std::make_unique<CleanUpModel>(*store_);
     cleanUp_->follow(*indexing_, *library_);
-    cleanUp_->setStoreReady(startUpFinished_);
+    cleanUp_->setStoreReady(startUpFinished);
     search_ = std::make_unique<SearchModel>(*engine_, *claude_, settings_);
-    search_->setLibraryReady(!standingIn_);
+    search_->setLibraryReady(!standingIn);
     meetings_ = std::make_unique<MeetingsModel>(*meetingStore_, *store_, *recorder_, *claude_, settings_);
-    meetings_->setLibraryReady(!standingIn_);
+    meetings_->setLibraryReady(!standingIn);
+    makeFileActions();
     auto agent =
         std::make_unique<AskAgent>(*claude_, smartModelProvider(), LibraryRetriever{*store_, *meetingStore_},
                                    *engine_, *meetingStore_, 8);
     ask_ = std::make_unique<AskModel>(std::move(agent));
-    ask_->setLibraryReady(!standingIn_);
+    ask_->setLibraryReady(!standingIn);
     askScreens_ = std::make_unique<AskScreens>(AskScreens::Host{
         *ask_,
         [this] { return hasAPIKey_; },
-        [this](const Citation& citation) { open(citation); },
+        [this](const Citation& citation) { fileActions_->open(citation); },
         [](const QUrl& url) { QDesktopServices::openUrl(url); },
     });
     connect(this, &AppModel::hasAPIKeyChanged, askScreens_.get(), &AskScreens::notifyAPIKey);
     duplicates_ = std::make_unique<DuplicatesModel>(*store_);
-    duplicates_->setLibraryReady(!standingIn_);
-    duplicates_->setMoveToTrash(
-        [this](const QList<FileRecord>& files, const FileActions::TrashGuard& stillCopy) {
-            return moveToTrash(files, stillCopy);
-        });
+    duplicates_->setLibraryReady(!standingIn);
+    // The files move in the Move to Trash's own job; their rows and the toast follow here.
+    duplicates_->setMoveFiles(&TrashMove::of);
+    duplicates_->setTrashed([this](const TrashMove& move) { fileActions_->trashed(move); });
     sidebar_ = std::make_unique<SidebarModel>(settings_, *library_);
     makeLibraryScreens();
     makeHomeScreen();
@@ -102,23 +85,108 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
         settings_,
         [this] { return hasAPIKey_; },
         [this](const QString& text) { setToast(text); },
-        [this](const Citation& citation) { open(citation); },
+        [this](const Citation& citation) { fileActions_->open(citation); },
     });
     connect(this, &AppModel::hasAPIKeyChanged, meetingScreens_.get(), &MeetingScreens::notifyHasAPIKey);
     showOnboarding_ = !settings_.onboardingComplete() && !isRunningTests();
-    if (startUpFinished_)
-        sweepUnlistedFolders(sweepSettle_);
+    if (startUpFinished)
+        startUp_->sweepLeftovers();
+}
+
+void AppModel::makeStartUp(bool finished, bool standingIn)
+{
+    startUp_ = std::make_unique<AppStartUp>(
+        AppStartUp::Host{
+            settings_,
+            *store_,
+            *indexing_,
+            *indexer_,
+            [this] {
+                meetings_->setLibraryReady(true);
+                search_->setLibraryReady(true);
+                ask_->setLibraryReady(true);
+                duplicates_->setLibraryReady(true);
+                indexing_->setOpeningLibrary(false);
+                library_->setStoreReady(true);
+                cleanUp_->setStoreReady(true);
+            },
+            [this] {
+                meetings_->reload();
+                // A recording the process could not finish (killed, the computer went
+                // down, a full disk) is finished now, as a stop would have, and the notes
+                // a quit did not wait for are written.
+                meetings_->closeUnfinished();
+            },
+            [this](const QString& text) { setToast(text); },
+        },
+        finished, standingIn);
+    connect(startUp_.get(), &AppStartUp::finished, this, &AppModel::startUpFinished);
+}
+
+void AppModel::finishStartUp()
+{
+    if (!startUp_->begin())
+        return;
+    updater_->startUpdater();
+    keyTask_ = runInBackground(
+        this,
+        [keys = &keys_](const CancellationToken&) {
+            return std::pair(keyPresent(keys->key()), keys->source());
+        },
+        [this](TaskOutcome<std::pair<bool, APIKeyStore::Source>>& outcome) {
+            if (!outcome.ok())
+                return;
+            const auto [present, source] = outcome.get();
+            setHasAPIKey(present);
+            setAPIKeyPlace(present ? source : APIKeyStore::Source::None, false);
+        });
+    startUp_->openLibrary();
+}
+
+void AppModel::makeFileActions()
+{
+    fileActions_ = std::make_unique<AppFileActions>(AppFileActions::Host{
+        *store_,
+        *indexing_,
+        settings_,
+        [this](const QList<QUrl>& urls, const QUrl& url) {
+            setPreviewURLs(urls);
+            setPreviewURL(url);
+        },
+        [this]() -> const std::optional<FileRecord>& { return inspectedFile_; },
+        [this](const std::optional<FileRecord>& file) { setInspectedFile(file); },
+        [this] { setShowInspector(true); },
+        [this](const QString& text) { setToast(text); },
+        [this](const QString& meetingID) {
+            setSelection(SidebarItem::meetings());
+            meetings_->reload();
+            meetings_->setSelectedID(meetingID);
+        },
+    });
+}
+
+void AppModel::inspectItem(const QVariant& file)
+{
+    const QList<FileRecord> records = FileItem::records({file});
+    if (!records.isEmpty())
+        setInspectedFile(records.first());
+}
+
+void AppModel::previewItem(const QVariant& file, const QVariantList& files)
+{
+    const QList<FileRecord> records = FileItem::records({file});
+    if (!records.isEmpty())
+        fileActions_->preview(records.first(), FileItem::records(files));
 }
 
 void AppModel::makeLibraryScreens()
 {
-    libraryActions_ = std::make_unique<AppModelFileActions>(*this);
     libraryScreens_ = std::make_unique<LibraryScreens>(LibraryScreens::Host{
         *store_,
         *indexing_,
         settings_,
         *library_,
-        *libraryActions_,
+        *fileActions_,
         [](const QString& itemID) {
             const std::optional<SidebarItem> item = SidebarItem::fromID(itemID);
             return item ? item->filter() : std::nullopt;
@@ -148,7 +216,7 @@ void AppModel::makeHomeScreen()
         *duplicates_,
         *meetings_,
         *recorder_,
-        *libraryActions_,
+        *fileActions_,
         [this](ScreenID screen) { setSelection(SidebarItem::of(screen)); },
         [this](FileKind kind) { setSelection(SidebarItem::ofKind(kind)); },
         [this](const QString& sourceID) { setSelectedSourceText(sourceID); },
@@ -172,7 +240,7 @@ void AppModel::makeTidyScreens()
         *indexing_,
         *cleanUp_,
         *duplicates_,
-        *libraryActions_,
+        *fileActions_,
         [this] { return toastText(); },
         [this](const QString& text) { setToast(text); },
     });
@@ -203,12 +271,8 @@ AppModel* AppModel::create(QQmlEngine* engine, QJSEngine*)
 
 AppModel::~AppModel()
 {
-    // Quitting does not wait for the library: its opening stops at the next
-    // check of the token and publishes nothing.
-    openTask_.cancel();
-    // Nor for the sweep of folders no longer listed: the batch it is in rolls
-    // back, and the next start goes on with the rest.
-    sweep_.cancel();
+    // Quitting waits neither for the library's opening nor for the sweep.
+    startUp_->cancel();
     // Nor for the helpers' reads: the indexer ends them, and its work, before
     // the models it reports to go.
     indexer_->shutDown();

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "AppFileActions.h"
 #include "SidebarItem.h"
 #include "SidebarModel.h"
-#include "UnlistedFolderSweep.h"
+#include "AppStartUp.h"
 #include "ask/AskModel.h"
 #include "ask/AskScreens.h"
 #include "claude/APIKeyStore.h"
@@ -52,7 +53,8 @@ struct Citation;
 // and it holds the interface state several screens share: the destination,
 // the inspector and its file, the Quick Look request, the onboarding sheet,
 // the search-field focus request, whether a Claude key is present and the
-// one-line toast. It also offers the file actions every screen uses.
+// one-line toast. The file actions every screen uses are a unit of their
+// own (AppFileActions) that it holds and wires to that state.
 // Construction starts no work but the update controller; `start` begins
 // indexing and loads the meetings. Built for a window that should be on
 // screen first, it leaves opening the library, starting the update controller
@@ -91,11 +93,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QString toast READ toastText NOTIFY toastChanged)
 
 public:
-    static inline const QString databaseErrorPrefix = QStringLiteral("Couldn't open the library database: ");
     // The toast, once a run, when the library file fails under a read or a write.
     static inline const QString libraryErrorPrefix = QStringLiteral("Couldn't use the library database: ");
-    // The toast when the library was found damaged and `copy` is where it was kept.
-    static QString damagedLibraryToast(const QString& copy);
 
     // What construction leaves for `finishStartUp`: nothing, or the library,
     // the update controller and the key, until the first window is on screen.
@@ -158,32 +157,30 @@ public:
     // stand-in's place under every store and model, the statistics load,
     // `start` runs when a window asked for it meanwhile, and
     // `startUpFinished` is emitted. An opening that takes more than
-    // `openingNotice` shows in the indexing status until then.
+    // `AppStartUp::openingNotice` shows in the indexing status until then.
+    // The library's steps are AppStartUp's; the calls below hand over to it.
     void finishStartUp();
     // Whether the whole start-up is done: the library the models stand on is the one of the run.
-    bool isStartUpFinished() const { return startUpFinished_; }
-    static constexpr std::chrono::milliseconds openingNotice{400};
+    bool isStartUpFinished() const { return startUp_->isFinished(); }
     // What opens the library file, on a background thread: the store's own
     // opening (IndexStore(path, cancel)) unless a test put another in its place.
-    using LibraryOpener = std::function<IndexStore(const QString& path, const CancellationToken& cancel)>;
-    void setLibraryOpener(LibraryOpener opener) { opener_ = std::move(opener); }
+    void setLibraryOpener(AppStartUp::LibraryOpener opener) { startUp_->setLibraryOpener(std::move(opener)); }
     // What sweeps the rows of folders no longer listed out of the library, on
     // a background thread, once it is open: the store's own sweep
     // (FolderSweep::sweepLeaving) unless a test put another in its place.
     // The rows are out of every listing from the moment they are marked; a
     // quit stops the sweep within a batch, and the next start goes on.
-    using FolderSweeper = UnlistedFolderSweep::Sweeper;
-    void setFolderSweeper(FolderSweeper sweeper) { sweep_.setSweeper(std::move(sweeper)); }
+    void setFolderSweeper(AppStartUp::FolderSweeper sweeper) { startUp_->setFolderSweeper(std::move(sweeper)); }
     // The sweep of what an earlier run left waits this long after the start-up
-    // (a folder removed during the run goes at once): the first screens and
+    // (AppStartUp::sweepSettle unless a test sets another; a folder removed
+    // during the run goes at once): the first screens and
     // the first search read a library nothing writes to, and a quit meanwhile
     // has nothing to stop.
-    static constexpr std::chrono::milliseconds sweepSettle{3000};
-    void setFolderSweepSettle(std::chrono::milliseconds settle) { sweepSettle_ = settle; }
+    void setFolderSweepSettle(std::chrono::milliseconds settle) { startUp_->setFolderSweepSettle(settle); }
     // Outside test-host mode: starts indexing when onboarding is complete or
     // "OndrelIndexRoots" holds any text, then reloads the meeting list. Runs
     // again for every main window shown.
-    Q_INVOKABLE void start();
+    Q_INVOKABLE void start() { startUp_->start(); }
     // Hands the index roots that exist, in order, to the indexer (also none);
     // while the models stand on the stand-in for the library, once it is open.
     // A missing folder keeps its rows until it is back, and is read as soon
@@ -191,14 +188,14 @@ public:
     // while nothing is mounted there (the indexer leaves it unread, and its
     // log says so). A folder listed again
     // before the rows it left were all swept keeps those still there.
-    Q_INVOKABLE void startIndexing();
+    Q_INVOKABLE void startIndexing() { startUp_->startIndexing(); }
     // Stops walking and watching a folder that is no longer indexed at once,
     // forgets where it was read, takes its rows out of every listing, has the
     // screens reload and sweeps the rows out of the library in the
     // background; while the models stand on the stand-in, once the library
     // is open, so that the library's rows go. A failure is logged: the folder
     // is out of the list either way.
-    void removeRoot(const QString& root);
+    void removeRoot(const QString& root) { startUp_->removeRoot(root); }
     // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey` at
     // once; the keyring follows in the background (it may wait for the user
     // to unlock it). A keyring that refused is named in the toast, left up
@@ -275,33 +272,10 @@ public:
     QString toastText() const { return toast_.value_or(QString()); }
 
     // MARK: File actions
-    // Quick Look on `file`, paging through `list` (just the file when empty).
-    void preview(const FileRecord& file, const QList<FileRecord>& list);
-    // Opens each file in its default application, in list order; the
-    // outcome is not looked at.
-    void open(const QList<FileRecord>& files);
-    // What hands a file's address to the desktop (QDesktopServices when none).
-    void setOpenURL(std::function<void(const QUrl&)> openURL) { openURL_ = std::move(openURL); }
-    // Shows the files selected in the file browser.
-    void revealInFinder(const QList<FileRecord>& files);
-    // Puts the files on the clipboard, to paste as files.
-    void copyFiles(const QList<FileRecord>& files);
-    // Puts their paths on the clipboard, one a line.
-    void copyPaths(const QList<FileRecord>& files);
-    // Puts the file's indexed text on the clipboard (nothing when it has none),
-    // once it has been read off the GUI thread.
-    void copyText(const FileRecord& file);
-    // Moves the files to the Trash, drops them from the library and says how
-    // many moved and how many bytes that freed (a file's size counts only
-    // when every name it has went). Returns the number moved.
-    // `guard` is asked right before each file moves; a file it turns down
-    // stays where it is and counts as not moved. It is told of each move.
-    int moveToTrash(const QList<FileRecord>& files, const FileActions::TrashGuard& guard = {});
-    Q_INVOKABLE void pinFolder(const QString& path);
-    Q_INVOKABLE void unpinFolder(const QString& path);
-    // Opens what an AI answer cites: the file in the inspector and Quick
-    // Look, or the meeting on the Meetings screen.
-    void open(const Citation& citation);
+    // What every screen does with files (AppFileActions).
+    AppFileActions& fileActions() const { return *fileActions_; }
+    Q_INVOKABLE void pinFolder(const QString& path) { fileActions_->pinFolder(path); }
+    Q_INVOKABLE void unpinFolder(const QString& path) { fileActions_->unpinFolder(path); }
 
     // A screen's file (a FileItem) shown in the inspector, and Quick Look on
     // it paging through `files` (FileItem values), for QML.
@@ -309,11 +283,14 @@ public:
     Q_INVOKABLE void previewItem(const QVariant& file, const QVariantList& files);
 
     // The file actions by row id, for QML.
-    Q_INVOKABLE int moveToTrashByIDs(const QList<qint64>& ids);
-    Q_INVOKABLE void copyPathsByIDs(const QList<qint64>& ids);
-
-    // The toast after moving `moved` files of `freedBytes` in all.
-    static QString trashToast(int64_t moved, int64_t freedBytes);
+    Q_INVOKABLE int moveToTrashByIDs(const QList<qint64>& ids)
+    {
+        return fileActions_->moveToTrash(fileActions_->filesByIDs(ids));
+    }
+    Q_INVOKABLE void copyPathsByIDs(const QList<qint64>& ids)
+    {
+        fileActions_->copyPaths(fileActions_->filesByIDs(ids));
+    }
 
 signals:
     void selectionChanged();
@@ -346,22 +323,14 @@ private:
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
     SidebarModel* sidebarObject() const { return sidebar_.get(); }
 
-    // The library in memory that stands in until the library file is open.
-    static std::unique_ptr<IndexStore> openInMemory();
     static bool keyPresent(const std::optional<QString>& key) { return key && !key->isEmpty(); }
-    void openStore();
+    void makeFileActions();
     void makeLibraryScreens();
     void makeHomeScreen();
     void makeTidyScreens();
     void makeSearchScreens();
-    void openLibrary();
-    void adoptLibrary(TaskOutcome<IndexStore>& opened);
-    void completeStartUp();
-    // Starts the sweep of the rows of folders no longer listed, when any wait,
-    // after `settle`.
-    void sweepUnlistedFolders(std::chrono::milliseconds settle = std::chrono::milliseconds(0));
+    void makeStartUp(bool finished, bool standingIn);
     void setHasAPIKey(bool value);
-    QList<FileRecord> filesByIDs(const QList<qint64>& ids) const;
 
     AppSettings& settings_;
     APIKeyStore& keys_;
@@ -384,7 +353,7 @@ private:
     std::unique_ptr<AskModel> ask_;
     std::unique_ptr<DuplicatesModel> duplicates_;
     std::unique_ptr<SidebarModel> sidebar_;
-    std::unique_ptr<FileActions> libraryActions_;
+    std::unique_ptr<AppFileActions> fileActions_;
     std::unique_ptr<LibraryScreens> libraryScreens_;
     std::unique_ptr<HomeScreen> homeScreen_;
     std::unique_ptr<TidyScreens> tidyScreens_;
@@ -396,7 +365,6 @@ private:
     std::optional<QString> selectedSource_;
     bool showInspector_ = false;
     std::optional<FileRecord> inspectedFile_;
-    std::function<void(const QUrl&)> openURL_;
     std::optional<QUrl> previewURL_;
     QList<QUrl> previewURLs_;
     bool showOnboarding_ = false;
@@ -405,20 +373,8 @@ private:
     QString apiKeyPlace_;
     int toastDuration_ = shortToast;
     std::optional<QString> toast_;
-    bool startUpFinished_ = true;
-    bool startUpBegun_ = false;
-    // Whether the store is the stand-in in memory until the library file is open.
-    bool standingIn_ = false;
-    bool startWaiting_ = false;
-    bool indexingWaiting_ = false;
-    // Folders removed from the list while the library opened.
-    QStringList removedWaiting_;
-    LibraryOpener opener_;
-    std::chrono::milliseconds sweepSettle_ = sweepSettle;
-    TaskHandle openTask_;
     TaskHandle keyTask_;
     TaskHandle keySaveTask_;
-    TaskHandle copyTextTask_;
-    // Goes first, waiting for its batch to stop, before the store it sweeps closes.
-    UnlistedFolderSweep sweep_;
+    // Goes first, waiting for the sweep's batch to stop, before the store it sweeps closes.
+    std::unique_ptr<AppStartUp> startUp_;
 };

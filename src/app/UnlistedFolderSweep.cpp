@@ -39,13 +39,9 @@ void UnlistedFolderSweep::sweepNow()
         [](TaskOutcome<int64_t>& outcome) {
             try {
                 qCInfo(indexLog) << "Rows of folders no longer indexed removed:" << outcome.get();
-            } catch (const UserError& error) {
+            } catch (const std::exception&) {
                 qCWarning(indexLog).noquote()
-                    << "The rows of folders no longer indexed stay until the next start:"
-                    << error.errorDescription();
-            } catch (const std::exception& error) {
-                qCWarning(indexLog) << "The rows of folders no longer indexed stay until the next start:"
-                                    << error.what();
+                    << "The rows of folders no longer indexed stay until the next start:" << currentFailure();
             }
         },
         TaskPools::lengthy());

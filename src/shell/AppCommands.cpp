@@ -357,7 +357,7 @@ void AppCommands::copyTextFromImage()
         return;
     // The item's enabled state was read when the menu was drawn; the file is read again now.
     if (const std::optional<FileRecord> file = app_.inspectedFile())
-        app_.copyText(*file);
+        app_.fileActions().copyText(*file);
 }
 
 void AppCommands::grid()

@@ -121,9 +121,8 @@ void OndrelApp::prepareEngine()
     engine_.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine_.addImageProvider(QStringLiteral("quicklook"), new QuickLookImageProvider);
     // The shared views' file menus act through the root model.
-    model.setOpenURL(options_.openURL);
-    fileActions_ = std::make_unique<AppModelFileActions>(model);
-    views_ = SharedViews::install(engine_, theme_, fileActions_.get());
+    model.fileActions().setOpenURL(options_.openURL);
+    views_ = SharedViews::install(engine_, theme_, &model.fileActions());
     model.updater().installInto(engine_);
     QmlSingleton::provide(engine_, model);
     QmlSingleton::provide(engine_, model.libraryScreens());

@@ -4,7 +4,6 @@
 #include "MenuBarModel.h"
 #include "QuickLookModel.h"
 #include "app/AppModel.h"
-#include "app/AppModelFileActions.h"
 #include "settings/AppSettings.h"
 #include "settings/PreferencesStore.h"
 #include "views/Appearance.h"
@@ -130,7 +129,6 @@ private:
     std::unique_ptr<AppCommands> commands_;
     std::unique_ptr<MenuBarModel> menuBar_;
     std::unique_ptr<QuickLookModel> quickLook_;
-    std::unique_ptr<AppModelFileActions> fileActions_;
     bool enginePrepared_ = false;
     SharedViews* views_ = nullptr;
     bool launched_ = false;

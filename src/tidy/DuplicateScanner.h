@@ -7,6 +7,7 @@
 #include "platform/Cancellation.h"
 #include "platform/FeaturePrint.h"
 #include "platform/FileStatus.h"
+#include "platform/SHA256.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -133,14 +134,18 @@ struct CheckedGroup {
 };
 // How the check reads an item's status (FileStatus::of).
 using StatusReader = std::function<std::optional<FileStatus>(const QString& path)>;
+// How a move reads a keeper's contents again: their SHA-256 (SHA256::ofFile;
+// throws FileSystemError when they cannot be read).
+using DigestReader = std::function<QString(const QString& path)>;
 // Whether a file system that shows `status` so cannot tell a file rewritten
 // in place from the one checked by its times: it keeps no birth time and
 // times in whole seconds (ext2, FAT, ext4 made with small inodes), so a
 // rewrite within the second of the check leaves every time as it was.
 bool timesMissRewrites(const FileStatus& status);
 // Whether the group's keeper still holds the contents it was checked with,
-// where its times cannot tell; always where they can.
-bool keeperContentsAsChecked(const CheckedGroup& group);
+// where its times cannot tell; always where they can. Reads the whole keeper
+// then: never on the window's thread.
+bool keeperContentsAsChecked(const CheckedGroup& group, const DigestReader& digestOf);
 struct TrashCheck {
     // Still copies of their keeper: safe to move, as long as nothing changes.
     QList<FileRecord> safe;
@@ -160,10 +165,12 @@ struct TrashCheck {
     // that of one move, not of the whole check. False for a file that was
     // not found safe.
     // Where the keeper's times cannot tell a rewrite in place, its contents
-    // are compared again too (keeperContentsAsChecked).
+    // are compared again too (keeperContentsAsChecked): ask it off the
+    // window's thread.
     bool stillAsChecked(const FileRecord& file, const ListedFile::OwnMoves& moves = {}) const;
 
     StatusReader statusOf = [](const QString& path) { return FileStatus::of(path); };
+    DigestReader digestOf = [](const QString& path) { return SHA256::ofFile(path); };
 
 private:
     // Path of a safe file → its group and its place there.

@@ -409,35 +409,51 @@ void DuplicatesModel::moveToTrash()
     }
     setTrashing(true);
     const CancellationToken token = lifetime_;
+    // What the job hands back: the check's outcome and what the moves did.
+    struct Trashing {
+        DuplicateScanner::TrashCheck check;
+        int changedSince = 0;
+        std::optional<TrashMove> move;
+    };
     jobs_.run(
         this,
-        [requests, token](const CancellationToken&) {
-            return DuplicateScanner::checkBeforeTrash(requests, token);
-        },
-        [this, requested](TaskOutcome<DuplicateScanner::TrashCheck>& checked) {
-            const DuplicateScanner::TrashCheck& check = checked.get();
+        [requests, token, moveFiles = moveFiles_, statusOf = trashStatusOf_,
+         digestOf = trashDigestOf_](const CancellationToken&) {
+            Trashing trashing{DuplicateScanner::checkBeforeTrash(requests, token, statusOf), 0, std::nullopt};
+            DuplicateScanner::TrashCheck& check = trashing.check;
+            if (digestOf)
+                check.digestOf = digestOf;
+            if (check.safe.isEmpty() || !moveFiles)
+                return trashing;
             // The check took its time; a file or its keeper may have
             // changed since. Each is looked at again right before it moves,
-            // the names of a file moved before it not taken for a change.
-            int changedSince = 0;
+            // the names of a file moved before it not taken for a change;
+            // here, so that a keeper whose contents must be read again is
+            // read off the window's thread.
             ListedFile::OwnMoves ownMoves;
-            const auto stillCopy = [&check, &changedSince, &ownMoves](const FileRecord& file) {
+            const auto stillCopy = [&check, &trashing, &ownMoves](const FileRecord& file) {
                 const bool still = check.stillAsChecked(file, ownMoves);
                 if (!still)
-                    ++changedSince;
+                    ++trashing.changedSince;
                 return still;
             };
             const auto moved = [&ownMoves](const FileStatus& after) { ownMoves.moved(after); };
-            const int movedCount = check.safe.isEmpty() || !moveToTrash_
-                                       ? 0
-                                       : moveToTrash_(check.safe, FileActions::TrashGuard{stillCopy, moved});
+            trashing.move = moveFiles(check.safe, FileActions::TrashGuard{stillCopy, moved});
+            return trashing;
+        },
+        [this, requested](TaskOutcome<Trashing>& outcome) {
+            const Trashing& trashing = outcome.get();
+            const DuplicateScanner::TrashCheck& check = trashing.check;
+            if (trashing.move && trashed_)
+                trashed_(*trashing.move);
+            const int movedCount = trashing.move ? int(trashing.move->moved.size()) : 0;
             QSet<QString> removed = requested;
             for (const QString& path : check.missingKeepers)
                 removed.insert(path);
             setIdentical(pruned(identical_, removed));
             setSimilar(pruned(similar_, removed));
             setTrashing(false);
-            emit trashFinished(movedCount, int(check.leftInPlace.size()) + changedSince);
+            emit trashFinished(movedCount, int(check.leftInPlace.size()) + trashing.changedSince);
         },
         TaskPools::lengthy());
 }

@@ -7,6 +7,7 @@
 #include "platform/BackgroundTask.h"
 #include "platform/Cancellation.h"
 #include "views/FileActions.h"
+#include "views/TrashMove.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -28,9 +29,9 @@ class IndexStore;
 // copy to keep in each group and which groups to leave alone. A scan runs its
 // two passes one after the other in the background; the identical groups are
 // published as soon as the first pass ends, the similar groups, the end date
-// and the done phase when the second ends. The model moves no file itself:
-// `moveToTrash` checks the chosen files again and hands those still safe to
-// move to the root model's Trash action.
+// and the done phase when the second ends. `moveToTrash` checks the chosen
+// files again and moves those still safe through the root model's Trash
+// action, all in one background job; the rows and the toast follow here.
 //
 // Main thread. Every property notifies only when it gets a different value.
 class DuplicatesModel : public QObject {
@@ -78,10 +79,13 @@ public:
     static const QString comparingMessage; // "Comparing files with the same size…"
     static const QString lookingMessage;   // "Looking for similar photos…"
 
-    // Moves files to the Trash and returns how many moved (the root model's
-    // action), each only when the guard, asked right before its move, agrees,
-    // telling the guard of each move.
-    using MoveToTrash = std::function<int(const QList<FileRecord>&, const FileActions::TrashGuard&)>;
+    // The two halves of a Move to Trash (the root model's action). The
+    // files' moves run in the move's background job, each only when the
+    // guard, asked right before its move, agrees, telling the guard of each
+    // move (TrashMove::of); what went is then handed to `Trashed` on this
+    // thread (the rows, the toast).
+    using MoveFiles = std::function<TrashMove(const QList<FileRecord>&, const FileActions::TrashGuard&)>;
+    using Trashed = std::function<void(const TrashMove&)>;
 
     // No groups, idle, never scanned, identical files shown; starts nothing.
     explicit DuplicatesModel(IndexStore& store, QObject* parent = nullptr);
@@ -138,7 +142,15 @@ public:
     // files goes; one that lost its keeper gets a new one by the keeper rule.
     static QList<DuplicateGroup> pruned(const QList<DuplicateGroup>& groups, const QSet<QString>& paths);
 
-    void setMoveToTrash(MoveToTrash move) { moveToTrash_ = std::move(move); }
+    void setMoveFiles(MoveFiles move) { moveFiles_ = std::move(move); }
+    void setTrashed(Trashed trashed) { trashed_ = std::move(trashed); }
+    // How the check and the moves read a file's status and the keeper's
+    // contents (none: the disk's own), for tests.
+    void setTrashReaders(DuplicateScanner::StatusReader statusOf, DuplicateScanner::DigestReader digestOf)
+    {
+        trashStatusOf_ = std::move(statusOf);
+        trashDigestOf_ = std::move(digestOf);
+    }
     // Moves the files of `filesToTrash` to the Trash, in the background first
     // making sure each is still a copy: a group whose keeper is gone or no
     // longer what the scan saw moves nothing; an identical file is moved only
@@ -210,7 +222,10 @@ private:
     QString scanError_;
     QString identicalError_;
     bool trashing_ = false;
-    MoveToTrash moveToTrash_;
+    MoveFiles moveFiles_;
+    Trashed trashed_;
+    DuplicateScanner::StatusReader trashStatusOf_;
+    DuplicateScanner::DigestReader trashDigestOf_;
     int scanThreads_ = DuplicateScanner::Options::defaultThreads();
     bool libraryReady_ = true;
     bool scanWaiting_ = false;

@@ -25,7 +25,7 @@ bool TrashCheck::stillAsChecked(const FileRecord& file, const ListedFile::OwnMov
     const std::optional<FileStatus> keeper = statusOf(group.keeper.path);
     const std::optional<FileStatus> copy = statusOf(file.path);
     return keeper && copy && moves.sameFile(*keeper, group.keeperSeen) &&
-           moves.sameFile(*copy, group.seen[place->second]) && keeperContentsAsChecked(group);
+           moves.sameFile(*copy, group.seen[place->second]) && keeperContentsAsChecked(group, digestOf);
 }
 
 bool timesMissRewrites(const FileStatus& status)
@@ -33,12 +33,12 @@ bool timesMissRewrites(const FileStatus& status)
     return !status.born && status.modified.nanoseconds == 0 && status.changed.nanoseconds == 0;
 }
 
-bool keeperContentsAsChecked(const CheckedGroup& group)
+bool keeperContentsAsChecked(const CheckedGroup& group, const DigestReader& digestOf)
 {
     if (group.keeperDigest.isEmpty())
         return true;
     try {
-        return SHA256::ofFile(group.keeper.path) == group.keeperDigest;
+        return digestOf(group.keeper.path) == group.keeperDigest;
     } catch (const FileSystemError&) {
         return false;
     }

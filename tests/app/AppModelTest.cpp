@@ -184,8 +184,8 @@ TEST_F(AppModelTest, ADatabaseThatCannotBeOpenedFallsBackToMemory)
     preferences({});
     auto model = makeModel();
     ASSERT_TRUE(model->toast().has_value());
-    EXPECT_TRUE(model->toast()->startsWith(AppModel::databaseErrorPrefix)) << model->toast()->toStdString();
-    EXPECT_GT(model->toast()->size(), AppModel::databaseErrorPrefix.size());
+    EXPECT_TRUE(model->toast()->startsWith(AppStartUp::databaseErrorPrefix)) << model->toast()->toStdString();
+    EXPECT_GT(model->toast()->size(), AppStartUp::databaseErrorPrefix.size());
     // The in-memory library works like the real one.
     EXPECT_EQ(fileCount(*model), 0);
     EXPECT_NE(model->updater().controller(), nullptr);
@@ -199,7 +199,7 @@ TEST_F(AppModelTest, ADamagedLibraryIsSetAsideAndNamedInTheToast)
     const QStringList copies =
         QDir(dir.file(QStringLiteral("db"))).entryList({QStringLiteral("Library.sqlite.damaged-*")}, QDir::Files);
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(model->toast(), AppModel::damagedLibraryToast(dir.file(QStringLiteral("db/")) + copies.first()));
+    EXPECT_EQ(model->toast(), AppStartUp::damagedLibraryToast(dir.file(QStringLiteral("db/")) + copies.first()));
     EXPECT_TRUE(model->toast()->contains(copies.first())) << model->toast()->toStdString();
     // A new library in its place, on disk.
     EXPECT_EQ(fileCount(*model), 0);
@@ -325,15 +325,15 @@ TEST_F(AppModelTest, ALibraryThatFailsToOpenAfterTheFirstFrameIsToldThen)
             const QStringList copies =
                 QDir(dir.file(c.folder)).entryList({QStringLiteral("Library.sqlite.damaged-*")}, QDir::Files);
             ASSERT_EQ(copies.size(), 1);
-            EXPECT_EQ(model->toast(), AppModel::damagedLibraryToast(copies.first()));
+            EXPECT_EQ(model->toast(), AppStartUp::damagedLibraryToast(copies.first()));
             // A new library in its place, on disk.
             EXPECT_EQ(model->store().path(), QFileInfo(database).absoluteFilePath());
             EXPECT_EQ(model->store().db().scalar(QStringLiteral("PRAGMA user_version")),
                       SQLValue::integer(LibrarySchema::currentVersion));
         } else {
-            EXPECT_TRUE(model->toast()->startsWith(AppModel::databaseErrorPrefix))
+            EXPECT_TRUE(model->toast()->startsWith(AppStartUp::databaseErrorPrefix))
                 << model->toast()->toStdString();
-            EXPECT_GT(model->toast()->size(), AppModel::databaseErrorPrefix.size());
+            EXPECT_GT(model->toast()->size(), AppStartUp::databaseErrorPrefix.size());
             // The library in memory goes on like the real one.
             EXPECT_EQ(model->store().path(), QStringLiteral(":memory:"));
         }
@@ -847,7 +847,7 @@ TEST_F(AppModelTest, MovingToTheTrashToastsAndDropsTheRows)
     model->setShowInspector(true);
 
     QSignalSpy revision(&model->indexing(), &IndexingStatus::revisionChanged);
-    EXPECT_EQ(model->moveToTrash({big, gone, big}), 1);
+    EXPECT_EQ(model->fileActions().moveToTrash({big, gone, big}), 1);
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 1.2 MB comes back when the Trash is emptied")));
     EXPECT_EQ(revision.count(), 1);
     EXPECT_FALSE(QFile::exists(big.path));
@@ -858,7 +858,7 @@ TEST_F(AppModelTest, MovingToTheTrashToastsAndDropsTheRows)
     EXPECT_FALSE(model->inspectedFile().has_value());
     EXPECT_TRUE(model->showInspector());
 
-    EXPECT_EQ(model->moveToTrash({}), 0);
+    EXPECT_EQ(model->fileActions().moveToTrash({}), 0);
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Couldn't move those files to the Trash.")));
     EXPECT_EQ(revision.count(), 2);
 
@@ -869,7 +869,7 @@ TEST_F(AppModelTest, MovingToTheTrashToastsAndDropsTheRows)
         record.size = 2000;
         two.append(record);
     }
-    EXPECT_EQ(model->moveToTrash(two), 2);
+    EXPECT_EQ(model->fileActions().moveToTrash(two), 2);
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 2 files to the Trash \u00b7 4 KB comes back when the Trash is emptied")));
 }
 
@@ -890,18 +890,18 @@ TEST_F(AppModelTest, AFileWithSeveralNamesFreesItsSpaceOnceAndOnlyWhenEveryNameG
     // One name of two: the file stays on disk under the other.
     const FileRecord one = named(QStringLiteral("one.bin"), 3000);
     named(QStringLiteral("one link.bin"), 3000, one.path);
-    EXPECT_EQ(model->moveToTrash({one}), 1);
-    EXPECT_EQ(model->toast(), std::optional<QString>(AppModel::trashToast(1, 0)));
+    EXPECT_EQ(model->fileActions().moveToTrash({one}), 1);
+    EXPECT_EQ(model->toast(), std::optional<QString>(AppFileActions::trashToast(1, 0)));
     // The files sit in the Trash on the same disk: nothing is freed until it is emptied.
-    EXPECT_EQ(AppModel::trashToast(1, 0), QStringLiteral("Moved 1 file to the Trash"));
-    EXPECT_EQ(AppModel::trashToast(2, 2'800'000),
+    EXPECT_EQ(AppFileActions::trashToast(1, 0), QStringLiteral("Moved 1 file to the Trash"));
+    EXPECT_EQ(AppFileActions::trashToast(2, 2'800'000),
               QStringLiteral("Moved 2 files to the Trash \u00b7 2.8 MB comes back when the Trash is emptied"));
     // Both names of another, beside a file of a single name: each file's size once.
     const FileRecord two = named(QStringLiteral("two.bin"), 5000);
     const FileRecord twoLink = named(QStringLiteral("two link.bin"), 5000, two.path);
     const FileRecord alone = named(QStringLiteral("alone.bin"), 1000);
-    EXPECT_EQ(model->moveToTrash({two, alone, twoLink}), 3);
-    EXPECT_EQ(model->toast(), std::optional<QString>(AppModel::trashToast(3, 6000)));
+    EXPECT_EQ(model->fileActions().moveToTrash({two, alone, twoLink}), 3);
+    EXPECT_EQ(model->toast(), std::optional<QString>(AppFileActions::trashToast(3, 6000)));
 }
 
 TEST_F(AppModelTest, RowsTheLibraryCannotDropAfterAMoveToTheTrashAreLogged)
@@ -915,7 +915,7 @@ TEST_F(AppModelTest, RowsTheLibraryCannotDropAfterAMoveToTheTrashAreLogged)
     model->store().db().exec(QStringLiteral(
         "CREATE TEMP TRIGGER refuse BEFORE DELETE ON files BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
     LogCapture log("ondrel.index");
-    EXPECT_EQ(model->moveToTrash({indexed(*model, file.path)}), 1);
+    EXPECT_EQ(model->fileActions().moveToTrash({indexed(*model, file.path)}), 1);
     EXPECT_EQ(model->toast(), std::optional<QString>(QStringLiteral("Moved 1 file to the Trash \u00b7 2 KB comes back when the Trash is emptied")));
     EXPECT_FALSE(QFile::exists(file.path));
     EXPECT_EQ(indexed(*model, file.path).path, file.path) << "the next scan drops the row";
@@ -933,7 +933,7 @@ TEST_F(AppModelTest, MovingManyFilesGroupsTheCount)
         record.size = 1000;
         files.append(record);
     }
-    EXPECT_EQ(model->moveToTrash(files), 1234);
+    EXPECT_EQ(model->fileActions().moveToTrash(files), 1234);
     EXPECT_EQ(model->toast(),
               std::optional<QString>(QStringLiteral("Moved 1,234 files to the Trash \u00b7 1.2 MB comes back when the Trash is emptied")));
     EXPECT_TRUE(QDir(dir.file(QStringLiteral("many"))).isEmpty());
@@ -952,7 +952,7 @@ TEST_F(AppModelTest, CopyActionsFillTheClipboard)
 
     // The text is read off the GUI thread and put on the clipboard back on it.
     const auto copyText = [&](const FileRecord& record) {
-        model->copyText(record);
+        model->fileActions().copyText(record);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
     };
@@ -969,10 +969,10 @@ TEST_F(AppModelTest, CopyActionsFillTheClipboard)
 
     FileRecord other;
     other.path = QStringLiteral("/b/c.txt");
-    model->copyPaths({file, other});
+    model->fileActions().copyPaths({file, other});
     EXPECT_EQ(clipboard->text(), file.path + QStringLiteral("\n/b/c.txt"));
 
-    model->copyFiles({file, other});
+    model->fileActions().copyFiles({file, other});
     const QMimeData* data = clipboard->mimeData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(file.path), QUrl::fromLocalFile(QStringLiteral("/b/c.txt"))}));
@@ -985,10 +985,10 @@ TEST_F(AppModelTest, PreviewPinsAndCitations)
     a.path = QStringLiteral("/x/a.png");
     FileRecord b;
     b.path = QStringLiteral("/x/b.png");
-    model->preview(a, {});
+    model->fileActions().preview(a, {});
     EXPECT_EQ(model->previewURLs(), QList<QUrl>{QUrl::fromLocalFile(a.path)});
     EXPECT_EQ(model->previewURL(), std::optional<QUrl>(QUrl::fromLocalFile(a.path)));
-    model->preview(a, {b});
+    model->fileActions().preview(a, {b});
     EXPECT_EQ(model->previewURLs(), QList<QUrl>{QUrl::fromLocalFile(b.path)});
 
     model->pinFolder(QStringLiteral("/p"));
@@ -1004,17 +1004,17 @@ TEST_F(AppModelTest, PreviewPinsAndCitations)
     model->store().fileRows().upsert({cited}, library, 1);
     cited = indexed(*model, cited.path);
     for (const QString& bad : {QStringLiteral("12a"), QStringLiteral(""), QStringLiteral("999999")}) {
-        model->open(Citation{Citation::Kind::File, bad, {}, {}, {}});
+        model->fileActions().open(Citation{Citation::Kind::File, bad, {}, {}, {}});
         EXPECT_FALSE(model->inspectedFile().has_value()) << bad.toStdString();
     }
-    model->open(Citation{Citation::Kind::File, QStringLiteral("+") + QString::number(cited.id), {}, {}, {}});
+    model->fileActions().open(Citation{Citation::Kind::File, QStringLiteral("+") + QString::number(cited.id), {}, {}, {}});
     EXPECT_EQ(model->inspectedFile(), std::optional<FileRecord>(cited));
     EXPECT_TRUE(model->showInspector());
     EXPECT_EQ(model->previewURLs(), QList<QUrl>{QUrl::fromLocalFile(cited.path)});
     EXPECT_EQ(model->selection(), SidebarItem::home());
 
     model->store().db().run(QStringLiteral("INSERT INTO meetings(id, title, started) VALUES('m-2', 'Review', 10)"));
-    model->open(Citation{Citation::Kind::Transcript, QStringLiteral("m-2"), {}, {}, {}});
+    model->fileActions().open(Citation{Citation::Kind::Transcript, QStringLiteral("m-2"), {}, {}, {}});
     EXPECT_EQ(model->selection(), SidebarItem::meetings());
     EXPECT_EQ(model->meetings().selectedID(), std::optional<QString>(QStringLiteral("m-2")));
 }

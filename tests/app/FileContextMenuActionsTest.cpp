@@ -1,7 +1,6 @@
 // The file context menu on real files through the real root model, in a
 // temporary home folder with a stand-in file manager on the session bus.
 #include "app/AppModel.h"
-#include "app/AppModelFileActions.h"
 #include "platform/NativePath.h"
 #include "support/ByteNames.h"
 #include "support/CaughtLinks.h"
@@ -62,11 +61,11 @@ protected:
         settings = std::make_unique<AppSettings>(
             std::make_shared<PreferencesStore>(home.file(QStringLiteral("config/Ondrel.json"))));
         model = std::make_unique<AppModel>(*settings, testKeys());
-        actions = std::make_unique<AppModelFileActions>(*model);
+        actions = &model->fileActions();
     }
     void TearDown() override
     {
-        actions.reset();
+        actions = nullptr;
         model.reset();
         bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
         bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
@@ -82,7 +81,7 @@ protected:
     FakeFileManager fileManager;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<AppModel> model;
-    std::unique_ptr<AppModelFileActions> actions;
+    AppFileActions* actions = nullptr;
 };
 
 TEST_F(FileContextMenuActionsTest, EveryEntryActsOnRealFiles)

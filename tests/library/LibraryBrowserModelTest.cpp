@@ -5,7 +5,6 @@
 #include "library/LibraryModel.h"
 #include "library/LibraryTableModel.h"
 #include "app/AppModel.h"
-#include "app/AppModelFileActions.h"
 #include "app/SidebarItem.h"
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
@@ -613,7 +612,7 @@ TEST(LibraryBrowserTrashTest, MovesTheSelectionToATemporaryTrashEvenWhenOneFileI
                   QJsonDocument(quietPreferences(dir.file(QStringLiteral("db/Library.sqlite")))).toJson()));
     AppSettings settings(defaults);
     AppModel app(settings, testKeys());
-    AppModelFileActions actions(app);
+    AppFileActions& actions = app.fileActions();
 
     const QString folder = dir.mkdir(QStringLiteral("library"));
     FileRecord kept = record(dir.write(QStringLiteral("library/kept.txt"), "kept"), FileKind::Document, 4, 1);

@@ -132,7 +132,7 @@ TEST_F(FirstFrameTest, ALibraryThatCannotBeOpenedIsToldAfterTheFirstFrame)
 
     AppModel& model = launched->app();
     ASSERT_TRUE(model.toast().has_value());
-    EXPECT_TRUE(model.toast()->startsWith(AppModel::databaseErrorPrefix)) << model.toast()->toStdString();
+    EXPECT_TRUE(model.toast()->startsWith(AppStartUp::databaseErrorPrefix)) << model.toast()->toStdString();
     settle();
     EXPECT_EQ(textOf(window, QStringLiteral("toastText")), *model.toast());
     // The window runs on a library in memory.

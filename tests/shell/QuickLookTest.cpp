@@ -74,7 +74,7 @@ TEST_F(QuickLookTest, PreviewsEachKindAndPagesWithTheArrowKeys)
 {
     ondrel->showMainWindow();
     const QList<FileRecord> files = list();
-    app().preview(files[0], files);
+    app().fileActions().preview(files[0], files);
     ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
     QQuickWindow* panel = ondrel->quickLookWindow();
     panel->requestActivate();
@@ -115,7 +115,7 @@ TEST_F(QuickLookTest, PreviewsEachKindAndPagesWithTheArrowKeys)
     press(Qt::Key_Escape);
     EXPECT_EQ(app().previewURL(), std::nullopt);
     ASSERT_TRUE(waitFor([&] { return !panel->isVisible(); }));
-    app().preview(files[1], {});
+    app().fileActions().preview(files[1], {});
     ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
     EXPECT_EQ(look.count(), 1);
     panel->requestActivate();
@@ -124,7 +124,7 @@ TEST_F(QuickLookTest, PreviewsEachKindAndPagesWithTheArrowKeys)
     EXPECT_EQ(app().previewURL(), std::nullopt);
 
     // Closing the window ends the preview as well.
-    app().preview(files[0], {});
+    app().fileActions().preview(files[0], {});
     ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
     panel->close();
     settle();
@@ -189,7 +189,7 @@ void QuickLookTest::playsAMovieAndASound(bool soundDevice)
 
     ondrel->showMainWindow();
     const QList<FileRecord> files{record(movie, FileKind::Video), record(sound, FileKind::Audio)};
-    app().preview(files[0], files);
+    app().fileActions().preview(files[0], files);
     ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
     QQuickWindow* panel = ondrel->quickLookWindow();
     constexpr int playing = 1, stopped = 0, endOfMedia = 6;
@@ -263,7 +263,7 @@ TEST_F(QuickLookTest, AClipWhoseLengthThePlayerDoesNotKnowShowsTheLengthItsHeade
 
     ondrel->showMainWindow();
     const FileRecord file = record(clip, FileKind::Video);
-    app().preview(file, {file});
+    app().fileActions().preview(file, {file});
     ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
     QQuickWindow* panel = ondrel->quickLookWindow();
     ASSERT_TRUE(showing(QStringLiteral("media")));
@@ -287,7 +287,7 @@ TEST_F(QuickLookTest, FilesThatLeaveTheDiskLeaveItsList)
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
         files.append(record(dir.write(QStringLiteral("leaving/") + QLatin1String(name), "words"), FileKind::Document));
     ondrel->showMainWindow();
-    app().preview(files[1], files);
+    app().fileActions().preview(files[1], files);
     ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
     QQuickWindow* panel = ondrel->quickLookWindow();
     QuickLookModel& look = ondrel->quickLook();

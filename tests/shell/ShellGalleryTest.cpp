@@ -107,7 +107,7 @@ TEST_P(ShellGalleryTest, DrawsTheWindowInItsStates)
     }
     const FileRecord textRecord = record(text, FileKind::Document);
     const FileRecord pdfRecord = record(pdf, FileKind::Document);
-    app().preview(textRecord, {textRecord, pdfRecord});
+    app().fileActions().preview(textRecord, {textRecord, pdfRecord});
     ASSERT_TRUE(waitFor([&] { return ondrel->quickLook().previewKind() == QLatin1String("text"); }));
     save(ondrel->quickLookWindow(), QStringLiteral("quicklook-text"));
     ondrel->quickLook().goForward();

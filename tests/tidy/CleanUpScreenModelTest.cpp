@@ -74,7 +74,7 @@ TEST_F(CleanUpScreenModelTest, OnlyTheFilesListedGoToTheTrash)
     EXPECT_TRUE(QFileInfo(path + QStringLiteral("folder.dmg")).isDir());
     EXPECT_EQ(QFileInfo(path + QStringLiteral("other.dmg")).size(), 9000);
     EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("touched.dmg")));
-    EXPECT_EQ(app->toastText(), AppModel::trashToast(1, 5000) + QStringLiteral(" \u00b7 1 already gone \u00b7 3 left in place"));
+    EXPECT_EQ(app->toastText(), AppFileActions::trashToast(1, 5000) + QStringLiteral(" \u00b7 1 already gone \u00b7 3 left in place"));
     // The gone file left the library; the ones left in place are still in it.
     QStringList listed;
     for (const FileRecord& file : app->store().fileRows().files(FileFilter{}, FileSort::Name, 100))
@@ -104,7 +104,7 @@ TEST_F(CleanUpScreenModelTest, AFileReplacedByOneOfTheSameSizeAndTimeStays)
     cleanUp->trashPending();
     EXPECT_EQ(trashed(), QStringList{QStringLiteral("kept.dmg")});
     EXPECT_TRUE(QFileInfo::exists(replaced.path));
-    EXPECT_EQ(app->toastText(), AppModel::trashToast(1, 5000) + QStringLiteral(" \u00b7 1 left in place"));
+    EXPECT_EQ(app->toastText(), AppFileActions::trashToast(1, 5000) + QStringLiteral(" \u00b7 1 left in place"));
 }
 
 TEST_F(CleanUpScreenModelTest, AFileChangedWithItsTimePutBackStaysAndAFileListedUnderTwoNamesGoesWhole)
@@ -138,5 +138,5 @@ TEST_F(CleanUpScreenModelTest, AFileChangedWithItsTimePutBackStaysAndAFileListed
                                       QStringLiteral("same.dmg")}));
     EXPECT_TRUE(QFileInfo::exists(rewritten.path));
     EXPECT_TRUE(QFileInfo::exists(writtenAgain.path));
-    EXPECT_EQ(app->toastText(), AppModel::trashToast(3, 5000 + 5003) + QStringLiteral(" \u00b7 2 left in place"));
+    EXPECT_EQ(app->toastText(), AppFileActions::trashToast(3, 5000 + 5003) + QStringLiteral(" \u00b7 2 left in place"));
 }

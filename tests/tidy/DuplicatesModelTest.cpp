@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <functional>
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -332,14 +333,17 @@ TEST(DuplicatesModelTest, AMoveToTheTrashTakesOnlyFilesThatAreStillCopies)
 
     DuplicatesModel model(folder.store());
     QList<QList<FileRecord>> moves;
-    model.setMoveToTrash([&](const QList<FileRecord>& files, const FileActions::TrashGuard& stillCopy) {
+    model.setMoveFiles([&](const QList<FileRecord>& files, const FileActions::TrashGuard& stillCopy) {
         QList<FileRecord> moved;
+        TrashMove move;
         for (const FileRecord& f : files) {
-            if (stillCopy(f))
+            if (stillCopy(f)) {
                 moved.append(f);
+                move.moved.append(f.path);
+            }
         }
         moves.append(moved);
-        return int(moved.size());
+        return move;
     });
     ASSERT_TRUE(scanToEnd(model));
     ASSERT_EQ(model.identical().size(), 2);
@@ -456,7 +460,7 @@ TEST_F(DuplicatesTrashTest, AFileOrKeeperThatChangesAfterTheCheckIsLeftInPlace)
     // goes, the copy "three" is written over, and the kept "four" is
     // written over in place with its time put back.
     int checkedSafe = -1;
-    model.setMoveToTrash([&](const QList<FileRecord>& files, const FileActions::TrashGuard& guard) {
+    model.setMoveFiles([&](const QList<FileRecord>& files, const FileActions::TrashGuard& guard) {
         checkedSafe = int(files.size());
         QFile::remove(path(QStringLiteral("a/two.bin")));
         QFile copy(path(QStringLiteral("b/three copy.bin")));
@@ -464,7 +468,7 @@ TEST_F(DuplicatesTrashTest, AFileOrKeeperThatChangesAfterTheCheckIsLeftInPlace)
             copy.write("changed");
         copy.close();
         rewriteInPlace(path(QStringLiteral("a/four.bin")), noise(6000, 75));
-        return app->moveToTrash(files, guard);
+        return TrashMove::of(files, guard);
     });
     EXPECT_EQ(moveToTrash(), std::make_pair(1, 3));
     EXPECT_EQ(checkedSafe, 4);
@@ -541,6 +545,55 @@ TEST_F(DuplicatesTrashTest, ACopyWithOtherNamesGoesWithThemAllAndFreesItsSpaceOn
                                       QStringLiteral("other copy.bin")}));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("keep.bin"))));
     EXPECT_TRUE(QFileInfo::exists(outside));
-    EXPECT_EQ(app->toastText(), AppModel::trashToast(3, 9000));
+    EXPECT_EQ(app->toastText(), AppFileActions::trashToast(3, 9000));
     EXPECT_TRUE(model.identical().isEmpty());
+}
+
+TEST_F(DuplicatesTrashTest, WhereTimesCannotTellARewriteTheKeeperIsReadAgainInTheMovesJob)
+{
+    write(QStringLiteral("a/one.bin"), noise(9000, 91));
+    write(QStringLiteral("b/one copy.bin"), noise(9000, 91));
+    write(QStringLiteral("a/two.bin"), noise(8000, 92));
+    write(QStringLiteral("b/two copy.bin"), noise(8000, 92));
+    index();
+    DuplicatesModel& model = app->duplicates();
+    ASSERT_TRUE(scanToEnd(model));
+    ASSERT_EQ(model.identical().size(), 2);
+    for (const DuplicateGroup& g : model.identical())
+        ASSERT_FALSE(g.keeper.name.contains(QStringLiteral("copy")));
+
+    // The disk as a FAT file system or ext2 shows it: no birth time, times in
+    // whole seconds and no change time of its own, so only the keeper's
+    // contents tell a rewrite in place. Who reads them again is noted.
+    const DuplicateScanner::StatusReader coarse = [](const QString& at) {
+        std::optional<FileStatus> status = FileStatus::of(at);
+        if (status) {
+            status->born.reset();
+            status->modified.nanoseconds = 0;
+            status->changed = status->modified;
+        }
+        return status;
+    };
+    std::mutex readersLock;
+    QList<QThread*> readers;
+    model.setTrashReaders(coarse, [&](const QString& at) {
+        {
+            std::lock_guard lock(readersLock);
+            readers.append(QThread::currentThread());
+        }
+        return SHA256::ofFile(at);
+    });
+    // The kept "two" is written over in place, its time put back, after the check.
+    model.setMoveFiles([&](const QList<FileRecord>& files, const FileActions::TrashGuard& guard) {
+        rewriteInPlace(path(QStringLiteral("a/two.bin")), noise(8000, 93));
+        return TrashMove::of(files, guard);
+    });
+    EXPECT_EQ(moveToTrash(), std::make_pair(1, 1));
+    EXPECT_EQ(trashed(), QStringList{QStringLiteral("one copy.bin")});
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("b/two copy.bin"))));
+    std::lock_guard lock(readersLock);
+    // Both keepers were read again, neither on the window's thread.
+    EXPECT_EQ(readers.size(), 2);
+    for (QThread* reader : readers)
+        EXPECT_NE(reader, QCoreApplication::instance()->thread());
 }
