@@ -519,21 +519,18 @@ TEST(FileSearchSnippets, AreThoseOfTheBestMarkedRowOfEachFileKept)
         {"fjord.txt", {QStringLiteral("grove harbor grove grove grove cedar grove")}},
         {"other.txt", {QStringLiteral("no match")}},
     };
-    for (const Planted& p : planted) {
-        FileRecord r;
-        r.path = QStringLiteral("/r/") + QLatin1String(p.name);
-        r.name = QLatin1String(p.name);
-        r.ext = QStringLiteral("txt");
-        r.kind = FileKind::Document;
-        r.size = 10;
+    const auto plant = [&](const QString& name, const QStringList& bodies) {
+        FileRecord r = recordAt(QStringLiteral("/r/") + name, FileKind::Document, 10);
         store.fileRows().upsert({r}, QStringLiteral("/r"), 1);
         const int64_t id = *store.db()
                                 .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(r.path)})
                                 .first()
                                 .integer(QStringLiteral("id"));
         store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
-                                         PassageStore::searchableTitle(r), p.bodies);
-    }
+                                         PassageStore::searchableTitle(r), bodies);
+    };
+    for (const Planted& p : planted)
+        plant(QLatin1String(p.name), p.bodies);
     const auto folded = [&](const QString& match, int64_t limit) {
         QList<FileHit> hits;
         QHash<int64_t, qsizetype> at;
@@ -586,21 +583,8 @@ TEST(FileSearchSnippets, AreThoseOfTheBestMarkedRowOfEachFileKept)
 
     // A filter that leaves out the best matches by far: the files it keeps
     // are found past them, and are those of the same fold over the rows that pass.
-    for (int i = 0; i < 40; ++i) {
-        FileRecord r;
-        r.path = QStringLiteral("/r/harbor log %1.md").arg(i);
-        r.name = QStringLiteral("harbor log %1.md").arg(i);
-        r.ext = QStringLiteral("md");
-        r.kind = FileKind::Document;
-        r.size = 10;
-        store.fileRows().upsert({r}, QStringLiteral("/r"), 1);
-        const int64_t id = *store.db()
-                                .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(r.path)})
-                                .first()
-                                .integer(QStringLiteral("id"));
-        store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
-                                         PassageStore::searchableTitle(r), {QStringLiteral("harbor harbor harbor")});
-    }
+    for (int i = 0; i < 40; ++i)
+        plant(QStringLiteral("harbor log %1.md").arg(i), {QStringLiteral("harbor harbor harbor")});
     FileFilter textOnly;
     textOnly.extensions = {QStringLiteral("txt")};
     const FileFilter::Condition condition = textOnly.whereClause();
