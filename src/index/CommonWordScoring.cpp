@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 using StoreSQL::placeholders;
 
@@ -112,6 +113,12 @@ SpanTest outside(const QList<std::pair<int64_t, int64_t>>& spans)
 {
     SpanTest test;
     for (const auto& [first, last] : spans) {
+        // An open end: a bound the engine seeks to, past the rows it leaves out.
+        if (last == std::numeric_limits<int64_t>::max()) {
+            test.sql += QStringLiteral(" AND rowid < ?");
+            test.binds << SQLValue::integer(first);
+            continue;
+        }
         test.sql += QStringLiteral(" AND NOT (rowid BETWEEN ? AND ?)");
         test.binds << SQLValue::integer(first) << SQLValue::integer(last);
     }
@@ -138,7 +145,9 @@ int64_t scoredCountFor(int64_t limit)
     return std::clamp(limit * kScoredPerResult, kMinScoredPassages, kMaxScoredPassages);
 }
 
-QList<int64_t> idsOf(const QList<std::pair<int64_t, double>>& scored)
+} // namespace
+
+QList<int64_t> CommonWordScoring::idsOf(const QList<std::pair<int64_t, double>>& scored)
 {
     QList<int64_t> ids;
     ids.reserve(scored.size());
@@ -146,7 +155,6 @@ QList<int64_t> idsOf(const QList<std::pair<int64_t, double>>& scored)
         ids.append(id);
     return ids;
 }
-} // namespace
 
 std::optional<QStringList> CommonWordScoring::phrasesOf(const QString& match)
 {
@@ -379,13 +387,54 @@ QList<CommonWordScoring::RankedPassage> CommonWordScoring::searchCommon(const QS
         bestPassages(match, scored, limit * 12 * breadth, limit * breadth, nullptr);
     if (best.isEmpty())
         return {};
+    // Their files, read through the passages' own table by row id, a share
+    // of them at a time: each row read costs a page of text, and the first
+    // `limit` files are mostly found among the first few hundred passages.
+    QList<RankedPassage> ranked;
+    QSet<int64_t> files;
+    qsizetype next = 0;
+    for (qsizetype share = std::max<qsizetype>(limit * 3, 64); next < best.size() && files.size() < limit;
+         share *= 2) {
+        const QList<std::pair<int64_t, double>> some = best.mid(next, share);
+        next += some.size();
+        const QHash<int64_t, int64_t> fileOf = filesOfPassages(db_, idsOf(some), condition);
+        // The passages of the first `limit` files.
+        for (const auto& [id, score] : some) {
+            const auto file = fileOf.constFind(id);
+            if (file == fileOf.constEnd())
+                continue;
+            if (!files.contains(*file)) {
+                if (files.size() >= limit)
+                    continue;
+                files.insert(*file);
+            }
+            ranked.append(RankedPassage{id, score, *file});
+        }
+    }
+    // Past them, only the passages of the files chosen count: known by the
+    // span of row ids each file's passages fill, from the owners' index
+    // alone, without a page of text each.
+    if (next < best.size() && !files.isEmpty()) {
+        const QList<FileSpan> spans = passageSpansOf(files);
+        for (qsizetype i = next; i < best.size(); ++i) {
+            const auto& [id, score] = best[i];
+            const auto after = std::upper_bound(spans.begin(), spans.end(), id,
+                                                [](int64_t passage, const FileSpan& span) { return passage < span.first; });
+            if (after != spans.begin() && id <= std::prev(after)->last)
+                ranked.append(RankedPassage{id, score, std::prev(after)->file});
+        }
+    }
+    return ranked;
+}
 
-    // Their files, read through the passages' own table by row id.
-    QList<SQLValue> binds{jsonOfIDs(idsOf(best))};
+QHash<int64_t, int64_t> CommonWordScoring::filesOfPassages(SQLiteDatabase& db, const QList<int64_t>& passages,
+                                                            const FileFilter::Condition& condition)
+{
+    QList<SQLValue> binds{jsonOfIDs(passages)};
     binds += condition.binds;
     QHash<int64_t, int64_t> fileOf;
     for (const SQLRow& row :
-         db_.query(QStringLiteral("SELECT c.id AS id, f.id AS file FROM passages_content c\n"
+         db.query(QStringLiteral("SELECT c.id AS id, f.id AS file FROM passages_content c\n"
                                   "JOIN files f ON f.id = CAST(c.c3 AS INTEGER)\n"
                                   "WHERE c.id IN (SELECT value FROM json_each(?)) "
                                   "AND +c.c2 = 'file' AND ") +
@@ -396,22 +445,27 @@ QList<CommonWordScoring::RankedPassage> CommonWordScoring::searchCommon(const QS
         if (id && file)
             fileOf.insert(*id, *file);
     }
+    return fileOf;
+}
 
-    // The passages of the first `limit` files.
-    QList<RankedPassage> ranked;
-    QSet<int64_t> files;
-    for (const auto& [id, score] : best) {
-        const auto file = fileOf.constFind(id);
-        if (file == fileOf.constEnd())
-            continue;
-        if (!files.contains(*file)) {
-            if (files.size() >= limit)
-                continue;
-            files.insert(*file);
-        }
-        ranked.append(RankedPassage{id, score, *file});
-    }
-    return ranked;
+QList<CommonWordScoring::FileSpan> CommonWordScoring::passageSpansOf(const QSet<int64_t>& files) const
+{
+    // An owner's passages are written together, replaced as a whole: no
+    // other passage lies between its first and its last.
+    QJsonArray owners;
+    for (const int64_t file : files)
+        owners.append(QString::number(file));
+    static const SQLiteDatabase::Cached spans(QStringLiteral(
+        "SELECT CAST(c3 AS INTEGER) AS file, min(id) AS first, max(id) AS last FROM passages_content "
+        "WHERE c2 = 'file' AND c3 IN (SELECT value FROM json_each(?)) GROUP BY c3"));
+    QList<FileSpan> found;
+    for (const SQLRow& row :
+         db_.query(spans, {SQLValue::text(QString::fromUtf8(QJsonDocument(owners).toJson(QJsonDocument::Compact)))}))
+        found.append(FileSpan{row.integer(QStringLiteral("file")).value_or(0),
+                              row.integer(QStringLiteral("first")).value_or(0),
+                              row.integer(QStringLiteral("last")).value_or(-1)});
+    std::sort(found.begin(), found.end(), [](const FileSpan& a, const FileSpan& b) { return a.first < b.first; });
+    return found;
 }
 
 QList<PassageHit> CommonWordScoring::searchCommonPassages(const QString& match, const QStringList& types,

@@ -4,7 +4,9 @@
 #include "QueryTypes.h"
 #include "SQLRow.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +37,7 @@ public:
         int64_t newest = 0;
         // Spans of row ids (first, last) whose passages are not scored: those
         // of files no read shows, kept out of "the passages written last".
+        // A last of the largest int64_t leaves out every row from first on.
         QList<std::pair<int64_t, int64_t>> skipped;
         QStringList phrases;
         QList<double> counts;
@@ -67,6 +70,12 @@ public:
                                            const std::optional<QString>& excluding, bool listedOnly,
                                            const ScoredPassages& scored, int64_t limit) const;
 
+    // The files of `passages` that pass `condition` (on the file `f`), by
+    // passage; passages of other owners have none.
+    static QHash<int64_t, int64_t> filesOfPassages(SQLiteDatabase& db, const QList<int64_t>& passages,
+                                                   const FileFilter::Condition& condition);
+    static QList<int64_t> idsOf(const QList<std::pair<int64_t, double>>& scored);
+
     // The phrases of an expression that is one phrase or phrases joined by AND,
     // such as `"a" AND "b c" AND ("d"* OR "de")`, in their order, those of a
     // parenthesized alternative in its place; none when it is anything else.
@@ -93,6 +102,14 @@ private:
     // best first: at most `wide` of the newest and `few` of each other set.
     QList<std::pair<int64_t, double>> bestPassages(const QString& match, const ScoredPassages& scored,
                                                    int64_t wide, int64_t few, const OwnerTest* owners) const;
+
+    // The row ids each of `files`' passages fill, first to last, in their order.
+    struct FileSpan {
+        int64_t file = 0;
+        int64_t first = 0;
+        int64_t last = 0;
+    };
+    QList<FileSpan> passageSpansOf(const QSet<int64_t>& files) const;
 
     SQLiteDatabase& db_;
 };

@@ -9,29 +9,6 @@
 
 #include <algorithm>
 
-FileSnippets::Found FileSnippets::fold(const QList<std::pair<double, SQLRow>>& rows, int64_t limit)
-{
-    Found found;
-    QHash<int64_t, qsizetype> positions;
-    for (const auto& [score, row] : rows) {
-        const int64_t passage = row.integer(QStringLiteral("passage")).value_or(0);
-        const int64_t file = row.integer(QStringLiteral("id")).value_or(0);
-        if (const auto known = positions.constFind(file); known != positions.constEnd()) {
-            found.passages[*known].append(passage);
-            continue;
-        }
-        FileHit hit;
-        hit.score = -score;
-        hit.file = FileRecord::fromRow(row);
-        positions.insert(file, found.hits.size());
-        found.hits.append(std::move(hit));
-        found.passages.append(QList<int64_t>{passage});
-        if (found.hits.size() >= limit)
-            break;
-    }
-    return found;
-}
-
 void FileSnippets::cut(SQLiteDatabase& db, const QString& match, Found& found)
 {
     static const QString mark = QStringLiteral("⟦");

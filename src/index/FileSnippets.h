@@ -24,12 +24,6 @@ struct Found {
     QList<QList<int64_t>> passages;
 };
 
-// Folds passage rows, best first, into one hit per file, at most `limit`:
-// the first row of a file gives its record (the row's `files` columns) and
-// score; the file's later rows, up to the row that made the last hit, add
-// their passages (the row's "passage" column). No snippets are cut.
-Found fold(const QList<std::pair<double, SQLRow>>& rows, int64_t limit);
-
 // Gives each hit the snippet of the first of its passages whose text holds a
 // word of `match` (marked "⟦"…"⟧"); a hit none of whose passages has one keeps
 // none. The first passages of all files are cut in one statement, and only the

@@ -119,6 +119,11 @@ QStringList FolderSweep::rootsLeaving() const
     return roots;
 }
 
+int FolderSweep::waitingForSearches() const
+{
+    return connection_.waitingForAwaitedReads();
+}
+
 bool FolderSweep::hasLeavingRows() const
 {
     const InUse inUse(connection_);
@@ -138,6 +143,9 @@ int64_t FolderSweep::sweepLeaving(const CancellationToken& token, const std::fun
     int64_t removed = 0;
     for (;;) {
         token.throwIfCancelled();
+        // A search someone waits for goes first, whole: a batch meanwhile
+        // would hold it up, and change the rows it leaves out.
+        connection_.waitForAwaitedReads(token);
         const auto started = std::chrono::steady_clock::now();
         bool done = false;
         {

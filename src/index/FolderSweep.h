@@ -37,12 +37,16 @@ public:
     void keepRoots(const QStringList& roots);
     // Whether rows wait to go.
     bool hasLeavingRows() const;
+    // How many sweeps wait for a search someone waits for
+    // (LibraryConnection::Awaited) to end before their next batch.
+    int waitingForSearches() const;
     // Removes the rows marked to go, with their passages and what the
     // duplicate scan learnt of them, a batch of about `batchTime` at a time,
     // each batch a transaction of its own, until none is left. Stops soon
     // after `token` is cancelled, with TaskCancelled: a batch cut short is
     // rolled back whole and the rest wait for the next sweep. `afterBatch`,
-    // when given, runs after each batch. Returns the rows removed.
+    // when given, runs after each batch. No batch starts while a search
+    // someone waits for runs. Returns the rows removed.
     static constexpr std::chrono::milliseconds batchTime{40};
     int64_t sweepLeaving(const CancellationToken& token, const std::function<void()>& afterBatch = {});
     // leaveOutside() and then the whole sweep.

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,16 @@ LibraryConnection::RowSpans workOutLeavingSpans(SQLiteDatabase& db)
         }
         joined.append(span);
     }
+    // A span that reaches the newest passage reaches past it: every passage
+    // written later changes the library, and the spans are worked out again.
+    // Open-ended, it is a bound the full-text engine seeks to rather than a
+    // test of each of its rows (CommonWordScoring).
+    static const Cached newest(QStringLiteral("SELECT max(id) AS last FROM passages_content"));
+    if (!joined.isEmpty()) {
+        const QList<SQLRow> last = db.query(newest);
+        if (!last.isEmpty() && joined.last().second >= last.first().integer(QStringLiteral("last")).value_or(0))
+            joined.last().second = std::numeric_limits<int64_t>::max();
+    }
     if (joined.size() > kLeavingSpans) {
         std::sort(joined.begin(), joined.end(),
                   [](const auto& a, const auto& b) { return a.second - a.first > b.second - b.first; });
@@ -135,6 +146,7 @@ FileSnippets::Found foundFiles(const FileRowStore& fileRows,
 QList<FileHit> FullTextSearch::searchFiles(const QString& match, const FileFilter& filter,
                                            int64_t limit) const
 {
+    const LibraryConnection::Awaited awaited(connection_);
     const InUse inUse(connection_);
     if (limit <= 0)
         return {}; // SQLite reads a negative LIMIT as no limit at all
@@ -182,21 +194,53 @@ QList<FileHit> FullTextSearch::searchFilesUnbroken(const QString& match, const F
     }
     // The score is bm25 with title matches weighted six times body matches. It
     // is asked for as the table's rank so that the full-text engine sorts the
-    // matches itself: the join to `files` is then made only for the rows
-    // returned, not for every match of a common word; and the snippets only
-    // for the files kept, once they are known.
-    const QString sql = QStringLiteral("SELECT p.rowid AS passage, p.rank AS score, f.*\n"
-                                       "FROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
-                                       "WHERE passages MATCH ? AND p.rank MATCH 'bm25(6.0, 1.0)' "
-                                       "AND p.owner_type = 'file' AND ") +
-                        condition.sql + QStringLiteral("\nORDER BY score LIMIT ?");
-    QList<SQLValue> binds{SQLValue::text(match)};
-    binds += condition.binds;
-    binds << SQLValue::integer(limit * 6);
-    QList<std::pair<double, SQLRow>> rows;
-    for (const SQLRow& row : db().query(sql, binds))
-        rows.append({row.real(QStringLiteral("score")).value_or(0.0), row});
-    FileSnippets::Found found = FileSnippets::fold(rows, limit);
+    // matches itself, from its own index alone. The passages' owners are then
+    // read for the best first, a share at a time, until `limit` files are
+    // found among at most `limit` * 6 of their passages; the files' rows only
+    // for the files kept; and their snippets once they are known.
+    return rankedFiles(match, condition, limit);
+}
+
+QList<FileHit> FullTextSearch::rankedFiles(const QString& match, const FileFilter::Condition& condition,
+                                           int64_t limit) const
+{
+    static const Cached ranking(QStringLiteral("SELECT rowid AS passage, rank AS score FROM passages "
+                                               "WHERE passages MATCH ? AND rank MATCH 'bm25(6.0, 1.0)' "
+                                               "ORDER BY rank LIMIT ?"));
+    const int64_t rowsRead = limit * 6;
+    QList<CommonWordScoring::RankedPassage> kept;
+    QSet<int64_t> files;
+    int64_t looked = 0;
+    // Most matches are passages of files that pass: a filter that leaves out
+    // many has more of them ranked, once or twice more.
+    for (int64_t asked = rowsRead; files.size() < limit && kept.size() < rowsRead; asked *= 8) {
+        QList<std::pair<int64_t, double>> ranked;
+        const QList<SQLRow> rows = db().query(ranking, {SQLValue::text(match), SQLValue::integer(asked)});
+        for (qsizetype i = looked; i < rows.size(); ++i)
+            ranked.append({rows[i].integer(QStringLiteral("passage")).value_or(0),
+                           rows[i].real(QStringLiteral("score")).value_or(0.0)});
+        for (qsizetype next = 0, share = std::max<int64_t>(limit * 3 / 2, 32);
+             next < ranked.size() && files.size() < limit && kept.size() < rowsRead; share *= 2) {
+            const QList<std::pair<int64_t, double>> some = ranked.mid(next, share);
+            next += some.size();
+            const QHash<int64_t, int64_t> fileOf =
+                CommonWordScoring::filesOfPassages(db(), CommonWordScoring::idsOf(some), condition);
+            for (const auto& [passage, score] : some) {
+                const auto file = fileOf.constFind(passage);
+                if (file == fileOf.constEnd())
+                    continue;
+                kept.append(CommonWordScoring::RankedPassage{passage, score, *file});
+                files.insert(*file);
+                // The row that gives the last file is the last one read.
+                if (files.size() >= limit || kept.size() >= rowsRead)
+                    break;
+            }
+        }
+        if (rows.size() < asked)
+            break;
+        looked = rows.size();
+    }
+    FileSnippets::Found found = foundFiles(fileRows_, kept);
     FileSnippets::cut(db(), match, found);
     return found.hits;
 }
@@ -226,6 +270,7 @@ QStringList FullTextSearch::prefixForms(const QString& prefix) const
 QList<FileHit> FullTextSearch::searchFilesAcross(const QStringList& terms, const FileFilter& filter,
                                                  int64_t limit, const QSet<int64_t>& skip) const
 {
+    const LibraryConnection::Awaited awaited(connection_);
     const InUse inUse(connection_);
     if (terms.size() < 2 || limit <= 0)
         return {};
@@ -488,6 +533,7 @@ QList<FileHit> FullTextSearch::searchFilesAcrossUnbroken(const QStringList& term
 QList<PassageHit> FullTextSearch::searchPassages(const QString& match, const QSet<QString>& ownerTypes,
                                                  const std::optional<QString>& excluding, int64_t limit) const
 {
+    const LibraryConnection::Awaited awaited(connection_);
     const InUse inUse(connection_);
     if (ownerTypes.isEmpty() || limit <= 0)
         return {};

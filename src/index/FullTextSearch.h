@@ -24,6 +24,10 @@ public:
         : connection_(connection), fileRows_(fileRows)
     {}
 
+    // Held by a caller whose searches someone waits for, over all of them:
+    // the library's housekeeping waits meanwhile. Each search holds one too.
+    LibraryConnection::Awaited awaited() const { return LibraryConnection::Awaited(connection_); }
+
     QList<FileHit> searchFiles(const QString& match, const FileFilter& filter, int64_t limit) const;
     // Whole words that begin with `prefix` and whose stems the index holds
     // where the prefix's own stem does not begin them (hyphenation, held as
@@ -50,10 +54,14 @@ private:
     QList<PassageHit> searchPassagesUnbroken(const QString& match, const QStringList& types,
                                              const std::optional<QString>& excluding, int64_t limit) const;
     // The spans of row ids of the passages of rows that wait to be swept, the
-    // largest of them; under the connection's lock.
+    // largest of them, one reaching the newest passage open-ended; under the
+    // connection's lock.
     LibraryConnection::RowSpans leavingPassageSpans() const;
     // searchFiles() under the connection's lock.
     QList<FileHit> searchFilesUnbroken(const QString& match, const FileFilter& filter, int64_t limit) const;
+    // The files of the passages that hold `match`, best first, of at most
+    // `limit` files that pass `condition`; under the connection's lock.
+    QList<FileHit> rankedFiles(const QString& match, const FileFilter::Condition& condition, int64_t limit) const;
     // searchFilesAcross() under the connection's lock.
     QList<FileHit> searchFilesAcrossUnbroken(const QStringList& terms, const FileFilter& filter,
                                              int64_t limit, const QSet<int64_t>& skip) const;

@@ -24,6 +24,35 @@ LibraryConnection::InUse::~InUse()
         connection_.idle_.notify_all();
 }
 
+LibraryConnection::Awaited::Awaited(const LibraryConnection& connection) : connection_(connection)
+{
+    std::lock_guard lock(connection_.mutex_);
+    ++connection_.awaited_;
+}
+
+LibraryConnection::Awaited::~Awaited()
+{
+    std::lock_guard lock(connection_.mutex_);
+    if (--connection_.awaited_ == 0)
+        connection_.awaitedEnded_.notify_all();
+}
+
+void LibraryConnection::waitForAwaitedReads(const CancellationToken& cancel) const
+{
+    std::unique_lock lock(mutex_);
+    ++waitingForAwaited_;
+    awaitedEnded_.wait(lock, cancel.stopToken(), [this] { return awaited_ == 0; });
+    --waitingForAwaited_;
+    lock.unlock();
+    cancel.throwIfCancelled();
+}
+
+int LibraryConnection::waitingForAwaitedReads() const
+{
+    std::lock_guard lock(mutex_);
+    return waitingForAwaited_;
+}
+
 bool LibraryConnection::hasLeavingRows() const
 {
     int state = leaving_.load();

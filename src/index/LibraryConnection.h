@@ -3,6 +3,7 @@
 #include "LibraryFiles.h"
 #include "SQLiteDatabase.h"
 #include "SegmentMerger.h"
+#include "platform/Cancellation.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +43,26 @@ public:
         const LibraryConnection& connection_;
     };
 
+    // Held by a read someone waits for (a search as they type, a live
+    // answer) for its whole length. A long job of housekeeping (the sweep)
+    // starts no step while one is held (waitForAwaitedReads()): its step would
+    // hold up the read, and make it work out again what the step changed.
+    class Awaited {
+    public:
+        explicit Awaited(const LibraryConnection& connection);
+        ~Awaited();
+        Awaited(const Awaited&) = delete;
+        Awaited& operator=(const Awaited&) = delete;
+
+    private:
+        const LibraryConnection& connection_;
+    };
+    // Returns once no Awaited is held; at once when none is. Throws
+    // TaskCancelled when `cancel` is cancelled meanwhile. Call it holding no InUse.
+    void waitForAwaitedReads(const CancellationToken& cancel) const;
+    // How many threads wait in waitForAwaitedReads() now.
+    int waitingForAwaitedReads() const;
+
     // What is in place now: good for as long as the caller holds an InUse.
     // One that adopt() replaced stays open for the connection's life, so a
     // reference taken stays good; the statements run on it then reach only
@@ -79,6 +100,9 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable idle_;
     mutable int operations_ = 0; // guarded by mutex_
+    mutable std::condition_variable_any awaitedEnded_;
+    mutable int awaited_ = 0;           // guarded by mutex_
+    mutable int waitingForAwaited_ = 0; // guarded by mutex_
     std::vector<std::shared_ptr<SQLiteDatabase>> replaced_;
 
     // 1 while rows wait to be swept, 0 when none do, -1 until looked at;

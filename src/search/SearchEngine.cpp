@@ -50,6 +50,8 @@ QList<FileHit> SearchEngine::search(const SearchQuery& query, int64_t limit,
 {
     if (limit <= 0)
         return {};
+    // Its several statements run one after the other, no housekeeping between.
+    const LibraryConnection::Awaited awaited = store_.fullText().awaited();
     const Interruptible interruptible(store_, token);
     if (query.keywords.isEmpty()) {
         // Related terms without keywords come only from Claude's plan; they

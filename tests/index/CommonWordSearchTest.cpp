@@ -4,6 +4,7 @@
 #include "index/FTSQuery.h"
 #include "index/IndexStore.h"
 #include "support/TempDir.h"
+#include "support/TestRecords.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -452,6 +453,48 @@ TEST(CommonWordSearchWhileRowsWait, PassagesOfRowsWaitingToGoTakeNoPlaceAmongTho
     }
 }
 
+// A common word: a file kept for its title, whose text holds the word only
+// in a passage that ranks far below, shows that passage's snippet, as when
+// every passage scored had its file read.
+TEST(CommonWordSearchSnippets, AFileKeptForItsTitleShowsItsTextsSnippetFromFarBelow)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    // 2,100 passages hold the word, most of them weakly; those of the newest
+    // 25 files strongly, 75 passages that outrank the long one below.
+    addFiles(store, QStringLiteral("/r/a"), [](int i) {
+        return i >= 675 ? QStringLiteral("ledger ledger ledger amber")
+                        : QStringLiteral("ledger amber basil cedar delta ember fjord grove hollow ivory jade kelp");
+    });
+    FileRecord r = recordAt(QStringLiteral("/r/b/ledger notes.txt"), FileKind::Document, 10);
+    store.fileRows().upsert({r}, QStringLiteral("/r/b"), 1);
+    const int64_t id = *store.db()
+                            .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(r.path)})
+                            .first()
+                            .integer(QStringLiteral("id"));
+    store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
+                                     PassageStore::searchableTitle(r),
+                                     {QStringLiteral("nothing else"),
+                                      QStringLiteral("filler words and then ledger with filler after")});
+
+    const QString match = QStringLiteral("\"ledger\"");
+    // The fixture: the long passage ranks past the first few dozen.
+    const QList<SQLRow> rank = store.db().query(
+        QStringLiteral("SELECT count(*) AS above FROM passages WHERE passages MATCH ? AND bm25(passages, 6.0, 1.0) < "
+                       "(SELECT bm25(passages, 6.0, 1.0) FROM passages WHERE passages MATCH ? AND owner_id = ? "
+                       "AND body LIKE 'filler%')"),
+        {SQLValue::text(match), SQLValue::text(match), SQLValue::text(QString::number(id))});
+    ASSERT_EQ(rank.size(), 1);
+    ASSERT_GT(*rank.first().integer(QStringLiteral("above")), 70);
+    ASSERT_LT(*rank.first().integer(QStringLiteral("above")), 110);
+
+    const QList<FileHit> hits = store.fullText().searchFiles(match, FileFilter(), 10);
+    ASSERT_EQ(hits.size(), 10);
+    EXPECT_EQ(hits[0].file.name, QStringLiteral("ledger notes.txt"));
+    ASSERT_TRUE(hits[0].snippet);
+    EXPECT_TRUE(hits[0].snippet->contains(QStringLiteral("⟦ledger⟧"))) << hits[0].snippet->toStdString();
+}
+
 // A search that scores every match: the hits, their scores and snippets are
 // those of folding every row it reads, each with its snippet, best first
 // (the first row of a file makes its hit, the first marked snippet among its
@@ -476,21 +519,18 @@ TEST(FileSearchSnippets, AreThoseOfTheBestMarkedRowOfEachFileKept)
         {"fjord.txt", {QStringLiteral("grove harbor grove grove grove cedar grove")}},
         {"other.txt", {QStringLiteral("no match")}},
     };
-    for (const Planted& p : planted) {
-        FileRecord r;
-        r.path = QStringLiteral("/r/") + QLatin1String(p.name);
-        r.name = QLatin1String(p.name);
-        r.ext = QStringLiteral("txt");
-        r.kind = FileKind::Document;
-        r.size = 10;
+    const auto plant = [&](const QString& name, const QStringList& bodies) {
+        FileRecord r = recordAt(QStringLiteral("/r/") + name, FileKind::Document, 10);
         store.fileRows().upsert({r}, QStringLiteral("/r"), 1);
         const int64_t id = *store.db()
                                 .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(r.path)})
                                 .first()
                                 .integer(QStringLiteral("id"));
         store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
-                                         PassageStore::searchableTitle(r), p.bodies);
-    }
+                                         PassageStore::searchableTitle(r), bodies);
+    };
+    for (const Planted& p : planted)
+        plant(QLatin1String(p.name), p.bodies);
     const auto folded = [&](const QString& match, int64_t limit) {
         QList<FileHit> hits;
         QHash<int64_t, qsizetype> at;
@@ -540,4 +580,43 @@ TEST(FileSearchSnippets, AreThoseOfTheBestMarkedRowOfEachFileKept)
     EXPECT_FALSE(of("harbor plan.txt").snippet);
     ASSERT_TRUE(of("harbor notes.txt").snippet);
     EXPECT_TRUE(of("harbor notes.txt").snippet->contains(QStringLiteral("⟦harbor⟧ and the cedar")));
+
+    // A filter that leaves out the best matches by far: the files it keeps
+    // are found past them, and are those of the same fold over the rows that pass.
+    for (int i = 0; i < 40; ++i)
+        plant(QStringLiteral("harbor log %1.md").arg(i), {QStringLiteral("harbor harbor harbor")});
+    FileFilter textOnly;
+    textOnly.extensions = {QStringLiteral("txt")};
+    const FileFilter::Condition condition = textOnly.whereClause();
+    const auto foldedPassing = [&](const QString& match, int64_t limit) {
+        QList<FileHit> hits;
+        QSet<int64_t> seen;
+        for (const SQLRow& row : store.db().query(
+                 QStringLiteral("SELECT bm25(passages, 6.0, 1.0) AS score, f.* FROM passages p "
+                                "JOIN files f ON f.id = CAST(p.owner_id AS INTEGER) WHERE passages MATCH ? AND ") +
+                     condition.sql + QStringLiteral(" ORDER BY score LIMIT ?"),
+                 QList<SQLValue>{SQLValue::text(match)} + condition.binds << SQLValue::integer(limit * 6))) {
+            const FileRecord record = FileRecord::fromRow(row);
+            if (seen.contains(record.id))
+                continue;
+            seen.insert(record.id);
+            FileHit hit;
+            hit.file = record;
+            hit.score = -*row.real(QStringLiteral("score"));
+            hits.append(hit);
+            if (hits.size() >= limit)
+                break;
+        }
+        return hits;
+    };
+    for (const int64_t limit : {1, 2, 3}) {
+        const QList<FileHit> hits = store.fullText().searchFiles(QStringLiteral("\"harbor\""), textOnly, limit);
+        const QList<FileHit> expected = foldedPassing(QStringLiteral("\"harbor\""), limit);
+        ASSERT_EQ(hits.size(), limit);
+        ASSERT_EQ(hits.size(), expected.size()) << limit;
+        for (qsizetype i = 0; i < hits.size(); ++i) {
+            EXPECT_EQ(hits[i].file.name, expected[i].file.name) << limit << " " << i;
+            EXPECT_DOUBLE_EQ(hits[i].score, expected[i].score) << limit << " " << i;
+        }
+    }
 }

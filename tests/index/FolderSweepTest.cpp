@@ -2,8 +2,13 @@
 #include "platform/NativePath.h"
 #include "support/TempDir.h"
 #include "support/TestRecords.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -239,6 +244,66 @@ TEST(FolderSweep, TheRowsOfAFolderNoLongerListedAreShownNowhereWhileTheyGoInShor
     EXPECT_EQ(everythingShown(store), withOld);
     EXPECT_EQ(store.sweep().sweepLeaving(CancellationToken()), 0);
     EXPECT_EQ(everythingShown(store), withOld);
+}
+
+// A search someone waits for (one typed in Search) runs whole before the
+// sweep's next batch: the batch would hold it up and change what it leaves out.
+TEST(FolderSweep, ASearchSomeoneWaitsForGoesBeforeTheSweepsNextBatch)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    seedListedAndOld(store, 100);
+    ASSERT_EQ(store.sweep().leaveOutside({QStringLiteral("/h/docs")}), 103);
+
+    std::mutex mutex;
+    QStringList events;
+    const auto note = [&](const QString& event) {
+        std::lock_guard lock(mutex);
+        events.append(event);
+    };
+    std::atomic_bool swept = false;
+    std::thread sweep;
+    {
+        const LibraryConnection::Awaited searching = store.fullText().awaited();
+        sweep = std::thread([&] {
+            store.sweep().sweepLeaving(CancellationToken(), [&] { note(QStringLiteral("batch")); });
+            swept = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return store.sweep().waitingForSearches() == 1 || swept.load(); }));
+        // Meanwhile its searches run, on rows nothing changes.
+        EXPECT_EQ(store.fullText().searchFiles(QStringLiteral("\"budget\""), FileFilter(), 10).size(), 3);
+        EXPECT_EQ(rowsBelow(store, QStringLiteral("/h/old")), 103);
+        note(QStringLiteral("search ended"));
+    }
+    sweep.join();
+    ASSERT_GE(events.size(), 2);
+    EXPECT_EQ(events.first(), QStringLiteral("search ended"));
+    EXPECT_EQ(rowsBelow(store, QStringLiteral("/h/old")), 0);
+
+    // A quit while the sweep waits ends the wait, with its rows left for the next.
+    seedListedAndOld(store, 5);
+    store.sweep().leaveRoot(QStringLiteral("/h/old"));
+    const int64_t waiting = rowsBelow(store, QStringLiteral("/h/old"));
+    ASSERT_GT(waiting, 0);
+    CancellationToken quit;
+    std::atomic_bool ended = false;
+    std::atomic_bool cancelled = false;
+    {
+        const LibraryConnection::Awaited searching = store.fullText().awaited();
+        sweep = std::thread([&] {
+            try {
+                store.sweep().sweepLeaving(quit);
+            } catch (const TaskCancelled&) {
+                cancelled = true;
+            }
+            ended = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return store.sweep().waitingForSearches() == 1 || ended.load(); }));
+        quit.cancel();
+        sweep.join();
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(rowsBelow(store, QStringLiteral("/h/old")), waiting);
 }
 
 TEST(FolderSweep, AKillDuringTheSweepLeavesALibraryWhoseNextOpenGoesOn)
