@@ -55,6 +55,9 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
             [this] { setToast(libraryErrorPrefix + indexing_->libraryError()); });
     ClaudeClient::Options options;
     options.maxRetries = 2;
+    // Whether a key is there is asked on the GUI thread (a keystroke in the
+    // search field): it never waits for a keyring read under way.
+    options.knownKey = [keys = &keys_] { return keys->knownKey(); };
     if (const std::optional<QByteArray> baseURL = settings_.claudeBaseURL())
         options.baseURL = *baseURL;
     claude_ = std::make_unique<ClaudeClient>(apiKeyProvider(), options);

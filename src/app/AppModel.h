@@ -411,6 +411,8 @@ private:
     bool standingIn_ = false;
     bool startWaiting_ = false;
     bool indexingWaiting_ = false;
+    // `start` has run on the open library.
+    bool started_ = false;
     // Folders removed from the list while the library opened.
     QStringList removedWaiting_;
     LibraryOpener opener_;

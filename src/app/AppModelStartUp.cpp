@@ -127,7 +127,10 @@ void AppModel::finishStartUp()
     keyTask_ = runInBackground(
         this,
         [keys = &keys_](const CancellationToken&) {
-            return std::pair(keyPresent(keys->key()), keys->source());
+            // One call: once it returns, the store may go (a quit stops a
+            // keyring still waiting to be unlocked, and then the store).
+            const APIKeyStore::Loaded loaded = keys->loaded();
+            return std::pair(keyPresent(loaded.key), loaded.source);
         },
         [this](TaskOutcome<std::pair<bool, APIKeyStore::Source>>& outcome) {
             if (!outcome.ok())
@@ -135,6 +138,10 @@ void AppModel::finishStartUp()
             const auto [present, source] = outcome.get();
             setHasAPIKey(present);
             setAPIKeyPlace(present ? source : APIKeyStore::Source::None, false);
+            // Notes an earlier run owes wait for a key: a keyring slower than
+            // the library (one waiting to be unlocked) brings it only now.
+            if (present && started_)
+                meetings_->closeUnfinished();
         });
     // Test-host mode's library in memory is the one of the run already.
     if (isRunningTests())
@@ -181,6 +188,7 @@ void AppModel::start()
     // than on the first keystroke in the search field.
     runInBackground(
         this, [](const CancellationToken&) { LocalQueryParser::warmUp(); }, [](auto&) {});
+    started_ = true;
     if (settings_.onboardingComplete() || settings_.defaults().string(kIndexRoots).has_value())
         startIndexing();
     meetings_->reload();
