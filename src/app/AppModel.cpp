@@ -38,6 +38,9 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
             [this] { setToast(libraryErrorPrefix + indexing_->libraryError()); });
     ClaudeClient::Options options;
     options.maxRetries = 2;
+    // Whether a key is there is asked on the GUI thread (a keystroke in the
+    // search field): it never waits for a keyring read under way.
+    options.knownKey = [keys = &keys_] { return keys->knownKey(); };
     if (const std::optional<QByteArray> baseURL = settings_.claudeBaseURL())
         options.baseURL = *baseURL;
     claude_ = std::make_unique<ClaudeClient>(apiKeyProvider(), options);
@@ -131,7 +134,10 @@ void AppModel::finishStartUp()
     keyTask_ = runInBackground(
         this,
         [keys = &keys_](const CancellationToken&) {
-            return std::pair(keyPresent(keys->key()), keys->source());
+            // One call: once it returns, the store may go (a quit stops a
+            // keyring still waiting to be unlocked, and then the store).
+            const APIKeyStore::Loaded loaded = keys->loaded();
+            return std::pair(keyPresent(loaded.key), loaded.source);
         },
         [this](TaskOutcome<std::pair<bool, APIKeyStore::Source>>& outcome) {
             if (!outcome.ok())
@@ -139,6 +145,10 @@ void AppModel::finishStartUp()
             const auto [present, source] = outcome.get();
             setHasAPIKey(present);
             setAPIKeyPlace(present ? source : APIKeyStore::Source::None, false);
+            // Notes an earlier run owes wait for a key: a keyring slower than
+            // the library (one waiting to be unlocked) brings it only now.
+            if (present && startUp_->hasStarted())
+                meetings_->closeUnfinished();
         });
     startUp_->openLibrary();
 }

@@ -167,6 +167,7 @@ void AppStartUp::start()
     // than on the first keystroke in the search field.
     runInBackground(
         this, [](const CancellationToken&) { LocalQueryParser::warmUp(); }, [](auto&) {});
+    started_ = true;
     if (host_.settings.onboardingComplete() || host_.settings.defaults().string(kIndexRoots).has_value())
         startIndexing();
     host_.startModels();

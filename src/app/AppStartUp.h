@@ -67,6 +67,8 @@ public:
 
     // Whether the library the models stand on is the one of the run.
     bool isFinished() const { return finished_; }
+    // `start` has run on the open library.
+    bool hasStarted() const { return started_; }
     // Once: whether the start-up left for after the first frame is to begin now.
     bool begin();
     // Opens the library in the background (at once in test-host mode, whose
@@ -107,6 +109,7 @@ private:
     bool standingIn_ = false;
     bool startWaiting_ = false;
     bool indexingWaiting_ = false;
+    bool started_ = false;
     // Folders removed from the list while the library opened.
     QStringList removedWaiting_;
     LibraryOpener opener_;

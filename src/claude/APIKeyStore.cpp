@@ -80,7 +80,15 @@ const SecretSchema* apiKeySchema()
 
 APIKeyStore::APIKeyStore() : APIKeyStore(Options()) {}
 
-APIKeyStore::APIKeyStore(Options options) : options_(std::move(options)) {}
+APIKeyStore::APIKeyStore(Options options) : options_(std::move(options)), stop_(g_cancellable_new()) {}
+
+APIKeyStore::~APIKeyStore()
+{
+    g_cancellable_cancel(stop_);
+    // The call under way, if any, returns once it sees the cancel.
+    std::lock_guard keyring(keyringMutex_);
+    g_object_unref(stop_);
+}
 
 std::optional<QString> APIKeyStore::key()
 {
@@ -90,6 +98,12 @@ std::optional<QString> APIKeyStore::key()
 APIKeyStore::Source APIKeyStore::source()
 {
     return loaded().source;
+}
+
+std::optional<QString> APIKeyStore::knownKey() const
+{
+    std::lock_guard lock(mutex_);
+    return cached_ ? *cached_ : std::nullopt;
 }
 
 APIKeyStore::Loaded APIKeyStore::loaded()
@@ -195,7 +209,7 @@ std::optional<QString> APIKeyStore::readKeychain(QString* failure)
     const QByteArray service = options_.service.toUtf8();
     const QByteArray account = options_.account.toUtf8();
     GError* rawError = nullptr;
-    ValueHandle value(secret_password_lookup_binary_sync(apiKeySchema(), nullptr, &rawError, "service", service.constData(), "account",
+    ValueHandle value(secret_password_lookup_binary_sync(apiKeySchema(), stop_, &rawError, "service", service.constData(), "account",
                                                          account.constData(), nullptr));
     ErrorHandle error(rawError);
     if (error) {
@@ -223,7 +237,7 @@ void APIKeyStore::writeKeychain(const QString& key)
     ValueHandle value(secret_value_new(secret.constData(), secret.size(), "text/plain"));
     GError* rawError = nullptr;
     // Replaces the item with the same attributes, or creates it.
-    const gboolean stored = secret_password_store_binary_sync(apiKeySchema(), collection.constData(), label.constData(), value.get(), nullptr,
+    const gboolean stored = secret_password_store_binary_sync(apiKeySchema(), collection.constData(), label.constData(), value.get(), stop_,
                                                               &rawError, "service", service.constData(), "account",
                                                               account.constData(), nullptr);
     ErrorHandle error(rawError);
@@ -238,7 +252,7 @@ void APIKeyStore::deleteKeychain()
     const QByteArray service = options_.service.toUtf8();
     const QByteArray account = options_.account.toUtf8();
     GError* rawError = nullptr;
-    secret_password_clear_sync(apiKeySchema(), nullptr, &rawError, "service", service.constData(), "account", account.constData(), nullptr);
+    secret_password_clear_sync(apiKeySchema(), stop_, &rawError, "service", service.constData(), "account", account.constData(), nullptr);
     ErrorHandle error(rawError);
     if (error)
         throw KeyringError(QStringLiteral("Couldn't remove your Claude API key from the keyring: %1.").arg(reason(error.get())));

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <optional>
 
+// GLib's, as its headers declare it.
+typedef struct _GCancellable GCancellable;
+
 // The keyring could not keep, give back or forget the key.
 class KeyringError : public UserError {
 public:
@@ -38,6 +41,10 @@ public:
 
     APIKeyStore();
     explicit APIKeyStore(Options options);
+    // Stops a keyring call still under way (a read waiting for the user to
+    // unlock the keyring, or for a keyring that does not answer) and waits
+    // for it to return: the run ends without waiting for the keyring.
+    ~APIKeyStore();
     APIKeyStore(const APIKeyStore&) = delete;
     APIKeyStore& operator=(const APIKeyStore&) = delete;
 
@@ -60,6 +67,16 @@ public:
     std::optional<QString> key();
     // Where that key comes from (loading it as key() does).
     Source source();
+    // The key and where it comes from, read together in one call.
+    struct Loaded {
+        std::optional<QString> key;
+        Source source = Source::None;
+    };
+    Loaded loaded();
+    // The key as far as this run knows it, never waiting: nothing while the
+    // keyring has not yet been read (or is being read, perhaps waiting for the
+    // user to unlock it). For whether a key is present, asked on the GUI thread.
+    std::optional<QString> knownKey() const;
 
     // Saves the key, trimmed of white space at both ends; a key that is absent
     // or empty once trimmed removes it. From now on key() gives the saved key
@@ -85,11 +102,6 @@ public:
     static bool keyringRuns();
 
 private:
-    struct Loaded {
-        std::optional<QString> key;
-        Source source = Source::None;
-    };
-    Loaded loaded();
     // Each called with keyringMutex_ held, never mutex_. The "keychain" here
     // is the Secret Service.
     std::optional<QString> readKeychain(QString* failure);
@@ -105,4 +117,6 @@ private:
     std::optional<QString> lastError_;
     // Held for every keyring call, one at a time (taken before mutex_ when both are).
     std::mutex keyringMutex_;
+    // Every keyring call can be stopped through it.
+    GCancellable* stop_ = nullptr;
 };

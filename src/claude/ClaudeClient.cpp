@@ -178,7 +178,7 @@ std::optional<QString> ClaudeClient::apiKey() const
 
 bool ClaudeClient::hasAPIKey() const
 {
-    const auto key = apiKey();
+    const auto key = options_.knownKey ? options_.knownKey() : apiKey();
     return key && !key->isEmpty();
 }
 

@@ -58,6 +58,10 @@ public:
         std::chrono::milliseconds sendTimeout{120'000};
         std::chrono::milliseconds streamTimeout{300'000};
         std::chrono::milliseconds keyCheckTimeout{60'000};
+        // The key as far as it is known now, never waiting for it: what
+        // `hasAPIKey` asks, on the GUI thread, while the provider may wait for
+        // a keyring. The provider itself when not given.
+        KeyProvider knownKey;
         // A successful one-shot reply larger than this is refused.
         qsizetype maxReplyBytes = 64 * 1024 * 1024;
     };
@@ -65,7 +69,8 @@ public:
     explicit ClaudeClient(KeyProvider apiKey);
     ClaudeClient(KeyProvider apiKey, Options options);
 
-    // The key the provider gives now (unchecked), and whether it is non-empty.
+    // The key the provider gives now (unchecked), and whether the key known
+    // now is non-empty.
     std::optional<QString> apiKey() const;
     bool hasAPIKey() const;
 

@@ -120,10 +120,15 @@ QString HomeScreen::cleanUpDetail() const { return HomeTexts::cleanUpDetail(host
 
 QString HomeScreen::duplicatesValue() const
 {
-    return HomeTexts::duplicatesValue(host_.duplicates.lastScan(), host_.duplicates.reclaimableBytes());
+    const DuplicatesModel& found = host_.duplicates;
+    return HomeTexts::duplicatesValue(found.lastScan(), found.reclaimableBytes(), found.similarBytes());
 }
 
-QString HomeScreen::duplicatesDetail() const { return HomeTexts::duplicatesDetail(host_.duplicates.lastScan()); }
+QString HomeScreen::duplicatesDetail() const
+{
+    const DuplicatesModel& found = host_.duplicates;
+    return HomeTexts::duplicatesDetail(found.lastScan(), found.reclaimableBytes(), found.similarBytes());
+}
 
 QString HomeScreen::meetingsValue() const
 {

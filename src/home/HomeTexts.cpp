@@ -89,14 +89,23 @@ QString HomeTexts::cleanUpDetail(int64_t cleanupBytes)
     return cleanupBytes < 1 ? QStringLiteral("Nothing obvious to remove") : QStringLiteral("you could free up safely");
 }
 
-QString HomeTexts::duplicatesValue(const std::optional<QDateTime>& lastScan, int64_t reclaimableBytes)
+QString HomeTexts::duplicatesValue(const std::optional<QDateTime>& lastScan, int64_t copies, int64_t similar)
 {
-    return lastScan ? Formatters::fileSize(reclaimableBytes) : QStringLiteral("Scan");
+    if (!lastScan)
+        return QStringLiteral("Scan");
+    return Formatters::fileSize(copies > 0 || similar < 1 ? copies : similar);
 }
 
-QString HomeTexts::duplicatesDetail(const std::optional<QDateTime>& lastScan)
+QString HomeTexts::duplicatesDetail(const std::optional<QDateTime>& lastScan, int64_t copies, int64_t similar)
 {
-    return lastScan ? QStringLiteral("taken up by copies") : QStringLiteral("Find identical files and similar photos");
+    if (!lastScan)
+        return QStringLiteral("Find identical files and similar photos");
+    if (similar < 1)
+        return QStringLiteral("taken up by copies");
+    if (copies < 1)
+        return QStringLiteral("in similar photos");
+    return QStringLiteral("taken up by copies, ") + Formatters::fileSize(similar) +
+           QStringLiteral(" more in similar photos");
 }
 
 QString HomeTexts::meetingsValue(bool recording)
@@ -115,6 +124,11 @@ QString HomeTexts::recentsEmptyText(bool indexingBusy)
 {
     return indexingBusy ? QStringLiteral("Your recent files will appear here in a moment.")
                         : QStringLiteral("No recent files yet.");
+}
+
+QString HomeTexts::downloadSourcesPromise()
+{
+    return QStringLiteral("Gmail, Slack, ChatGPT and other sites, when your browser records a download's address.");
 }
 
 QString HomeTexts::sourceCountLine(int64_t count)

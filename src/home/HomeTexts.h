@@ -48,13 +48,21 @@ QString storageSubtitle(int64_t totalBytes);
 
 QString cleanUpValue(int64_t cleanupBytes);
 QString cleanUpDetail(int64_t cleanupBytes);
-QString duplicatesValue(const std::optional<QDateTime>& lastScan, int64_t reclaimableBytes);
-QString duplicatesDetail(const std::optional<QDateTime>& lastScan);
+// What the last scan left to free, as the Duplicates screen says it: the
+// copies' figure ("taken up by copies"), the similar photos' beside it when
+// there are some, or theirs alone when no copies are left.
+QString duplicatesValue(const std::optional<QDateTime>& lastScan, int64_t copies, int64_t similar);
+QString duplicatesDetail(const std::optional<QDateTime>& lastScan, int64_t copies, int64_t similar);
 QString meetingsValue(bool recording);
 // `newestTitle` is the title of the meeting that started last, none without meetings.
 QString meetingsDetail(const std::optional<QString>& newestTitle);
 
 QString recentsEmptyText(bool indexingBusy);
+
+// The welcome's promise about download sources. This computer records only
+// the web address a browser (or wget, curl) saved a download from, never the
+// application behind it: the sources it names are sites known by address.
+QString downloadSourcesPromise();
 
 // "1 file", "2,048 files".
 QString sourceCountLine(int64_t count);

@@ -1,4 +1,5 @@
 #include "Onboarding.h"
+#include "HomeTexts.h"
 
 #include "platform/StandardLocations.h"
 #include "platform/UserError.h"
@@ -48,6 +49,11 @@ QStringList Onboarding::folders() const
 QString Onboarding::finishTitle() const
 {
     return key_.isEmpty() ? QStringLiteral("Skip for Now") : QStringLiteral("Finish");
+}
+
+QString Onboarding::sourcesPromise()
+{
+    return HomeTexts::downloadSourcesPromise();
 }
 
 QString Onboarding::keyPlaceText() const

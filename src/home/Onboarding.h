@@ -32,6 +32,7 @@ class Onboarding : public QObject {
     Q_PROPERTY(QStringList folders READ folders NOTIFY foldersChanged)
     Q_PROPERTY(QString finishTitle READ finishTitle NOTIFY keyChanged)
     Q_PROPERTY(QString keyPlaceText READ keyPlaceText NOTIFY keyPlaceTextChanged)
+    Q_PROPERTY(QString sourcesPromise READ sourcesPromise CONSTANT)
 
 public:
     // What the sheet does to the application.
@@ -67,6 +68,7 @@ public:
     // The key step's last instruction, saying where a pasted key will be
     // kept: in the keyring, or, with none running, for this run only.
     QString keyPlaceText() const;
+    static QString sourcesPromise();
 
     Q_INVOKABLE void advance();
     Q_INVOKABLE void back();

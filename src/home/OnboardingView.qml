@@ -204,7 +204,7 @@ Rectangle {
                         width: parent.width
                         symbol: "arrow.down.circle.fill"
                         title: "Remember where files came from"
-                        detail: "Gmail, Slack, ChatGPT, WhatsApp and more."
+                        detail: view.onboarding ? view.onboarding.sourcesPromise : ""
                     }
                     Feature {
                         width: parent.width

@@ -77,6 +77,7 @@ void DuplicatesModel::setSimilar(QList<DuplicateGroup> groups)
     similar_ = std::move(groups);
     emit similarChanged();
     emit groupsChanged();
+    emit reclaimableBytesChanged();
     emit selectionChanged();
 }
 
@@ -229,12 +230,22 @@ qint64 DuplicatesModel::selectedBytes() const
     return total;
 }
 
-qint64 DuplicatesModel::reclaimableBytes() const
+qint64 DuplicatesModel::totalFreed(const QList<DuplicateGroup>& groups) const
 {
     qint64 total = 0;
-    for (const DuplicateGroup& group : identical_)
+    for (const DuplicateGroup& group : groups)
         total += freedBytes(group);
     return total;
+}
+
+qint64 DuplicatesModel::reclaimableBytes() const
+{
+    return totalFreed(identical_);
+}
+
+qint64 DuplicatesModel::similarBytes() const
+{
+    return totalFreed(similar_);
 }
 
 QList<DuplicateGroup> DuplicatesModel::pruned(const QList<DuplicateGroup>& groups, const QSet<QString>& paths)

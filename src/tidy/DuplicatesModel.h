@@ -138,6 +138,9 @@ public:
     // with nothing left out, this is what the shown trash bar of the identical
     // files frees.
     qint64 reclaimableBytes() const;
+    // The same figure for the similar photos, told apart from the copies
+    // wherever both are shown: what their trash bar frees with none left out.
+    qint64 similarBytes() const;
     // `groups` without the files at `paths`: a group left with fewer than two
     // files goes; one that lost its keeper gets a new one by the keeper rule.
     static QList<DuplicateGroup> pruned(const QList<DuplicateGroup>& groups, const QSet<QString>& paths);
@@ -190,7 +193,7 @@ signals:
     void trashingChanged();
     // The groups of either kind changed.
     void groupsChanged();
-    // The identical groups or a keeper changed.
+    // The groups of either kind or a keeper changed: what can be freed may have.
     void reclaimableBytesChanged();
     // What a Move to Trash would take may have changed.
     void selectionChanged();
@@ -210,6 +213,7 @@ private:
     void identicalPassEnded(const PassOutcome& outcome);
     void similarPassEnded(const PassOutcome& outcome);
     DuplicateScanner::Options passOptions() const;
+    qint64 totalFreed(const QList<DuplicateGroup>& groups) const;
 
     IndexStore& store_;
     QList<DuplicateGroup> identical_;

@@ -53,13 +53,20 @@ DuplicatesScreenModel::DuplicatesScreenModel(const TidyHost& host, QObject* pare
 
 // MARK: Texts
 
-QString DuplicatesScreenModel::subtitle(const std::optional<QDateTime>& lastScan, int64_t reclaimable,
+QString DuplicatesScreenModel::subtitle(const std::optional<QDateTime>& lastScan, int64_t copies, int64_t similar,
                                         const QDateTime& now)
 {
     if (!lastScan)
         return QStringLiteral("Identical files and similar photos");
-    return Formatters::fileSize(reclaimable) + QStringLiteral(" in copies") + dot + QStringLiteral("scanned ") +
-           Formatters::relativeNamed(*lastScan, now);
+    // Read as all there is to free: the photos the other mode offers are
+    // named too, or the copies' "0 bytes" would hide them.
+    QStringList parts;
+    if (copies > 0 || similar < 1)
+        parts.append(Formatters::fileSize(copies) + QStringLiteral(" in copies"));
+    if (similar > 0)
+        parts.append(Formatters::fileSize(similar) + QStringLiteral(" in similar photos"));
+    parts.append(QStringLiteral("scanned ") + Formatters::relativeNamed(*lastScan, now));
+    return parts.join(dot);
 }
 
 QString DuplicatesScreenModel::scanTitle(bool scanned)
@@ -171,7 +178,8 @@ bool DuplicatesScreenModel::scanning() const
 
 QString DuplicatesScreenModel::subtitle() const
 {
-    return subtitle(host_.duplicates.lastScan(), host_.duplicates.reclaimableBytes(), now_().toUTC());
+    const DuplicatesModel& model = host_.duplicates;
+    return subtitle(model.lastScan(), model.reclaimableBytes(), model.similarBytes(), now_().toUTC());
 }
 
 QStringList DuplicatesScreenModel::modeLabels() const

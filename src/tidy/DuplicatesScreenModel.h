@@ -46,9 +46,11 @@ public:
     DuplicatesScreenModel(const TidyHost& host, QObject* parent = nullptr);
 
     // MARK: Texts
-    // "Identical files and similar photos" before a scan ended, then
-    // "<size> in copies · scanned <when>".
-    static QString subtitle(const std::optional<QDateTime>& lastScan, int64_t reclaimable,
+    // "Identical files and similar photos" before a scan ended, then what the
+    // screen offers to free, each kind named: "<size> in copies · <size> in
+    // similar photos · scanned <when>", a kind with nothing left unsaid (the
+    // copies' "0 bytes" when neither has any).
+    static QString subtitle(const std::optional<QDateTime>& lastScan, int64_t copies, int64_t similar,
                             const QDateTime& now = QDateTime::currentDateTimeUtc());
     static QString scanTitle(bool scanned);
     // "Identical files (3)".

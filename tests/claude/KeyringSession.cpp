@@ -16,19 +16,6 @@
 
 namespace {
 
-const char* const busConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
 bool nameHasOwner(GDBusConnection* connection, const char* name)
 {
     GError* error = nullptr;
@@ -57,27 +44,13 @@ std::unique_ptr<KeyringSession> KeyringSession::start(QString* whyNot)
 {
     std::unique_ptr<KeyringSession> session(new KeyringSession);
     const QString root = session->dir_.path();
-    for (const char* sub : {"home", "data", "config", "cache", "runtime", "bus"})
+    for (const char* sub : {"home", "data", "config", "cache", "runtime"})
         QDir(root).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile config(root + "/bus.conf");
-    if (!config.open(QIODevice::WriteOnly)) {
-        *whyNot = QStringLiteral("cannot write the bus configuration");
+    session->bus_ = PrivateSessionBus::start(whyNot);
+    if (!session->bus_)
         return nullptr;
-    }
-    config.write(QString::fromLatin1(busConfig).arg(root + "/bus").toUtf8());
-    config.close();
-
-    session->bus_.setProgram(QStringLiteral("dbus-daemon"));
-    session->bus_.setArguments({"--config-file=" + root + "/bus.conf", "--nofork", "--print-address=1"});
-    session->bus_.start();
-    if (!waitUntil(
-            [&] { return session->bus_.canReadLine() || session->bus_.state() == QProcess::NotRunning; }) ||
-        !session->bus_.canReadLine()) {
-        *whyNot = QStringLiteral("dbus-daemon did not start: ") + session->bus_.errorString();
-        return nullptr;
-    }
-    const QByteArray address = session->bus_.readLine().trimmed();
+    const QByteArray address = session->bus_->address();
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -142,17 +115,17 @@ std::unique_ptr<KeyringSession> KeyringSession::start(QString* whyNot)
 
 KeyringSession::~KeyringSession()
 {
-    for (QProcess* process : {&daemon_, &bus_}) {
-        if (process->state() == QProcess::NotRunning)
-            continue;
-        process->terminate();
+    if (daemon_.state() != QProcess::NotRunning) {
+        daemon_.terminate();
         // Not through the event loop: it would run GLib's, where the bus
         // closing raises SIGTERM on a connection told to exit with it.
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(5000);
+        if (!daemon_.waitForFinished(5000)) {
+            daemon_.kill();
+            daemon_.waitForFinished(5000);
         }
     }
+    // The bus goes after the daemon on it.
+    bus_.reset();
 }
 
 bool anyFileContains(const QString& folder, const QByteArray& bytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/PrivateSessionBus.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -29,7 +31,7 @@ private:
     KeyringSession() = default;
 
     QTemporaryDir dir_;
-    QProcess bus_;
+    std::unique_ptr<PrivateSessionBus> bus_;
     QProcess daemon_;
     QString collection_;
 };

@@ -4,6 +4,7 @@
 // Messages API, and a key that passes lands in a real keyring on a private
 // session bus.
 #include "home/HomeScreen.h"
+#include "home/HomeTexts.h"
 #include "../claude/KeyringSession.h"
 #include "home/Onboarding.h"
 #include "shell/OndrelApp.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -379,6 +381,11 @@ TEST_F(OnboardingViewTest, ARejectedKeyIsShownAndATrimmedGoodOneIsStored)
     QQuickItem* view = showSheet();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(textOf(view, "onboardingNext"), QStringLiteral("Continue"));
+    // The welcome promises only the sources this computer records.
+    const QList<QObject*> texts = view->findChildren<QObject*>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](QObject* text) {
+        return text->property("text").toString() == HomeTexts::downloadSourcesPromise();
+    }));
     EXPECT_FALSE(findObject(view, "onboardingBack")->property("visible").toBool());
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(onboarding->step(), 1);

@@ -1,10 +1,12 @@
 // The home dashboard's words and figures, rule by rule.
 #include "home/HomeTexts.h"
+#include "index/DownloadSource.h"
 #include "platform/AccountName.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 std::string s(const QString& text) { return text.toStdString(); }
@@ -111,12 +113,27 @@ TEST(HomeTextsTest, TheInsightCardsReadTheirModels)
     EXPECT_EQ(s(HomeTexts::cleanUpValue(2'500'000)), "2.5 MB");
     EXPECT_EQ(s(HomeTexts::cleanUpDetail(2'500'000)), "you could free up safely");
 
+    // The card says what the Duplicates screen offers: the similar photos
+    // are named once no copies are left, not hidden behind "0 bytes".
     const QDateTime scanned = QDateTime::currentDateTimeUtc();
-    EXPECT_EQ(s(HomeTexts::duplicatesValue(std::nullopt, 5000)), "Scan");
-    EXPECT_EQ(s(HomeTexts::duplicatesDetail(std::nullopt)), "Find identical files and similar photos");
-    EXPECT_EQ(s(HomeTexts::duplicatesValue(scanned, 0)), "0 bytes");
-    EXPECT_EQ(s(HomeTexts::duplicatesValue(scanned, 5000)), "5 KB");
-    EXPECT_EQ(s(HomeTexts::duplicatesDetail(scanned)), "taken up by copies");
+    const struct {
+        std::optional<QDateTime> lastScan;
+        int64_t copies;
+        int64_t similar;
+        const char* value;
+        const char* detail;
+    } duplicates[] = {
+        {std::nullopt, 5000, 3000, "Scan", "Find identical files and similar photos"},
+        {scanned, 0, 0, "0 bytes", "taken up by copies"},
+        {scanned, 5000, 0, "5 KB", "taken up by copies"},
+        {scanned, 0, 153'000, "153 KB", "in similar photos"},
+        {scanned, 2'800'000, 153'000, "2.8 MB", "taken up by copies, 153 KB more in similar photos"},
+    };
+    for (const auto& c : duplicates) {
+        SCOPED_TRACE(testing::Message() << c.copies << " " << c.similar);
+        EXPECT_EQ(s(HomeTexts::duplicatesValue(c.lastScan, c.copies, c.similar)), c.value);
+        EXPECT_EQ(s(HomeTexts::duplicatesDetail(c.lastScan, c.copies, c.similar)), c.detail);
+    }
 
     EXPECT_EQ(s(HomeTexts::meetingsValue(false)), "Record");
     EXPECT_EQ(s(HomeTexts::meetingsValue(true)), "Recording");
@@ -132,6 +149,26 @@ TEST(HomeTextsTest, RecentsAndSourcesSayWhatTheyHold)
     EXPECT_EQ(s(HomeTexts::sourceCountLine(1)), "1 file");
     EXPECT_EQ(s(HomeTexts::sourceCountLine(0)), "0 files");
     EXPECT_EQ(s(HomeTexts::sourceCountLine(2048)), "2,048 files");
+}
+
+// The welcome promises only sources this computer can tell: a site known by
+// the web address a browser records, never one known only by the program
+// that saved the file, which nothing here records.
+TEST(HomeTextsTest, TheWelcomeNamesOnlySourcesABrowsersAddressTells)
+{
+    const QString promise = HomeTexts::downloadSourcesPromise();
+    EXPECT_EQ(s(promise), "Gmail, Slack, ChatGPT and other sites, when your browser records a download's address.");
+    int named = 0;
+    for (const KnownSource& source : KnownSource::all()) {
+        const QRegularExpression title(QStringLiteral("\\b") + QRegularExpression::escape(source.title) +
+                                       QStringLiteral("\\b"));
+        if (!promise.contains(title))
+            continue;
+        ++named;
+        EXPECT_FALSE(source.hosts.isEmpty()) << s(source.title) << " is known only by the program that saved it";
+    }
+    EXPECT_GE(named, 3);
+    EXPECT_TRUE(promise.contains(QStringLiteral("browser")));
 }
 
 TEST(HomeTextsTest, ASearchRequestIsTheTrimmedTextOrNothing)

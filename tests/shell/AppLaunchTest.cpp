@@ -1,7 +1,9 @@
 // The real program, started as a person would start it, on the offscreen
 // platform with its own preference, data and runtime folders.
 #include "index/SQLiteDatabase.h"
+#include "support/PrivateSessionBus.h"
 #include "support/TempDir.h"
+#include "support/WaitingKeyring.h"
 #include "support/Waiting.h"
 
 #include <QFile>
@@ -12,6 +14,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -153,6 +156,40 @@ TEST_F(AppLaunchTest, TheSignalsThatAskItToEndQuitItAsQuitDoes)
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(first.exitCode(), 0);
     }
+}
+
+// The keyring is locked and its unlock dialog left open: the key's read
+// waits for the user, and neither indexing, a search nor a quit waits with it.
+TEST_F(AppLaunchTest, AKeyringWaitingForItsPasswordHoldsUpNeitherIndexingNorSearchNorQuitting)
+{
+    QString whyNot;
+    const std::unique_ptr<PrivateSessionBus> bus = PrivateSessionBus::start(&whyNot);
+    ASSERT_TRUE(bus) << whyNot.toStdString();
+    WaitingKeyring keyring(bus->address());
+    ASSERT_TRUE(keyring.isRegistered());
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus->address()));
+    environment.remove(QStringLiteral("ANTHROPIC_API_KEY"));
+    // A search as soon as the library is open: whether to ask Claude too
+    // depends on a key, which the keyring has not given yet.
+    environment.insert(QStringLiteral("ONDREL_REPORT_SEARCH"), QStringLiteral("early"));
+    const QString early = dir.write(QStringLiteral("files/early.txt"), "written before launch");
+    launch(first);
+    ASSERT_TRUE(waitUntil([&] { return keyring.prompting(); }, [&] { return libraryBytes(); }))
+        << "the key was never asked of the keyring";
+    ASSERT_TRUE(waitUntil([&] { return lists(early); }, [&] { return libraryBytes(); }))
+        << "the folder was not indexed while the keyring waited";
+    QByteArray said;
+    EXPECT_TRUE(waitUntil([&] {
+        said += first.readAllStandardOutput();
+        return said.contains("search-answered");
+    })) << "the search waited for the keyring";
+    EXPECT_TRUE(keyring.prompting());
+
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    EXPECT_TRUE(waitUntil([&] { return ended(first); })) << "the program waited for the keyring to quit";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !keyring.prompting(); })) << "the prompt was left open";
 }
 
 TEST_F(AppLaunchTest, TestHostModeUsesMemoryAndStartsNothing)

@@ -3,6 +3,7 @@
 #include "tidy/DuplicatesModel.h"
 
 #include "IndexedFolder.h"
+#include "home/HomeScreen.h"
 #include "platform/Photos.h"
 #include "support/ScreenFixture.h"
 #include "support/SharedScanning.h"
@@ -436,6 +437,45 @@ TEST_F(DuplicatesTrashTest, ASimilarPhotoStaysWhenItsKeptPictureChangedSinceTheS
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("beach small.jpg"))));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("hill small.jpg"))));
     EXPECT_TRUE(app->toastText().endsWith(QStringLiteral(" \u00b7 2 left in place"))) << app->toastText().toStdString();
+}
+
+// What the header and Home's card say can be freed is what the screen offers:
+// the similar photos are named beside the copies, and alone once the copies
+// went, never "0 bytes in copies" over photos that still free space.
+TEST_F(DuplicatesTrashTest, AfterTheCopiesGoTheHeaderAndHomeStillNameWhatThePhotosFree)
+{
+    write(QStringLiteral("a/report.bin"), noise(9000, 91));
+    write(QStringLiteral("b/report copy.bin"), noise(9000, 91));
+    const QImage photo = Photos::photo(92);
+    write(QStringLiteral("beach.jpg"), Photos::jpeg(photo, 95));
+    write(QStringLiteral("beach small.jpg"), Photos::jpeg(Photos::half(photo), 80));
+    index();
+    DuplicatesModel& model = app->duplicates();
+    ASSERT_TRUE(scanToEnd(model));
+    ASSERT_EQ(model.identical().size(), 1);
+    ASSERT_EQ(model.similar().size(), 1);
+    DuplicatesScreenModel* screen = app->tidyScreens().duplicates();
+    HomeScreen& home = app->homeScreen();
+    const auto bar = [&](DuplicatesModel::Mode mode) {
+        model.setMode(mode);
+        return model.selectedBytes();
+    };
+    const int64_t photos = bar(DuplicatesModel::Mode::Similar);
+    ASSERT_GT(photos, 0);
+    const QString photosText = Formatters::fileSize(photos) + QStringLiteral(" in similar photos");
+    EXPECT_TRUE(screen->subtitle().startsWith(Formatters::fileSize(9000) + QStringLiteral(" in copies \u00b7 ") +
+                                              photosText + QStringLiteral(" \u00b7 scanned ")))
+        << screen->subtitle().toStdString();
+    EXPECT_EQ(home.duplicatesValue(), Formatters::fileSize(bar(DuplicatesModel::Mode::Identical)));
+
+    EXPECT_EQ(moveToTrash(), std::make_pair(1, 0));
+    ASSERT_TRUE(model.identical().isEmpty());
+    EXPECT_TRUE(screen->subtitle().startsWith(photosText + QStringLiteral(" \u00b7 scanned ")))
+        << screen->subtitle().toStdString();
+    EXPECT_EQ(home.duplicatesValue(), Formatters::fileSize(photos));
+    EXPECT_EQ(home.duplicatesDetail(), QStringLiteral("in similar photos"));
+    model.setMode(DuplicatesModel::Mode::Similar);
+    EXPECT_EQ(screen->freesText(), QStringLiteral("Frees ") + Formatters::fileSize(photos));
 }
 
 TEST_F(DuplicatesTrashTest, AFileOrKeeperThatChangesAfterTheCheckIsLeftInPlace)

@@ -100,10 +100,14 @@ TEST(TidyTextsTest, DuplicatesHeaderBarAndCards)
         QString actual;
         const char* expected;
     } cases[] = {
-        {DuplicatesScreenModel::subtitle(std::nullopt, 0, now), "Identical files and similar photos"},
-        {DuplicatesScreenModel::subtitle(now.addSecs(-300), 3'400'000, now),
+        {DuplicatesScreenModel::subtitle(std::nullopt, 0, 0, now), "Identical files and similar photos"},
+        {DuplicatesScreenModel::subtitle(now.addSecs(-300), 3'400'000, 0, now),
          "3.4 MB in copies \u00b7 scanned 5 minutes ago"},
-        {DuplicatesScreenModel::subtitle(now, 0, now), "0 bytes in copies \u00b7 scanned now"},
+        {DuplicatesScreenModel::subtitle(now, 0, 0, now), "0 bytes in copies \u00b7 scanned now"},
+        // Similar photos are named beside the copies, and alone once no copies are left.
+        {DuplicatesScreenModel::subtitle(now.addSecs(-300), 2'800'000, 153'000, now),
+         "2.8 MB in copies \u00b7 153 KB in similar photos \u00b7 scanned 5 minutes ago"},
+        {DuplicatesScreenModel::subtitle(now, 0, 153'000, now), "153 KB in similar photos \u00b7 scanned now"},
         {DuplicatesScreenModel::scanTitle(false), "Scan Library"},
         {DuplicatesScreenModel::scanTitle(true), "Scan Again"},
         {DuplicatesScreenModel::modeLabel(Mode::Identical, 3), "Identical files (3)"},

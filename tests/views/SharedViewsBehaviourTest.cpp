@@ -123,6 +123,34 @@ TEST_F(SharedViewsBehaviourTest, HeadersWithoutSubtitleKeepNoEmptyLine)
     EXPECT_NEAR(item("pageAlone")->height(), QFontMetricsF(Theme::pageTitleFont()).height(), 2);
 }
 
+// Tools beside a page title (the library's, in a small window with the
+// inspector open) leave it whole: where they would cut it short, they go
+// under it.
+TEST_F(SharedViewsBehaviourTest, APageTitleCrowdedByItsToolsHasThemUnderIt)
+{
+    for (const char* name : {"pageBesideTools", "pageOverTools"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* header = item(name);
+        ASSERT_NE(header, nullptr);
+        const auto part = [&](const char* objectName) {
+            return header->findChild<QQuickItem*>(QString::fromLatin1(objectName));
+        };
+        QQuickItem* title = part("pageTitle");
+        QQuickItem* tools = part("pageHeaderTrailing");
+        ASSERT_TRUE(title && tools);
+        EXPECT_FALSE(title->property("truncated").toBool());
+        EXPECT_EQ(title->y(), 0);
+        const QRectF titleBox = title->mapRectToItem(header, QRectF(0, 0, title->width(), title->height()));
+        const QRectF toolsBox = tools->mapRectToItem(header, QRectF(0, 0, tools->width(), tools->height()));
+        EXPECT_FALSE(titleBox.intersects(toolsBox));
+        EXPECT_LE(toolsBox.bottom(), header->height());
+        if (QLatin1String(name) == QLatin1String("pageOverTools"))
+            EXPECT_GT(toolsBox.top(), titleBox.bottom());
+        else
+            EXPECT_LT(toolsBox.top(), titleBox.bottom());
+    }
+}
+
 TEST_F(SharedViewsBehaviourTest, SmallViewsKeepTheirSizesAndRules)
 {
     EXPECT_EQ(item("dot")->width(), 9);

@@ -27,14 +27,20 @@ Item {
         anchors.leftMargin: Theme.contentMargin
         anchors.rightMargin: Theme.contentMargin
         anchors.topMargin: 20
-        height: Math.max(titleColumn.implicitHeight, buttons.implicitHeight)
+        // Where the buttons would leave the title and date too little room
+        // (a small window), they go under them instead of cutting them short.
+        // A long title alone never moves them: it is cut as before.
+        readonly property real titleWanted: Math.min(Math.max(titleField.implicitWidth, subtitleText.implicitWidth), 360)
+        readonly property bool stacked: width - buttons.width - Theme.spacingWide < titleWanted
+        height: stacked ? titleColumn.height + Theme.spacingNormal + buttons.height
+                        : Math.max(titleColumn.height, buttons.height)
 
         Column {
             id: titleColumn
-            anchors.left: parent.left
-            anchors.right: buttons.left
-            anchors.rightMargin: Theme.spacingWide
-            anchors.verticalCenter: parent.verticalCenter
+            objectName: "meetingTitleColumn"
+            x: 0
+            y: header.stacked ? 0 : (header.height - height) / 2
+            width: header.stacked ? header.width : Math.max(0, header.width - buttons.width - Theme.spacingWide)
             spacing: Theme.spacingTight
 
             TextField {
@@ -56,6 +62,7 @@ Item {
                 onTextEdited: Meetings.title = text
             }
             Text {
+                id: subtitleText
                 objectName: "meetingSubtitle"
                 width: parent.width
                 text: Meetings.subtitle
@@ -69,8 +76,9 @@ Item {
 
         Row {
             id: buttons
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
+            objectName: "meetingButtons"
+            x: header.stacked ? 0 : header.width - width
+            y: header.stacked ? titleColumn.height + Theme.spacingNormal : (header.height - height) / 2
             spacing: Theme.spacingRelaxed
 
             RecordingControl {

@@ -387,6 +387,36 @@ TEST_F(MeetingScreensTest, ANarrowWindowStacksTheNotesAboveTheTabs)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
+// In the smallest window (the screen 764 points wide beside the sidebar)
+// the buttons leave the title and the date whole: they go under them.
+TEST_F(MeetingScreensTest, InTheSmallestWindowTheTitleAndDateAreNotCutShort)
+{
+    addMeeting(QStringLiteral("m"), QStringLiteral("Lease call"), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    QQuickItem* title = findItem(root, QStringLiteral("meetingTitleField"));
+    QQuickItem* date = findItem(root, QStringLiteral("meetingSubtitle"));
+    QQuickItem* column = findItem(root, QStringLiteral("meetingTitleColumn"));
+    QQuickItem* buttons = findItem(root, QStringLiteral("meetingButtons"));
+    ASSERT_TRUE(title && date && column && buttons);
+    for (const int width : {1180, 764}) {
+        SCOPED_TRACE(width);
+        qobject_cast<QQuickItem*>(root)->setWidth(width);
+        loader.settle();
+        EXPECT_FALSE(date->property("truncated").toBool()) << date->property("text").toString().toStdString();
+        EXPECT_GE(title->width(), title->implicitWidth());
+        const QRectF titleBox = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+        const QRectF buttonsBox = buttons->mapRectToScene(QRectF(0, 0, buttons->width(), buttons->height()));
+        EXPECT_FALSE(titleBox.intersects(buttonsBox));
+        // Beside the title where there is room, under it where there is not.
+        if (width == 1180)
+            EXPECT_LT(buttonsBox.top(), titleBox.bottom());
+        else
+            EXPECT_GE(buttonsBox.top(), titleBox.bottom());
+    }
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
 TEST_F(MeetingScreensTest, ARecordingShowsItsClockAndLevelsThenFinishes)
 {
     ASSERT_NO_FATAL_FAILURE(prepareToRecord());

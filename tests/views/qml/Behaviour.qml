@@ -5,7 +5,7 @@ import Ondrel.Views
 // Shared views in the states whose behaviour the tests check, found by objectName.
 Window {
     width: 700
-    height: 700
+    height: 900
     visible: true
     color: Theme.background
 
@@ -36,6 +36,14 @@ Window {
         SectionHeader { objectName: "sectionWithSubtitle"; width: 300; title: "Recent files"; subtitle: "This week" }
         PageHeader { objectName: "pageAlone"; width: 300; title: "Recents" }
         PageHeader { objectName: "pageWithSubtitle"; width: 300; title: "Recents"; subtitle: "12 files" }
+        PageHeader {
+            objectName: "pageBesideTools"; width: 700; title: "Documents"; subtitle: "11 items \u00b7 150 KB"
+            Item { width: 360; height: 26 }
+        }
+        PageHeader {
+            objectName: "pageOverTools"; width: 408; title: "Documents"; subtitle: "11 items \u00b7 150 KB"
+            Item { width: 360; height: 26 }
+        }
         Row {
             spacing: 10
             ShimmerOrNot { objectName: "shimmerOff"; active: false; Text { text: "Thinking…"; color: Theme.accent } }
