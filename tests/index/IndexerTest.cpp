@@ -1,5 +1,6 @@
 #include "index/Indexer.h"
 
+#include "HelperProcesses.h"
 #include "IndexLogCapture.h"
 #include "IndexerFixture.h"
 #include "index/IndexStore.h"
@@ -516,6 +517,39 @@ TEST_F(IndexerTest, OnlyShuttingDownEndsTheHelpersReadsAndItReturnsOnceTheyEnded
     indexer->start({root, other});
     EXPECT_EQ(indexer->roots(), QStringList{root});
     indexer->shutDown();
+}
+
+// Each helper holds its readers in memory: once nothing is left to read for
+// a while, the helpers end, and a file to read later has them back.
+TEST_F(IndexerTest, HelpersEndOnceNothingIsLeftToReadAndComeBackForTheNextFile)
+{
+    options.restAfter = 200ms;
+    write(root + "/first.txt", "words of the first file");
+    const QSet<qint64> before = extractionHelpers();
+    std::mutex mutex;
+    QSet<qint64> reading;
+    IndexerSources sources = indexerTestSources();
+    sources.extract = [&, extract = sources.extract](const FileRecord& file, const CancellationToken& token) {
+        std::optional<IndexerSources::Text> text = extract(file, token);
+        std::lock_guard lock(mutex);
+        reading += extractionHelpers() - before;
+        return text;
+    };
+    const auto takeReading = [&] {
+        std::lock_guard lock(mutex);
+        return std::exchange(reading, {});
+    };
+    makeIndexer(sources);
+    startAndSettle({root});
+    const QSet<qint64> first = takeReading();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !extractionHelpers().intersects(first); }));
+
+    write(root + "/second.txt", "words of a file written later");
+    ASSERT_TRUE(waitFor([&] { return textState(root + "/second.txt") == 1; }));
+    const QSet<qint64> second = takeReading() - first;
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !extractionHelpers().intersects(second); }));
 }
 
 TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
