@@ -571,6 +571,16 @@ TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
     // One per stored batch and one at the end of the scan; nothing waits for text.
     EXPECT_EQ(revisions.count(), 4);
     EXPECT_EQ(status.text(), "Up to date");
+
+    // Read again unchanged: the same progress, and only the scan's end tells
+    // the screens to read again, not each batch that changed nothing.
+    counts.clear();
+    revisions.clear();
+    indexer->stop();
+    startAndSettle({root});
+    EXPECT_EQ(counts, (std::vector<int64_t>{400, 800, 1000}));
+    EXPECT_EQ(revisions.count(), 1);
+    EXPECT_EQ(status.text(), "Up to date");
 }
 
 TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
