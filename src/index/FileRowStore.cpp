@@ -106,7 +106,7 @@ QList<SQLValue> FileRowStore::metadataBinds(const FileRecord& r)
     };
 }
 
-void FileRowStore::upsert(const QList<FileRecord>& records, const QString& root, double seenAt,
+bool FileRowStore::upsert(const QList<FileRecord>& records, const QString& root, double seenAt,
                           QSet<int64_t>* untouched)
 {
     const InUse inUse(connection_);
@@ -128,6 +128,7 @@ void FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
         "    is_screenshot, width, height, duration, pages, text_state, seen_at, root, path)\n"
         "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
 
+    bool changed = false;
     db().transaction([&] {
         // What is stored of the batch, read in one statement per chunk: a
         // rescan of files that did not change is mostly these reads.
@@ -159,6 +160,7 @@ void FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
                         else
                             seen.append(*id);
                     } else {
+                        changed = true;
                         db().run(touch,
                                  {SQLValue::date(record.opened), SQLValue::date(record.added),
                                   SQLValue::optionalText(record.sourceID),
@@ -186,8 +188,10 @@ void FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
         for (qsizetype i = 0; i < written.size(); ++i)
             passages_.insertPassages(fileOwner, written[i], titles[i], {});
         markSeen(seen, seenAt);
+        changed = changed || !written.isEmpty();
     });
     connection_.merger().mergeOwed();
+    return changed;
 }
 
 QHash<QString, StoredFileRow> FileRowStore::storedRows(const QList<FileRecord>& records) const
@@ -345,9 +349,13 @@ int64_t FileRowStore::removeUnseen(const QString& root, double before, const QSt
                                    const QSet<int64_t>& untouched)
 {
     const InUse inUse(connection_);
+    // After a rescan that found nothing changed every row of the root is
+    // unseen and untouched: their paths are read only when some are kept by path.
     static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ? AND seen_at < ?"));
+    static const Cached ids(QStringLiteral("SELECT id FROM files WHERE root = ? AND seen_at < ?"));
     const int64_t removed = db().transaction([&] {
-        QList<SQLRow> gone = db().query(lookup, {SQLValue::text(root), SQLValue::real(before)});
+        QList<SQLRow> gone =
+            db().query(kept.isEmpty() ? ids : lookup, {SQLValue::text(root), SQLValue::real(before)});
         dropKept(gone, kept, untouched);
         return removeIDs(gone);
     });
@@ -361,9 +369,10 @@ int64_t FileRowStore::removeUnseenBelow(const QString& folder, double before, co
     const InUse inUse(connection_);
     static const Cached lookup(
         QStringLiteral("SELECT id, path FROM files WHERE path >= ? AND path < ? AND seen_at < ?"));
+    static const Cached ids(QStringLiteral("SELECT id FROM files WHERE path >= ? AND path < ? AND seen_at < ?"));
     const auto [lower, upper] = pathsBelow(folder);
     const int64_t removed = db().transaction([&] {
-        QList<SQLRow> gone = db().query(lookup, {lower, upper, SQLValue::real(before)});
+        QList<SQLRow> gone = db().query(kept.isEmpty() ? ids : lookup, {lower, upper, SQLValue::real(before)});
         dropKept(gone, kept, untouched);
         return removeIDs(gone);
     });

@@ -37,7 +37,8 @@ public:
     // given, a row that holds its record already is not written at all, not
     // even its seen time: its id goes into `untouched` instead, for
     // removeUnseen() (a rescan that finds nothing changed writes nothing).
-    void upsert(const QList<FileRecord>& records, const QString& root, double seenAt,
+    // Whether any row changed more than its seen time.
+    bool upsert(const QList<FileRecord>& records, const QString& root, double seenAt,
                 QSet<int64_t>* untouched = nullptr);
     // False when the file has no row.
     bool setTextState(int64_t fileID, TextState state);

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <malloc.h>
+
 namespace {
 // A root as rows name it: absolute and cleaned, so that one folder however
 // written is one root.
@@ -48,8 +50,42 @@ Indexer::Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sourc
 {
     // The delay runs on this thread; the flush itself on the pool.
     connect(&changes_, &ChangeQueue::ready, this, [this] { pool_.start([this] { flushPendingEvents(); }); });
+    followRest();
     watchFaults();
     mountTable_.start();
+}
+
+void Indexer::followRest()
+{
+    rest_.setSingleShot(true);
+    rest_.setInterval(options_.restAfter);
+    // On the pool: the library may be held by a long job meanwhile.
+    connect(&rest_, &QTimer::timeout, this, [this] { pool_.start([this] { rest(); }); });
+    // Ready, and no change of the library since: every scan, flush and pass
+    // tells of what it changes as it goes, and so puts the rest off.
+    const auto restLater = [this] {
+        if (std::holds_alternative<IndexingStatus::Ready>(status_.phase()) && !quitting_.isCancelled())
+            rest_.start();
+        else
+            rest_.stop();
+    };
+    connect(&status_, &IndexingStatus::phaseChanged, this, restLater);
+    connect(&status_, &IndexingStatus::revisionChanged, this, restLater);
+}
+
+void Indexer::rest()
+{
+    if (sources_.rest)
+        sources_.rest();
+    // What the busy time took and gave back stays with the process until it
+    // is handed back: the library's page caches, then the freed parts of the
+    // heap that every lane and flush grew.
+    try {
+        store_.db().releaseMemory();
+    } catch (...) {
+        qCWarning(indexLog) << "The library's caches stay:" << currentFailure();
+    }
+    ::malloc_trim(0);
 }
 
 void Indexer::watchFaults()
@@ -73,6 +109,7 @@ void Indexer::shutDown()
         return;
     // The helpers' reads end now: shutting down waits for none of them.
     quitting_.cancel();
+    rest_.stop();
     // Nor does a change reported from now on ask for a flush.
     disconnect(&changes_, nullptr, this, nullptr);
     // Stopped first, the run cuts short the watches a mount change may be placing.

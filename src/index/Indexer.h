@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -34,6 +35,9 @@ struct IndexerOptions {
     std::size_t watchLimit = 0;
     // Folders left without a watch (the watches ran out) are read again this often.
     std::chrono::milliseconds unwatchedRescanInterval{std::chrono::minutes(3)};
+    // Once no file has waited for its text for this long, what reading keeps
+    // ready between files is let go of (IndexerSources::rest).
+    std::chrono::milliseconds restAfter{std::chrono::seconds(15)};
 };
 
 // Keeps the library database in step with the indexed folders: a full scan of
@@ -122,6 +126,10 @@ private:
     // for its end. Whether it applied any (and so asked for extraction).
     bool flushPendingEvents();
     void startExtraction(uint64_t generation);
+    // On this thread: the rest waits for the status to stay ready.
+    void followRest();
+    // Lets go of what reading and storing keep for the next file (see IndexerOptions::restAfter).
+    void rest();
 
     IndexStore& store_;
     IndexingStatus& status_;
@@ -158,6 +166,7 @@ private:
     FlushJob flush_;
     ExtractionLoop extraction_;
     ChangeQueue changes_;
+    QTimer rest_;
     // Last: it calls into the rest, and stops before they go.
     MountTableWatcher mountTable_;
 };

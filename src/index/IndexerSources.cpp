@@ -50,6 +50,7 @@ IndexerSources IndexerSources::standard()
     sources.headers = [readers](const FileRecord& record) {
         return readers->scanner.headersOf(record.path, record.kind, record.uti);
     };
+    sources.rest = [readers] { readers->extractor.endWaitingHelpers(); };
     sources.skippedFolderNames = FileScanner::skippedFolderNames();
     return sources;
 }

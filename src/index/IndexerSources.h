@@ -52,6 +52,10 @@ struct IndexerSources {
     // whose kind only its first bytes told (its name giving two), which the
     // walk recorded without them. Empty facts for a kind that has none.
     std::function<HeaderFacts(const FileRecord&)> headers;
+    // Lets go of what reading keeps ready between files (helper processes
+    // waiting for work, each with its readers loaded): called once nothing
+    // has been read for a while. The next read makes them again. None: nothing kept.
+    std::function<void()> rest;
     // Folder names that scans never descend into.
     QSet<QString> skippedFolderNames;
 

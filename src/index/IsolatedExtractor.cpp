@@ -20,14 +20,24 @@ QString IsolatedExtractor::defaultHelperPath()
 
 IsolatedExtractor& IsolatedExtractor::previews()
 {
-    static IsolatedExtractor extractor;
+    static IsolatedExtractor extractor(Options{.idleHelpers = 2, .mostHelpers = 2});
     return extractor;
 }
 
-std::unique_ptr<WorkerProcess> IsolatedExtractor::take()
+std::unique_ptr<WorkerProcess> IsolatedExtractor::take(const CancellationToken* token)
 {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (options_.mostHelpers > 0) {
+            const auto free = [&] { return busy_ < options_.mostHelpers; };
+            if (token)
+                given_.wait(lock, token->stopToken(), free);
+            else
+                given_.wait(lock, free);
+            if (!free())
+                throw TaskCancelled();
+        }
+        ++busy_;
         if (!idle_.empty()) {
             std::unique_ptr<WorkerProcess> helper = std::move(idle_.back());
             idle_.pop_back();
@@ -53,16 +63,32 @@ std::unique_ptr<WorkerProcess> IsolatedExtractor::take()
 
 void IsolatedExtractor::giveBack(std::unique_ptr<WorkerProcess> helper)
 {
-    std::lock_guard lock(mutex_);
-    if (int(idle_.size()) < options_.idleHelpers)
-        idle_.push_back(std::move(helper));
+    {
+        std::lock_guard lock(mutex_);
+        --busy_;
+        if (int(idle_.size()) < options_.idleHelpers)
+            idle_.push_back(std::move(helper));
+    }
+    given_.notify_one();
+}
+
+int IsolatedExtractor::endWaitingHelpers()
+{
+    std::vector<std::unique_ptr<WorkerProcess>> ending;
+    {
+        std::lock_guard lock(mutex_);
+        ending.swap(idle_);
+    }
+    // Stopped as they go, outside the lock: a request meanwhile starts a helper of its own.
+    return int(std::count_if(ending.cbegin(), ending.cend(),
+                             [](const std::unique_ptr<WorkerProcess>& helper) { return helper->isRunning(); }));
 }
 
 WorkerProcess::Reply IsolatedExtractor::call(const QCborMap& request, const WorkerProcess::TimeLimit& limit,
                                              const CancellationToken* token)
 {
     ++requests_;
-    std::unique_ptr<WorkerProcess> helper = take();
+    std::unique_ptr<WorkerProcess> helper = take(token);
     WorkerProcess::Reply reply;
     try {
         reply = helper->call(request, limit, token);

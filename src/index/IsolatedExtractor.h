@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,9 @@ public:
         // Helpers kept waiting for work: enough for a scan's lanes of
         // headers and the two extractions that may run beside them.
         int idleHelpers = 6;
+        // The most helpers running requests at once; a request beyond them
+        // waits for one to be free. 0: as many as there are callers.
+        int mostHelpers = 0;
     };
 
     IsolatedExtractor();
@@ -94,7 +98,10 @@ public:
     static QString defaultHelperPath();
 
     // The process's helpers for thumbnails and Quick Look, apart from the
-    // indexer's so that a folder being shown never waits for indexing.
+    // indexer's so that a folder being shown never waits for indexing. Two
+    // helpers draw them all: a page is drawn in a moment, while each helper
+    // started costs far more, its readers loaded anew; and a file that holds
+    // one up (a hostile PDF, a share that stopped answering) leaves the other.
     static IsolatedExtractor& previews();
 
     // ContentExtractor::extract of the record, in a helper. Throws
@@ -112,6 +119,12 @@ public:
     // How many requests went to helpers so far (for tests and benchmarks).
     int64_t requestCount() const { return requests_.load(); }
 
+    // Ends the helpers kept waiting for work, each holding its readers in
+    // memory: a caller with nothing to ask for a while lets them go. Helpers
+    // serving a request go on; the next request starts one again. Returns
+    // how many ended.
+    int endWaitingHelpers();
+
     // The page count of a PDF, in a helper; none for a locked or unreadable
     // one, or when the helper failed on it.
     std::optional<int> pdfPageCount(const QString& path, const CancellationToken* token = nullptr);
@@ -122,13 +135,17 @@ public:
                                   const CancellationToken* token = nullptr);
 
 private:
-    std::unique_ptr<WorkerProcess> take();
+    // Throws TaskCancelled when `token` is cancelled while it waits for a helper to be free.
+    std::unique_ptr<WorkerProcess> take(const CancellationToken* token);
     void giveBack(std::unique_ptr<WorkerProcess> helper);
     WorkerProcess::Reply call(const QCborMap& request, const WorkerProcess::TimeLimit& limit,
                               const CancellationToken* token);
 
     Options options_;
     std::mutex mutex_;
+    std::condition_variable_any given_;
     std::vector<std::unique_ptr<WorkerProcess>> idle_;
+    // Helpers taken and not yet given back.
+    int busy_ = 0;
     std::atomic<int64_t> requests_ = 0;
 };

@@ -95,10 +95,12 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
         const ScanResult result = sources_.walk(
             root, batchSize,
             [&](const QList<FileRecord>& batch) {
-                store_.fileRows().upsert(batch, root, scanStart, &untouched);
+                const bool changed = store_.fileRows().upsert(batch, root, scanStart, &untouched);
                 found += batch.size();
                 status_.postPhase(IndexingStatus::Scanning{folder, found});
-                status_.postRevisionIncrease();
+                // A batch as it was shows nothing new: no screen reads again for it.
+                if (changed)
+                    status_.postRevisionIncrease();
             },
             token, recordedHeaders());
         // A root that cannot be listed keeps its rows until it can be read again.

@@ -1,5 +1,6 @@
 #include "index/Indexer.h"
 
+#include "HelperProcesses.h"
 #include "IndexLogCapture.h"
 #include "IndexerFixture.h"
 #include "index/IndexStore.h"
@@ -518,6 +519,39 @@ TEST_F(IndexerTest, OnlyShuttingDownEndsTheHelpersReadsAndItReturnsOnceTheyEnded
     indexer->shutDown();
 }
 
+// Each helper holds its readers in memory: once nothing is left to read for
+// a while, the helpers end, and a file to read later has them back.
+TEST_F(IndexerTest, HelpersEndOnceNothingIsLeftToReadAndComeBackForTheNextFile)
+{
+    options.restAfter = 200ms;
+    write(root + "/first.txt", "words of the first file");
+    const QSet<qint64> before = extractionHelpers();
+    std::mutex mutex;
+    QSet<qint64> reading;
+    IndexerSources sources = indexerTestSources();
+    sources.extract = [&, extract = sources.extract](const FileRecord& file, const CancellationToken& token) {
+        std::optional<IndexerSources::Text> text = extract(file, token);
+        std::lock_guard lock(mutex);
+        reading += extractionHelpers() - before;
+        return text;
+    };
+    const auto takeReading = [&] {
+        std::lock_guard lock(mutex);
+        return std::exchange(reading, {});
+    };
+    makeIndexer(sources);
+    startAndSettle({root});
+    const QSet<qint64> first = takeReading();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !extractionHelpers().intersects(first); }));
+
+    write(root + "/second.txt", "words of a file written later");
+    ASSERT_TRUE(waitFor([&] { return textState(root + "/second.txt") == 1; }));
+    const QSet<qint64> second = takeReading() - first;
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !extractionHelpers().intersects(second); }));
+}
+
 TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
 {
     // Archives by their names: nothing waits for text.
@@ -536,6 +570,16 @@ TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
     EXPECT_EQ(counts, (std::vector<int64_t>{400, 800, 1000}));
     // One per stored batch and one at the end of the scan; nothing waits for text.
     EXPECT_EQ(revisions.count(), 4);
+    EXPECT_EQ(status.text(), "Up to date");
+
+    // Read again unchanged: the same progress, and only the scan's end tells
+    // the screens to read again, not each batch that changed nothing.
+    counts.clear();
+    revisions.clear();
+    indexer->stop();
+    startAndSettle({root});
+    EXPECT_EQ(counts, (std::vector<int64_t>{400, 800, 1000}));
+    EXPECT_EQ(revisions.count(), 1);
     EXPECT_EQ(status.text(), "Up to date");
 }
 

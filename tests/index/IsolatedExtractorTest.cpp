@@ -1,7 +1,9 @@
 #include "index/IsolatedExtractor.h"
+#include "HelperProcesses.h"
 #include "index/ContentTypes.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
+#include "support/Waiting.h"
 
 #include "platform/Fixtures.h"
 
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
+#include <mutex>
 #include <csignal>
 #include <sys/wait.h>
 #include <thread>
@@ -36,27 +40,6 @@ FileRecord recordFor(const QString& path, FileKind kind)
 QStringList converterFolders(const QString& temporary)
 {
     return QDir(temporary).entryList({QStringLiteral("ondrel-unrtf-*")}, QDir::Dirs | QDir::System);
-}
-
-// The helper processes this process has started, by number.
-QSet<qint64> helpers()
-{
-    QSet<qint64> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('(');
-        const qsizetype close = line.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
-        if (line.mid(open + 1, close - open - 1) == "ondrel-extract" && fields.size() > 1 &&
-            fields[1].toLongLong() == ::getpid())
-            found.insert(entry.toLongLong());
-    }
-    return found;
 }
 
 // The number of a process that has ended.
@@ -97,6 +80,28 @@ TEST(IsolatedExtractor, ExtractsInAHelperProcess)
     EXPECT_EQ(headers->width, 500);
     EXPECT_EQ(headers->height, 160);
     EXPECT_EQ(extractor.readHeaders(pdf, FileKind::Document, true)->pages, 1);
+}
+
+// A helper holds its readers in memory while it waits: ending those that
+// wait lets that go, and the next request has one again.
+TEST(IsolatedExtractor, HelpersWaitingForWorkEndWhenToldAndTheNextRequestStartsOne)
+{
+    TempDir dir;
+    const QSet<qint64> before = extractionHelpers();
+    IsolatedExtractor extractor;
+    const QString text = dir.write(QStringLiteral("note.txt"), "words to read");
+    ASSERT_EQ(extractor.extract(recordFor(text, FileKind::Document)).status, Status::Text);
+    const QSet<qint64> waiting = extractionHelpers() - before;
+    ASSERT_FALSE(waiting.isEmpty());
+
+    EXPECT_EQ(extractor.endWaitingHelpers(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !extractionHelpers().intersects(waiting); }));
+    EXPECT_EQ(extractor.endWaitingHelpers(), 0);
+
+    const ExtractionOutcome again = extractor.extract(recordFor(text, FileKind::Document));
+    EXPECT_EQ(again.status, Status::Text);
+    EXPECT_EQ(again.text, QStringLiteral("words to read"));
+    EXPECT_FALSE((extractionHelpers() - before).isEmpty());
 }
 
 TEST(IsolatedExtractor, AFileThatRunsTooLongFailsAndTheNextOneWorks)
@@ -156,9 +161,9 @@ TEST(IsolatedExtractor, AHelperKeptWaitingForTheProcessorIsNotCutShort)
     IsolatedExtractor extractor(options);
     const QString scan = dir.file(QStringLiteral("scan.pdf"));
     Fixtures::writeScannedPdf(scan, {QStringLiteral("KEPT WAITING")});
-    const QSet<qint64> before = helpers();
+    const QSet<qint64> before = extractionHelpers();
     ASSERT_EQ(extractor.extract(recordFor(scan, FileKind::Document)).status, Status::Text);
-    const QSet<qint64> started = helpers() - before;
+    const QSet<qint64> started = extractionHelpers() - before;
     ASSERT_EQ(started.size(), 1);
     const pid_t helper = pid_t(*started.begin());
 
@@ -217,6 +222,56 @@ TEST(IsolatedExtractor, ServesSeveralThreadsAndFilesChangingMeanwhile)
     stop = true;
     writer.join();
     EXPECT_EQ(texts.load(), 20);
+}
+
+// Helpers at most as many as asked: several threads share one, each
+// request waiting for it to be free, and a wait ends at a cancel.
+TEST(IsolatedExtractor, RequestsBeyondTheMostHelpersWaitForOneToBeFree)
+{
+    TempDir dir;
+    const QSet<qint64> before = extractionHelpers();
+    IsolatedExtractor::Options options;
+    options.mostHelpers = 1;
+    IsolatedExtractor extractor(options);
+    const QString pdf = dir.file(QStringLiteral("page.pdf"));
+    Fixtures::writeTextPdf(pdf, {QStringLiteral("Shared by every reader")});
+    std::mutex mutex;
+    QSet<qint64> seen;
+    std::atomic<int> texts{0};
+    std::latch together(4);
+    const auto reader = [&] {
+        together.arrive_and_wait();
+        for (int i = 0; i < 3; ++i) {
+            if (extractor.extract(recordFor(pdf, FileKind::Document)).text.contains(QStringLiteral("Shared")))
+                ++texts;
+            std::lock_guard lock(mutex);
+            seen += extractionHelpers() - before;
+        }
+    };
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back(reader);
+    for (std::thread& thread : readers)
+        thread.join();
+    EXPECT_EQ(texts.load(), 12);
+    EXPECT_EQ(seen.size(), 1);
+
+    // The one helper busy with a long read: a cancelled request gives up
+    // its wait at once, while the long read goes on.
+    const QString scan = dir.file(QStringLiteral("scan.pdf"));
+    Fixtures::writeScannedPdf(scan, {QStringLiteral("A LONG READ"), QStringLiteral("OF TWO PAGES")});
+    std::atomic<bool> longReadDone{false};
+    const int64_t asked = extractor.requestCount();
+    std::thread busy([&] {
+        EXPECT_EQ(extractor.extract(recordFor(scan, FileKind::Document)).status, Status::Text);
+        longReadDone = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return extractor.requestCount() > asked; }));
+    CancellationToken token;
+    token.cancel();
+    EXPECT_THROW(extractor.extract(recordFor(pdf, FileKind::Document), &token), TaskCancelled);
+    EXPECT_FALSE(longReadDone.load());
+    busy.join();
 }
 
 TEST(IsolatedExtractor, AMissingHelperFailsEveryFileCleanly)
