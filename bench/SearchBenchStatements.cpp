@@ -10,13 +10,10 @@
 
 namespace SearchBenchStatements {
 
-namespace {
-// The store's ranking function as an extension, built beside this program.
 QString rankingExtension()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/bm25_counted.so");
 }
-} // namespace
 
 StatementTimer::StatementTimer(SQLiteDatabase& db) : db_(db)
 {

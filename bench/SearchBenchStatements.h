@@ -37,6 +37,9 @@ private:
     int depth_ = 0;
 };
 
+// The store's ranking function as an extension, built beside this program.
+QString rankingExtension();
+
 // The app's connection settings that bear on reading speed.
 inline const char* const kConnectionSettings = SQLiteDatabase::cacheSettings;
 

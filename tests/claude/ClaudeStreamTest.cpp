@@ -397,7 +397,9 @@ TEST_F(ClaudeStreamTest, ACancelWakesTheConsumerWaitingForTheNextUpdate)
     Reply quiet = Reply::events({FMS::messageStart(), FMS::textBlockStart(0), FMS::textDelta(0, "first")});
     quiet.holdOpen = std::chrono::hours(1);
     server.enqueue(quiet);
-    auto streaming = client().stream(simpleRequest());
+    ClaudeClient::Options patient = options();
+    patient.streamTimeout = std::chrono::hours(1);
+    auto streaming = client(patient).stream(simpleRequest());
     CancellationToken token;
     std::atomic_int received{0};
     auto consumer = std::async(std::launch::async, [&] {

@@ -602,18 +602,9 @@ TEST_F(DuplicatesTrashTest, WhereTimesCannotTellARewriteTheKeeperIsReadAgainInTh
     for (const DuplicateGroup& g : model.identical())
         ASSERT_FALSE(g.keeper.name.contains(QStringLiteral("copy")));
 
-    // The disk as a FAT file system or ext2 shows it: no birth time, times in
-    // whole seconds and no change time of its own, so only the keeper's
-    // contents tell a rewrite in place. Who reads them again is noted.
-    const DuplicateScanner::StatusReader coarse = [](const QString& at) {
-        std::optional<FileStatus> status = FileStatus::of(at);
-        if (status) {
-            status->born.reset();
-            status->modified.nanoseconds = 0;
-            status->changed = status->modified;
-        }
-        return status;
-    };
+    // The disk as a FAT file system or ext2 shows it (coarseStatus): only the
+    // keeper's contents tell a rewrite in place. Who reads them again is noted.
+    const DuplicateScanner::StatusReader coarse = &coarseStatus;
     std::mutex readersLock;
     QList<QThread*> readers;
     model.setTrashReaders(coarse, [&](const QString& at) {

@@ -126,3 +126,14 @@ void writeAgain(const QString& path, const QByteArray& contents)
     file.close();
     putModifiedBack(path, before->modified);
 }
+
+std::optional<FileStatus> coarseStatus(const QString& path)
+{
+    std::optional<FileStatus> status = FileStatus::of(path);
+    if (status) {
+        status->born.reset();
+        status->modified.nanoseconds = 0;
+        status->changed = status->modified;
+    }
+    return status;
+}

@@ -2,6 +2,7 @@
 
 #include "index/FileRecord.h"
 #include "index/IndexStore.h"
+#include "platform/FileStatus.h"
 #include "support/TempDir.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // A fresh folder of test files and a library file beside it that indexes the
 // folder with the real scanner, as the app's indexer would.
@@ -45,6 +47,11 @@ void setModified(const QString& path, double seconds);
 // than the one the file had (the kernel stamps changes in ticks of a few
 // milliseconds: the write waits for the next).
 void rewriteInPlace(const QString& path, const QByteArray& bytes);
+// The status of the item at `path` as a FAT file system or ext2 shows it:
+// no birth time, times in whole seconds, and no change time of its own (the
+// modification time stands for it), so a file rewritten in place within the
+// second keeps every time it had.
+std::optional<FileStatus> coarseStatus(const QString& path);
 // Deletes the file at `path` and writes `contents` under its name, its
 // modification time put back as it was, as `rm x; cp y x; touch -r ref x` does.
 void writeAgain(const QString& path, const QByteArray& contents);

@@ -57,19 +57,9 @@ static FileRecord written(const TempDir& dir, const QString& name, const QByteAr
 
 TEST(TrashCheckTest, WhereTimesCannotTellARewriteTheMoveComparesTheKeepersContents)
 {
-    // The disk as a FAT file system or ext2 shows it: no birth time, times
-    // in whole seconds, and no change time of its own (the modification
-    // time stands for it), so a keeper rewritten within the second of the
-    // check keeps every time it had.
-    const DuplicateScanner::StatusReader coarse = [](const QString& path) {
-        std::optional<FileStatus> status = FileStatus::of(path);
-        if (status) {
-            status->born.reset();
-            status->modified.nanoseconds = 0;
-            status->changed = status->modified;
-        }
-        return status;
-    };
+    // The disk as a FAT file system or ext2 shows it: a keeper rewritten
+    // within the second of the check keeps every time it had.
+    const DuplicateScanner::StatusReader coarse = &coarseStatus;
     TempDir dir;
     auto record = [&](const QString& name, const QByteArray& contents) {
         FileRecord r = written(dir, name, contents);
