@@ -61,6 +61,48 @@ QString reason(const GError* error)
     return QStringLiteral("the keyring refused it");
 }
 
+// A libsecret call run on a main context of the calling thread's own until
+// it has its result, or given up as soon as `stop` is cancelled. libsecret's
+// own cancel of an unlock prompt waits for the keyring to close the prompt,
+// which a keyring waiting for its password never does.
+struct AsyncCall {
+    GMainContext* context = g_main_context_new();
+    GAsyncResult* result = nullptr;
+};
+
+void keepResult(GObject*, GAsyncResult* result, gpointer data)
+{
+    static_cast<AsyncCall*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+}
+
+gboolean wake(GCancellable*, gpointer)
+{
+    return G_SOURCE_REMOVE;
+}
+
+// The call's result (to be unreferenced), or nullptr when stopped first.
+template <typename Start> GAsyncResult* untilStopped(GCancellable* stop, Start start)
+{
+    auto* call = new AsyncCall;
+    g_main_context_push_thread_default(call->context);
+    start(&keepResult, call);
+    GSource* stopped = g_cancellable_source_new(stop);
+    g_source_set_callback(stopped, G_SOURCE_FUNC(&wake), nullptr, nullptr);
+    g_source_attach(stopped, call->context);
+    while (!call->result && !g_cancellable_is_cancelled(stop))
+        g_main_context_iteration(call->context, TRUE);
+    g_source_destroy(stopped);
+    g_source_unref(stopped);
+    g_main_context_pop_thread_default(call->context);
+    GAsyncResult* result = call->result;
+    // Given up: the call keeps its context and may still report to it.
+    if (!result)
+        return nullptr;
+    g_main_context_unref(call->context);
+    delete call;
+    return result;
+}
+
 } // namespace
 
 const SecretSchema* apiKeySchema()
@@ -208,9 +250,17 @@ std::optional<QString> APIKeyStore::readKeychain(QString* failure)
 {
     const QByteArray service = options_.service.toUtf8();
     const QByteArray account = options_.account.toUtf8();
+    GAsyncResult* done = untilStopped(stop_, [&](GAsyncReadyCallback callback, gpointer data) {
+        secret_password_lookup(apiKeySchema(), stop_, callback, data, "service", service.constData(), "account",
+                               account.constData(), nullptr);
+    });
+    if (!done) {
+        *failure = QStringLiteral("Couldn't read your Claude API key from the keyring: the keyring stayed locked.");
+        return std::nullopt;
+    }
     GError* rawError = nullptr;
-    ValueHandle value(secret_password_lookup_binary_sync(apiKeySchema(), stop_, &rawError, "service", service.constData(), "account",
-                                                         account.constData(), nullptr));
+    ValueHandle value(secret_password_lookup_binary_finish(done, &rawError));
+    g_object_unref(done);
     ErrorHandle error(rawError);
     if (error) {
         *failure = QStringLiteral("Couldn't read your Claude API key from the keyring: %1.").arg(reason(error.get()));

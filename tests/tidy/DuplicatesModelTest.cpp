@@ -255,7 +255,8 @@ TEST(DuplicatesModelTest, WhatCanBeFreedIsOneFigureEverywhere)
     QSignalSpy reclaimable(&model, &DuplicatesModel::reclaimableBytesChanged);
     model.setIdentical({big, small});
     model.setSimilar({photos});
-    EXPECT_EQ(reclaimable.count(), 1);
+    // Once for the copies, once for the photos: each kind's figure is shown.
+    EXPECT_EQ(reclaimable.count(), 2);
 
     struct Case {
         const char* what;
