@@ -25,7 +25,7 @@
 //                               built-in scale does not separate them
 //   dupes_bench hash [MB]       SHA-256 of a file of MB megabytes (512) in the
 //                               page cache, one thread
-//   dupes_bench lookalikes [drawn|painted|photos|named|unseen|fresh] [SEED] [PER_KIND]
+//   dupes_bench lookalikes [drawn|painted|photos|named|unseen|fresh|held2] [SEED] [PER_KIND]
 //                               different pictures of one layout (notes on
 //                               white, template pages, colour fields with a
 //                               word, slides, editor and app screenshots,
@@ -45,7 +45,9 @@
 //                               sepia, warm and cool copies; "unseen" holds
 //                               kinds made only after it was settled, "fresh"
 //                               kinds made only once it laid pictures over
-//                               each other (cheques, badges, gauges, dice, ...)
+//                               each other (cheques, badges, gauges, dice, ...),
+//                               "held2" kinds made only once it weighed small
+//                               patches (traffic lights, abacuses, ...)
 //   dupes_bench firstrun [SET] [SEED] [PER_KIND]
 //                               the same as lookalikes, but grouped before any
 //                               text is read, as on a library's first run
@@ -162,7 +164,7 @@ int hash(int megabytes)
 int usage()
 {
     std::fprintf(stderr, "usage: dupes_bench identical DIR | similar DIR [LIMIT|all] | calibrate [N] "
-                         "[PHOTOS...] | hash [MB] | lookalikes [drawn|painted|photos|named|unseen|fresh] [SEED] [PER_KIND] | "
+                         "[PHOTOS...] | hash [MB] | lookalikes [drawn|painted|photos|named|unseen|fresh|held2] [SEED] [PER_KIND] | "
                          "firstrun [SET] [SEED] [PER_KIND] | layout [N]\n");
     return 2;
 }
@@ -200,7 +202,8 @@ int main(int argc, char** argv)
         if (!rest.isEmpty() && !rest.first().at(0).isDigit())
             which = rest.takeFirst();
         static const QStringList sets{QStringLiteral("drawn"), QStringLiteral("painted"), QStringLiteral("photos"),
-                                      QStringLiteral("named"), QStringLiteral("unseen"), QStringLiteral("fresh")};
+                                      QStringLiteral("named"), QStringLiteral("unseen"), QStringLiteral("fresh"),
+                                      QStringLiteral("held2")};
         if (!sets.contains(which))
             return usage();
         const int seed = rest.isEmpty() ? 1 : rest.takeFirst().toInt();

@@ -5,7 +5,9 @@
 // displays, dominoes and pie charts. What tells two apart is small and
 // inside the picture: a figure, a name, a needle, a stone, a pip.
 #include "LookAlikeParts.h"
+#include "tidy/LookAlikePictures.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -63,20 +65,8 @@ QImage numberPlate(Random& r)
 
 QImage transitMap(Random& r)
 {
-    QImage image = canvas(1000, 600, Qt::white);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 120, 200), 14));
-    p.drawLine(60, 300, 940, 300);
     const int here = between(r, 0, 11), there = between(r, 0, 11);
-    for (int s = 0; s < 12; ++s) {
-        const QPointF at(80 + s * 76, 300);
-        p.setPen(QPen(Qt::black, 4));
-        p.setBrush(s == here ? QColor(230, 40, 40) : s == there ? QColor(40, 170, 60) : Qt::white);
-        p.drawEllipse(at, 16, 16);
-    }
-    write(p, kSans, 26, Qt::black, 60, 120, QStringLiteral("Line 4 \u00b7 %1 min").arg(between(r, 2, 59)));
-    return image;
+    return LookAlikePictures::lineMap(here, there, between(r, 2, 59));
 }
 
 QImage gauge(Random& r)
@@ -132,27 +122,10 @@ QImage goBoard(Random& r)
 
 QImage dice(Random& r)
 {
-    QImage image = canvas(1000, 300, QColor(30, 110, 60));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    static const int pips[7][6][2] = {{},
-                                      {{1, 1}},
-                                      {{0, 0}, {2, 2}},
-                                      {{0, 0}, {1, 1}, {2, 2}},
-                                      {{0, 0}, {0, 2}, {2, 0}, {2, 2}},
-                                      {{0, 0}, {0, 2}, {1, 1}, {2, 0}, {2, 2}},
-                                      {{0, 0}, {0, 1}, {0, 2}, {2, 0}, {2, 1}, {2, 2}}};
-    for (int d = 0; d < 4; ++d) {
-        const int n = between(r, 1, 6);
-        const QRectF face(40 + d * 240, 50, 200, 200);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(face, 24, 24);
-        p.setBrush(Qt::black);
-        for (int k = 0; k < n; ++k)
-            p.drawEllipse(QPointF(face.x() + 45 + 55 * pips[n][k][0], face.y() + 45 + 55 * pips[n][k][1]), 16, 16);
-    }
-    return image;
+    std::array<int, 4> faces;
+    for (int& face : faces)
+        face = between(r, 1, 6);
+    return LookAlikePictures::dice(faces);
 }
 
 QImage progress(Random& r)

@@ -35,4 +35,7 @@ QList<Picture> unseenSet(const QString& folder, int seed, int perKind);
 // Kinds made only once the check that lays one picture over the other was
 // settled, and run on it once.
 QList<Picture> freshSet(const QString& folder, int seed, int perKind);
+// Kinds made only once the check weighed small patches of the pictures laid
+// over each other, and run on it once.
+QList<Picture> heldSet(const QString& folder, int seed, int perKind);
 } // namespace LookAlikes

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
 
 namespace {
 constexpr int kEdge = FeaturePrint::detailEdge;
@@ -14,6 +15,7 @@ constexpr int kCells = FeaturePrint::colourMapEdge;
 constexpr int kBlock = 8;
 constexpr int kReach = 2;
 constexpr int kLayout = 16;
+constexpr int kPatch = 3;
 // The detail kept is what differs from the mean of the 5 × 5 pixels around.
 constexpr int kBlur = 2;
 // Below this length (the root of the sum of squares of a block's detail less
@@ -33,6 +35,14 @@ constexpr double kBlockMatches = 0.5;
 // crop of a few percent takes the ring, a different picture of one layout
 // differs where its own words, marks or hands are.
 constexpr double kInnerBlockMatches = 0.7;
+// Where a patch of kPatch × kPatch pixels inside differs by more than this
+// grey level (0 black, 1 white) from what lies there in the other, once
+// the other's tones are matched to it block by block, the two show other
+// things there. Copies stay under 0.14 (an edge that a crop moved by a
+// fraction of a pixel); a stop marked on a map where the other has none
+// differs by 0.4, by 0.18 once brightened, which squeezes light greys
+// towards white.
+constexpr double kPatchDiffers = 0.15;
 // A block that matches at least this well says where it lies in the other.
 constexpr double kFirmMatch = 0.7;
 // How far a crop or a resize stretches one picture over the other, at most.
@@ -40,12 +50,24 @@ constexpr double kMostStretch = 0.08;
 // What a copy must reach: see isCopy.
 constexpr double kSameStructure = 0.75;
 constexpr double kMostlyMatching = 0.1;
-// What the pooled detail of a picture with no solid block must reach.
-constexpr double kSameWhole = 0.95;
+// What the pooled detail of a picture with no solid block must reach, at
+// the fit or near it: a crop of a smooth photo reaches 0.936 and more,
+// different pictures of one layout that faint a quarter of that.
+constexpr double kSameWhole = 0.93;
 constexpr double kSameColours = 0.85;
 // Colour of a cell (each opponent channel from -1 to 1) below which it is
 // grey: above what a JPEG's colour noise leaves in a grey picture.
 constexpr double kGreyCell = 0.02;
+// Where a copy shows white (or black) with no detail, a brightening (or a
+// darkening) may have taken it, but only from detail that was light (or
+// dark) all over: a brightening that turns a black mark white turns the
+// whole picture white. A block of `a` darker than this somewhere cannot have
+// turned into `b`'s white, nor one lighter than the other into its black.
+constexpr double kWhitenable = 0.6;
+constexpr double kBlackenable = 0.35;
+// How much lighter or darker on the whole a brightened or darkened copy is,
+// at least, or how much more its greys spread when it has more contrast.
+constexpr double kToneChanged = 0.02;
 constexpr double kTintedCell = 0.05;
 
 using Level = CopyCheck::Prepared::Level;
@@ -56,6 +78,8 @@ struct Tally {
     double differing = 0;
     // The worst match of a solid block inside the outer ring.
     double worstInner = 1;
+    // The most a patch inside differs.
+    double patch = 0;
 };
 
 struct Match {
@@ -158,6 +182,31 @@ double meanGrey(const Level& level, int x0, int y0)
         for (int x = 0; x < kBlock; ++x)
             grey += level.grey[size_t(y0 + y) * size_t(level.edge) + size_t(x0 + x)];
     return grey / (kBlock * kBlock);
+}
+
+// What a brightening or a darkening may have taken from one picture in
+// another: detail turned white or black.
+struct ToneChange {
+    bool whitens = false;
+    bool blackens = false;
+    // Whether it may have turned grey `original` into `copy`, white or black.
+    bool whitened(float original, float copy) const { return whitens && copy > 0.94f && original >= kWhitenable; }
+    bool blackened(float original, float copy) const { return blackens && copy < 0.06f && original <= kBlackenable; }
+    bool lost(float original, float copy) const { return whitened(original, copy) || blackened(original, copy); }
+};
+
+// The darkest and the lightest grey of the block at (x0, y0).
+std::pair<float, float> greyRange(const Level& level, int x0, int y0)
+{
+    float darkest = 1, lightest = 0;
+    for (int y = 0; y < kBlock; ++y) {
+        for (int x = 0; x < kBlock; ++x) {
+            const float v = level.grey[size_t(y0 + y) * size_t(level.edge) + size_t(x0 + x)];
+            darkest = std::min(darkest, v);
+            lightest = std::max(lightest, v);
+        }
+    }
+    return {darkest, lightest};
 }
 
 Level levelOf(std::vector<float> grey, int edge)
@@ -323,10 +372,50 @@ struct Comparison {
         return ours > 0 && others > 0 ? dot / std::sqrt(ours * others) : -1;
     }
 
+    // What `copy` may have lost of `original` to a change of its tones: only
+    // a picture lighter on the whole may have whitened detail, only a darker
+    // one blackened it; one of more contrast may have done either.
+    static ToneChange toneChange(const Prepared& original, const Prepared& copy)
+    {
+        const bool moreContrast = copy.greySpread_ >= original.greySpread_ + kToneChanged;
+        return {moreContrast || copy.meanGrey_ >= original.meanGrey_ + kToneChanged,
+                moreContrast || copy.meanGrey_ <= original.meanGrey_ - kToneChanged};
+    }
+
+    // The pooled likeness at the fit and around it: with little detail to
+    // place them by, the blocks place a copy only roughly, and the whole
+    // matches best a little way off. The fit is moved by ever smaller steps,
+    // along each axis and in stretch, while that does better.
+    static double bestPooled(const Level& mine, const Level& theirs, Fit fit)
+    {
+        double best = pooled(mine, theirs, fit);
+        for (const double step : {1.0, 0.5, 0.25}) {
+            for (bool better = true; better;) {
+                better = false;
+                for (int which = 0; which < 4; ++which) {
+                    for (const double sign : {-1.0, 1.0}) {
+                        Fit tried = fit;
+                        double* value[4] = {&tried.shiftX, &tried.shiftY, &tried.stretchX, &tried.stretchY};
+                        *value[which] += sign * (which < 2 ? step : step / (kEdge / 2.0));
+                        if (std::abs(tried.stretchX) > kMostStretch || std::abs(tried.stretchY) > kMostStretch)
+                            continue;
+                        if (const double likeness = pooled(mine, theirs, tried); likeness > best + 1e-4) {
+                            best = likeness;
+                            fit = tried;
+                            better = true;
+                        }
+                    }
+                }
+            }
+        }
+        return best;
+    }
+
     // What lies in `b` at (left, top), between pixels, against a block.
     struct Window {
         double correlation = -1;
         double length = 0;
+        double left = 0, top = 0;
     };
     static Window windowOf(const float* block, double length, const Level& b, double left, double top)
     {
@@ -343,7 +432,7 @@ struct Comparison {
         if (variance < kFlat * kFlat)
             return {};
         const double theirLength = std::sqrt(variance);
-        return {dot / (length * theirLength), theirLength};
+        return {dot / (length * theirLength), theirLength, left, top};
     }
 
     // The sum of the lengths of a level's solid blocks.
@@ -359,14 +448,67 @@ struct Comparison {
         return sum;
     }
 
-    // `b`'s detail at (x, y) between pixels.
-    static float sampled(const Level& b, double x, double y)
+    // `b`'s detail (or grey) at (x, y) between pixels.
+    static float sampled(const Level& b, double x, double y, bool grey = false)
     {
         const int x0 = std::clamp(int(std::floor(x)), 0, b.edge - 2), y0 = std::clamp(int(std::floor(y)), 0, b.edge - 2);
         const float fx = float(x - x0), fy = float(y - y0);
-        const float* row = b.highPass.data() + size_t(y0) * size_t(b.edge) + size_t(x0);
+        const float* row = (grey ? b.grey : b.highPass).data() + size_t(y0) * size_t(b.edge) + size_t(x0);
         const float* below = row + b.edge;
         return (1 - fy) * ((1 - fx) * row[0] + fx * row[1]) + fy * ((1 - fx) * below[0] + fx * below[1]);
+    }
+
+    // The most that a patch of kPatch × kPatch pixels of the block differs
+    // from what lies at (left, top) in `b`, once `b`'s detail there is
+    // scaled to match the block's as a whole: as a grey level. A copy
+    // differs a little everywhere (noise, a JPEG's ringing) or along edges
+    // that moved by a fraction of a pixel, which a patch's sum cancels; a
+    // different picture differs in a patch of its own (a filled ring where
+    // the other is hollow). Pixels white or black in either are left out: a
+    // brightened copy loses what turned white.
+    static double patchDifference(const Level& mine, int x0, int y0, const Level& b, double left, double top,
+                                  const ToneChange& there, const ToneChange& back)
+    {
+        float here[kBlock * kBlock], theirs[kBlock * kBlock];
+        bool clipped[kBlock * kBlock];
+        float meanHere = 0, meanThere = 0;
+        for (int y = 0; y < kBlock; ++y) {
+            for (int x = 0; x < kBlock; ++x) {
+                const int i = y * kBlock + x;
+                theirs[i] = sampled(b, left + x, top + y, true);
+                here[i] = mine.grey[size_t(y0 + y) * size_t(mine.edge) + size_t(x0 + x)];
+                clipped[i] = there.lost(here[i], theirs[i]) || back.lost(theirs[i], here[i]);
+                meanHere += here[i];
+                meanThere += theirs[i];
+            }
+        }
+        meanHere /= kBlock * kBlock;
+        meanThere /= kBlock * kBlock;
+        float dot = 0, squares = 0;
+        for (int i = 0; i < kBlock * kBlock; ++i) {
+            here[i] -= meanHere;
+            theirs[i] -= meanThere;
+            dot += here[i] * theirs[i];
+            squares += theirs[i] * theirs[i];
+        }
+        const float gain = squares > 0 ? dot / squares : 0;
+        double most = 0;
+        for (int y = 0; y + kPatch <= kBlock; ++y) {
+            for (int x = 0; x + kPatch <= kBlock; ++x) {
+                float sum = 0;
+                bool usable = true;
+                for (int py = y; py < y + kPatch && usable; ++py) {
+                    for (int px = x; px < x + kPatch; ++px) {
+                        const int i = py * kBlock + px;
+                        usable = usable && !clipped[i];
+                        sum += here[i] - gain * theirs[i];
+                    }
+                }
+                if (usable)
+                    most = std::max(most, std::abs(double(sum)) / (kPatch * kPatch));
+            }
+        }
+        return most;
     }
 
     // Each solid block of `a` against what lies at its place in `b` once
@@ -387,12 +529,13 @@ struct Comparison {
             // Too faint at both sizes for blocks to say anything: only the
             // whole of the half size, pooled, can, and it must be all but
             // the same.
-            const double whole = pooled(a.coarse_, b.coarse_, fitted(placements(a, b)));
+            const double whole = bestPooled(a.coarse_, b.coarse_, fitted(placements(a, b)));
             tally.weight = 1;
             tally.matched = whole;
             tally.differing = whole >= kSameWhole ? 0 : 1;
             return tally;
         }
+        const ToneChange there = toneChange(a, b), back = toneChange(b, a);
         const Level& mine = fine ? a.fine_ : a.coarse_;
         const Level& theirs = fine ? b.fine_ : b.coarse_;
         const double scale = double(mine.edge) / kEdge;
@@ -406,7 +549,7 @@ struct Comparison {
                     continue; // what `b` holds here is weighed the other way round
                 const double left = bx * kBlock + scale * fit.atX((bx * kBlock + kBlock / 2.0) / scale);
                 const double top = by * kBlock + scale * fit.atY((by * kBlock + kBlock / 2.0) / scale);
-                if (left < -0.5 || top < -0.5 || left + kBlock > theirs.edge - 0.5 || top + kBlock > theirs.edge - 0.5)
+                if (left < -0.5 || top < -0.5 || left + kBlock - 1 > theirs.edge - 0.5 || top + kBlock - 1 > theirs.edge - 0.5)
                     continue;
                 const bool inner = bx > 0 && by > 0 && bx < blocks - 1 && by < blocks - 1;
                 // Laid over as a whole, a copy's block may still lie up to
@@ -425,11 +568,13 @@ struct Comparison {
                 double correlation = window.correlation, weight = length;
                 if (window.length < kFlat) {
                     // No detail there in `b`: a brightened or darkened copy
-                    // loses what turned white or black; anything else has
-                    // lost or never had what `a` shows.
+                    // loses what turned white or black, if it was light or
+                    // dark enough to; anything else has lost or never had
+                    // what `a` shows (a pip on a die's white face).
                     const double grey = meanGrey(theirs, std::clamp(int(std::lround(left)), 0, theirs.edge - kBlock),
                                                  std::clamp(int(std::lround(top)), 0, theirs.edge - kBlock));
-                    if (grey > 0.94 || grey < 0.06)
+                    const auto [darkest, lightest] = greyRange(mine, bx * kBlock, by * kBlock);
+                    if (there.whitened(darkest, float(grey)) || there.blackened(lightest, float(grey)))
                         continue;
                     correlation = -1;
                 } else {
@@ -439,9 +584,13 @@ struct Comparison {
                 tally.matched += weight * correlation;
                 if (correlation < kBlockMatches)
                     tally.differing += weight;
+                if (inner && window.length >= kFlat)
+                    tally.patch = std::max(tally.patch, patchDifference(mine, bx * kBlock, by * kBlock, theirs,
+                                                                        window.left, window.top, there, back));
                 if (inner)
                     tally.worstInner = std::min(tally.worstInner, correlation);
-                if (tally.differing > kMostlyMatching * most || tally.worstInner < kInnerBlockMatches)
+                if (tally.differing > kMostlyMatching * most || tally.worstInner < kInnerBlockMatches ||
+                    tally.patch > kPatchDiffers)
                     return tally;
             }
         }
@@ -504,6 +653,14 @@ Prepared::Prepared(const FeaturePrint::Detail& detail)
     for (float& v : layout_)
         v = length > 0 ? v / length : 0.0f;
 
+    double greySum = 0, greySquares = 0;
+    for (float v : grey) {
+        greySum += v;
+        greySquares += double(v) * v;
+    }
+    meanGrey_ = float(greySum / double(grey.size()));
+    greySpread_ =
+        float(std::sqrt(std::max(0.0, greySquares / double(grey.size()) - double(meanGrey_) * meanGrey_)));
     fine_ = levelOf(std::move(grey), kEdge);
     coarse_ = levelOf(std::move(halved), half);
 
@@ -569,6 +726,7 @@ Likeness compare(const Prepared& a, const Prepared& b)
         there.structure = std::min(there.structure, tally.matched / tally.weight);
         there.differing = std::max(there.differing, tally.differing / tally.weight);
         there.worstInner = std::min(there.worstInner, tally.worstInner);
+        there.patch = std::max(there.patch, tally.patch);
         if (!isCopy(there))
             return there;
     }
@@ -579,7 +737,8 @@ Likeness compare(const Prepared& a, const Prepared& b)
 bool isCopy(const Likeness& likeness)
 {
     return likeness.structure >= kSameStructure && likeness.differing <= kMostlyMatching &&
-           likeness.worstInner >= kInnerBlockMatches && !(likeness.colour && *likeness.colour < kSameColours);
+           likeness.worstInner >= kInnerBlockMatches && likeness.patch <= kPatchDiffers &&
+           !(likeness.colour && *likeness.colour < kSameColours);
 }
 
 bool isCopy(const Prepared& a, const Prepared& b)

@@ -57,6 +57,10 @@ private:
     // Each cell's colour less the picture's cast, two values a cell.
     std::vector<float> colour_;
     bool hasColour_ = false;
+    // The mean of the grey, from 0 black to 1 white, and how far it spreads
+    // around it (its standard deviation).
+    float meanGrey_ = 0;
+    float greySpread_ = 0;
 };
 
 // How alike two pictures are, the worse of the two ways; as it comes, it is
@@ -68,6 +72,11 @@ struct Likeness {
     double differing = 0;
     // The worst correlation of a solid block inside the outer ring.
     double worstInner = 1;
+    // The most that a small patch inside differs from what lies at its
+    // place in the other, as a grey level from 0 to 1, once the other's
+    // tones are matched to it: a filled ring where the other is hollow, a
+    // mark that only one of them holds.
+    double patch = 0;
     // How alike the colours are, from -1 to 1; none when either picture is
     // grey or tinted in one hue, so that colour cannot tell.
     std::optional<double> colour;

@@ -51,6 +51,8 @@ TEST(CopyCheckTest, CopiesMadeByTheEditsALibraryGathersAreConfirmed)
     const QImage clock = LookAlikePictures::clockFace(10, 10);
     const QImage bill = LookAlikePictures::invoice(QStringLiteral("2024-0117"), QStringLiteral("128.40"));
     const QImage seven = LookAlikePictures::playingCard(QStringLiteral("7"), 7);
+    const QImage dice = LookAlikePictures::dice({3, 5, 2, 6});
+    const QImage line = LookAlikePictures::lineMap(3, 8, 12);
     const QList<Case> cases{
         {"photo q40", photo, Photos::jpeg(photo, 40)},
         {"photo halved", photo, Photos::png(Photos::half(photo))},
@@ -75,6 +77,12 @@ TEST(CopyCheckTest, CopiesMadeByTheEditsALibraryGathersAreConfirmed)
         {"invoice q40", bill, Photos::jpeg(bill, 40)},
         {"invoice grey", bill, Photos::png(Photos::grey(bill))},
         {"playing card halved", seven, Photos::jpeg(Photos::half(seven))},
+        {"dice brighter", dice, Photos::jpeg(Photos::brighter(dice))},
+        {"dice darker", dice, Photos::jpeg(Photos::darker(dice))},
+        {"dice halved", dice, Photos::jpeg(Photos::half(dice))},
+        {"transit line brighter", line, Photos::jpeg(Photos::brighter(line))},
+        {"transit line darker", line, Photos::jpeg(Photos::darker(line))},
+        {"transit line grey", line, Photos::jpeg(Photos::grey(line))},
     };
     for (const Case& c : cases) {
         const CopyCheck::Likeness likeness =
@@ -139,6 +147,11 @@ TEST(CopyCheckTest, PicturesOfOneLayoutThatDifferInAFewSmallMarksAreNoCopies)
          invoice(QStringLiteral("2024-0342"), QStringLiteral("931.75"))},
         {"seven and eight of hearts", playingCard(QStringLiteral("7"), 7), playingCard(QStringLiteral("8"), 8)},
         {"two smooth photos", smoothPhoto(1), smoothPhoto(2)},
+        // A pip more or less on a white face: no copy turns black pips white.
+        {"dice with a six and a four", dice({3, 5, 2, 6}), dice({3, 5, 2, 4})},
+        {"dice with a four and a five", dice({1, 2, 4, 3}), dice({1, 2, 5, 3})},
+        {"transit lines with another stop marked", lineMap(3, 8, 12), lineMap(4, 8, 12)},
+        {"transit lines with other stops marked", lineMap(0, 11, 7), lineMap(6, 2, 7)},
     };
     for (const Case& c : cases) {
         const CopyCheck::Likeness likeness = CopyCheck::compare(prepared(Photos::png(c.a)), prepared(Photos::png(c.b)));

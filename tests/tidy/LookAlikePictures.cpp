@@ -218,6 +218,50 @@ QImage playingCard(const QString& rank, int pips)
     return image;
 }
 
+QImage lineMap(int here, int there, int minutes)
+{
+    QImage image(1000, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 120, 200), 14));
+    p.drawLine(60, 300, 940, 300);
+    for (int s = 0; s < 12; ++s) {
+        p.setPen(QPen(Qt::black, 4));
+        p.setBrush(s == here ? QColor(230, 40, 40) : s == there ? QColor(40, 170, 60) : Qt::white);
+        p.drawEllipse(QPointF(80 + s * 76, 300), 16, 16);
+    }
+    write(p, 26, Qt::black, {60, 120}, QStringLiteral("Line 4 \u00b7 %1 min").arg(minutes));
+    return image;
+}
+
+QImage dice(const std::array<int, 4>& faces)
+{
+    QImage image(1000, 300, QImage::Format_RGB32);
+    image.fill(QColor(30, 110, 60));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Where each pip of a face lies, in thirds of the face.
+    static const int pips[7][6][2] = {{},
+                                      {{1, 1}},
+                                      {{0, 0}, {2, 2}},
+                                      {{0, 0}, {1, 1}, {2, 2}},
+                                      {{0, 0}, {0, 2}, {2, 0}, {2, 2}},
+                                      {{0, 0}, {0, 2}, {1, 1}, {2, 0}, {2, 2}},
+                                      {{0, 0}, {0, 1}, {0, 2}, {2, 0}, {2, 1}, {2, 2}}};
+    for (size_t d = 0; d < faces.size(); ++d) {
+        const int n = std::clamp(faces[d], 1, 6);
+        const QRectF face(40 + double(d) * 240, 50, 200, 200);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(face, 24, 24);
+        p.setBrush(Qt::black);
+        for (int k = 0; k < n; ++k)
+            p.drawEllipse(QPointF(face.x() + 45 + 55 * pips[n][k][0], face.y() + 45 + 55 * pips[n][k][1]), 16, 16);
+    }
+    return image;
+}
+
 QImage smoothPhoto(int seed)
 {
     std::mt19937 random(uint32_t(seed) * 2654435761u + 11u);

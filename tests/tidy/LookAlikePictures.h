@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
+
 // Pictures that lie as close in outline as copies do and are different
 // pictures, and the colour filters that make real copies of a photo.
 namespace LookAlikePictures {
@@ -25,6 +27,11 @@ QImage clockFace(int hours, int minutes);
 QImage invoice(const QString& number, const QString& total);
 // A playing card of hearts with this rank in its corners and this many pips.
 QImage playingCard(const QString& rank, int pips);
+// A map of one transit line of twelve stops with the stop `here` in red,
+// `there` in green and the minutes to the next train above.
+QImage lineMap(int here, int there, int minutes);
+// Four dice on green baize showing these faces, 1 to 6.
+QImage dice(const std::array<int, 4>& faces);
 // A soft photo with no sharp edge anywhere: sky, mist, skin.
 QImage smoothPhoto(int seed);
 
