@@ -11,7 +11,7 @@ QList<QList<FileRecord>> DuplicateFactStore::sameSizeGroups(int64_t minSize) con
     const InUse inUse(connection_);
     // Rows of folders no longer listed, waiting to be swept, are no copies.
     static const ListedRows::Statement groups(
-        QStringLiteral("SELECT f.* FROM files f JOIN (\n"
+        QStringLiteral("SELECT ") + StoreSQL::fileColumns + QStringLiteral(" FROM files f JOIN (\n"
                        "    SELECT size FROM files f WHERE size >= ? AND kind != 'app'{listed}\n"
                        "    GROUP BY size HAVING COUNT(*) > 1\n"
                        ") s ON s.size = f.size{where listed} ORDER BY f.size DESC, f.path"));

@@ -185,8 +185,8 @@ QList<FileHit> FullTextSearch::searchFilesUnbroken(const QString& match, const F
     // matches itself: the join to `files` is then made only for the rows
     // returned, not for every match of a common word; and the snippets only
     // for the files kept, once they are known.
-    const QString sql = QStringLiteral("SELECT p.rowid AS passage, p.rank AS score, f.*\n"
-                                       "FROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
+    const QString sql = QStringLiteral("SELECT p.rowid AS passage, p.rank AS score, ") + StoreSQL::fileColumns +
+                        QStringLiteral("\nFROM passages p JOIN files f ON f.id = CAST(p.owner_id AS INTEGER)\n"
                                        "WHERE passages MATCH ? AND p.rank MATCH 'bm25(6.0, 1.0)' "
                                        "AND p.owner_type = 'file' AND ") +
                         condition.sql + QStringLiteral("\nORDER BY score LIMIT ?");
