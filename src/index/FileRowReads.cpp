@@ -20,7 +20,8 @@ using StoreSQL::rowsOfPaths;
 std::optional<FileRecord> FileRowStore::file(int64_t id) const
 {
     const InUse inUse(connection_);
-    static const ListedRows::Statement lookup(QStringLiteral("SELECT f.* FROM files f WHERE id = ?{listed}"));
+    static const ListedRows::Statement lookup(QStringLiteral("SELECT ") + StoreSQL::fileColumns +
+                                              QStringLiteral(" FROM files f WHERE id = ?{listed}"));
     const QList<SQLRow> rows = db().query(lookup(leaving()), {SQLValue::integer(id)});
     if (rows.isEmpty())
         return std::nullopt;
@@ -34,7 +35,8 @@ QHash<int64_t, FileRecord> FileRowStore::files(const QList<int64_t>& ids) const
     if (ids.isEmpty())
         return result;
     // The ids are integers, so writing them into the text is safe.
-    const QList<SQLRow> rows = db().query(QStringLiteral("SELECT f.* FROM files f WHERE id IN (") +
+    const QList<SQLRow> rows = db().query(QStringLiteral("SELECT ") + StoreSQL::fileColumns +
+                                          QStringLiteral(" FROM files f WHERE id IN (") +
                                           joinIDs(ids) + QLatin1Char(')') + ListedRows::andListed(leaving()));
     for (const SQLRow& row : rows) {
         FileRecord record = FileRecord::fromRow(row);
@@ -112,7 +114,8 @@ QList<FileRecord> FileRowStore::appDesktopEntries() const
 {
     const InUse inUse(connection_);
     static const ListedRows::Statement entries(
-        QStringLiteral("SELECT f.* FROM files f WHERE kind = ? AND ext = ?{listed}"));
+        QStringLiteral("SELECT ") + StoreSQL::fileColumns +
+        QStringLiteral(" FROM files f WHERE kind = ? AND ext = ?{listed}"));
     return FileRecord::fromRows(
         db().query(entries(leaving()), {SQLValue::text(FileKinds::toString(FileKind::App)),
                                         SQLValue::text(QStringLiteral("desktop"))}));
@@ -141,7 +144,8 @@ QList<FileRecord> FileRowStore::pendingText(int64_t limit) const
     // no known type wait for a look at their first bytes, which is quick and
     // may find a document: they go between documents and pictures.
     static const ListedRows::Statement waiting(
-        QStringLiteral("SELECT f.* FROM files f WHERE text_state = 0 AND kind = ?{listed}\n"
+        QStringLiteral("SELECT ") + StoreSQL::fileColumns +
+        QStringLiteral(" FROM files f WHERE text_state = 0 AND kind = ?{listed}\n"
                        "ORDER BY is_screenshot DESC, modified DESC LIMIT ?"));
     QList<FileRecord> records;
     for (FileKind kind : {FileKind::Document, FileKind::Other, FileKind::Image}) {
@@ -206,7 +210,7 @@ QList<FileRecord> FileRowStore::cleanupCandidates(const QString& downloadsPath,
     }
     binds += folder.binds;
     const QList<SQLRow> rows =
-        db().query(QStringLiteral("SELECT f.* FROM files f\n"
+        db().query(QStringLiteral("SELECT ") + StoreSQL::fileColumns + QStringLiteral(" FROM files f\n"
                                   "WHERE (f.ext IN (") +
                        marks.join(QStringLiteral(", ")) +
                        QStringLiteral(") OR f.kind = 'app' OR f.is_screenshot = 1\n"

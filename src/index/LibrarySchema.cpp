@@ -255,3 +255,21 @@ void LibrarySchema::addLibraryFacts(SQLiteDatabase& db)
 {
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS library_facts(key TEXT PRIMARY KEY, value)"));
 }
+
+void LibrarySchema::addCopyVerdicts(SQLiteDatabase& db)
+{
+    // Each pair once, the smaller row id first. Each picture's print is known
+    // by a digest of it as it was checked: a verdict holds only while both
+    // prints are still those. The index on the second row serves the removal
+    // of a row's verdicts as the row goes.
+    db.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS copy_verdicts(\n"
+        "    first_id INTEGER NOT NULL REFERENCES files(id) ON DELETE CASCADE,\n"
+        "    second_id INTEGER NOT NULL REFERENCES files(id) ON DELETE CASCADE,\n"
+        "    first_print INTEGER NOT NULL,\n"
+        "    second_print INTEGER NOT NULL,\n"
+        "    copy INTEGER NOT NULL,\n"
+        "    PRIMARY KEY(first_id, second_id)\n"
+        ") WITHOUT ROWID;\n"
+        "CREATE INDEX IF NOT EXISTS copy_verdicts_second ON copy_verdicts(second_id);"));
+}

@@ -31,4 +31,7 @@ public:
     // feature prints), made on its first use rather than by a version step:
     // libraries made before it get it on their first duplicate scan.
     static void addLibraryFacts(SQLiteDatabase& db);
+    // The table of the copy check's verdicts on pairs of pictures, made on
+    // its first use as library_facts is; a verdict goes with either row.
+    static void addCopyVerdicts(SQLiteDatabase& db);
 };

@@ -1,5 +1,7 @@
 #include "ListingPlan.h"
 
+#include "StoreSQL.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,8 +52,8 @@ QString ListingPlan::statement(SQLiteDatabase& db, const FileFilter::Condition& 
     // Below the line the order is written so that no index serves it: the
     // planner would otherwise walk the order's index past every row for a
     // few hundred screenshots.
-    const QString from = walk ? QStringLiteral("SELECT f.* FROM files f INDEXED BY ") + sortIndex(sort)
-                              : QStringLiteral("SELECT f.* FROM files f");
+    const QString from = walk ? QStringLiteral("SELECT ") + StoreSQL::fileColumns + QStringLiteral(" FROM files f INDEXED BY ") + sortIndex(sort)
+                              : QStringLiteral("SELECT ") + StoreSQL::fileColumns + QStringLiteral(" FROM files f");
     return from + QStringLiteral(" WHERE ") + condition.sql + QStringLiteral(" ORDER BY ") +
            FileSorts::orderBy(sort, walk) + QStringLiteral(" LIMIT ? OFFSET ?");
 }

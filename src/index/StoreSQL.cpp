@@ -6,6 +6,10 @@
 
 namespace StoreSQL {
 const QString fileOwner = QStringLiteral("file");
+const QString fileColumns = QStringLiteral(
+    "f.id, f.path, f.root, f.name, f.ext, f.uti, f.kind, f.size, f.created, f.modified, f.added, f.opened, "
+    "f.source, f.source_url, f.bundle_id, f.is_screenshot, f.width, f.height, f.duration, f.pages, f.sha256, "
+    "f.text_state, f.text_excerpt, f.seen_at");
 
 QString placeholders(qsizetype count)
 {

@@ -17,6 +17,11 @@
 namespace StoreSQL {
 // The owner type of a file's passages.
 extern const QString fileOwner;
+// Every column of a file row (alias f) but its feature print, for the reads
+// that make records: a picture's print, stored with its detail, is some
+// 17 KB, and a read that sorts its rows carries every column it names
+// through the sort.
+extern const QString fileColumns;
 
 // "?,?,…": `count` parameters for an IN list.
 QString placeholders(qsizetype count);

@@ -236,6 +236,56 @@ Level levelOf(std::vector<float> grey, int edge)
     level.grey = std::move(grey);
     return level;
 }
+
+bool isWhole(const FeaturePrint::Detail& detail)
+{
+    return detail.grey.size() == size_t(kEdge) * kEdge && detail.colour.size() == 2 * size_t(kCells) * kCells;
+}
+
+std::vector<float> greyOf(const FeaturePrint::Detail& detail)
+{
+    std::vector<float> grey(detail.grey.size());
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = float(detail.grey[i]) / 255.0f;
+    return grey;
+}
+
+std::vector<float> halvedOf(const std::vector<float>& grey)
+{
+    constexpr int half = kEdge / 2;
+    std::vector<float> halved(size_t(half) * half);
+    for (int y = 0; y < half; ++y)
+        for (int x = 0; x < half; ++x)
+            halved[size_t(y) * half + size_t(x)] =
+                0.25f * (grey[size_t(2 * y) * kEdge + size_t(2 * x)] + grey[size_t(2 * y) * kEdge + size_t(2 * x + 1)] +
+                         grey[size_t(2 * y + 1) * kEdge + size_t(2 * x)] +
+                         grey[size_t(2 * y + 1) * kEdge + size_t(2 * x + 1)]);
+    return halved;
+}
+
+// The half size summed over kLayout × kLayout cells, less its mean, to length 1.
+std::vector<float> layoutOf(const std::vector<float>& halved)
+{
+    constexpr int half = kEdge / 2;
+    constexpr int step = half / kLayout;
+    std::vector<float> layout(size_t(kLayout) * kLayout, 0.0f);
+    for (int y = 0; y < half; ++y)
+        for (int x = 0; x < half; ++x)
+            layout[size_t(y / step) * kLayout + size_t(x / step)] += halved[size_t(y) * half + size_t(x)];
+    double total = 0;
+    for (float v : layout)
+        total += v;
+    const float mean = float(total / double(layout.size()));
+    double squares = 0;
+    for (float& v : layout) {
+        v -= mean;
+        squares += double(v) * v;
+    }
+    const float length = float(std::sqrt(squares));
+    for (float& v : layout)
+        v = length > 0 ? v / length : 0.0f;
+    return layout;
+}
 } // namespace
 
 namespace CopyCheck {
@@ -619,40 +669,30 @@ struct Comparison {
     }
 };
 
+Layout::Layout(const FeaturePrint::Detail& detail)
+{
+    if (isWhole(detail))
+        cells_ = layoutOf(halvedOf(greyOf(detail)));
+}
+
+float Layout::likeness(const Layout& other) const
+{
+    if (isEmpty() || cells_.size() != other.cells_.size())
+        return -1;
+    float sum = 0;
+    for (size_t i = 0; i < cells_.size(); ++i)
+        sum += cells_[i] * other.cells_[i];
+    return sum;
+}
+
 Prepared::Prepared(const FeaturePrint::Detail& detail)
 {
-    if (detail.grey.size() != size_t(kEdge) * kEdge || detail.colour.size() != 2 * size_t(kCells) * kCells)
+    if (!isWhole(detail))
         return;
-    std::vector<float> grey(detail.grey.size());
-    for (size_t i = 0; i < grey.size(); ++i)
-        grey[i] = float(detail.grey[i]) / 255.0f;
+    std::vector<float> grey = greyOf(detail);
+    std::vector<float> halved = halvedOf(grey);
+    layout_.cells_ = layoutOf(halved);
     constexpr int half = kEdge / 2;
-    std::vector<float> halved(size_t(half) * half);
-    for (int y = 0; y < half; ++y)
-        for (int x = 0; x < half; ++x)
-            halved[size_t(y) * half + size_t(x)] =
-                0.25f * (grey[size_t(2 * y) * kEdge + size_t(2 * x)] + grey[size_t(2 * y) * kEdge + size_t(2 * x + 1)] +
-                         grey[size_t(2 * y + 1) * kEdge + size_t(2 * x)] +
-                         grey[size_t(2 * y + 1) * kEdge + size_t(2 * x + 1)]);
-
-    constexpr int step = half / kLayout;
-    layout_.assign(size_t(kLayout) * kLayout, 0.0f);
-    for (int y = 0; y < half; ++y)
-        for (int x = 0; x < half; ++x)
-            layout_[size_t(y / step) * kLayout + size_t(x / step)] += halved[size_t(y) * half + size_t(x)];
-    double total = 0;
-    for (float v : layout_)
-        total += v;
-    const float mean = float(total / double(layout_.size()));
-    double squares = 0;
-    for (float& v : layout_) {
-        v -= mean;
-        squares += double(v) * v;
-    }
-    const float length = float(std::sqrt(squares));
-    for (float& v : layout_)
-        v = length > 0 ? v / length : 0.0f;
-
     double greySum = 0, greySquares = 0;
     for (float v : grey) {
         greySum += v;
@@ -696,16 +736,6 @@ Prepared::Prepared(const FeaturePrint::Detail& detail)
         colour_[2 * i] -= float(castRedGreen);
         colour_[2 * i + 1] -= float(castYellowBlue);
     }
-}
-
-float Prepared::layoutLikeness(const Prepared& other) const
-{
-    if (layout_.size() != other.layout_.size())
-        return -1;
-    float sum = 0;
-    for (size_t i = 0; i < layout_.size(); ++i)
-        sum += layout_[i] * other.layout_[i];
-    return sum;
 }
 
 Likeness compare(const Prepared& a, const Prepared& b)

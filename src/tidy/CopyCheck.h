@@ -30,6 +30,26 @@
 // the two details, so what it decides never waits for text recognition.
 namespace CopyCheck {
 
+// What the check decides is kept in the library, pair by pair: any change to
+// what it decides changes `version`, so that every kept verdict is made again.
+inline constexpr int version = 1;
+
+// A picture's coarse layout: what orders the pictures worth checking, never
+// what decides. Made from the detail alone, at a small part of the cost of
+// preparing it to compare.
+class Layout {
+public:
+    Layout() = default;
+    explicit Layout(const FeaturePrint::Detail& detail);
+    bool isEmpty() const { return cells_.empty(); }
+    // How alike two layouts are, from -1 to 1; -1 when either is empty.
+    float likeness(const Layout& other) const;
+
+private:
+    friend class Prepared;
+    std::vector<float> cells_;
+};
+
 // A picture's detail made ready to compare; empty when it has none (a print
 // stored without its detail).
 class Prepared {
@@ -38,9 +58,7 @@ public:
     explicit Prepared(const FeaturePrint::Detail& detail);
     bool isEmpty() const { return fine_.highPass.empty(); }
 
-    // How alike the coarse layouts of two pictures are, from -1 to 1: what
-    // orders the pictures worth checking, never what decides.
-    float layoutLikeness(const Prepared& other) const;
+    const Layout& layout() const { return layout_; }
 
     // The grey high-passed at one size, and the grey itself.
     struct Level {
@@ -53,7 +71,7 @@ private:
     friend struct Comparison;
     Level fine_;
     Level coarse_;
-    std::vector<float> layout_;
+    Layout layout_;
     // Each cell's colour less the picture's cast, two values a cell.
     std::vector<float> colour_;
     bool hasColour_ = false;

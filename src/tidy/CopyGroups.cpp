@@ -17,23 +17,37 @@ constexpr size_t kChecked = 8;
 
 using Pair = CopyGroups::Pair;
 
-class Checks {
+// The judge's verdicts, each pair asked once.
+class Verdicts {
 public:
-    explicit Checks(const std::vector<CopyCheck::Prepared>& details) : details_(details) {}
+    explicit Verdicts(const CopyGroups::Judge& judge) : judge_(judge) {}
 
-    bool confirmed(int a, int b)
+    // Asks the judge of the pairs not yet known; false when it stopped.
+    bool learn(const std::vector<Pair>& pairs)
     {
-        const Pair key{std::min(a, b), std::max(a, b)};
-        const auto known = known_.constFind(key);
-        if (known != known_.constEnd())
-            return *known;
-        const bool copy = CopyCheck::isCopy(details_[size_t(key.first)], details_[size_t(key.second)]);
-        known_.insert(key, copy);
-        return copy;
+        std::vector<Pair> asked;
+        for (const Pair& pair : pairs) {
+            if (!known_.contains(keyOf(pair)))
+                asked.push_back(keyOf(pair));
+        }
+        std::sort(asked.begin(), asked.end());
+        asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+        if (asked.empty())
+            return true;
+        const std::optional<std::vector<bool>> said = judge_(asked);
+        if (!said || said->size() != asked.size())
+            return false;
+        for (size_t k = 0; k < asked.size(); ++k)
+            known_.insert(asked[k], (*said)[k]);
+        return true;
     }
+    // A pair learnt before.
+    bool copies(const Pair& pair) const { return known_.value(keyOf(pair)); }
 
 private:
-    const std::vector<CopyCheck::Prepared>& details_;
+    static Pair keyOf(const Pair& pair) { return {std::min(pair.first, pair.second), std::max(pair.first, pair.second)}; }
+
+    const CopyGroups::Judge& judge_;
     QHash<Pair, bool> known_;
 };
 
@@ -77,8 +91,8 @@ QList<QList<int>> joined(const QList<int>& among, const std::vector<Pair>& edges
 }
 
 std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
-                                 const std::vector<CopyCheck::Prepared>& details, float threshold,
-                                 const std::function<qsizetype(const QList<int>&)>& keeperOf,
+                                 const std::vector<CopyCheck::Layout>& layouts, float threshold,
+                                 const std::function<qsizetype(const QList<int>&)>& keeperOf, const Judge& judge,
                                  const CancellationToken& token)
 {
     const int count = int(prints.size());
@@ -86,10 +100,10 @@ std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
     for (int i = 0; i < count; ++i) {
         if (token.isCancelled())
             return std::nullopt;
-        if (details[size_t(i)].isEmpty())
+        if (layouts[size_t(i)].isEmpty())
             continue;
         for (int j = i + 1; j < count; ++j) {
-            if (details[size_t(j)].isEmpty())
+            if (layouts[size_t(j)].isEmpty())
                 continue;
             if (DuplicateScanner::distance(prints[size_t(i)], prints[size_t(j)]) < threshold) {
                 neighbours[size_t(i)].push_back(j);
@@ -109,7 +123,7 @@ std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
             std::vector<std::pair<float, int>> ranked;
             ranked.reserve(near.size());
             for (int j : near)
-                ranked.push_back({-details[size_t(i)].layoutLikeness(details[size_t(j)]), j});
+                ranked.push_back({-layouts[size_t(i)].likeness(layouts[size_t(j)]), j});
             std::partial_sort(ranked.begin(), ranked.begin() + qsizetype(kChecked), ranked.end());
             near.clear();
             for (size_t k = 0; k < kChecked; ++k)
@@ -121,13 +135,13 @@ std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
     std::sort(worthChecking.begin(), worthChecking.end());
     worthChecking.erase(std::unique(worthChecking.begin(), worthChecking.end()), worthChecking.end());
 
-    Checks checks(details);
+    Verdicts verdicts(judge);
+    if (token.isCancelled() || !verdicts.learn(worthChecking))
+        return std::nullopt;
     std::vector<Pair> copies;
-    for (size_t k = 0; k < worthChecking.size(); ++k) {
-        if (k % 32 == 0 && token.isCancelled())
-            return std::nullopt;
-        if (checks.confirmed(worthChecking[k].first, worthChecking[k].second))
-            copies.push_back(worthChecking[k]);
+    for (const Pair& pair : worthChecking) {
+        if (verdicts.copies(pair))
+            copies.push_back(pair);
     }
 
     QList<int> all;
@@ -142,10 +156,17 @@ std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
             return std::nullopt;
         const QList<int> set = pending.takeLast();
         const int keeper = set[keeperOf(set)];
+        std::vector<Pair> withKeeper;
+        for (int k : set) {
+            if (k != keeper)
+                withKeeper.push_back({keeper, k});
+        }
+        if (!verdicts.learn(withKeeper))
+            return std::nullopt;
         Found group{{}, keeper};
         QList<int> rest;
         for (int k : set) {
-            if (k == keeper || checks.confirmed(keeper, k))
+            if (k == keeper || verdicts.copies({keeper, k}))
                 group.members.append(k);
             else
                 rest.append(k);
@@ -159,6 +180,28 @@ std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return a.members.first() < b.members.first(); });
     return found;
+}
+
+std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
+                                 const std::vector<CopyCheck::Prepared>& details, float threshold,
+                                 const std::function<qsizetype(const QList<int>&)>& keeperOf,
+                                 const CancellationToken& token)
+{
+    std::vector<CopyCheck::Layout> layouts;
+    layouts.reserve(details.size());
+    for (const CopyCheck::Prepared& detail : details)
+        layouts.push_back(detail.layout());
+    const Judge judge = [&](const std::vector<Pair>& pairs) -> std::optional<std::vector<bool>> {
+        std::vector<bool> said;
+        said.reserve(pairs.size());
+        for (const auto& [a, b] : pairs) {
+            if (token.isCancelled())
+                return std::nullopt;
+            said.push_back(CopyCheck::isCopy(details[size_t(a)], details[size_t(b)]));
+        }
+        return said;
+    };
+    return find(prints, layouts, threshold, keeperOf, judge, token);
 }
 
 } // namespace CopyGroups

@@ -31,9 +31,20 @@ using Pair = std::pair<int, int>;
 // each in ascending order, ordered by their first position.
 QList<QList<int>> joined(const QList<int>& among, const std::vector<Pair>& links);
 
+// Whether the pictures of each pair (positions) are copies, in the pairs'
+// order; none when it was stopped. Each pair is asked once, and as many
+// pairs at once as can be.
+using Judge = std::function<std::optional<std::vector<bool>>(const std::vector<Pair>& pairs)>;
+
 // The groups among the pictures, ordered by their first member; none when
-// `token` was cancelled. `keeperOf` picks the keeper among positions (its
-// result is an index into the list it gets).
+// `token` was cancelled or the judge stopped. A picture without a layout
+// (its print was stored without its detail) joins nothing. `keeperOf` picks
+// the keeper among positions (its result is an index into the list it gets).
+std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
+                                 const std::vector<CopyCheck::Layout>& layouts, float threshold,
+                                 const std::function<qsizetype(const QList<int>&)>& keeperOf, const Judge& judge,
+                                 const CancellationToken& token);
+// The same, each pair checked by the copy check on the calling thread.
 std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
                                  const std::vector<CopyCheck::Prepared>& details, float threshold,
                                  const std::function<qsizetype(const QList<int>&)>& keeperOf,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CopyCheck.h"
 #include "DuplicateGroup.h"
 #include "ListedFile.h"
 
@@ -41,12 +42,16 @@ inline constexpr float similarityThreshold = 0.45f;
 using Progress = std::function<void(double)>;
 using Print = FeaturePrint::Print;
 
-// How a pass runs, beyond what it finds: the threads that read files at once
-// (results are still taken in order, so the outcome does not depend on it),
-// and a token that stops it early (a stopped pass returns no groups).
+// How a pass runs, beyond what it finds: the threads that read files and
+// check pictures at once (results are still taken in order, so the outcome
+// does not depend on it), and a token that stops it early (a stopped pass
+// returns no groups).
 struct Options {
     int threads = defaultThreads();
     CancellationToken token;
+    // The copy check the similar pass runs on a pair of pictures it holds no
+    // verdict on; none: CopyCheck::isCopy. Called on any of `threads`.
+    std::function<bool(const CopyCheck::Prepared&, const CopyCheck::Prepared&)> copyCheck;
     static int defaultThreads();
 };
 
@@ -92,12 +97,13 @@ QString downloadsFolder();
 // pictures whose prints lie closer than `threshold` only look alike: a
 // group holds the picture to keep (choosePictureKeeper) and the pictures the
 // copy check confirms to be copies of it, nothing else. What recognition read
-// in them plays no part. Of the
-// names of one file (hard links) only the first listed is looked at, the
-// group lists the others under it, and none is when another of them is
-// excluded. Progress every 25th picture and a final
-// 1. Throws the database error when the listing or the stored prints cannot
-// be read.
+// in them plays no part. What the check says of a pair is kept in the
+// library (CopyVerdicts), so a pass over pictures that did not change checks
+// nothing again. Of the names of one file (hard links) only the first listed
+// is looked at, the group lists the others under it, and none is when
+// another of them is excluded. Progress every 25th picture and a final 1.
+// Throws the database error when the listing or the stored prints cannot be
+// read.
 QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexStore& store, int limit,
                                          float threshold, const Progress& progress,
                                          const Options& options = {});
@@ -202,5 +208,8 @@ QByteArray encodeDescribed(const FeaturePrint::Described& described);
 // A blob of storedDescriptionSize bytes back to a print and its detail; any
 // other blob is a print alone, with an empty detail, which confirms no copy.
 FeaturePrint::Described decodeDescribed(const QByteArray& blob);
+// A digest of a stored print (the first 8 bytes of its SHA-256, little
+// endian): what the kept verdicts know a print by.
+int64_t printDigest(const QByteArray& stored);
 
 } // namespace DuplicateScanner

@@ -1,6 +1,8 @@
 // How prints are stored in the library.
 #include "DuplicateScanner.h"
 
+#include "platform/SHA256.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -57,6 +59,13 @@ FeaturePrint::Described decodeDescribed(const QByteArray& blob)
     const auto* colour = reinterpret_cast<const int8_t*>(bytes + kGreyBytes);
     described.detail.colour.assign(colour, colour + kColourBytes);
     return described;
+}
+
+int64_t printDigest(const QByteArray& stored)
+{
+    SHA256 hasher;
+    hasher.update(stored);
+    return qFromLittleEndian<qint64>(hasher.finish().constData());
 }
 
 } // namespace DuplicateScanner

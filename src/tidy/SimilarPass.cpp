@@ -1,6 +1,7 @@
 // The similar pass: the most recent pictures, their prints made or read
 // back, and the groups of copies among them.
 #include "CopyGroups.h"
+#include "CopyVerdicts.h"
 #include "DuplicateScanner.h"
 #include "FileNames.h"
 #include "TidyLog.h"
@@ -73,41 +74,63 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     }
     try {
         store.duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version);
+        store.duplicateFacts().adoptCopyCheckVersion(CopyCheck::version);
     } catch (const std::exception& error) {
         // A library that cannot be written keeps what it has; the prints
         // made now are not stored either.
-        qCInfo(tidyLog) << "The print version couldn't be stored:" << error.what();
+        qCInfo(tidyLog) << "The versions of the prints and the check couldn't be stored:" << error.what();
     }
-    QList<int64_t> ids;
-    ids.reserve(remaining.size());
-    for (const FileRecord& file : remaining)
-        ids.append(file.id);
-    const QHash<int64_t, QByteArray> cached = store.duplicateFacts().featurePrints(ids);
+    const CancellationToken& token = options.token;
+    // Read a few hundred at a time: the stored prints of thousands of
+    // pictures take a while to read, and a cancel need not wait for all.
+    QHash<int64_t, QByteArray> cached;
+    constexpr qsizetype kReadAtOnce = 200;
+    for (qsizetype start = 0; start < remaining.size(); start += kReadAtOnce) {
+        if (token.isCancelled())
+            return {};
+        QList<int64_t> ids;
+        for (const FileRecord& file : remaining.mid(start, kReadAtOnce))
+            ids.append(file.id);
+        cached.insert(store.duplicateFacts().featurePrints(ids));
+    }
 
     const qsizetype n = remaining.size();
     const double denominator = double(std::max<qsizetype>(n, 1));
     struct Made {
-        FeaturePrint::Described described;
+        Print print;
+        CopyCheck::Layout layout;
+        CopyVerdicts::Picture picture;
         bool fresh = false;
     };
     QList<FileRecord> candidates;
     std::vector<Print> prints;
-    std::vector<CopyCheck::Prepared> details;
-    const CancellationToken& token = options.token;
+    std::vector<CopyCheck::Layout> layouts;
+    std::vector<CopyVerdicts::Picture> judged;
     bool stopped = false;
     OrderedWork::forEach<std::optional<Made>>(
         size_t(n), options.threads,
         [&](size_t i) -> std::optional<Made> {
             const FileRecord& file = remaining[qsizetype(i)];
-            const auto stored = cached.constFind(file.id);
-            if (stored != cached.constEnd())
-                return Made{decodeDescribed(*stored), false};
-            if (token.isCancelled())
-                return std::nullopt;
-            std::optional<FeaturePrint::Described> described = FeaturePrint::describeFile(file.path);
-            if (!described)
-                return std::nullopt;
-            return Made{std::move(*described), true};
+            const auto cachedPrint = cached.constFind(file.id);
+            const bool fresh = cachedPrint == cached.constEnd();
+            std::optional<FeaturePrint::Described> described;
+            QByteArray blob;
+            if (!fresh) {
+                blob = *cachedPrint;
+                described = decodeDescribed(blob);
+            } else {
+                if (token.isCancelled())
+                    return std::nullopt;
+                described = FeaturePrint::describeFile(file.path);
+                if (!described)
+                    return std::nullopt;
+                blob = encodeDescribed(*described);
+            }
+            // Only the layout serves every picture; the detail is prepared
+            // to compare only for the pairs that are checked.
+            const int64_t digest = printDigest(blob);
+            return Made{std::move(described->print), CopyCheck::Layout(described->detail),
+                        {file.id, std::move(blob), digest}, fresh};
         },
         [&](size_t i, std::optional<Made> made) {
             if (token.isCancelled()) {
@@ -121,26 +144,29 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
             const FileRecord& file = remaining[qsizetype(i)];
             if (made->fresh) {
                 try {
-                    store.duplicateFacts().storeFeaturePrint(file.id, encodeDescribed(made->described));
+                    store.duplicateFacts().storeFeaturePrint(file.id, made->picture.stored);
                 } catch (const std::exception& error) {
                     // The print still serves this pass.
                     qCInfo(tidyLog) << "A print couldn't be stored:" << error.what();
                 }
             }
             candidates.append(file);
-            details.emplace_back(made->described.detail);
-            prints.push_back(std::move(made->described.print));
+            prints.push_back(std::move(made->print));
+            layouts.push_back(std::move(made->layout));
+            judged.push_back(std::move(made->picture));
             return true;
         });
     if (stopped)
         return {};
+    cached.clear();
 
     // Pictures of one layout (receipts of a shop, pages of a form, codes,
     // star fields, one photo under other captions) lie as close in shape as
     // copies do: a picture goes into a group only as a confirmed copy of the
     // one kept.
+    CopyVerdicts verdicts(store, std::move(judged), options);
     const std::optional<QList<CopyGroups::Found>> found = CopyGroups::find(
-        prints, details, threshold,
+        prints, layouts, threshold,
         [&](const QList<int>& positions) {
             QList<FileRecord> files;
             files.reserve(positions.size());
@@ -148,7 +174,7 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
                 files.append(candidates[position]);
             return choosePictureKeeper(files);
         },
-        token);
+        [&](const std::vector<CopyGroups::Pair>& pairs) { return verdicts.judge(pairs); }, token);
     if (!found)
         return {};
     if (progress)

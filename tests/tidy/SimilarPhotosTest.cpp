@@ -4,6 +4,7 @@
 
 #include "IndexedFolder.h"
 #include "index/IsolatedExtractor.h"
+#include "index/ListingPlan.h"
 #include "platform/Fixtures.h"
 #include "platform/Photos.h"
 #include "LookAlikePictures.h"
@@ -245,6 +246,43 @@ TEST(SimilarPhotosTest, PrintsAreMadeOnceAndAgainWhenTheDescriptorChanges)
     EXPECT_TRUE(similarPass(folder.store()).isEmpty());
     EXPECT_EQ(folder.store().duplicateFacts().featurePrints(ids).size(), 2);
     EXPECT_FALSE(folder.store().duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version));
+}
+
+TEST(SimilarPhotosTest, TheRowsAListingReadsLeaveTheStoredPrintsOut)
+{
+    // A print with its detail is some 17 KB: a listing that sorts its rows
+    // would carry them all through the sort, for every picture listed.
+    IndexedFolder folder;
+    writeAll(folder, {{QStringLiteral("a.jpg"), Photos::jpeg(Photos::photo(8))},
+                      {QStringLiteral("b.png"), Photos::png(Photos::photo(9))}});
+    folder.index();
+    ASSERT_TRUE(similarPass(folder.store()).isEmpty());
+    for (const char* name : {"a.jpg", "b.png"}) {
+        const FileRecord record = folder.record(QString::fromLatin1(name));
+        ASSERT_EQ(folder.store().duplicateFacts().featurePrints({record.id}).value(record.id).size(),
+                  DuplicateScanner::storedDescriptionSize);
+    }
+    FileFilter pictures;
+    pictures.kinds = {FileKind::Image};
+    const FileFilter::Condition condition = pictures.whereClause();
+    for (const FileSort sort : {FileSort::Recent, FileSort::Name}) {
+        for (const int64_t limit : {1, 4000}) {
+            QList<SQLValue> binds = condition.binds;
+            binds << SQLValue::integer(limit) << SQLValue::integer(0);
+            SQLiteDatabase& db = folder.store().db();
+            const QList<SQLRow> rows = db.query(ListingPlan::statement(db, condition, sort, limit, 0), binds);
+            ASSERT_EQ(rows.size(), std::min<int64_t>(limit, 2));
+            for (const SQLRow& row : rows) {
+                EXPECT_LT(row.indexOf(QStringLiteral("feature_print")), 0);
+                // Every column a record reads is there.
+                const FileRecord record = FileRecord::fromRow(row);
+                const QList<SQLRow> whole =
+                    db.query(QStringLiteral("SELECT f.* FROM files f WHERE id = ?"), {SQLValue::integer(record.id)});
+                ASSERT_EQ(whole.size(), 1);
+                EXPECT_EQ(record, FileRecord::fromRow(whole.first()));
+            }
+        }
+    }
 }
 
 TEST(SimilarPhotosTest, StoredPrintsWithoutTheirDetailGroupNothing)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "CopyGroups.h"
+#include "DuplicateScanner.h"
+
+#include "index/DuplicateFactStore.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class IndexStore;
+
+// The similar pass's judge of pairs of pictures (CopyGroups::Judge): the
+// verdict kept in the library while both pictures' stored prints are still
+// those it was made on, else the copy check's, made on several threads and
+// kept. Only the pictures of pairs that are checked are prepared, so a pass
+// over pictures that did not change prepares and checks none.
+class CopyVerdicts {
+public:
+    struct Picture {
+        int64_t id = 0;
+        // The print as stored (encodeDescribed) and its printDigest.
+        QByteArray stored;
+        int64_t digest = 0;
+    };
+    // Reads the verdicts kept on pairs of `pictures`; a library that cannot
+    // be read holds none.
+    CopyVerdicts(IndexStore& store, std::vector<Picture> pictures, const DuplicateScanner::Options& options);
+    ~CopyVerdicts();
+
+    // The verdicts on pairs of positions in `pictures`; none when the token
+    // was cancelled. What was checked before a cancel is kept all the same:
+    // each verdict holds on its own.
+    std::optional<std::vector<bool>> judge(const std::vector<CopyGroups::Pair>& pairs);
+
+private:
+    // Prepares the pictures `pairs` need that are not yet; false when cancelled.
+    bool prepare(const std::vector<CopyGroups::Pair>& pairs);
+    // Stores the verdicts made since the last time; a library that cannot be
+    // written keeps none, and they still serve this pass.
+    void keep();
+
+    IndexStore& store_;
+    std::vector<Picture> pictures_;
+    const DuplicateScanner::Options& options_;
+    QHash<CopyGroups::Pair, bool> known_;
+    std::vector<std::unique_ptr<CopyCheck::Prepared>> prepared_;
+    QList<CopyVerdict> unkept_;
+};
