@@ -2,22 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <utility>
 
 namespace {
 constexpr int kEdge = FeaturePrint::detailEdge;
-constexpr int kCells = FeaturePrint::colourMapEdge;
 // Blocks of kBlock × kBlock pixels. A block is looked for within kReach
 // pixels at half the size, then within one pixel of the place found there:
 // a crop of 3 % and a resize move the detail by up to four pixels at the
 // full size.
 constexpr int kBlock = 8;
 constexpr int kReach = 2;
-constexpr int kLayout = 16;
 constexpr int kPatch = 3;
-// The detail kept is what differs from the mean of the 5 × 5 pixels around.
-constexpr int kBlur = 2;
 // Below this length (the root of the sum of squares of a block's detail less
 // its mean) a block holds no detail: about three steps of an 8-bit channel
 // per pixel, above what a JPEG leaves on a flat part.
@@ -55,9 +50,6 @@ constexpr double kMostlyMatching = 0.1;
 // different pictures of one layout that faint a quarter of that.
 constexpr double kSameWhole = 0.93;
 constexpr double kSameColours = 0.85;
-// Colour of a cell (each opponent channel from -1 to 1) below which it is
-// grey: above what a JPEG's colour noise leaves in a grey picture.
-constexpr double kGreyCell = 0.02;
 // Where a copy shows white (or black) with no detail, a brightening (or a
 // darkening) may have taken it, but only from detail that was light (or
 // dark) all over: a brightening that turns a black mark white turns the
@@ -68,7 +60,6 @@ constexpr double kBlackenable = 0.35;
 // How much lighter or darker on the whole a brightened or darkened copy is,
 // at least, or how much more its greys spread when it has more contrast.
 constexpr double kToneChanged = 0.02;
-constexpr double kTintedCell = 0.05;
 
 using Level = CopyCheck::Prepared::Level;
 
@@ -209,83 +200,6 @@ std::pair<float, float> greyRange(const Level& level, int x0, int y0)
     return {darkest, lightest};
 }
 
-Level levelOf(std::vector<float> grey, int edge)
-{
-    Level level;
-    level.edge = edge;
-    const int stride = edge + 1;
-    std::vector<double> sums(size_t(stride) * size_t(stride), 0.0);
-    for (int y = 0; y < edge; ++y) {
-        double row = 0;
-        for (int x = 0; x < edge; ++x) {
-            row += grey[size_t(y) * size_t(edge) + size_t(x)];
-            sums[size_t(y + 1) * size_t(stride) + size_t(x + 1)] = sums[size_t(y) * size_t(stride) + size_t(x + 1)] + row;
-        }
-    }
-    level.highPass.resize(grey.size());
-    for (int y = 0; y < edge; ++y) {
-        const int top = std::max(0, y - kBlur), bottom = std::min(edge, y + kBlur + 1);
-        for (int x = 0; x < edge; ++x) {
-            const int left = std::max(0, x - kBlur), right = std::min(edge, x + kBlur + 1);
-            auto at = [&](int col, int row) { return sums[size_t(row) * size_t(stride) + size_t(col)]; };
-            const double mean = (at(right, bottom) - at(right, top) - at(left, bottom) + at(left, top)) /
-                                double((bottom - top) * (right - left));
-            level.highPass[size_t(y) * size_t(edge) + size_t(x)] = float(grey[size_t(y) * size_t(edge) + size_t(x)] - mean);
-        }
-    }
-    level.grey = std::move(grey);
-    return level;
-}
-
-bool isWhole(const FeaturePrint::Detail& detail)
-{
-    return detail.grey.size() == size_t(kEdge) * kEdge && detail.colour.size() == 2 * size_t(kCells) * kCells;
-}
-
-std::vector<float> greyOf(const FeaturePrint::Detail& detail)
-{
-    std::vector<float> grey(detail.grey.size());
-    for (size_t i = 0; i < grey.size(); ++i)
-        grey[i] = float(detail.grey[i]) / 255.0f;
-    return grey;
-}
-
-std::vector<float> halvedOf(const std::vector<float>& grey)
-{
-    constexpr int half = kEdge / 2;
-    std::vector<float> halved(size_t(half) * half);
-    for (int y = 0; y < half; ++y)
-        for (int x = 0; x < half; ++x)
-            halved[size_t(y) * half + size_t(x)] =
-                0.25f * (grey[size_t(2 * y) * kEdge + size_t(2 * x)] + grey[size_t(2 * y) * kEdge + size_t(2 * x + 1)] +
-                         grey[size_t(2 * y + 1) * kEdge + size_t(2 * x)] +
-                         grey[size_t(2 * y + 1) * kEdge + size_t(2 * x + 1)]);
-    return halved;
-}
-
-// The half size summed over kLayout × kLayout cells, less its mean, to length 1.
-std::vector<float> layoutOf(const std::vector<float>& halved)
-{
-    constexpr int half = kEdge / 2;
-    constexpr int step = half / kLayout;
-    std::vector<float> layout(size_t(kLayout) * kLayout, 0.0f);
-    for (int y = 0; y < half; ++y)
-        for (int x = 0; x < half; ++x)
-            layout[size_t(y / step) * kLayout + size_t(x / step)] += halved[size_t(y) * half + size_t(x)];
-    double total = 0;
-    for (float v : layout)
-        total += v;
-    const float mean = float(total / double(layout.size()));
-    double squares = 0;
-    for (float& v : layout) {
-        v -= mean;
-        squares += double(v) * v;
-    }
-    const float length = float(std::sqrt(squares));
-    for (float& v : layout)
-        v = length > 0 ? v / length : 0.0f;
-    return layout;
-}
 } // namespace
 
 namespace CopyCheck {
@@ -669,74 +583,6 @@ struct Comparison {
     }
 };
 
-Layout::Layout(const FeaturePrint::Detail& detail)
-{
-    if (isWhole(detail))
-        cells_ = layoutOf(halvedOf(greyOf(detail)));
-}
-
-float Layout::likeness(const Layout& other) const
-{
-    if (isEmpty() || cells_.size() != other.cells_.size())
-        return -1;
-    float sum = 0;
-    for (size_t i = 0; i < cells_.size(); ++i)
-        sum += cells_[i] * other.cells_[i];
-    return sum;
-}
-
-Prepared::Prepared(const FeaturePrint::Detail& detail)
-{
-    if (!isWhole(detail))
-        return;
-    std::vector<float> grey = greyOf(detail);
-    std::vector<float> halved = halvedOf(grey);
-    layout_.cells_ = layoutOf(halved);
-    constexpr int half = kEdge / 2;
-    double greySum = 0, greySquares = 0;
-    for (float v : grey) {
-        greySum += v;
-        greySquares += double(v) * v;
-    }
-    meanGrey_ = float(greySum / double(grey.size()));
-    greySpread_ =
-        float(std::sqrt(std::max(0.0, greySquares / double(grey.size()) - double(meanGrey_) * meanGrey_)));
-    fine_ = levelOf(std::move(grey), kEdge);
-    coarse_ = levelOf(std::move(halved), half);
-
-    // A grey picture has no colour to tell by; nor has one tinted in one hue
-    // all over, as a sepia filter leaves it, whatever its colours were.
-    const size_t cells = size_t(kCells) * kCells;
-    colour_.resize(2 * cells);
-    double castRedGreen = 0, castYellowBlue = 0, strongest = 0, lengths = 0;
-    std::complex<double> axis;
-    size_t tinted = 0;
-    for (size_t i = 0; i < cells; ++i) {
-        const double redGreen = detail.colour[2 * i] / 127.0, yellowBlue = detail.colour[2 * i + 1] / 127.0;
-        colour_[2 * i] = float(redGreen);
-        colour_[2 * i + 1] = float(yellowBlue);
-        castRedGreen += redGreen;
-        castYellowBlue += yellowBlue;
-        const double cellLength = std::hypot(redGreen, yellowBlue);
-        strongest = std::max(strongest, cellLength);
-        if (cellLength > kTintedCell)
-            ++tinted;
-        if (cellLength > 0) {
-            // Angles doubled: a hue and its opposite lie on one axis.
-            const std::complex<double> unit(redGreen / cellLength, yellowBlue / cellLength);
-            axis += cellLength * unit * unit;
-            lengths += cellLength;
-        }
-    }
-    const bool oneHueAllOver = tinted * 2 > cells && lengths > 0 && std::abs(axis) / lengths > 0.9;
-    hasColour_ = strongest >= kGreyCell && !oneHueAllOver;
-    castRedGreen /= double(cells);
-    castYellowBlue /= double(cells);
-    for (size_t i = 0; i < cells; ++i) {
-        colour_[2 * i] -= float(castRedGreen);
-        colour_[2 * i + 1] -= float(castYellowBlue);
-    }
-}
 
 Likeness compare(const Prepared& a, const Prepared& b)
 {
