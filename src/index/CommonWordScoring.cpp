@@ -145,9 +145,7 @@ int64_t scoredCountFor(int64_t limit)
     return std::clamp(limit * kScoredPerResult, kMinScoredPassages, kMaxScoredPassages);
 }
 
-} // namespace
-
-QList<int64_t> CommonWordScoring::idsOf(const QList<std::pair<int64_t, double>>& scored)
+QList<int64_t> idsOf(const QList<std::pair<int64_t, double>>& scored)
 {
     QList<int64_t> ids;
     ids.reserve(scored.size());
@@ -155,6 +153,7 @@ QList<int64_t> CommonWordScoring::idsOf(const QList<std::pair<int64_t, double>>&
         ids.append(id);
     return ids;
 }
+} // namespace
 
 std::optional<QStringList> CommonWordScoring::phrasesOf(const QString& match)
 {
@@ -392,25 +391,19 @@ QList<CommonWordScoring::RankedPassage> CommonWordScoring::searchCommon(const QS
     // `limit` files are mostly found among the first few hundred passages.
     QList<RankedPassage> ranked;
     QSet<int64_t> files;
-    qsizetype next = 0;
-    for (qsizetype share = std::max<qsizetype>(limit * 3, 64); next < best.size() && files.size() < limit;
-         share *= 2) {
-        const QList<std::pair<int64_t, double>> some = best.mid(next, share);
-        next += some.size();
-        const QHash<int64_t, int64_t> fileOf = filesOfPassages(db_, idsOf(some), condition);
-        // The passages of the first `limit` files.
-        for (const auto& [id, score] : some) {
-            const auto file = fileOf.constFind(id);
-            if (file == fileOf.constEnd())
-                continue;
-            if (!files.contains(*file)) {
+    // The passages of the first `limit` files.
+    const qsizetype next = takeFilesOfRanked(
+        db_, best, condition, std::max<qsizetype>(limit * 3, 64),
+        [&](const RankedPassage& passage) {
+            if (!files.contains(passage.file)) {
                 if (files.size() >= limit)
-                    continue;
-                files.insert(*file);
+                    return true;
+                files.insert(passage.file);
             }
-            ranked.append(RankedPassage{id, score, *file});
-        }
-    }
+            ranked.append(passage);
+            return true;
+        },
+        [&] { return files.size() < limit; });
     // Past them, only the passages of the files chosen count: known by the
     // span of row ids each file's passages fill, from the owners' index
     // alone, without a page of text each.
@@ -427,8 +420,11 @@ QList<CommonWordScoring::RankedPassage> CommonWordScoring::searchCommon(const QS
     return ranked;
 }
 
-QHash<int64_t, int64_t> CommonWordScoring::filesOfPassages(SQLiteDatabase& db, const QList<int64_t>& passages,
-                                                            const FileFilter::Condition& condition)
+namespace {
+// The files of `passages` that pass `condition` (on the file `f`), by
+// passage; passages of other owners have none.
+QHash<int64_t, int64_t> filesOfPassages(SQLiteDatabase& db, const QList<int64_t>& passages,
+                                        const FileFilter::Condition& condition)
 {
     QList<SQLValue> binds{jsonOfIDs(passages)};
     binds += condition.binds;
@@ -447,6 +443,29 @@ QHash<int64_t, int64_t> CommonWordScoring::filesOfPassages(SQLiteDatabase& db, c
     }
     return fileOf;
 }
+} // namespace
+
+qsizetype CommonWordScoring::takeFilesOfRanked(SQLiteDatabase& db, const QList<std::pair<int64_t, double>>& ranked,
+                                                const FileFilter::Condition& condition, qsizetype firstShare,
+                                                const std::function<bool(const RankedPassage&)>& take,
+                                                const std::function<bool()>& wantMore)
+{
+    qsizetype next = 0;
+    for (qsizetype share = firstShare; next < ranked.size() && wantMore(); share *= 2) {
+        const QList<std::pair<int64_t, double>> some = ranked.mid(next, share);
+        next += some.size();
+        const QHash<int64_t, int64_t> fileOf = filesOfPassages(db, idsOf(some), condition);
+        for (const auto& [passage, score] : some) {
+            const auto file = fileOf.constFind(passage);
+            if (file == fileOf.constEnd())
+                continue;
+            if (!take(RankedPassage{passage, score, *file}))
+                break;
+        }
+    }
+    return next;
+}
+
 
 QList<CommonWordScoring::FileSpan> CommonWordScoring::passageSpansOf(const QSet<int64_t>& files) const
 {

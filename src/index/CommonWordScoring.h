@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -70,11 +71,15 @@ public:
                                            const std::optional<QString>& excluding, bool listedOnly,
                                            const ScoredPassages& scored, int64_t limit) const;
 
-    // The files of `passages` that pass `condition` (on the file `f`), by
-    // passage; passages of other owners have none.
-    static QHash<int64_t, int64_t> filesOfPassages(SQLiteDatabase& db, const QList<int64_t>& passages,
-                                                   const FileFilter::Condition& condition);
-    static QList<int64_t> idsOf(const QList<std::pair<int64_t, double>>& scored);
+    // Reads the files of `ranked` passages (best first) a share at a time,
+    // `firstShare` and then twice as many each time, and hands `take` each
+    // passage whose file passes `condition` (on the file `f`), in order, until
+    // `take` says it has enough. A further share is read only while
+    // `wantMore` says so. Returns how many of `ranked` were read.
+    static qsizetype takeFilesOfRanked(SQLiteDatabase& db, const QList<std::pair<int64_t, double>>& ranked,
+                                       const FileFilter::Condition& condition, qsizetype firstShare,
+                                       const std::function<bool(const RankedPassage&)>& take,
+                                       const std::function<bool()>& wantMore);
 
     // The phrases of an expression that is one phrase or phrases joined by AND,
     // such as `"a" AND "b c" AND ("d"* OR "de")`, in their order, those of a

@@ -219,23 +219,16 @@ QList<FileHit> FullTextSearch::rankedFiles(const QString& match, const FileFilte
         for (qsizetype i = looked; i < rows.size(); ++i)
             ranked.append({rows[i].integer(QStringLiteral("passage")).value_or(0),
                            rows[i].real(QStringLiteral("score")).value_or(0.0)});
-        for (qsizetype next = 0, share = std::max<int64_t>(limit * 3 / 2, 32);
-             next < ranked.size() && files.size() < limit && kept.size() < rowsRead; share *= 2) {
-            const QList<std::pair<int64_t, double>> some = ranked.mid(next, share);
-            next += some.size();
-            const QHash<int64_t, int64_t> fileOf =
-                CommonWordScoring::filesOfPassages(db(), CommonWordScoring::idsOf(some), condition);
-            for (const auto& [passage, score] : some) {
-                const auto file = fileOf.constFind(passage);
-                if (file == fileOf.constEnd())
-                    continue;
-                kept.append(CommonWordScoring::RankedPassage{passage, score, *file});
-                files.insert(*file);
+        const auto enough = [&] { return files.size() >= limit || kept.size() >= rowsRead; };
+        CommonWordScoring::takeFilesOfRanked(
+            db(), ranked, condition, std::max<int64_t>(limit * 3 / 2, 32),
+            [&](const CommonWordScoring::RankedPassage& passage) {
+                kept.append(passage);
+                files.insert(passage.file);
                 // The row that gives the last file is the last one read.
-                if (files.size() >= limit || kept.size() >= rowsRead)
-                    break;
-            }
-        }
+                return !enough();
+            },
+            [&] { return !enough(); });
         if (rows.size() < asked)
             break;
         looked = rows.size();
