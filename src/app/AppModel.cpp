@@ -3,6 +3,7 @@
 #include "platform/AccountName.h"
 #include "platform/BackgroundTask.h"
 #include "platform/NativePath.h"
+#include "platform/SetIfChanged.h"
 #include "platform/TestHost.h"
 #include "retrieval/Citation.h"
 #include "views/FileItem.h"
@@ -375,34 +376,22 @@ void AppModel::choose(const QString& id)
 
 void AppModel::setSelectedSource(const std::optional<QString>& id)
 {
-    if (id == selectedSource_)
-        return;
-    selectedSource_ = id;
-    emit selectedSourceChanged();
+    setIfChanged(this, selectedSource_, id, &AppModel::selectedSourceChanged);
 }
 
 void AppModel::setShowInspector(bool value)
 {
-    if (value == showInspector_)
-        return;
-    showInspector_ = value;
-    emit showInspectorChanged();
+    setIfChanged(this, showInspector_, value, &AppModel::showInspectorChanged);
 }
 
 void AppModel::setInspectedFile(const std::optional<FileRecord>& file)
 {
-    if (file == inspectedFile_)
-        return;
-    inspectedFile_ = file;
-    emit inspectedFileChanged();
+    setIfChanged(this, inspectedFile_, file, &AppModel::inspectedFileChanged);
 }
 
 void AppModel::setPreviewURL(const std::optional<QUrl>& url)
 {
-    if (url == previewURL_)
-        return;
-    previewURL_ = url;
-    emit previewURLChanged();
+    setIfChanged(this, previewURL_, url, &AppModel::previewURLChanged);
 }
 
 void AppModel::pagePreview(QUrl url)
@@ -417,34 +406,22 @@ void AppModel::pagePreview(QUrl url)
 
 void AppModel::setPreviewURLs(const QList<QUrl>& urls)
 {
-    if (urls == previewURLs_)
-        return;
-    previewURLs_ = urls;
-    emit previewURLsChanged();
+    setIfChanged(this, previewURLs_, urls, &AppModel::previewURLsChanged);
 }
 
 void AppModel::setShowOnboarding(bool value)
 {
-    if (value == showOnboarding_)
-        return;
-    showOnboarding_ = value;
-    emit showOnboardingChanged();
+    setIfChanged(this, showOnboarding_, value, &AppModel::showOnboardingChanged);
 }
 
 void AppModel::setFocusSearchField(bool value)
 {
-    if (value == focusSearchField_)
-        return;
-    focusSearchField_ = value;
-    emit focusSearchFieldChanged();
+    setIfChanged(this, focusSearchField_, value, &AppModel::focusSearchFieldChanged);
 }
 
 void AppModel::setHasAPIKey(bool value)
 {
-    if (value == hasAPIKey_)
-        return;
-    hasAPIKey_ = value;
-    emit hasAPIKeyChanged();
+    setIfChanged(this, hasAPIKey_, value, &AppModel::hasAPIKeyChanged);
 }
 
 void AppModel::setToast(const std::optional<QString>& text, int duration)

@@ -1,5 +1,7 @@
 #include "FolderChooser.h"
 
+#include "platform/SetIfChanged.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDBusConnection>
@@ -55,10 +57,7 @@ QString FolderChooser::pathOfURI(const QString& uri)
 
 void FolderChooser::setBusy(bool value)
 {
-    if (busy_ == value)
-        return;
-    busy_ = value;
-    emit busyChanged();
+    setIfChanged(this, busy_, value, &FolderChooser::busyChanged);
 }
 
 void FolderChooser::choose(QWindow* parent, const QString& title)

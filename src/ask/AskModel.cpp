@@ -1,5 +1,6 @@
 #include "AskModel.h"
 
+#include "platform/SetIfChanged.h"
 #include "platform/UserError.h"
 
 #include <QPointer>
@@ -17,18 +18,12 @@ AskModel::~AskModel()
 
 void AskModel::setInput(const QString& input)
 {
-    if (input == input_)
-        return;
-    input_ = input;
-    emit inputChanged();
+    setIfChanged(this, input_, input, &AskModel::inputChanged);
 }
 
 void AskModel::setBusy(bool busy)
 {
-    if (busy == isBusy_)
-        return;
-    isBusy_ = busy;
-    emit isBusyChanged();
+    setIfChanged(this, isBusy_, busy, &AskModel::isBusyChanged);
 }
 
 void AskModel::send()

@@ -1,6 +1,7 @@
 #include "AskScreens.h"
 
 #include "AnswerMarkdown.h"
+#include "platform/SetIfChanged.h"
 #include "views/QmlSingleton.h"
 
 #include <QQmlEngine>
@@ -16,10 +17,7 @@ AskScreens* AskScreens::create(QQmlEngine* engine, QJSEngine*)
 
 void AskScreens::setFocusComposer(bool value)
 {
-    if (value == focusComposer_)
-        return;
-    focusComposer_ = value;
-    emit focusComposerChanged();
+    setIfChanged(this, focusComposer_, value, &AskScreens::focusComposerChanged);
 }
 
 QString AskScreens::renderAnswer(const QString& answer, const QColor& citationColor, const QColor& linkColor,

@@ -6,6 +6,7 @@
 #include "library/LibraryModel.h"
 #include "meetings/notes/MeetingsModel.h"
 #include "meetings/recording/MeetingRecorder.h"
+#include "platform/SetIfChanged.h"
 #include "search/SearchModel.h"
 #include "tidy/CleanUpModel.h"
 #include "tidy/DuplicatesModel.h"
@@ -89,11 +90,7 @@ void HomeScreen::updateKinds()
             {QStringLiteral("share"), segment.share},
         });
     }
-    if (tiles == tiles_ && segments == segments_)
-        return;
-    tiles_ = tiles;
-    segments_ = segments;
-    emit kindsChanged();
+    setIfChanged(this, std::tie(tiles_, segments_), std::tie(tiles, segments), &HomeScreen::kindsChanged);
 }
 
 void HomeScreen::updateSources()
@@ -106,10 +103,7 @@ void HomeScreen::updateSources()
             {QStringLiteral("countLine"), HomeTexts::sourceCountLine(stat.count)},
         });
     }
-    if (sources == sources_)
-        return;
-    sources_ = sources;
-    emit sourcesChanged();
+    setIfChanged(this, sources_, sources, &HomeScreen::sourcesChanged);
 }
 
 QString HomeScreen::storageSubtitle() const { return HomeTexts::storageSubtitle(host_.library.totalBytes()); }

@@ -1,6 +1,7 @@
 #include "Onboarding.h"
 #include "HomeTexts.h"
 
+#include "platform/SetIfChanged.h"
 #include "platform/StandardLocations.h"
 #include "platform/UserError.h"
 #include "settings/AppSettings.h"
@@ -31,10 +32,7 @@ Onboarding::~Onboarding()
 
 void Onboarding::setKey(const QString& key)
 {
-    if (key == key_)
-        return;
-    key_ = key;
-    emit keyChanged();
+    setIfChanged(this, key_, key, &Onboarding::keyChanged);
 }
 
 QStringList Onboarding::folders() const
@@ -67,26 +65,17 @@ QString Onboarding::keyPlaceText() const
 
 void Onboarding::setStep(int step)
 {
-    if (step == step_)
-        return;
-    step_ = step;
-    emit stepChanged();
+    setIfChanged(this, step_, step, &Onboarding::stepChanged);
 }
 
 void Onboarding::setChecking(bool value)
 {
-    if (value == checking_)
-        return;
-    checking_ = value;
-    emit checkingChanged();
+    setIfChanged(this, checking_, value, &Onboarding::checkingChanged);
 }
 
 void Onboarding::setKeyError(const std::optional<QString>& text)
 {
-    if (text == keyError_)
-        return;
-    keyError_ = text;
-    emit keyErrorChanged();
+    setIfChanged(this, keyError_, text, &Onboarding::keyErrorChanged);
 }
 
 void Onboarding::advance()

@@ -1,6 +1,7 @@
 #include "IndexingStatus.h"
 
 #include "platform/DisplayLocale.h"
+#include "platform/SetIfChanged.h"
 
 #include <QLocale>
 
@@ -26,14 +27,11 @@ IndexingStatus::~IndexingStatus()
 
 void IndexingStatus::setPhase(const Phase& phase)
 {
-    if (phase == phase_)
-        return;
     const auto* scanning = std::get_if<Scanning>(&phase);
     const auto* wasScanning = std::get_if<Scanning>(&phase_);
     const bool onlyCounts = phase.index() == phase_.index() && (!scanning || scanning->folder == wasScanning->folder);
-    phase_ = phase;
-    emit phaseChanged();
-    lineChanged(onlyCounts);
+    if (setIfChanged(this, phase_, phase, &IndexingStatus::phaseChanged))
+        lineChanged(onlyCounts);
 }
 
 void IndexingStatus::lineChanged(bool onlyCounts)
@@ -51,11 +49,7 @@ void IndexingStatus::lineChanged(bool onlyCounts)
 
 void IndexingStatus::showText()
 {
-    QString line = text();
-    if (line == shownText_)
-        return;
-    shownText_ = std::move(line);
-    emit shownTextChanged();
+    setIfChanged(this, shownText_, text(), &IndexingStatus::shownTextChanged);
 }
 
 void IndexingStatus::beatOnce()
@@ -67,10 +61,7 @@ void IndexingStatus::beatOnce()
 
 void IndexingStatus::setRevision(qint64 revision)
 {
-    if (revision == revision_)
-        return;
-    revision_ = revision;
-    emit revisionChanged();
+    setIfChanged(this, revision_, revision, &IndexingStatus::revisionChanged);
 }
 
 void IndexingStatus::increaseRevision()
@@ -80,20 +71,14 @@ void IndexingStatus::increaseRevision()
 
 void IndexingStatus::setChangesMayBeLate(bool late)
 {
-    if (late == changesMayBeLate_)
-        return;
-    changesMayBeLate_ = late;
-    emit phaseChanged();
-    lineChanged(false);
+    if (setIfChanged(this, changesMayBeLate_, late, &IndexingStatus::phaseChanged))
+        lineChanged(false);
 }
 
 void IndexingStatus::setOpeningLibrary(bool opening)
 {
-    if (opening == openingLibrary_)
-        return;
-    openingLibrary_ = opening;
-    emit phaseChanged();
-    lineChanged(false);
+    if (setIfChanged(this, openingLibrary_, opening, &IndexingStatus::phaseChanged))
+        lineChanged(false);
 }
 
 void IndexingStatus::postChangesMayBeLate(bool late)

@@ -2,6 +2,7 @@
 
 #include "index/DownloadSource.h"
 #include "platform/NativePath.h"
+#include "platform/SetIfChanged.h"
 #include "views/FileItem.h"
 #include "views/Formatters.h"
 #include "views/Theme.h"
@@ -40,13 +41,9 @@ InspectorModel::~InspectorModel()
 
 void InspectorModel::setFile(const std::optional<FileRecord>& file)
 {
-    if (file == file_)
-        return;
     const bool sameFile = file && file_ && file->id == file_->id;
-    file_ = file;
-    emit fileChanged();
     // A file indexed again keeps its reading; only another file reads anew.
-    if (file_ && !sameFile)
+    if (setIfChanged(this, file_, file, &InspectorModel::fileChanged) && file_ && !sameFile)
         readCamera();
 }
 
@@ -75,10 +72,7 @@ void InspectorModel::readCamera()
 
 void InspectorModel::setCamera(const QList<Row>& rows)
 {
-    if (rows == camera_)
-        return;
-    camera_ = rows;
-    emit cameraChanged();
+    setIfChanged(this, camera_, rows, &InspectorModel::cameraChanged);
 }
 
 QVariant InspectorModel::fileItem() const

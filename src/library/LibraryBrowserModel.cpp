@@ -6,6 +6,7 @@
 
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
+#include "platform/SetIfChanged.h"
 #include "views/FileActions.h"
 #include "views/FileItem.h"
 #include "views/Formatters.h"
@@ -93,10 +94,7 @@ QHash<int, QByteArray> LibraryBrowserModel::roleNames() const
 
 void LibraryBrowserModel::setSort(FileSort sort)
 {
-    if (sort == sort_)
-        return;
-    sort_ = sort;
-    emit sortChanged();
+    setIfChanged(this, sort_, sort, &LibraryBrowserModel::sortChanged);
 }
 
 void LibraryBrowserModel::setSortName(const QString& name)
@@ -234,10 +232,7 @@ int LibraryBrowserModel::currentRow() const
 
 void LibraryBrowserModel::setCurrent(std::optional<int64_t> id)
 {
-    if (id == current_)
-        return;
-    current_ = id;
-    emit currentRowChanged();
+    setIfChanged(this, current_, id, &LibraryBrowserModel::currentRowChanged);
 }
 
 int LibraryBrowserModel::keyTarget(int key, int current, int count, int columns)
@@ -321,10 +316,7 @@ bool LibraryBrowserModel::deleteKeyPressed(int key, int modifiers)
 
 void LibraryBrowserModel::setConfirmTrash(bool value)
 {
-    if (value == confirmTrash_)
-        return;
-    confirmTrash_ = value;
-    emit confirmTrashChanged();
+    setIfChanged(this, confirmTrash_, value, &LibraryBrowserModel::confirmTrashChanged);
 }
 
 QString LibraryBrowserModel::trashTitle() const
@@ -467,14 +459,8 @@ void LibraryBrowserModel::publish(Listing listing)
         emit filesChanged();
         emit currentRowChanged();
     }
-    if (listing.total != total_) {
-        total_ = listing.total;
-        emit totalChanged();
-    }
-    if (listing.bytes != bytes_) {
-        bytes_ = listing.bytes;
-        emit bytesChanged();
-    }
+    setIfChanged(this, total_, listing.total, &LibraryBrowserModel::totalChanged);
+    setIfChanged(this, bytes_, listing.bytes, &LibraryBrowserModel::bytesChanged);
     QSet<int64_t> kept;
     for (int64_t id : std::as_const(selection_))
         if (rows_.contains(id))

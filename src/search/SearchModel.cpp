@@ -7,6 +7,7 @@
 
 #include "claude/ClaudeClient.h"
 #include "claude/ClaudeError.h"
+#include "platform/SetIfChanged.h"
 #include "platform/UserError.h"
 #include "platform/BackgroundTask.h"
 #include "settings/AppSettings.h"
@@ -146,19 +147,13 @@ SearchQuery SearchModel::parse(const QString& trimmed) const
 
 void SearchModel::setText(const QString& text)
 {
-    if (text == text_)
-        return;
-    text_ = text;
-    emit textChanged();
-    restartSearch();
+    if (setIfChanged(this, text_, text, &SearchModel::textChanged))
+        restartSearch();
 }
 
 void SearchModel::setQuery(const SearchQuery& query)
 {
-    if (query == query_)
-        return;
-    query_ = query;
-    emit queryChanged();
+    setIfChanged(this, query_, query, &SearchModel::queryChanged);
 }
 
 void SearchModel::setResults(const QList<FileHit>& results)
@@ -179,19 +174,12 @@ void SearchModel::setRanked(const QList<FileHit>& ranked)
 
 void SearchModel::setPhase(Phase phase, const QString& failure)
 {
-    if (phase == phase_ && failure == failure_)
-        return;
-    phase_ = phase;
-    failure_ = failure;
-    emit phaseChanged();
+    setIfChanged(this, std::tie(phase_, failure_), std::tie(phase, failure), &SearchModel::phaseChanged);
 }
 
 void SearchModel::setAIAnswered(bool answered)
 {
-    if (answered == aiAnswered_)
-        return;
-    aiAnswered_ = answered;
-    emit aiAnsweredChanged();
+    setIfChanged(this, aiAnswered_, answered, &SearchModel::aiAnsweredChanged);
 }
 
 // ---- Requests ------------------------------------------------------------

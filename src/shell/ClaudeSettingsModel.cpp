@@ -1,6 +1,7 @@
 #include "ClaudeSettingsModel.h"
 
 #include "claude/ClaudeClient.h"
+#include "platform/SetIfChanged.h"
 #include "platform/UserError.h"
 
 #include <QVariantMap>
@@ -75,12 +76,8 @@ void ClaudeSettingsModel::setApp(AppModel* app)
 
 void ClaudeSettingsModel::setKey(const QString& key)
 {
-    if (key_ == key)
-        return;
     const bool could = canSave();
-    key_ = key;
-    emit keyChanged();
-    if (could != canSave())
+    if (setIfChanged(this, key_, key, &ClaudeSettingsModel::keyChanged) && could != canSave())
         emit canSaveChanged();
 }
 
@@ -98,13 +95,10 @@ QString ClaudeSettingsModel::keyPrompt() const
 
 void ClaudeSettingsModel::setStatus(Status status, const QString& text)
 {
-    if (status_ == status && statusText_ == text)
-        return;
     const bool could = canSave();
-    status_ = status;
-    statusText_ = text;
-    emit statusChanged();
-    if (could != canSave())
+    if (setIfChanged(this, std::tie(status_, statusText_), std::tie(status, text),
+                     &ClaudeSettingsModel::statusChanged) &&
+        could != canSave())
         emit canSaveChanged();
 }
 

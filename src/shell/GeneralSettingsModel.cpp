@@ -1,5 +1,6 @@
 #include "GeneralSettingsModel.h"
 
+#include "platform/SetIfChanged.h"
 #include "settings/IndexedFolders.h"
 
 #include "views/Formatters.h"
@@ -33,10 +34,7 @@ void GeneralSettingsModel::setApp(AppModel* app)
 
 void GeneralSettingsModel::setSelection(const QString& path)
 {
-    if (selection_ == path)
-        return;
-    selection_ = path;
-    emit selectionChanged();
+    setIfChanged(this, selection_, path, &GeneralSettingsModel::selectionChanged);
 }
 
 QString GeneralSettingsModel::libraryText(qint64 count, qint64 bytes)

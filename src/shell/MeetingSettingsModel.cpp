@@ -1,6 +1,7 @@
 #include "MeetingSettingsModel.h"
 
 #include "platform/DisplayLocale.h"
+#include "platform/SetIfChanged.h"
 #include "platform/SpeechDecoder.h"
 
 #include <QVariantMap>
@@ -148,11 +149,8 @@ void MeetingSettingsModel::loadLocales()
         },
         [this](TaskOutcome<Loaded>& outcome) {
             const Loaded& loaded = outcome.get();
-            if (loaded.locales != locales_) {
-                locales_ = loaded.locales;
-                emit localesChanged();
+            if (setIfChanged(this, locales_, loaded.locales, &MeetingSettingsModel::localesChanged))
                 emit rowsChanged();
-            }
             if (app_) {
                 AppSettings& settings = app_->settings();
                 // The equivalent was asked for the language stored when the load began.

@@ -5,6 +5,7 @@
 #include "index/IndexingStatus.h"
 #include "library/LibraryModel.h"
 #include "platform/FileStatus.h"
+#include "platform/SetIfChanged.h"
 
 #include <utility>
 
@@ -63,10 +64,7 @@ void CleanUpModel::refresh()
         [this](TaskOutcome<QList<CleanUpCategory>>& categories, uint64_t, bool latest) {
             if (!latest)
                 return;
-            if (categories.get() != categories_) {
-                categories_ = categories.get();
-                emit categoriesChanged();
-            }
+            setIfChanged(this, categories_, categories.get(), &CleanUpModel::categoriesChanged);
             emit finished();
         },
         TaskPools::utility());

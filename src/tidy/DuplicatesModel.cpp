@@ -1,6 +1,7 @@
 #include "DuplicatesModel.h"
 
 #include "index/IndexStore.h"
+#include "platform/SetIfChanged.h"
 #include "platform/UserError.h"
 
 #include <QMetaObject>
@@ -61,33 +62,26 @@ DuplicatesModel::~DuplicatesModel()
 
 void DuplicatesModel::setIdentical(QList<DuplicateGroup> groups)
 {
-    if (groups == identical_)
-        return;
-    identical_ = std::move(groups);
-    emit identicalChanged();
-    emit groupsChanged();
-    emit reclaimableBytesChanged();
-    emit selectionChanged();
+    if (setIfChanged(this, identical_, std::move(groups), &DuplicatesModel::identicalChanged)) {
+        emit groupsChanged();
+        emit reclaimableBytesChanged();
+        emit selectionChanged();
+    }
 }
 
 void DuplicatesModel::setSimilar(QList<DuplicateGroup> groups)
 {
-    if (groups == similar_)
-        return;
-    similar_ = std::move(groups);
-    emit similarChanged();
-    emit groupsChanged();
-    emit reclaimableBytesChanged();
-    emit selectionChanged();
+    if (setIfChanged(this, similar_, std::move(groups), &DuplicatesModel::similarChanged)) {
+        emit groupsChanged();
+        emit reclaimableBytesChanged();
+        emit selectionChanged();
+    }
 }
 
 void DuplicatesModel::setMode(Mode mode)
 {
-    if (mode == mode_)
-        return;
-    mode_ = mode;
-    emit modeChanged();
-    emit selectionChanged();
+    if (setIfChanged(this, mode_, mode, &DuplicatesModel::modeChanged))
+        emit selectionChanged();
 }
 
 void DuplicatesModel::setModeLabel(const QString& text)
@@ -106,12 +100,10 @@ QStringList DuplicatesModel::modeLabels() const
 
 void DuplicatesModel::setKeepers(QHash<QString, int64_t> keepers)
 {
-    if (keepers == keepers_)
-        return;
-    keepers_ = std::move(keepers);
-    emit keepersChanged();
-    emit reclaimableBytesChanged();
-    emit selectionChanged();
+    if (setIfChanged(this, keepers_, std::move(keepers), &DuplicatesModel::keepersChanged)) {
+        emit reclaimableBytesChanged();
+        emit selectionChanged();
+    }
 }
 
 void DuplicatesModel::setKeeper(const QString& groupID, qint64 fileID)
@@ -123,11 +115,8 @@ void DuplicatesModel::setKeeper(const QString& groupID, qint64 fileID)
 
 void DuplicatesModel::setSkippedIDs(QSet<QString> ids)
 {
-    if (ids == skipped_)
-        return;
-    skipped_ = std::move(ids);
-    emit skippedChanged();
-    emit selectionChanged();
+    if (setIfChanged(this, skipped_, std::move(ids), &DuplicatesModel::skippedChanged))
+        emit selectionChanged();
 }
 
 void DuplicatesModel::setSkipped(const QString& groupID, bool skip)
@@ -142,26 +131,17 @@ void DuplicatesModel::setSkipped(const QString& groupID, bool skip)
 
 void DuplicatesModel::setPhase(Phase phase)
 {
-    if (phase == phase_)
-        return;
-    phase_ = std::move(phase);
-    emit phaseChanged();
+    setIfChanged(this, phase_, std::move(phase), &DuplicatesModel::phaseChanged);
 }
 
 void DuplicatesModel::setScanError(QString error)
 {
-    if (error == scanError_)
-        return;
-    scanError_ = std::move(error);
-    emit scanErrorChanged();
+    setIfChanged(this, scanError_, std::move(error), &DuplicatesModel::scanErrorChanged);
 }
 
 void DuplicatesModel::setTrashing(bool trashing)
 {
-    if (trashing == trashing_)
-        return;
-    trashing_ = trashing;
-    emit trashingChanged();
+    setIfChanged(this, trashing_, trashing, &DuplicatesModel::trashingChanged);
 }
 
 QString DuplicatesModel::phaseName() const

@@ -1,6 +1,7 @@
 #include "AppUpdater.h"
 
 #include "UpdateController.h"
+#include "platform/SetIfChanged.h"
 #include "platform/TestHost.h"
 #include "views/QmlSingleton.h"
 
@@ -45,10 +46,7 @@ void AppUpdater::startUpdater()
 
 void AppUpdater::setAutomaticallyChecks(bool value)
 {
-    const bool changed = value != automaticallyChecks_;
-    automaticallyChecks_ = value;
-    if (changed)
-        emit automaticallyChecksChanged();
+    setIfChanged(this, automaticallyChecks_, value, &AppUpdater::automaticallyChecksChanged);
     if (controller_)
         controller_->setAutomaticallyChecksForUpdates(value);
 }
@@ -61,8 +59,5 @@ void AppUpdater::checkForUpdates()
 
 void AppUpdater::setCanCheckForUpdates(bool value)
 {
-    if (canCheckForUpdates_ == value)
-        return;
-    canCheckForUpdates_ = value;
-    emit canCheckForUpdatesChanged();
+    setIfChanged(this, canCheckForUpdates_, value, &AppUpdater::canCheckForUpdatesChanged);
 }

@@ -1,5 +1,7 @@
 #include "UpdateController.h"
 
+#include "platform/SetIfChanged.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -187,10 +189,7 @@ void UpdateController::schedule()
 
 void UpdateController::setCanCheck(bool value)
 {
-    if (canCheck_ == value)
-        return;
-    canCheck_ = value;
-    emit canCheckForUpdatesChanged();
+    setIfChanged(this, canCheck_, value, &UpdateController::canCheckForUpdatesChanged);
 }
 
 QString UpdateController::resultTitle() const

@@ -1,5 +1,7 @@
 #include "Appearance.h"
 
+#include "platform/SetIfChanged.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -107,8 +109,5 @@ bool Appearance::eventFilter(QObject* watched, QEvent* event)
 
 void Appearance::setDark(bool dark)
 {
-    if (dark_ == dark)
-        return;
-    dark_ = dark;
-    emit darkChanged();
+    setIfChanged(this, dark_, dark, &Appearance::darkChanged);
 }

@@ -12,6 +12,7 @@
 #include "ViewImageProvider.h"
 #include "index/DownloadSource.h"
 #include "platform/NativePath.h"
+#include "platform/SetIfChanged.h"
 
 #include <QFontMetricsF>
 #include <QQmlEngine>
@@ -90,10 +91,7 @@ SharedViews::SharedViews(FileActions* actions, QObject* parent) : QObject(parent
 
 void SharedViews::setFirstFrameShown(bool shown)
 {
-    if (shown == firstFrameShown_)
-        return;
-    firstFrameShown_ = shown;
-    emit firstFrameShownChanged();
+    setIfChanged(this, firstFrameShown_, shown, &SharedViews::firstFrameShownChanged);
 }
 
 SharedViews* SharedViews::install(QQmlEngine& engine, Theme& theme, FileActions* actions)

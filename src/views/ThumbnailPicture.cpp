@@ -3,6 +3,8 @@
 #include "Thumbnail.h"
 #include "ThumbnailCache.h"
 
+#include "platform/SetIfChanged.h"
+
 #include <QQuickWindow>
 #include <QSGImageNode>
 
@@ -31,56 +33,38 @@ void ThumbnailPicture::setCache(ThumbnailCache* cache)
 
 void ThumbnailPicture::setPath(const QString& path)
 {
-    if (path_ == path)
-        return;
-    path_ = path;
-    emit pathChanged();
-    reload();
+    if (setIfChanged(this, path_, path, &ThumbnailPicture::pathChanged))
+        reload();
 }
 
 void ThumbnailPicture::setModified(double seconds)
 {
-    if (modified_ == seconds || (std::isnan(modified_) && std::isnan(seconds)))
-        return;
-    modified_ = seconds;
-    emit modifiedChanged();
-    reload();
+    if (setIfChanged(this, modified_, seconds, &ThumbnailPicture::modifiedChanged))
+        reload();
 }
 
 void ThumbnailPicture::setSize(double size)
 {
-    if (size_ == size || (std::isnan(size_) && std::isnan(size)))
-        return;
-    size_ = size;
-    emit sizeChanged();
-    reload();
+    if (setIfChanged(this, size_, size, &ThumbnailPicture::sizeChanged))
+        reload();
 }
 
 void ThumbnailPicture::setCornerRadius(double radius)
 {
-    if (cornerRadius_ == radius)
-        return;
-    cornerRadius_ = radius;
-    emit cornerRadiusChanged();
-    recompose();
+    if (setIfChanged(this, cornerRadius_, radius, &ThumbnailPicture::cornerRadiusChanged))
+        recompose();
 }
 
 void ThumbnailPicture::setShadow(bool shadow)
 {
-    if (shadow_ == shadow)
-        return;
-    shadow_ = shadow;
-    emit shadowChanged();
-    recompose();
+    if (setIfChanged(this, shadow_, shadow, &ThumbnailPicture::shadowChanged))
+        recompose();
 }
 
 void ThumbnailPicture::setEdge(const QColor& edge)
 {
-    if (edge_ == edge)
-        return;
-    edge_ = edge;
-    emit edgeChanged();
-    recompose();
+    if (setIfChanged(this, edge_, edge, &ThumbnailPicture::edgeChanged))
+        recompose();
 }
 
 double ThumbnailPicture::scale() const
@@ -126,10 +110,7 @@ void ThumbnailPicture::reload()
     const QString key = Thumbnail::loadingKey(path_, modified_, size_);
     if (key == loadingKey_ && !key.isEmpty())
         return;
-    if (key != loadingKey_) {
-        loadingKey_ = key;
-        emit loadingKeyChanged();
-    }
+    setIfChanged(this, loadingKey_, key, &ThumbnailPicture::loadingKeyChanged);
     cancelRequest();
     // Another file's picture never stays, not even until the new one comes.
     if (shownPath_ != path_ || key.isEmpty())

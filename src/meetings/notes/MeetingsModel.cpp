@@ -6,6 +6,7 @@
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
 #include "meetings/recording/MeetingsLog.h"
+#include "platform/SetIfChanged.h"
 #include "platform/UserError.h"
 #include "settings/AppSettings.h"
 
@@ -53,10 +54,7 @@ int MeetingsModel::indexOf(const QString& id) const
 
 void MeetingsModel::setError(const QString& error)
 {
-    if (error == error_)
-        return;
-    error_ = error;
-    emit errorChanged();
+    setIfChanged(this, error_, error, &MeetingsModel::errorChanged);
 }
 
 void MeetingsModel::reload()
@@ -69,10 +67,7 @@ void MeetingsModel::reload()
         meetings.clear();
         setError(QStringLiteral("Couldn't read the meetings: ") + error.errorDescription());
     }
-    if (meetings != meetings_) {
-        meetings_ = std::move(meetings);
-        emit meetingsChanged();
-    }
+    setIfChanged(this, meetings_, std::move(meetings), &MeetingsModel::meetingsChanged);
     if (!selectedID_ && !meetings_.isEmpty())
         setSelectedID(meetings_.first().id);
 }

@@ -9,6 +9,7 @@
 #include "StreamTranscriber.h"
 #include "SystemAudioCapture.h"
 
+#include "platform/SetIfChanged.h"
 #include "platform/SpeechDecoder.h"
 #include "platform/UserError.h"
 
@@ -93,39 +94,23 @@ QString MeetingRecorder::stateName() const
 
 void MeetingRecorder::setState(State state, const QString& message)
 {
-    if (state == state_ && message == message_)
-        return;
-    state_ = state;
-    message_ = message;
-    emit stateChanged();
+    setIfChanged(this, std::tie(state_, message_), std::tie(state, message), &MeetingRecorder::stateChanged);
 }
 
 void MeetingRecorder::setWarning(const std::optional<QString>& warning)
 {
-    if (warning == warning_)
-        return;
-    warning_ = warning;
-    emit warningChanged();
+    setIfChanged(this, warning_, warning, &MeetingRecorder::warningChanged);
 }
 
 void MeetingRecorder::setCapturingSystemAudio(bool capturing)
 {
-    if (capturing == capturingSystemAudio_)
-        return;
-    capturingSystemAudio_ = capturing;
-    emit capturingSystemAudioChanged();
+    setIfChanged(this, capturingSystemAudio_, capturing, &MeetingRecorder::capturingSystemAudioChanged);
 }
 
 void MeetingRecorder::setLevels(float mic, float system)
 {
-    if (mic != micLevel_) {
-        micLevel_ = mic;
-        emit micLevelChanged();
-    }
-    if (system != systemLevel_) {
-        systemLevel_ = system;
-        emit systemLevelChanged();
-    }
+    setIfChanged(this, micLevel_, mic, &MeetingRecorder::micLevelChanged);
+    setIfChanged(this, systemLevel_, system, &MeetingRecorder::systemLevelChanged);
 }
 
 void MeetingRecorder::start(const QString& meetingID, const QString& locale, std::function<void()> done)
@@ -137,10 +122,7 @@ void MeetingRecorder::start(const QString& meetingID, const QString& locale, std
     }
     setWarning(std::nullopt);
     ledger_.begin();
-    if (meetingID_ != meetingID) {
-        meetingID_ = meetingID;
-        emit meetingIDChanged();
-    }
+    setIfChanged(this, meetingID_, meetingID, &MeetingRecorder::meetingIDChanged);
     startDone_ = std::move(done);
     setState(State::Preparing, checkingMicrophoneMessage());
     // Preparing takes seconds: a process ended meanwhile must leave the
