@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -54,6 +55,22 @@ std::vector<qsizetype> characterEnds(const QString& text)
         std::sort(ends.begin(), ends.end());
     return ends;
 }
+
+// The first `limit` characters where no boundary needs looking up: none, the
+// whole text, or plain text. None when the boundaries decide.
+std::optional<QString> leadingWithoutBoundaries(const QString& text, qsizetype limit)
+{
+    if (limit <= 0)
+        return QString();
+    // No cluster is shorter than one code unit.
+    if (text.size() <= limit)
+        return text;
+    // The unit after the cut must be plain too: a combining mark there would
+    // belong to the last character kept.
+    if (isPlainASCII(text, limit + 1))
+        return text.left(limit);
+    return std::nullopt;
+}
 } // namespace
 
 qsizetype Graphemes::count(const QString& text)
@@ -65,15 +82,8 @@ qsizetype Graphemes::count(const QString& text)
 
 QString Graphemes::leading(const QString& text, qsizetype limit)
 {
-    if (limit <= 0)
-        return QString();
-    // No cluster is shorter than one code unit.
-    if (text.size() <= limit)
-        return text;
-    // The unit after the cut must be plain too: a combining mark there would
-    // belong to the last character kept.
-    if (isPlainASCII(text, limit + 1))
-        return text.left(limit);
+    if (std::optional<QString> cut = leadingWithoutBoundaries(text, limit))
+        return *std::move(cut);
     const std::vector<qsizetype> ends = characterEnds(text);
     if (qsizetype(ends.size()) <= limit)
         return text;
@@ -82,12 +92,8 @@ QString Graphemes::leading(const QString& text, qsizetype limit)
 
 QString Graphemes::leadingUnits(const QString& text, qsizetype limit)
 {
-    if (limit <= 0)
-        return QString();
-    if (text.size() <= limit)
-        return text;
-    if (isPlainASCII(text, limit + 1))
-        return text.left(limit);
+    if (std::optional<QString> cut = leadingWithoutBoundaries(text, limit))
+        return *std::move(cut);
     // Whether a character ends at the cut depends on the code point after
     // it, which may take two units; nothing further on matters.
     const std::vector<qsizetype> ends = characterEnds(text.left(limit + 2));

@@ -86,6 +86,13 @@ std::optional<int64_t> PdfDocument::pageContentSize(int index, int64_t limit) co
     return structure_->contentSize(index, limit);
 }
 
+std::unique_ptr<poppler::page> PdfDocument::openPage(int index) const
+{
+    if (locked_ || index < 0 || index >= document_->pages())
+        return nullptr;
+    return std::unique_ptr<poppler::page>(document_->create_page(index));
+}
+
 std::optional<int> PdfDocument::pageCount() const
 {
     if (locked_)
@@ -95,9 +102,7 @@ std::optional<int> PdfDocument::pageCount() const
 
 std::optional<QString> PdfDocument::pageText(int index) const
 {
-    if (locked_ || index < 0 || index >= document_->pages())
-        return std::nullopt;
-    const std::unique_ptr<poppler::page> page(document_->create_page(index));
+    const std::unique_ptr<poppler::page> page = openPage(index);
     if (!page)
         return std::nullopt;
     return fromUString(page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout));
@@ -105,9 +110,7 @@ std::optional<QString> PdfDocument::pageText(int index) const
 
 std::optional<QSizeF> PdfDocument::pageSize(int index) const
 {
-    if (locked_ || index < 0 || index >= document_->pages())
-        return std::nullopt;
-    const std::unique_ptr<poppler::page> page(document_->create_page(index));
+    const std::unique_ptr<poppler::page> page = openPage(index);
     if (!page)
         return std::nullopt;
     const poppler::rectf box = page->page_rect(poppler::crop_box);
@@ -116,9 +119,7 @@ std::optional<QSizeF> PdfDocument::pageSize(int index) const
 
 QImage PdfDocument::renderPage(int index, int longestEdge) const
 {
-    if (locked_ || index < 0 || index >= document_->pages())
-        return {};
-    const std::unique_ptr<poppler::page> page(document_->create_page(index));
+    const std::unique_ptr<poppler::page> page = openPage(index);
     if (!page || longestEdge <= 0)
         return {};
     const poppler::rectf box = page->page_rect(poppler::crop_box);

@@ -9,6 +9,7 @@
 
 namespace poppler {
 class document;
+class page;
 }
 class PdfStructure;
 class RegularFile;
@@ -52,6 +53,8 @@ public:
 private:
     PdfDocument(std::unique_ptr<poppler::document> document, std::unique_ptr<RegularFile> file, bool locked,
                 std::optional<int> lockedPageCount);
+    // The page at `index`, or none: missing, or the document locked.
+    std::unique_ptr<poppler::page> openPage(int index) const;
     std::unique_ptr<poppler::document> document_;
     std::unique_ptr<RegularFile> file_;
     mutable std::unique_ptr<PdfStructure> structure_;

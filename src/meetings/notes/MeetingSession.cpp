@@ -6,6 +6,7 @@
 #include "meetings/recording/MeetingRecorder.h"
 #include "meetings/recording/MeetingStore.h"
 #include "meetings/recording/MeetingsLog.h"
+#include "platform/SetIfChanged.h"
 #include "platform/UserError.h"
 #include "retrieval/TextTrimming.h"
 #include "retrieval/TranscriptHeuristics.h"
@@ -44,6 +45,19 @@ void finished(const std::function<void()>& done)
 {
     if (done)
         done();
+}
+
+// What `read` gives, or nothing when the meeting's store cannot say; the log
+// names the part (`what`, "The transcript of meeting") that could not be read.
+template <typename Read>
+auto readOrNothing(const char* what, const QString& meetingID, Read read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const UserError& error) {
+        qCWarning(meetingsLog).noquote() << what << meetingID << "couldn't be read:" << error.errorDescription();
+        return {};
+    }
 }
 
 // The text of a write-up's failure; none for a cancellation, which is never shown.
@@ -115,20 +129,10 @@ MeetingSession::MeetingSession(const Meeting& meeting, Host host, const Services
     connect(&saveTimer_, &QTimer::timeout, this, &MeetingSession::saveNow);
 
     if (this->host()) {
-        try {
-            segments_ = services_.store.segments(meeting_.id);
-        } catch (const UserError& error) {
-            qCWarning(meetingsLog).noquote() << "The transcript of meeting" << meeting_.id
-                                             << "couldn't be read:" << error.errorDescription();
-            segments_.clear();
-        }
-        try {
-            answers_ = services_.store.liveAnswers(meeting_.id);
-        } catch (const UserError& error) {
-            qCWarning(meetingsLog).noquote() << "The live answers of meeting" << meeting_.id
-                                             << "couldn't be read:" << error.errorDescription();
-            answers_.clear();
-        }
+        MeetingStore& store = services_.store;
+        const QString& id = meeting_.id;
+        segments_ = readOrNothing("The transcript of meeting", id, [&] { return store.segments(id); });
+        answers_ = readOrNothing("The live answers of meeting", id, [&] { return store.liveAnswers(id); });
         try {
             if (const std::optional<MeetingStore::WriteUpFailure> failure =
                     services_.store.writeUpFailure(meeting_.id)) {
@@ -153,28 +157,19 @@ MeetingSession::~MeetingSession() = default;
 
 void MeetingSession::setTitle(const QString& title)
 {
-    if (title == meeting_.title)
-        return;
-    meeting_.title = title;
-    notifyMeeting();
-    scheduleSave();
+    if (setIfChanged(this, meeting_.title, title, &MeetingSession::notifyMeeting))
+        scheduleSave();
 }
 
 void MeetingSession::setUserNotes(const QString& notes)
 {
-    if (notes == meeting_.userNotes)
-        return;
-    meeting_.userNotes = notes;
-    notifyMeeting();
-    scheduleSave();
+    if (setIfChanged(this, meeting_.userNotes, notes, &MeetingSession::notifyMeeting))
+        scheduleSave();
 }
 
 void MeetingSession::setTab(Tab tab)
 {
-    if (tab == tab_)
-        return;
-    tab_ = tab;
-    emit tabChanged();
+    setIfChanged(this, tab_, tab, &MeetingSession::tabChanged);
 }
 
 bool MeetingSession::isRecording() const
@@ -186,37 +181,25 @@ bool MeetingSession::isRecording() const
 
 void MeetingSession::setEnhancing(bool value)
 {
-    if (value == enhancing_)
-        return;
-    enhancing_ = value;
-    emit enhancingChanged();
+    setIfChanged(this, enhancing_, value, &MeetingSession::enhancingChanged);
 }
 
 void MeetingSession::setAnswering(const std::optional<QString>& question)
 {
-    if (question == answering_)
-        return;
-    answering_ = question;
-    emit answeringChanged();
+    setIfChanged(this, answering_, question, &MeetingSession::answeringChanged);
 }
 
 void MeetingSession::setEnhanceError(const std::optional<QString>& error,
                                      const std::optional<QDateTime>& retry)
 {
     const std::optional<QDateTime> when = error ? retry : std::nullopt;
-    if (error == enhanceError_ && when == writeUpRetry_)
-        return;
-    enhanceError_ = error;
-    writeUpRetry_ = when;
-    emit enhanceErrorChanged();
+    setIfChanged(this, std::tie(enhanceError_, writeUpRetry_), std::tie(error, when),
+                 &MeetingSession::enhanceErrorChanged);
 }
 
 void MeetingSession::setSaveError(const std::optional<QString>& error)
 {
-    if (error == saveError_)
-        return;
-    saveError_ = error;
-    emit saveErrorChanged();
+    setIfChanged(this, saveError_, error, &MeetingSession::saveErrorChanged);
 }
 
 void MeetingSession::notifyMeeting()

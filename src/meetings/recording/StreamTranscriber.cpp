@@ -36,14 +36,7 @@ StreamTranscriber::StreamTranscriber(Speaker speaker, QString modelFolder)
 
 StreamTranscriber::~StreamTranscriber()
 {
-    {
-        std::lock_guard guard(lock_);
-        accepting_ = false;
-        abandoned_ = true;
-    }
-    wake_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    stopWorker(true);
 }
 
 void StreamTranscriber::start(const QString& locale, UpdateHandler onUpdate)
@@ -96,15 +89,23 @@ void StreamTranscriber::append(AudioBuffer buffer)
 
 void StreamTranscriber::finish()
 {
+    stopWorker(false);
+    decoder_.reset();
+}
+
+void StreamTranscriber::stopWorker(bool abandon)
+{
     {
         std::lock_guard guard(lock_);
         accepting_ = false;
-        ending_ = true;
+        if (abandon)
+            abandoned_ = true;
+        else
+            ending_ = true;
     }
     wake_.notify_all();
     if (worker_.joinable())
         worker_.join();
-    decoder_.reset();
 }
 
 size_t StreamTranscriber::pending() const

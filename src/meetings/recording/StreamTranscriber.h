@@ -63,6 +63,9 @@ public:
 
 private:
     void run();
+    // Takes no more audio and waits for the worker to end: after decoding
+    // what is queued, or, `abandon`ed, at once.
+    void stopWorker(bool abandon);
 
     const Speaker speaker_;
     const QString modelFolder_;
