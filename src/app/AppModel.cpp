@@ -23,7 +23,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, QObject* parent)
 {}
 
 AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QObject* parent)
-    : QObject(parent), settings_(settings), keys_(keys)
+    : QObject(parent), settings_(settings)
 {
     const bool startUpFinished = startUp == StartUp::Immediate;
     indexing_ = std::make_unique<IndexingStatus>();
@@ -37,19 +37,16 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     makeStartUp(startUpFinished, standingIn);
     connect(indexing_.get(), &IndexingStatus::libraryErrorChanged, this,
             [this] { setToast(libraryErrorPrefix + indexing_->libraryError()); });
+    makeAPIKey(keys);
     ClaudeClient::Options options;
     options.maxRetries = 2;
-    // Whether a key is there is asked on the GUI thread (a keystroke in the
-    // search field): it never waits for a keyring read under way.
-    options.knownKey = [keys = &keys_] { return keys->knownKey(); };
+    options.knownKey = apiKey_->knownKey();
     if (const std::optional<QByteArray> baseURL = settings_.claudeBaseURL())
         options.baseURL = *baseURL;
     claude_ = std::make_unique<ClaudeClient>(apiKeyProvider(), options);
     recorder_ = std::make_unique<MeetingRecorder>(*meetingStore_);
-    if (startUpFinished) {
-        hasAPIKey_ = keyPresent(keys_.key());
-        setAPIKeyPlace(hasAPIKey_ ? keys_.source() : APIKeyStore::Source::None, false);
-    }
+    if (startUpFinished)
+        apiKey_->readNow();
     library_ = std::make_unique<LibraryModel>(*store_);
     library_->follow(*indexing_);
     library_->setStoreReady(startUpFinished);
@@ -69,7 +66,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     ask_->setLibraryReady(!standingIn);
     askScreens_ = std::make_unique<AskScreens>(AskScreens::Host{
         *ask_,
-        [this] { return hasAPIKey_; },
+        [this] { return hasAPIKey(); },
         [this](const Citation& citation) { fileActions_->open(citation); },
         [](const QUrl& url) { QDesktopServices::openUrl(url); },
     });
@@ -87,7 +84,7 @@ AppModel::AppModel(AppSettings& settings, APIKeyStore& keys, StartUp startUp, QO
     meetingScreens_ = std::make_unique<MeetingScreens>(MeetingScreens::Host{
         *meetings_,
         settings_,
-        [this] { return hasAPIKey_; },
+        [this] { return hasAPIKey(); },
         [this](const QString& text) { setToast(text); },
         [this](const Citation& citation) { fileActions_->open(citation); },
     });
@@ -132,26 +129,24 @@ void AppModel::finishStartUp()
     if (!startUp_->begin())
         return;
     updater_->startUpdater();
-    keyTask_ = runInBackground(
-        this,
-        [keys = &keys_](const CancellationToken&) {
-            // One call: once it returns, the store may go (a quit stops a
-            // keyring still waiting to be unlocked, and then the store).
-            const APIKeyStore::Loaded loaded = keys->loaded();
-            return std::pair(keyPresent(loaded.key), loaded.source);
-        },
-        [this](TaskOutcome<std::pair<bool, APIKeyStore::Source>>& outcome) {
-            if (!outcome.ok())
-                return;
-            const auto [present, source] = outcome.get();
-            setHasAPIKey(present);
-            setAPIKeyPlace(present ? source : APIKeyStore::Source::None, false);
+    apiKey_->read();
+    startUp_->openLibrary();
+}
+
+void AppModel::makeAPIKey(APIKeyStore& keys)
+{
+    apiKey_ = std::make_unique<APIKeyState>(APIKeyState::Host{
+        keys,
+        [this](const QString& text) { setToast(text, longToast); },
+        [this] {
             // Notes an earlier run owes wait for a key: a keyring slower than
             // the library (one waiting to be unlocked) brings it only now.
-            if (present && startUp_->hasStarted())
+            if (startUp_->hasStarted())
                 meetings_->closeUnfinished();
-        });
-    startUp_->openLibrary();
+        },
+    });
+    connect(apiKey_.get(), &APIKeyState::hasKeyChanged, this, &AppModel::hasAPIKeyChanged);
+    connect(apiKey_.get(), &APIKeyState::placeChanged, this, &AppModel::apiKeyPlaceChanged);
 }
 
 void AppModel::makeFileActions()
@@ -262,7 +257,7 @@ void AppModel::makeSearchScreens()
     searchScreens_ = std::make_unique<SearchScreens>(SearchScreens::Host{
         *search_,
         settings_,
-        [this] { return hasAPIKey_; },
+        [this] { return hasAPIKey(); },
         [this] { return focusSearchField_; },
         [this](bool value) { setFocusSearchField(value); },
         [this](const QVariant& file) { inspectItem(file); },
@@ -294,61 +289,10 @@ bool AppModel::isRunningTests()
     return TestHost::isActive();
 }
 
-ClaudeClient::KeyProvider AppModel::apiKeyProvider() const
-{
-    APIKeyStore* keys = &keys_;
-    return [keys] { return keys->key(); };
-}
-
 std::function<QString()> AppModel::smartModelProvider() const
 {
     std::shared_ptr<PreferencesStore> defaults = settings_.sharedDefaults();
     return [defaults] { return defaults->string(kSmartModel).value_or(AppSettings::defaultSmartModel); };
-}
-
-void AppModel::setAPIKey(const std::optional<QString>& key)
-{
-    // A read still running would bring back the key this replaces.
-    keyTask_.cancel();
-    // The store keeps (or forgets) the key for this run at once, whatever the
-    // keyring does; a save still running is superseded and stays quiet.
-    keySaveTask_.cancel();
-    const APIKeyStore::Pending pending = keys_.keep(key);
-    setHasAPIKey(!pending.key.isEmpty());
-    setAPIKeyPlace(pending.key.isEmpty() ? APIKeyStore::Source::None : APIKeyStore::Source::ThisRun, true);
-    keySaveTask_ = runInBackground(
-        this, [keys = &keys_, pending](const CancellationToken&) { return keys->write(pending); },
-        [this](TaskOutcome<std::optional<KeyringError>>& outcome) {
-            // The user learns that the keyring did not follow, and what that means.
-            if (!outcome.ok())
-                setToast(QStringLiteral("Couldn't save your Claude API key in the keyring."), longToast);
-            else if (const std::optional<KeyringError>& failure = outcome.get())
-                setToast(failure->errorDescription(), longToast);
-            setAPIKeyPlace(keys_.source(), false);
-        });
-}
-
-void AppModel::setAPIKeyPlace(APIKeyStore::Source source, bool saving)
-{
-    QString place;
-    switch (source) {
-    case APIKeyStore::Source::None:
-        break;
-    case APIKeyStore::Source::Keyring:
-        place = QStringLiteral("saved in your keyring");
-        break;
-    case APIKeyStore::Source::Environment:
-        place = QStringLiteral("from ANTHROPIC_API_KEY");
-        break;
-    case APIKeyStore::Source::ThisRun:
-        place = saving ? QStringLiteral("saving in your keyring\u2026")
-                       : QStringLiteral("this run only, not saved");
-        break;
-    }
-    if (place == apiKeyPlace_)
-        return;
-    apiKeyPlace_ = place;
-    emit apiKeyPlaceChanged();
 }
 
 // MARK: Observable state
@@ -417,11 +361,6 @@ void AppModel::setShowOnboarding(bool value)
 void AppModel::setFocusSearchField(bool value)
 {
     setIfChanged(this, focusSearchField_, value, &AppModel::focusSearchFieldChanged);
-}
-
-void AppModel::setHasAPIKey(bool value)
-{
-    setIfChanged(this, hasAPIKey_, value, &AppModel::hasAPIKeyChanged);
 }
 
 void AppModel::setToast(const std::optional<QString>& text, int duration)

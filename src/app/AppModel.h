@@ -1,5 +1,6 @@
 #pragma once
 
+#include "APIKeyState.h"
 #include "AppFileActions.h"
 #include "SidebarItem.h"
 #include "SidebarModel.h"
@@ -52,9 +53,9 @@ struct Citation;
 // every store and model and hands each dependency by reference to its users,
 // and it holds the interface state several screens share: the destination,
 // the inspector and its file, the Quick Look request, the onboarding sheet,
-// the search-field focus request, whether a Claude key is present and the
-// one-line toast. The file actions every screen uses are a unit of their
-// own (AppFileActions) that it holds and wires to that state.
+// the search-field focus request and the one-line toast. The file actions
+// every screen uses (AppFileActions) and the Claude key's state
+// (APIKeyState) are units of their own that it holds and wires to that state.
 // Construction starts no work but the update controller; `start` begins
 // indexing and loads the meetings. Built for a window that should be on
 // screen first, it leaves opening the library, starting the update controller
@@ -196,16 +197,19 @@ public:
     // is open, so that the library's rows go. A failure is logged: the folder
     // is out of the list either way.
     void removeRoot(const QString& root) { startUp_->removeRoot(root); }
-    // Saves (trimmed) or removes the Claude key and refreshes `hasAPIKey` at
-    // once; the keyring follows in the background (it may wait for the user
-    // to unlock it). A keyring that refused is named in the toast, left up
-    // longer: the key is kept for this run only.
-    void setAPIKey(const std::optional<QString>& key);
+
+    // MARK: The Claude key (APIKeyState)
+    // Saves (trimmed) or removes the Claude key (APIKeyState::set). A keyring
+    // that refused is named in the toast, left up longer: the key is kept for
+    // this run only.
+    void setAPIKey(const std::optional<QString>& key) { apiKey_->set(key); }
     Q_INVOKABLE void saveAPIKey(const QString& key) { setAPIKey(key); }
     Q_INVOKABLE void removeAPIKey() { setAPIKey(std::nullopt); }
-
+    bool hasAPIKey() const { return apiKey_->hasKey(); }
+    // Where the present key is kept, for the key field (APIKeyState::place).
+    const QString& apiKeyPlace() const { return apiKey_->place(); }
     // The Claude client's key source: the key store's key, read per request.
-    ClaudeClient::KeyProvider apiKeyProvider() const;
+    ClaudeClient::KeyProvider apiKeyProvider() const { return apiKey_->provider(); }
     // The Ask agent's model source: "smartModel" read from the preferences
     // store at each call, else "claude-opus-5". Callable from any thread.
     std::function<QString()> smartModelProvider() const;
@@ -257,11 +261,6 @@ public:
     void setShowOnboarding(bool value);
     bool focusSearchField() const { return focusSearchField_; }
     void setFocusSearchField(bool value);
-    bool hasAPIKey() const { return hasAPIKey_; }
-    // Where the present key is kept, for the key field: "saved in your
-    // keyring", "saving in your keyring…", "from ANTHROPIC_API_KEY" or "this
-    // run only, not saved"; empty without a key.
-    const QString& apiKeyPlace() const { return apiKeyPlace_; }
     // How long the toast stays up, in milliseconds.
     int toastDuration() const { return toastDuration_; }
     static constexpr int shortToast = 3000;
@@ -310,7 +309,6 @@ signals:
     void startUpFinished();
 
 private:
-    void setAPIKeyPlace(APIKeyStore::Source source, bool saving);
     AppSettings* settingsObject() const { return &settings_; }
     IndexingStatus* indexingObject() const { return indexing_.get(); }
     AppUpdater* updaterObject() const { return updater_.get(); }
@@ -323,17 +321,15 @@ private:
     DuplicatesModel* duplicatesObject() const { return duplicates_.get(); }
     SidebarModel* sidebarObject() const { return sidebar_.get(); }
 
-    static bool keyPresent(const std::optional<QString>& key) { return key && !key->isEmpty(); }
     void makeFileActions();
     void makeLibraryScreens();
     void makeHomeScreen();
     void makeTidyScreens();
     void makeSearchScreens();
     void makeStartUp(bool finished, bool standingIn);
-    void setHasAPIKey(bool value);
+    void makeAPIKey(APIKeyStore& keys);
 
     AppSettings& settings_;
-    APIKeyStore& keys_;
     // Declared in construction order, so that they go in the reverse order:
     // the indexer stops before the store it writes to closes.
     std::unique_ptr<IndexingStatus> indexing_;
@@ -369,12 +365,9 @@ private:
     QList<QUrl> previewURLs_;
     bool showOnboarding_ = false;
     bool focusSearchField_ = false;
-    bool hasAPIKey_ = false;
-    QString apiKeyPlace_;
     int toastDuration_ = shortToast;
     std::optional<QString> toast_;
-    TaskHandle keyTask_;
-    TaskHandle keySaveTask_;
+    std::unique_ptr<APIKeyState> apiKey_;
     // Goes first, waiting for the sweep's batch to stop, before the store it sweeps closes.
     std::unique_ptr<AppStartUp> startUp_;
 };
