@@ -16,6 +16,19 @@ ComboBox {
     spacing: Theme.spacingCompact
     implicitHeight: 26
 
+    // The list is as wide as its widest row, so that no choice is cut short
+    // where the capsule has to elide it.
+    readonly property real widestText: {
+        let widest = 0
+        for (let i = 0; i < count; ++i)
+            widest = Math.max(widest, metrics.advanceWidth(textAt(i)))
+        return Math.ceil(widest)
+    }
+    FontMetrics {
+        id: metrics
+        font: picker.font
+    }
+
     contentItem: Text {
         text: picker.displayText
         textFormat: Text.PlainText
@@ -64,7 +77,9 @@ ComboBox {
         objectName: "pickerList"
         y: picker.height + 4
         x: picker.width - width
-        width: Math.max(picker.width, 170)
+        // The row's text plus its paddings, check mark and the list's own padding.
+        width: Math.min(picker.Window.width - leftMargin - rightMargin,
+                        Math.max(picker.width, 170, picker.widestText + 58 + leftPadding + rightPadding))
         height: Math.min(contentItem.implicitHeight + topPadding + bottomPadding,
                          picker.Window.height - topMargin - bottomMargin)
         topMargin: 6

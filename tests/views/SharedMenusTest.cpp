@@ -1,7 +1,8 @@
 // The one menu, the one picker and the one tooltip of every screen, in a
 // window of the smallest size the app allows: drawn on the app's raised,
 // rounded surface in either appearance, worked by the keys as any desktop
-// menu is, and kept inside the window beside its edges.
+// menu is, and kept inside the window beside its edges; and the focus ring
+// of a button filled with a colour near the ring's own.
 #include "support/QmlTestLoader.h"
 #include "support/QtPrinters.h"
 #include "support/Waiting.h"
@@ -162,6 +163,12 @@ TEST_P(SharedMenusTest, ThePickerIsACapsuleWhoseListIsTheMenusSurface)
     EXPECT_FALSE(english->property("current").toBool());
     EXPECT_TRUE(french->property("current").toBool()) << "the current choice is marked";
     EXPECT_EQ(english->property("textColor").value<QColor>(), themeColor("ink"));
+    // Its rows are not cut short where the capsule is too narrow for them.
+    QQuickItem* longest = nullptr;
+    QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, longest), Q_ARG(int, 2));
+    ASSERT_NE(longest, nullptr);
+    EXPECT_GT(longest->implicitWidth(), picker->width());
+    EXPECT_LE(longest->implicitWidth(), longest->width()) << "the longest choice is cut";
 
     // Up and Enter choose the row above.
     key(Qt::Key_Up);
@@ -230,6 +237,29 @@ TEST_P(SharedMenusTest, TipsStayInsideTheWindowBesideItsEdges)
         key(Qt::Key_Escape);
         QTest::mouseMove(window, QPoint(500, 400));
         ASSERT_TRUE(waitUntil([&] { return shownTip() == nullptr; }));
+    }
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_P(SharedMenusTest, AFilledButtonsRingStandsApartFromItsFill)
+{
+    for (const char* name : {"filledGlassButton", "filledSheetButton"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* button = item(name);
+        ASSERT_NE(button, nullptr);
+        QQuickItem* ring = focusRingOf(button);
+        ASSERT_NE(ring, nullptr);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        loader.settle(20);
+        ASSERT_TRUE(ring->isVisible());
+        // The ring's stroke lies wholly outside the fill, with background between.
+        const qreal stroke = ring->property("border").value<QObject*>()->property("width").toReal();
+        const QRectF inner = sceneRect(ring).adjusted(stroke, stroke, -stroke, -stroke);
+        const QRectF fill = sceneRect(button->property("background").value<QQuickItem*>());
+        EXPECT_LT(inner.left(), fill.left() - 1);
+        EXPECT_LT(inner.top(), fill.top() - 1);
+        EXPECT_GT(inner.right(), fill.right() + 1);
+        EXPECT_GT(inner.bottom(), fill.bottom() + 1);
     }
     EXPECT_NO_QML_WARNINGS(loader);
 }

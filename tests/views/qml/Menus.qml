@@ -43,6 +43,21 @@ ApplicationWindow {
         y: 100
         text: "First"
     }
+    GlassButton {
+        objectName: "filledGlassButton"
+        x: 40
+        y: 220
+        text: "Enhance Notes"
+        prominent: true
+        tint: Theme.accent
+    }
+    SheetButton {
+        objectName: "filledSheetButton"
+        x: 240
+        y: 220
+        text: "Skip for Now"
+        prominent: true
+    }
     MenuPicker {
         id: plainPicker
         objectName: "plainPicker"
@@ -58,7 +73,8 @@ ApplicationWindow {
         y: 160
         width: 260
         model: [{ "id": "en-US", "name": "English (United States)" },
-                { "id": "fr-FR", "name": "French (France)" }]
+                { "id": "fr-FR", "name": "French (France)" },
+                { "id": "long", "name": "Claude Haiku 5.5 \u2014 Fastest, lowest cost, for every search" }]
         textRole: "name"
         valueRole: "id"
         currentIndex: 1
