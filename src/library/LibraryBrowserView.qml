@@ -108,7 +108,7 @@ Item {
                     tint: Theme.secondaryInk
                 }
             }
-            ComboBox {
+            MenuPicker {
                 id: sortMenu
                 objectName: "sortMenu"
                 anchors.verticalCenter: parent.verticalCenter
@@ -116,17 +116,6 @@ Item {
                 currentIndex: screen.sortValues.indexOf(screen.browser.sort)
                 onActivated: (index) => screen.browser.sort = screen.sortValues[index]
                 Accessible.name: "Sort"
-                hoverEnabled: true
-                // A capsule, as the buttons beside it.
-                background: Rectangle {
-                    implicitWidth: 110
-                    implicitHeight: 26
-                    radius: height / 2
-                    color: Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b,
-                                   sortMenu.pressed ? 0.16 : sortMenu.hovered ? 0.11 : 0.07)
-                    border.width: sortMenu.visualFocus ? 2 : 1
-                    border.color: sortMenu.visualFocus ? Theme.systemAccent : Theme.border
-                }
             }
         }
     }

@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Controls
+import Ondrel.Views
 
-// A menu as wide as its widest item, so that no title or shortcut is cut.
-// Its entries are those of the CommandMenuEntries that `entries` makes, made
-// when `makeEntries` is first called or the menu first opens. Closed, it
-// gives the keys back to the item that had them when it opened.
-Menu {
+// A menu of the window's menu bar. Its entries are those of the
+// CommandMenuEntries that `entries` makes, made when `makeEntries` is first
+// called or the menu first opens. Closed, it gives the keys back to the item
+// that had them when it opened.
+PopupMenu {
     id: menu
 
     property Component entries
@@ -56,15 +56,5 @@ Menu {
         focusBefore = null
         if (item && item.visible)
             item.forceActiveFocus()
-    }
-
-    width: {
-        let widest = 200
-        for (let i = 0; i < menu.count; ++i) {
-            const item = menu.itemAt(i)
-            if (item)
-                widest = Math.max(widest, item.implicitWidth)
-        }
-        return widest + menu.leftPadding + menu.rightPadding
     }
 }

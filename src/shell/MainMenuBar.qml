@@ -38,26 +38,26 @@ MenuBar {
 
         entries: Component {
             CommandMenuEntries {
-                CommandMenuItem { objectName: "newWindowItem"; text: "New Window"; shortcutText: bar.keys.newWindow; enabled: Commands.enabled.newWindow; onTriggered: Commands.newWindow() }
-                CommandMenuItem {
+                PopupMenuItem { objectName: "newWindowItem"; text: "New Window"; shortcutText: bar.keys.newWindow; enabled: Commands.enabled.newWindow; onTriggered: Commands.newWindow() }
+                PopupMenuItem {
                     objectName: "newMeetingItem"
                     text: "New Meeting"
                     shortcutText: bar.keys.newMeeting
                     enabled: Commands.enabled.newMeeting
                     onTriggered: Commands.newMeeting()
                 }
-                CommandMenuItem {
+                PopupMenuItem {
                     objectName: "recordMeetingItem"
                     text: Commands.recordTitle
                     enabled: Commands.canRecord
                     shortcutText: bar.keys.recordMeeting
                     onTriggered: Commands.recordMeeting()
                 }
-                MenuSeparator {}
-                CommandMenuItem { text: "Settings\u2026"; shortcutText: bar.keys.settings; onTriggered: Commands.settings() }
-                MenuSeparator {}
-                CommandMenuItem { text: "Close Window"; shortcutText: bar.keys.closeWindow; onTriggered: bar.window.close() }
-                CommandMenuItem { text: "Quit"; shortcutText: bar.keys.quit; onTriggered: Commands.quit() }
+                PopupMenuSeparator {}
+                PopupMenuItem { text: "Settings\u2026"; shortcutText: bar.keys.settings; onTriggered: Commands.settings() }
+                PopupMenuSeparator {}
+                PopupMenuItem { text: "Close Window"; shortcutText: bar.keys.closeWindow; onTriggered: bar.window.close() }
+                PopupMenuItem { text: "Quit"; shortcutText: bar.keys.quit; onTriggered: Commands.quit() }
             }
         }
     }
@@ -78,15 +78,15 @@ MenuBar {
 
         entries: Component {
             CommandMenuEntries {
-                CommandMenuItem { text: "Undo"; shortcutText: "Ctrl+Z"; enabled: editMenu.can("undo"); onTriggered: editMenu.run("undo") }
-                CommandMenuItem { text: "Redo"; shortcutText: "Ctrl+Shift+Z"; enabled: editMenu.can("redo"); onTriggered: editMenu.run("redo") }
-                MenuSeparator {}
-                CommandMenuItem { text: "Cut"; shortcutText: "Ctrl+X"; enabled: editMenu.can("cut"); onTriggered: editMenu.run("cut") }
-                CommandMenuItem { text: "Copy"; shortcutText: "Ctrl+C"; enabled: editMenu.can("copy"); onTriggered: editMenu.run("copy") }
-                CommandMenuItem { text: "Paste"; shortcutText: "Ctrl+V"; enabled: editMenu.can("paste"); onTriggered: editMenu.run("paste") }
-                CommandMenuItem { text: "Select All"; shortcutText: "Ctrl+A"; enabled: editMenu.can("selectAll"); onTriggered: editMenu.run("selectAll") }
-                MenuSeparator {}
-                CommandMenuItem { objectName: "searchItem"; text: "Search"; shortcutText: bar.keys.search; enabled: Commands.enabled.search; onTriggered: Commands.search() }
+                PopupMenuItem { text: "Undo"; shortcutText: "Ctrl+Z"; enabled: editMenu.can("undo"); onTriggered: editMenu.run("undo") }
+                PopupMenuItem { text: "Redo"; shortcutText: "Ctrl+Shift+Z"; enabled: editMenu.can("redo"); onTriggered: editMenu.run("redo") }
+                PopupMenuSeparator {}
+                PopupMenuItem { text: "Cut"; shortcutText: "Ctrl+X"; enabled: editMenu.can("cut"); onTriggered: editMenu.run("cut") }
+                PopupMenuItem { text: "Copy"; shortcutText: "Ctrl+C"; enabled: editMenu.can("copy"); onTriggered: editMenu.run("copy") }
+                PopupMenuItem { text: "Paste"; shortcutText: "Ctrl+V"; enabled: editMenu.can("paste"); onTriggered: editMenu.run("paste") }
+                PopupMenuItem { text: "Select All"; shortcutText: "Ctrl+A"; enabled: editMenu.can("selectAll"); onTriggered: editMenu.run("selectAll") }
+                PopupMenuSeparator {}
+                PopupMenuItem { objectName: "searchItem"; text: "Search"; shortcutText: bar.keys.search; enabled: Commands.enabled.search; onTriggered: Commands.search() }
             }
         }
     }
@@ -100,9 +100,9 @@ MenuBar {
 
         entries: Component {
             CommandMenuEntries {
-                CommandMenuItem { text: "Grid"; shortcutText: bar.keys.grid; enabled: Commands.enabled.grid; onTriggered: Commands.grid() }
-                CommandMenuItem { text: "List"; shortcutText: bar.keys.list; enabled: Commands.enabled.list; onTriggered: Commands.list() }
-                CommandMenuItem {
+                PopupMenuItem { text: "Grid"; shortcutText: bar.keys.grid; enabled: Commands.enabled.grid; onTriggered: Commands.grid() }
+                PopupMenuItem { text: "List"; shortcutText: bar.keys.list; enabled: Commands.enabled.list; onTriggered: Commands.list() }
+                PopupMenuItem {
                     objectName: "inspectorItem"
                     text: Commands.inspectorTitle
                     shortcutText: bar.keys.inspector
@@ -122,13 +122,13 @@ MenuBar {
 
         entries: Component {
             CommandMenuEntries {
-                CommandMenuItem { text: "Ask Ondrel"; shortcutText: bar.keys.ask; enabled: Commands.enabled.ask; onTriggered: Commands.ask() }
-                MenuSeparator {}
-                CommandMenuItem { text: "Downloaded From"; shortcutText: bar.keys.downloadedFrom; enabled: Commands.enabled.downloadedFrom; onTriggered: Commands.downloadedFrom() }
-                CommandMenuItem { text: "Duplicates"; shortcutText: bar.keys.duplicates; enabled: Commands.enabled.duplicates; onTriggered: Commands.duplicates() }
-                CommandMenuItem { text: "Clean Up"; shortcutText: bar.keys.cleanUp; enabled: Commands.enabled.cleanUp; onTriggered: Commands.cleanUp() }
-                MenuSeparator {}
-                CommandMenuItem {
+                PopupMenuItem { text: "Ask Ondrel"; shortcutText: bar.keys.ask; enabled: Commands.enabled.ask; onTriggered: Commands.ask() }
+                PopupMenuSeparator {}
+                PopupMenuItem { text: "Downloaded From"; shortcutText: bar.keys.downloadedFrom; enabled: Commands.enabled.downloadedFrom; onTriggered: Commands.downloadedFrom() }
+                PopupMenuItem { text: "Duplicates"; shortcutText: bar.keys.duplicates; enabled: Commands.enabled.duplicates; onTriggered: Commands.duplicates() }
+                PopupMenuItem { text: "Clean Up"; shortcutText: bar.keys.cleanUp; enabled: Commands.enabled.cleanUp; onTriggered: Commands.cleanUp() }
+                PopupMenuSeparator {}
+                PopupMenuItem {
                     objectName: "copyTextItem"
                     text: "Copy Text from Image"
                     shortcutText: bar.keys.copyText
@@ -148,23 +148,23 @@ MenuBar {
 
         entries: Component {
             CommandMenuEntries {
-                CommandMenuItem { text: "Corvath Ondrel Help"; onTriggered: Commands.openLink("help") }
-                CommandMenuItem { text: "Contact Support"; onTriggered: Commands.openLink("support") }
-                CommandMenuItem { text: "Send Feedback\u2026"; onTriggered: Commands.openLink("feedback") }
-                MenuSeparator {}
-                CommandMenuItem { text: "Privacy Policy"; onTriggered: Commands.openLink("privacy") }
-                CommandMenuItem { text: "Terms of Use"; onTriggered: Commands.openLink("terms") }
-                MenuSeparator {}
-                CommandMenuItem { text: "More from Corvath Suite"; onTriggered: Commands.openLink("more") }
-                MenuSeparator {}
-                CommandMenuItem {
+                PopupMenuItem { text: "Corvath Ondrel Help"; onTriggered: Commands.openLink("help") }
+                PopupMenuItem { text: "Contact Support"; onTriggered: Commands.openLink("support") }
+                PopupMenuItem { text: "Send Feedback\u2026"; onTriggered: Commands.openLink("feedback") }
+                PopupMenuSeparator {}
+                PopupMenuItem { text: "Privacy Policy"; onTriggered: Commands.openLink("privacy") }
+                PopupMenuItem { text: "Terms of Use"; onTriggered: Commands.openLink("terms") }
+                PopupMenuSeparator {}
+                PopupMenuItem { text: "More from Corvath Suite"; onTriggered: Commands.openLink("more") }
+                PopupMenuSeparator {}
+                PopupMenuItem {
                     objectName: "checkForUpdatesItem"
                     text: "Check for Updates\u2026"
                     visible: Commands.showsCheckForUpdates
                     enabled: Commands.canCheckForUpdates
                     onTriggered: Commands.checkForUpdates()
                 }
-                CommandMenuItem { text: "About Corvath Ondrel"; onTriggered: Commands.about() }
+                PopupMenuItem { text: "About Corvath Ondrel"; onTriggered: Commands.about() }
             }
         }
     }

@@ -31,7 +31,7 @@ SettingsForm {
                 font: Theme.font("body")
                 color: Theme.ink
             }
-            ComboBox {
+            MenuPicker {
                 objectName: "transcriptionLanguage"
                 Layout.preferredWidth: 260
                 model: tab.model.rows

@@ -38,7 +38,7 @@ RowLayout {
             color: Theme.secondaryInk
         }
     }
-    ComboBox {
+    MenuPicker {
         id: menu
         objectName: picker.objectName.length > 0 ? picker.objectName + ".menu" : ""
         Layout.preferredWidth: 290

@@ -30,7 +30,7 @@ Item {
     readonly property bool recording: showsRecording && !!recorder && recorder.isRecording
     readonly property bool pinned: folderPath.length > 0
     readonly property bool selected: App.selectionID === itemID
-    property Menu folderMenu: null
+    property PopupMenu folderMenu: null
 
     objectName: "sidebarRow:" + itemID
     implicitHeight: 30
@@ -139,18 +139,20 @@ Item {
     Component {
         id: folderMenuComponent
 
-        Menu {
+        PopupMenu {
             id: menu
             objectName: "folderMenu"
 
             property string path
 
-            MenuItem {
+            PopupMenuItem {
                 text: "Show in Files"
+                symbol: "folder"
                 onTriggered: Commands.revealFolder(menu.path)
             }
-            MenuItem {
+            PopupMenuItem {
                 text: "Unpin"
+                symbol: "pin"
                 onTriggered: Commands.unpinFolder(menu.path)
             }
         }

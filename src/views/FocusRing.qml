@@ -12,11 +12,14 @@ Rectangle {
     property var control: parent
     // The corner radius of the shape it surrounds.
     property real shapeRadius: 0
+    // Room between the shape and the ring: a shape filled with a colour near
+    // the accent needs it, or the ring merges into the fill and is not seen.
+    property real gap: 0
 
     objectName: "focusRing"
     anchors.fill: parent
-    anchors.margins: -border.width
-    radius: shapeRadius > 0 ? shapeRadius + border.width : 0
+    anchors.margins: -(border.width + gap)
+    radius: shapeRadius > 0 ? shapeRadius + border.width + gap : 0
     color: "transparent"
     border.width: 2
     border.color: Theme.systemAccent

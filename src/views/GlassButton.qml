@@ -76,6 +76,7 @@ Button {
         FocusRing {
             control: button
             shapeRadius: parent.radius
+            gap: button.prominent ? 2 : 0
         }
     }
 

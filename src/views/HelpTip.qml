@@ -22,6 +22,13 @@ Loader {
 
     // Whether it has been asked for through the whole delay.
     property bool rested: false
+    // A press on the control puts the tip away until the pointer rests again:
+    // it would stand over the menu or sheet the press opens.
+    readonly property bool controlPressed: !!control && control.pressed === true
+    onControlPressedChanged: if (controlPressed) {
+        rested = false
+        rest.stop()
+    }
 
     objectName: "helpTip"
     // The tip is made once the pointer has rested, and goes as soon as it leaves.

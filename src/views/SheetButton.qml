@@ -35,6 +35,7 @@ AbstractButton {
         FocusRing {
             control: button
             shapeRadius: parent.radius
+            gap: button.prominent ? 2 : 0
         }
     }
 }

@@ -106,32 +106,31 @@ Item {
         }
     }
 
-    Menu {
+    PopupMenu {
         id: moreMenu
         objectName: "meetingMoreMenu"
-        MenuItem {
+        PopupMenuItem {
             objectName: "copyMarkdown"
             text: "Copy as Markdown"
-            icon.source: Theme.symbol("doc.on.doc", Theme.ink)
+            symbol: "doc.on.doc"
             onTriggered: Meetings.copyMarkdown()
         }
-        MenuItem {
+        PopupMenuItem {
             objectName: "saveMarkdown"
             text: "Save as Markdown\u2026"
-            icon.source: Theme.symbol("square.and.arrow.down", Theme.ink)
+            symbol: "square.and.arrow.down"
             onTriggered: {
                 saveDialog.currentFolder = Meetings.saveFolder
                 saveDialog.selectedFile = Meetings.saveFolder + "/" + encodeURIComponent(Meetings.suggestedFileName)
                 saveDialog.open()
             }
         }
-        MenuSeparator {}
-        MenuItem {
+        PopupMenuSeparator {}
+        PopupMenuItem {
             objectName: "deleteMeeting"
             text: "Delete Meeting"
-            // Destructive: in the recording red.
-            palette.text: Theme.failureInk
-            icon.source: Theme.symbol("trash", Theme.recording)
+            symbol: "trash"
+            destructive: true
             enabled: !Meetings.isRecording
             onTriggered: detail.confirmDelete = true
         }

@@ -110,13 +110,13 @@ Item {
         }
     }
 
-    Menu {
+    PopupMenu {
         id: menu
-        MenuItem {
+        PopupMenuItem {
             objectName: "deleteMeetingRow"
             text: "Delete"
-            // Destructive: in the recording red.
-            palette.text: Theme.failureInk
+            symbol: "trash"
+            destructive: true
             onTriggered: row.deleteRequested()
         }
     }
