@@ -25,7 +25,7 @@
 //                               built-in scale does not separate them
 //   dupes_bench hash [MB]       SHA-256 of a file of MB megabytes (512) in the
 //                               page cache, one thread
-//   dupes_bench lookalikes [drawn|painted|photos|named|unseen|fresh|held2] [SEED] [PER_KIND]
+//   dupes_bench lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3] [SEED] [PER_KIND]
 //                               different pictures of one layout (notes on
 //                               white, template pages, colour fields with a
 //                               word, slides, editor and app screenshots,
@@ -47,7 +47,9 @@
 //                               kinds made only once it laid pictures over
 //                               each other (cheques, badges, gauges, dice, ...),
 //                               "held2" kinds made only once it weighed small
-//                               patches (traffic lights, abacuses, ...)
+//                               patches (traffic lights, abacuses, ...),
+//                               "held3" kinds made only once it undid a
+//                               filter's cast (map pins, flags, mazes, ...)
 //   dupes_bench firstrun [SET] [SEED] [PER_KIND]
 //                               the same as lookalikes, but grouped before any
 //                               text is read, as on a library's first run
@@ -164,7 +166,7 @@ int hash(int megabytes)
 int usage()
 {
     std::fprintf(stderr, "usage: dupes_bench identical DIR | similar DIR [LIMIT|all] | calibrate [N] "
-                         "[PHOTOS...] | hash [MB] | lookalikes [drawn|painted|photos|named|unseen|fresh|held2] [SEED] [PER_KIND] | "
+                         "[PHOTOS...] | hash [MB] | lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3] [SEED] [PER_KIND] | "
                          "firstrun [SET] [SEED] [PER_KIND] | layout [N]\n");
     return 2;
 }
@@ -203,7 +205,7 @@ int main(int argc, char** argv)
             which = rest.takeFirst();
         static const QStringList sets{QStringLiteral("drawn"), QStringLiteral("painted"), QStringLiteral("photos"),
                                       QStringLiteral("named"), QStringLiteral("unseen"), QStringLiteral("fresh"),
-                                      QStringLiteral("held2")};
+                                      QStringLiteral("held2"), QStringLiteral("held3")};
         if (!sets.contains(which))
             return usage();
         const int seed = rest.isEmpty() ? 1 : rest.takeFirst().toInt();

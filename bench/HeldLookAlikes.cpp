@@ -6,6 +6,7 @@
 // What tells two apart is a lamp, a star, a tick, a bead, a car, a letter
 // or a link.
 #include "LookAlikeParts.h"
+#include "tidy/LookAlikePictures.h"
 
 #include <cmath>
 
@@ -14,20 +15,7 @@ using namespace LookAlikeParts;
 
 QImage trafficLight(Random& r)
 {
-    QImage image = canvas(400, 900, QColor(200, 220, 235));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(190, 650, 20, 250, QColor(60, 60, 60));
-    p.setBrush(QColor(30, 30, 30));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(100, 60, 200, 600), 30, 30);
-    const int lit = between(r, 0, 2);
-    static const QColor on[3] = {QColor(240, 40, 30), QColor(250, 180, 20), QColor(40, 210, 80)};
-    for (int k = 0; k < 3; ++k) {
-        p.setBrush(k == lit ? on[k] : QColor(70, 70, 70));
-        p.drawEllipse(QPointF(200, 160 + 200 * k), 70, 70);
-    }
-    return image;
+    return LookAlikePictures::trafficLight(between(r, 0, 2));
 }
 
 QImage starRating(Random& r)

@@ -167,7 +167,7 @@ QList<LookAlikes::Picture> paint(const QString& folder, const Painting& painting
             const int k = int(n) / perKind;
             const int i = int(n) % perKind;
             Random random(painting.seedOf(k, i));
-            const QImage image = kinds[k].paint(random);
+            const QImage image = kinds[k].paintNth ? kinds[k].paintNth(random, i) : kinds[k].paint(random);
             Made made;
             const QString name = QLatin1String(kinds[k].name);
             const bool photoLike = painting.photoLike.contains(name);

@@ -46,6 +46,10 @@ bool save(const QString& path, const QByteArray& bytes);
 struct PaintedKind {
     const char* name;
     QImage (*paint)(Random&);
+    // For a kind whose pictures differ only in a colour each takes of its
+    // own: paints picture `i` of the kind instead, so that no two draw the
+    // same colour and come out the same picture.
+    QImage (*paintNth)(Random&, int i) = nullptr;
 };
 struct Painting {
     QList<PaintedKind> kinds;

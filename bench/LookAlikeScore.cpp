@@ -75,6 +75,8 @@ int lookalikes(const QString& which, int seed, int perKind, bool readText)
         pictures = LookAlikes::freshSet(root, seed, perKind);
     else if (which == QLatin1String("held2"))
         pictures = LookAlikes::heldSet(root, seed, perKind);
+    else if (which == QLatin1String("held3"))
+        pictures = LookAlikes::thirdHeldSet(root, seed, perKind);
     else
         pictures = LookAlikes::drawnSet(root, seed, perKind);
     if (pictures.isEmpty()) {

@@ -38,4 +38,7 @@ QList<Picture> freshSet(const QString& folder, int seed, int perKind);
 // Kinds made only once the check weighed small patches of the pictures laid
 // over each other, and run on it once.
 QList<Picture> heldSet(const QString& folder, int seed, int perKind);
+// Kinds made only once the check undid a filter's cast before comparing
+// colours, among them kinds that differ only in colour, and run on it once.
+QList<Picture> thirdHeldSet(const QString& folder, int seed, int perKind);
 } // namespace LookAlikes

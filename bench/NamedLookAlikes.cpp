@@ -60,12 +60,14 @@ QImage meme(Random& r)
     return image;
 }
 
-QImage glyph(Random& r)
+QImage glyph(Random&, int i)
 {
-    // One small icon on a wide padded canvas, in a colour of its own.
+    // One small icon on a wide padded canvas, in a colour of its own: each
+    // picture of the kind another, as a colour drawn twice would paint the
+    // same picture twice.
     static const QList<QColor> colours{QColor(220, 30, 30),  QColor(30, 60, 220),  QColor(20, 160, 40),
                                        QColor(240, 150, 0),  QColor(150, 40, 200), QColor(0, 160, 170)};
-    return LookAlikePictures::glyph(colours[between(r, 0, int(colours.size()) - 1)]);
+    return LookAlikePictures::glyph(colours[i % colours.size()]);
 }
 
 QImage bookPage(Random& r)
@@ -175,7 +177,7 @@ const QList<PaintedKind>& namedKinds()
 {
     static const QList<PaintedKind> kinds{
         {"stars", &starField},   {"qr", &qrCode},         {"barcode", &barcode},  {"meme", &meme},
-        {"glyph", &glyph},       {"book", &bookPage},     {"music", &sheetMusic}, {"xray", &xray},
+        {"glyph", nullptr, &glyph},     {"book", &bookPage},     {"music", &sheetMusic}, {"xray", &xray},
         {"wallpaper", &wallpaper}, {"game", &gameScreen}, {"photo", &filteredPhoto},
     };
     return kinds;

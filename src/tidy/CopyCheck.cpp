@@ -1,22 +1,14 @@
 #include "CopyCheck.h"
 
+#include "BlockFit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
-constexpr int kEdge = FeaturePrint::detailEdge;
-// Blocks of kBlock × kBlock pixels. A block is looked for within kReach
-// pixels at half the size, then within one pixel of the place found there:
-// a crop of 3 % and a resize move the detail by up to four pixels at the
-// full size.
-constexpr int kBlock = 8;
-constexpr int kReach = 2;
+using namespace BlockFit;
 constexpr int kPatch = 3;
-// Below this length (the root of the sum of squares of a block's detail less
-// its mean) a block holds no detail: about three steps of an 8-bit channel
-// per pixel, above what a JPEG leaves on a flat part.
-constexpr double kFlat = 0.1;
 // Only a block with at least this much detail weighs in the judgement: below
 // it, what a JPEG, a resize or a tone curve leaves outweighs the picture's
 // own detail, in a copy as much as in another picture.
@@ -38,10 +30,6 @@ constexpr double kInnerBlockMatches = 0.7;
 // differs by 0.4, by 0.18 once brightened, which squeezes light greys
 // towards white.
 constexpr double kPatchDiffers = 0.15;
-// A block that matches at least this well says where it lies in the other.
-constexpr double kFirmMatch = 0.7;
-// How far a crop or a resize stretches one picture over the other, at most.
-constexpr double kMostStretch = 0.08;
 // What a copy must reach: see isCopy.
 constexpr double kSameStructure = 0.75;
 constexpr double kMostlyMatching = 0.1;
@@ -61,7 +49,6 @@ constexpr double kBlackenable = 0.35;
 // at least, or how much more its greys spread when it has more contrast.
 constexpr double kToneChanged = 0.02;
 
-using Level = CopyCheck::Prepared::Level;
 
 struct Tally {
     double weight = 0;
@@ -72,99 +59,6 @@ struct Tally {
     // The most a patch inside differs.
     double patch = 0;
 };
-
-struct Match {
-    double correlation = -2; // below -1: no window with detail
-    double length = 0;
-    int dx = 0;
-    int dy = 0;
-    // Where between pixels the peak lies, from -0.5 to 0.5 of a pixel.
-    double subX = 0;
-    double subY = 0;
-    // How sharply the match falls off either way along each axis: detail
-    // that runs along an axis (a bar, a line) cannot say where it lies
-    // along it.
-    double sharpX = 0;
-    double sharpY = 0;
-};
-
-// The block of `a` at (x0, y0), less its mean; its length.
-double blockOf(const Level& a, int x0, int y0, float* block)
-{
-    double mean = 0;
-    for (int y = 0; y < kBlock; ++y)
-        for (int x = 0; x < kBlock; ++x)
-            mean += a.highPass[size_t(y0 + y) * size_t(a.edge) + size_t(x0 + x)];
-    mean /= kBlock * kBlock;
-    double squares = 0;
-    for (int y = 0; y < kBlock; ++y) {
-        for (int x = 0; x < kBlock; ++x) {
-            const float v = float(a.highPass[size_t(y0 + y) * size_t(a.edge) + size_t(x0 + x)] - mean);
-            block[y * kBlock + x] = v;
-            squares += double(v) * v;
-        }
-    }
-    return std::sqrt(squares);
-}
-
-// The best window of `b` for the block, within `reach` of (x0 + cx, y0 + cy).
-Match bestMatch(const float* block, double length, const Level& b, int x0, int y0, int cx, int cy, int reach)
-{
-    Match best;
-    const int side = 2 * reach + 1;
-    double found[25];
-    std::fill(found, found + side * side, -2.0);
-    for (int dy = cy - reach; dy <= cy + reach; ++dy) {
-        const int ys = y0 + dy;
-        if (ys < 0 || ys > b.edge - kBlock)
-            continue;
-        for (int dx = cx - reach; dx <= cx + reach; ++dx) {
-            const int xs = x0 + dx;
-            if (xs < 0 || xs > b.edge - kBlock)
-                continue;
-            float sum = 0, squares = 0, dot = 0;
-            for (int y = 0; y < kBlock; ++y) {
-                const float* row = b.highPass.data() + size_t(ys + y) * size_t(b.edge) + size_t(xs);
-                const float* mine = block + y * kBlock;
-                for (int x = 0; x < kBlock; ++x) {
-                    sum += row[x];
-                    squares += row[x] * row[x];
-                    dot += mine[x] * row[x];
-                }
-            }
-            const double variance = double(squares) - double(sum) * sum / (kBlock * kBlock);
-            if (variance < kFlat * kFlat)
-                continue;
-            const double bLength = std::sqrt(variance);
-            const double correlation = dot / (length * bLength);
-            found[(dy - cy + reach) * side + (dx - cx + reach)] = correlation;
-            if (correlation > best.correlation)
-                best = {correlation, bLength, dx, dy};
-        }
-    }
-    // The detail of a copy that was cropped or resized lies between pixels:
-    // the peak between the best place and its neighbours, as a parabola
-    // through the three along each axis puts it.
-    const int bx = best.dx - cx + reach, by = best.dy - cy + reach;
-    if (best.correlation > -1.5 && bx > 0 && bx < side - 1 && by > 0 && by < side - 1) {
-        double peak = best.correlation;
-        double* sub[2] = {&best.subX, &best.subY};
-        double* sharp[2] = {&best.sharpX, &best.sharpY};
-        int axis = 0;
-        for (const auto& [before, after] : {std::pair{found[by * side + bx - 1], found[by * side + bx + 1]},
-                                            std::pair{found[(by - 1) * side + bx], found[(by + 1) * side + bx]}}) {
-            const double curve = 2 * best.correlation - before - after;
-            if (before > -1.5 && after > -1.5 && curve > 1e-6) {
-                peak += (after - before) * (after - before) / (8 * curve);
-                *sub[axis] = std::clamp((after - before) / (2 * curve), -0.5, 0.5);
-                *sharp[axis] = curve;
-            }
-            ++axis;
-        }
-        best.correlation = std::min(1.0, peak);
-    }
-    return best;
-}
 
 double meanGrey(const Level& level, int x0, int y0)
 {
@@ -205,112 +99,6 @@ std::pair<float, float> greyRange(const Level& level, int x0, int y0)
 namespace CopyCheck {
 
 struct Comparison {
-    // Where each block of `a` that holds detail lies in `b`, to a fraction
-    // of a pixel: found at half the size first, then within a pixel of that
-    // place. Only blocks that match firmly say where they lie.
-    struct Placed {
-        double x = 0, y = 0;   // the block's centre in `a`
-        double dx = 0, dy = 0; // where it lies in `b`, less that
-        double weightX = 0, weightY = 0;
-    };
-    static std::vector<Placed> placements(const Prepared& a, const Prepared& b)
-    {
-        const Level& coarse = a.coarse_;
-        const int coarseBlocks = coarse.edge / kBlock;
-        const int ratio = a.fine_.edge / coarse.edge;
-        std::vector<Placed> found;
-        std::vector<std::pair<int, int>> shifts(size_t(coarseBlocks) * size_t(coarseBlocks), {0, 0});
-        std::vector<bool> placed(shifts.size(), false);
-        float block[kBlock * kBlock];
-        for (int by = 0; by < coarseBlocks; ++by) {
-            for (int bx = 0; bx < coarseBlocks; ++bx) {
-                const double length = blockOf(coarse, bx * kBlock, by * kBlock, block);
-                if (length < kFlat)
-                    continue;
-                const Match match = bestMatch(block, length, b.coarse_, bx * kBlock, by * kBlock, 0, 0, kReach);
-                if (match.correlation < -1.5)
-                    continue;
-                shifts[size_t(by * coarseBlocks + bx)] = {match.dx, match.dy};
-                placed[size_t(by * coarseBlocks + bx)] = true;
-                // Where the fine detail is faint, the half size alone says
-                // where the picture lies.
-                if (match.correlation >= kFirmMatch) {
-                    const double weight = std::min(length, match.length);
-                    found.push_back({ratio * (bx * kBlock + kBlock / 2.0), ratio * (by * kBlock + kBlock / 2.0),
-                                     ratio * (match.dx + match.subX), ratio * (match.dy + match.subY),
-                                     weight * match.sharpX, weight * match.sharpY});
-                }
-            }
-        }
-        const Level& fine = a.fine_;
-        const int fineBlocks = fine.edge / kBlock;
-        for (int by = 0; by < fineBlocks; ++by) {
-            for (int bx = 0; bx < fineBlocks; ++bx) {
-                const double length = blockOf(fine, bx * kBlock, by * kBlock, block);
-                if (length < kFlat)
-                    continue;
-                const size_t c = size_t((by * kBlock / ratio) / kBlock * coarseBlocks + (bx * kBlock / ratio) / kBlock);
-                const Match match = placed[c] ? bestMatch(block, length, b.fine_, bx * kBlock, by * kBlock,
-                                                          shifts[c].first * ratio, shifts[c].second * ratio, 1)
-                                              : bestMatch(block, length, b.fine_, bx * kBlock, by * kBlock, 0, 0,
-                                                          kReach);
-                if (match.correlation < kFirmMatch)
-                    continue;
-                const double weight = std::min(length, match.length);
-                found.push_back({bx * kBlock + kBlock / 2.0, by * kBlock + kBlock / 2.0, match.dx + match.subX,
-                                 match.dy + match.subY, weight * match.sharpX, weight * match.sharpY});
-            }
-        }
-        return found;
-    }
-
-    // How `b` lies over `a`: along each axis a shift and a stretch, as a crop
-    // or a resize leaves it, fitted to where the blocks lie. Blocks that lie
-    // elsewhere than the rest say so once, and are left out of a second fit.
-    struct Fit {
-        double shiftX = 0, stretchX = 0, shiftY = 0, stretchY = 0;
-        double atX(double x) const { return shiftX + stretchX * (x - kEdge / 2.0); }
-        double atY(double y) const { return shiftY + stretchY * (y - kEdge / 2.0); }
-    };
-    static Fit fitted(const std::vector<Placed>& found)
-    {
-        Fit fit;
-        std::vector<bool> kept(found.size(), true);
-        for (int round = 0; round < 2; ++round) {
-            double wx = 0, wy = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sdx = 0, sdy = 0, sxdx = 0, sydy = 0;
-            for (size_t i = 0; i < found.size(); ++i) {
-                if (!kept[i])
-                    continue;
-                const Placed& p = found[i];
-                const double x = p.x - kEdge / 2.0, y = p.y - kEdge / 2.0;
-                wx += p.weightX;
-                wy += p.weightY;
-                sx += p.weightX * x;
-                sy += p.weightY * y;
-                sxx += p.weightX * x * x;
-                syy += p.weightY * y * y;
-                sdx += p.weightX * p.dx;
-                sdy += p.weightY * p.dy;
-                sxdx += p.weightX * x * p.dx;
-                sydy += p.weightY * y * p.dy;
-            }
-            auto line = [](double w, double s, double ss, double sd, double sxd, double& shift, double& stretch) {
-                if (w <= 1e-9) {
-                    shift = stretch = 0;
-                    return;
-                }
-                const double spread = w * ss - s * s;
-                stretch = spread > 1e-9 ? std::clamp((w * sxd - s * sd) / spread, -kMostStretch, kMostStretch) : 0;
-                shift = (sd - stretch * s) / w;
-            };
-            line(wx, sx, sxx, sdx, sxdx, fit.shiftX, fit.stretchX);
-            line(wy, sy, syy, sdy, sydy, fit.shiftY, fit.stretchY);
-            for (size_t i = 0; i < found.size(); ++i)
-                kept[i] = std::hypot(found[i].dx - fit.atX(found[i].x), found[i].dy - fit.atY(found[i].y)) <= 1.0;
-        }
-        return fit;
-    }
-
     // How alike the whole of two levels is once laid over each other: the
     // correlation of all the detail of `a` with what lies at its place in
     // `b`, faint detail too, pooled over the picture.
@@ -412,16 +200,6 @@ struct Comparison {
         return sum;
     }
 
-    // `b`'s detail (or grey) at (x, y) between pixels.
-    static float sampled(const Level& b, double x, double y, bool grey = false)
-    {
-        const int x0 = std::clamp(int(std::floor(x)), 0, b.edge - 2), y0 = std::clamp(int(std::floor(y)), 0, b.edge - 2);
-        const float fx = float(x - x0), fy = float(y - y0);
-        const float* row = (grey ? b.grey : b.highPass).data() + size_t(y0) * size_t(b.edge) + size_t(x0);
-        const float* below = row + b.edge;
-        return (1 - fy) * ((1 - fx) * row[0] + fx * row[1]) + fy * ((1 - fx) * below[0] + fx * below[1]);
-    }
-
     // The most that a patch of kPatch × kPatch pixels of the block differs
     // from what lies at (left, top) in `b`, once `b`'s detail there is
     // scaled to match the block's as a whole: as a grey level. A copy
@@ -493,7 +271,7 @@ struct Comparison {
             // Too faint at both sizes for blocks to say anything: only the
             // whole of the half size, pooled, can, and it must be all but
             // the same.
-            const double whole = bestPooled(a.coarse_, b.coarse_, fitted(placements(a, b)));
+            const double whole = bestPooled(a.coarse_, b.coarse_, fitBetween(a.fine_, a.coarse_, b.fine_, b.coarse_));
             tally.weight = 1;
             tally.matched = whole;
             tally.differing = whole >= kSameWhole ? 0 : 1;
@@ -505,7 +283,7 @@ struct Comparison {
         const double scale = double(mine.edge) / kEdge;
         const int blocks = mine.edge / kBlock;
         float block[kBlock * kBlock];
-        const Fit fit = fitted(placements(a, b));
+        const Fit fit = fitBetween(a.fine_, a.coarse_, b.fine_, b.coarse_);
         for (int by = 0; by < blocks; ++by) {
             for (int bx = 0; bx < blocks; ++bx) {
                 const double length = blockOf(mine, bx * kBlock, by * kBlock, block);
@@ -560,27 +338,6 @@ struct Comparison {
         }
         return tally;
     }
-
-    static std::optional<double> colours(const Prepared& a, const Prepared& b)
-    {
-        if (!a.hasColour_ || !b.hasColour_)
-            return std::nullopt;
-        double weights = 0, agreement = 0;
-        for (size_t i = 0; i + 1 < a.colour_.size(); i += 2) {
-            const double a1 = a.colour_[i], a2 = a.colour_[i + 1], b1 = b.colour_[i], b2 = b.colour_[i + 1];
-            const double lengthA = std::hypot(a1, a2), lengthB = std::hypot(b1, b2);
-            // A cell says which way its colour points as firmly as the paler
-            // of the two holds it.
-            const double weight = std::min(lengthA, lengthB);
-            if (weight < 0.01)
-                continue;
-            weights += weight;
-            agreement += weight * (a1 * b1 + a2 * b2) / (lengthA * lengthB);
-        }
-        if (weights < 0.02)
-            return std::nullopt;
-        return agreement / weights;
-    }
 };
 
 
@@ -606,7 +363,8 @@ Likeness compare(const Prepared& a, const Prepared& b)
         if (!isCopy(there))
             return there;
     }
-    there.colour = Comparison::colours(a, b);
+    there.colour = CopyColours::likeness(a.colours(), b.colours());
+    there.colourMissing = CopyColours::oneLacksAVividColour(a.colours(), b.colours());
     return there;
 }
 
@@ -614,7 +372,7 @@ bool isCopy(const Likeness& likeness)
 {
     return likeness.structure >= kSameStructure && likeness.differing <= kMostlyMatching &&
            likeness.worstInner >= kInnerBlockMatches && likeness.patch <= kPatchDiffers &&
-           !(likeness.colour && *likeness.colour < kSameColours);
+           !(likeness.colour && *likeness.colour < kSameColours) && !likeness.colourMissing;
 }
 
 bool isCopy(const Prepared& a, const Prepared& b)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CopyColours.h"
 #include "platform/FeaturePrint.h"
 
 #include <optional>
@@ -24,15 +25,15 @@
 // is its normalised correlation, so a tone curve, a grey copy or a colour
 // filter leaves it. A picture whose detail is all faint (a smooth photo) is
 // judged at half the size, or, fainter still, by the whole of its detail
-// pooled. Colour is compared cell by cell once each picture's overall cast is
-// taken out, so that a warm or cool filter leaves it, and not at all when a
-// picture is grey or tinted in one hue all over (sepia). It needs nothing but
+// pooled. Colour is compared cell by cell once each picture's cast is undone,
+// so that a warm or cool filter leaves it, and not at all when a picture is
+// grey or tinted in one hue all over (sepia) (see CopyColours). It needs nothing but
 // the two details, so what it decides never waits for text recognition.
 namespace CopyCheck {
 
 // What the check decides is kept in the library, pair by pair: any change to
 // what it decides changes `version`, so that every kept verdict is made again.
-inline constexpr int version = 1;
+inline constexpr int version = 2;
 
 // A picture's coarse layout: what orders the pictures worth checking, never
 // what decides. Made from the detail alone, at a small part of the cost of
@@ -59,6 +60,7 @@ public:
     bool isEmpty() const { return fine_.highPass.empty(); }
 
     const Layout& layout() const { return layout_; }
+    const CopyColours::Colours& colours() const { return colours_; }
 
     // The grey high-passed at one size, and the grey itself.
     struct Level {
@@ -72,9 +74,7 @@ private:
     Level fine_;
     Level coarse_;
     Layout layout_;
-    // Each cell's colour less the picture's cast, two values a cell.
-    std::vector<float> colour_;
-    bool hasColour_ = false;
+    CopyColours::Colours colours_;
     // The mean of the grey, from 0 black to 1 white, and how far it spreads
     // around it (its standard deviation).
     float meanGrey_ = 0;
@@ -98,6 +98,8 @@ struct Likeness {
     // How alike the colours are, from -1 to 1; none when either picture is
     // grey or tinted in one hue, so that colour cannot tell.
     std::optional<double> colour;
+    // Whether either shows a vivid colour where the other shows none of it.
+    bool colourMissing = false;
 };
 
 // How alike: where two pictures cannot be copies, what is known when that

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 
 // Making a picture's stored detail ready for the copy check: its grey at two
-// sizes, high-passed, its coarse layout and its colours less their cast. Kept
+// sizes, high-passed, its coarse layout and its colours. Kept
 // apart from the comparison, which only reads what is made here.
 namespace {
 constexpr int kEdge = FeaturePrint::detailEdge;
@@ -13,10 +12,6 @@ constexpr int kCells = FeaturePrint::colourMapEdge;
 constexpr int kLayout = 16;
 // The detail kept is what differs from the mean of the 5 × 5 pixels around.
 constexpr int kBlur = 2;
-// Colour of a cell (each opponent channel from -1 to 1) below which it is
-// grey: above what a JPEG's colour noise leaves in a grey picture.
-constexpr double kGreyCell = 0.02;
-constexpr double kTintedCell = 0.05;
 
 using Level = CopyCheck::Prepared::Level;
 
@@ -136,38 +131,7 @@ Prepared::Prepared(const FeaturePrint::Detail& detail)
     fine_ = levelOf(std::move(grey), kEdge);
     coarse_ = levelOf(std::move(halved), half);
 
-    // A grey picture has no colour to tell by; nor has one tinted in one hue
-    // all over, as a sepia filter leaves it, whatever its colours were.
-    const size_t cells = size_t(kCells) * kCells;
-    colour_.resize(2 * cells);
-    double castRedGreen = 0, castYellowBlue = 0, strongest = 0, lengths = 0;
-    std::complex<double> axis;
-    size_t tinted = 0;
-    for (size_t i = 0; i < cells; ++i) {
-        const double redGreen = detail.colour[2 * i] / 127.0, yellowBlue = detail.colour[2 * i + 1] / 127.0;
-        colour_[2 * i] = float(redGreen);
-        colour_[2 * i + 1] = float(yellowBlue);
-        castRedGreen += redGreen;
-        castYellowBlue += yellowBlue;
-        const double cellLength = std::hypot(redGreen, yellowBlue);
-        strongest = std::max(strongest, cellLength);
-        if (cellLength > kTintedCell)
-            ++tinted;
-        if (cellLength > 0) {
-            // Angles doubled: a hue and its opposite lie on one axis.
-            const std::complex<double> unit(redGreen / cellLength, yellowBlue / cellLength);
-            axis += cellLength * unit * unit;
-            lengths += cellLength;
-        }
-    }
-    const bool oneHueAllOver = tinted * 2 > cells && lengths > 0 && std::abs(axis) / lengths > 0.9;
-    hasColour_ = strongest >= kGreyCell && !oneHueAllOver;
-    castRedGreen /= double(cells);
-    castYellowBlue /= double(cells);
-    for (size_t i = 0; i < cells; ++i) {
-        colour_[2 * i] -= float(castRedGreen);
-        colour_[2 * i + 1] -= float(castYellowBlue);
-    }
+    colours_ = CopyColours::Colours(detail, fine_.grey);
 }
 
 } // namespace CopyCheck

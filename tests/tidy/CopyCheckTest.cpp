@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 using LookAlikePictures::Filter;
 
@@ -30,7 +32,8 @@ std::string said(const CopyCheck::Likeness& likeness)
     return "structure " + std::to_string(likeness.structure) + ", differing " +
            std::to_string(likeness.differing) +
            ", worst inner block " + std::to_string(likeness.worstInner) + ", colour " +
-           (likeness.colour ? std::to_string(*likeness.colour) : std::string("none"));
+           (likeness.colour ? std::to_string(*likeness.colour) : std::string("none")) +
+           (likeness.colourMissing ? ", a vivid colour only one holds" : "");
 }
 } // namespace
 
@@ -122,6 +125,52 @@ TEST(CopyCheckTest, PicturesThatOnlyLookAlikeAreNoCopies)
     EXPECT_FALSE(CopyCheck::isCopy(CopyCheck::Prepared(), photoDetail));
     EXPECT_FALSE(CopyCheck::isCopy(CopyCheck::Prepared(), CopyCheck::Prepared()));
     EXPECT_TRUE(CopyCheck::isCopy(photoDetail, photoDetail));
+}
+
+TEST(CopyCheckTest, AFiltersCastIsUndoneBeforeColoursAreComparedAndObjectsOfOtherColoursAreNoCopies)
+{
+    // A warm or cool filter over a white canvas or a pale sky tints it all
+    // in one hue, as sepia does; objects of their own colour stand apart
+    // from that hue once the cast is undone, whatever their size.
+    struct Case {
+        std::string name;
+        QImage a;
+        QByteArray b;
+        bool copy;
+    };
+    using namespace LookAlikePictures;
+    const QColor red(220, 30, 30), blue(30, 60, 220), green(20, 160, 40), orange(240, 150, 0), teal(0, 160, 170);
+    auto jpeg = [](const QImage& picture, std::optional<Filter> filter = std::nullopt) {
+        return Photos::jpeg(filter ? filtered(picture, *filter) : picture);
+    };
+    QList<Case> cases;
+    const std::pair<Filter, const char*> filters[]{{Filter::Cool, "cool"}, {Filter::Warm, "warm"}, {Filter::Sepia, "sepia"}};
+    for (const QColor& colour : {red, blue, green, teal})
+        for (const auto& [filter, named] : filters)
+            cases.append({"a " + colour.name().toStdString() + " glyph and its " + named + " copy", glyph(colour),
+                          jpeg(glyph(colour), filter), true});
+    for (const auto& [filter, named] : filters)
+        cases.append({std::string("a traffic light and its ") + named + " copy", trafficLight(1),
+                      jpeg(trafficLight(1), filter), true});
+    const QList<Case> different{
+        {"a red glyph and a green one under a cool filter", glyph(red), jpeg(glyph(green), Filter::Cool), false},
+        {"a blue glyph and a red one under a cool filter", glyph(blue), jpeg(glyph(red), Filter::Cool), false},
+        {"a red glyph and a teal one under a cool filter", glyph(red), jpeg(glyph(teal), Filter::Cool), false},
+        {"a green glyph and an orange one under a warm filter", glyph(green), jpeg(glyph(orange), Filter::Warm), false},
+        {"a blue and a red glyph, both under a cool filter", QImage::fromData(jpeg(glyph(blue), Filter::Cool)),
+         jpeg(glyph(red), Filter::Cool), false},
+        {"traffic lights, red and amber lit", trafficLight(0), jpeg(trafficLight(1)), false},
+        {"traffic lights, amber and green lit", trafficLight(1), jpeg(trafficLight(2)), false},
+        {"traffic lights, red lit and green lit under a cool filter", trafficLight(0),
+         jpeg(trafficLight(2), Filter::Cool), false},
+        {"traffic lights, green lit and amber lit under a warm filter", trafficLight(2),
+         jpeg(trafficLight(1), Filter::Warm), false},
+    };
+    cases += different;
+    for (const Case& c : cases) {
+        const CopyCheck::Likeness likeness = CopyCheck::compare(prepared(Photos::png(c.a)), prepared(c.b));
+        EXPECT_EQ(CopyCheck::isCopy(likeness), c.copy) << c.name << ": " << said(likeness);
+    }
 }
 
 TEST(CopyCheckTest, PicturesOfOneLayoutThatDifferInAFewSmallMarksAreNoCopies)

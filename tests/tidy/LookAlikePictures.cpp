@@ -285,4 +285,22 @@ QImage smoothPhoto(int seed)
     return image;
 }
 
+QImage trafficLight(int lit)
+{
+    QImage image(400, 900, QImage::Format_RGB32);
+    image.fill(QColor(200, 220, 235));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(190, 650, 20, 250, QColor(60, 60, 60));
+    p.setBrush(QColor(30, 30, 30));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(100, 60, 200, 600), 30, 30);
+    static const QColor on[3] = {QColor(240, 40, 30), QColor(250, 180, 20), QColor(40, 210, 80)};
+    for (int k = 0; k < 3; ++k) {
+        p.setBrush(k == lit ? on[k] : QColor(70, 70, 70));
+        p.drawEllipse(QPointF(200, 160 + 200 * k), 70, 70);
+    }
+    return image;
+}
+
 } // namespace LookAlikePictures

@@ -32,6 +32,9 @@ QImage playingCard(const QString& rank, int pips);
 QImage lineMap(int here, int there, int minutes);
 // Four dice on green baize showing these faces, 1 to 6.
 QImage dice(const std::array<int, 4>& faces);
+// A traffic light under a pale sky with lamp `lit` (0 red, 1 amber, 2
+// green) lit and the others dark.
+QImage trafficLight(int lit);
 // A soft photo with no sharp edge anywhere: sky, mist, skin.
 QImage smoothPhoto(int seed);
 
