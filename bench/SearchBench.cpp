@@ -187,7 +187,9 @@ int queryMode(const QStringList& args)
         IndexStore store(path);
         const SearchQuery query =
             LocalQueryParser(QDateTime::currentDateTimeUtc(), SearchCalendar::current()).parse(args[1]);
-        const QList<FileHit> hits = SearchEngine(store).search(query, 80);
+        const SearchEngine engine(store);
+        QList<FileHit> hits = engine.search(query, 80);
+        engine.cutSnippets(hits, 0, hits.size());
         QByteArray out;
         for (const FileHit& hit : hits) {
             QString snippet = hit.snippet.value_or(QString());

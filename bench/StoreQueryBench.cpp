@@ -2,7 +2,8 @@
 // (../shared/bench/peers.sh search ... --ours 'store_query_bench LIBRARY {query}').
 // Usage: store_query_bench LIBRARY WORDS...
 // Prints the paths of the first 80 hits of what the Search screen runs for
-// typed words: every word must match, the last one as a prefix. With
+// typed words: every word must match, the last one as a prefix; with the
+// snippets of the rows the screen shows first. With
 // ONDREL_QUERY_TIMES=N it runs the search N more times in the same process and
 // prints their median time to standard error.
 #include "index/FTSQuery.h"
@@ -28,7 +29,12 @@ int main(int argc, char** argv)
         FTSQuery::allTerms(arguments.mid(2).join(QLatin1Char(' ')).split(QLatin1Char(' ')), true);
     if (!match)
         return 0;
-    for (const FileHit& hit : store.fullText().searchFiles(*match, FileFilter(), 80))
+    const auto search = [&] {
+        QList<FileHit> hits = store.fullText().searchFiles(*match, FileFilter(), 80);
+        store.fullText().cutSnippets(hits, 0, FullTextSearch::snippetsAtOnce);
+        return hits;
+    };
+    for (const FileHit& hit : search())
         std::printf("%s\n", qPrintable(hit.file.path));
     const int times = qEnvironmentVariableIntValue("ONDREL_QUERY_TIMES");
     if (times > 0) {
@@ -36,7 +42,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < times; ++i) {
             QElapsedTimer timer;
             timer.start();
-            store.fullText().searchFiles(*match, FileFilter(), 80);
+            search();
             ms.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         std::sort(ms.begin(), ms.end());

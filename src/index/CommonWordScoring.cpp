@@ -6,8 +6,6 @@
 #include "SQLiteDatabase.h"
 #include "StoreSQL.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -375,6 +373,43 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassages(const QString&
     return best;
 }
 
+namespace {
+// The files of `passages` that pass `condition` (on the file `f`), by
+// passage; passages of other owners have none. The owners come from an index
+// of the passages' row ids alone: a passage's own row holds its text, a page
+// read for each. With no condition, a file's row is not read at all here:
+// the rows of the files kept are read later, and a passage whose file has
+// no row is then passed over (foundFiles).
+QHash<int64_t, int64_t> filesOfPassages(SQLiteDatabase& db, const QList<int64_t>& passages,
+                                        const FileFilter::Condition& condition)
+{
+    static const SQLiteDatabase::Cached owners(
+        QStringLiteral("SELECT id, CAST(c3 AS INTEGER) AS file FROM passages_content INDEXED BY passages_owner_of "
+                       "WHERE id IN (SELECT value FROM json_each(?)) AND c2 = 'file'"));
+    const bool unfiltered = condition.sql == QLatin1String("1");
+    QList<SQLValue> binds{jsonOfIDs(passages)};
+    if (!unfiltered)
+        binds += condition.binds;
+    QHash<int64_t, int64_t> fileOf;
+    const QList<SQLRow> rows =
+        unfiltered ? db.query(owners, binds)
+                   : db.query(QStringLiteral("SELECT c.id AS id, f.id AS file FROM passages_content c "
+                                             "INDEXED BY passages_owner_of\n"
+                                             "JOIN files f ON f.id = CAST(c.c3 AS INTEGER)\n"
+                                             "WHERE c.id IN (SELECT value FROM json_each(?)) "
+                                             "AND +c.c2 = 'file' AND ") +
+                                  condition.sql,
+                              binds);
+    for (const SQLRow& row : rows) {
+        const std::optional<int64_t> id = row.integer(QStringLiteral("id"));
+        const std::optional<int64_t> file = row.integer(QStringLiteral("file"));
+        if (id && file)
+            fileOf.insert(*id, *file);
+    }
+    return fileOf;
+}
+} // namespace
+
 QList<CommonWordScoring::RankedPassage> CommonWordScoring::searchCommon(const QString& match,
                                                                         const FileFilter::Condition& condition,
                                                                         const ScoredPassages& scored,
@@ -404,46 +439,21 @@ QList<CommonWordScoring::RankedPassage> CommonWordScoring::searchCommon(const QS
             return true;
         },
         [&] { return files.size() < limit; });
-    // Past them, only the passages of the files chosen count: known by the
-    // span of row ids each file's passages fill, from the owners' index
-    // alone, without a page of text each.
+    // Past them, only the passages of the files chosen count: their owners
+    // are read all at once, from the owners' index alone.
     if (next < best.size() && !files.isEmpty()) {
-        const QList<FileSpan> spans = passageSpansOf(files);
-        for (qsizetype i = next; i < best.size(); ++i) {
-            const auto& [id, score] = best[i];
-            const auto after = std::upper_bound(spans.begin(), spans.end(), id,
-                                                [](int64_t passage, const FileSpan& span) { return passage < span.first; });
-            if (after != spans.begin() && id <= std::prev(after)->last)
-                ranked.append(RankedPassage{id, score, std::prev(after)->file});
+        const QList<std::pair<int64_t, double>> rest = best.mid(next);
+        const QHash<int64_t, int64_t> fileOf =
+            filesOfPassages(db_, idsOf(rest), FileFilter::Condition{QStringLiteral("1"), {}});
+        for (const auto& [id, score] : rest) {
+            const auto file = fileOf.constFind(id);
+            if (file != fileOf.constEnd() && files.contains(*file))
+                ranked.append(RankedPassage{id, score, *file});
         }
     }
     return ranked;
 }
 
-namespace {
-// The files of `passages` that pass `condition` (on the file `f`), by
-// passage; passages of other owners have none.
-QHash<int64_t, int64_t> filesOfPassages(SQLiteDatabase& db, const QList<int64_t>& passages,
-                                        const FileFilter::Condition& condition)
-{
-    QList<SQLValue> binds{jsonOfIDs(passages)};
-    binds += condition.binds;
-    QHash<int64_t, int64_t> fileOf;
-    for (const SQLRow& row :
-         db.query(QStringLiteral("SELECT c.id AS id, f.id AS file FROM passages_content c\n"
-                                  "JOIN files f ON f.id = CAST(c.c3 AS INTEGER)\n"
-                                  "WHERE c.id IN (SELECT value FROM json_each(?)) "
-                                  "AND +c.c2 = 'file' AND ") +
-                       condition.sql,
-                   binds)) {
-        const std::optional<int64_t> id = row.integer(QStringLiteral("id"));
-        const std::optional<int64_t> file = row.integer(QStringLiteral("file"));
-        if (id && file)
-            fileOf.insert(*id, *file);
-    }
-    return fileOf;
-}
-} // namespace
 
 qsizetype CommonWordScoring::takeFilesOfRanked(SQLiteDatabase& db, const QList<std::pair<int64_t, double>>& ranked,
                                                 const FileFilter::Condition& condition, qsizetype firstShare,
@@ -466,26 +476,6 @@ qsizetype CommonWordScoring::takeFilesOfRanked(SQLiteDatabase& db, const QList<s
     return next;
 }
 
-
-QList<CommonWordScoring::FileSpan> CommonWordScoring::passageSpansOf(const QSet<int64_t>& files) const
-{
-    // An owner's passages are written together, replaced as a whole: no
-    // other passage lies between its first and its last.
-    QJsonArray owners;
-    for (const int64_t file : files)
-        owners.append(QString::number(file));
-    static const SQLiteDatabase::Cached spans(QStringLiteral(
-        "SELECT CAST(c3 AS INTEGER) AS file, min(id) AS first, max(id) AS last FROM passages_content "
-        "WHERE c2 = 'file' AND c3 IN (SELECT value FROM json_each(?)) GROUP BY c3"));
-    QList<FileSpan> found;
-    for (const SQLRow& row :
-         db_.query(spans, {SQLValue::text(QString::fromUtf8(QJsonDocument(owners).toJson(QJsonDocument::Compact)))}))
-        found.append(FileSpan{row.integer(QStringLiteral("file")).value_or(0),
-                              row.integer(QStringLiteral("first")).value_or(0),
-                              row.integer(QStringLiteral("last")).value_or(-1)});
-    std::sort(found.begin(), found.end(), [](const FileSpan& a, const FileSpan& b) { return a.first < b.first; });
-    return found;
-}
 
 QList<PassageHit> CommonWordScoring::searchCommonPassages(const QString& match, const QStringList& types,
                                                           const std::optional<QString>& excluding,

@@ -75,7 +75,9 @@ public:
     // `firstShare` and then twice as many each time, and hands `take` each
     // passage whose file passes `condition` (on the file `f`), in order, until
     // `take` says it has enough. A further share is read only while
-    // `wantMore` says so. Returns how many of `ranked` were read.
+    // `wantMore` says so. Returns how many of `ranked` were read. A
+    // condition of "1" reads no file's row: a passage whose file has no row
+    // is handed over too.
     static qsizetype takeFilesOfRanked(SQLiteDatabase& db, const QList<std::pair<int64_t, double>>& ranked,
                                        const FileFilter::Condition& condition, qsizetype firstShare,
                                        const std::function<bool(const RankedPassage&)>& take,
@@ -107,14 +109,6 @@ private:
     // best first: at most `wide` of the newest and `few` of each other set.
     QList<std::pair<int64_t, double>> bestPassages(const QString& match, const ScoredPassages& scored,
                                                    int64_t wide, int64_t few, const OwnerTest* owners) const;
-
-    // The row ids each of `files`' passages fill, first to last, in their order.
-    struct FileSpan {
-        int64_t file = 0;
-        int64_t first = 0;
-        int64_t last = 0;
-    };
-    QList<FileSpan> passageSpansOf(const QSet<int64_t>& files) const;
 
     SQLiteDatabase& db_;
 };

@@ -47,6 +47,36 @@ void FileSnippets::cut(SQLiteDatabase& db, const QString& match, Found& found)
     }
 }
 
+void FileSnippets::defer(const QString& match, Found& found)
+{
+    for (qsizetype i = 0; i < found.hits.size(); ++i)
+        found.hits[i].snippetSource = SnippetSource{match, found.passages.value(i)};
+}
+
+void FileSnippets::cutWaiting(SQLiteDatabase& db, QList<FileHit>& hits, qsizetype from, qsizetype count)
+{
+    // The hits of one search share a match: one statement per round for them all.
+    QHash<QString, QList<qsizetype>> byMatch;
+    const qsizetype end = std::min(hits.size(), from + std::max<qsizetype>(count, 0));
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < end; ++i) {
+        if (hits[i].snippetSource)
+            byMatch[hits[i].snippetSource->match].append(i);
+    }
+    for (auto group = byMatch.cbegin(); group != byMatch.cend(); ++group) {
+        Found found;
+        for (const qsizetype i : *group) {
+            found.hits.append(FileHit{});
+            found.passages.append(hits[i].snippetSource->passages);
+        }
+        cut(db, group.key(), found);
+        for (qsizetype k = 0; k < group->size(); ++k) {
+            FileHit& hit = hits[(*group)[k]];
+            hit.snippet = found.hits[k].snippet;
+            hit.snippetSource.reset();
+        }
+    }
+}
+
 QString FileSnippets::byRowIDs(const QString& match, const QString& column)
 {
     // Each passage is looked up by its row id; but a prefix that the

@@ -29,6 +29,14 @@ struct Found {
 // none. The first passages of all files are cut in one statement, and only the
 // files whose first had no marked word go on to their next.
 void cut(SQLiteDatabase& db, const QString& match, Found& found);
+// Leaves each hit its snippet's source, to be cut when it is shown: a
+// search's snippets cost more than the rest of it, and a list shows a few
+// rows at first.
+void defer(const QString& match, Found& found);
+// Cuts the snippets of the hits from `from` on, `count` of them, that wait
+// for one (as cut() does), and drops their sources: a hit none of whose
+// passages holds a marked word keeps none.
+void cutWaiting(SQLiteDatabase& db, QList<FileHit>& hits, qsizetype from, qsizetype count);
 
 // A test that a passage is one of a JSON list of row ids, the first of them
 // bound before the list (rowIDBinds()), for a statement that matches `match`.

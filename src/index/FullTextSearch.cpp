@@ -109,9 +109,10 @@ LibraryConnection::RowSpans workOutLeavingSpans(SQLiteDatabase& db)
 }
 
 // The files of passages ranked best first, in the order of their best
-// passage, each with its passages; a file whose row is gone is left out.
+// passage, each with its passages; a file whose row is gone is left out, and
+// `rowless` then set.
 FileSnippets::Found foundFiles(const FileRowStore& fileRows,
-                               const QList<CommonWordScoring::RankedPassage>& ranked)
+                               const QList<CommonWordScoring::RankedPassage>& ranked, bool* rowless = nullptr)
 {
     QList<int64_t> ids;
     QHash<int64_t, qsizetype> positions;
@@ -130,6 +131,8 @@ FileSnippets::Found foundFiles(const FileRowStore& fileRows,
     for (const CommonWordScoring::RankedPassage& passage : ranked) {
         const qsizetype at = positions.value(passage.file, -1);
         const auto record = records.constFind(passage.file);
+        if (at >= 0 && record == records.constEnd() && rowless)
+            *rowless = true;
         if (at < 0 || record == records.constEnd())
             continue;
         positions.remove(passage.file); // its best passage made its hit
@@ -182,13 +185,30 @@ QList<FileHit> FullTextSearch::searchFilesUnbroken(const QString& match, const F
     const LibraryConnection::RowSpans skipped = leaving && scoring.isCommon(match, limit * breadth)
                                                     ? leavingPassageSpans()
                                                     : LibraryConnection::RowSpans();
+    if (std::optional<QList<FileHit>> hits = searchFilesWhere(match, condition, skipped, limit, breadth))
+        return *hits;
+    // A passage whose file has no row is not found with its file's row read:
+    // such a passage takes no place among the files kept.
+    return *searchFilesWhere(match, FileFilter::Condition{QStringLiteral("f.id IS NOT NULL"), {}}, skipped, limit,
+                             breadth);
+}
+
+std::optional<QList<FileHit>> FullTextSearch::searchFilesWhere(const QString& match,
+                                                               const FileFilter::Condition& condition,
+                                                               const LibraryConnection::RowSpans& skipped,
+                                                               int64_t limit, int64_t breadth) const
+{
+    const CommonWordScoring scoring(db());
+    bool rowless = false;
     if (const std::optional<CommonWordScoring::ScoredPassages> scored =
             scoring.scoredPassages(match, limit * breadth, skipped)) {
         FileSnippets::Found found =
-            foundFiles(fileRows_, scoring.searchCommon(match, condition, *scored, limit, breadth));
+            foundFiles(fileRows_, scoring.searchCommon(match, condition, *scored, limit, breadth), &rowless);
+        if (rowless)
+            return std::nullopt;
         // A narrow filter may leave too few files among the passages scored.
         if (found.hits.size() >= limit) {
-            FileSnippets::cut(db(), match, found);
+            FileSnippets::defer(match, found);
             return found.hits;
         }
     }
@@ -197,12 +217,17 @@ QList<FileHit> FullTextSearch::searchFilesUnbroken(const QString& match, const F
     // matches itself, from its own index alone. The passages' owners are then
     // read for the best first, a share at a time, until `limit` files are
     // found among at most `limit` * 6 of their passages; the files' rows only
-    // for the files kept; and their snippets once they are known.
-    return rankedFiles(match, condition, limit);
+    // for the files kept; and their snippets when they are shown.
+    std::optional<FileSnippets::Found> found = rankedFiles(match, condition, limit);
+    if (!found)
+        return std::nullopt;
+    FileSnippets::defer(match, *found);
+    return found->hits;
 }
 
-QList<FileHit> FullTextSearch::rankedFiles(const QString& match, const FileFilter::Condition& condition,
-                                           int64_t limit) const
+std::optional<FileSnippets::Found> FullTextSearch::rankedFiles(const QString& match,
+                                                               const FileFilter::Condition& condition,
+                                                               int64_t limit) const
 {
     static const Cached ranking(QStringLiteral("SELECT rowid AS passage, rank AS score FROM passages "
                                                "WHERE passages MATCH ? AND rank MATCH 'bm25(6.0, 1.0)' "
@@ -233,9 +258,18 @@ QList<FileHit> FullTextSearch::rankedFiles(const QString& match, const FileFilte
             break;
         looked = rows.size();
     }
-    FileSnippets::Found found = foundFiles(fileRows_, kept);
-    FileSnippets::cut(db(), match, found);
-    return found.hits;
+    bool rowless = false;
+    FileSnippets::Found found = foundFiles(fileRows_, kept, &rowless);
+    if (rowless)
+        return std::nullopt;
+    return found;
+}
+
+void FullTextSearch::cutSnippets(QList<FileHit>& hits, qsizetype from, qsizetype count) const
+{
+    const LibraryConnection::Awaited awaited(connection_);
+    const InUse inUse(connection_);
+    db().unbroken([&] { FileSnippets::cutWaiting(db(), hits, from, count); });
 }
 
 QStringList FullTextSearch::prefixForms(const QString& prefix) const
@@ -485,18 +519,17 @@ QList<FoundFile> filesHoldingEveryTerm(SQLiteDatabase& db, const QList<int64_t>&
     return found;
 }
 
-// The files found, in their order, with their records and snippets; a file
-// whose record is gone is left out.
-QList<FileHit> fileHitsOf(SQLiteDatabase& db, const FileRowStore& fileRows, const QList<FoundFile>& found,
-                          const QString& anyTerm)
+// The files found, in their order, with their records and their snippets'
+// sources; a file whose record is gone is left out.
+QList<FileHit> fileHitsOf(const FileRowStore& fileRows, const QList<FoundFile>& found, const QString& anyTerm)
 {
     QList<CommonWordScoring::RankedPassage> ranked;
     for (const FoundFile& one : found)
         for (const int64_t passage : one.passages)
             ranked.append(CommonWordScoring::RankedPassage{passage, one.score, one.file});
     FileSnippets::Found files = foundFiles(fileRows, ranked);
-    // Each cut from the best passage whose text, not only its title, holds a word.
-    FileSnippets::cut(db, anyTerm, files);
+    // Each to be cut from the best passage whose text, not only its title, holds a word.
+    FileSnippets::defer(anyTerm, files);
     return files.hits;
 }
 } // namespace
@@ -520,7 +553,7 @@ QList<FileHit> FullTextSearch::searchFilesAcrossUnbroken(const QStringList& term
         filesHoldingEveryTerm(database, candidates, counted, rare.termsHeld, anyTerm, limit);
     if (found.isEmpty())
         return {};
-    return fileHitsOf(database, fileRows_, found, anyTerm);
+    return fileHitsOf(fileRows_, found, anyTerm);
 }
 
 QList<PassageHit> FullTextSearch::searchPassages(const QString& match, const QSet<QString>& ownerTypes,

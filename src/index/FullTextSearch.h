@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileFilter.h"
+#include "FileSnippets.h"
 #include "LibraryConnection.h"
 #include "QueryTypes.h"
 #include "SQLRow.h"
@@ -28,7 +29,13 @@ public:
     // the library's housekeeping waits meanwhile. Each search holds one too.
     LibraryConnection::Awaited awaited() const { return LibraryConnection::Awaited(connection_); }
 
+    // Files whose text or title holds `match`, best first; each hit's
+    // snippet is left to cutSnippets().
     QList<FileHit> searchFiles(const QString& match, const FileFilter& filter, int64_t limit) const;
+    // Cuts the snippets of `hits` from `from` on, `count` of them, that a
+    // search left to be cut: those of the rows a list shows.
+    static constexpr qsizetype snippetsAtOnce = 16; // the rows a list shows first, and a few more
+    void cutSnippets(QList<FileHit>& hits, qsizetype from, qsizetype count) const;
     // Whole words that begin with `prefix` and whose stems the index holds
     // where the prefix's own stem does not begin them (hyphenation, held as
     // hyphen, for "hyphenat"): a prefix term alone misses them. One word per stem.
@@ -36,7 +43,7 @@ public:
     // Files that hold each of `terms` (FTS5 terms, or alternatives of terms in
     // parentheses, as FTSQuery::terms makes them) in their text or title,
     // though perhaps in no one passage together, best first: scored, and
-    // their snippets cut, by their best passage. The files of `skip` are left
+    // their snippets to be cut, by their best passage. The files of `skip` are left
     // out. The files looked at are those of the rarest term, the newest first
     // and a bounded number of them.
     QList<FileHit> searchFilesAcross(const QStringList& terms, const FileFilter& filter, int64_t limit,
@@ -59,9 +66,17 @@ private:
     LibraryConnection::RowSpans leavingPassageSpans() const;
     // searchFiles() under the connection's lock.
     QList<FileHit> searchFilesUnbroken(const QString& match, const FileFilter& filter, int64_t limit) const;
+    // searchFilesUnbroken() for the files that pass `condition`, the passages
+    // of `skipped` not scored; none when a file chosen has no row and the
+    // condition did not read the files' rows (CommonWordScoring::takeFilesOfRanked).
+    std::optional<QList<FileHit>> searchFilesWhere(const QString& match, const FileFilter::Condition& condition,
+                                                   const LibraryConnection::RowSpans& skipped, int64_t limit,
+                                                   int64_t breadth) const;
     // The files of the passages that hold `match`, best first, of at most
-    // `limit` files that pass `condition`; under the connection's lock.
-    QList<FileHit> rankedFiles(const QString& match, const FileFilter::Condition& condition, int64_t limit) const;
+    // `limit` files that pass `condition`; none as searchFilesWhere(). Under
+    // the connection's lock.
+    std::optional<FileSnippets::Found> rankedFiles(const QString& match, const FileFilter::Condition& condition,
+                                                   int64_t limit) const;
     // searchFilesAcross() under the connection's lock.
     QList<FileHit> searchFilesAcrossUnbroken(const QStringList& terms, const FileFilter& filter,
                                              int64_t limit, const QSet<int64_t>& skip) const;

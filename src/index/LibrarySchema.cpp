@@ -180,6 +180,7 @@ void LibrarySchema::migrate(SQLiteDatabase& db)
         return; // a later version is taken as current
     if (version == currentVersion) {
         addListingIndexes(db);
+        addPassageOwners(db);
         addLeavingRoots(db);
         return;
     }
@@ -197,7 +198,16 @@ void LibrarySchema::migrate(SQLiteDatabase& db)
         upgradeToV6(db);
     });
     addListingIndexes(db);
+    addPassageOwners(db);
     addLeavingRoots(db);
+}
+
+void LibrarySchema::addPassageOwners(SQLiteDatabase& db)
+{
+    // A search reads the owners of a few hundred passages by row id: from a
+    // passage's own row, each is a page of text read for two short values;
+    // from this index, a page holds the owners of some two hundred passages.
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS passages_owner_of ON passages_content(id, c2, c3)"));
 }
 
 void LibrarySchema::addListingIndexes(SQLiteDatabase& db)

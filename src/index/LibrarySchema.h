@@ -23,6 +23,8 @@ public:
     static void upgradeToV6(SQLiteDatabase& db);
     // The indexes of the library's listing orders, whatever the version.
     static void addListingIndexes(SQLiteDatabase& db);
+    // The index of the passages' owners by row id, whatever the version.
+    static void addPassageOwners(SQLiteDatabase& db);
     // The table of the roots whose rows are going, the folders no longer
     // listed (FolderSweep::leaveOutside()), whatever the version: what a
     // sweep cut short by a quit or a crash left is taken up at the next start.

@@ -20,13 +20,24 @@ struct SearchQuery {
     bool operator==(const SearchQuery& other) const = default;
 };
 
+// Where a found file's snippet is to be cut from, until it is: the match
+// and the file's passages (row ids) that hold it, best first.
+struct SnippetSource {
+    QString match;
+    QList<int64_t> passages;
+
+    bool operator==(const SnippetSource& other) const = default;
+};
+
 // One file found by a search: score is the negated bm25 (higher is better);
-// the snippet marks matched words between "⟦" and "⟧".
+// the snippet marks matched words between "⟦" and "⟧". A search leaves the
+// snippet to be cut when the hit is shown (FullTextSearch::cutSnippets()).
 struct FileHit {
     FileRecord file;
     double score = 0;
     std::optional<QString> snippet;
     std::optional<QString> reason;
+    std::optional<SnippetSource> snippetSource;
 
     bool operator==(const FileHit& other) const = default;
 };

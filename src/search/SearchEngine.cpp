@@ -41,7 +41,7 @@ QList<FileHit> SearchEngine::listing(const FileFilter& filter, int64_t limit) co
     const QList<FileRecord> files = store_.fileRows().files(filter, FileSort::Recent, limit, 0);
     hits.reserve(files.size());
     for (const FileRecord& file : files)
-        hits.append(FileHit{file, 0, std::nullopt, std::nullopt});
+        hits.append(FileHit{file, 0, std::nullopt, std::nullopt, std::nullopt});
     return hits;
 }
 
@@ -111,4 +111,9 @@ QList<FileHit> SearchEngine::searchBroad(const SearchQuery& query, int64_t limit
         match ? store_.fullText().searchFiles(*match, query.filter, limit) : listing(query.filter, limit);
     checkCancelled(token);
     return hits;
+}
+
+void SearchEngine::cutSnippets(QList<FileHit>& hits, qsizetype from, qsizetype count) const
+{
+    store_.fullText().cutSnippets(hits, from, count);
 }

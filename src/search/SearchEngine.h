@@ -38,6 +38,10 @@ public:
     QList<FileHit> searchBroad(const SearchQuery& query, int64_t limit,
                                const CancellationToken* token = nullptr) const;
 
+    // The hits come without their snippets: this cuts those of `hits` from
+    // `from` on, `count` of them (the rows a list shows).
+    void cutSnippets(QList<FileHit>& hits, qsizetype from, qsizetype count) const;
+
 private:
     QList<FileHit> listing(const FileFilter& filter, int64_t limit) const;
 

@@ -30,6 +30,11 @@ QVariantList chipItems(const QList<FilterChip>& chips)
         items.append(chip.toVariant());
     return items;
 }
+// A hit that waits for its snippet, by its file and the words it was found by.
+QString waitingKey(const FileHit& hit)
+{
+    return QString::number(hit.file.id) + QLatin1Char('/') + hit.snippetSource->match;
+}
 } // namespace
 
 SearchModel::SearchModel(SearchEngine& engine, ClaudeClient& claude, AppSettings& settings, QObject* parent)
@@ -42,14 +47,19 @@ SearchModel::SearchModel(SearchEngine& engine, ClaudeClient& claude, AppSettings
     connect(&localTimer_, &QTimer::timeout, this, [this] { startLocalTask(pendingLocal_); });
     connect(&autoTimer_, &QTimer::timeout, this, &SearchModel::submit);
     connect(this, &SearchModel::queryChanged, chipList_, [this] { chipList_->sync(chipItems(chips())); });
+    for (const SearchResultListModel* list : {results_, ranked_, otherResults_})
+        connect(list, &SearchResultListModel::snippetWanted, this,
+                [this, list](qint64 fileID) { cutSnippetsFrom(list, fileID); });
 }
 
 SearchModel::~SearchModel()
 {
     local_.cancel();
     ai_.cancel();
+    snippets_.cancel();
     local_.wait();
     ai_.wait();
+    snippets_.wait();
 }
 
 qsizetype SearchModel::wordCount(const QString& trimmed)
@@ -302,7 +312,11 @@ void SearchModel::startLocalTask(const SearchQuery& query)
     SearchEngine* engine = &engine_;
     local_.start(
         this,
-        [engine, query](const CancellationToken& token) { return engine->search(query, localLimit, &token); },
+        [engine, query](const CancellationToken& token) {
+            QList<FileHit> hits = engine->search(query, localLimit, &token);
+            engine->cutSnippets(hits, 0, snippetsAtOnce);
+            return hits;
+        },
         [this](TaskOutcome<QList<FileHit>>& outcome) {
             if (!outcome.ok())
                 return failLocal(outcome.error());
@@ -375,6 +389,8 @@ void SearchModel::planned(const QString& request, const SearchQuery& base, const
                         candidates.append(hit);
                 }
             }
+            // Claude ranks the first by their snippets.
+            engine->cutSnippets(candidates, 0, std::max(rankedCandidates, snippetsAtOnce));
             return candidates;
         },
         [this, request](TaskOutcome<QList<FileHit>>& outcome) {
@@ -430,6 +446,63 @@ void SearchModel::applyRanking(const QList<FileHit>& candidates, const QList<Ran
     }
     setRanked(ranked);
     setPhase(Phase::Done);
+}
+
+void SearchModel::cutSnippetsFrom(const SearchResultListModel* list, int64_t fileID)
+{
+    const QList<FileHit>& hits = list->hits();
+    const auto shown = std::find_if(hits.cbegin(), hits.cend(), [fileID](const FileHit& hit) {
+        return hit.file.id == fileID && hit.snippetSource;
+    });
+    QList<FileHit> waiting;
+    for (auto hit = shown; hit != hits.cend() && waiting.size() < snippetsAtOnce; ++hit) {
+        if (!hit->snippetSource)
+            continue;
+        const QString key = waitingKey(*hit);
+        if (cutting_.contains(key))
+            continue;
+        cutting_.insert(key);
+        waiting.append(*hit);
+    }
+    if (waiting.isEmpty())
+        return;
+    SearchEngine* engine = &engine_;
+    snippets_.supersede(
+        this,
+        [engine, waiting](const CancellationToken&) mutable {
+            engine->cutSnippets(waiting, 0, waiting.size());
+            return waiting;
+        },
+        [this, waiting](TaskOutcome<QList<FileHit>>& outcome, uint64_t, bool) {
+            for (const FileHit& hit : waiting)
+                cutting_.remove(waitingKey(hit));
+            // A cut that failed leaves the rows as they were: shown without a snippet.
+            if (outcome.ok())
+                fillSnippets(waiting, outcome.get());
+        });
+}
+
+void SearchModel::fillSnippets(const QList<FileHit>& waited, const QList<FileHit>& cut)
+{
+    // Keyed by the hit as it waited: the hits of a later search for other
+    // words keep waiting for their own.
+    QHash<QString, std::optional<QString>> snippets;
+    for (qsizetype i = 0; i < waited.size() && i < cut.size(); ++i)
+        snippets.insert(waitingKey(waited[i]), cut[i].snippet);
+    const auto filled = [&](QList<FileHit> hits) {
+        for (FileHit& hit : hits) {
+            if (!hit.snippetSource)
+                continue;
+            const auto snippet = snippets.constFind(waitingKey(hit));
+            if (snippet == snippets.constEnd())
+                continue;
+            hit.snippet = *snippet;
+            hit.snippetSource.reset();
+        }
+        return hits;
+    };
+    setResults(filled(results()));
+    setRanked(filled(ranked()));
 }
 
 void SearchModel::failRun(std::exception_ptr error)

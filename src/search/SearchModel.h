@@ -7,6 +7,7 @@
 #include "SearchReranker.h"
 #include "SearchResultListModel.h"
 
+#include "index/FullTextSearch.h"
 #include "index/QueryTypes.h"
 #include "platform/BackgroundTask.h"
 #include "platform/Cancellation.h"
@@ -14,6 +15,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -70,6 +72,9 @@ public:
     static constexpr int64_t topUpLimit = 20;
     static constexpr qsizetype rankedCandidates = 30;
     static constexpr double minRelevance = 0.35;
+    // Snippets cut with the results, for the rows a list shows first; the
+    // others are cut as their rows are shown, this many at a time.
+    static constexpr qsizetype snippetsAtOnce = FullTextSearch::snippetsAtOnce;
 
     // Starts nothing and cannot fail.
     SearchModel(SearchEngine& engine, ClaudeClient& claude, AppSettings& settings, QObject* parent = nullptr);
@@ -146,6 +151,10 @@ private:
     void gathered(const QString& request, const QList<FileHit>& candidates);
     void applyRanking(const QList<FileHit>& candidates, const QList<RankedMatch>& matches);
     void failRun(std::exception_ptr error);
+    // Cuts the snippets of the hits of `list` from the file's on that wait
+    // for one, and gives them to every list that shows those hits.
+    void cutSnippetsFrom(const SearchResultListModel* list, int64_t fileID);
+    void fillSnippets(const QList<FileHit>& waited, const QList<FileHit>& cut);
     // A local search the index could not run: shown as failed, never as an empty list.
     void failLocal(std::exception_ptr error);
 
@@ -187,4 +196,7 @@ private:
     // model waits for them to end before those go. Last: destroyed first.
     LatestTask local_;
     LatestTask ai_;
+    // The snippets being cut, by file id and match; each cut is told, none is dropped.
+    QSet<QString> cutting_;
+    LatestTask snippets_;
 };

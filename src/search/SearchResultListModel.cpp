@@ -36,6 +36,17 @@ QVariant SearchResultListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return hit.file.name;
     case HitRole:
+        if (hit.snippetSource) {
+            const QString asked = QString::number(hit.file.id) + QLatin1Char('/') + hit.snippetSource->match;
+            if (!askedSnippets_.contains(asked)) {
+                askedSnippets_.insert(asked);
+                // Told after the read: a list being drawn is not changed under it.
+                QMetaObject::invokeMethod(
+                    const_cast<SearchResultListModel*>(this),
+                    [this, id = hit.file.id] { emit const_cast<SearchResultListModel*>(this)->snippetWanted(id); },
+                    Qt::QueuedConnection);
+            }
+        }
         return QVariant::fromValue(FileHitItem(hit));
     case FileRole:
         return QVariant::fromValue(FileItem(hit.file));
@@ -72,10 +83,12 @@ void SearchResultListModel::setHits(const QList<FileHit>& hits)
     } else if (hits.isEmpty()) {
         beginRemoveRows({}, 0, before - 1);
         hits_.clear();
+        askedSnippets_.clear();
         endRemoveRows();
     } else if (!syncRows(hits)) {
         beginResetModel();
         hits_ = hits;
+        askedSnippets_.clear();
         endResetModel();
     }
     if (count() != before)

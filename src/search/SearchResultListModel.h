@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 #include <QVariant>
 #include <QtQml/qqml.h>
 
@@ -38,10 +39,15 @@ public:
 
 signals:
     void countChanged();
+    // A row is shown whose hit waits for its snippet (FileHit::snippetSource);
+    // told once for each, after the read that showed it.
+    void snippetWanted(qint64 fileID);
 
 private:
     // Tells the change row by row; false when the lists share no hit.
     bool syncRows(const QList<FileHit>& hits);
 
     QList<FileHit> hits_;
+    // The hits whose snippets were asked for, by file id and match.
+    mutable QSet<QString> askedSnippets_;
 };

@@ -145,8 +145,9 @@ protected:
 
 TEST_F(CommonWordSearchTest, TitleMatchesComeFirstAndThenTheBestTextMatches)
 {
-    const QList<FileHit> hits = store->fullText().searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 80);
+    QList<FileHit> hits = store->fullText().searchFiles(QStringLiteral("\"ledger\""), FileFilter(), 80);
     ASSERT_EQ(hits.size(), 80);
+    store->fullText().cutSnippets(hits, 0, 2);
     const QStringList found = names(hits);
     // The old file named for the word is first, though thousands of newer passages hold it.
     EXPECT_EQ(found.first(), QStringLiteral("ledger report.txt"));
@@ -171,24 +172,41 @@ TEST_F(CommonWordSearchTest, TitleMatchesComeFirstAndThenTheBestTextMatches)
     EXPECT_GT(exact.value(QStringLiteral("old notes.txt")), hits[1].score);
 }
 
-// Snippets are cut once the files are kept: each hit's is that of its best
-// passage, or none for the file matched by its title alone.
+// Snippets are cut once the files are kept, and only for the rows asked for
+// (those a list shows): each hit's is that of its best passage, or none for
+// the file matched by its title alone.
 TEST_F(CommonWordSearchTest, EachFileKeptShowsTheSnippetOfItsBestPassage)
 {
     const QString match = QStringLiteral("\"ledger\"");
-    const QList<FileHit> hits = store->fullText().searchFiles(match, FileFilter(), 80);
+    QList<FileHit> hits = store->fullText().searchFiles(match, FileFilter(), 80);
     ASSERT_EQ(hits.size(), 80);
-    EXPECT_EQ(hits[0].file.name, QStringLiteral("ledger report.txt"));
-    EXPECT_FALSE(hits[0].snippet);
-    for (qsizetype i = 1; i < hits.size(); ++i) {
+    for (const FileHit& hit : hits) {
+        EXPECT_FALSE(hit.snippet);
+        EXPECT_TRUE(hit.snippetSource);
+    }
+    const auto bestOf = [&](const FileHit& hit) {
         const QList<SQLRow> best = store->db().query(
             QStringLiteral("SELECT snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip FROM passages "
                            "WHERE passages MATCH ? AND owner_type = 'file' AND owner_id = ? "
                            "ORDER BY bm25(passages, 6.0, 1.0) LIMIT 1"),
-            {SQLValue::text(match), SQLValue::text(QString::number(hits[i].file.id))});
-        ASSERT_EQ(best.size(), 1) << i;
-        EXPECT_EQ(hits[i].snippet, best.first().string(QStringLiteral("snip"))) << i;
+            {SQLValue::text(match), SQLValue::text(QString::number(hit.file.id))});
+        return best.size() == 1 ? best.first().string(QStringLiteral("snip")) : std::nullopt;
+    };
+    // A list's first rows, then a later run of them.
+    for (const auto& [from, count] : {std::pair<qsizetype, qsizetype>{0, 16}, {40, 20}}) {
+        store->fullText().cutSnippets(hits, from, count);
+        for (qsizetype i = 0; i < hits.size(); ++i) {
+            const bool cut = i < 16 || (i >= 40 && i < from + count);
+            EXPECT_EQ(hits[i].snippetSource.has_value(), !cut) << i;
+            if (!cut)
+                EXPECT_FALSE(hits[i].snippet) << i;
+            else if (i == 0)
+                EXPECT_FALSE(hits[i].snippet) << hits[i].snippet->toStdString();
+            else
+                EXPECT_EQ(hits[i].snippet, bestOf(hits[i])) << i;
+        }
     }
+    EXPECT_EQ(hits[0].file.name, QStringLiteral("ledger report.txt"));
 }
 
 TEST_F(CommonWordSearchTest, PrefixOfACommonWordRanksTheSameWay)
@@ -488,8 +506,9 @@ TEST(CommonWordSearchSnippets, AFileKeptForItsTitleShowsItsTextsSnippetFromFarBe
     ASSERT_GT(*rank.first().integer(QStringLiteral("above")), 70);
     ASSERT_LT(*rank.first().integer(QStringLiteral("above")), 110);
 
-    const QList<FileHit> hits = store.fullText().searchFiles(match, FileFilter(), 10);
+    QList<FileHit> hits = store.fullText().searchFiles(match, FileFilter(), 10);
     ASSERT_EQ(hits.size(), 10);
+    store.fullText().cutSnippets(hits, 0, 1);
     EXPECT_EQ(hits[0].file.name, QStringLiteral("ledger notes.txt"));
     ASSERT_TRUE(hits[0].snippet);
     EXPECT_TRUE(hits[0].snippet->contains(QStringLiteral("⟦ledger⟧"))) << hits[0].snippet->toStdString();
@@ -562,7 +581,8 @@ TEST(FileSearchSnippets, AreThoseOfTheBestMarkedRowOfEachFileKept)
     for (const QString& match : {QStringLiteral("\"harbor\""), QStringLiteral("\"harbor\" AND \"cedar\""),
                                  QStringLiteral("\"harb\"*"), QStringLiteral("(\"harbor\" OR \"pier\")")}) {
         for (const int64_t limit : {1, 2, 10}) {
-            const QList<FileHit> hits = store.fullText().searchFiles(match, FileFilter(), limit);
+            QList<FileHit> hits = store.fullText().searchFiles(match, FileFilter(), limit);
+            store.fullText().cutSnippets(hits, 0, hits.size());
             const QList<FileHit> expected = folded(match, limit);
             ASSERT_EQ(hits.size(), expected.size()) << match.toStdString() << " " << limit;
             for (qsizetype i = 0; i < hits.size(); ++i) {

@@ -667,8 +667,9 @@ TEST_F(IndexStoreTest, SearchFilesFoldsRowsPerFile)
         text += QString(800, u'x').replace(0, 1, QStringLiteral("budget ")) + QStringLiteral("\n\n");
     store.passages().storeText(idOf(r.path), r, text, std::nullopt);
 
-    const QList<FileHit> hits = store.fullText().searchFiles(QStringLiteral("\"budget\""), FileFilter(), 10);
+    QList<FileHit> hits = store.fullText().searchFiles(QStringLiteral("\"budget\""), FileFilter(), 10);
     ASSERT_EQ(hits.size(), 2);
+    store.fullText().cutSnippets(hits, 0, 2);
     EXPECT_EQ(hits[0].file.path, r.path);
     EXPECT_GT(hits[0].score, 0);
     ASSERT_TRUE(hits[0].snippet);

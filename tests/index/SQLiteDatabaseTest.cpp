@@ -342,7 +342,7 @@ TEST(LibrarySchema, NewFileGetsEveryObjectAndTheCurrentVersion)
     EXPECT_EQ(indexes, (QStringList{"files_kind", "files_kind_name", "files_kind_size", "files_modified",
                                     "files_name", "files_recent", "files_root", "files_screenshot", "files_size",
                                     "files_source", "files_text_queue", "live_answers_meeting", "meetings_started",
-                                    "passages_owner", "segments_meeting"}));
+                                    "passages_owner", "passages_owner_of", "segments_meeting"}));
 }
 
 TEST(LibrarySchema, CompletesVersionZeroAndSkipsLaterVersions)

@@ -159,8 +159,9 @@ TEST_F(SearchEngineTest, FilesHoldingEveryWordInDifferentPassagesAreFoundAfterTh
     add(QStringLiteral("omega-notes.txt"), filler + QStringLiteral(" alpha at last"));
     add(QStringLiteral("alone.txt"), QStringLiteral("alpha only ") + filler);
 
-    const QList<FileHit> hits = engine.search(words(list({"alpha", "omega"})), 80);
+    QList<FileHit> hits = engine.search(words(list({"alpha", "omega"})), 80);
     ASSERT_EQ(hits.size(), 11) << names(hits).join(QLatin1Char(' ')).toStdString();
+    engine.cutSnippets(hits, 0, hits.size());
     QStringList first = names(hits.mid(0, 8));
     first.sort();
     EXPECT_EQ(first, together);
@@ -305,8 +306,10 @@ TEST_F(SearchEngineTest, ASizeNoFileCanReachFindsNothing)
 TEST_F(SearchEngineTest, SnippetsMarkTheMatches)
 {
     add(QStringLiteral("memo.txt"), QStringLiteral("Please pay the invoice before Friday."));
-    const QList<FileHit> hits = engine.search(words(list({"invoic"})), 80);
+    QList<FileHit> hits = engine.search(words(list({"invoic"})), 80);
     ASSERT_EQ(hits.size(), 1);
+    EXPECT_FALSE(hits[0].snippet); // cut when the row is shown
+    engine.cutSnippets(hits, 0, 1);
     ASSERT_TRUE(hits[0].snippet);
     EXPECT_TRUE(hits[0].snippet->contains(QStringLiteral("⟦invoice⟧"))) << hits[0].snippet->toStdString();
     EXPECT_GT(hits[0].score, 0);

@@ -521,3 +521,44 @@ TEST_F(SearchModelTest, ALateLocalSearchNeverOverwritesClaudesCandidates)
     EXPECT_EQ(model.phase(), Phase::Done);
     EXPECT_EQ(phases, list({"searching", "understanding", "done"}));
 }
+
+// Snippets are cut with the results for the rows a list shows first; a row
+// shown later asks for its own, and it, with the few rows after it, gets it
+// without the list being made again. A row never shown costs none.
+TEST_F(SearchModelTest, SnippetsAreCutForTheRowsTheListShows)
+{
+    for (int i = 0; i < 30; ++i)
+        add(q("meter-%1.pdf").arg(i), q("electricity meter reading %1 for the flat").arg(i));
+    model.setText(q("electricity"));
+    ASSERT_TRUE(settle());
+    const QList<FileHit> first = model.results();
+    ASSERT_EQ(first.size(), 44);
+    const qsizetype atOnce = SearchModel::snippetsAtOnce;
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].snippet.has_value(), i < atOnce) << i;
+        EXPECT_EQ(first[i].snippetSource.has_value(), i >= atOnce) << i;
+    }
+
+    QSignalSpy changed(model.resultList(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model.resultList(), &QAbstractItemModel::modelReset);
+    const int row = 30;
+    const auto read = [&](int at) {
+        return model.resultList()->data(model.resultList()->index(at), SearchResultListModel::HitRole).value<FileHitItem>();
+    };
+    EXPECT_FALSE(read(row).hasSnippet()); // shown before its snippet is cut
+    ASSERT_TRUE(waitUntil([&] { return model.results()[row].snippet.has_value(); }));
+    const QList<FileHit> after = model.results();
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].file.id, first[i].file.id) << i;
+        const bool cut = i < atOnce || (i >= row && i < row + atOnce);
+        EXPECT_EQ(after[i].snippet.has_value(), cut) << i;
+        if (cut)
+            EXPECT_TRUE(after[i].snippet->contains(q("⟦electricity⟧"))) << after[i].snippet->toStdString();
+    }
+    EXPECT_TRUE(read(row).hasSnippet());
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    // Each cut once: asked again, a row already cut asks for nothing more.
+    drain(100);
+    EXPECT_EQ(model.results(), after);
+}
