@@ -51,6 +51,7 @@ Card {
         }
 
         Flickable {
+            id: strip
             objectName: "recentsStrip"
             visible: Home.recents.length > 0
             width: parent.width
@@ -85,6 +86,9 @@ Card {
                                 file: item.modelData
                                 size: 104
                                 cornerRadius: 10
+                                // Drawn as the strip brings it into sight, not all at the start.
+                                held: item.x + item.width < strip.contentX
+                                      || item.x > strip.contentX + strip.width
                             }
                             Text {
                                 width: 112

@@ -26,7 +26,10 @@ void LibraryFacts::setReadOn(const QString& root, const QString& mountPoint)
 {
     const InUse inUse(connection_);
     LibrarySchema::addLibraryFacts(db());
-    static const Cached store(QStringLiteral("INSERT OR REPLACE INTO library_facts(key, value) VALUES(?, ?)"));
+    // The same place again writes nothing: an unchanged rescan leaves the library as it was.
+    static const Cached store(QStringLiteral("INSERT INTO library_facts(key, value) VALUES(?, ?) "
+                                             "ON CONFLICT(key) DO UPDATE SET value = excluded.value "
+                                             "WHERE value IS NOT excluded.value"));
     db().run(store, {SQLValue::text(readOnKey(root)), SQLValue::text(mountPoint)});
 }
 

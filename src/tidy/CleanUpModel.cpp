@@ -32,16 +32,31 @@ qint64 CleanUpModel::bytes() const
 
 void CleanUpModel::refresh()
 {
+    compute(false);
+}
+
+void CleanUpModel::compute(bool onlyIfWritten)
+{
     if (!storeReady_) {
         waiting_ = true;
         return;
     }
     const IndexStore* store = &store_;
     RulesMaker makeRules = rules_;
+    // Only over a published read: one still running may be the one the user asked for.
+    const std::optional<int64_t> since =
+        onlyIfWritten && settledJob_ == tasks_.latest() ? readAtChanges_ : std::nullopt;
     tasks_.supersede(
         this,
-        [store, makeRules](const CancellationToken&) {
+        [store, makeRules, since](const CancellationToken&) {
             // The computation runs to its end; a newer call only drops its publication.
+            Computed computed;
+            // Taken before the read: a write made during it is one the next computation reads.
+            computed.changes = store->db().totalChanges();
+            // Nothing written since the last read, as after a rescan that found
+            // every file as it was: the whole table is not read again for it.
+            if (since && *since == computed.changes)
+                return computed;
             const CleanUpRules rules = makeRules();
             QList<FileRecord> candidates;
             try {
@@ -59,12 +74,18 @@ void CleanUpModel::refresh()
                         category.listedAs.insert(file.id, *status);
                 }
             }
-            return categories;
+            computed.categories = std::move(categories);
+            return computed;
         },
-        [this](TaskOutcome<QList<CleanUpCategory>>& categories, uint64_t, bool latest) {
+        [this](TaskOutcome<Computed>& outcome, uint64_t number, bool latest) {
             if (!latest)
                 return;
-            setIfChanged(this, categories_, categories.get(), &CleanUpModel::categoriesChanged);
+            settledJob_ = number;
+            Computed& computed = outcome.get();
+            if (!computed.categories)
+                return;
+            readAtChanges_ = computed.changes;
+            setIfChanged(this, categories_, std::move(*computed.categories), &CleanUpModel::categoriesChanged);
             emit finished();
         },
         TaskPools::utility());
@@ -74,7 +95,7 @@ void CleanUpModel::follow(const IndexingStatus& indexing, const LibraryModel& li
 {
     connect(&indexing, &IndexingStatus::phaseChanged, this, [this, &indexing, &library] {
         if (library.isShown() && std::holds_alternative<IndexingStatus::Ready>(indexing.phase()))
-            refresh();
+            compute(true);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class IndexStore;
 class IndexingStatus;
@@ -41,8 +42,9 @@ public:
     void refresh();
 
     // Computes the suggestions anew each time `indexing` becomes ready while
-    // a view shows the library's statistics (`library`'s views). Call once;
-    // both outlive the model.
+    // a view shows the library's statistics (`library`'s views), unless the
+    // library was not written since the last computation read it (then
+    // nothing publishes). Call once; both outlive the model.
     void follow(const IndexingStatus& indexing, const LibraryModel& library);
 
     // Whether the store may be read (true unless set otherwise). While it may
@@ -57,11 +59,23 @@ signals:
     void finished();
 
 private:
+    struct Computed {
+        // The connection's changes as the computation began.
+        int64_t changes = 0;
+        // None when the candidates were not read again.
+        std::optional<QList<CleanUpCategory>> categories;
+    };
+    void compute(bool onlyIfWritten);
+
     IndexStore& store_;
     RulesMaker rules_;
     QList<CleanUpCategory> categories_;
     bool storeReady_ = true;
     bool waiting_ = false;
+    // The library's changes when the published categories were read.
+    std::optional<int64_t> readAtChanges_;
+    // The number of the latest computation once it has ended.
+    uint64_t settledJob_ = 0;
     // Declared last: destroyed first, so the computation is done before the fields it publishes to go.
     LatestTask tasks_;
 };

@@ -12,6 +12,8 @@ Item {
     property var file: null
     property real size: 128
     property real cornerRadius: 10
+    // Out of sight: no picture is made for it until it comes into sight.
+    property bool held: false
 
     readonly property bool drawable: isFinite(size) && size > 0
     readonly property bool ready: picture.ready
@@ -47,6 +49,7 @@ Item {
         id: picture
         anchors.fill: parent
         cache: Views.thumbnails
+        held: thumbnail.held
         path: thumbnail.file ? thumbnail.file.path : ""
         modified: thumbnail.file ? thumbnail.file.modified : 0
         size: thumbnail.size

@@ -73,6 +73,19 @@ double ThumbnailPicture::scale() const
     return std::isfinite(ratio) && ratio > 0 ? ratio : 1.0;
 }
 
+void ThumbnailPicture::setHeld(bool held)
+{
+    if (held == held_)
+        return;
+    held_ = held;
+    emit heldChanged();
+    if (!held_) {
+        // Its key was taken while held, with nothing asked for.
+        loadingKey_.clear();
+        reload();
+    }
+}
+
 void ThumbnailPicture::componentComplete()
 {
     QQuickItem::componentComplete();
@@ -123,6 +136,8 @@ void ThumbnailPicture::reload()
             return;
         }
     }
+    if (held_)
+        return;
     const QString forKey = key;
     const QString forPath = path_;
     requestID_ = cache_->request(path_, size_, scale(), this,

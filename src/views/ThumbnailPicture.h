@@ -30,6 +30,9 @@ class ThumbnailPicture : public QQuickItem {
     Q_PROPERTY(bool shadow READ shadow WRITE setShadow NOTIFY shadowChanged)
     // The hairline around a page's picture; none while transparent.
     Q_PROPERTY(QColor edge READ edge WRITE setEdge NOTIFY edgeChanged)
+    // While held (a tile scrolled out of sight), a picture already made is
+    // shown but none is asked for: drawing one may start a helper process.
+    Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     Q_PROPERTY(QString shownPath READ shownPath NOTIFY readyChanged)
     Q_PROPERTY(QString loadingKey READ loadingKey NOTIFY loadingKeyChanged)
@@ -50,6 +53,8 @@ public:
     void setShadow(bool shadow);
     QColor edge() const { return edge_; }
     void setEdge(const QColor& edge);
+    bool held() const { return held_; }
+    void setHeld(bool held);
 
     // A picture is shown.
     bool ready() const { return !composed_.isNull(); }
@@ -71,6 +76,7 @@ signals:
     void cornerRadiusChanged();
     void shadowChanged();
     void edgeChanged();
+    void heldChanged();
     void readyChanged();
     void loadingKeyChanged();
 
@@ -93,6 +99,7 @@ private:
     double cornerRadius_ = 0;
     bool shadow_ = false;
     QColor edge_ = QColor(Qt::transparent);
+    bool held_ = false;
 
     QString loadingKey_;
     uint64_t requestID_ = 0;

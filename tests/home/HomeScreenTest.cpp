@@ -13,6 +13,7 @@
 #include "support/ScreenFixture.h"
 #include "support/TestKeys.h"
 #include "support/Waiting.h"
+#include "views/ThumbnailPicture.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -282,6 +283,33 @@ TEST_P(HomeScreenTest, AClickOnARecentFilePreviewsItAndADoubleClickOpensIt)
     // The double click only opens: no preview follows it.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     EXPECT_FALSE(app->previewURL().has_value());
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_P(HomeScreenTest, ARecentFileOutOfSightIsDrawnOnlyOnceTheStripBringsItIntoSight)
+{
+    QList<FileRecord> files;
+    for (int i = 0; i < 24; ++i)
+        files.append(file(QStringLiteral("picture-%1.png").arg(i), FileKind::Image, 2000 + i));
+    seed(files);
+    QQuickItem* view = showHome(1083);
+    ASSERT_NE(view, nullptr);
+    auto* strip = qobject_cast<QQuickItem*>(findObject(view, "recentsStrip"));
+    ASSERT_NE(strip, nullptr);
+    const auto held = [&](int index) {
+        QObject* tile = findObject(view, QStringLiteral("recent%1").arg(index));
+        auto* picture = tile ? tile->findChild<ThumbnailPicture*>() : nullptr;
+        EXPECT_NE(picture, nullptr) << index;
+        return picture && picture->held();
+    };
+    EXPECT_FALSE(held(0));
+    EXPECT_FALSE(held(3));
+    EXPECT_TRUE(held(23));
+
+    // Scrolled to the end: the last ones come into sight and are drawn.
+    strip->setProperty("contentX", strip->property("contentWidth").toReal() - strip->width());
+    loader.settle();
+    EXPECT_FALSE(held(23));
     EXPECT_NO_QML_WARNINGS(loader);
 }
 

@@ -577,9 +577,12 @@ TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
     counts.clear();
     revisions.clear();
     indexer->stop();
+    const int64_t written = store->db().totalChanges();
     startAndSettle({root});
     EXPECT_EQ(counts, (std::vector<int64_t>{400, 800, 1000}));
     EXPECT_EQ(revisions.count(), 1);
+    // Nor is anything written: what reads again only once the library was written need not.
+    EXPECT_EQ(store->db().totalChanges(), written);
     EXPECT_EQ(status.text(), "Up to date");
 }
 

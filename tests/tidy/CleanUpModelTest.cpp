@@ -168,6 +168,49 @@ TEST_F(CleanUpModelTest, OnlyBecomingReadyWhileTheLibraryIsShownRecomputes)
     }
 }
 
+TEST_F(CleanUpModelTest, BecomingReadyReadsTheCandidatesAgainOnlyOnceTheLibraryWasWritten)
+{
+    const QString home = homeFolder();
+    store.fileRows().upsert({record(home + QStringLiteral("/Downloads/a.pdf"), FileKind::Document, 5, 100)},
+                            QStringLiteral("/"), 1);
+    auto reads = std::make_shared<std::atomic_int>(0);
+    auto model = makeModel([home, reads] {
+        reads->fetch_add(1);
+        return fixedRules(home);
+    });
+    IndexingStatus indexing;
+    model->follow(indexing, library);
+    QObject window;
+    library.setShown(&window, true);
+    QSignalSpy finished(model.get(), &CleanUpModel::finished);
+    const auto scanAndSettle = [&] {
+        indexing.setPhase(IndexingStatus::Scanning{QStringLiteral("A"), 1});
+        indexing.setPhase(IndexingStatus::Ready{});
+    };
+    scanAndSettle();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(reads->load(), 1);
+
+    // A rescan that found every file as it was: nothing to read again.
+    scanAndSettle();
+    pumpEvents(200);
+    EXPECT_EQ(reads->load(), 1);
+    EXPECT_EQ(finished.count(), 1);
+
+    // A file stored meanwhile is read, and suggested.
+    store.fileRows().upsert({record(home + QStringLiteral("/Downloads/b.pdf"), FileKind::Document, 7, 100)},
+                            QStringLiteral("/"), 2);
+    scanAndSettle();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
+    EXPECT_EQ(reads->load(), 2);
+    EXPECT_EQ(model->bytes(), 5 + 7);
+
+    // Asked for, as when a screen appears, it reads whatever was written.
+    model->refresh();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 3; }));
+    EXPECT_EQ(reads->load(), 3);
+}
+
 TEST_F(CleanUpModelTest, AFailingReadSuggestsNothing)
 {
     store.fileRows().upsert(

@@ -152,6 +152,38 @@ TEST_F(ThumbnailPictureTest, SizesThatAreNotNumbersShowThePlaceholderAndAskNothi
     EXPECT_EQ(cache.decodesStarted(), 0);
 }
 
+TEST_F(ThumbnailPictureTest, AHeldPictureAsksForNothingUntilReleasedAndShowsWhatIsMadeAlready)
+{
+    const QString path = png(dir, QStringLiteral("a.png"), QSize(20, 20), Qt::red);
+    const auto makeHeld = [&] {
+        auto picture = std::make_unique<ThumbnailPicture>();
+        picture->setCache(&cache);
+        picture->setSize(64);
+        picture->setHeld(true);
+        picture->setPath(path);
+        picture->setParentItem(window.contentItem());
+        return picture;
+    };
+    auto picture = makeHeld();
+    ASSERT_TRUE(waitForIdle(cache));
+    QTest::qWait(50);
+    EXPECT_EQ(cache.decodesStarted(), 0);
+    EXPECT_FALSE(picture->ready());
+
+    picture->setHeld(false);
+    ASSERT_TRUE(waitUntil([&] { return picture->ready(); }));
+    EXPECT_EQ(cache.decodesStarted(), 1);
+    // Held again, as when scrolled away: the picture stays.
+    picture->setHeld(true);
+    EXPECT_TRUE(picture->ready());
+
+    // Another tile of the same file, held, shows the picture made already.
+    auto second = makeHeld();
+    EXPECT_TRUE(second->ready());
+    ASSERT_TRUE(waitForIdle(cache));
+    EXPECT_EQ(cache.decodesStarted(), 1);
+}
+
 TEST_F(ThumbnailPictureTest, AMissingFileKeepsThePlaceholder)
 {
     auto picture = make(dir.file(QStringLiteral("gone.png")), 64);
