@@ -22,9 +22,16 @@ GridView {
     readonly property int columns: Math.max(1, Math.floor((available + itemSpacing) / (minItem + itemSpacing)))
     readonly property real itemWidth: Math.min(maxItem, (available + itemSpacing) / columns - itemSpacing)
 
+    // The keys came with a click (no focus ring then), not from the keyboard.
+    property bool byPointer: false
+    readonly property bool keyboardFocus: activeFocus && !byPointer
+    onActiveFocusChanged: if (!activeFocus) byPointer = false
+
     objectName: "libraryGrid"
     clip: true
     focus: true
+    // The files take the keys (arrows, Space, Delete), so Tab reaches them.
+    activeFocusOnTab: true
     reuseItems: true
     cellWidth: itemWidth + itemSpacing
     cellHeight: thumbnailSize + 16 + 48 + 16
@@ -38,6 +45,7 @@ GridView {
     // The tiles' taps call through here: the compiled call straight from the
     // handler to the browser fails with a type error.
     function clickTile(row, modifiers) {
+        grid.byPointer = true
         grid.forceActiveFocus()
         grid.browser.click(row, modifiers)
     }
@@ -57,6 +65,14 @@ GridView {
         id: menu
     }
 
+    // Over the view, not its scrolling content, and inside its clip.
+    FocusRing {
+        parent: grid
+        anchors.margins: 2
+        shapeRadius: Theme.radiusSmall
+        visible: grid.keyboardFocus
+    }
+
     // A click between or below the tiles clears the selection.
     MouseArea {
         parent: grid.contentItem
@@ -65,6 +81,7 @@ GridView {
         width: grid.width
         height: Math.max(grid.contentHeight + grid.bottomMargin, grid.height)
         onClicked: (mouse) => {
+            grid.byPointer = true
             grid.forceActiveFocus()
             // A tile's own tap handler has the click on a tile.
             if (grid.indexAt(mouse.x + x, mouse.y) < 0)

@@ -421,4 +421,43 @@ TEST_F(LibraryScreensTest, GridAndTableMoveWithTheKeysAndDeleteAsksFirst)
         EXPECT_NO_QML_WARNINGS(loader);
     }
 }
+TEST_F(LibraryScreensTest, TheFilesShowTheFocusRingWhenTheKeyboardReachesThem)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < 4; ++i)
+        records.append(file(QStringLiteral("memo %1.txt").arg(i), FileKind::Document, 500 + i));
+    app->store().fileRows().upsert(records, folder, 1);
+
+    for (const char* mode : {"grid", "list"}) {
+        SCOPED_TRACE(mode);
+        QQuickItem* root = showDocuments(QString::fromLatin1(mode), 4);
+        ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+        const bool grid = QLatin1String(mode) == QLatin1String("grid");
+        QQuickItem* files = findItem(root, grid ? QStringLiteral("libraryGrid") : QStringLiteral("libraryTableView"));
+        ASSERT_NE(files, nullptr);
+        QQuickItem* ring = nullptr;
+        for (QQuickItem* child : files->childItems())
+            if (child->objectName() == QLatin1String("focusRing"))
+                ring = child;
+        ASSERT_NE(ring, nullptr) << "the files draw no focus ring";
+        EXPECT_TRUE(files->activeFocusOnTab()) << "Tab never reaches the files";
+
+        // Reached from the keyboard, the files show the ring around them.
+        files->forceActiveFocus(Qt::TabFocusReason);
+        loader.settle();
+        ASSERT_TRUE(files->hasActiveFocus());
+        EXPECT_TRUE(ring->isVisible());
+
+        // A click gives them the keys without a ring, and the keys still work.
+        QQuickItem* first = grid ? findItem(root, QStringLiteral("tile:0")) : findItem(root, QStringLiteral("nameCell:0"));
+        ASSERT_NE(first, nullptr);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, first->mapToScene(QPointF(10, first->height() / 2)).toPoint());
+        loader.settle();
+        EXPECT_TRUE(files->hasActiveFocus());
+        EXPECT_FALSE(ring->isVisible());
+        QTest::keyClick(&window, grid ? Qt::Key_Right : Qt::Key_Down);
+        EXPECT_TRUE(browser->isSelected(1));
+        EXPECT_NO_QML_WARNINGS(loader);
+    }
+}
 } // namespace

@@ -675,6 +675,33 @@ TEST_F(MainWindowTest, EveryTabInTheOnboardingSheetShowsWhereTheKeysAre)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
+// On a library screen Tab reaches the files, which take the keys (arrows,
+// Space, Delete), and they show it, so that Space never previews one unseen.
+TEST_F(MainWindowTest, TabReachesALibraryScreensFilesAndTheyShowIt)
+{
+    seed({record(QStringLiteral("/seed/a.txt"), FileKind::Document), record(QStringLiteral("/seed/b.txt"), FileKind::Document)});
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    app().setSelectionID(QStringLiteral("kind:document"));
+    settle(100);
+    QObject* shown = screen(window);
+    ASSERT_NE(shown, nullptr);
+    auto* files = find<QQuickItem>(shown, QStringLiteral("libraryGrid"));
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(waitFor([&] { return files->property("count").toInt() == 2; }));
+    bool reached = false;
+    for (int tab = 1; tab <= 10 && !reached; ++tab) {
+        press(window, Qt::Key_Tab, Qt::NoModifier);
+        settle(50);
+        // The grid is a focus scope: the keys may sit on its current tile.
+        QQuickItem* focused = window->activeFocusItem();
+        reached = focused && (focused == files || files->isAncestorOf(focused));
+    }
+    ASSERT_TRUE(reached) << "Tab never reaches the files";
+    EXPECT_TRUE(showsFocus(window->activeFocusItem()));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
 // Every screen's title stands at one height and one indent.
 TEST_F(MainWindowTest, PageTitlesLineUpOnEveryScreen)
 {

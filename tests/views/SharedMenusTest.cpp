@@ -53,6 +53,18 @@ protected:
         QTest::keyClick(window, key);
         loader.settle(20);
     }
+    // Space on the control that has the keys opens `popup`.
+    bool openWithSpace(QObject* popup)
+    {
+        key(Qt::Key_Space);
+        return waitUntil([&] { return popup->property("opened").toBool(); });
+    }
+    // `key` (Enter, Escape) closes `popup`.
+    bool closeWith(Qt::Key key, QObject* popup)
+    {
+        this->key(key);
+        return waitUntil([&] { return !popup->property("visible").toBool(); });
+    }
     static QQuickItem* backgroundOf(QObject* popup)
     {
         return popup ? popup->property("background").value<QQuickItem*>() : nullptr;
@@ -102,8 +114,7 @@ TEST_P(SharedMenusTest, TheMenuIsTheRaisedSurfaceAndTheKeysWorkIt)
     ASSERT_TRUE(focusRingOf(more) && focusRingOf(more)->isVisible()) << "the button with the keys shows its ring";
 
     // Space opens it; it hangs under the button, inside the window.
-    key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    ASSERT_TRUE(openWithSpace(menu));
     EXPECT_TRUE(drawnOnTheRaisedSurface(menu));
     EXPECT_GE(sceneRect(backgroundOf(menu)).top(), sceneRect(more).bottom()) << "it does not cover its button";
 
@@ -120,17 +131,14 @@ TEST_P(SharedMenusTest, TheMenuIsTheRaisedSurfaceAndTheKeysWorkIt)
     EXPECT_FALSE(row("copyItem")->property("highlighted").toBool());
 
     // Enter chooses the highlighted row and closes the menu; the keys go back to the button.
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    ASSERT_TRUE(closeWith(Qt::Key_Return, menu));
     EXPECT_EQ(chosen(), QStringList{QStringLiteral("save")});
     EXPECT_TRUE(more->hasActiveFocus());
 
     // Escape closes it with nothing chosen.
-    key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    ASSERT_TRUE(openWithSpace(menu));
     key(Qt::Key_Down);
-    key(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    ASSERT_TRUE(closeWith(Qt::Key_Escape, menu));
     EXPECT_EQ(chosen(), QStringList{QStringLiteral("save")});
     EXPECT_TRUE(more->hasActiveFocus());
     EXPECT_NO_QML_WARNINGS(loader);
@@ -149,8 +157,7 @@ TEST_P(SharedMenusTest, ThePickerIsACapsuleWhoseListIsTheMenusSurface)
     picker->forceActiveFocus(Qt::TabFocusReason);
     EXPECT_TRUE(focusRingOf(picker)->isVisible()) << "the picker with the keys shows its ring";
 
-    key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return list->property("opened").toBool(); }));
+    ASSERT_TRUE(openWithSpace(list));
     EXPECT_TRUE(drawnOnTheRaisedSurface(list));
     auto* rows = list->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(rows, nullptr);
@@ -173,18 +180,15 @@ TEST_P(SharedMenusTest, ThePickerIsACapsuleWhoseListIsTheMenusSurface)
     // Up and Enter choose the row above.
     key(Qt::Key_Up);
     EXPECT_TRUE(english->property("highlighted").toBool());
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !list->property("visible").toBool(); }));
+    ASSERT_TRUE(closeWith(Qt::Key_Return, list));
     EXPECT_EQ(chosen(), QStringList{QStringLiteral("language en-US")});
     EXPECT_EQ(picker->property("displayText").toString(), QStringLiteral("English (United States)"));
     EXPECT_TRUE(picker->hasActiveFocus());
 
     // Escape closes the list with the choice as it was.
-    key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return list->property("opened").toBool(); }));
+    ASSERT_TRUE(openWithSpace(list));
     key(Qt::Key_Down);
-    key(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !list->property("visible").toBool(); }));
+    ASSERT_TRUE(closeWith(Qt::Key_Escape, list));
     EXPECT_EQ(chosen(), QStringList{QStringLiteral("language en-US")});
     EXPECT_EQ(picker->property("displayText").toString(), QStringLiteral("English (United States)"));
 
@@ -192,13 +196,11 @@ TEST_P(SharedMenusTest, ThePickerIsACapsuleWhoseListIsTheMenusSurface)
     QQuickItem* words = item("plainPicker");
     EXPECT_EQ(words->property("displayText").toString(), QStringLiteral("Date"));
     words->forceActiveFocus(Qt::TabFocusReason);
-    key(Qt::Key_Space);
     QObject* wordList = words->property("popup").value<QObject*>();
-    ASSERT_TRUE(waitUntil([&] { return wordList->property("opened").toBool(); }));
+    ASSERT_TRUE(openWithSpace(wordList));
     EXPECT_TRUE(drawnOnTheRaisedSurface(wordList));
     key(Qt::Key_Down);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !wordList->property("visible").toBool(); }));
+    ASSERT_TRUE(closeWith(Qt::Key_Return, wordList));
     EXPECT_EQ(words->property("displayText").toString(), QStringLiteral("Name"));
     EXPECT_NO_QML_WARNINGS(loader);
 }
