@@ -4,9 +4,13 @@
 
 #include <QCborValue>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -70,6 +74,16 @@ int WorkerServer::run(const std::function<QCborMap(const QCborMap&)>& handle, co
     // request started; 0 while idle.
     std::atomic<int64_t> busySince{0};
     std::atomic<bool> finished{false};
+    // An idle helper sleeps until its caller ends or a request starts: a
+    // helper kept for the next thumbnail must cost nothing while it waits.
+    const int callerEnds = int(::syscall(SYS_pidfd_open, parent, 0));
+    const int wake = ::eventfd(0, EFD_CLOEXEC);
+    const auto nudge = [wake] {
+        if (wake >= 0) {
+            const uint64_t one = 1;
+            (void)!::write(wake, &one, sizeof one);
+        }
+    };
     std::thread watchdog([&] {
         while (!finished.load()) {
             // A caller that went away without closing (killed) leaves us
@@ -77,14 +91,29 @@ int WorkerServer::run(const std::function<QCborMap(const QCborMap&)>& handle, co
             if (::getppid() != parent)
                 ::_exit(0);
             const int64_t since = busySince.load();
+            int waitMs = -1;
             if (options.requestLimit.count() > 0 && since > 0) {
                 const int64_t now =
                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
                         .count();
                 if (now - since > options.requestLimit.count())
                     ::_exit(70);
+                waitMs = int(std::min<int64_t>(options.requestLimit.count() - (now - since) + 1, 1000));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (callerEnds < 0 || wake < 0) {
+                // Without a handle on the caller (an older kernel), look now and then.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                continue;
+            }
+            pollfd watched[2] = {{callerEnds, POLLIN, 0}, {wake, POLLIN, 0}};
+            if (::poll(watched, 2, waitMs) <= 0)
+                continue;
+            if (watched[0].revents & POLLIN)
+                ::_exit(0);
+            if (watched[1].revents & POLLIN) {
+                uint64_t count = 0;
+                (void)!::read(wake, &count, sizeof count);
+            }
         }
     });
 
@@ -106,6 +135,7 @@ int WorkerServer::run(const std::function<QCborMap(const QCborMap&)>& handle, co
         busySince.store(std::max<int64_t>(
             1,
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count()));
+        nudge();
         try {
             reply = handle(request.toMap());
         } catch (const std::exception& error) {
@@ -114,10 +144,15 @@ int WorkerServer::run(const std::function<QCborMap(const QCborMap&)>& handle, co
             reply = QCborMap{{QStringLiteral("error"), QStringLiteral("unknown failure")}};
         }
         busySince.store(0);
+        nudge();
         if (!writeAll(WorkerFrame::kChannel, WorkerFrame::encode(reply)))
             break;
     }
     finished.store(true);
+    nudge();
     watchdog.join();
+    for (const int fd : {callerEnds, wake})
+        if (fd >= 0)
+            ::close(fd);
     return status;
 }

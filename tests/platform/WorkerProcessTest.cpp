@@ -4,6 +4,8 @@
 #include "support/Waiting.h"
 
 #include <QCborValue>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -207,4 +209,38 @@ TEST(WorkerProcess, TheHelperEndsWhenItsCallerIsGone)
     guarded.environment.append(QStringLiteral("TEST_WORKER_REQUEST_LIMIT_MS=300"));
     WorkerProcess worker(guarded);
     EXPECT_EQ(worker.call(op("hang"), kPatient).status, Status::Failed);
+}
+
+namespace {
+// How often the helper's threads have gone to sleep so far: each wake-up
+// from a wait that timed out or was woken counts one.
+long long sleepsOf(qint64 pid)
+{
+    long long sleeps = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                sleeps += line.mid(24).trimmed().toLongLong();
+    }
+    return sleeps;
+}
+} // namespace
+
+// A helper kept for the next request (a thumbnail, a page of Quick Look)
+// waits without waking: it must not cost the machine anything meanwhile.
+TEST(WorkerProcess, AHelperWaitingForWorkDoesNotWakeUntilAskedAgain)
+{
+    WorkerProcess worker(options());
+    const qint64 pid = worker.call(op("pid"), kPatient).value.value(QStringLiteral("pid")).toInteger();
+    const long long before = sleepsOf(pid);
+    // A while to watch it in: a helper that looks about itself now and then
+    // wakes many times in it, one that only waits wakes at most once (the
+    // request's end reaching its guard).
+    std::this_thread::sleep_for(2s);
+    EXPECT_LE(sleepsOf(pid) - before, 2);
+    EXPECT_EQ(worker.call(op("echo"), kPatient).status, Status::Ok);
 }
