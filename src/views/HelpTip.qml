@@ -24,7 +24,10 @@ Loader {
     property bool rested: false
     // A press on the control puts the tip away until the pointer rests again:
     // it would stand over the menu or sheet the press opens.
+    // Any item may carry a tip; only the pressable ones have `pressed`.
+    // qmllint disable
     readonly property bool controlPressed: !!control && control.pressed === true
+    // qmllint enable
     onControlPressedChanged: if (controlPressed) {
         rested = false
         rest.stop()
