@@ -82,10 +82,13 @@ void CleanUpModel::compute(bool onlyIfWritten)
                 return;
             settledJob_ = number;
             Computed& computed = outcome.get();
-            if (!computed.categories)
-                return;
-            readAtChanges_ = computed.changes;
-            setIfChanged(this, categories_, std::move(*computed.categories), &CleanUpModel::categoriesChanged);
+            // Nothing read, because nothing was written: what is shown is current, and
+            // whoever waits for the computation hears that it ended all the same.
+            if (computed.categories) {
+                readAtChanges_ = computed.changes;
+                setIfChanged(this, categories_, std::move(*computed.categories),
+                             &CleanUpModel::categoriesChanged);
+            }
             emit finished();
         },
         TaskPools::utility());

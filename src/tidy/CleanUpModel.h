@@ -55,7 +55,8 @@ public:
 
 signals:
     void categoriesChanged();
-    // A computation has published.
+    // A computation has ended: what it read is published, or nothing was
+    // written since the last read and what is shown is current.
     void finished();
 
 private:

@@ -191,23 +191,24 @@ TEST_F(CleanUpModelTest, BecomingReadyReadsTheCandidatesAgainOnlyOnceTheLibraryW
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(reads->load(), 1);
 
-    // A rescan that found every file as it was: nothing to read again.
+    // A rescan that found every file as it was: the computation ends without
+    // reading the table again.
     scanAndSettle();
-    pumpEvents(200);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
     EXPECT_EQ(reads->load(), 1);
-    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(model->bytes(), 5);
 
     // A file stored meanwhile is read, and suggested.
     store.fileRows().upsert({record(home + QStringLiteral("/Downloads/b.pdf"), FileKind::Document, 7, 100)},
                             QStringLiteral("/"), 2);
     scanAndSettle();
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 3; }));
     EXPECT_EQ(reads->load(), 2);
     EXPECT_EQ(model->bytes(), 5 + 7);
 
     // Asked for, as when a screen appears, it reads whatever was written.
     model->refresh();
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 4; }));
     EXPECT_EQ(reads->load(), 3);
 }
 
