@@ -48,8 +48,9 @@ SearchModel::SearchModel(SearchEngine& engine, ClaudeClient& claude, AppSettings
     connect(&autoTimer_, &QTimer::timeout, this, &SearchModel::submit);
     connect(this, &SearchModel::queryChanged, chipList_, [this] { chipList_->sync(chipItems(chips())); });
     for (const SearchResultListModel* list : {results_, ranked_, otherResults_})
-        connect(list, &SearchResultListModel::snippetWanted, this,
-                [this, list](qint64 fileID) { cutSnippetsFrom(list, fileID); });
+        connect(
+            list, &SearchResultListModel::snippetWanted, this,
+            [this, list](qint64 fileID) { cutSnippetsFrom(list, fileID); }, Qt::QueuedConnection);
 }
 
 SearchModel::~SearchModel()

@@ -40,11 +40,7 @@ QVariant SearchResultListModel::data(const QModelIndex& index, int role) const
             const QString asked = QString::number(hit.file.id) + QLatin1Char('/') + hit.snippetSource->match;
             if (!askedSnippets_.contains(asked)) {
                 askedSnippets_.insert(asked);
-                // Told after the read: a list being drawn is not changed under it.
-                QMetaObject::invokeMethod(
-                    const_cast<SearchResultListModel*>(this),
-                    [this, id = hit.file.id] { emit const_cast<SearchResultListModel*>(this)->snippetWanted(id); },
-                    Qt::QueuedConnection);
+                emit const_cast<SearchResultListModel*>(this)->snippetWanted(hit.file.id);
             }
         }
         return QVariant::fromValue(FileHitItem(hit));

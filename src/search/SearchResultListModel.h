@@ -40,7 +40,8 @@ public:
 signals:
     void countChanged();
     // A row is shown whose hit waits for its snippet (FileHit::snippetSource);
-    // told once for each, after the read that showed it.
+    // told once for each, from inside the read: whoever listens takes it
+    // queued, so that a list being drawn is not changed under it.
     void snippetWanted(qint64 fileID);
 
 private:
