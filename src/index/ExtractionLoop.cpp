@@ -13,8 +13,9 @@
 #include <atomic>
 
 ExtractionLoop::ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract,
-                               UtilityThreadPool& pool, Headers headers)
-    : store_(store), status_(status), extract_(std::move(extract)), pool_(pool), headers_(std::move(headers))
+                               UtilityThreadPool& pool, Headers headers, int laneCount)
+    : store_(store), status_(status), extract_(std::move(extract)), pool_(pool), headers_(std::move(headers)),
+      lanes_(std::max(1, laneCount))
 {}
 
 int ExtractionLoop::lanes()
@@ -25,6 +26,12 @@ int ExtractionLoop::lanes()
 
 void ExtractionLoop::request(const CancellationToken& token)
 {
+    {
+        // A pass waiting for the last reads looks at the queue again.
+        std::lock_guard guard(lanesMutex_);
+        ++requests_;
+    }
+    readEnded_.notify_all();
     {
         std::lock_guard guard(mutex_);
         wanted_ = true;
@@ -143,6 +150,10 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         bool mustStore = storer.groupDue();
         if (mustStore || (!pending && !storer.isStoring()))
             storer.finish(false);
+        {
+            std::lock_guard guard(lanesMutex_);
+            front.requestsSeen = requests_;
+        }
         const std::optional<QList<FileRecord>> chosen = nextBatch(front, storer);
         if (!chosen) {
             storer.storeRemaining();
@@ -156,11 +167,15 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         if (mustStore)
             storer.storeGathered();
         if (files.isEmpty()) {
-            // The files left are being read: their texts are stored before the pass ends.
-            if (Read rest = finishReads(token); !rest.files.isEmpty()) {
+            // The files left are being read: their texts are stored as their
+            // reads end, so one stuck on a file holds back none of the others.
+            bool askedAgain = false;
+            if (Read rest = finishReads(token, front, askedAgain); !rest.files.isEmpty()) {
                 storer.gather(rest.files, std::move(rest.texts));
                 continue;
             }
+            if (askedAgain)
+                continue;
             if (storer.hasHandedOver()) {
                 // Only the files being stored were left: once they are, look
                 // again. A last store merges all that is owed.
@@ -217,7 +232,6 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
     // holds the next batch back: the free lane goes on with it, and what
     // the file gives joins a later batch. Most files take far less, so a
     // batch is read whole as a rule.
-    constexpr auto holdBack = std::chrono::seconds(1);
     std::unique_lock lock(lanesMutex_);
     QSet<int64_t> ours;
     qsizetype next = 0;
@@ -226,7 +240,7 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
     for (;;) {
         if (token.isCancelled())
             break;
-        for (; next < files.size() && lanesBusy_ < lanes(); ++next) {
+        for (; next < files.size() && lanesBusy_ < lanes_; ++next) {
             startRead(files[next], token);
             ours.insert(files[next].id);
         }
@@ -241,7 +255,7 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
             break;
         // Until a read ends, or the pass is cancelled: the cancel itself wakes this wait.
         const auto readEnded = [this, seen = readsEnded_] { return readsEnded_ != seen; };
-        if (allStarted && lanesBusy_ < lanes()) {
+        if (allStarted && lanesBusy_ < lanes_) {
             if (std::chrono::steady_clock::now() - lastEnded >= holdBack)
                 break;
             readEnded_.wait_until(lock, token.stopToken(), lastEnded + holdBack, readEnded);
@@ -252,10 +266,14 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
     return takeEnded(token);
 }
 
-ExtractionLoop::Read ExtractionLoop::finishReads(const CancellationToken& token)
+ExtractionLoop::Read ExtractionLoop::finishReads(const CancellationToken& token, const Front& front,
+                                                bool& askedAgain)
 {
     std::unique_lock lock(lanesMutex_);
-    readEnded_.wait(lock, token.stopToken(), [this] { return lanesBusy_ == 0; });
+    readEnded_.wait(lock, token.stopToken(), [&] {
+        return lanesBusy_ == 0 || !ended_.files.isEmpty() || requests_ != front.requestsSeen;
+    });
+    askedAgain = requests_ != front.requestsSeen;
     return takeEnded(token);
 }
 

@@ -45,14 +45,20 @@ class UtilityThreadPool;
 //
 // A file whose reader is stuck (on a share that stopped answering) holds up
 // one lane only: once the rest of its batch is read, and it has gone on for
-// a while after, the next batch starts on the other lane, and its text joins
-// whichever batch is read when it comes. A cancelled pass waits for no read.
+// a while after (`holdBack`), the next batch starts on the other lane, and its
+// text joins whichever batch is read when it comes. Nor does it hold up what
+// is left once no file waits: a read that ends meanwhile is stored at once,
+// and a file that comes to wait meanwhile is read. A cancelled pass waits for
+// no read.
 class ExtractionLoop {
 public:
     static constexpr int batchSize = 12;
     static constexpr int groupBatches = 6;
     // Files read at once within a batch: one per core, at least two.
     static int lanes();
+    // How long a read that goes on after the others of its batch ended holds
+    // back the next batch.
+    static constexpr std::chrono::seconds holdBack{1};
 
     using Extract =
         std::function<std::optional<IndexerSources::Text>(const FileRecord&, const CancellationToken&)>;
@@ -60,8 +66,9 @@ public:
 
     // `headers` reads those of a file once its first bytes told its kind
     // (a sound's length, a picture's size); none leaves them unread.
+    // The pool needs a thread for the loop and one for each of `laneCount` reads.
     ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract, UtilityThreadPool& pool,
-                   Headers headers = {});
+                   Headers headers = {}, int laneCount = lanes());
 
     // Starts the loop on the pool, or has the running one make another pass.
     void request(const CancellationToken& token);
@@ -85,6 +92,8 @@ private:
         QList<FileRecord> ahead;
         // How many files wait besides the batch chosen and those read and not stored.
         int64_t notChosen = 0;
+        // The requests made when the queue was last looked at.
+        uint64_t requestsSeen = 0;
     };
 
     void loop();
@@ -106,9 +115,11 @@ private:
     // on long after the rest still run; with what reads of earlier batches
     // gave since.
     Read readBatch(const QList<FileRecord>& files, const CancellationToken& token);
-    // Waits for the reads still running (until the token is cancelled) and
-    // takes what they gave.
-    Read finishReads(const CancellationToken& token);
+    // Once no file waits but some are still read: waits until a read ends,
+    // none runs, a request came after the queue was looked at (`front`), or
+    // the token is cancelled; and takes what ended reads gave. `askedAgain`
+    // tells that a request came.
+    Read finishReads(const CancellationToken& token, const Front& front, bool& askedAgain);
     // What ended reads gave, unless the pass was stopped; lanesMutex_ held.
     Read takeEnded(const CancellationToken& token);
     // Starts reading `file` on a lane; lanesMutex_ held.
@@ -147,6 +158,7 @@ private:
     const Extract extract_;
     UtilityThreadPool& pool_;
     const Headers headers_;
+    const int lanes_;
 
     // The last count of waiting files not yet chosen, and when it was made
     // (used by the loop's thread alone).
@@ -154,8 +166,9 @@ private:
     std::chrono::steady_clock::time_point countedAt_{};
 
     mutable std::mutex lanesMutex_; // guards the fields up to mutex_
-    // Woken by a read that ends, and by the cancel of the pass that waits.
+    // Woken by a read that ends, by a request, and by the cancel of the pass that waits.
     std::condition_variable_any readEnded_;
+    uint64_t requests_ = 0;
     int lanesBusy_ = 0;
     uint64_t readsEnded_ = 0;
     QSet<int64_t> reading_;

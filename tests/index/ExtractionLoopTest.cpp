@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -480,6 +481,103 @@ TEST_F(ExtractionLoopTest, AReaderStuckOnAFileHoldsUpOneLaneAndAQuitWaitsForNoHe
     EXPECT_EQ(stateOf(QStringLiteral("on-the-share.txt")), int64_t(TextState::Waiting));
 }
 
+namespace {
+// The real reading, held for the files a test names until it lets them go:
+// reads that go on as a helper's does on a share that stopped answering.
+// Whatever way a test ends, the reads are let go, so that a failed check
+// fails the test instead of leaving the pool waiting for them for ever.
+class HeldReads {
+public:
+    explicit HeldReads(std::function<bool(const QString& name)> holds) : holds_(std::move(holds)) {}
+    ~HeldReads() { letGo(); }
+    ExtractionLoop::Extract extract()
+    {
+        return [this](const FileRecord& file, const CancellationToken& token) {
+            if (holds_(file.name)) {
+                std::unique_lock lock(mutex_);
+                ++inFlight_;
+                changed_.wait(lock, [&] { return !holding_; });
+                --inFlight_;
+                ++ended_;
+            }
+            return sources_.extract(file, token);
+        };
+    }
+    int inFlight() const
+    {
+        std::lock_guard lock(mutex_);
+        return inFlight_;
+    }
+    int ended() const
+    {
+        std::lock_guard lock(mutex_);
+        return ended_;
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            holding_ = false;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    const IndexerSources sources_ = IndexerSources::standard();
+    const std::function<bool(const QString&)> holds_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = true;
+    int inFlight_ = 0;
+    int ended_ = 0;
+};
+
+// A library of the files named, each holding a few words, scanned and waiting for its text.
+struct WaitingFiles {
+    explicit WaitingFiles(const QStringList& names) : root(dir.mkdir(QStringLiteral("root")))
+    {
+        for (const QString& name : names)
+            add(name);
+    }
+    void add(const QString& name)
+    {
+        dir.write(QStringLiteral("root/") + name, "a few words");
+        ASSERT_TRUE(ScanJob(store, IndexerSources::standard(), status).scanRoot(root, CancellationToken()));
+    }
+    SQLValue stateOf(const QString& name) const
+    {
+        return store.db().scalar(QStringLiteral("SELECT text_state FROM files WHERE name = ?"),
+                                 {SQLValue::text(name)});
+    }
+    bool isStored(const QString& name) const
+    {
+        return stateOf(name) == SQLValue::integer(int64_t(TextState::Stored));
+    }
+
+    TempDir dir;
+    QString root;
+    IndexStore store{dir.file(QStringLiteral("Library.sqlite"))};
+    IndexingStatus status;
+};
+
+// However a test ends, before the loop goes: the held reads are let go and
+// the pool's work, the pass's included, is waited for.
+auto endingReads(CancellationToken& run, UtilityThreadPool& pool, std::initializer_list<HeldReads*> reads)
+{
+    return qScopeGuard([&run, &pool, held = std::vector<HeldReads*>(reads)] {
+        run.cancel();
+        for (HeldReads* r : held)
+            r->letGo();
+        pool.waitForDone();
+    });
+}
+
+QString heldName(int i)
+{
+    return QStringLiteral("held%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
 // Reads that go on after their pass was cancelled, as a helper's read does
 // (it ends only when the indexer goes): the pass ends at the cancel, whatever
 // wait it is in, and none of the reads has ended by then.
@@ -497,71 +595,97 @@ TEST(ExtractionLoopCancel, EndsThePassAtOnceWhileItsReadsStillRun)
         // The pass has stored what it could and waits for the last read.
         {"only the last read held", 1, true},
     };
-    const IndexerSources sources = IndexerSources::standard();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        const QString root = dir.mkdir(QStringLiteral("root"));
-        IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
-        IndexingStatus status;
-        UtilityThreadPool pool(4);
-        const auto heldName = [](int i) { return QStringLiteral("held%1.txt").arg(i, 2, 10, QLatin1Char('0')); };
+        QStringList names;
         for (int i = 0; i < c.held; ++i)
-            dir.write(QStringLiteral("root/") + heldName(i), "held words");
+            names << heldName(i);
         if (c.freeRead)
-            dir.write(QStringLiteral("root/quick.txt"), "quick words");
-        ASSERT_TRUE(ScanJob(store, sources, status).scanRoot(root, CancellationToken()));
-        const auto stateOf = [&](const QString& name) {
-            return store.db().scalar(QStringLiteral("SELECT text_state FROM files WHERE name = ?"),
-                                     {SQLValue::text(name)});
-        };
-
-        std::mutex reads;
-        std::condition_variable readsChanged;
-        bool holding = true;
-        int inFlight = 0;
-        int ended = 0;
-        const auto extract = [&](const FileRecord& file, const CancellationToken& token) {
-            if (file.name.startsWith(QLatin1String("held"))) {
-                std::unique_lock lock(reads);
-                ++inFlight;
-                readsChanged.wait(lock, [&] { return !holding; });
-                --inFlight;
-                ++ended;
-            }
-            return sources.extract(file, token);
-        };
-        const auto heldInFlight = [&] {
-            std::lock_guard lock(reads);
-            return inFlight;
-        };
-        ExtractionLoop loop(store, status, extract, pool);
+            names << QStringLiteral("quick.txt");
+        WaitingFiles library(names);
+        UtilityThreadPool pool(ExtractionLoop::lanes() + 1);
+        HeldReads reads([](const QString& name) { return name.startsWith(QLatin1String("held")); });
+        ExtractionLoop loop(library.store, library.status, reads.extract(), pool);
         CancellationToken run;
+        const auto ending = endingReads(run, pool, {&reads});
         loop.request(run);
         ASSERT_TRUE(waitUntil([&] {
-            return heldInFlight() > 0 && std::holds_alternative<IndexingStatus::Reading>(status.phase());
+            return reads.inFlight() > 0 && std::holds_alternative<IndexingStatus::Reading>(library.status.phase());
         }));
         if (c.freeRead) {
             // Each store raises the revision.
-            ASSERT_TRUE(waitUntil(
-                [&] { return stateOf(QStringLiteral("quick.txt")) == SQLValue::integer(int64_t(TextState::Stored)); },
-                [&] { return status.text(); }))
-                << status.text().toStdString();
+            ASSERT_TRUE(waitUntil([&] { return library.isStored(QStringLiteral("quick.txt")); },
+                                  [&] { return library.status.text(); }))
+                << library.status.text().toStdString();
         }
 
         run.cancel();
         // Nothing else moves: only the cancel can end the wait.
-        EXPECT_TRUE(waitUntil([&] { return std::holds_alternative<IndexingStatus::Ready>(status.phase()); }));
-        {
-            std::lock_guard lock(reads);
-            EXPECT_EQ(ended, 0);
-            EXPECT_GT(inFlight, 0);
-            holding = false;
-        }
-        readsChanged.notify_all();
+        EXPECT_TRUE(waitUntil([&] { return std::holds_alternative<IndexingStatus::Ready>(library.status.phase()); }));
+        EXPECT_EQ(reads.ended(), 0);
+        EXPECT_GT(reads.inFlight(), 0);
+        reads.letGo();
         pool.waitForDone();
         // What the held reads gave waits for the next pass.
         for (int i = 0; i < c.held; ++i)
-            EXPECT_EQ(stateOf(heldName(i)), SQLValue::integer(int64_t(TextState::Waiting))) << i;
+            EXPECT_EQ(library.stateOf(heldName(i)), SQLValue::integer(int64_t(TextState::Waiting))) << i;
+    }
+}
+
+// Once no file waits, one read stuck on a file (a share that stopped
+// answering) holds back none of the others: a read that ends meanwhile is
+// stored, and a file saved meanwhile is read, while the stuck one goes on.
+TEST(ExtractionLoopStuckRead, HoldsBackNoOtherFileOnceNoneWaits)
+{
+    struct Case {
+        const char* what;
+        // A read that ends only after the batch went on without it, on
+        // lanes enough that its batch leaves one free.
+        bool slowRead;
+    };
+    const QList<Case> cases = {
+        {"a read that ends after its batch went on", true},
+        {"a file saved while the last read is stuck", false},
+    };
+    const QString other = QStringLiteral("other.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int lanes = 3;
+        WaitingFiles library(c.slowRead ? QStringList{heldName(0), other} : QStringList{heldName(0)});
+        UtilityThreadPool pool(lanes + 1);
+        HeldReads stuck([](const QString& name) { return name.startsWith(QLatin1String("held")); });
+        HeldReads slow([&](const QString& name) { return name == other; });
+        const ExtractionLoop::Extract readStuck = stuck.extract();
+        const ExtractionLoop::Extract readSlowly = slow.extract();
+        const auto extract = [&](const FileRecord& file, const CancellationToken& token) {
+            return file.name == other ? readSlowly(file, token) : readStuck(file, token);
+        };
+        if (!c.slowRead)
+            slow.letGo();
+        ExtractionLoop loop(library.store, library.status, extract, pool, {}, lanes);
+        CancellationToken run;
+        const auto ending = endingReads(run, pool, {&stuck, &slow});
+        loop.request(run);
+        ASSERT_TRUE(waitUntil([&] { return stuck.inFlight() > 0; }));
+        // The batch holding the stuck read gives up waiting for it, and no
+        // other file waits: the pass is left with the stuck read alone.
+        pumpEvents(int(std::chrono::milliseconds(ExtractionLoop::holdBack).count()) * 2);
+        if (c.slowRead) {
+            ASSERT_EQ(slow.inFlight(), 1);
+            slow.letGo();
+        } else {
+            library.add(other);
+            loop.request(run);
+        }
+        EXPECT_TRUE(waitUntil([&] { return library.isStored(other); }, [&] { return library.status.text(); }))
+            << library.status.text().toStdString();
+        EXPECT_EQ(stuck.ended(), 0);
+        EXPECT_EQ(library.stateOf(heldName(0)), SQLValue::integer(int64_t(TextState::Waiting)));
+
+        // Once it ends, its text is stored too.
+        stuck.letGo();
+        EXPECT_TRUE(waitUntil([&] { return library.isStored(heldName(0)); }));
+        EXPECT_TRUE(waitUntil([&] { return std::holds_alternative<IndexingStatus::Ready>(library.status.phase()); }));
+        pool.waitForDone();
     }
 }
