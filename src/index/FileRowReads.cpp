@@ -208,14 +208,24 @@ QList<FileRecord> FileRowStore::cleanupCandidates(const QString& downloadsPath,
         binds.append(SQLValue::text(QString()));
         marks.append(QStringLiteral("?"));
     }
+    // The folder is also a range of paths, which the paths' index finds: with
+    // it each term of the test finds its rows by an index, and the candidates
+    // are read without reading every row of the library. Under the binary
+    // order, the paths that begin with "folder/" are those from it up to
+    // "folder0", '0' following '/'.
+    QString lowest = downloadsPath;
+    if (!lowest.endsWith(QLatin1Char('/')))
+        lowest += QLatin1Char('/');
+    binds << SQLValue::text(lowest) << SQLValue::text(lowest.chopped(1) + QLatin1Char('0'));
     binds += folder.binds;
     const QList<SQLRow> rows =
         db().query(QStringLiteral("SELECT ") + StoreSQL::fileColumns + QStringLiteral(" FROM files f\n"
                                   "WHERE (f.ext IN (") +
                        marks.join(QStringLiteral(", ")) +
                        QStringLiteral(") OR f.kind = 'app' OR f.is_screenshot = 1\n"
-                                      "   OR (f.kind = 'video' AND f.size >= 500000000) OR ") +
-                       folder.sql + QLatin1Char(')') + ListedRows::andListed(leaving()),
+                                      "   OR (f.kind = 'video' AND f.size >= 500000000)\n"
+                                      "   OR (f.path >= ? AND f.path < ? AND ") +
+                       folder.sql + QStringLiteral("))") + ListedRows::andListed(leaving()),
                    binds);
     QList<FileRecord> records;
     for (const SQLRow& row : rows)

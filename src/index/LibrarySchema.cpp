@@ -95,6 +95,8 @@ DROP INDEX IF EXISTS files_text_state;
 // (the size order has files_size), so that a listing of many matches walks
 // one to its limit; files_kind_size also counts and sums a kind's sizes
 // without reading the rows, and files_screenshot those of the screenshots.
+// files_ext finds the installers among the clean-up's candidates, so that
+// reading them takes the few rows they are instead of the whole table.
 // They stand outside the numbered versions: added to any library that lacks
 // them, whatever its version.
 const char* const kListingIndexes = R"SQL(
@@ -103,8 +105,9 @@ CREATE INDEX IF NOT EXISTS files_name ON files(name COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS files_kind_name ON files(kind, name COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS files_kind_size ON files(kind, size DESC);
 CREATE INDEX IF NOT EXISTS files_screenshot ON files(is_screenshot, size);
+CREATE INDEX IF NOT EXISTS files_ext ON files(ext);
 )SQL";
-constexpr int kListingIndexCount = 5;
+constexpr int kListingIndexCount = 6;
 
 // Version 3 serves searches of common words without reading every match.
 // The passages get an index of their words' first three letters, so a
@@ -214,7 +217,7 @@ void LibrarySchema::addListingIndexes(SQLiteDatabase& db)
 {
     const SQLValue present = db.scalar(QStringLiteral(
         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
-        "('files_recent', 'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot')"));
+        "('files_recent', 'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot', 'files_ext')"));
     if (present.isInteger() && std::get<int64_t>(present.storage()) == kListingIndexCount)
         return;
     db.transaction([&db] { db.exec(QString::fromUtf8(kListingIndexes)); });

@@ -887,6 +887,33 @@ TEST_F(IndexStoreTest, SameSizeGroupsFeaturePrintsAndCleanup)
     EXPECT_TRUE(candidates.contains(QStringLiteral("/v/tool.deb")));
 }
 
+// The clean-up reads its candidates whenever Home shows: they are found by
+// the indexes, not by reading every row, and the downloads folder holds only
+// what lies below it, whatever the neighbours' names.
+TEST_F(IndexStoreTest, CleanUpCandidatesAreFoundWithoutReadingEveryRowAndOnlyBelowTheDownloadsFolder)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < 300; ++i)
+        records << record(QStringLiteral("/home/u/Documents/note%1.txt").arg(i));
+    for (const QString& path :
+         {QStringLiteral("/home/u/Downloads/x.txt"), QStringLiteral("/home/u/Downloads/sub/caf\u00e9 \u2603.txt"),
+          QStringLiteral("/home/u/Downloads0/y.txt"), QStringLiteral("/home/u/Downloads-old/z.txt"),
+          QStringLiteral("/home/u/Downloads"), QStringLiteral("/home/u/Downloads\u00e9/w.txt"),
+          QStringLiteral("/home/u/Download/v.txt")})
+        records << record(path);
+    records << record(QStringLiteral("/home/u/Documents/tool.deb"), FileKind::Archive);
+    store.fileRows().upsert(records, QStringLiteral("/home/u"), 1);
+
+    const SQLiteDatabase::Work before = store.db().work();
+    QStringList candidates;
+    for (const FileRecord& r : store.fileRows().cleanupCandidates(QStringLiteral("/home/u/Downloads"), {"deb"}))
+        candidates << r.path;
+    EXPECT_EQ((store.db().work() - before).fullScanSteps, 0);
+    candidates.sort();
+    EXPECT_EQ(candidates, (QStringList{"/home/u/Documents/tool.deb", "/home/u/Downloads/sub/caf\u00e9 \u2603.txt",
+                                       "/home/u/Downloads/x.txt"}));
+}
+
 TEST_F(IndexStoreTest, HostileNamesSurvive)
 {
     FileRecord r = record(QStringLiteral("/r/we'ird \"name\" NEAR( OR -x:y*.txt"));

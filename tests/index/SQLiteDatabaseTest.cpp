@@ -339,7 +339,7 @@ TEST(LibrarySchema, NewFileGetsEveryObjectAndTheCurrentVersion)
     for (const SQLRow& row : db.query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")))
         indexes << *row.string(QStringLiteral("name"));
-    EXPECT_EQ(indexes, (QStringList{"files_kind", "files_kind_name", "files_kind_size", "files_modified",
+    EXPECT_EQ(indexes, (QStringList{"files_ext", "files_kind", "files_kind_name", "files_kind_size", "files_modified",
                                     "files_name", "files_recent", "files_root", "files_screenshot", "files_size",
                                     "files_source", "files_text_queue", "live_answers_meeting", "meetings_started",
                                     "passages_owner", "passages_owner_of", "segments_meeting"}));
@@ -403,8 +403,9 @@ TEST(LibrarySchema, ALibraryWithoutTheListingIndexesGainsThemAndKeepsItsRows)
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")),
               SQLValue::integer(LibrarySchema::currentVersion));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('files_recent', "
-                                       "'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot')")),
-              SQLValue::integer(5));
+                                       "'files_name', 'files_kind_name', 'files_kind_size', 'files_screenshot', "
+                                       "'files_ext')")),
+              SQLValue::integer(6));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT path FROM files")), SQLValue::text(QStringLiteral("/r/a.pdf")));
 }
 
