@@ -5,6 +5,7 @@
 #include "platform/HelperProgram.h"
 
 #include <algorithm>
+#include <stop_token>
 
 IsolatedExtractor::IsolatedExtractor() : IsolatedExtractor(Options{}) {}
 
@@ -20,7 +21,11 @@ QString IsolatedExtractor::defaultHelperPath()
 
 IsolatedExtractor& IsolatedExtractor::previews()
 {
-    static IsolatedExtractor extractor(Options{.idleHelpers = 2, .mostHelpers = 2});
+    // A page is drawn in a fraction of a helper's start: a second helper
+    // starts only once the first has held a request back for a while, as
+    // when a folder of PDFs is shown, not for the two on Home.
+    static IsolatedExtractor extractor(
+        Options{.idleHelpers = 2, .mostHelpers = 2, .spareAfter = std::chrono::milliseconds(500)});
     return extractor;
 }
 
@@ -28,15 +33,15 @@ std::unique_ptr<WorkerProcess> IsolatedExtractor::take(const CancellationToken* 
 {
     {
         std::unique_lock lock(mutex_);
-        if (options_.mostHelpers > 0) {
-            const auto free = [&] { return busy_ < options_.mostHelpers; };
-            if (token)
-                given_.wait(lock, token->stopToken(), free);
-            else
-                given_.wait(lock, free);
-            if (!free())
-                throw TaskCancelled();
-        }
+        const auto spareFrom = std::chrono::steady_clock::now() + options_.spareAfter;
+        const auto mayGo = [&] {
+            const bool room = options_.mostHelpers <= 0 || busy_ < options_.mostHelpers;
+            return room && (!idle_.empty() || busy_ == 0 || std::chrono::steady_clock::now() >= spareFrom);
+        };
+        const std::stop_token stop = token ? token->stopToken() : std::stop_token();
+        // Past the wait for a helper to come free, only a place is waited for.
+        if (!given_.wait_until(lock, stop, spareFrom, mayGo) && !given_.wait(lock, stop, mayGo))
+            throw TaskCancelled();
         ++busy_;
         if (!idle_.empty()) {
             std::unique_ptr<WorkerProcess> helper = std::move(idle_.back());
@@ -69,7 +74,8 @@ void IsolatedExtractor::giveBack(std::unique_ptr<WorkerProcess> helper)
         if (int(idle_.size()) < options_.idleHelpers)
             idle_.push_back(std::move(helper));
     }
-    given_.notify_one();
+    // Those waiting for a place and those waiting for a helper to come free.
+    given_.notify_all();
 }
 
 int IsolatedExtractor::endWaitingHelpers()

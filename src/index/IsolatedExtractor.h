@@ -85,6 +85,10 @@ public:
         // The most helpers running requests at once; a request beyond them
         // waits for one to be free. 0: as many as there are callers.
         int mostHelpers = 0;
+        // A request that finds every helper busy waits this long for one to
+        // come free before it starts one more: a helper's start costs more
+        // than a short request takes. 0: it starts one at once.
+        std::chrono::milliseconds spareAfter{0};
     };
 
     IsolatedExtractor();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -272,6 +273,75 @@ TEST(IsolatedExtractor, RequestsBeyondTheMostHelpersWaitForOneToBeFree)
     EXPECT_THROW(extractor.extract(recordFor(pdf, FileKind::Document), &token), TaskCancelled);
     EXPECT_FALSE(longReadDone.load());
     busy.join();
+}
+
+// A helper's start costs more than drawing a page: a request that finds the
+// helper busy waits for it to come free, and starts a second one only once it
+// has waited `spareAfter` (a file that holds the first one up).
+TEST(IsolatedExtractor, ASecondHelperStartsOnlyOnceTheFirstHeldARequestBack)
+{
+    TempDir dir;
+    {
+        SCOPED_TRACE("requests that come together, each short");
+        const QSet<qint64> before = extractionHelpers();
+        IsolatedExtractor extractor(IsolatedExtractor::Options{.mostHelpers = 2, .spareAfter = 24h});
+        const QString pdf = dir.file(QStringLiteral("page.pdf"));
+        Fixtures::writeTextPdf(pdf, {QStringLiteral("Shared by every reader")});
+        std::mutex mutex;
+        QSet<qint64> seen;
+        std::atomic<int> texts{0};
+        std::latch together(3);
+        const auto reader = [&] {
+            together.arrive_and_wait();
+            for (int i = 0; i < 3; ++i) {
+                if (extractor.extract(recordFor(pdf, FileKind::Document)).text.contains(QStringLiteral("Shared")))
+                    ++texts;
+                std::lock_guard lock(mutex);
+                seen += extractionHelpers() - before;
+            }
+        };
+        std::vector<std::thread> readers;
+        for (int i = 0; i < 3; ++i)
+            readers.emplace_back(reader);
+        for (std::thread& thread : readers)
+            thread.join();
+        EXPECT_EQ(texts.load(), 9);
+        EXPECT_EQ(seen.size(), 1);
+    }
+    {
+        SCOPED_TRACE("a request held up for good");
+        // Helpers that never answer, each telling that it started.
+        const QString started = dir.file(QStringLiteral("started"));
+        const QString standIn =
+            dir.write(QStringLiteral("stuck-helper"),
+                      QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nexec sleep 100000\n").arg(started).toUtf8());
+        ASSERT_TRUE(QFile::setPermissions(standIn, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto startedCount = [&] {
+            QFile file(started);
+            return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+        };
+        IsolatedExtractor extractor(
+            IsolatedExtractor::Options{.helperPath = standIn, .mostHelpers = 2, .spareAfter = 50ms});
+        const QString text = dir.write(QStringLiteral("note.txt"), "words");
+        CancellationToken first;
+        CancellationToken second;
+        const auto read = [&](CancellationToken& token) {
+            return std::jthread([&] {
+                EXPECT_THROW(extractor.extract(recordFor(text, FileKind::Document), &token), TaskCancelled);
+            });
+        };
+        std::jthread held;
+        std::jthread next;
+        // However the test ends, the requests are let go before their threads are joined.
+        const auto ending = qScopeGuard([&] {
+            first.cancel();
+            second.cancel();
+        });
+        held = read(first);
+        ASSERT_TRUE(waitUntil([&] { return startedCount() == 1; }));
+        next = read(second);
+        EXPECT_TRUE(waitUntil([&] { return startedCount() == 2; }));
+    }
 }
 
 TEST(IsolatedExtractor, AMissingHelperFailsEveryFileCleanly)
