@@ -53,6 +53,36 @@ qint64 endedProcess()
     ::waitpid(pid, &status, 0);
     return pid;
 }
+
+struct ReadsTogether {
+    int texts = 0;       // reads that gave the PDF's text
+    int helpersSeen = 0; // helpers running besides those of `before`, over all the reads
+};
+
+// `readers` threads that start together, each reading `pdf` `each` times.
+ReadsTogether readTogether(IsolatedExtractor& extractor, const QString& pdf, int readers, int each,
+                           const QSet<qint64>& before)
+{
+    std::mutex mutex;
+    QSet<qint64> seen;
+    std::atomic<int> texts{0};
+    std::latch together(readers);
+    const auto reader = [&] {
+        together.arrive_and_wait();
+        for (int i = 0; i < each; ++i) {
+            if (extractor.extract(recordFor(pdf, FileKind::Document)).text.contains(QStringLiteral("Shared")))
+                ++texts;
+            std::lock_guard lock(mutex);
+            seen += extractionHelpers() - before;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < readers; ++i)
+        threads.emplace_back(reader);
+    for (std::thread& thread : threads)
+        thread.join();
+    return {texts.load(), int(seen.size())};
+}
 } // namespace
 
 TEST(IsolatedExtractor, ExtractsInAHelperProcess)
@@ -236,26 +266,9 @@ TEST(IsolatedExtractor, RequestsBeyondTheMostHelpersWaitForOneToBeFree)
     IsolatedExtractor extractor(options);
     const QString pdf = dir.file(QStringLiteral("page.pdf"));
     Fixtures::writeTextPdf(pdf, {QStringLiteral("Shared by every reader")});
-    std::mutex mutex;
-    QSet<qint64> seen;
-    std::atomic<int> texts{0};
-    std::latch together(4);
-    const auto reader = [&] {
-        together.arrive_and_wait();
-        for (int i = 0; i < 3; ++i) {
-            if (extractor.extract(recordFor(pdf, FileKind::Document)).text.contains(QStringLiteral("Shared")))
-                ++texts;
-            std::lock_guard lock(mutex);
-            seen += extractionHelpers() - before;
-        }
-    };
-    std::vector<std::thread> readers;
-    for (int i = 0; i < 4; ++i)
-        readers.emplace_back(reader);
-    for (std::thread& thread : readers)
-        thread.join();
-    EXPECT_EQ(texts.load(), 12);
-    EXPECT_EQ(seen.size(), 1);
+    const ReadsTogether together = readTogether(extractor, pdf, 4, 3, before);
+    EXPECT_EQ(together.texts, 12);
+    EXPECT_EQ(together.helpersSeen, 1);
 
     // The one helper busy with a long read: a cancelled request gives up
     // its wait at once, while the long read goes on.
@@ -287,26 +300,9 @@ TEST(IsolatedExtractor, ASecondHelperStartsOnlyOnceTheFirstHeldARequestBack)
         IsolatedExtractor extractor(IsolatedExtractor::Options{.mostHelpers = 2, .spareAfter = 24h});
         const QString pdf = dir.file(QStringLiteral("page.pdf"));
         Fixtures::writeTextPdf(pdf, {QStringLiteral("Shared by every reader")});
-        std::mutex mutex;
-        QSet<qint64> seen;
-        std::atomic<int> texts{0};
-        std::latch together(3);
-        const auto reader = [&] {
-            together.arrive_and_wait();
-            for (int i = 0; i < 3; ++i) {
-                if (extractor.extract(recordFor(pdf, FileKind::Document)).text.contains(QStringLiteral("Shared")))
-                    ++texts;
-                std::lock_guard lock(mutex);
-                seen += extractionHelpers() - before;
-            }
-        };
-        std::vector<std::thread> readers;
-        for (int i = 0; i < 3; ++i)
-            readers.emplace_back(reader);
-        for (std::thread& thread : readers)
-            thread.join();
-        EXPECT_EQ(texts.load(), 9);
-        EXPECT_EQ(seen.size(), 1);
+        const ReadsTogether together = readTogether(extractor, pdf, 3, 3, before);
+        EXPECT_EQ(together.texts, 9);
+        EXPECT_EQ(together.helpersSeen, 1);
     }
     {
         SCOPED_TRACE("a request held up for good");
