@@ -67,6 +67,8 @@ QString HomeScreen::subtitle() const
     return HomeTexts::subtitle(host_.library.totalCount(), host_.library.totalBytes(), host_.indexing.busy());
 }
 
+int HomeScreen::tileCount() const { return int(HomeTexts::gridKinds().size()); }
+
 void HomeScreen::updateKinds()
 {
     QVariantList tiles;

@@ -38,6 +38,8 @@ class HomeScreen : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY headerChanged)
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY kindsChanged)
+    // The grid's tiles are this many and stay: as the figures move only their texts change.
+    Q_PROPERTY(int tileCount READ tileCount CONSTANT)
     Q_PROPERTY(QString storageSubtitle READ storageSubtitle NOTIFY kindsChanged)
     Q_PROPERTY(QVariantList segments READ segments NOTIFY kindsChanged)
     Q_PROPERTY(QString cleanUpValue READ cleanUpValue NOTIFY insightsChanged)
@@ -95,6 +97,7 @@ public:
     QString subtitle() const;
     // Per kind of the grid: kind, label, countLine, sizeLine, filled, itemID.
     QVariantList tiles() const { return tiles_; }
+    int tileCount() const;
     QString storageSubtitle() const;
     // Largest first: kind, label, bytes, bytesText, share.
     QVariantList segments() const { return segments_; }

@@ -22,6 +22,13 @@ Flickable {
 
     Component.onCompleted: Home.appeared()
 
+    // The recent files are drawn only while some of their card is scrolled into sight.
+    Binding {
+        target: recents.item
+        property: "inSight"
+        value: recents.y < screen.contentY + screen.height && recents.y + recents.height > screen.contentY
+    }
+
     Column {
         id: column
         objectName: "homeColumn"
@@ -82,6 +89,7 @@ Flickable {
 
         // Below the fold: made once the window's first frame is on screen.
         Loader {
+            id: recents
             width: column.inner
             active: Views.firstFrameShown
             sourceComponent: RecentsCard {}

@@ -11,6 +11,11 @@ Card {
     id: card
     objectName: "recentsCard"
 
+    // Whether the screen shows any of the card. Out of sight (below the fold)
+    // the files are not drawn and their pictures not made, so the strip
+    // changing while the library grows costs nothing until it is scrolled to.
+    property bool inSight: true
+
     padding: 0
 
     FileContextMenu {
@@ -64,6 +69,7 @@ Card {
 
             Row {
                 id: row
+                visible: card.inSight
                 padding: 12
                 spacing: Theme.spacingCompact
                 Repeater {
@@ -87,7 +93,8 @@ Card {
                                 size: 104
                                 cornerRadius: 10
                                 // Drawn as the strip brings it into sight, not all at the start.
-                                held: item.x + item.width < strip.contentX
+                                held: !card.inSight
+                                      || item.x + item.width < strip.contentX
                                       || item.x > strip.contentX + strip.width
                             }
                             Text {

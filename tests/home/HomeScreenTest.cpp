@@ -16,6 +16,7 @@
 #include "views/ThumbnailPicture.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStyleHints>
@@ -310,6 +311,70 @@ TEST_P(HomeScreenTest, ARecentFileOutOfSightIsDrawnOnlyOnceTheStripBringsItIntoS
     strip->setProperty("contentX", strip->property("contentWidth").toReal() - strip->width());
     loader.settle();
     EXPECT_FALSE(held(23));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_P(HomeScreenTest, ATileStaysUnderThePointerWhileItsFiguresChange)
+{
+    seed({file("a.png", FileKind::Image, 2000), file("b.png", FileKind::Image, 3000)});
+    QQuickItem* view = showHome();
+    ASSERT_NE(view, nullptr);
+    QPointer<QObject> images = findObject(view, "tile:image");
+    ASSERT_NE(images, nullptr);
+    auto* tile = qobject_cast<QQuickItem*>(images.data());
+    // From outside the tile onto it: a move to where the pointer already is would not be delivered.
+    QTest::mouseMove(window.get(), QPoint(1, 1));
+    QTest::mouseMove(window.get(), tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return images->property("hovered").toBool(); }));
+    const QList<QObject*> before = {findObject(view, "tile:video"), findObject(view, "tile:document")};
+
+    // The library grows as it is indexed: the same tiles show the new figures.
+    seed({file("c.png", FileKind::Image, 4000), file("d.txt", FileKind::Document, 100)});
+    loader.settle(100);
+    EXPECT_EQ(findObject(view, "tile:image"), images.data());
+    EXPECT_EQ(QList<QObject*>({findObject(view, "tile:video"), findObject(view, "tile:document")}), before);
+    ASSERT_FALSE(images.isNull());
+    EXPECT_EQ(textOf(images, "countLine"), QStringLiteral("3 items"));
+    EXPECT_EQ(textOf(images, "sizeLine"), QStringLiteral("9 KB"));
+    EXPECT_EQ(textOf(findObject(view, "tile:document"), "countLine"), QStringLiteral("1 item"));
+    EXPECT_TRUE(images->property("hovered").toBool());
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_P(HomeScreenTest, RecentFilesBelowTheFoldAreDrawnOnlyOnceScrolledIntoSight)
+{
+    QList<FileRecord> files;
+    for (int i = 0; i < 6; ++i)
+        files.append(file(QStringLiteral("picture-%1.png").arg(i), FileKind::Image, 2000 + i));
+    seed(files);
+    window = std::make_unique<QQuickWindow>();
+    window->resize(1100, 640);
+    QQuickItem* view = loader.loadInWindow(*window, QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Home/HomeView.qml")));
+    ASSERT_NE(view, nullptr);
+    loader.settle(100);
+    auto* card = qobject_cast<QQuickItem*>(findObject(view, "recentsCard"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_GT(card->mapToItem(view, QPointF(0, 0)).y(), view->height()) << "the card is meant to start below the fold";
+    const auto drawn = [&](int index) {
+        auto* tile = qobject_cast<QQuickItem*>(findObject(view, QStringLiteral("recent%1").arg(index)));
+        auto* picture = tile ? tile->findChild<ThumbnailPicture*>() : nullptr;
+        EXPECT_NE(picture, nullptr) << index;
+        return picture && tile->isVisible() && !picture->held();
+    };
+    EXPECT_FALSE(card->property("inSight").toBool());
+    EXPECT_FALSE(drawn(0));
+    EXPECT_FALSE(drawn(5));
+
+    // Scrolled down to it: the files in sight are drawn.
+    view->setProperty("contentY", view->property("contentHeight").toReal() - view->height());
+    loader.settle();
+    EXPECT_TRUE(card->property("inSight").toBool());
+    EXPECT_TRUE(drawn(0));
+
+    // And back up: out of sight again.
+    view->setProperty("contentY", 0);
+    loader.settle();
+    EXPECT_FALSE(drawn(0));
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
