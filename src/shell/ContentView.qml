@@ -45,9 +45,9 @@ Item {
                 color: Theme.border
             }
 
-            Rectangle {
+            // On the window's own background (its colour is the theme's): nothing more to fill.
+            Item {
                 SplitView.fillWidth: true
-                color: Theme.background
 
                 DetailView {
                     id: detail

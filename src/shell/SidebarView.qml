@@ -26,14 +26,11 @@ FocusScope {
     Keys.onDownPressed: move(1)
     onActiveFocusChanged: if (!activeFocus) byPointer = false
 
-    // The sidebar's own tone: the window's background under a faint wash.
+    // The sidebar's own tone: the window's background under a faint wash,
+    // mixed here so that each frame fills the column once, without blending.
     Rectangle {
         anchors.fill: parent
-        color: Theme.background
-        Rectangle {
-            anchors.fill: parent
-            color: Theme.subtleFill
-        }
+        color: Qt.tint(Theme.background, Theme.subtleFill)
     }
 
     Flickable {
