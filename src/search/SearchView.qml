@@ -106,9 +106,10 @@ Item {
             return
         select(hit)
         // The keys stay on the list: the row they chose scrolls into sight.
-        for (const row of resultColumn.children) {
-            if (row.objectName === "result:" + hit.file.id) {
-                Views.bringIntoSight(row)
+        const rows = resultColumn.children
+        for (let i = 0; i < rows.length; ++i) {
+            if (rows[i].objectName === "result:" + hit.file.id) {
+                Views.bringIntoSight(rows[i])
                 break
             }
         }

@@ -94,6 +94,9 @@ protected:
         if (id == QLatin1String("sourceFiles")) {
             app().setSelectedSource(QStringLiteral("gmail"));
             app().setSelectionID(QStringLiteral("sources"));
+        } else if (id == QLatin1String("duplicatesFirstRun")) {
+            // Never scanned: the invitation's own Scan Library button.
+            app().setSelectionID(QStringLiteral("duplicates"));
         } else {
             app().setSelectionID(id);
         }
@@ -280,7 +283,8 @@ std::string walkName(const ::testing::TestParamInfo<Walk>& info)
 INSTANTIATE_TEST_SUITE_P(Screens, FocusWalkTest,
                          ::testing::Combine(::testing::Values("home", "search", "ask", "recents", "kind:image",
                                                               "largeFiles", "screenshots", "sources", "sourceFiles",
-                                                              "duplicates", "cleanup", "meetings", "onboarding"),
+                                                              "duplicates", "duplicatesFirstRun", "cleanup", "meetings",
+                                                              "onboarding"),
                                             ::testing::Values("light", "dark")),
                          walkName);
 } // namespace
