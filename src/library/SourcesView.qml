@@ -138,8 +138,13 @@ Item {
             property bool byPointer: false
             // Shows the row the keys chose.
             function reveal(row) {
-                if (row >= 0)
-                    positionViewAtIndex(row, ListView.Contain)
+                if (row < 0)
+                    return
+                positionViewAtIndex(row, ListView.Contain)
+                // With room for the ring below it, as Tab leaves a control.
+                const item = itemAtIndex(row)
+                if (item)
+                    Views.bringIntoSight(item)
             }
 
             anchors.left: parent.left
