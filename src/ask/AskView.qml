@@ -317,6 +317,9 @@ Item {
                 TextArea {
                     id: field
                     objectName: "composerField"
+                    // Tab moves on to the send button, as from any field:
+                    // a question has no use for a tab character.
+                    Keys.onTabPressed: field.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
                     readonly property real lineHeight: fontMetrics.lineSpacing
                     text: screen.model.input
                     placeholderText: "Ask about your files and meetings\u2026"

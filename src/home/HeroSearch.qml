@@ -122,9 +122,16 @@ Column {
                     tint: Views.textOn(Theme.accent)
                     textStyle: "callout"
                 }
+                focusPolicy: Qt.TabFocus
                 background: Rectangle {
                     radius: height / 2
                     color: returnButton.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent
+
+                    FocusRing {
+                        control: returnButton
+                        shapeRadius: parent.radius
+                        gap: 2
+                    }
                 }
                 onClicked: hero.submit(field.text)
             }

@@ -6,7 +6,7 @@ import Ondrel.Home
 
 // The most recent files in a row: a click previews one (paging through all
 // of them), a double click opens it, the context menu acts on it, and
-// dragging it offers the file.
+// dragging it offers the file. Tab reaches each: Space previews, Return opens.
 Card {
     id: card
     objectName: "recentsCard"
@@ -81,6 +81,18 @@ Card {
                         objectName: "recent" + index
                         width: column.width + 12
                         height: column.height + 12
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: item.modelData.name
+                        Keys.onSpacePressed: Home.previewRecent(item.index)
+                        Keys.onReturnPressed: Home.openRecent(item.index)
+                        Keys.onEnterPressed: Home.openRecent(item.index)
+
+                        FocusRing {
+                            control: item
+                            anchors.margins: 0
+                            shapeRadius: Theme.radiusMedium
+                        }
 
                         Column {
                             id: column

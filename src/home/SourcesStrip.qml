@@ -74,11 +74,17 @@ Column {
                             }
                         }
                     }
+                    focusPolicy: Qt.TabFocus
                     background: Rectangle {
                         radius: height / 2
                         color: Theme.surface
                         border.width: 1
                         border.color: Theme.border
+
+                        FocusRing {
+                            control: tile
+                            shapeRadius: parent.radius
+                        }
                     }
                 }
             }

@@ -59,6 +59,12 @@ Item {
                     shown: sizeSlider.hovered
                     text: "Thumbnail size"
                 }
+                // Around the handle, which the arrow keys move.
+                FocusRing {
+                    parent: sizeSlider.handle
+                    control: sizeSlider
+                    shapeRadius: width / 2
+                }
             }
             Row {
                 anchors.verticalCenter: parent.verticalCenter
@@ -72,41 +78,26 @@ Item {
                             label: "List",
                             symbol: "list.bullet"
                         }]
-                    ToolButton {
-                        id: modeButton
+                    ToolbarButton {
                         required property var modelData
                         objectName: "viewMode:" + modelData.value
+                        anchors.verticalCenter: parent.verticalCenter
                         checkable: true
                         checked: modelData.value === "list" ? screen.listMode : !screen.listMode
                         onClicked: Library.viewMode = modelData.value
+                        symbol: modelData.symbol
+                        help: "View as grid or list"
                         Accessible.name: modelData.label
-                        HelpTip {
-                            shown: modeButton.hovered
-                            text: "View as grid or list"
-                        }
-                        contentItem: SymbolImage {
-                            name: modeButton.modelData.symbol
-                            symbolSize: 14
-                            tint: modeButton.checked ? Theme.systemAccent : Theme.secondaryInk
-                        }
                     }
                 }
             }
-            ToolButton {
-                id: inspectorButton
+            ToolbarButton {
                 objectName: "inspectorToggle"
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: Library.showInspector = !Library.showInspector
+                symbol: "sidebar.trailing"
+                help: Library.showInspector ? "Hide inspector" : "Show inspector"
                 Accessible.name: "Inspector"
-                HelpTip {
-                    shown: inspectorButton.hovered
-                    text: Library.showInspector ? "Hide inspector" : "Show inspector"
-                }
-                contentItem: SymbolImage {
-                    name: "sidebar.trailing"
-                    symbolSize: 14
-                    tint: Theme.secondaryInk
-                }
             }
             MenuPicker {
                 id: sortMenu

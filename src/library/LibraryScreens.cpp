@@ -5,10 +5,13 @@
 #include "index/IndexingStatus.h"
 #include "settings/AppSettings.h"
 #include "views/FileActions.h"
+#include "views/FileItem.h"
 #include "views/QmlSingleton.h"
 
 #include <QQmlEngine>
 #include <QVariantMap>
+
+#include <algorithm>
 
 LibraryScreens::LibraryScreens(Host host, QObject* parent) : QObject(parent), host_(std::move(host))
 {
@@ -102,6 +105,46 @@ void LibraryScreens::selectSourceFile(int row)
     const FileRecord file = sourceFiles_.files().at(row);
     sourceFiles_.setSelectedFileID(file.id);
     host_.inspect(file);
+}
+
+namespace {
+// The row of the highlighted file among `files`, or -1.
+int rowOf(const QList<FileRecord>& files, std::optional<int64_t> id)
+{
+    if (!id)
+        return -1;
+    const auto at = std::find_if(files.begin(), files.end(), [&](const FileRecord& file) { return file.id == *id; });
+    return at == files.end() ? -1 : int(at - files.begin());
+}
+} // namespace
+
+int LibraryScreens::stepSourceFile(int step)
+{
+    const QList<FileRecord>& files = sourceFiles_.files();
+    if (files.isEmpty())
+        return -1;
+    const int current = rowOf(files, sourceFiles_.selectedFileID());
+    const int row = current < 0 ? (step < 0 ? int(files.size()) - 1 : 0)
+                                : std::clamp(current + step, 0, int(files.size()) - 1);
+    selectSourceFile(row);
+    return row;
+}
+
+bool LibraryScreens::previewSourceFile()
+{
+    const QList<FileRecord>& files = sourceFiles_.files();
+    const int row = rowOf(files, sourceFiles_.selectedFileID());
+    if (row < 0)
+        return false;
+    host_.actions.preview(files.at(row), files);
+    return true;
+}
+
+QVariant LibraryScreens::highlightedSourceFile() const
+{
+    const QList<FileRecord>& files = sourceFiles_.files();
+    const int row = rowOf(files, sourceFiles_.selectedFileID());
+    return row < 0 ? QVariant() : QVariant::fromValue(FileItem(files.at(row)));
 }
 
 void LibraryScreens::previewInspected()

@@ -87,6 +87,17 @@ public:
     Q_INVOKABLE void loadSourceFiles();
     // A click on a row of the source's files: highlights it and inspects it.
     Q_INVOKABLE void selectSourceFile(int row);
+    // Up and Down on the source's files: the row `step` rows on from the
+    // highlighted one (the first going down, the last going up, when none
+    // listed is highlighted), highlighted and inspected; its row, or -1
+    // when the list is empty. The ends hold.
+    Q_INVOKABLE int stepSourceFile(int step);
+    // Space on the source's files: Quick Look on the highlighted one, paging
+    // through the list; false, leaving the key to others, when none is.
+    Q_INVOKABLE bool previewSourceFile();
+    // The highlighted one of the source's files, as the views take a file
+    // (Return opens it, as a double click does); null when none is.
+    Q_INVOKABLE QVariant highlightedSourceFile() const;
     Q_INVOKABLE QString sourceTitle(const QString& id) const { return InspectorModel::titleOfSource(id); }
     Q_INVOKABLE QString countLine(double count, double bytes) const
     {

@@ -3,7 +3,7 @@ import Ondrel.Views
 
 // One download source on the Downloaded From overview: its icon, title and
 // how many files of what size came from it. Hovering tints the border with
-// the source's colour.
+// the source's colour. Tab reaches it: Space or Return opens its files.
 Item {
     id: tile
 
@@ -14,6 +14,12 @@ Item {
 
     implicitWidth: 200
     implicitHeight: 46 + 32
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Keys.onSpacePressed: (event) => { event.accepted = !event.isAutoRepeat; if (event.accepted) tile.clicked() }
+    Keys.onReturnPressed: tile.clicked()
+    Keys.onEnterPressed: tile.clicked()
 
     Rectangle {
         anchors.fill: parent
@@ -22,6 +28,11 @@ Item {
         border.width: 1
         readonly property color sourceColor: Theme.sourceColor(tile.sourceID, Theme.dark)
         border.color: hover.hovered ? Qt.rgba(sourceColor.r, sourceColor.g, sourceColor.b, 0.45) : Theme.border
+
+        FocusRing {
+            control: tile
+            shapeRadius: parent.radius
+        }
     }
 
     Row {

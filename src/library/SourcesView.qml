@@ -96,16 +96,14 @@ Item {
             y: 20
             spacing: Theme.spacingWide
 
-            ToolButton {
+            ToolbarButton {
                 objectName: "sourcesBack"
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: Library.selectedSource = ""
-                Accessible.name: "Back"
-                contentItem: SymbolImage {
-                    name: "chevron.left"
-                    symbolSize: 18
-                    tint: Theme.ink
-                }
+                symbol: "chevron.left"
+                symbolSize: 18
+                tint: Theme.ink
+                help: "Back"
             }
             SourceIcon {
                 anchors.verticalCenter: parent.verticalCenter
@@ -134,6 +132,21 @@ Item {
 
         ListView {
             id: fileList
+            objectName: "sourceFileList"
+
+            // The keys came with a click on a row (no focus ring then), not from the keyboard.
+            property bool byPointer: false
+            // Shows the row the keys chose.
+            function reveal(row) {
+                if (row < 0)
+                    return
+                positionViewAtIndex(row, ListView.Contain)
+                // With room for the ring below it, as Tab leaves a control.
+                const item = itemAtIndex(row)
+                if (item)
+                    Views.bringIntoSight(item)
+            }
+
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: listHeader.bottom
@@ -148,6 +161,33 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: screen.files
             ScrollBar.vertical: ScrollBar {}
+            // The files take the keys: Up and Down choose, Space previews, Return opens.
+            activeFocusOnTab: true
+            onActiveFocusChanged: if (!activeFocus) byPointer = false
+            Keys.onPressed: (event) => {
+                if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
+                    return
+                if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
+                    fileList.byPointer = false
+                    fileList.reveal(Library.stepSourceFile(event.key === Qt.Key_Down ? 1 : -1))
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Space) {
+                    event.accepted = Library.previewSourceFile()
+                } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    const file = Library.highlightedSourceFile()
+                    event.accepted = !!file
+                    if (file)
+                        Views.open([file])
+                }
+            }
+
+            // Over the list, not its scrolling content, and inside its clip.
+            FocusRing {
+                parent: fileList
+                anchors.margins: 2
+                shapeRadius: Theme.radiusSmall
+                visible: fileList.activeFocus && !fileList.byPointer
+            }
 
             FileContextMenu {
                 id: menu
@@ -165,6 +205,8 @@ Item {
                     anchors.fill: parent
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     onClicked: (mouse) => {
+                        fileList.byPointer = true
+                        fileList.forceActiveFocus()
                         if (mouse.button === Qt.RightButton)
                             menu.openFor(Views.contextMenu([resultRow.hit.file], screen.files.allFiles()))
                         else

@@ -70,6 +70,7 @@ Item {
 
     // A click on a result: the list takes the keys and the file is selected.
     function activate(hit) {
+        results.byPointer = true
         results.forceActiveFocus()
         select(hit)
     }
@@ -101,8 +102,17 @@ Item {
 
     function moveSelection(step) {
         const hit = search.listedHitAfter(selectedID, step)
-        if (hit)
-            select(hit)
+        if (!hit)
+            return
+        select(hit)
+        // The keys stay on the list: the row they chose scrolls into sight.
+        const rows = resultColumn.children
+        for (let i = 0; i < rows.length; ++i) {
+            if (rows[i].objectName === "result:" + hit.file.id) {
+                Views.bringIntoSight(rows[i])
+                break
+            }
+        }
     }
 
     FileContextMenu {
@@ -459,13 +469,28 @@ Item {
             activeFocusOnTab: true
             ScrollBar.vertical: ScrollBar {}
 
+            // The keys came with a click on a row (no focus ring then), not from the keyboard.
+            property bool byPointer: false
+            onActiveFocusChanged: if (!activeFocus) byPointer = false
+
+            // Over the list, not its scrolling content, and inside its clip:
+            // the arrows, Space and the selection's row are the list's.
+            FocusRing {
+                parent: results
+                anchors.margins: 2
+                shapeRadius: Theme.radiusSmall
+                visible: results.activeFocus && !results.byPointer
+            }
+
             Keys.onPressed: event => {
                 if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier)
                     event.accepted = screen.previewSelection()
                 else if (event.key === Qt.Key_Down) {
+                    results.byPointer = false
                     screen.moveSelection(1)
                     event.accepted = true
                 } else if (event.key === Qt.Key_Up) {
+                    results.byPointer = false
                     screen.moveSelection(-1)
                     event.accepted = true
                 }

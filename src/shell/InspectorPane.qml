@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Ondrel.App
 import Ondrel.Views
 import Ondrel.Library
@@ -36,29 +35,15 @@ Rectangle {
             color: Theme.ink
         }
 
-        ToolButton {
+        ToolbarButton {
             id: closeButton
             objectName: "inspectorClose"
             anchors.right: parent.right
             anchors.rightMargin: Theme.spacingNormal
             anchors.verticalCenter: parent.verticalCenter
-            width: 28
-            height: 28
-            padding: 6
             onClicked: App.showInspector = false
-            contentItem: SymbolImage {
-                name: "xmark"
-                tint: Theme.secondaryInk
-                symbolSize: 14
-            }
-            background: Rectangle {
-                radius: 6
-                color: closeButton.hovered ? Theme.subtleFill : "transparent"
-            }
-            HelpTip {
-                shown: closeButton.hovered
-                text: "Hide Inspector"
-            }
+            symbol: "xmark"
+            help: "Hide Inspector"
         }
     }
 

@@ -29,6 +29,37 @@ MenuBar {
     }
     Component.onCompleted: if (Views.firstFrameShown) makeEntries()
 
+    // A title, highlighted while its menu is down or the pointer is on it
+    // as the menus' own rows are: rounded, in the accent.
+    delegate: MenuBarItem {
+        id: title
+        objectName: "menuTitle:" + text
+        font: Theme.font("body")
+        leftPadding: 10
+        rightPadding: 10
+        topPadding: 4
+        bottomPadding: 4
+        contentItem: Text {
+            text: title.text
+            textFormat: Text.PlainText
+            font: title.font
+            color: title.highlighted ? Views.textOn(Theme.systemAccent) : Theme.ink
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Item {
+            implicitHeight: 26
+            Rectangle {
+                objectName: "menuTitleHighlight"
+                anchors.fill: parent
+                anchors.topMargin: 2
+                anchors.bottomMargin: 2
+                radius: Theme.radiusXSmall
+                color: Theme.systemAccent
+                visible: title.highlighted
+            }
+        }
+    }
+
     CommandMenu {
         id: fileMenu
         window: bar.window

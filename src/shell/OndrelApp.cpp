@@ -2,7 +2,9 @@
 
 #include "MenuBarExtra.h"
 #include "update/UpdateController.h"
+#include "views/KeepFocusInSight.h"
 #include "views/QmlSingleton.h"
+#include "views/ReturnPressesButtons.h"
 #include "views/SharedViews.h"
 #include "views/Symbols.h"
 
@@ -147,7 +149,12 @@ QQuickWindow* OndrelApp::load(const QUrl& url)
     const QList<QObject*> roots = engine_.rootObjects();
     if (roots.size() <= before)
         return nullptr;
-    return qobject_cast<QQuickWindow*>(roots.last());
+    auto* window = qobject_cast<QQuickWindow*>(roots.last());
+    if (window) {
+        new ReturnPressesButtons(window);
+        new KeepFocusInSight(window);
+    }
+    return window;
 }
 
 bool OndrelApp::launch()

@@ -15,6 +15,14 @@ FocusScope {
     function move(step) {
         byPointer = false
         App.selectionID = App.sidebar.step(App.selectionID, step)
+        // In a short window the row chosen may lie under the footer: the list follows it.
+        for (let i = 0; i < rows.count; ++i) {
+            const entry = rows.itemAt(i)
+            if (entry && entry.itemID === App.selectionID) {
+                Views.bringIntoSight(entry)
+                break
+            }
+        }
     }
 
     // The keys came with a click on a row (no focus ring then), not from the keyboard.
@@ -61,6 +69,7 @@ FocusScope {
             spacing: Theme.spacingHairline
 
             Repeater {
+                id: rows
                 model: App.sidebar
 
                 Column {

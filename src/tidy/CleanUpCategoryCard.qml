@@ -33,12 +33,20 @@ Card {
             width: parent.width
             height: headerRow.implicitHeight + 32
             hoverEnabled: true
+            focusPolicy: Qt.TabFocus
             onClicked: card.cleanUp.toggleExpanded(card.kind)
             Accessible.name: card.title
 
             background: Rectangle {
                 radius: Theme.radiusXLarge
                 color: header.hovered ? Theme.subtleFill : "transparent"
+
+                // Inside the card's edge, which clips nothing but stands close.
+                FocusRing {
+                    control: header
+                    anchors.margins: 0
+                    shapeRadius: parent.radius
+                }
             }
             contentItem: Item {}
 

@@ -6,7 +6,8 @@ import Ondrel.Views
 // badge when it is the copy to keep, else marked "Trash"; its name, folder,
 // date and other names. A click keeps it (a press that moved past the drag
 // distance does not, even back to where it went down), a double click
-// previews it.
+// previews it. Tab reaches it too: Space or Return keeps it, with the keys
+// on it its picture wears the focus ring.
 Item {
     id: tile
 
@@ -24,6 +25,12 @@ Item {
     objectName: "duplicateTile:" + entry.fileID
     width: 132
     height: column.implicitHeight
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: (entry.name ?? "") + (isKeeper ? ", Keep" : ", Trash")
+    Keys.onSpacePressed: (event) => { event.accepted = !event.isAutoRepeat; if (event.accepted) tile.chosen() }
+    Keys.onReturnPressed: tile.chosen()
+    Keys.onEnterPressed: tile.chosen()
 
     Column {
         id: column
@@ -38,6 +45,13 @@ Item {
             border.width: 2
             border.color: tile.isKeeper ? Qt.rgba(Theme.green.r, Theme.green.g, Theme.green.b, 0.7) : "transparent"
 
+            // Inside the frame, within its green edge: the row clips what
+            // stands out of the tiles.
+            FocusRing {
+                control: tile
+                shapeRadius: parent.radius
+                gap: -4
+            }
             Thumbnail {
                 anchors.centerIn: parent
                 file: tile.entry.file

@@ -37,9 +37,11 @@ Dialog {
             border.width: 1
             border.color: button.prominent ? Qt.rgba(1, 1, 1, 0.18) : Theme.border
 
+            // Apart from a filled button's fill, or it merges into it.
             FocusRing {
                 control: button
                 shapeRadius: parent.radius
+                gap: button.prominent ? 2 : 0
             }
         }
     }

@@ -68,6 +68,7 @@ Item {
             rightPadding: 18
             topPadding: 8
             bottomPadding: 8
+            focusPolicy: Qt.TabFocus
             contentItem: Text {
                 text: button.text
                 textFormat: Text.PlainText
@@ -82,6 +83,13 @@ Item {
                 color: button.down ? Qt.darker(Theme.systemAccent, 1.15) : Theme.systemAccent
                 border.width: 1
                 border.color: Qt.rgba(1, 1, 1, 0.18)
+
+                // Apart from the fill, which is the accent too.
+                FocusRing {
+                    control: button
+                    shapeRadius: parent.radius
+                    gap: 2
+                }
             }
             onClicked: {
                 const run = empty.action

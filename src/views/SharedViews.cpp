@@ -4,6 +4,7 @@
 #include "FileContextMenu.h"
 #include "FileItem.h"
 #include "FileResultRow.h"
+#include "KeepFocusInSight.h"
 #include "LevelBars.h"
 #include "QmlSingleton.h"
 #include "ShadowPainter.h"
@@ -247,6 +248,11 @@ void SharedViews::open(const QVariantList& files)
     const QList<FileRecord> records = FileItem::records(files);
     if (!records.isEmpty())
         (actions_ ? *actions_ : noFileActions()).open(records);
+}
+
+void SharedViews::bringIntoSight(QQuickItem* item) const
+{
+    KeepFocusInSight::bringIntoSight(item);
 }
 
 FileContextMenu* SharedViews::contextMenu(const QVariantList& files, const QVariantList& context)

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QHash>
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -105,6 +106,9 @@ public:
     // Opens the files (FileItem values) in their default applications
     // through the root model's file actions: a double click on a tile or row.
     Q_INVOKABLE void open(const QVariantList& files);
+    // Scrolls the views around `item` until it is in sight: a row chosen
+    // with the arrow keys, where the keys stay on the list around it.
+    Q_INVOKABLE void bringIntoSight(QQuickItem* item) const;
 
 signals:
     void firstFrameShownChanged();

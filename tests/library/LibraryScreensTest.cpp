@@ -247,6 +247,72 @@ TEST_F(LibraryScreensTest, DownloadedFromShowsATilePerSourceAndASourcesFiles)
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
+// Tab reaches a source's files, which show the ring; Up and Down walk them
+// (the ends hold), Space previews the highlighted one and Return opens it.
+TEST_F(LibraryScreensTest, TheKeysWalkASourcesFiles)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < 30; ++i)
+        records.append(file(QStringLiteral("invoice %1.pdf").arg(i), FileKind::Document, 100 + i,
+                            QStringLiteral("gmail")));
+    app->store().fileRows().upsert(records, folder, 1);
+    loadLibrary();
+    LibraryScreens& screens = app->libraryScreens();
+    app->setSelectedSource(QStringLiteral("gmail"));
+    window.resize(900, 600);
+    QQuickItem* root = loader.loadInWindow(window, screen("SourcesView"));
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return screens.sourceFiles()->rowCount() == 30; }));
+    loader.settle();
+    const QList<FileRecord> listed = screens.sourceFiles()->files();
+
+    // Nothing highlighted: Space and Return leave the key to others.
+    EXPECT_FALSE(screens.previewSourceFile());
+    EXPECT_FALSE(screens.highlightedSourceFile().isValid());
+    struct Step {
+        int step;
+        int row;
+    };
+    // Down from nothing is the first row, up from nothing the last; the ends hold.
+    for (const Step& s : {Step{-1, 29}, Step{1, 29}, Step{-3, 26}, Step{30, 29}, Step{-40, 0}, Step{-1, 0}, Step{1, 1}}) {
+        EXPECT_EQ(screens.stepSourceFile(s.step), s.row) << s.step;
+        EXPECT_EQ(screens.sourceFiles()->selectedFileID(), listed.at(s.row).id) << s.step;
+        EXPECT_EQ(app->inspectedFile()->id, listed.at(s.row).id) << s.step;
+    }
+    screens.sourceFiles()->setSelectedFileID(std::nullopt);
+
+    QQuickItem* list = findItem(root, QStringLiteral("sourceFileList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->activeFocusOnTab()) << "Tab never reaches the files";
+    QQuickItem* ring = nullptr;
+    for (QQuickItem* child : list->childItems())
+        if (child->objectName() == QLatin1String("focusRing"))
+            ring = child;
+    ASSERT_NE(ring, nullptr) << "the files draw no focus ring";
+    list->forceActiveFocus(Qt::TabFocusReason);
+    loader.settle();
+    EXPECT_TRUE(ring->isVisible());
+    QTest::keyClick(&window, Qt::Key_Up);
+    loader.settle();
+    EXPECT_EQ(screens.sourceFiles()->selectedFileID(), listed.last().id);
+    // The row chosen below the fold comes into sight.
+    QQuickItem* last = nullptr;
+    for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
+        if (row->property("isSelected").toBool())
+            last = row;
+    ASSERT_NE(last, nullptr);
+    const QRectF shown = last->mapRectToItem(list, QRectF(0, 0, last->width(), last->height()));
+    EXPECT_LE(shown.bottom(), list->height() + 0.5);
+    EXPECT_GE(shown.top(), -0.5);
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(app->previewURL(), QUrl::fromLocalFile(listed.last().path));
+    EXPECT_EQ(app->previewURLs().size(), 30);
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_EQ(actions.opened.size(), 1);
+    EXPECT_EQ(ids(actions.opened.last()), QList<int64_t>{listed.last().id});
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
 TEST_F(LibraryScreensTest, TheTableSortsByItsHeadersSelectsWithTheKeysOpensAndDragsANameOut)
 {
     QList<FileRecord> records;

@@ -329,3 +329,36 @@ TEST_F(SearchViewTest, TheEditMenuDropsDownWhileTheFieldHasTheKeys)
     }
     EXPECT_NO_SHELL_WARNINGS();
 }
+
+// Reached with Tab, the results show the focus ring; the arrows choose a
+// row and bring it into sight, however far down the list it lies.
+TEST_F(SearchViewTest, TheArrowsBringTheChosenResultIntoSight)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < 30; ++i)
+        records.append(record(q("/seed/Documents/electricity-%1.pdf").arg(i), FileKind::Document));
+    seed(records);
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 640);
+    app().setSelectionID(q("search"));
+    settle();
+    type(window, "electricity");
+    ASSERT_TRUE(waitFor([&] { return findAll(window, q("result:")).size() == 30; }));
+    settle();
+    auto* list = find<QQuickItem>(window, q("resultList"));
+    ASSERT_NE(list, nullptr);
+    list->forceActiveFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_TRUE(showsFocus(list));
+    for (int step = 1; step <= 30; ++step) {
+        key(window, Qt::Key_Down);
+        ASSERT_TRUE(app().inspectedFile());
+        auto* row = find<QQuickItem>(window, q("result:%1").arg(app().inspectedFile()->id));
+        ASSERT_NE(row, nullptr);
+        const QRectF at = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        EXPECT_GE(at.top(), -0.5) << step;
+        EXPECT_LE(at.bottom(), list->height() + 0.5) << step;
+    }
+    EXPECT_NO_SHELL_WARNINGS();
+}

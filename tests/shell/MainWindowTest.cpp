@@ -675,6 +675,68 @@ TEST_F(MainWindowTest, EveryTabInTheOnboardingSheetShowsWhereTheKeysAre)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
+// In the smallest window the sidebar's rows run on under its footer: the
+// arrow keys bring the row they choose into sight, down and back up.
+TEST_F(MainWindowTest, TheSidebarsArrowsScrollToTheRowTheyChoose)
+{
+    app().settings().setPinnedFolders({QStringLiteral("/a/Projects"), QStringLiteral("/b/Reports")});
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 640);
+    settle(100);
+    auto* list = find<QQuickItem>(window, QStringLiteral("sidebarList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->property("overflows").toBool()) << "the rows fit: nothing to scroll";
+    const auto inSight = [&](const QString& id) {
+        auto* r = qobject_cast<QQuickItem*>(row(window, id));
+        if (!r)
+            return false;
+        const QRectF at = r->mapRectToItem(list, QRectF(0, 0, r->width(), r->height()));
+        return at.top() >= -0.5 && at.bottom() <= list->height() + 0.5;
+    };
+    app().setSelectionID(QStringLiteral("home"));
+    find<QQuickItem>(window, QStringLiteral("sidebar"))->forceActiveFocus(Qt::TabFocusReason);
+    settle();
+    QStringList seen;
+    for (int step = 0; step < 40 && app().selectionID() != QLatin1String("folder:/b/Reports"); ++step) {
+        press(window, Qt::Key_Down, Qt::NoModifier);
+        EXPECT_TRUE(inSight(app().selectionID())) << app().selectionID().toStdString();
+        seen.append(app().selectionID());
+    }
+    ASSERT_EQ(app().selectionID(), QStringLiteral("folder:/b/Reports"));
+    EXPECT_TRUE(seen.contains(QStringLiteral("meetings")));
+    for (int step = 0; step < 40 && app().selectionID() != QLatin1String("home"); ++step) {
+        press(window, Qt::Key_Up, Qt::NoModifier);
+        EXPECT_TRUE(inSight(app().selectionID())) << app().selectionID().toStdString();
+    }
+    EXPECT_EQ(app().selectionID(), QStringLiteral("home"));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+// The menu bar's title of an open menu is highlighted as the menus' rows
+// are: rounded, not a square block.
+TEST_F(MainWindowTest, TheOpenMenusTitleIsRounded)
+{
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* title = find<QQuickItem>(window, QStringLiteral("menuTitle:File"));
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
+    settle(100);
+    QObject* menu = findObject(window, QStringLiteral("fileMenu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->property("visible").toBool());
+    auto* highlight = find<QQuickItem>(title, QStringLiteral("menuTitleHighlight"));
+    ASSERT_NE(highlight, nullptr);
+    EXPECT_TRUE(highlight->isVisible());
+    EXPECT_GE(highlight->property("radius").toDouble(), 4);
+    press(window, Qt::Key_Escape, Qt::NoModifier);
+    settle(100);
+    EXPECT_FALSE(highlight->isVisible());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
 // On a library screen Tab reaches the files, which take the keys (arrows,
 // Space, Delete), and they show it, so that Space never previews one unseen.
 TEST_F(MainWindowTest, TabReachesALibraryScreensFilesAndTheyShowIt)

@@ -237,6 +237,9 @@ Item {
                 TextArea {
                     id: notesEditor
                     objectName: "userNotesEditor"
+                    // Tab moves on, as from any field, rather than keep the
+                    // keys in the notes for good.
+                    Keys.onTabPressed: notesEditor.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
                     text: Meetings.userNotes
                     font: Theme.font("body")
                     color: Theme.ink

@@ -133,7 +133,6 @@ Item {
             selected: meetingRow.meetingID === Meetings.selectedID
             recording: meetingRow.meetingID === Meetings.recordingMeetingID
             onActivated: Meetings.select(meetingRow.meetingID)
-            onDeleteRequested: Meetings.deleteMeeting(meetingRow.meetingID)
         }
     }
 }

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import Ondrel.Views
+import Ondrel.Meetings
 
 // One meeting of the list: its title and start (and length), and at the end
 // the pulsing dot while it is recorded, else the mark of written notes.
-// Its context menu deletes it at once.
+// Its context menu's Delete asks first, as the open meeting's does: what
+// goes cannot come back.
 Item {
     id: row
 
@@ -17,8 +19,17 @@ Item {
     property bool recording: false
 
     signal activated()
+    // Delete in the menu: the confirmation opens over the window.
     signal deleteRequested()
+    onDeleteRequested: {
+        if (!deleteDialog)
+            deleteDialog = deleteDialogComponent.createObject(row, { meetingID: row.meetingID })
+        deleteDialog.meetingID = row.meetingID
+        deleteDialog.open()
+    }
+    property Confirmation deleteDialog: null
 
+    objectName: "meetingRow:" + meetingID
     implicitHeight: column.implicitHeight + 6 + 12
     Accessible.role: Accessible.ListItem
     Accessible.name: title
@@ -107,6 +118,24 @@ Item {
                 menu.popup()
             else
                 row.activated()
+        }
+    }
+
+    // The same confirmation as the open meeting's Delete Meeting, made when first asked for.
+    Component {
+        id: deleteDialogComponent
+
+        Confirmation {
+            objectName: "rowDeleteConfirmation"
+            // Over the window, not the narrow list.
+            parent: Overlay.overlay
+            property string meetingID
+            title: "Delete this meeting?"
+            message: "Its notes, transcript and live answers will be removed."
+            actionText: "Delete Meeting"
+            confirmName: "confirmRowDelete"
+            cancelName: "cancelRowDelete"
+            onConfirmed: Meetings.deleteMeeting(meetingID)
         }
     }
 

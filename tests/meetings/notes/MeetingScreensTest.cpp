@@ -615,6 +615,63 @@ TEST_F(MeetingScreensTest, DeletingFromTheDetailAsksFirst)
     qobject_cast<QQuickItem*>(root)->setParentItem(nullptr);
 }
 
+// Delete in a row's menu loses the notes and the transcript for good: it
+// asks first, with the one confirmation of the open meeting's Delete.
+TEST_F(MeetingScreensTest, DeletingFromARowsMenuAsksFirst)
+{
+    addMeeting(QStringLiteral("older"), QStringLiteral("Older"), QDateTime::currentDateTime().addSecs(-600));
+    addMeeting(QStringLiteral("newer"), QStringLiteral("Newer"), QDateTime::currentDateTime());
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    // Shown, so that the list lays out its rows.
+    QQuickWindow window;
+    window.resize(1180, 760);
+    qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
+    window.show();
+    loader.settle();
+    auto* list = findItem(root, QStringLiteral("meetingListView"));
+    ASSERT_NE(list, nullptr);
+    // The row not open on the right: its Delete is not the detail's.
+    QQuickItem* row = findItem(root, QStringLiteral("meetingRow:older"));
+    ASSERT_NE(row, nullptr);
+
+    QMetaObject::invokeMethod(row, "deleteRequested");
+    loader.settle(300);
+    auto* dialog = row->findChild<QObject*>(QStringLiteral("rowDeleteConfirmation"));
+    ASSERT_NE(dialog, nullptr) << "deleted without asking";
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_TRUE(app->meetingStore().meeting(QStringLiteral("older")).has_value()) << "deleted without asking";
+    EXPECT_TRUE(QString::fromLatin1(dialog->metaObject()->className()).startsWith(QLatin1String("Confirmation")))
+        << dialog->metaObject()->className();
+    auto* title = dialog->findChild<QQuickItem*>(QStringLiteral("trashConfirmationTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Delete this meeting?"));
+    // Over the window, whole, not cut by the narrow list.
+    auto* frame = dialog->property("background").value<QQuickItem*>();
+    ASSERT_NE(frame, nullptr);
+    const QRectF shown = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+    EXPECT_TRUE(QRectF(0, 0, window.width(), window.height()).contains(shown)) << shown.x() << "," << shown.y();
+
+    auto* cancel = dialog->findChild<QObject*>(QStringLiteral("cancelRowDelete"));
+    ASSERT_NE(cancel, nullptr);
+    QMetaObject::invokeMethod(cancel, "clicked");
+    loader.settle(300);
+    EXPECT_FALSE(dialog->property("visible").toBool());
+    EXPECT_TRUE(app->meetingStore().meeting(QStringLiteral("older")).has_value());
+
+    QMetaObject::invokeMethod(row, "deleteRequested");
+    loader.settle(300);
+    auto* confirm = dialog->findChild<QObject*>(QStringLiteral("confirmRowDelete"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->property("text").toString(), QStringLiteral("Delete Meeting"));
+    QMetaObject::invokeMethod(confirm, "clicked");
+    loader.settle(300);
+    EXPECT_FALSE(app->meetingStore().meeting(QStringLiteral("older")).has_value());
+    EXPECT_TRUE(app->meetingStore().meeting(QStringLiteral("newer")).has_value());
+    EXPECT_NO_QML_WARNINGS(loader);
+    qobject_cast<QQuickItem*>(root)->setParentItem(nullptr);
+}
+
 TEST_F(MeetingScreensTest, EditsReachTheSessionAndTheListAfterTheSave)
 {
     QAbstractItemModelTester tester(screens().list(), QAbstractItemModelTester::FailureReportingMode::Fatal);
