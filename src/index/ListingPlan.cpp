@@ -46,7 +46,7 @@ bool walksOrderIndex(SQLiteDatabase& db, const FileFilter::Condition& condition,
 } // namespace
 
 QString ListingPlan::statement(SQLiteDatabase& db, const FileFilter::Condition& condition, FileSort sort,
-                               int64_t limit, int64_t offset)
+                               int64_t limit, int64_t offset, bool leftOut)
 {
     const bool walk = walksOrderIndex(db, condition, limit, offset);
     // Below the line the order is written so that no index serves it: the
@@ -54,6 +54,16 @@ QString ListingPlan::statement(SQLiteDatabase& db, const FileFilter::Condition& 
     // few hundred screenshots.
     const QString from = walk ? QStringLiteral("SELECT ") + StoreSQL::fileColumns + QStringLiteral(" FROM files f INDEXED BY ") + sortIndex(sort)
                               : QStringLiteral("SELECT ") + StoreSQL::fileColumns + QStringLiteral(" FROM files f");
-    return from + QStringLiteral(" WHERE ") + condition.sql + QStringLiteral(" ORDER BY ") +
-           FileSorts::orderBy(sort, walk) + QStringLiteral(" LIMIT ? OFFSET ?");
+    // The matches, when rows waiting to go are left out, are found on their
+    // own first and their rows read after: the search for them then reads an
+    // index that holds every column the condition tests, where there is one
+    // (files_kind_size for a few kinds, with the root), and passes over the
+    // rows left out without reading them. Read with the listing's columns,
+    // each of the rows left out would be read to learn its root.
+    const QString where = walk || !leftOut
+                              ? condition.sql
+                              : QStringLiteral("f.id IN (SELECT f.id FROM files f WHERE ") + condition.sql +
+                                    QLatin1Char(')');
+    return from + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + FileSorts::orderBy(sort, walk) +
+           QStringLiteral(" LIMIT ? OFFSET ?");
 }
