@@ -262,6 +262,9 @@ TEST(FolderSweep, TheSummariesAndAFewKindsListedPassOverTheWaitingRowsInAnIndex)
     ASSERT_EQ(store.sweep().leaveOutside({QStringLiteral("/h/docs")}), kOld + 3);
     FileFilter documents;
     documents.kinds = {FileKind::Document};
+    FileFilter videos;
+    videos.kinds = {FileKind::Video};
+    store.fileRows().upsert({record(QStringLiteral("/h/old/clip.mp4"), FileKind::Video, 5)}, QStringLiteral("/h/old"), 1);
     FileFilter shown; // what Home lists as recent
     shown.kinds = {FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Document, FileKind::Archive};
     struct Read {
@@ -298,6 +301,9 @@ TEST(FolderSweep, TheSummariesAndAFewKindsListedPassOverTheWaitingRowsInAnIndex)
         {"one kind by name",
          [&] { return paths(store.fileRows().files(documents, FileSort::Name, 10)); },
          QStringLiteral("/h/docs/budget-0.txt /h/docs/budget-1.txt /h/docs/budget-2.txt /h/docs/waiting.pdf")},
+        {"a kind no listed file has",
+         [&] { return paths(store.fileRows().files(videos, FileSort::Size, 10)); },
+         QString()},
     };
     for (const Read& read : reads) {
         SCOPED_TRACE(read.what);
