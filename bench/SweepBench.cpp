@@ -8,7 +8,8 @@
 // - launch to the first search answered: the program searches for a word as
 //   soon as its library is open (ONDREL_REPORT_SEARCH), over the library with
 //   the removed folder's rows to drop, and over the same library with nothing
-//   to drop (both folders listed);
+//   to drop (both folders listed); and the processor time the program had
+//   used by then, all its threads, the launch taken together;
 // - a Quit (SIGTERM, as the session's end sends it) half a second after the
 //   first frame, while the rows go: from the signal to the end of the process;
 // - whether the removed folder's rows were all gone when the quit ended.
@@ -78,6 +79,33 @@ std::optional<Options> parse(const QStringList& arguments)
     return options;
 }
 
+// The processor time a process has used so far, all its threads, user and
+// system, in milliseconds.
+std::optional<double> processorMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.readAll();
+    // The command name, in parentheses, may hold spaces: the fields count from its end.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    bool userOk = false, systemOk = false;
+    const double ticks = double(fields[11].toLongLong(&userOk) + fields[12].toLongLong(&systemOk));
+    if (!userOk || !systemOk)
+        return std::nullopt;
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+QString loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (!load.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(load.readAll().split(' ').mid(0, 3).join(' '));
+}
+
 int64_t monotonicNow()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -95,6 +123,7 @@ QString library(const Options& options, const QString& listed, const QString& re
 
 struct Launch {
     std::optional<double> firstSearchMs;
+    std::optional<double> firstSearchCpuMs;
     std::optional<double> quitMs;
     std::optional<bool> rowsAllGone;
 };
@@ -156,8 +185,10 @@ Launch launch(const Options& options, const QString& app, const QString& source,
                     firstFrame = at;
             } else if (line.startsWith("search-answered ") && !result.firstSearchMs) {
                 const int64_t at = line.mid(16).split(' ').value(0).toLongLong(&ok);
-                if (ok)
+                if (ok) {
+                    result.firstSearchCpuMs = processorMs(process.processId());
                     result.firstSearchMs = double(at - started) / 1e6;
+                }
             }
         }
         if (quit && firstFrame && monotonicNow() - *firstFrame >= 500'000'000)
@@ -218,12 +249,14 @@ int main(int argc, char** argv)
         return 2;
     }
     QDir().mkpath(options.work);
+    const QString loadBefore = loadAverage();
     const QString listed = options.work + QStringLiteral("/listed");
     const QString removed = options.work + QStringLiteral("/removed");
     const QString source = library(options, listed, removed);
 
     struct Times {
         std::vector<double> searchToSweep, searchNothing, quit;
+        std::vector<double> cpuToSweep, cpuNothing, cpuExtra;
         int gone = 0, kept = 0;
     };
     std::vector<Times> times(size_t(options.apps.size()));
@@ -241,6 +274,13 @@ int main(int argc, char** argv)
                 t.searchToSweep.push_back(*sweeping.firstSearchMs);
             if (nothing.firstSearchMs)
                 t.searchNothing.push_back(*nothing.firstSearchMs);
+            if (sweeping.firstSearchCpuMs)
+                t.cpuToSweep.push_back(*sweeping.firstSearchCpuMs);
+            if (nothing.firstSearchCpuMs)
+                t.cpuNothing.push_back(*nothing.firstSearchCpuMs);
+            // The launches of a pair ran one after the other, under much the same load.
+            if (sweeping.firstSearchCpuMs && nothing.firstSearchCpuMs)
+                t.cpuExtra.push_back(*sweeping.firstSearchCpuMs - *nothing.firstSearchCpuMs);
             if (quitting.quitMs)
                 t.quit.push_back(*quitting.quitMs);
             if (quitting.rowsAllGone)
@@ -248,11 +288,15 @@ int main(int argc, char** argv)
             QThread::msleep(200);
         }
     }
+    std::printf("load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(loadAverage()));
     for (qsizetype a = 0; a < options.apps.size(); ++a) {
         const Times& t = times[size_t(a)];
         std::printf("%lld rows of a removed folder, %s\n", (long long)options.files, qPrintable(options.apps[a]));
         std::printf("    launch to first search answered, rows to drop:   %s\n", qPrintable(figures(t.searchToSweep)));
         std::printf("    launch to first search answered, nothing to drop: %s\n", qPrintable(figures(t.searchNothing)));
+        std::printf("    processor time by then, rows to drop:             %s\n", qPrintable(figures(t.cpuToSweep)));
+        std::printf("    processor time by then, nothing to drop:          %s\n", qPrintable(figures(t.cpuNothing)));
+        std::printf("    the rows' cost, paired launches:                  %s\n", qPrintable(figures(t.cpuExtra)));
         std::printf("    quit 0.5 s after the first frame, to its end:     %s\n", qPrintable(figures(t.quit)));
         std::printf("    rows all gone at that quit's end: %d of %d\n", t.gone, t.gone + t.kept);
     }

@@ -66,7 +66,7 @@ QList<FileRecord> FileRowStore::files(const FileFilter& filter, FileSort sort, i
     QList<SQLValue> binds = condition.binds;
     binds << SQLValue::integer(limit) << SQLValue::integer(offset);
     const QList<SQLRow> rowsRead =
-        db().query(ListingPlan::statement(db(), condition, sort, limit, offset), binds);
+        db().query(ListingPlan::statement(db(), condition, sort, limit, offset, leaving()), binds);
     return FileRecord::fromRows(rowsRead);
 }
 

@@ -95,6 +95,9 @@ DROP INDEX IF EXISTS files_text_state;
 // (the size order has files_size), so that a listing of many matches walks
 // one to its limit; files_kind_size also counts and sums a kind's sizes
 // without reading the rows, and files_screenshot those of the screenshots.
+// files_kind_size holds each file's root as well (version 7), so that the
+// rows of a folder no longer listed are left out of those counts, and of a
+// listing of a few kinds, by the index alone while they wait to be swept.
 // files_ext finds the installers among the clean-up's candidates, so that
 // reading them takes the few rows they are instead of the whole table.
 // They stand outside the numbered versions: added to any library that lacks
@@ -103,7 +106,7 @@ const char* const kListingIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS files_recent ON files(MAX(COALESCE(modified, 0), COALESCE(added, 0)) DESC);
 CREATE INDEX IF NOT EXISTS files_name ON files(name COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS files_kind_name ON files(kind, name COLLATE NOCASE);
-CREATE INDEX IF NOT EXISTS files_kind_size ON files(kind, size DESC);
+CREATE INDEX IF NOT EXISTS files_kind_size ON files(kind, size DESC, root);
 CREATE INDEX IF NOT EXISTS files_screenshot ON files(is_screenshot, size);
 CREATE INDEX IF NOT EXISTS files_ext ON files(ext);
 )SQL";
@@ -172,6 +175,13 @@ ALTER TABLE meetings ADD COLUMN write_up_failure TEXT;
 ALTER TABLE meetings ADD COLUMN write_up_failures INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE meetings ADD COLUMN write_up_failed_at REAL;
 )SQL";
+
+// Version 7 adds the root to files_kind_size (see the listing indexes): a
+// library made before has it without, and it is made again whole.
+const char* const kSchemaV7 = R"SQL(
+DROP INDEX IF EXISTS files_kind_size;
+CREATE INDEX files_kind_size ON files(kind, size DESC, root);
+)SQL";
 } // namespace
 
 void LibrarySchema::migrate(SQLiteDatabase& db)
@@ -198,7 +208,9 @@ void LibrarySchema::migrate(SQLiteDatabase& db)
             upgradeToV4(db);
         if (version < 5)
             upgradeToV5(db);
-        upgradeToV6(db);
+        if (version < 6)
+            upgradeToV6(db);
+        upgradeToV7(db);
     });
     addListingIndexes(db);
     addPassageOwners(db);
@@ -256,6 +268,12 @@ void LibrarySchema::upgradeToV5(SQLiteDatabase& db)
 void LibrarySchema::upgradeToV6(SQLiteDatabase& db)
 {
     db.exec(QString::fromUtf8(kSchemaV6));
+    db.exec(QStringLiteral("PRAGMA user_version = 6"));
+}
+
+void LibrarySchema::upgradeToV7(SQLiteDatabase& db)
+{
+    db.exec(QString::fromUtf8(kSchemaV7));
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion));
 }
 

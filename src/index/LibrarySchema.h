@@ -7,7 +7,7 @@ class SQLiteDatabase;
 // one of an earlier version is brought to the current one as it opens.
 class LibrarySchema {
 public:
-    static constexpr int currentVersion = 6;
+    static constexpr int currentVersion = 7;
 
     // Brings a freshly opened database to the current schema. A library of a
     // later version than this one knows is taken as current.
@@ -21,6 +21,7 @@ public:
     static void upgradeToV4(SQLiteDatabase& db);
     static void upgradeToV5(SQLiteDatabase& db);
     static void upgradeToV6(SQLiteDatabase& db);
+    static void upgradeToV7(SQLiteDatabase& db);
     // The indexes of the library's listing orders, whatever the version.
     static void addListingIndexes(SQLiteDatabase& db);
     // The index of the passages' owners by row id, whatever the version.

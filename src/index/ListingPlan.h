@@ -19,7 +19,9 @@ namespace ListingPlan {
 // The statement that lists the rows of `files` (alias `f`) meeting
 // `condition` in `sort` order, its binds followed by the limit and the
 // offset. Asks the library a capped count when the choice needs it; run it
-// holding the connection.
+// holding the connection. `leftOut` tells that the condition leaves out the
+// rows waiting to be swept (ListedRows): there may be many more of those
+// than matches.
 QString statement(SQLiteDatabase& db, const FileFilter::Condition& condition, FileSort sort, int64_t limit,
-                  int64_t offset);
+                  int64_t offset, bool leftOut = false);
 } // namespace ListingPlan

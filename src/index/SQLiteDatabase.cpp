@@ -440,7 +440,14 @@ bool SQLiteDatabase::inTransaction() const { return handle_ && sqlite3_get_autoc
 SQLiteDatabase::Work SQLiteDatabase::work() const
 {
     std::lock_guard guard(lock_);
-    return work_;
+    Work work = work_;
+    for (const int counter : {SQLITE_DBSTATUS_CACHE_HIT, SQLITE_DBSTATUS_CACHE_MISS}) {
+        int current = 0;
+        int highest = 0;
+        if (sqlite3_db_status(handle_, counter, &current, &highest, 0) == SQLITE_OK)
+            work.pageFetches += current;
+    }
+    return work;
 }
 
 fts5_api* SQLiteDatabase::fullTextAPI()

@@ -46,13 +46,18 @@ public:
 
     // What statements have cost since the connection opened, as the engine
     // counts it: rows stepped through by full scans of a table (an index that
-    // serves a lookup makes none) and sorts the engine had to run.
+    // serves a lookup makes none), sorts the engine had to run, and pages of
+    // the file fetched, from the connection's cache or the file (a row read
+    // by its id costs a page or more; a thousand entries of a narrow index
+    // read in order, a few).
     struct Work {
         int64_t fullScanSteps = 0;
         int64_t sorts = 0;
+        int64_t pageFetches = 0;
         Work operator-(const Work& earlier) const
         {
-            return {fullScanSteps - earlier.fullScanSteps, sorts - earlier.sorts};
+            return {fullScanSteps - earlier.fullScanSteps, sorts - earlier.sorts,
+                    pageFetches - earlier.pageFetches};
         }
     };
 

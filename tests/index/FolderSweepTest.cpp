@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -244,6 +245,74 @@ TEST(FolderSweep, TheRowsOfAFolderNoLongerListedAreShownNowhereWhileTheyGoInShor
     EXPECT_EQ(everythingShown(store), withOld);
     EXPECT_EQ(store.sweep().sweepLeaving(CancellationToken()), 0);
     EXPECT_EQ(everythingShown(store), withOld);
+}
+
+// The first screens' summaries and listings leave the waiting rows out in
+// an index that holds their root: read row by row, a folder of documents
+// removed from a small library would cost each start a read of all of it.
+TEST(FolderSweep, TheSummariesAndAFewKindsListedPassOverTheWaitingRowsInAnIndex)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    constexpr int kOld = 2000;
+    seedListedAndOld(store, kOld);
+    // As a folder of documents leaves them: each row with the first 600
+    // characters of its text, a few rows to a page.
+    store.db().run(QStringLiteral("UPDATE files SET text_excerpt = printf('%.600c', 'x') WHERE root = '/h/old'"));
+    ASSERT_EQ(store.sweep().leaveOutside({QStringLiteral("/h/docs")}), kOld + 3);
+    FileFilter documents;
+    documents.kinds = {FileKind::Document};
+    FileFilter videos;
+    videos.kinds = {FileKind::Video};
+    store.fileRows().upsert({record(QStringLiteral("/h/old/clip.mp4"), FileKind::Video, 5)}, QStringLiteral("/h/old"), 1);
+    FileFilter shown; // what Home lists as recent
+    shown.kinds = {FileKind::Image, FileKind::Video, FileKind::Audio, FileKind::Document, FileKind::Archive};
+    struct Read {
+        const char* what;
+        std::function<QString()> read;
+        QString expected;
+    };
+    const auto paths = [](const QList<FileRecord>& files) {
+        QStringList out;
+        for (const FileRecord& file : files)
+            out << file.path;
+        return out.join(QLatin1Char(' '));
+    };
+    const Read reads[] = {
+        {"the figures by kind",
+         [&] {
+             QStringList out;
+             for (const KindStat& stat : store.fileRows().kindStats())
+                 out << QStringLiteral("%1 %2 %3").arg(FileKinds::toString(stat.kind)).arg(stat.count).arg(stat.bytes);
+             std::sort(out.begin(), out.end());
+             return out.join(QLatin1Char(','));
+         },
+         QStringLiteral("app 1 100,document 4 12588,image 1 200")},
+        {"a count of one kind",
+         [&] {
+             const FileRowStore::Count count = store.fileRows().count(documents);
+             return QStringLiteral("%1 %2").arg(count.files).arg(count.bytes);
+         },
+         QStringLiteral("4 12588")},
+        {"the recent files of a few kinds",
+         [&] { return paths(store.fileRows().files(shown, FileSort::Recent, 24)); },
+         QStringLiteral("/h/docs/budget-0.txt /h/docs/budget-1.txt /h/docs/budget-2.txt /h/docs/shot.png "
+                        "/h/docs/waiting.pdf")},
+        {"one kind by name",
+         [&] { return paths(store.fileRows().files(documents, FileSort::Name, 10)); },
+         QStringLiteral("/h/docs/budget-0.txt /h/docs/budget-1.txt /h/docs/budget-2.txt /h/docs/waiting.pdf")},
+        {"a kind no listed file has",
+         [&] { return paths(store.fileRows().files(videos, FileSort::Size, 10)); },
+         QString()},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.what);
+        const SQLiteDatabase::Work before = store.db().work();
+        EXPECT_EQ(read.read(), read.expected);
+        // A row read costs a page or more; the index's entries of all the
+        // rows, a page for a hundred or so.
+        EXPECT_LT((store.db().work() - before).pageFetches, kOld / 10);
+    }
 }
 
 // A search someone waits for (one typed in Search) runs whole before the

@@ -304,7 +304,7 @@ TEST(SQLiteDatabase, LockedByAnotherProcessFailsAfterBusyTimeout)
 }
 
 namespace {
-// The schema as an older version of the app left it, at `version` (1 to 5).
+// The schema as an older version of the app left it, at `version` (1 to 6).
 void makeSchemaAt(SQLiteDatabase& db, int version)
 {
     db.transaction([&] {
@@ -317,6 +317,8 @@ void makeSchemaAt(SQLiteDatabase& db, int version)
             LibrarySchema::upgradeToV4(db);
         if (version >= 5)
             LibrarySchema::upgradeToV5(db);
+        if (version >= 6)
+            LibrarySchema::upgradeToV6(db);
     });
 }
 } // namespace
@@ -556,6 +558,52 @@ TEST(LibrarySchema, VersionFiveKeepsWhatItsMeetingsOweWithNoWriteUpFailed)
     LibrarySchema::migrate(db);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT write_up_failures FROM meetings")), SQLValue::integer(2))
         << "migrated once, kept since";
+}
+
+TEST(LibrarySchema, VersionSixGainsTheRootInTheKindAndSizeIndexAndKeepsItsRows)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("six.sqlite"));
+    const auto columns = [](SQLiteDatabase& db) {
+        QStringList names;
+        for (const SQLRow& row : db.query(QStringLiteral("SELECT name FROM pragma_index_info('files_kind_size')")))
+            names << row.string(QStringLiteral("name")).value_or(QString());
+        return names;
+    };
+    {
+        SQLiteDatabase db(path);
+        makeSchemaAt(db, 6);
+        // The listing indexes as version 6 had them.
+        db.exec(QStringLiteral(
+            "CREATE INDEX files_recent ON files(MAX(COALESCE(modified, 0), COALESCE(added, 0)) DESC);"
+            "CREATE INDEX files_name ON files(name COLLATE NOCASE);"
+            "CREATE INDEX files_kind_name ON files(kind, name COLLATE NOCASE);"
+            "CREATE INDEX files_kind_size ON files(kind, size DESC);"
+            "CREATE INDEX files_screenshot ON files(is_screenshot, size);"
+            "CREATE INDEX files_ext ON files(ext);"
+            "INSERT INTO files(path, root, name, ext, kind, size) VALUES"
+            "('/r/a.pdf', '/r', 'a.pdf', 'pdf', 'document', 1), ('/s/b.png', '/s', 'b.png', 'png', 'image', 2);"
+            "INSERT INTO meetings(id, title, started) VALUES('m', 'Kept', 1)"));
+        ASSERT_EQ(columns(db), (QStringList{"kind", "size"}));
+    }
+    SQLiteDatabase db(path);
+    LibrarySchema::migrate(db);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")), SQLValue::integer(LibrarySchema::currentVersion));
+    EXPECT_EQ(columns(db), (QStringList{"kind", "size", "root"}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(path || ' ' || root, ',') FROM "
+                                       "(SELECT path, root FROM files ORDER BY path)")),
+              SQLValue::text(QStringLiteral("/r/a.pdf /r,/s/b.png /s")));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT title FROM meetings")), SQLValue::text(QStringLiteral("Kept")));
+    // The counts of a kind without the rows of a root read that index alone.
+    QStringList plan;
+    for (const SQLRow& row : db.query(QStringLiteral(
+             "EXPLAIN QUERY PLAN SELECT kind, COUNT(*), SUM(size) FROM files WHERE root != '/s' GROUP BY kind")))
+        plan << row.string(QStringLiteral("detail")).value_or(QString());
+    EXPECT_TRUE(plan.join(QLatin1Char(' ')).contains(QStringLiteral("COVERING INDEX files_kind_size")))
+        << plan.join(QLatin1Char(' ')).toStdString();
+    LibrarySchema::migrate(db);
+    EXPECT_EQ(columns(db), (QStringList{"kind", "size", "root"})) << "migrated once, kept since";
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM files")), SQLValue::integer(2));
 }
 
 TEST(LibrarySchema, FailedInstallLeavesVersionZero)
