@@ -440,7 +440,12 @@ bool SQLiteDatabase::inTransaction() const { return handle_ && sqlite3_get_autoc
 SQLiteDatabase::Work SQLiteDatabase::work() const
 {
     std::lock_guard guard(lock_);
-    return work_;
+    Work work = work_;
+    int missed = 0;
+    int highest = 0;
+    if (sqlite3_db_status(handle_, SQLITE_DBSTATUS_CACHE_MISS, &missed, &highest, 0) == SQLITE_OK)
+        work.pagesRead = missed;
+    return work;
 }
 
 fts5_api* SQLiteDatabase::fullTextAPI()

@@ -46,13 +46,15 @@ public:
 
     // What statements have cost since the connection opened, as the engine
     // counts it: rows stepped through by full scans of a table (an index that
-    // serves a lookup makes none) and sorts the engine had to run.
+    // serves a lookup makes none), sorts the engine had to run, and pages it
+    // read from the file, not finding them among those it holds in memory.
     struct Work {
         int64_t fullScanSteps = 0;
         int64_t sorts = 0;
+        int64_t pagesRead = 0;
         Work operator-(const Work& earlier) const
         {
-            return {fullScanSteps - earlier.fullScanSteps, sorts - earlier.sorts};
+            return {fullScanSteps - earlier.fullScanSteps, sorts - earlier.sorts, pagesRead - earlier.pagesRead};
         }
     };
 
