@@ -4,10 +4,13 @@
 #include "ListedRows.h"
 #include "ListingPlan.h"
 #include "PassageStore.h"
+#include "SQLiteError.h"
 #include "SegmentMerger.h"
 #include "StoreSQL.h"
 
 #include <QDateTime>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -202,11 +205,23 @@ QHash<QString, StoredFileRow> FileRowStore::storedRows(const QList<FileRecord>& 
         paths.append(record.path);
     // What upsert() compares a record with, in this order: each row is read
     // by position, not by name, a rescan of unchanged files being mostly this.
+    // They are all in the index named, which holds nothing else: read from
+    // the rows, they would cost the pages of every row's text excerpt.
     static const QString columns = QStringLiteral("path, id, kind, uti, text_state, size, modified, opened, "
                                                   "added, source, source_url, is_screenshot, root");
+    QList<SQLRow> found;
+    try {
+        found = rowsOfPaths(db(), columns, paths, QStringLiteral("files INDEXED BY files_compared"));
+    } catch (const SQLiteError& error) {
+        // A library of a later version, which opens as it is, may not have
+        // that index (LibrarySchema::migrate()); its rows are read instead.
+        if (error.code() != SQLITE_ERROR)
+            throw;
+        found = rowsOfPaths(db(), columns, paths);
+    }
     QHash<QString, StoredFileRow> rows;
     rows.reserve(paths.size());
-    for (const SQLRow& row : rowsOfPaths(db(), columns, paths)) {
+    for (const SQLRow& row : found) {
         StoredFileRow stored;
         stored.id = row.integerAt(1);
         stored.kind = row.stringAt(2);

@@ -194,6 +194,7 @@ void LibrarySchema::migrate(SQLiteDatabase& db)
     if (version == currentVersion) {
         addListingIndexes(db);
         addPassageOwners(db);
+        addScanComparison(db);
         addLeavingRoots(db);
         return;
     }
@@ -214,6 +215,7 @@ void LibrarySchema::migrate(SQLiteDatabase& db)
     });
     addListingIndexes(db);
     addPassageOwners(db);
+    addScanComparison(db);
     addLeavingRoots(db);
 }
 
@@ -223,6 +225,18 @@ void LibrarySchema::addPassageOwners(SQLiteDatabase& db)
     // passage's own row, each is a page of text read for two short values;
     // from this index, a page holds the owners of some two hundred passages.
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS passages_owner_of ON passages_content(id, c2, c3)"));
+}
+
+void LibrarySchema::addScanComparison(SQLiteDatabase& db)
+{
+    // A rescan compares every file it finds with what its row holds of it. A
+    // row is mostly its text excerpt: read through the path's own index, the
+    // rows of a library fill some six times the pages these few columns do.
+    // The comparison names this index (FileRowStore::storedRows()); the
+    // engine, unaware that a path is one row here too, would take the path's
+    // unique index and read every row.
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS files_compared ON files(path, size, modified, kind, uti, "
+                           "text_state, opened, added, is_screenshot, root, source, source_url)"));
 }
 
 void LibrarySchema::addListingIndexes(SQLiteDatabase& db)

@@ -26,6 +26,9 @@ public:
     static void addListingIndexes(SQLiteDatabase& db);
     // The index of the passages' owners by row id, whatever the version.
     static void addPassageOwners(SQLiteDatabase& db);
+    // The index a rescan compares each file with its row through, whatever
+    // the version.
+    static void addScanComparison(SQLiteDatabase& db);
     // The table of the roots whose rows are going, the folders no longer
     // listed (FolderSweep::leaveOutside()), whatever the version: what a
     // sweep cut short by a quit or a crash left is taken up at the next start.

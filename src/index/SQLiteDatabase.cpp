@@ -444,8 +444,11 @@ SQLiteDatabase::Work SQLiteDatabase::work() const
     for (const int counter : {SQLITE_DBSTATUS_CACHE_HIT, SQLITE_DBSTATUS_CACHE_MISS}) {
         int current = 0;
         int highest = 0;
-        if (sqlite3_db_status(handle_, counter, &current, &highest, 0) == SQLITE_OK)
+        if (sqlite3_db_status(handle_, counter, &current, &highest, 0) == SQLITE_OK) {
             work.pageFetches += current;
+            if (counter == SQLITE_DBSTATUS_CACHE_MISS)
+                work.pagesRead = current;
+        }
     }
     return work;
 }

@@ -49,15 +49,17 @@ public:
     // serves a lookup makes none), sorts the engine had to run, and pages of
     // the file fetched, from the connection's cache or the file (a row read
     // by its id costs a page or more; a thousand entries of a narrow index
-    // read in order, a few).
+    // read in order, a few), of which those read from the file, not found
+    // among the pages it holds in memory.
     struct Work {
         int64_t fullScanSteps = 0;
         int64_t sorts = 0;
         int64_t pageFetches = 0;
+        int64_t pagesRead = 0;
         Work operator-(const Work& earlier) const
         {
             return {fullScanSteps - earlier.fullScanSteps, sorts - earlier.sorts,
-                    pageFetches - earlier.pageFetches};
+                    pageFetches - earlier.pageFetches, pagesRead - earlier.pagesRead};
         }
     };
 

@@ -59,19 +59,32 @@ std::pair<SQLValue, SQLValue> pathsBelow(const QString& folder)
     return {SQLValue::text(lower), SQLValue::text(upper)};
 }
 
-QList<SQLRow> rowsOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths)
+QList<SQLRow> rowsOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths,
+                          const QString& from)
 {
     QList<SQLRow> rows;
-    constexpr qsizetype kChunk = 250;
+    if (paths.isEmpty())
+        return rows;
+    constexpr qsizetype kChunk = 256;
+    // A statement of a power of two places, the fewest that hold a chunk,
+    // so that the connection keeps a few statements for all sizes of batch;
+    // places beyond the paths hold NULL, which is no path.
+    qsizetype places = 1;
+    while (places < std::min(kChunk, paths.size()))
+        places *= 2;
+    const SQLiteDatabase::Cached statement(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + from +
+                                           QStringLiteral(" WHERE path IN (") + placeholders(places) +
+                                           QLatin1Char(')'));
+    QList<SQLValue> binds;
+    binds.reserve(places);
     for (qsizetype start = 0; start < paths.size(); start += kChunk) {
         const qsizetype count = std::min(kChunk, paths.size() - start);
-        QList<SQLValue> binds;
-        binds.reserve(count);
+        binds.clear();
         for (qsizetype i = 0; i < count; ++i)
             binds.append(SQLValue::text(paths[start + i]));
-        rows += db.query(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM files WHERE path IN (") +
-                             placeholders(count) + QLatin1Char(')'),
-                         binds);
+        for (qsizetype i = count; i < places; ++i)
+            binds.append(SQLValue::null());
+        rows += db.query(statement, binds);
     }
     return rows;
 }

@@ -42,7 +42,10 @@ QList<SQLValue> versionBinds(const FileRecord& read);
 // prefix test on each path, is a lookup in that index.
 std::pair<SQLValue, SQLValue> pathsBelow(const QString& folder);
 
-// The file rows of `paths` with `columns`, read with bound parameters in
-// chunks: one statement per chunk instead of one per path.
-QList<SQLRow> rowsOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths);
+// The file rows of `paths` with `columns`, read from `from` (the table, or
+// the table through one of its indexes) with bound parameters in chunks: one
+// statement per chunk instead of one per path, and the same kept statement
+// for every chunk instead of one made for each.
+QList<SQLRow> rowsOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths,
+                          const QString& from = QStringLiteral("files"));
 } // namespace StoreSQL

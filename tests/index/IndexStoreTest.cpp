@@ -503,6 +503,79 @@ TEST_F(IndexStoreTest, AScanThatFindsNothingChangedWritesNothingYetKeepsWhatItSa
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 3);
 }
 
+TEST_F(IndexStoreTest, ARescanComparesEachFileThroughAnIndexWithoutItsRowYetFindsEveryChange)
+{
+    // Documents with their text, as a library holds them: a row is mostly its excerpt.
+    QList<FileRecord> records;
+    for (int i = 0; i < 400; ++i) {
+        FileRecord r = record(QStringLiteral("/r/folder %1/notes %2.txt").arg(i / 40).arg(i), FileKind::Document,
+                              100 + i, 1000 + i);
+        r.added = at(500 + i);
+        records << r;
+    }
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
+    QList<PassageStore::FileText> texts;
+    for (const FileRecord& r : store.fileRows().files(FileFilter(), FileSort::Name, 1000)) {
+        QStringList words;
+        for (int w = 0; w < 150; ++w)
+            words << QStringLiteral("word%1").arg((r.id * 7 + w) % 997);
+        texts << PassageStore::FileText{r.id, r, {words.join(QLatin1Char(' '))}, std::nullopt};
+    }
+    store.passages().storeTexts(texts);
+    const int64_t excerptPages =
+        count(QStringLiteral("SELECT SUM(length(text_excerpt)) FROM files")) / count(QStringLiteral("PRAGMA page_size"));
+    ASSERT_GT(excerptPages, 40);
+
+    // Nothing changed: each file is compared, from pages of the index alone.
+    store.db().releaseMemory();
+    const SQLiteDatabase::Work before = store.db().work();
+    QSet<int64_t> untouched;
+    EXPECT_FALSE(store.fileRows().upsert(records, QStringLiteral("/r"), 5, &untouched));
+    const SQLiteDatabase::Work work = store.db().work() - before;
+    EXPECT_EQ(untouched.size(), records.size());
+    EXPECT_EQ(work.fullScanSteps, 0);
+    EXPECT_LT(work.pagesRead, excerptPages / 3);
+
+    // Each change is found all the same, the others stay as they were.
+    struct Case {
+        const char* what;
+        int file;
+        std::function<void(FileRecord&)> change;
+        // What the row holds after the rescan: its size, whether it waits for its text again, when it came.
+        int64_t size;
+        bool waits;
+        double added;
+    };
+    const Case cases[] = {
+        {"a size", 3, [](FileRecord& r) { r.size += 1; }, 104, true, 503},
+        {"a modification time", 50, [](FileRecord& r) { r.modified = at(1050.002); }, 150, true, 550},
+        {"a time within a millisecond", 60, [](FileRecord& r) { r.modified = at(1060.0005); }, 160, false, 560},
+        {"a move into the folder", 120, [](FileRecord& r) { r.added = at(9000); }, 220, false, 9000},
+        {"a new file in place of another", 399, [](FileRecord& r) { r.path = QStringLiteral("/r/new.txt"); }, 499, true, 899},
+    };
+    QList<FileRecord> rescanned = records;
+    for (const Case& c : cases)
+        c.change(rescanned[c.file]);
+    const FileRecord gone = records[7];
+    rescanned.removeAt(7);
+    untouched.clear();
+    EXPECT_TRUE(store.fileRows().upsert(rescanned, QStringLiteral("/r"), 9, &untouched));
+    EXPECT_EQ(store.fileRows().removeUnseen(QStringLiteral("/r"), 9, {}, untouched), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SQLRow row = rowOf(rescanned[c.file > 7 ? c.file - 1 : c.file].path);
+        EXPECT_EQ(row.integer(QStringLiteral("size")), c.size);
+        EXPECT_EQ(row.integer(QStringLiteral("text_state")), c.waits ? 0 : 1);
+        EXPECT_EQ(row.real(QStringLiteral("added")), c.added);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE path = '") + gone.path + QLatin1Char('\'')), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE path = '") + records[399].path +
+                    QLatin1Char('\'')),
+              0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 399);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE text_state = 1")), 396);
+}
+
 TEST_F(IndexStoreTest, ReplacePassagesWithNoBodiesLeavesTitleRow)
 {
     store.passages().replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Title"),

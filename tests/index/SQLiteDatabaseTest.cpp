@@ -341,10 +341,10 @@ TEST(LibrarySchema, NewFileGetsEveryObjectAndTheCurrentVersion)
     for (const SQLRow& row : db.query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")))
         indexes << *row.string(QStringLiteral("name"));
-    EXPECT_EQ(indexes, (QStringList{"files_ext", "files_kind", "files_kind_name", "files_kind_size", "files_modified",
-                                    "files_name", "files_recent", "files_root", "files_screenshot", "files_size",
-                                    "files_source", "files_text_queue", "live_answers_meeting", "meetings_started",
-                                    "passages_owner", "passages_owner_of", "segments_meeting"}));
+    EXPECT_EQ(indexes, (QStringList{"files_compared", "files_ext", "files_kind", "files_kind_name", "files_kind_size",
+                                    "files_modified", "files_name", "files_recent", "files_root", "files_screenshot",
+                                    "files_size", "files_source", "files_text_queue", "live_answers_meeting",
+                                    "meetings_started", "passages_owner", "passages_owner_of", "segments_meeting"}));
 }
 
 TEST(LibrarySchema, CompletesVersionZeroAndSkipsLaterVersions)
@@ -409,6 +409,33 @@ TEST(LibrarySchema, ALibraryWithoutTheListingIndexesGainsThemAndKeepsItsRows)
                                        "'files_ext')")),
               SQLValue::integer(6));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT path FROM files")), SQLValue::text(QStringLiteral("/r/a.pdf")));
+}
+
+TEST(LibrarySchema, ALibraryOfEachVersionGainsTheIndexARescanComparesThroughAndKeepsItsRows)
+{
+    for (int version = 1; version <= LibrarySchema::currentVersion; ++version) {
+        SCOPED_TRACE(version);
+        TempDir dir;
+        const QString path = dir.file(QStringLiteral("old.sqlite"));
+        {
+            SQLiteDatabase db(path);
+            if (version < LibrarySchema::currentVersion) {
+                makeSchemaAt(db, version);
+            } else {
+                LibrarySchema::migrate(db);
+                db.exec(QStringLiteral("DROP INDEX files_compared"));
+            }
+            db.exec(QStringLiteral("INSERT INTO files(path, root, name, ext, kind, size) "
+                                   "VALUES('/r/a.pdf', '/r', 'a.pdf', 'pdf', 'document', 1)"));
+        }
+        SQLiteDatabase db(path);
+        LibrarySchema::migrate(db);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_compared'")),
+                  SQLValue::integer(1));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT size FROM files INDEXED BY files_compared WHERE path = "
+                                           "'/r/a.pdf'")),
+                  SQLValue::integer(1));
+    }
 }
 
 TEST(LibrarySchema, VersionTwoKeepsItsPassagesAndGainsTheirTitlesAndPrefixes)
