@@ -171,9 +171,11 @@ TEST_F(TidyScreensTest, DuplicatesBeforeAndAfterAScan)
                         group(DuplicateGroup::Kind::Identical, 4, 2, 5000),
                         group(DuplicateGroup::Kind::Identical, 6, 12, 4096)});
     model.setSimilar({group(DuplicateGroup::Kind::Similar, 20, 2, 70'000)});
-    loader.settle();
+    // The list makes its cards at its next polish, which a loaded machine may
+    // hold back past any fixed pause.
+    ASSERT_TRUE(waitUntil([&] { return countItems(root, QStringLiteral("duplicateGroup:")) == 3; }))
+        << countItems(root, QStringLiteral("duplicateGroup:"));
     EXPECT_FALSE(findItem(root, QStringLiteral("duplicatesNone"))->isVisible());
-    EXPECT_EQ(countItems(root, QStringLiteral("duplicateGroup:")), 3);
     EXPECT_EQ(app->tidyScreens().duplicates()->modeLabels(), (QStringList{"Identical files (3)", "Similar photos (1)"}));
     EXPECT_EQ(findItem(root, QStringLiteral("duplicatesSelected"))->property("text").toString(),
               QStringLiteral("14 files selected"));
@@ -190,8 +192,8 @@ TEST_F(TidyScreensTest, DuplicatesBeforeAndAfterAScan)
               QStringLiteral("13 files selected"));
 
     model.setMode(DuplicatesModel::Mode::Similar);
-    loader.settle();
-    EXPECT_EQ(countItems(root, QStringLiteral("duplicateGroup:")), 1);
+    ASSERT_TRUE(waitUntil([&] { return countItems(root, QStringLiteral("duplicateGroup:")) == 1; }))
+        << countItems(root, QStringLiteral("duplicateGroup:"));
     EXPECT_EQ(findItem(root, QStringLiteral("duplicatesSelected"))->property("text").toString(),
               QStringLiteral("1 file selected"));
     EXPECT_NO_QML_WARNINGS(loader);
