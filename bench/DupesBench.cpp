@@ -25,7 +25,7 @@
 //                               built-in scale does not separate them
 //   dupes_bench hash [MB]       SHA-256 of a file of MB megabytes (512) in the
 //                               page cache, one thread
-//   dupes_bench lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3] [SEED] [PER_KIND]
+//   dupes_bench lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3|held4] [SEED] [PER_KIND]
 //                               different pictures of one layout (notes on
 //                               white, template pages, colour fields with a
 //                               word, slides, editor and app screenshots,
@@ -49,10 +49,19 @@
 //                               "held2" kinds made only once it weighed small
 //                               patches (traffic lights, abacuses, ...),
 //                               "held3" kinds made only once it undid a
-//                               filter's cast (map pins, flags, mazes, ...)
+//                               filter's cast (map pins, flags, mazes, ...),
+//                               "held4" kinds made only once it compared the
+//                               colour of places laid over each other (swatches,
+//                               status lights, ballots, padlocks, ...)
 //   dupes_bench firstrun [SET] [SEED] [PER_KIND]
 //                               the same as lookalikes, but grouped before any
 //                               text is read, as on a library's first run
+//   dupes_bench pairs [SET] [SEED] [PER_KIND]
+//                               the same set judged pair by pair: every two
+//                               pictures whose prints link, checked by the copy
+//                               check; near-copy pairs confirmed, different
+//                               pairs passing, and how far apart the colours of
+//                               their places lie
 //   dupes_bench layout [N]      N pictures of one layout (receipts of one shop,
 //                               1000): the similar pass's first and repeated
 //                               scans, and how long a cancel at points across
@@ -166,8 +175,8 @@ int hash(int megabytes)
 int usage()
 {
     std::fprintf(stderr, "usage: dupes_bench identical DIR | similar DIR [LIMIT|all] | calibrate [N] "
-                         "[PHOTOS...] | hash [MB] | lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3] [SEED] [PER_KIND] | "
-                         "firstrun [SET] [SEED] [PER_KIND] | layout [N]\n");
+                         "[PHOTOS...] | hash [MB] | lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3|held4] [SEED] [PER_KIND] | "
+                         "firstrun [SET] [SEED] [PER_KIND] | pairs [SET] [SEED] [PER_KIND] | layout [N]\n");
     return 2;
 }
 } // namespace
@@ -198,14 +207,14 @@ int main(int argc, char** argv)
             corpora.append(QDir(corpus).absolutePath());
         return calibrate(number ? std::max(count, 2) : 200, corpora);
     }
-    if (mode == QLatin1String("lookalikes") || mode == QLatin1String("firstrun")) {
+    if (mode == QLatin1String("lookalikes") || mode == QLatin1String("firstrun") || mode == QLatin1String("pairs")) {
         QStringList rest = arguments.mid(2);
         QString which = QStringLiteral("drawn");
         if (!rest.isEmpty() && !rest.first().at(0).isDigit())
             which = rest.takeFirst();
         static const QStringList sets{QStringLiteral("drawn"), QStringLiteral("painted"), QStringLiteral("photos"),
                                       QStringLiteral("named"), QStringLiteral("unseen"), QStringLiteral("fresh"),
-                                      QStringLiteral("held2"), QStringLiteral("held3")};
+                                      QStringLiteral("held2"), QStringLiteral("held3"), QStringLiteral("held4")};
         if (!sets.contains(which))
             return usage();
         const int seed = rest.isEmpty() ? 1 : rest.takeFirst().toInt();
@@ -213,6 +222,8 @@ int main(int argc, char** argv)
             rest.isEmpty() ? (which == QLatin1String("photos") ? 60 : 6) : rest.takeFirst().toInt();
         if (perKind < 2)
             return usage();
+        if (mode == QLatin1String("pairs"))
+            return lookalikePairs(which, seed, perKind);
         return lookalikes(which, seed, perKind, mode == QLatin1String("lookalikes"));
     }
     if (mode == QLatin1String("layout")) {

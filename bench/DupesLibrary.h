@@ -44,4 +44,5 @@ QSet<int64_t> filesOf(const QList<DuplicateGroup>& groups);
 // The benchmark's commands beyond the finders' own.
 int calibrate(int count, const QStringList& corpora);
 int lookalikes(const QString& which, int seed, int perKind, bool readText);
+int lookalikePairs(const QString& which, int seed, int perKind);
 int oneLayout(int count);

@@ -55,6 +55,27 @@ QList<LookAlikes::Picture> photoSet(const QString& folder, int seed, int count)
 }
 } // namespace
 
+QList<LookAlikes::Picture> lookAlikeSet(const QString& which, const QString& root, int seed, int perKind)
+{
+    if (which == QLatin1String("painted"))
+        return LookAlikes::paintedSet(root, seed, perKind);
+    if (which == QLatin1String("photos"))
+        return photoSet(root, seed, perKind);
+    if (which == QLatin1String("named"))
+        return LookAlikes::namedSet(root, seed, perKind);
+    if (which == QLatin1String("unseen"))
+        return LookAlikes::unseenSet(root, seed, perKind);
+    if (which == QLatin1String("fresh"))
+        return LookAlikes::freshSet(root, seed, perKind);
+    if (which == QLatin1String("held2"))
+        return LookAlikes::heldSet(root, seed, perKind);
+    if (which == QLatin1String("held3"))
+        return LookAlikes::thirdHeldSet(root, seed, perKind);
+    if (which == QLatin1String("held4"))
+        return LookAlikes::fourthHeldSet(root, seed, perKind);
+    return LookAlikes::drawnSet(root, seed, perKind);
+}
+
 int lookalikes(const QString& which, int seed, int perKind, bool readText)
 {
     QTemporaryDir folder;
@@ -62,23 +83,7 @@ int lookalikes(const QString& which, int seed, int perKind, bool readText)
     QDir().mkpath(root);
     QElapsedTimer timer;
     timer.start();
-    QList<LookAlikes::Picture> pictures;
-    if (which == QLatin1String("painted"))
-        pictures = LookAlikes::paintedSet(root, seed, perKind);
-    else if (which == QLatin1String("photos"))
-        pictures = photoSet(root, seed, perKind);
-    else if (which == QLatin1String("named"))
-        pictures = LookAlikes::namedSet(root, seed, perKind);
-    else if (which == QLatin1String("unseen"))
-        pictures = LookAlikes::unseenSet(root, seed, perKind);
-    else if (which == QLatin1String("fresh"))
-        pictures = LookAlikes::freshSet(root, seed, perKind);
-    else if (which == QLatin1String("held2"))
-        pictures = LookAlikes::heldSet(root, seed, perKind);
-    else if (which == QLatin1String("held3"))
-        pictures = LookAlikes::thirdHeldSet(root, seed, perKind);
-    else
-        pictures = LookAlikes::drawnSet(root, seed, perKind);
+    const QList<LookAlikes::Picture> pictures = lookAlikeSet(which, root, seed, perKind);
     if (pictures.isEmpty()) {
         std::fprintf(stderr, "the %s set could not be made\n", qPrintable(which));
         return 1;

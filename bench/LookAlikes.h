@@ -41,4 +41,12 @@ QList<Picture> heldSet(const QString& folder, int seed, int perKind);
 // Kinds made only once the check undid a filter's cast before comparing
 // colours, among them kinds that differ only in colour, and run on it once.
 QList<Picture> thirdHeldSet(const QString& folder, int seed, int perKind);
+// Kinds made only once the check compared the colour of places laid over
+// each other, among them kinds that differ only in the colour of one small
+// place, and run on it once.
+QList<Picture> fourthHeldSet(const QString& folder, int seed, int perKind);
 } // namespace LookAlikes
+
+// The set named `which` (drawn unless another is named) made into `folder`.
+QList<LookAlikes::Picture> lookAlikeSet(const QString& which, const QString& folder, int seed, int perKind);
+

@@ -37,7 +37,7 @@
 namespace FeaturePrint {
 using Print = std::vector<float>;
 
-inline constexpr int version = 3;
+inline constexpr int version = 4;
 inline constexpr int shapeLength = 63;
 inline constexpr int colourCells = 4;
 inline constexpr int colourLength = 2 * colourCells * colourCells;
@@ -45,7 +45,7 @@ inline constexpr int length = shapeLength + colourLength;
 inline constexpr int thumbnailEdge = 512;
 inline constexpr float scale = 0.880f;
 inline constexpr int detailEdge = 128;
-inline constexpr int colourMapEdge = 16;
+inline constexpr int colourMapEdge = 32;
 
 struct Detail {
     // detailEdge² grey values, row by row, 0 black to 255 white.

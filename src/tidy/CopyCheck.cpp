@@ -38,6 +38,11 @@ constexpr double kMostlyMatching = 0.1;
 // different pictures of one layout that faint a quarter of that.
 constexpr double kSameWhole = 0.93;
 constexpr double kSameColours = 0.85;
+// A place whose colour differs by more than this (the length of the two
+// opponent colours of the difference) from what lies there in the other,
+// laid over it, once an edit's map of the channels is undone, shows another
+// colour there: see isCopy.
+constexpr double kPlaceColourDiffers = 0.1;
 // Where a copy shows white (or black) with no detail, a brightening (or a
 // darkening) may have taken it, but only from detail that was light (or
 // dark) all over: a brightening that turns a black mark white turns the
@@ -58,6 +63,8 @@ struct Tally {
     double worstInner = 1;
     // The most a patch inside differs.
     double patch = 0;
+    // How the other lies over this one.
+    Fit fit;
 };
 
 double meanGrey(const Level& level, int x0, int y0)
@@ -267,11 +274,12 @@ struct Comparison {
         const bool fine = fineDetail >= kEnoughDetail;
         const double most = fine ? fineDetail : solidDetail(a.coarse_);
         Tally tally;
+        tally.fit = fitBetween(a.fine_, a.coarse_, b.fine_, b.coarse_);
         if (most < kEnoughDetail) {
             // Too faint at both sizes for blocks to say anything: only the
             // whole of the half size, pooled, can, and it must be all but
             // the same.
-            const double whole = bestPooled(a.coarse_, b.coarse_, fitBetween(a.fine_, a.coarse_, b.fine_, b.coarse_));
+            const double whole = bestPooled(a.coarse_, b.coarse_, tally.fit);
             tally.weight = 1;
             tally.matched = whole;
             tally.differing = whole >= kSameWhole ? 0 : 1;
@@ -283,7 +291,7 @@ struct Comparison {
         const double scale = double(mine.edge) / kEdge;
         const int blocks = mine.edge / kBlock;
         float block[kBlock * kBlock];
-        const Fit fit = fitBetween(a.fine_, a.coarse_, b.fine_, b.coarse_);
+        const Fit& fit = tally.fit;
         for (int by = 0; by < blocks; ++by) {
             for (int bx = 0; bx < blocks; ++bx) {
                 const double length = blockOf(mine, bx * kBlock, by * kBlock, block);
@@ -351,9 +359,11 @@ Likeness compare(const Prepared& a, const Prepared& b)
         return none;
     // Both ways: detail that only one of them holds counts, on either side.
     Likeness there;
-
+    Fit fits[2];
+    int way = 0;
     for (const auto& [one, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
         const Tally tally = Comparison::oneWay(*one, *other);
+        fits[way++] = tally.fit;
         if (tally.weight <= 0)
             return none;
         there.structure = std::min(there.structure, tally.matched / tally.weight);
@@ -365,6 +375,15 @@ Likeness compare(const Prepared& a, const Prepared& b)
     }
     there.colour = CopyColours::likeness(a.colours(), b.colours());
     there.colourMissing = CopyColours::oneLacksAVividColour(a.colours(), b.colours());
+    if (a.colours().coloured() && b.colours().coloured()) {
+        // Either made from the other: the way the edit's map lays the
+        // places over each other best.
+        const bool oneHue = a.colours().oneHue() || b.colours().oneHue();
+        const std::optional<double> forth = ColourPlaces::difference(a.places(), b.places(), fits[0], oneHue);
+        const std::optional<double> back = ColourPlaces::difference(b.places(), a.places(), fits[1], oneHue);
+        if (forth && back)
+            there.placeColour = std::min(*forth, *back);
+    }
     return there;
 }
 
@@ -372,7 +391,8 @@ bool isCopy(const Likeness& likeness)
 {
     return likeness.structure >= kSameStructure && likeness.differing <= kMostlyMatching &&
            likeness.worstInner >= kInnerBlockMatches && likeness.patch <= kPatchDiffers &&
-           !(likeness.colour && *likeness.colour < kSameColours) && !likeness.colourMissing;
+           !(likeness.colour && *likeness.colour < kSameColours) && !likeness.colourMissing &&
+           !(likeness.placeColour && *likeness.placeColour > kPlaceColourDiffers);
 }
 
 bool isCopy(const Prepared& a, const Prepared& b)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColourPlaces.h"
 #include "CopyColours.h"
 #include "platform/FeaturePrint.h"
 
@@ -27,13 +28,15 @@
 // judged at half the size, or, fainter still, by the whole of its detail
 // pooled. Colour is compared cell by cell once each picture's cast is undone,
 // so that a warm or cool filter leaves it, and not at all when a picture is
-// grey or tinted in one hue all over (sepia) (see CopyColours). It needs nothing but
+// grey or tinted in one hue all over (sepia) (see CopyColours); and place by
+// place where the pictures lie over each other, so that a small object of
+// another colour tells too (see ColourPlaces). It needs nothing but
 // the two details, so what it decides never waits for text recognition.
 namespace CopyCheck {
 
 // What the check decides is kept in the library, pair by pair: any change to
 // what it decides changes `version`, so that every kept verdict is made again.
-inline constexpr int version = 2;
+inline constexpr int version = 3;
 
 // A picture's coarse layout: what orders the pictures worth checking, never
 // what decides. Made from the detail alone, at a small part of the cost of
@@ -61,6 +64,7 @@ public:
 
     const Layout& layout() const { return layout_; }
     const CopyColours::Colours& colours() const { return colours_; }
+    const ColourPlaces::Places& places() const { return places_; }
 
     // The grey high-passed at one size, and the grey itself.
     struct Level {
@@ -75,6 +79,7 @@ private:
     Level coarse_;
     Layout layout_;
     CopyColours::Colours colours_;
+    ColourPlaces::Places places_;
     // The mean of the grey, from 0 black to 1 white, and how far it spreads
     // around it (its standard deviation).
     float meanGrey_ = 0;
@@ -100,6 +105,10 @@ struct Likeness {
     std::optional<double> colour;
     // Whether either shows a vivid colour where the other shows none of it.
     bool colourMissing = false;
+    // The most that the colour of a place differs from what lies there in
+    // the other, laid over it, once an edit's map of the channels is undone
+    // (see ColourPlaces); none when colour cannot tell.
+    std::optional<double> placeColour;
 };
 
 // How alike: where two pictures cannot be copies, what is known when that

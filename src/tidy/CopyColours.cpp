@@ -1,13 +1,18 @@
 #include "CopyColours.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <numeric>
 
 namespace {
 constexpr int kEdge = FeaturePrint::detailEdge;
-constexpr int kCells = FeaturePrint::colourMapEdge;
+// The whole's colours are weighed over cells of 2 × 2 places of the
+// detail's colour map: what holds of the whole does not hang on a place.
+constexpr int kCells = 16;
+constexpr int kPlacesACell = FeaturePrint::colourMapEdge / kCells;
+static_assert(kPlacesACell * kCells == FeaturePrint::colourMapEdge);
 constexpr size_t kCellCount = size_t(kCells) * kCells;
 // Colour of a cell (each opponent channel from -1 to 1) below which it is
 // grey: above what a JPEG's colour noise leaves in a grey picture.
@@ -97,7 +102,8 @@ double strongestOf(const std::vector<float>& colours)
 // The cells' colours with the cast undone: each cell's red, green and blue
 // (from its grey and its two opponent colours) divided by the gains that
 // make the brightest cells grey.
-std::vector<float> balanced(const std::vector<double>& colours, const std::vector<double>& greys, bool* castKnown)
+std::vector<float> balanced(const std::vector<double>& colours, const std::vector<double>& greys, bool* castKnown,
+                            std::array<double, 3>* gains)
 {
     std::vector<double> red(kCellCount), green(kCellCount), blue(kCellCount);
     for (size_t i = 0; i < kCellCount; ++i) {
@@ -126,6 +132,7 @@ std::vector<float> balanced(const std::vector<double>& colours, const std::vecto
         return std::clamp(gain, kLeastGain, kMostGain);
     };
     const double redGain = gainOf(reds), greenGain = gainOf(greens), blueGain = gainOf(blues);
+    *gains = {redGain, greenGain, blueGain};
     std::vector<float> result(2 * kCellCount);
     for (size_t i = 0; i < kCellCount; ++i) {
         const double r = red[i] / redGain, g = green[i] / greenGain, b = blue[i] / blueGain;
@@ -143,15 +150,22 @@ Colours::Colours(const FeaturePrint::Detail& detail, const std::vector<float>& g
     std::vector<double> colours(2 * kCellCount);
     size_t tinted = 0;
     double mostTinted = 0;
+    constexpr int places = FeaturePrint::colourMapEdge;
+    for (int py = 0; py < places; ++py) {
+        for (int px = 0; px < places; ++px) {
+            const size_t place = size_t(py) * places + size_t(px);
+            const size_t cell = size_t(py / kPlacesACell) * kCells + size_t(px / kPlacesACell);
+            colours[2 * cell] += detail.colour[2 * place] / (127.0 * kPlacesACell * kPlacesACell);
+            colours[2 * cell + 1] += detail.colour[2 * place + 1] / (127.0 * kPlacesACell * kPlacesACell);
+        }
+    }
     for (size_t i = 0; i < kCellCount; ++i) {
-        colours[2 * i] = detail.colour[2 * i] / 127.0;
-        colours[2 * i + 1] = detail.colour[2 * i + 1] / 127.0;
         const double length = std::hypot(colours[2 * i], colours[2 * i + 1]);
         mostTinted = std::max(mostTinted, length);
         if (length > kTintedCell)
             ++tinted;
     }
-    balanced_ = balanced(colours, cellGreys(grey), &castKnown_);
+    balanced_ = balanced(colours, cellGreys(grey), &castKnown_, &gains_);
     const double strongest = strongestOf(balanced_);
     // Tinted in one hue all over, as a sepia filter leaves a picture,
     // whatever its colours were; unless every cell lies on that hue only
@@ -160,7 +174,9 @@ Colours::Colours(const FeaturePrint::Detail& detail, const std::vector<float>& g
     const Hue hue = hueOf(colours);
     const bool oneHueAllOver = tinted * 2 > kCellCount && hue.oneness > 0.9 && hue.farthest <= kOffTheHue &&
                                mostTinted <= kMostTint && strongest >= kOnlyACast;
-    tell_ = strongest >= kGreyCell && !oneHueAllOver;
+    coloured_ = strongest >= kGreyCell;
+    oneHue_ = coloured_ && oneHueAllOver;
+    tell_ = coloured_ && !oneHueAllOver;
     offMean_ = balanced_;
     double meanRedGreen = 0, meanYellowBlue = 0;
     for (size_t i = 0; i < kCellCount; ++i) {

@@ -2,11 +2,12 @@
 
 #include "platform/FeaturePrint.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
-// A picture's colours as the copy check weighs them, cell by cell of the
-// detail's colour map. A warm or cool filter, a camera's white balance or a
+// A picture's colours as the copy check weighs them as a whole, cell by
+// cell of 2 × 2 places of the detail's colour map. A warm or cool filter, a camera's white balance or a
 // pale sky over everything scales each channel by a gain: that cast is
 // undone by making the brightest cells grey, so that a copy under another
 // cast shows the same colours. A sepia filter is no cast: it turns every
@@ -22,6 +23,12 @@ public:
     Colours(const FeaturePrint::Detail& detail, const std::vector<float>& grey);
     // Whether the picture has colours to tell it by.
     bool tell() const { return tell_; }
+    // Whether it shows any colour at all, and whether that is one hue all
+    // over (sepia).
+    bool coloured() const { return coloured_; }
+    bool oneHue() const { return oneHue_; }
+    // The gains of red, green and blue that undo its cast.
+    const std::array<double, 3>& gains() const { return gains_; }
 
 private:
     friend std::optional<double> likeness(const Colours& a, const Colours& b);
@@ -31,6 +38,9 @@ private:
     std::vector<float> balanced_;
     std::vector<float> offMean_;
     bool tell_ = false;
+    bool coloured_ = false;
+    bool oneHue_ = false;
+    std::array<double, 3> gains_{1, 1, 1};
     // Whether undoing the cast made the brightest cells grey.
     bool castKnown_ = false;
 };

@@ -132,6 +132,7 @@ Prepared::Prepared(const FeaturePrint::Detail& detail)
     coarse_ = levelOf(std::move(halved), half);
 
     colours_ = CopyColours::Colours(detail, fine_.grey);
+    places_ = ColourPlaces::Places(detail, fine_.grey);
 }
 
 } // namespace CopyCheck

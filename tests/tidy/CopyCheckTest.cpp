@@ -173,6 +173,53 @@ TEST(CopyCheckTest, AFiltersCastIsUndoneBeforeColoursAreComparedAndObjectsOfOthe
     }
 }
 
+TEST(CopyCheckTest, PicturesOfOneOutlineThatDifferOnlyInTheColourOfOneSmallPlaceAreNoCopies)
+{
+    // A pin or a status dot of another colour weighs a few cells of a
+    // wide canvas: its grey is the same, and the colours of the whole
+    // hardly move. Copies made by an edit of the whole picture, a filter's
+    // among them, are still copies.
+    struct Case {
+        std::string name;
+        QImage a;
+        QByteArray b;
+        bool copy;
+    };
+    using namespace LookAlikePictures;
+    const QColor red(215, 40, 40), blue(30, 90, 210), green(30, 150, 60), amber(235, 160, 0);
+    const QImage map = pinnedMap(red), row = contact(green);
+    QList<Case> cases{
+        {"a map and its copy cropped 3 %", map, Photos::jpeg(Photos::cropped(map, 3)), true},
+        {"maps with a red and a blue pin", map, Photos::png(pinnedMap(blue)), false},
+        {"maps with a red and a green pin", map, Photos::jpeg(pinnedMap(green)), false},
+        {"maps with a red pin and a blue one, halved", map, Photos::jpeg(Photos::half(pinnedMap(blue))), false},
+        {"maps with a red pin and an amber one under a warm filter", map,
+         Photos::jpeg(filtered(pinnedMap(amber), Filter::Warm)), false},
+        {"maps with a red pin and a blue one under a cool filter", map,
+         Photos::jpeg(filtered(pinnedMap(blue), Filter::Cool)), false},
+        {"contacts with a green and an amber dot", row, Photos::png(contact(amber)), false},
+        {"contacts with a green and a red dot", row, Photos::jpeg(contact(red)), false},
+    };
+    for (const auto& [name, picture] : {std::pair{"map", map}, std::pair{"contact", row}}) {
+        const std::string named(name);
+        cases.append({"a " + named + " and its q40 copy", picture, Photos::jpeg(picture, 40), true});
+        cases.append({"a " + named + " and its halved copy", picture, Photos::jpeg(Photos::half(picture)), true});
+        cases.append({"a " + named + " and its brighter copy", picture, Photos::jpeg(Photos::brighter(picture)), true});
+        cases.append({"a " + named + " and its darker copy", picture, Photos::jpeg(Photos::darker(picture)), true});
+        cases.append({"a " + named + " and its grey copy", picture, Photos::jpeg(Photos::grey(picture)), true});
+        cases.append({"a " + named + " and its warm copy", picture, Photos::jpeg(filtered(picture, Filter::Warm)), true});
+        cases.append({"a " + named + " and its cool copy", picture, Photos::jpeg(filtered(picture, Filter::Cool)), true});
+        cases.append(
+            {"a " + named + " and its sepia copy", picture, Photos::jpeg(filtered(picture, Filter::Sepia)), true});
+    }
+    for (const Case& c : cases) {
+        const CopyCheck::Likeness likeness = CopyCheck::compare(prepared(Photos::png(c.a)), prepared(c.b));
+        EXPECT_EQ(CopyCheck::isCopy(likeness), c.copy)
+            << c.name << ": " << said(likeness) << ", places "
+            << (likeness.placeColour ? std::to_string(*likeness.placeColour) : std::string("none"));
+    }
+}
+
 TEST(CopyCheckTest, PicturesOfOneLayoutThatDifferInAFewSmallMarksAreNoCopies)
 {
     // Alike everywhere but in a name, the hands, a few figures or a corner:

@@ -303,4 +303,54 @@ QImage trafficLight(int lit)
     return image;
 }
 
+QImage pinnedMap(const QColor& pin)
+{
+    QImage image(1200, 800, QImage::Format_RGB32);
+    image.fill(QColor(238, 234, 224));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(196, 222, 186));
+    p.drawRect(80, 520, 260, 180);
+    p.setBrush(QColor(170, 205, 235));
+    p.drawEllipse(QPointF(980, 180), 150, 90);
+    p.setPen(QPen(Qt::white, 16));
+    p.drawLine(0, 260, 1200, 300);
+    p.drawLine(430, 0, 470, 800);
+    p.setPen(QPen(QColor(250, 215, 130), 22));
+    p.drawLine(0, 640, 1200, 560);
+    write(p, 22, QColor(110, 110, 110), {500, 250}, QStringLiteral("Harbour Road"));
+    // The pin: a head 24 pixels wide with a point below it.
+    QPainterPath head;
+    head.addEllipse(QPointF(700, 420), 12, 12);
+    head.moveTo(690, 427);
+    head.lineTo(700, 448);
+    head.lineTo(710, 427);
+    head.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(pin);
+    p.drawPath(head.simplified());
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(700, 420), 4, 4);
+    return image;
+}
+
+QImage contact(const QColor& status)
+{
+    QImage image(1000, 240, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(180, 186, 198));
+    p.drawEllipse(QPointF(110, 120), 56, 56);
+    write(p, 32, QColor(30, 30, 30), {200, 110}, QStringLiteral("Maren Okafor"), true);
+    write(p, 22, QColor(120, 120, 120), {200, 152}, QStringLiteral("Field office"));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(152, 162), 14, 14);
+    p.setBrush(status);
+    p.drawEllipse(QPointF(152, 162), 10, 10);
+    return image;
+}
+
 } // namespace LookAlikePictures

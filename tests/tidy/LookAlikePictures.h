@@ -35,6 +35,10 @@ QImage dice(const std::array<int, 4>& faces);
 // A traffic light under a pale sky with lamp `lit` (0 red, 1 amber, 2
 // green) lit and the others dark.
 QImage trafficLight(int lit);
+// A street map with one pin in `pin`, a small mark on a wide canvas.
+QImage pinnedMap(const QColor& pin);
+// A contact's row with a small status dot in `status` beside the photo.
+QImage contact(const QColor& status);
 // A soft photo with no sharp edge anywhere: sky, mist, skin.
 QImage smoothPhoto(int seed);
 

@@ -1,0 +1,126 @@
+// A look-alike set judged pair by pair: every two pictures whose prints lie
+// closer than the similar pass's threshold, checked by the copy check, and
+// how far the colour of their places lies apart, for copies and for
+// different pictures.
+#include "DupesLibrary.h"
+#include "LookAlikes.h"
+#include "platform/OrderedWork.h"
+#include "tidy/CopyCheck.h"
+#include "tidy/DuplicateScanner.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+struct Described {
+    LookAlikes::Picture picture;
+    FeaturePrint::Print print;
+    CopyCheck::Prepared prepared;
+};
+
+double quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5))];
+}
+} // namespace
+
+int lookalikePairs(const QString& which, int seed, int perKind)
+{
+    QTemporaryDir folder;
+    const QString root = folder.filePath(QStringLiteral("pictures"));
+    QDir().mkpath(root);
+    QElapsedTimer timer;
+    timer.start();
+    const QList<LookAlikes::Picture> pictures = lookAlikeSet(which, root, seed, perKind);
+    if (pictures.isEmpty()) {
+        std::fprintf(stderr, "the %s set could not be made\n", qPrintable(which));
+        return 1;
+    }
+    std::vector<Described> described;
+    OrderedWork::forEach<std::optional<Described>>(
+        size_t(pictures.size()), DuplicateScanner::Options::defaultThreads(),
+        [&](size_t i) -> std::optional<Described> {
+            const LookAlikes::Picture& picture = pictures[qsizetype(i)];
+            std::optional<FeaturePrint::Described> made =
+                FeaturePrint::describeFile(root + QLatin1Char('/') + picture.path);
+            if (!made)
+                return std::nullopt;
+            return Described{picture, std::move(made->print), CopyCheck::Prepared(made->detail)};
+        },
+        [&](size_t, std::optional<Described> made) {
+            if (made)
+                described.push_back(std::move(*made));
+            return true;
+        });
+    struct Judged {
+        int a = 0, b = 0;
+        CopyCheck::Likeness likeness;
+    };
+    std::vector<std::pair<int, int>> linked;
+    for (int i = 0; i < int(described.size()); ++i)
+        for (int j = i + 1; j < int(described.size()); ++j)
+            if (DuplicateScanner::distance(described[size_t(i)].print, described[size_t(j)].print) <
+                DuplicateScanner::similarityThreshold)
+                linked.push_back({i, j});
+    std::vector<Judged> judged;
+    OrderedWork::forEach<Judged>(
+        linked.size(), DuplicateScanner::Options::defaultThreads(),
+        [&](size_t k) {
+            const auto [i, j] = linked[k];
+            return Judged{i, j, CopyCheck::compare(described[size_t(i)].prepared, described[size_t(j)].prepared)};
+        },
+        [&](size_t, Judged made) {
+            judged.push_back(std::move(made));
+            return true;
+        });
+    int copies = 0, confirmed = 0, different = 0, passing = 0, passingButPlaces = 0;
+    std::vector<double> copyPlaces, differentPlaces;
+    for (const Judged& pair : judged) {
+        const LookAlikes::Picture& a = described[size_t(pair.a)].picture;
+        const LookAlikes::Picture& b = described[size_t(pair.b)].picture;
+        const bool copy = a.scene == b.scene;
+        const bool said = CopyCheck::isCopy(pair.likeness);
+        CopyCheck::Likeness withoutPlaces = pair.likeness;
+        withoutPlaces.placeColour.reset();
+        const bool saidWithoutPlaces = CopyCheck::isCopy(withoutPlaces);
+        const QString place =
+            pair.likeness.placeColour ? QString::number(*pair.likeness.placeColour, 'f', 3) : QStringLiteral("none");
+        if (copy) {
+            ++copies;
+            confirmed += said ? 1 : 0;
+            if (saidWithoutPlaces && pair.likeness.placeColour)
+                copyPlaces.push_back(*pair.likeness.placeColour);
+            if (!said)
+                std::printf("  copy not confirmed: %s | %s (places %s%s)\n", qPrintable(a.path), qPrintable(b.path),
+                            qPrintable(place), saidWithoutPlaces ? ", by colour of places alone" : "");
+        } else {
+            ++different;
+            passing += said ? 1 : 0;
+            passingButPlaces += saidWithoutPlaces ? 1 : 0;
+            if (saidWithoutPlaces && pair.likeness.placeColour)
+                differentPlaces.push_back(*pair.likeness.placeColour);
+            if (saidWithoutPlaces)
+                std::printf("  different pair %s: %s | %s (places %s)\n", said ? "PASSES" : "refused by places",
+                            qPrintable(a.path), qPrintable(b.path), qPrintable(place));
+        }
+    }
+    std::printf("%s set, seed %d: %zu pictures, %zu linked pairs; near-copy pairs confirmed %d of %d; "
+                "different pairs passing %d of %d (%d without the colour of places)\n"
+                "colour of places, copies passing the rest: %zu, median %.3f, 95 %% %.3f, most %.3f\n"
+                "colour of places, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
+                "in %.1f s\n",
+                qPrintable(which), seed, described.size(), linked.size(), confirmed, copies, passing, different,
+                passingButPlaces, copyPlaces.size(), quantile(copyPlaces, 0.5), quantile(copyPlaces, 0.95),
+                quantile(copyPlaces, 1.0), differentPlaces.size(), quantile(differentPlaces, 0.0),
+                quantile(differentPlaces, 0.05), quantile(differentPlaces, 0.5), DupesLibrary::seconds(timer));
+    return 0;
+}

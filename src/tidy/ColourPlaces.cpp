@@ -1,0 +1,260 @@
+#include "ColourPlaces.h"
+
+#include "BlockFit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+constexpr int kEdge = FeaturePrint::detailEdge;
+constexpr int kPlaces = FeaturePrint::colourMapEdge;
+constexpr int kStep = kEdge / kPlaces;
+// Places at least this light, or this dark, in either picture may have been
+// whitened or blackened by an edit, and lost their colour with it.
+constexpr double kWhitened = 0.92;
+constexpr double kBlackened = 0.08;
+// Fewer places left than this say nothing.
+constexpr int kEnoughPlaces = 8;
+// A channel at or beyond these may have been clipped by an edit.
+constexpr double kDarkest = 0.03;
+constexpr double kLightest = 0.97;
+// What an edit does to a channel at most: darker by a fifth and more,
+// lighter with more contrast, a filter's gain; beyond, one colour was not
+// made from the other.
+constexpr double kLeastGain = 0.5;
+constexpr double kMostGain = 2.0;
+constexpr double kMostOffset = 0.35;
+// How firmly a channel's map is held to leaving it as it was, against what
+// the places say: a picture of few colours says little of it.
+constexpr double kSteady = 0.002;
+// An edit that takes a channel beyond black or white by more than this
+// clipped it.
+constexpr double kClipped = 0.02;
+
+using RGB = std::array<double, 3>;
+
+// A colour's two opponent channels.
+std::pair<double, double> opponents(const RGB& c)
+{
+    return {c[0] - c[1], 0.5 * (c[0] + c[1]) - c[2]};
+}
+
+RGB minus(const RGB& a, const RGB& b)
+{
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+
+double chromaLength(const RGB& d)
+{
+    const auto [redGreen, yellowBlue] = opponents(d);
+    return std::hypot(redGreen, yellowBlue);
+}
+
+// How far the colour `c` lies, in its opponent channels, from every mix of
+// `from` and `to`.
+double offSegment(const RGB& c, const RGB& from, const RGB& to)
+{
+    const auto [cx, cy] = opponents(c);
+    const auto [fx, fy] = opponents(from);
+    const auto [tx, ty] = opponents(to);
+    const double dx = tx - fx, dy = ty - fy;
+    const double length = dx * dx + dy * dy;
+    const double t = length > 1e-12 ? std::clamp(((cx - fx) * dx + (cy - fy) * dy) / length, 0.0, 1.0) : 0.0;
+    return std::hypot(cx - (fx + t * dx), cy - (fy + t * dy));
+}
+
+// How an edit mapped a channel: copy = clamp(gain × original + offset).
+struct ChannelMap {
+    double gain = 1;
+    double offset = 0;
+    double operator()(double v) const { return std::clamp(gain * v + offset, 0.0, 1.0); }
+};
+
+// What the copy's places show against the original's, channel by
+// channel.
+using Pairs = std::array<std::vector<std::pair<double, double>>, 3>;
+
+// The maps that best make the copy's channels from the original's: a gain
+// of each channel (a filter's, a white balance's, more or less contrast)
+// and one offset of all (lighter or darker), held towards leaving them as
+// they were.
+std::array<ChannelMap, 3> fittedMaps(const Pairs& pairs)
+{
+    std::array<double, 3> sa{}, sb{}, saa{}, sab{};
+    double count = 0;
+    for (size_t c = 0; c < 3; ++c) {
+        for (const auto& [original, copy] : pairs[c]) {
+            sa[c] += original;
+            sb[c] += copy;
+            saa[c] += original * original;
+            sab[c] += original * copy;
+        }
+        count += double(pairs[c].size());
+    }
+    std::array<ChannelMap, 3> maps;
+    if (count < 3 * kEnoughPlaces)
+        return maps;
+    const double steady = kSteady * count;
+    // Each gain given the offset, put into the offset's own equation.
+    double across = count + steady, along = 0;
+    for (size_t c = 0; c < 3; ++c) {
+        across -= sa[c] * sa[c] / (saa[c] + steady);
+        along += sb[c] - sa[c] * (sab[c] + steady) / (saa[c] + steady);
+    }
+    const double offset = across > 1e-9 ? std::clamp(along / across, -kMostOffset, kMostOffset) : 0.0;
+    for (size_t c = 0; c < 3; ++c) {
+        maps[c].offset = offset;
+        maps[c].gain = std::clamp((sab[c] + steady - offset * sa[c]) / (saa[c] + steady), kLeastGain, kMostGain);
+    }
+    return maps;
+}
+} // namespace
+
+namespace ColourPlaces {
+
+Places::Places(const FeaturePrint::Detail& detail, const std::vector<float>& grey)
+{
+    if (detail.colour.size() != 2 * size_t(kPlaces) * kPlaces || grey.size() != size_t(kEdge) * kEdge)
+        return;
+    rgb_.resize(3 * size_t(kPlaces) * kPlaces);
+    grey_.resize(size_t(kPlaces) * kPlaces);
+    for (int py = 0; py < kPlaces; ++py) {
+        for (int px = 0; px < kPlaces; ++px) {
+            double light = 0;
+            for (int y = py * kStep; y < (py + 1) * kStep; ++y)
+                for (int x = px * kStep; x < (px + 1) * kStep; ++x)
+                    light += grey[size_t(y) * kEdge + size_t(x)];
+            light /= kStep * kStep;
+            const size_t i = size_t(py) * kPlaces + size_t(px);
+            const double redGreen = detail.colour[2 * i] / 127.0, yellowBlue = detail.colour[2 * i + 1] / 127.0;
+            const double red = light + 0.7513 * redGreen + 0.0722 * yellowBlue;
+            rgb_[3 * i] = float(red);
+            rgb_[3 * i + 1] = float(red - redGreen);
+            rgb_[3 * i + 2] = float(red - 0.5 * redGreen - yellowBlue);
+            grey_[i] = float(light);
+        }
+    }
+}
+
+std::optional<double> difference(const Places& a, const Places& b, const BlockFit::Fit& fit, bool eitherOneHue)
+{
+    if (a.isEmpty() || b.isEmpty() || eitherOneHue)
+        return std::nullopt;
+    auto sampled = [](const std::vector<float>& values, int stride, int channel, double x, double y) {
+        const int x0 = std::clamp(int(std::floor(x)), 0, kPlaces - 2), y0 = std::clamp(int(std::floor(y)), 0, kPlaces - 2);
+        const double fx = std::clamp(x - x0, 0.0, 1.0), fy = std::clamp(y - y0, 0.0, 1.0);
+        auto at = [&](int px, int py) {
+            return double(values[size_t(stride) * (size_t(py) * kPlaces + size_t(px)) + size_t(channel)]);
+        };
+        return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) + fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+    };
+    // Each place of `a` inside the outer ring (a crop takes part of it),
+    // and what lies at its place in `b`.
+    struct Place {
+        RGB mine, theirs;
+        int px = 0, py = 0;
+        // Neither whitened nor blackened.
+        bool toned = true;
+    };
+    // Each place's position among `places` by its own in the grid; -1 for
+    // those the fit takes outside `b`.
+    std::vector<int> index(size_t(kPlaces) * kPlaces, -1);
+    std::vector<Place> places;
+    places.reserve(size_t(kPlaces) * kPlaces);
+    for (int py = 1; py < kPlaces - 1; ++py) {
+        for (int px = 1; px < kPlaces - 1; ++px) {
+            const double cx = (px + 0.5) * kStep, cy = (py + 0.5) * kStep;
+            const double x = (cx + fit.atX(cx)) / kStep - 0.5, y = (cy + fit.atY(cy)) / kStep - 0.5;
+            if (x < 0 || y < 0 || x > kPlaces - 1 || y > kPlaces - 1)
+                continue;
+            const size_t i = size_t(py) * kPlaces + size_t(px);
+            Place place;
+            place.mine = {a.rgb_[3 * i], a.rgb_[3 * i + 1], a.rgb_[3 * i + 2]};
+            for (int c = 0; c < 3; ++c)
+                place.theirs[size_t(c)] = sampled(b.rgb_, 3, c, x, y);
+            place.px = px;
+            place.py = py;
+            const double light = a.grey_[i], theirLight = sampled(b.grey_, 1, 0, x, y);
+            place.toned = std::max(light, theirLight) < kWhitened && std::min(light, theirLight) > kBlackened;
+            index[i] = int(places.size());
+            places.push_back(place);
+        }
+    }
+    if (places.size() < size_t(kEnoughPlaces))
+        return std::nullopt;
+    // How the edit mapped each channel, over the places `b` shows unclipped;
+    // fitted again without the quarter it fits worst: the places where
+    // the pictures differ, and mixes of colours one of them clipped.
+    Pairs pairs;
+    for (const Place& place : places)
+        for (size_t c = 0; c < 3; ++c)
+            if (place.theirs[c] > kDarkest && place.theirs[c] < kLightest)
+                pairs[c].push_back({place.mine[c], place.theirs[c]});
+    std::array<ChannelMap, 3> maps = fittedMaps(pairs);
+    // Fitted again without the quarter it fits worst: the places where the
+    // pictures differ, and mixes of colours one of them clipped.
+    std::vector<double> misses;
+    for (size_t c = 0; c < 3; ++c)
+        for (const auto& [original, copy] : pairs[c])
+            misses.push_back(std::abs(maps[c](original) - copy));
+    if (misses.size() >= size_t(12 * kEnoughPlaces)) {
+        std::nth_element(misses.begin(), misses.begin() + std::ptrdiff_t(misses.size() * 3 / 4), misses.end());
+        const double worst = misses[misses.size() * 3 / 4];
+        for (size_t c = 0; c < 3; ++c)
+            std::erase_if(pairs[c], [&](const auto& p) { return std::abs(maps[c](p.first) - p.second) > worst; });
+        maps = fittedMaps(pairs);
+    }
+    // A place's colour as the edit leaves it, against what lies there.
+    // Where a resize or a crop moved an edge between colours by a fraction
+    // of a place, what lies there is a mix of the place's colour and a
+    // neighbour's, or the other way round: one of them must lie on a line
+    // from the other's colour to one of its neighbours' there, or they show
+    // colours of their own.
+    std::vector<RGB> made(places.size());
+    std::vector<bool> clips(places.size(), false);
+    for (size_t k = 0; k < places.size(); ++k) {
+        for (size_t c = 0; c < 3; ++c) {
+            made[k][c] = maps[c](places[k].mine[c]);
+            const double unclipped = maps[c].gain * places[k].mine[c] + maps[c].offset;
+            clips[k] = clips[k] || unclipped > 1 + kClipped || unclipped < -kClipped;
+        }
+    }
+    double most = 0;
+    size_t toned = 0;
+    for (size_t k = 0; k < places.size(); ++k) {
+        const Place& place = places[k];
+        if (!place.toned)
+            continue;
+        // Where the edit clipped a colour at or next to the place, a
+        // place's mean is no longer the edit's map of its mean.
+        bool clipped = false;
+        for (int ny = place.py - 1; ny <= place.py + 1; ++ny) {
+            for (int nx = place.px - 1; nx <= place.px + 1; ++nx) {
+                const int n = index[size_t(ny) * kPlaces + size_t(nx)];
+                clipped = clipped || (n >= 0 && clips[size_t(n)]);
+            }
+        }
+        if (clipped)
+            continue;
+        ++toned;
+        double fromMine = chromaLength(minus(place.theirs, made[k]));
+        double fromTheirs = fromMine;
+        for (int ny = place.py - 1; ny <= place.py + 1; ++ny) {
+            for (int nx = place.px - 1; nx <= place.px + 1; ++nx) {
+                const int n = index[size_t(ny) * kPlaces + size_t(nx)];
+                if (n < 0 || size_t(n) == k)
+                    continue;
+                fromMine = std::min(fromMine, offSegment(place.theirs, made[k], made[size_t(n)]));
+                fromTheirs = std::min(fromTheirs, offSegment(made[k], place.theirs, places[size_t(n)].theirs));
+            }
+        }
+        const double off = std::min(fromMine, fromTheirs);
+        most = std::max(most, off);
+    }
+    if (toned < size_t(kEnoughPlaces))
+        return std::nullopt;
+    return most;
+}
+
+} // namespace ColourPlaces

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/FeaturePrint.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace BlockFit {
+struct Fit;
+}
+
+// A picture's colour place by place (the detail's colour map), for the copy
+// check to compare where the block fit lays one picture over the other.
+// The colours of the whole say little of a small place: a pin of another
+// colour on one map, a status dot of another colour beside one name, weigh
+// a few places of a thousand. Laid over each other, two copies show the
+// same colour at every place once the edit that made one from the other is
+// undone; two pictures that differ in one small place's colour differ
+// there.
+//
+// What an edit does to colours is undone pair by pair: each channel of the
+// one picture is mapped to the other's by a gain of its own and an offset
+// of all (a warm or cool filter, a white balance, a brightening, a
+// darkening, more contrast), fitted over the places, and clipped to black
+// and white as the edit clipped it. Places either picture shows near white
+// or black, and places next to a colour the edit clipped, are left out: a
+// place's mean is then no map of the colour it had. A filter that mixes the
+// channels (sepia) leaves no such map: when either picture is tinted in one
+// hue all over, colour cannot tell, and only the grey is compared.
+namespace ColourPlaces {
+
+class Places {
+public:
+    Places() = default;
+    // From the detail's colour map and its grey (detailEdge² values from 0
+    // black to 1 white).
+    Places(const FeaturePrint::Detail& detail, const std::vector<float>& grey);
+    bool isEmpty() const { return rgb_.empty(); }
+
+private:
+    friend std::optional<double> difference(const Places& a, const Places& b, const BlockFit::Fit& fit,
+                                            bool eitherOneHue);
+    // Each place's red, green and blue, and its grey, from 0 to 1.
+    std::vector<float> rgb_;
+    std::vector<float> grey_;
+};
+
+// The most that a place of `b` differs in colour from the edit's map of
+// what lies at its place in `a` inside the outer ring (`fit`: how `b` lies
+// over `a`), as `b` were made from `a`: the length of the two opponent
+// colours of the difference, each from -1 to 1. A place lying between two
+// colours in one (an edge a resize or a crop moved by a fraction of a
+// place) may show any mix of them in the other. None when the colours
+// cannot tell: either is empty, `eitherOneHue`, or too few places are left.
+std::optional<double> difference(const Places& a, const Places& b, const BlockFit::Fit& fit, bool eitherOneHue);
+
+} // namespace ColourPlaces
