@@ -8,8 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 QSet<QString> set(const QStringList& items)
@@ -138,4 +142,34 @@ TEST(ScanJob, AFailingRootKeepsItsRowsAndSaysWhyOnlyWhenAsked)
         EXPECT_EQ(store.fileRows().count(FileFilter()).files, 1) << "the unseen row stays";
         EXPECT_EQ(log.contains(root), enabled);
     }
+}
+
+TEST_F(FlushJobTest, AFullScanFindsEveryFileChangedWhileNothingWatchedAndLeavesTheOthersAsTheyWere)
+{
+    const QString same = write(QStringLiteral("same.txt"), "as it was");
+    const QString grown = write(QStringLiteral("a/grown.txt"), "short");
+    const QString redated = write(QStringLiteral("a/b/redated.txt"), "same size");
+    const QString gone = write(QStringLiteral("a/gone.txt"));
+    ASSERT_TRUE(scan.scanRoot(root, CancellationToken()));
+    // Each with its text read, as a library holds them.
+    for (const FileRecord& r : store.fileRows().files(FileFilter(), FileSort::Name, 100))
+        ASSERT_TRUE(store.passages().storeText(r.id, r, QStringLiteral("read"), std::nullopt));
+
+    write(QStringLiteral("a/grown.txt"), "much longer than before");
+    // The same size, written a little later.
+    const QFileInfo before(redated);
+    const int64_t later = before.lastModified().toSecsSinceEpoch() + 5;
+    const struct timespec times[2] = {{later, 0}, {later, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(redated).constData(), times, 0), 0);
+    QFile::remove(gone);
+    const QString added = write(QStringLiteral("a/b/new.txt"));
+    ASSERT_TRUE(scan.scanRoot(root, CancellationToken()));
+
+    EXPECT_EQ(indexed(), set({same, grown, redated, added}));
+    QHash<QString, int64_t> states;
+    for (const SQLRow& row : store.db().query(QStringLiteral("SELECT path, text_state FROM files")))
+        states.insert(*row.string(QStringLiteral("path")), *row.integer(QStringLiteral("text_state")));
+    EXPECT_EQ(states.value(same), int64_t(TextState::Stored));
+    for (const QString& path : {grown, redated, added})
+        EXPECT_EQ(states.value(path, -1), int64_t(TextState::Waiting)) << path.toStdString();
 }

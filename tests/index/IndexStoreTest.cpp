@@ -576,6 +576,21 @@ TEST_F(IndexStoreTest, ARescanComparesEachFileThroughAnIndexWithoutItsRowYetFind
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE text_state = 1")), 396);
 }
 
+TEST_F(IndexStoreTest, ALibraryWithoutTheIndexOfComparedColumnsIsRescannedAllTheSame)
+{
+    // As a library of a later version may be, which opens as it is.
+    const QList<FileRecord> records = {record(QStringLiteral("/r/a.txt")), record(QStringLiteral("/r/b.txt"))};
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
+    store.db().exec(QStringLiteral("DROP INDEX files_compared"));
+    QList<FileRecord> rescanned = records;
+    rescanned[1].size += 1;
+    QSet<int64_t> untouched;
+    EXPECT_TRUE(store.fileRows().upsert(rescanned, QStringLiteral("/r"), 5, &untouched));
+    EXPECT_EQ(untouched, QSet<int64_t>({idOf(QStringLiteral("/r/a.txt"))}));
+    EXPECT_EQ(rowOf(QStringLiteral("/r/b.txt")).integer(QStringLiteral("size")), 11);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files")), 2);
+}
+
 TEST_F(IndexStoreTest, ReplacePassagesWithNoBodiesLeavesTitleRow)
 {
     store.passages().replacePassages(QStringLiteral("note"), QStringLiteral("m1"), QStringLiteral("Title"),
