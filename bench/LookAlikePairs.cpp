@@ -37,14 +37,11 @@ int lookalikePairs(const QString& which, int seed, int perKind)
 {
     QTemporaryDir folder;
     const QString root = folder.filePath(QStringLiteral("pictures"));
-    QDir().mkpath(root);
     QElapsedTimer timer;
     timer.start();
     const QList<LookAlikes::Picture> pictures = lookAlikeSet(which, root, seed, perKind);
-    if (pictures.isEmpty()) {
-        std::fprintf(stderr, "the %s set could not be made\n", qPrintable(which));
+    if (pictures.isEmpty())
         return 1;
-    }
     std::vector<Described> described;
     OrderedWork::forEach<std::optional<Described>>(
         size_t(pictures.size()), DuplicateScanner::Options::defaultThreads(),

@@ -55,7 +55,8 @@ QList<LookAlikes::Picture> photoSet(const QString& folder, int seed, int count)
 }
 } // namespace
 
-QList<LookAlikes::Picture> lookAlikeSet(const QString& which, const QString& root, int seed, int perKind)
+namespace {
+QList<LookAlikes::Picture> makeSet(const QString& which, const QString& root, int seed, int perKind)
 {
     if (which == QLatin1String("painted"))
         return LookAlikes::paintedSet(root, seed, perKind);
@@ -75,19 +76,26 @@ QList<LookAlikes::Picture> lookAlikeSet(const QString& which, const QString& roo
         return LookAlikes::fourthHeldSet(root, seed, perKind);
     return LookAlikes::drawnSet(root, seed, perKind);
 }
+} // namespace
+
+QList<LookAlikes::Picture> lookAlikeSet(const QString& which, const QString& root, int seed, int perKind)
+{
+    QDir().mkpath(root);
+    QList<LookAlikes::Picture> pictures = makeSet(which, root, seed, perKind);
+    if (pictures.isEmpty())
+        std::fprintf(stderr, "the %s set could not be made\n", qPrintable(which));
+    return pictures;
+}
 
 int lookalikes(const QString& which, int seed, int perKind, bool readText)
 {
     QTemporaryDir folder;
     const QString root = folder.filePath(QStringLiteral("pictures"));
-    QDir().mkpath(root);
     QElapsedTimer timer;
     timer.start();
     const QList<LookAlikes::Picture> pictures = lookAlikeSet(which, root, seed, perKind);
-    if (pictures.isEmpty()) {
-        std::fprintf(stderr, "the %s set could not be made\n", qPrintable(which));
+    if (pictures.isEmpty())
         return 1;
-    }
     QHash<int, int> sceneSizes;
     QSet<QString> kinds;
     for (const LookAlikes::Picture& picture : pictures) {

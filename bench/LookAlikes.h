@@ -47,6 +47,7 @@ QList<Picture> thirdHeldSet(const QString& folder, int seed, int perKind);
 QList<Picture> fourthHeldSet(const QString& folder, int seed, int perKind);
 } // namespace LookAlikes
 
-// The set named `which` (drawn unless another is named) made into `folder`.
+// The set named `which` (drawn unless another is named) made into `folder`,
+// which it makes; none, and the reason said, when it could not be made.
 QList<LookAlikes::Picture> lookAlikeSet(const QString& which, const QString& folder, int seed, int perKind);
 

@@ -24,17 +24,7 @@ class FocusWalkTest : public ShellTest, public ::testing::WithParamInterface<Wal
 protected:
     FocusWalkTest()
     {
-        // The appearance is read when the application is made: make it again in the one asked for.
-        ondrel.reset();
-        qputenv("ONDREL_APPEARANCE", std::get<1>(GetParam()));
-        OndrelApp::Options options;
-        options.menuBarExtra = false;
-        options.watchDesktopAppearance = false;
-        options.quit = [] {};
-        options.openURL = [](const QUrl&) {};
-        ondrel = std::make_unique<OndrelApp>(
-            std::make_shared<PreferencesStore>(dir.file(QStringLiteral("walk.json"))), *keys, options);
-        ondrel->app();
+        restartIn(std::get<1>(GetParam()), QStringLiteral("walk.json"));
     }
 
     QString screenID() const { return QString::fromLatin1(std::get<0>(GetParam())); }

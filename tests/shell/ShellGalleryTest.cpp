@@ -15,17 +15,7 @@ class ShellGalleryTest : public ShellTest, public ::testing::WithParamInterface<
 protected:
     ShellGalleryTest()
     {
-        // The appearance is read when the application is made: make it again in the one asked for.
-        ondrel.reset();
-        qputenv("ONDREL_APPEARANCE", GetParam());
-        OndrelApp::Options options;
-        options.menuBarExtra = false;
-        options.watchDesktopAppearance = false;
-        options.quit = [] {};
-        options.openURL = [](const QUrl&) {};
-        ondrel = std::make_unique<OndrelApp>(
-            std::make_shared<PreferencesStore>(dir.file(QStringLiteral("gallery.json"))), *keys, options);
-        ondrel->app();
+        restartIn(GetParam(), QStringLiteral("gallery.json"));
     }
 
     void save(QQuickWindow* window, const QString& name)

@@ -23,6 +23,19 @@ ShellTest::ShellTest(QVariantMap arguments)
     ondrel->app();
 }
 
+void ShellTest::restartIn(const char* appearance, const QString& preferences)
+{
+    ondrel.reset();
+    qputenv("ONDREL_APPEARANCE", appearance);
+    OndrelApp::Options options;
+    options.menuBarExtra = false;
+    options.watchDesktopAppearance = false;
+    options.quit = [] {};
+    options.openURL = [](const QUrl&) {};
+    ondrel = std::make_unique<OndrelApp>(std::make_shared<PreferencesStore>(dir.file(preferences)), *keys, options);
+    ondrel->app();
+}
+
 ShellTest::~ShellTest()
 {
     // The windows go while test-host mode still holds.

@@ -50,6 +50,10 @@ protected:
     ~ShellTest() override;
 
     AppModel& app() { return ondrel->app(); }
+    // Makes the application again in `appearance` ("light", "dark"), which is
+    // read only when it is made, keeping its preferences in `preferences`
+    // below the test's folder; links and quitting go nowhere.
+    void restartIn(const char* appearance, const QString& preferences);
     // Seeds the library with `records` under the root "/seed".
     void seed(const QList<FileRecord>& records);
     // `count` documents of 1,000 bytes each, written in one statement.
