@@ -1,3 +1,4 @@
+#include "index/DownloadSource.h"
 #include "search/LocalQueryParser.h"
 #include "support/QtPrinters.h"
 #include "support/TestText.h"
@@ -227,6 +228,57 @@ TEST(LocalQueryParser, DownloadSources)
     });
 }
 
+// Every alias of every known source, in each way a request may spell it:
+// other case, runs of spaces, tabs and no-break spaces between its words.
+TEST(LocalQueryParser, EveryAliasOfEveryKnownSourceIsRead)
+{
+    // Too common as plain words to name a source without a preposition.
+    const QSet<QString> notBare{"drive", "mail", "email", "x", "messages", "zoom", "claude"};
+    const auto spaced = [](const QString& alias, const QString& gap) {
+        return alias.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(gap);
+    };
+    const auto titled = [](const QString& alias) {
+        QStringList words = alias.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString& word : words)
+            word[0] = word[0].toUpper();
+        return words.join(QLatin1Char(' '));
+    };
+    int aliases = 0;
+    for (const KnownSource& source : KnownSource::all()) {
+        const QSet<QString> found{source.id};
+        for (const QString& alias : source.aliases) {
+            ++aliases;
+            const QString prepositioned[] = {
+                QStringLiteral("from ") + alias,
+                QStringLiteral("FROM ") + alias.toUpper(),
+                QStringLiteral("reports  via\t") + spaced(alias, QStringLiteral("  \t ")) + QStringLiteral(" "),
+                QStringLiteral("Off\u00A0") + spaced(titled(alias), QStringLiteral("\u00A0 ")),
+                QStringLiteral("budget in ") + spaced(alias.toUpper(), QStringLiteral("\n")) +
+                    QStringLiteral(" last week"),
+            };
+            for (const QString& request : prepositioned) {
+                const SearchQuery q = parse(request);
+                EXPECT_EQ(q.filter.sources, found) << request.toStdString();
+                for (const QString& word : alias.split(QLatin1Char(' ')))
+                    EXPECT_FALSE(q.keywords.contains(word)) << request.toStdString();
+            }
+            const QString bare[] = {
+                alias + QStringLiteral(" files"),
+                titled(alias) + QStringLiteral(" Photos"),
+                QStringLiteral("the ") + spaced(alias.toUpper(), QStringLiteral("   ")) + QStringLiteral("  PDFS"),
+            };
+            for (const QString& request : bare)
+                EXPECT_EQ(parse(request).filter.sources, notBare.contains(alias) ? QSet<QString>() : found)
+                    << request.toStdString();
+        }
+    }
+    EXPECT_GE(aliases, 30);
+    // Near misses of an alias name no source.
+    for (const char* request : {"from gmai", "from gmailbox", "from g mail", "from gmaíl", "from googledrive",
+                                "from google-drive", "agmail files", "google drives"})
+        EXPECT_EQ(parse(QString::fromUtf8(request)).filter.sources, QSet<QString>()) << request;
+}
+
 TEST(LocalQueryParser, DateField)
 {
     check({
@@ -381,6 +433,29 @@ TEST(LocalQueryParser, Kinds)
         {"épdf", list({"épdf"}), {}, {}},
         {"pdf\u0301", list({"pdf\u0301"}), {}, {}},
     });
+}
+
+// Every alias of every kind row, alone, in other case and with runs of
+// white space between its words, is read whole and sets what its row sets.
+TEST(LocalQueryParser, EveryKindAliasIsRead)
+{
+    for (const LocalQueryParser::KindRule& row : LocalQueryParser::kindRules()) {
+        for (const QString& alias : row.aliases) {
+            // The date-field rules come first and take its "shot".
+            if (alias == QLatin1String("screen shot"))
+                continue;
+            const QStringList words = alias.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString& request :
+                 {alias, alias.toUpper(), QStringLiteral("  ") + words.join(QStringLiteral(" \t\u00A0 ")) + QStringLiteral(" ")}) {
+                const SearchQuery q = parse(request);
+                EXPECT_TRUE(q.keywords.isEmpty()) << request.toStdString() << ": " << describe(q);
+                EXPECT_TRUE(q.filter.extensions.contains(row.extensions)) << request.toStdString();
+                EXPECT_EQ(q.filter.screenshotsOnly, row.screenshots) << request.toStdString();
+                if (!row.screenshots && row.extensions.isEmpty())
+                    EXPECT_EQ(q.filter.kinds, row.kinds) << request.toStdString();
+            }
+        }
+    }
 }
 
 TEST(LocalQueryParser, RuleGroupsWorkTogether)
