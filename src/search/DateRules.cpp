@@ -26,75 +26,110 @@ const Abbreviation kAbbreviations[] = {{"sept", 9}, {"jan", 1},  {"feb", 2},  {"
                                        {"apr", 4},  {"jun", 6},  {"jul", 7},  {"aug", 8},
                                        {"sep", 9},  {"oct", 10}, {"nov", 11}, {"dec", 12}};
 
+using ParserRules::GuardedPattern;
+
 struct DateFieldRule {
-    QRegularExpression pattern;
+    GuardedPattern pattern;
     DateField field;
 };
 
+// Each pattern with words taken from a part every match of it has, spelled
+// as the pattern spells them: a unit word, a month's name or abbreviation, a
+// year's first two digits.
 struct DatePatterns {
     std::array<DateFieldRule, 4> fields;
-    QRegularExpression today;
-    QRegularExpression yesterday;
-    QRegularExpression olderThan;
-    QRegularExpression lastCount;
-    QRegularExpression countAgo;
-    QRegularExpression thisOrLast;
-    QRegularExpression weekday;
-    std::array<QRegularExpression, 3> month;
-    QRegularExpression year;
-    QRegularExpression recent;
+    GuardedPattern today;
+    GuardedPattern yesterday;
+    GuardedPattern olderThan;
+    GuardedPattern lastCount;
+    GuardedPattern countAgo;
+    GuardedPattern thisOrLast;
+    GuardedPattern weekday;
+    std::array<GuardedPattern, 3> month;
+    GuardedPattern year;
+    GuardedPattern recent;
 };
 
-QString joined(const char* const* words, size_t count)
+QStringList words(const char* const* list, size_t count)
 {
-    QStringList list;
+    QStringList result;
     for (size_t i = 0; i < count; ++i)
-        list.append(QString::fromLatin1(words[i]));
-    return list.join(QLatin1Char('|'));
+        result.append(QString::fromLatin1(list[i]));
+    return result;
 }
 
-QString abbreviations()
+QString joined(const char* const* list, size_t count)
+{
+    return words(list, count).join(QLatin1Char('|'));
+}
+
+QStringList abbreviations()
 {
     QStringList list;
     for (const Abbreviation& a : kAbbreviations)
         list.append(QString::fromLatin1(a.word));
-    return list.join(QLatin1Char('|'));
+    return list;
 }
 
 const DatePatterns& datePatterns()
 {
     static const DatePatterns patterns = [] {
-        const auto re = [](const QString& text) { return LocalQueryParser::compiled(text); };
+        const auto list = [](std::initializer_list<const char*> items) {
+            QStringList result;
+            for (const char* item : items)
+                result.append(QString::fromLatin1(item));
+            return result;
+        };
         const QString fullNames = joined(kMonths, std::size(kMonths));
-        const QString shortNames = abbreviations();
+        const QStringList shortWords = abbreviations();
+        const QString shortNames = shortWords.join(QLatin1Char('|'));
         const QString year = QStringLiteral(R"(((?:19|20)\d{2}))");
+        const QStringList units = list({"day", "week", "month", "year"});
         return DatePatterns{
             {{
-                {re(QStringLiteral(R"(\b(downloaded|download|downloads|received)\b)")), DateField::Added},
-                {re(QStringLiteral(R"(\b(opened|viewed|used|looked at)\b)")), DateField::Opened},
-                {re(QStringLiteral(R"(\b(created|made|taken|shot)\b)")), DateField::Created},
-                {re(QStringLiteral(R"(\b(modified|edited|changed|updated)\b)")), DateField::Modified},
+                {{QStringLiteral(R"(\b(downloaded|download|downloads|received)\b)"),
+                  list({"download", "received"})},
+                 DateField::Added},
+                {{QStringLiteral(R"(\b(opened|viewed|used|looked at)\b)"),
+                  list({"opened", "viewed", "used", "looked at"})},
+                 DateField::Opened},
+                {{QStringLiteral(R"(\b(created|made|taken|shot)\b)"),
+                  list({"created", "made", "taken", "shot"})},
+                 DateField::Created},
+                {{QStringLiteral(R"(\b(modified|edited|changed|updated)\b)"),
+                  list({"modified", "edited", "changed", "updated"})},
+                 DateField::Modified},
             }},
-            re(kPreposition + QStringLiteral(R"(\btoday\b)")),
-            re(kPreposition + QStringLiteral(R"(\byesterday\b)")),
-            re(QStringLiteral(R"(\b(?:older than|more than|over)\s+)") + kNumber +
-               QStringLiteral(R"(\s+(day|week|month|year)s?(?:\s+(?:old|ago))?\b)")),
-            re(kPreposition + QStringLiteral(R"(\b(?:the\s+)?(?:last|past|previous)\s+)") + kNumber +
-               QStringLiteral(R"(\s+(day|week|month|year)s?\b)")),
-            re(kNumber + QStringLiteral(R"(\s+(day|week|month|year)s?\s+ago\b)")),
-            re(kPreposition + QStringLiteral(R"(\b(this|last|previous|past)\s+(week|month|year)\b)")),
-            re(QStringLiteral(R"(\b(?:on\s+|last\s+)()") + joined(kWeekdays, std::size(kWeekdays)) +
-               QStringLiteral(R"()\b)")),
+            {kPreposition + QStringLiteral(R"(\btoday\b)"), list({"today"})},
+            {kPreposition + QStringLiteral(R"(\byesterday\b)"), list({"yesterday"})},
+            {QStringLiteral(R"(\b(?:older than|more than|over)\s+)") + kNumber +
+                 QStringLiteral(R"(\s+(day|week|month|year)s?(?:\s+(?:old|ago))?\b)"),
+             units},
+            {kPreposition + QStringLiteral(R"(\b(?:the\s+)?(?:last|past|previous)\s+)") + kNumber +
+                 QStringLiteral(R"(\s+(day|week|month|year)s?\b)"),
+             units},
+            {kNumber + QStringLiteral(R"(\s+(day|week|month|year)s?\s+ago\b)"), list({"ago"})},
+            {kPreposition + QStringLiteral(R"(\b(this|last|previous|past)\s+(week|month|year)\b)"),
+             list({"week", "month", "year"})},
+            // Every weekday's name ends in "day".
+            {QStringLiteral(R"(\b(?:on\s+|last\s+)()") + joined(kWeekdays, std::size(kWeekdays)) +
+                 QStringLiteral(R"()\b)"),
+             list({"day"})},
             {{
-                re(QStringLiteral(R"(\b(from|in|during|since|of)?\s*()") + fullNames +
-                   QStringLiteral(R"()(?:\s+)") + year + QStringLiteral(R"()?\b)")),
-                re(QStringLiteral(R"(\b(from|in|during|since|of)\s+()") + shortNames +
-                   QStringLiteral(R"()\.?(?:\s+)") + year + QStringLiteral(R"()?\b)")),
-                re(QStringLiteral(R"(\b()()") + shortNames + QStringLiteral(R"()\.?\s+)") + year +
-                   QStringLiteral(R"(\b)")),
+                {QStringLiteral(R"(\b(from|in|during|since|of)?\s*()") + fullNames +
+                     QStringLiteral(R"()(?:\s+)") + year + QStringLiteral(R"()?\b)"),
+                 words(kMonths, std::size(kMonths))},
+                {QStringLiteral(R"(\b(from|in|during|since|of)\s+()") + shortNames +
+                     QStringLiteral(R"()\.?(?:\s+)") + year + QStringLiteral(R"()?\b)"),
+                 shortWords},
+                {QStringLiteral(R"(\b()()") + shortNames + QStringLiteral(R"()\.?\s+)") + year +
+                     QStringLiteral(R"(\b)"),
+                 shortWords},
             }},
-            re(QStringLiteral(R"(\b(in|during|since|before|after)\s+)") + year + QStringLiteral(R"(\b)")),
-            re(QStringLiteral(R"(\b(recent|recently|latest|newest|lately)\b)")),
+            {QStringLiteral(R"(\b(in|during|since|before|after)\s+)") + year + QStringLiteral(R"(\b)"),
+             list({"19", "20"})},
+            {QStringLiteral(R"(\b(recent|recently|latest|newest|lately)\b)"),
+             list({"recent", "latest", "newest", "lately"})},
         };
     }();
     return patterns;
@@ -148,10 +183,22 @@ int monthNumber(const QString& word)
 
 } // namespace
 
+void ParserRules::compileDatePatterns()
+{
+    const DatePatterns& patterns = datePatterns();
+    for (const DateFieldRule& rule : patterns.fields)
+        compile(rule.pattern);
+    for (const GuardedPattern* pattern :
+         {&patterns.today, &patterns.yesterday, &patterns.olderThan, &patterns.lastCount, &patterns.countAgo,
+          &patterns.thisOrLast, &patterns.weekday, &patterns.month[0], &patterns.month[1], &patterns.month[2],
+          &patterns.year, &patterns.recent})
+        compile(*pattern);
+}
+
 void LocalQueryParser::readDateField(Reading& reading) const
 {
     for (const DateFieldRule& rule : datePatterns().fields) {
-        if (consume(rule.pattern, reading.text)) {
+        if (ParserRules::consume(rule.pattern, reading.text)) {
             reading.query.filter.dateField = rule.field;
             return;
         }
@@ -180,31 +227,31 @@ void LocalQueryParser::readDateRange(Reading& reading) const
 
     // The first rule whose pattern matches decides; its words are consumed even
     // when the calendar cannot form its dates.
-    if (consume(patterns.today, text)) {
+    if (ParserRules::consume(patterns.today, text)) {
         filter.dateFrom = today;
         filter.dateTo = calendar.adding(Unit::Day, 1, today);
         label = QStringLiteral("Today");
         return;
     }
-    if (consume(patterns.yesterday, text)) {
+    if (ParserRules::consume(patterns.yesterday, text)) {
         filter.dateFrom = calendar.adding(Unit::Day, -1, today);
         filter.dateTo = today;
         label = QStringLiteral("Yesterday");
         return;
     }
-    if (const auto groups = consume(patterns.olderThan, text)) {
+    if (const auto groups = ParserRules::consume(patterns.olderThan, text)) {
         const int64_t count = countOf(groups->at(1));
         filter.dateTo = calendar.adding(unitOf(groups->at(2)), -count, now_);
         label = QStringLiteral("Older than ") + counted(count, groups->at(2));
         return;
     }
-    if (const auto groups = consume(patterns.lastCount, text)) {
+    if (const auto groups = ParserRules::consume(patterns.lastCount, text)) {
         const int64_t count = countOf(groups->at(1));
         filter.dateFrom = calendar.adding(unitOf(groups->at(2)), -count, now_);
         label = QStringLiteral("Past ") + counted(count, groups->at(2));
         return;
     }
-    if (const auto groups = consume(patterns.countAgo, text)) {
+    if (const auto groups = ParserRules::consume(patterns.countAgo, text)) {
         const int64_t count = countOf(groups->at(1));
         const Unit unit = unitOf(groups->at(2));
         const std::optional<QDateTime> day = calendar.adding(unit, -count, now_);
@@ -216,7 +263,7 @@ void LocalQueryParser::readDateRange(Reading& reading) const
         }
         return;
     }
-    if (const auto groups = consume(patterns.thisOrLast, text)) {
+    if (const auto groups = ParserRules::consume(patterns.thisOrLast, text)) {
         const QString& which = groups->at(1);
         const QString& unitText = groups->at(2);
         const Unit unit = unitOf(unitText);
@@ -240,7 +287,7 @@ void LocalQueryParser::readDateRange(Reading& reading) const
         }
         return;
     }
-    if (const auto groups = consume(patterns.weekday, text)) {
+    if (const auto groups = ParserRules::consume(patterns.weekday, text)) {
         const QString& name = groups->at(1);
         int target = 0;
         while (target < 7 && name != QLatin1String(kWeekdays[target]))
@@ -256,8 +303,8 @@ void LocalQueryParser::readDateRange(Reading& reading) const
         }
         return;
     }
-    for (const QRegularExpression& pattern : patterns.month) {
-        const auto found = firstMatch(pattern, text);
+    for (const GuardedPattern& pattern : patterns.month) {
+        const auto found = ParserRules::firstMatch(pattern, text);
         if (!found)
             continue;
         const QString& preposition = found->at(1);
@@ -269,7 +316,7 @@ void LocalQueryParser::readDateRange(Reading& reading) const
         const int month = monthNumber(word);
         if (month == 0)
             continue;
-        consume(pattern, text);
+        ParserRules::consume(pattern, text);
         int year = 0;
         if (!yearText.isEmpty()) {
             year = int(ParserRules::wholeNumber(yearText).value_or(0));
@@ -294,7 +341,7 @@ void LocalQueryParser::readDateRange(Reading& reading) const
         }
         return;
     }
-    if (const auto groups = consume(patterns.year, text)) {
+    if (const auto groups = ParserRules::consume(patterns.year, text)) {
         const QString& which = groups->at(1);
         const int year = int(ParserRules::wholeNumber(groups->at(2)).value_or(0));
         const auto start = calendar.date(year, 1, 1);
@@ -318,7 +365,7 @@ void LocalQueryParser::readDateRange(Reading& reading) const
         }
         return;
     }
-    if (consume(patterns.recent, text)) {
+    if (ParserRules::consume(patterns.recent, text)) {
         filter.dateFrom = calendar.adding(Unit::Day, -14, today);
         label = QStringLiteral("Recent");
     }

@@ -21,17 +21,19 @@ LocalQueryParser::KindRule rule(std::initializer_list<const char*> aliases, QSet
 }
 
 // One pattern per row: its aliases in order, so that at any position the
-// longer phrase listed first is taken whole.
-const std::vector<QRegularExpression>& kindPatterns()
+// longer phrase listed first is taken whole. A row is tried only on a
+// request holding the first word of one of its aliases.
+const std::vector<ParserRules::GuardedPattern>& kindPatterns()
 {
-    static const std::vector<QRegularExpression> patterns = [] {
-        std::vector<QRegularExpression> list;
+    static const std::vector<ParserRules::GuardedPattern> patterns = [] {
+        std::vector<ParserRules::GuardedPattern> list;
         for (const LocalQueryParser::KindRule& row : LocalQueryParser::kindRules()) {
             QStringList alternatives;
             for (const QString& alias : row.aliases)
                 alternatives.append(ParserRules::aliasPattern(alias));
-            list.push_back(LocalQueryParser::compiled(
-                QStringLiteral(R"(\b(?:)") + alternatives.join(QLatin1Char('|')) + QStringLiteral(R"()\b)")));
+            list.push_back(
+                {QStringLiteral(R"(\b(?:)") + alternatives.join(QLatin1Char('|')) + QStringLiteral(R"()\b)"),
+                 ParserRules::firstWords(row.aliases)});
         }
         return list;
     }();
@@ -84,14 +86,20 @@ const QList<LocalQueryParser::KindRule>& LocalQueryParser::kindRules()
     return rules;
 }
 
+void ParserRules::compileKindPatterns()
+{
+    for (const GuardedPattern& pattern : kindPatterns())
+        compile(pattern);
+}
+
 void LocalQueryParser::readKinds(Reading& reading) const
 {
     const QList<KindRule>& rules = kindRules();
-    const std::vector<QRegularExpression>& patterns = kindPatterns();
+    const std::vector<ParserRules::GuardedPattern>& patterns = kindPatterns();
     FileFilter& filter = reading.query.filter;
     for (qsizetype i = 0; i < rules.size(); ++i) {
         // Every mention of the row's words goes, not only the one that counts.
-        if (!consumeAll(patterns[size_t(i)], reading.text))
+        if (!ParserRules::consumeAll(patterns[size_t(i)], reading.text))
             continue;
         const KindRule& row = rules[i];
         filter.extensions.unite(row.extensions);

@@ -337,12 +337,16 @@ QStringList LocalQueryParser::tokenize(const QString& text)
 
 void LocalQueryParser::warmUp()
 {
-    // Parsing a request that names something of every group builds every
-    // group's table, and with it compiles each pattern once.
+    // Parsing compiles only the patterns a request may match; the app warms
+    // them all at start, so that no later keystroke pays for one. The parse
+    // below builds the tables the patterns leave out.
     static const SearchCalendar calendar(QTimeZone::utc(), 1,
                                          QLocale(QLocale::English, QLocale::UnitedStates));
     (void)stopWords();
     (void)kindRules();
+    ParserRules::compileSourcePatterns();
+    ParserRules::compileKindPatterns();
+    ParserRules::compileDatePatterns();
     LocalQueryParser(QDateTime::fromSecsSinceEpoch(0, Qt::UTC), calendar)
         .parse(QStringLiteral("big pdfs over 5 mb under 9 mb from gmail downloaded in march yesterday"));
 }

@@ -42,17 +42,19 @@ bool bareAliasAllowed(const QString& alias)
     return !exceptions.contains(alias);
 }
 
-struct SourcePattern {
+struct SourceAlias {
     QString id;
-    QRegularExpression preposition;
-    std::optional<QRegularExpression> bare;
+    ParserRules::GuardedPattern preposition;
+    std::optional<ParserRules::GuardedPattern> bare;
 };
 
 // Every alias of the known-source table, longest first (the table's order
 // among equally long ones), so that "google drive" is tried before "drive".
-const std::vector<SourcePattern>& sourcePatterns()
+// Both of an alias's patterns spell its first word as it is, so a request
+// without that word is passed over without compiling either.
+const std::vector<SourceAlias>& sourceAliases()
 {
-    static const std::vector<SourcePattern> patterns = [] {
+    static const std::vector<SourceAlias> aliases = [] {
         struct Pair {
             QString alias;
             QString id;
@@ -63,25 +65,27 @@ const std::vector<SourcePattern>& sourcePatterns()
                 pairs.push_back({alias, source.id});
         std::stable_sort(pairs.begin(), pairs.end(),
                          [](const Pair& a, const Pair& b) { return a.alias.size() > b.alias.size(); });
-        std::vector<SourcePattern> list;
+        std::vector<SourceAlias> list;
         for (const Pair& pair : pairs) {
             const QString alias = ParserRules::aliasPattern(pair.alias);
-            SourcePattern pattern{
+            const QStringList needles = ParserRules::firstWords({pair.alias});
+            SourceAlias entry{
                 pair.id,
-                LocalQueryParser::compiled(QStringLiteral(R"(\b(?:from|via|through|on|in|off)\s+)") + alias +
-                                           QStringLiteral(R"(\b)")),
+                {QStringLiteral(R"(\b(?:from|via|through|on|in|off)\s+)") + alias + QStringLiteral(R"(\b)"),
+                 needles},
                 std::nullopt};
             if (bareAliasAllowed(pair.alias))
-                pattern.bare = LocalQueryParser::compiled(
+                entry.bare = ParserRules::GuardedPattern{
                     QStringLiteral(R"(\b)") + alias +
-                    QStringLiteral(
-                        R"(\b(?=\s+(?:files?|downloads?|attachments?|images?|photos?|pictures?|pdfs?|)"
-                        R"(documents?|docs?|videos?|stuff)\b))"));
-            list.push_back(std::move(pattern));
+                        QStringLiteral(
+                            R"(\b(?=\s+(?:files?|downloads?|attachments?|images?|photos?|pictures?|pdfs?|)"
+                            R"(documents?|docs?|videos?|stuff)\b))"),
+                    needles};
+            list.push_back(std::move(entry));
         }
         return list;
     }();
-    return patterns;
+    return aliases;
 }
 
 const QRegularExpression& attachmentsPattern()
@@ -132,6 +136,67 @@ QString ParserRules::aliasPattern(const QString& alias)
     for (QString& word : words)
         word = QRegularExpression::escape(word);
     return words.join(QStringLiteral(R"(\s+)"));
+}
+
+bool ParserRules::GuardedPattern::mayMatch(const QString& text) const
+{
+    return needles.isEmpty() || std::any_of(needles.cbegin(), needles.cend(),
+                                            [&](const QString& needle) { return text.contains(needle); });
+}
+
+std::optional<QStringList> ParserRules::consume(const GuardedPattern& pattern, QString& text)
+{
+    if (!pattern.mayMatch(text))
+        return std::nullopt;
+    return LocalQueryParser::consume(LocalQueryParser::compiled(pattern.pattern), text);
+}
+
+std::optional<QStringList> ParserRules::firstMatch(const GuardedPattern& pattern, const QString& text)
+{
+    if (!pattern.mayMatch(text))
+        return std::nullopt;
+    return LocalQueryParser::firstMatch(LocalQueryParser::compiled(pattern.pattern), text);
+}
+
+bool ParserRules::consumeAll(const GuardedPattern& pattern, QString& text)
+{
+    if (!pattern.mayMatch(text))
+        return false;
+    return LocalQueryParser::consumeAll(LocalQueryParser::compiled(pattern.pattern), text);
+}
+
+void ParserRules::compile(const GuardedPattern& pattern)
+{
+    (void)LocalQueryParser::compiled(pattern.pattern);
+}
+
+QStringList ParserRules::firstWords(const QStringList& aliases)
+{
+    QStringList words;
+    for (const QString& alias : aliases) {
+        const QStringList split = alias.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (split.isEmpty())
+            return {}; // an empty alias has no literal to look for: always try the pattern
+        words.append(split.first());
+    }
+    QStringList needles;
+    for (const QString& word : words) {
+        const bool redundant = std::any_of(words.cbegin(), words.cend(), [&](const QString& other) {
+            return other.size() < word.size() && word.contains(other);
+        });
+        if (!redundant && !needles.contains(word))
+            needles.append(word);
+    }
+    return needles;
+}
+
+void ParserRules::compileSourcePatterns()
+{
+    for (const SourceAlias& alias : sourceAliases()) {
+        compile(alias.preposition);
+        if (alias.bare)
+            compile(*alias.bare);
+    }
 }
 
 std::optional<int64_t> ParserRules::wholeNumber(const QString& text)
@@ -207,14 +272,14 @@ void LocalQueryParser::readSizes(Reading& reading) const
 void LocalQueryParser::readSources(Reading& reading) const
 {
     QSet<QString>& sources = reading.query.filter.sources;
-    for (const SourcePattern& pattern : sourcePatterns()) {
-        if (consume(pattern.preposition, reading.text)) {
-            sources.insert(pattern.id);
+    for (const SourceAlias& alias : sourceAliases()) {
+        if (ParserRules::consume(alias.preposition, reading.text)) {
+            sources.insert(alias.id);
             continue;
         }
         // The file noun after a bare alias stays for the kind rules.
-        if (pattern.bare && consume(*pattern.bare, reading.text))
-            sources.insert(pattern.id);
+        if (alias.bare && ParserRules::consume(*alias.bare, reading.text))
+            sources.insert(alias.id);
     }
     if (consume(attachmentsPattern(), reading.text)) {
         sources.insert(QStringLiteral("mail"));

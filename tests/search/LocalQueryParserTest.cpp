@@ -251,7 +251,8 @@ TEST(LocalQueryParser, EveryAliasOfEveryKnownSourceIsRead)
             const QString prepositioned[] = {
                 QStringLiteral("from ") + alias,
                 QStringLiteral("FROM ") + alias.toUpper(),
-                QStringLiteral("reports  via\t") + spaced(alias, QStringLiteral("  \t ")) + QStringLiteral(" "),
+                QStringLiteral("reports  via\t") + spaced(alias, QStringLiteral("  \t ")) +
+                    QStringLiteral(" "),
                 QStringLiteral("Off\u00A0") + spaced(titled(alias), QStringLiteral("\u00A0 ")),
                 QStringLiteral("budget in ") + spaced(alias.toUpper(), QStringLiteral("\n")) +
                     QStringLiteral(" last week"),
@@ -265,7 +266,8 @@ TEST(LocalQueryParser, EveryAliasOfEveryKnownSourceIsRead)
             const QString bare[] = {
                 alias + QStringLiteral(" files"),
                 titled(alias) + QStringLiteral(" Photos"),
-                QStringLiteral("the ") + spaced(alias.toUpper(), QStringLiteral("   ")) + QStringLiteral("  PDFS"),
+                QStringLiteral("the ") + spaced(alias.toUpper(), QStringLiteral("   ")) +
+                    QStringLiteral("  PDFS"),
             };
             for (const QString& request : bare)
                 EXPECT_EQ(parse(request).filter.sources, notBare.contains(alias) ? QSet<QString>() : found)
@@ -446,7 +448,8 @@ TEST(LocalQueryParser, EveryKindAliasIsRead)
                 continue;
             const QStringList words = alias.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             for (const QString& request :
-                 {alias, alias.toUpper(), QStringLiteral("  ") + words.join(QStringLiteral(" \t\u00A0 ")) + QStringLiteral(" ")}) {
+                 {alias, alias.toUpper(),
+                  QStringLiteral("  ") + words.join(QStringLiteral(" \t\u00A0 ")) + QStringLiteral(" ")}) {
                 const SearchQuery q = parse(request);
                 EXPECT_TRUE(q.keywords.isEmpty()) << request.toStdString() << ": " << describe(q);
                 EXPECT_TRUE(q.filter.extensions.contains(row.extensions)) << request.toStdString();
