@@ -344,7 +344,7 @@ void LocalQueryParser::warmUp()
                                          QLocale(QLocale::English, QLocale::UnitedStates));
     (void)stopWords();
     (void)kindRules();
-    ParserRules::compileSourcePatterns();
+    ParserRules::compileSizeAndSourcePatterns();
     ParserRules::compileKindPatterns();
     ParserRules::compileDatePatterns();
     LocalQueryParser(QDateTime::fromSecsSinceEpoch(0, Qt::UTC), calendar)

@@ -46,7 +46,7 @@ void compile(const GuardedPattern& pattern);
 QStringList firstWords(const QStringList& aliases);
 
 // Compile every pattern of a rule group; parsing compiles them only on need.
-void compileSourcePatterns();
+void compileSizeAndSourcePatterns();
 void compileKindPatterns();
 void compileDatePatterns();
 

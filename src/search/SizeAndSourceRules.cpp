@@ -11,24 +11,40 @@
 
 namespace {
 
+using ParserRules::GuardedPattern;
+
+// Each with the words one of which its every match holds: the comparison
+// that opens it, or the size word.
 struct SizePatterns {
-    QRegularExpression lower;
-    QRegularExpression upper;
-    QRegularExpression word;
+    GuardedPattern lower;
+    GuardedPattern upper;
+    GuardedPattern word;
 };
+
+QStringList latin1List(std::initializer_list<const char*> items)
+{
+    QStringList list;
+    for (const char* item : items)
+        list.append(QString::fromLatin1(item));
+    return list;
+}
 
 const SizePatterns& sizePatterns()
 {
     static const SizePatterns patterns{
-        LocalQueryParser::compiled(QStringLiteral(
-            R"((?:\b(?:over|above|more than|larger than|bigger than|greater than|at least|exceeding)\s*)"
-            R"(|>=?\s*)(\d+(?:[.,]\d+)?)\s*(tb|gb|mb|kb|g|m|k|bytes?)\b)")),
-        LocalQueryParser::compiled(
-            QStringLiteral(R"((?:\b(?:under|below|less than|smaller than|at most|up to)\s*|<=?\s*))"
-                           R"((\d+(?:[.,]\d+)?)\s*(tb|gb|mb|kb|g|m|k|bytes?)\b)")),
-        LocalQueryParser::compiled(QStringLiteral(
-            R"(\b(huge|large|big|largest|biggest|massive)\b(?=\s+(?:files?|videos?|movies?|)"
-            R"(images?|photos?|pdfs?|documents?|downloads?|apps?|archives?|zips?|recordings?)\b))")),
+        {QStringLiteral(
+             R"((?:\b(?:over|above|more than|larger than|bigger than|greater than|at least|exceeding)\s*)"
+             R"(|>=?\s*)(\d+(?:[.,]\d+)?)\s*(tb|gb|mb|kb|g|m|k|bytes?)\b)"),
+         latin1List({"over", "above", "more than", "larger than", "bigger than", "greater than", "at least",
+                     "exceeding", ">"})},
+        {QStringLiteral(R"((?:\b(?:under|below|less than|smaller than|at most|up to)\s*|<=?\s*))"
+                        R"((\d+(?:[.,]\d+)?)\s*(tb|gb|mb|kb|g|m|k|bytes?)\b)"),
+         latin1List({"under", "below", "less than", "smaller than", "at most", "up to", "<"})},
+        // "largest" holds "large" and "biggest" holds "big".
+        {QStringLiteral(
+             R"(\b(huge|large|big|largest|biggest|massive)\b(?=\s+(?:files?|videos?|movies?|)"
+             R"(images?|photos?|pdfs?|documents?|downloads?|apps?|archives?|zips?|recordings?)\b))"),
+         latin1List({"huge", "large", "big", "massive"})},
     };
     return patterns;
 }
@@ -88,10 +104,10 @@ const std::vector<SourceAlias>& sourceAliases()
     return aliases;
 }
 
-const QRegularExpression& attachmentsPattern()
+const GuardedPattern& attachmentsPattern()
 {
-    static const QRegularExpression pattern =
-        LocalQueryParser::compiled(QStringLiteral(R"(\b(?:email\s+)?attachments?\b)"));
+    static const GuardedPattern pattern{QStringLiteral(R"(\b(?:email\s+)?attachments?\b)"),
+                                        latin1List({"attachment"})};
     return pattern;
 }
 
@@ -190,8 +206,11 @@ QStringList ParserRules::firstWords(const QStringList& aliases)
     return needles;
 }
 
-void ParserRules::compileSourcePatterns()
+void ParserRules::compileSizeAndSourcePatterns()
 {
+    const SizePatterns& sizes = sizePatterns();
+    for (const GuardedPattern* pattern : {&sizes.lower, &sizes.upper, &sizes.word, &attachmentsPattern()})
+        compile(*pattern);
     for (const SourceAlias& alias : sourceAliases()) {
         compile(alias.preposition);
         if (alias.bare)
@@ -255,13 +274,13 @@ void LocalQueryParser::readSizes(Reading& reading) const
     // A size too large to count is never a wrapped number. As a lower bound
     // it still asks for more than any file holds, so it keeps a bound that
     // nothing meets; as an upper bound every file meets it, so it sets none.
-    if (const auto groups = consume(patterns.lower, reading.text))
+    if (const auto groups = ParserRules::consume(patterns.lower, reading.text))
         filter.minSize =
             ParserRules::bytes(groups->at(1), groups->at(2)).value_or(std::numeric_limits<int64_t>::max());
-    if (const auto groups = consume(patterns.upper, reading.text))
+    if (const auto groups = ParserRules::consume(patterns.upper, reading.text))
         filter.maxSize = ParserRules::bytes(groups->at(1), groups->at(2));
     if (!filter.minSize) {
-        if (const auto groups = consume(patterns.word, reading.text)) {
+        if (const auto groups = ParserRules::consume(patterns.word, reading.text)) {
             const QString& word = groups->at(1);
             const bool huge = word == QLatin1String("huge") || word == QLatin1String("massive");
             filter.minSize = huge ? 1'000'000'000 : 100'000'000;
@@ -281,7 +300,7 @@ void LocalQueryParser::readSources(Reading& reading) const
         if (alias.bare && ParserRules::consume(*alias.bare, reading.text))
             sources.insert(alias.id);
     }
-    if (consume(attachmentsPattern(), reading.text)) {
+    if (ParserRules::consume(attachmentsPattern(), reading.text)) {
         sources.insert(QStringLiteral("mail"));
         sources.insert(QStringLiteral("gmail"));
         sources.insert(QStringLiteral("outlook"));

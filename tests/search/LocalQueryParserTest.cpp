@@ -1,5 +1,5 @@
-#include "index/DownloadSource.h"
 #include "search/LocalQueryParser.h"
+#include "index/DownloadSource.h"
 #include "support/QtPrinters.h"
 #include "support/TestText.h"
 
@@ -457,6 +457,85 @@ TEST(LocalQueryParser, EveryKindAliasIsRead)
                 if (!row.screenshots && row.extensions.isEmpty())
                     EXPECT_EQ(q.filter.kinds, row.kinds) << request.toStdString();
             }
+        }
+    }
+}
+
+// Each word of every size and date rule, in other case and with runs of
+// white space, is read: nothing of these requests is left as a keyword.
+TEST(LocalQueryParser, EverySizeAndDateWordIsRead)
+{
+    QStringList requests;
+    for (const char* comparison :
+         {"over", "above", "more_than", "larger_than", "bigger_than", "greater_than", "at_least", "exceeding",
+          ">", ">=", "under", "below", "less_than", "smaller_than", "at_most", "up_to", "<", "<="})
+        requests << QString::fromUtf8(comparison) + QStringLiteral(" 3 mb");
+    for (const char* word : {"huge", "large", "big", "largest", "biggest", "massive"})
+        requests << QString::fromUtf8(word) + QStringLiteral(" files");
+    const char* const others[] = {"email attachments",
+                                  "attachment",
+                                  "downloaded",
+                                  "download",
+                                  "downloads",
+                                  "received",
+                                  "opened",
+                                  "viewed",
+                                  "used",
+                                  "looked_at",
+                                  "created",
+                                  "made",
+                                  "taken",
+                                  "shot",
+                                  "modified",
+                                  "edited",
+                                  "changed",
+                                  "updated",
+                                  "today",
+                                  "from yesterday",
+                                  "older_than 3 days",
+                                  "more_than a week old",
+                                  "over two months ago",
+                                  "the last 3 years",
+                                  "past 2 days",
+                                  "previous 4 weeks",
+                                  "3 days ago",
+                                  "a month ago",
+                                  "this week",
+                                  "last month",
+                                  "previous year",
+                                  "past week",
+                                  "in 1999",
+                                  "before 1985",
+                                  "since 2001",
+                                  "after 2010",
+                                  "during 1990",
+                                  "recent",
+                                  "recently",
+                                  "latest",
+                                  "newest",
+                                  "lately"};
+    for (const char* request : others)
+        requests << QString::fromUtf8(request);
+    for (const char* day : {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"})
+        requests << QStringLiteral("on ") + QString::fromUtf8(day)
+                 << QStringLiteral("last ") + QString::fromUtf8(day);
+    for (const char* month : {"january", "february", "march", "april", "may", "june", "july", "august",
+                              "september", "october", "november", "december"})
+        requests << QStringLiteral("in ") + QString::fromUtf8(month)
+                 << QString::fromUtf8(month) + QStringLiteral(" 2021");
+    for (const char* month :
+         {"jan", "feb", "mar", "apr", "jun", "jul", "aug", "sep", "sept", "oct", "nov", "dec"})
+        requests << QStringLiteral("from ") + QString::fromUtf8(month)
+                 << QString::fromUtf8(month) + QStringLiteral(". 1998");
+    for (const QString& request : std::as_const(requests)) {
+        // A phrase joined by "_" is spelled with one space, as its rule has it.
+        const QString plain = QString(request).replace(QLatin1Char('_'), QLatin1Char(' '));
+        const QString spaced = request.split(QLatin1Char(' '))
+                                   .join(QStringLiteral(" \t\u00A0 "))
+                                   .replace(QLatin1Char('_'), QLatin1Char(' '));
+        for (const QString& form : {plain, plain.toUpper(), spaced}) {
+            const SearchQuery q = parse(form);
+            EXPECT_TRUE(q.keywords.isEmpty()) << form.toStdString() << ": " << describe(q);
         }
     }
 }
