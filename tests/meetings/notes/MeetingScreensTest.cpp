@@ -100,6 +100,18 @@ protected:
         loader.settle();
         return root;
     }
+
+    // The screen over two meetings, "Older" and the open "Newer", in
+    // `window` (a confirmation opens in a window).
+    void showTwoMeetingsIn(QQuickWindow& window, QObject*& root)
+    {
+        addMeeting(QStringLiteral("older"), QStringLiteral("Older"), QDateTime::currentDateTime().addSecs(-600));
+        addMeeting(QStringLiteral("newer"), QStringLiteral("Newer"), QDateTime::currentDateTime());
+        root = loadScreen();
+        ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+        window.resize(1180, 760);
+        qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
+    }
 };
 
 TEST_F(MeetingScreensTest, NoMeetingsShowsTheInvitationToRecord)
@@ -563,14 +575,9 @@ TEST_F(MeetingScreensTest, ATranscriptThatFitsHasNoScrollBar)
 
 TEST_F(MeetingScreensTest, DeletingFromTheDetailAsksFirst)
 {
-    addMeeting(QStringLiteral("older"), QStringLiteral("Older"), QDateTime::currentDateTime().addSecs(-600));
-    addMeeting(QStringLiteral("newer"), QStringLiteral("Newer"), QDateTime::currentDateTime());
-    QObject* root = loadScreen();
-    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
-    // A dialog opens in a window.
     QQuickWindow window;
-    window.resize(1180, 760);
-    qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
+    QObject* root = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showTwoMeetingsIn(window, root));
     QQuickItem* detail = findItem(root, QStringLiteral("meetingDetail"));
     ASSERT_NE(detail, nullptr);
     auto* dialog = detail->findChild<QObject*>(QStringLiteral("deleteConfirmation"));
@@ -619,14 +626,10 @@ TEST_F(MeetingScreensTest, DeletingFromTheDetailAsksFirst)
 // asks first, with the one confirmation of the open meeting's Delete.
 TEST_F(MeetingScreensTest, DeletingFromARowsMenuAsksFirst)
 {
-    addMeeting(QStringLiteral("older"), QStringLiteral("Older"), QDateTime::currentDateTime().addSecs(-600));
-    addMeeting(QStringLiteral("newer"), QStringLiteral("Newer"), QDateTime::currentDateTime());
-    QObject* root = loadScreen();
-    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
-    // Shown, so that the list lays out its rows.
     QQuickWindow window;
-    window.resize(1180, 760);
-    qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
+    QObject* root = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showTwoMeetingsIn(window, root));
+    // Shown, so that the list lays out its rows.
     window.show();
     loader.settle();
     auto* list = findItem(root, QStringLiteral("meetingListView"));
