@@ -213,10 +213,8 @@ QList<FileRecord> FileRowStore::cleanupCandidates(const QString& downloadsPath,
     // are read without reading every row of the library. Under the binary
     // order, the paths that begin with "folder/" are those from it up to
     // "folder0", '0' following '/'.
-    QString lowest = downloadsPath;
-    if (!lowest.endsWith(QLatin1Char('/')))
-        lowest += QLatin1Char('/');
-    binds << SQLValue::text(lowest) << SQLValue::text(lowest.chopped(1) + QLatin1Char('0'));
+    const auto [lower, upper] = pathsBelow(downloadsPath);
+    binds << lower << upper;
     binds += folder.binds;
     const QList<SQLRow> rows =
         db().query(QStringLiteral("SELECT ") + StoreSQL::fileColumns + QStringLiteral(" FROM files f\n"
