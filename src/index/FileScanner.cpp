@@ -11,6 +11,7 @@
 #include "platform/ExtendedAttributes.h"
 #include "platform/NativePath.h"
 #include "platform/StandardLocations.h"
+#include "platform/UniqueFd.h"
 #include "platform/UserError.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <fcntl.h>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -187,6 +189,27 @@ private:
     bool stopping_ = false;
 };
 
+// The folder of the items a job meets one after another, open once for all
+// of them: what is read of each item is then looked up from there, not along
+// its whole path again.
+class OpenFolder {
+public:
+    // A descriptor of the folder of the item at `path` named `name`, or -1.
+    int of(const QString& path, const QString& name)
+    {
+        const QStringView folder = QStringView(path).chopped(name.size());
+        if (folder != path_) {
+            path_ = folder.toString();
+            fd_.reset(::open(NativePath::toNative(path_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+        return fd_.get();
+    }
+
+private:
+    QString path_;
+    UniqueFd fd_;
+};
+
 QStringList applicationFolders()
 {
     QStringList folders{StandardLocations::dataHome() + QStringLiteral("/applications")};
@@ -240,14 +263,17 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
     const qsizetype size = std::max(1, batchSize);
     ScanResult result;
 
+    const bool fromFolders = ExtendedAttributes::readsFromFolders();
     const auto build = [&](RecordLanes::Job& job, const CancellationToken& stop) {
         QList<qsizetype> read;
         QList<HeaderRequest> requests;
         job.records.reserve(job.items.size());
+        OpenFolder folder;
         for (const RecordLanes::Item& item : job.items) {
             std::optional<HeaderRequest> headers;
+            const int folderFd = fromFolders ? folder.of(item.path, item.name) : -1;
             if (std::optional<FileRecord> record =
-                    recordWithoutHeaders(item.path, item.name, item.status, *recent, headers)) {
+                    recordWithoutHeaders(item.path, item.name, item.status, *recent, headers, folderFd)) {
                 if (headers) {
                     read.append(job.records.size());
                     requests.append(*headers);
@@ -420,7 +446,8 @@ std::optional<FileRecord> FileScanner::makeRecord(const QString& path, const QSt
 std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path, const QString& name,
                                                             const FileStatus& status,
                                                             const RecentlyUsedList& recentlyUsed,
-                                                            std::optional<HeaderRequest>& headers) const
+                                                            std::optional<HeaderRequest>& headers,
+                                                            int folderFd) const
 {
     headers.reset();
     const bool package = status.type == FileType::Directory;
@@ -453,7 +480,12 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
     // Linux keeps no date of arrival in a folder; a move into one sets this.
     record.added = status.changed.toDateTime();
 
-    const QStringList froms = DownloadSource::webAddresses(whereFroms(path));
+    QStringList origins;
+    if (folderFd >= 0)
+        origins = ExtendedAttributes::whereFromsAt(folderFd, NativePath::toNative(name).constData(), path);
+    else
+        origins = whereFroms(path);
+    const QStringList froms = DownloadSource::webAddresses(origins);
     if (!froms.isEmpty()) {
         // Linux records no downloading application.
         if (const std::optional<QString> source = DownloadSource::classify(froms, std::nullopt)) {

@@ -2,8 +2,10 @@
 #include "index/ContentExtractor.h"
 #include "index/ContentTypes.h"
 #include "index/IsolatedExtractor.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/NativePath.h"
 #include "platform/UserError.h"
+#include "support/ByteNames.h"
 #include "support/SharedScanning.h"
 #include "support/TempDir.h"
 
@@ -16,6 +18,7 @@
 
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -320,6 +323,54 @@ TEST(FileScanner, ClassifiesDownloadsFromTheirWhereFroms)
         EXPECT_EQ(record.sourceID, p.id) << p.origin << " " << p.referrer;
         EXPECT_EQ(record.sourceURL, p.url) << p.origin << " " << p.referrer;
     }
+}
+
+// A walk reads each file's attributes from its folder, open already, not by
+// a second walk of the file's whole path: downloads are found as a single
+// record finds them, names that are no text and packages included.
+TEST(FileScanner, AWalkReadsWhereFromsFromEachFolderAndNeverAlongAWholePath)
+{
+    if (!ExtendedAttributes::readsFromFolders())
+        GTEST_SKIP() << "this computer's system cannot read attributes from a folder";
+    TempDir dir;
+    const QString slack = dir.write(QStringLiteral("a/slack.pdf"), "%PDF-1.4");
+    setOrigin(slack, QStringLiteral("https://files.slack.com/files-pri/T1/report.pdf"),
+              QStringLiteral("https://app.slack.com/client/T1/C2 "));
+    const QString site = dir.write(QStringLiteral("a/b/c/site.zip"), "PK");
+    setOrigin(site, QStringLiteral("https://WWW.Example.org/download/site.zip"));
+    const QString unknown = dir.write(QStringLiteral("a/b/ftp.bin"), "x");
+    setOrigin(unknown, QStringLiteral("ftp://mirror.invalid/file.bin"));
+    QDir().mkpath(dir.file(QStringLiteral("a/Notes.rtfd")));
+    dir.write(QStringLiteral("a/Notes.rtfd/TXT.rtf"), "{\\rtf1 x}");
+    setOrigin(dir.file(QStringLiteral("a/Notes.rtfd")), QStringLiteral("https://example.net/notes"));
+    QDir().mkpath(dir.file(QStringLiteral("raw")));
+    const QString raw = ByteNames::write(dir.file(QStringLiteral("raw")), "caf\xE9.zip", "PK");
+    const QByteArray rawOrigin = "https://example.com/caf";
+    ASSERT_EQ(::setxattr(NativePath::toNative(raw).constData(), "user.xdg.origin.url", rawOrigin.constData(),
+                         std::size_t(rawOrigin.size()), 0),
+              0);
+    // Plenty of files without any, over several batches and folders.
+    for (int i = 0; i < 900; ++i)
+        dir.write(QStringLiteral("plain%1/f%2.txt").arg(i % 7).arg(i), "x");
+
+    const int64_t before = ExtendedAttributes::pathLookups();
+    const Walked walked = walk(dir.path(), 100);
+    EXPECT_EQ(ExtendedAttributes::pathLookups() - before, 0);
+    ASSERT_EQ(walked.records.size(), 905);
+    for (const QString& path : {slack, site, unknown, dir.file(QStringLiteral("a/Notes.rtfd")), raw}) {
+        const FileRecord single = *scanning().scanner.record(path);
+        const FileRecord& walkedRecord = walked.records[QDir(dir.path()).relativeFilePath(path)];
+        EXPECT_EQ(walkedRecord.sourceID, single.sourceID) << path.toStdString();
+        EXPECT_EQ(walkedRecord.sourceURL, single.sourceURL) << path.toStdString();
+    }
+    EXPECT_EQ(walked.records["a/slack.pdf"].sourceID, QStringLiteral("slack"));
+    EXPECT_EQ(walked.records["a/slack.pdf"].sourceURL, QStringLiteral("https://app.slack.com/client/T1/C2 "));
+    EXPECT_EQ(walked.records["a/b/c/site.zip"].sourceID, QStringLiteral("web:example.org"));
+    EXPECT_FALSE(walked.records["a/b/ftp.bin"].sourceID);
+    EXPECT_EQ(walked.records["a/Notes.rtfd"].sourceID, QStringLiteral("web:example.net"));
+    EXPECT_EQ(walked.records[QDir(dir.path()).relativeFilePath(raw)].sourceURL,
+              QStringLiteral("https://example.com/caf"));
+    EXPECT_FALSE(walked.records["plain3/f3.txt"].sourceID);
 }
 
 // A picture's size and a PDF's pages are read with their text by the
