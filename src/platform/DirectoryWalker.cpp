@@ -18,54 +18,59 @@ struct Frame {
     UniqueFd fd;
     QString path;
     std::size_t pathBytes = 0;
+    // Who the folder is, taken when its descriptor is given up.
     dev_t device = 0;
     ino_t inode = 0;
-    std::vector<std::string> names;
+    // The names of the folder, each ended by a NUL, and where each begins.
+    std::string nameBytes;
+    std::vector<uint32_t> nameStarts;
     std::size_t next = 0;
     int depth = 0;
 };
 
-// Reads every name of the open folder. False when the listing broke off;
-// the names read until then are kept.
-bool listNames(const Frame& frame, bool skipHidden, std::vector<std::string>& names, int64_t& skipped)
+// Reads every name of the open folder into `frame`, straight from the
+// system's listing into one buffer: no second descriptor, no stream, no
+// allocation per name. False when the listing broke off; the names read until
+// then are kept.
+bool listNames(Frame& frame, bool skipHidden, std::vector<char>& buffer, int64_t& skipped)
 {
-    const int copy = ::fcntl(frame.fd.get(), F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return false;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return false;
-    }
-    bool ok = true;
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            ok = errno == 0;
-            break;
+        const ssize_t size = ::getdents64(frame.fd.get(), buffer.data(), buffer.size());
+        if (size == 0)
+            return true;
+        if (size < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
         }
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        if (skipHidden && name[0] == '.')
-            continue;
-        const std::size_t length = std::strlen(name);
-        if (frame.pathBytes + 1 + length >= PATH_MAX) {
-            ++skipped;
-            continue;
+        for (ssize_t at = 0; at < size;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            if (skipHidden && name[0] == '.')
+                continue;
+            const std::size_t length = std::strlen(name);
+            if (frame.pathBytes + 1 + length >= PATH_MAX) {
+                ++skipped;
+                continue;
+            }
+            frame.nameStarts.push_back(uint32_t(frame.nameBytes.size()));
+            frame.nameBytes.append(name, length + 1);
         }
-        names.emplace_back(name, length);
     }
-    ::closedir(dir);
-    return ok;
 }
 
 QString childPath(const QString& folder, const QString& name)
 {
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
+    QString path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        path.append(QLatin1Char('/'));
+    path.append(name);
+    return path;
 }
 
 bool identify(int fd, Frame& frame)
@@ -96,6 +101,8 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
                                   .arg(root, QString::fromLocal8Bit(std::strerror(error))));
     }
 
+    // One listing buffer for the whole walk, as large as the C library's own.
+    std::vector<char> listing(32 * 1024);
     std::vector<Frame> frames;
     frames.reserve(64);
     {
@@ -103,8 +110,7 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
         top.fd = std::move(rootFd);
         top.path = root;
         top.pathBytes = std::size_t(nativeRoot.size());
-        identify(top.fd.get(), top);
-        if (!listNames(top, options.skipHidden, top.names, summary.skippedNames))
+        if (!listNames(top, options.skipHidden, listing, summary.skippedNames))
             throw FileSystemError(QStringLiteral("Couldn't read the folder “%1”.").arg(root));
         frames.push_back(std::move(top));
     }
@@ -113,7 +119,7 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
 
     while (!frames.empty()) {
         Frame& frame = frames.back();
-        if (frame.next >= frame.names.size()) {
+        if (frame.next >= frame.nameStarts.size()) {
             Frame done = std::move(frames.back());
             frames.pop_back();
             if (done.fd.valid())
@@ -143,10 +149,15 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
             break;
         }
 
-        const std::string& rawName = frame.names[frame.next++];
+        const std::size_t nameStart = frame.nameStarts[frame.next];
+        ++frame.next;
+        const std::size_t nameEnd =
+            (frame.next < frame.nameStarts.size() ? frame.nameStarts[frame.next] : frame.nameBytes.size()) - 1;
+        const char* rawName = frame.nameBytes.data() + nameStart;
+        const std::size_t rawSize = nameEnd - nameStart;
         int error = 0;
-        const std::optional<FileStatus> status = FileStatus::at(frame.fd.get(), rawName.c_str(), &error);
-        const QString name = NativePath::fromNative(rawName.data(), rawName.size());
+        const std::optional<FileStatus> status = FileStatus::at(frame.fd.get(), rawName, &error);
+        const QString name = NativePath::fromNative(rawName, rawSize);
         const QString path = childPath(frame.path, name);
         if (!status) {
             // An item that vanished since the listing is simply gone.
@@ -161,7 +172,7 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
 
         // `frame` may move when a frame is pushed: take what is needed first.
         const std::size_t parentBytes = frame.pathBytes;
-        UniqueFd fd(::openat(frame.fd.get(), rawName.c_str(),
+        UniqueFd fd(::openat(frame.fd.get(), rawName,
                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
         if (!fd.valid()) {
             const int openError = errno;
@@ -173,10 +184,9 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
         Frame child;
         child.fd = std::move(fd);
         child.path = path;
-        child.pathBytes = parentBytes + 1 + rawName.size();
+        child.pathBytes = parentBytes + 1 + rawSize;
         child.depth = depth;
-        if (!identify(child.fd.get(), child) ||
-            !listNames(child, options.skipHidden, child.names, summary.skippedNames))
+        if (!listNames(child, options.skipHidden, listing, summary.skippedNames))
             summary.unreadPaths.append(path);
         frames.push_back(std::move(child));
         if (++openFolders > maxOpen) {
@@ -184,6 +194,11 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
             // root; it is reopened through ".." on the way back up.
             for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
                 if (frames[i].fd.valid()) {
+                    // Who it is, to know it again through "..": a folder
+                    // that cannot say is given up all the same, and is then
+                    // not walked on from the way back.
+                    if (!identify(frames[i].fd.get(), frames[i]))
+                        frames[i].device = frames[i].inode = 0;
                     frames[i].fd.reset();
                     --openFolders;
                     break;

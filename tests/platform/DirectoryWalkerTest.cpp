@@ -217,6 +217,24 @@ TEST(DirectoryWalker, ItemsDeletedDuringTheWalkAreSimplyGone)
     EXPECT_LE(visits, 2);
 }
 
+// A folder whose names fill the system's listing several times over.
+TEST(DirectoryWalker, ListsEveryNameOfALargeFolder)
+{
+    TempDir dir;
+    const QString longPart(120, QLatin1Char('n'));
+    for (int i = 0; i < 1500; ++i)
+        dir.write(QStringLiteral("big/%1-%2").arg(longPart).arg(i), "x");
+    dir.write(QStringLiteral("big/.hidden"), "h");
+    dir.write(QStringLiteral("after/last.txt"), "z");
+    WalkSummary summary;
+    const QMap<QString, Seen> seen = walkAll(dir.path(), &summary);
+    EXPECT_TRUE(summary.complete());
+    EXPECT_EQ(seen.size(), 1500 + 3);
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_TRUE(seen.contains(QStringLiteral("big/%1-%2").arg(longPart).arg(i))) << i;
+    EXPECT_TRUE(seen.contains(QStringLiteral("after/last.txt")));
+}
+
 TEST(DirectoryWalker, WalksDeepTreesWithFewDescriptors)
 {
     TempDir dir;
