@@ -95,11 +95,16 @@ public:
     struct Item {
         QString path;
         QString name;
+        // Its type alone, as the folder's listing told it, until read.
         FileStatus status;
+        bool statusRead = true;
     };
     struct Job {
         QList<Item> items;
         QList<FileRecord> records;
+        // Items whose status could not be read, for another reason than
+        // having vanished.
+        QStringList unreadPaths;
         std::exception_ptr failure;
         // Stopped before its headers were all read.
         bool cutShort = false;
@@ -271,9 +276,29 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
         OpenFolder folder;
         for (const RecordLanes::Item& item : job.items) {
             std::optional<HeaderRequest> headers;
-            const int folderFd = fromFolders ? folder.of(item.path, item.name) : -1;
+            const int folderFd = fromFolders || !item.statusRead ? folder.of(item.path, item.name) : -1;
+            const QByteArray nativeName = folderFd >= 0 ? NativePath::toNative(item.name) : QByteArray();
+            FileStatus status = item.status;
+            if (!item.statusRead) {
+                int error = 0;
+                std::optional<FileStatus> read = folderFd >= 0
+                                                     ? FileStatus::at(folderFd, nativeName.constData(), &error)
+                                                     : FileStatus::of(item.path, &error);
+                if (!read) {
+                    // An item that vanished since the listing is simply gone.
+                    if (error != ENOENT)
+                        job.unreadPaths.append(item.path);
+                    continue;
+                }
+                // Replaced since the listing by something the walk leaves out.
+                if (read->type != FileType::Regular &&
+                    (read->type != FileType::Directory || !isPackageName(item.name)))
+                    continue;
+                status = *read;
+            }
             if (std::optional<FileRecord> record =
-                    recordWithoutHeaders(item.path, item.name, item.status, *recent, headers, folderFd)) {
+                    recordWithoutHeaders(item.path, item.name, status, *recent, headers,
+                                         fromFolders ? folderFd : -1, nativeName)) {
                 if (headers) {
                     read.append(job.records.size());
                     requests.append(*headers);
@@ -339,6 +364,7 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
                 std::rethrow_exception(job.failure);
             if (job.cutShort)
                 return;
+            result.unreadPaths.append(job.unreadPaths);
             pass(job.records);
             jobs.pop_front();
         }
@@ -359,6 +385,9 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
     DirectoryWalker::Options options;
     options.skipHidden = true;
     options.token = &token;
+    // The status of each item is read by the lanes, from its folder, beside
+    // the walk: the walk itself only lists folders.
+    options.typesFromListing = true;
     const WalkSummary summary = DirectoryWalker::walk(root, options, [&](const WalkEntry& entry) {
         switch (entry.status.type) {
         case FileType::SymbolicLink:
@@ -373,7 +402,7 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
         case FileType::Regular:
             break;
         }
-        items.append(RecordLanes::Item{entry.path, entry.name, entry.status});
+        items.append(RecordLanes::Item{entry.path, entry.name, entry.status, entry.statusRead});
         if (items.size() >= size)
             submit();
         return entry.status.type == FileType::Directory ? WalkStep::SkipDescendants : WalkStep::Continue;
@@ -388,8 +417,8 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
         onBatch(out);
     }
     result.cancelled = summary.cancelled || token.isCancelled();
-    result.unreadPaths = summary.unreadPaths;
-    result.complete = !result.cancelled && summary.unreadPaths.isEmpty();
+    result.unreadPaths.append(summary.unreadPaths);
+    result.complete = !result.cancelled && result.unreadPaths.isEmpty();
     return result;
 }
 
@@ -447,7 +476,7 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
                                                             const FileStatus& status,
                                                             const RecentlyUsedList& recentlyUsed,
                                                             std::optional<HeaderRequest>& headers,
-                                                            int folderFd) const
+                                                            int folderFd, const QByteArray& nativeName) const
 {
     headers.reset();
     const bool package = status.type == FileType::Directory;
@@ -482,7 +511,7 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
 
     QStringList origins;
     if (folderFd >= 0)
-        origins = ExtendedAttributes::whereFromsAt(folderFd, NativePath::toNative(name).constData(), path);
+        origins = ExtendedAttributes::whereFromsAt(folderFd, nativeName.constData(), path);
     else
         origins = whereFroms(path);
     const QStringList froms = DownloadSource::webAddresses(origins);

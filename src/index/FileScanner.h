@@ -102,12 +102,13 @@ private:
     std::optional<QList<HeaderFacts>> readHeaders(const QList<HeaderRequest>& files,
                                                   const CancellationToken& stop) const;
     // The record without its headers, and what to read of those. `folderFd`,
-    // when not -1, is the item's folder, open, to read its attributes from.
+    // when not -1, is the item's folder, open, to read its attributes from,
+    // where it is named `nativeName`.
     std::optional<FileRecord> recordWithoutHeaders(const QString& path, const QString& name,
                                                    const FileStatus& status,
                                                    const RecentlyUsedList& recentlyUsed,
-                                                   std::optional<HeaderRequest>& headers,
-                                                   int folderFd = -1) const;
+                                                   std::optional<HeaderRequest>& headers, int folderFd = -1,
+                                                   const QByteArray& nativeName = {}) const;
 
     IsolatedExtractor& extractor_;
     RecentlyUsedCache& recentlyUsed_;

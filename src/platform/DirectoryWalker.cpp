@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -24,6 +25,8 @@ struct Frame {
     // The names of the folder, each ended by a NUL, and where each begins.
     std::string nameBytes;
     std::vector<uint32_t> nameStarts;
+    // The type the listing gave each name (DT_UNKNOWN when it gave none).
+    std::vector<unsigned char> nameTypes;
     std::size_t next = 0;
     int depth = 0;
 };
@@ -57,6 +60,7 @@ bool listNames(Frame& frame, bool skipHidden, std::vector<char>& buffer, int64_t
                 continue;
             }
             frame.nameStarts.push_back(uint32_t(frame.nameBytes.size()));
+            frame.nameTypes.push_back(entry->d_type);
             frame.nameBytes.append(name, length + 1);
         }
     }
@@ -71,6 +75,23 @@ QString childPath(const QString& folder, const QString& name)
         path.append(QLatin1Char('/'));
     path.append(name);
     return path;
+}
+
+// The type the listing told, or none.
+std::optional<FileType> listedType(unsigned char type)
+{
+    switch (type) {
+    case DT_REG:
+        return FileType::Regular;
+    case DT_DIR:
+        return FileType::Directory;
+    case DT_LNK:
+        return FileType::SymbolicLink;
+    case DT_UNKNOWN:
+        return std::nullopt;
+    default:
+        return FileType::Other;
+    }
 }
 
 bool identify(int fd, Frame& frame)
@@ -156,7 +177,16 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
         const char* rawName = frame.nameBytes.data() + nameStart;
         const std::size_t rawSize = nameEnd - nameStart;
         int error = 0;
-        const std::optional<FileStatus> status = FileStatus::at(frame.fd.get(), rawName, &error);
+        std::optional<FileStatus> status;
+        bool statusRead = false;
+        if (const std::optional<FileType> type =
+                options.typesFromListing ? listedType(frame.nameTypes[frame.next - 1]) : std::nullopt) {
+            status.emplace();
+            status->type = *type;
+        } else {
+            status = FileStatus::at(frame.fd.get(), rawName, &error);
+            statusRead = true;
+        }
         const QString name = NativePath::fromNative(rawName, rawSize);
         const QString path = childPath(frame.path, name);
         if (!status) {
@@ -166,7 +196,7 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
             continue;
         }
         const int depth = frame.depth + 1;
-        const WalkStep step = visit(WalkEntry{path, name, *status, depth});
+        const WalkStep step = visit(WalkEntry{path, name, *status, depth, statusRead});
         if (status->type != FileType::Directory || step == WalkStep::SkipDescendants)
             continue;
 

@@ -16,6 +16,9 @@ struct WalkEntry {
     const FileStatus& status;
     // 1 for the root's own items.
     int depth = 1;
+    // False when only `status.type` is known, from the folder's listing (see
+    // Options::typesFromListing): the rest is for the visitor to read.
+    bool statusRead = true;
 };
 
 // What the visitor wants done with a folder it was shown.
@@ -51,6 +54,11 @@ public:
         // Folder descriptors kept open at once; deeper folders are reached
         // again through "..", so a deep tree cannot exhaust descriptors.
         int maxOpenFolders = 48;
+        // Items whose type the folder's listing tells are shown with that type
+        // alone, unread, so that whoever reads their status can do it on
+        // other threads; folders are still entered without following a link.
+        // Items of a type the listing does not tell are read as usual.
+        bool typesFromListing = false;
     };
 
     // Calls `visit` for every item under `root` (not for the root itself),

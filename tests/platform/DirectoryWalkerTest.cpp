@@ -217,6 +217,55 @@ TEST(DirectoryWalker, ItemsDeletedDuringTheWalkAreSimplyGone)
     EXPECT_LE(visits, 2);
 }
 
+// Told to, the walk takes each item's type from the folder's listing and
+// leaves its status unread, for the visitor to read elsewhere; it enters
+// folders all the same and follows no link.
+TEST(DirectoryWalker, TypesFromTheListingLeaveTheStatusUnread)
+{
+    TempDir dir;
+    TempDir outside;
+    outside.write(QStringLiteral("elsewhere.txt"), "x");
+    dir.write(QStringLiteral("a.txt"), "abc");
+    dir.write(QStringLiteral("sub/deeper/c.txt"), "c");
+    QFile::link(outside.path(), dir.file(QStringLiteral("linked-folder")));
+    ASSERT_EQ(::mkfifo(dir.file(QStringLiteral("pipe")).toUtf8().constData(), 0600), 0);
+    DirectoryWalker::Options options;
+    options.typesFromListing = true;
+    QMap<QString, FileStatus> statuses;
+    QMap<QString, bool> read;
+    const WalkSummary summary = DirectoryWalker::walk(dir.path(), options, [&](const WalkEntry& entry) {
+        const QString relative = QDir(dir.path()).relativeFilePath(entry.path);
+        statuses.insert(relative, entry.status);
+        read.insert(relative, entry.statusRead);
+        return WalkStep::Continue;
+    });
+    EXPECT_TRUE(summary.complete());
+    EXPECT_EQ(statuses.keys(),
+              (QStringList{"a.txt", "linked-folder", "pipe", "sub", "sub/deeper", "sub/deeper/c.txt"}));
+    // What the file system says, unless it keeps no types in its listings.
+    if (!read["a.txt"]) {
+        EXPECT_EQ(statuses["a.txt"].type, FileType::Regular);
+        EXPECT_EQ(statuses["a.txt"].size, 0);
+        EXPECT_EQ(statuses["a.txt"].inode, 0u);
+        EXPECT_EQ(statuses["sub"].type, FileType::Directory);
+        EXPECT_EQ(statuses["linked-folder"].type, FileType::SymbolicLink);
+        EXPECT_EQ(statuses["pipe"].type, FileType::Other);
+        EXPECT_FALSE(read["sub/deeper/c.txt"]);
+    } else {
+        EXPECT_EQ(statuses["a.txt"].size, 3);
+    }
+
+    // Without the option every item's status is read.
+    const WalkSummary plain = DirectoryWalker::walk(dir.path(), {}, [&](const WalkEntry& entry) {
+        EXPECT_TRUE(entry.statusRead) << entry.path.toStdString();
+        if (entry.name == QLatin1String("a.txt")) {
+            EXPECT_EQ(entry.status.size, 3);
+        }
+        return WalkStep::Continue;
+    });
+    EXPECT_TRUE(plain.complete());
+}
+
 // A folder whose names fill the system's listing several times over.
 TEST(DirectoryWalker, ListsEveryNameOfALargeFolder)
 {
