@@ -93,6 +93,18 @@ void NameTypes::addGlob(const QString& glob)
     }
 }
 
+namespace {
+// Most names are ASCII: lowering those needs no look at the Unicode tables,
+// and every name of a walk passes through here.
+inline QChar lowered(QChar ch)
+{
+    const char16_t code = ch.unicode();
+    if (code < 0x80)
+        return QChar(code >= u'A' && code <= u'Z' ? char16_t(code + 32) : code);
+    return ch.toLower();
+}
+} // namespace
+
 bool NameTypes::globMatches(QStringView glob, QStringView name)
 {
     qsizetype g = 0;
@@ -107,7 +119,7 @@ bool NameTypes::globMatches(QStringView glob, QStringView name)
                 starName = n;
                 continue;
             }
-            const QChar ch = name[n].toLower();
+            const QChar ch = lowered(name[n]);
             if (c == QLatin1Char('?')) {
                 ++g;
                 ++n;
