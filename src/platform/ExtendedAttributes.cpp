@@ -38,6 +38,9 @@ struct Item {
     const QByteArray* path = nullptr;
     int folderFd = -1;
     const char* name = nullptr;
+    // Where the item named from its folder is, should the system refuse to
+    // read a value from there.
+    const QString* wholePath = nullptr;
 
     bool fromFolder() const { return path == nullptr; }
 
@@ -58,7 +61,12 @@ struct Item {
             ValueArgs args;
             args.value = uint64_t(reinterpret_cast<uintptr_t>(value));
             args.size = uint32_t(size);
-            return ::syscall(SYS_getxattrat, folderFd, name, AT_SYMLINK_NOFOLLOW, attribute, &args, sizeof args);
+            const ssize_t got =
+                ::syscall(SYS_getxattrat, folderFd, name, AT_SYMLINK_NOFOLLOW, attribute, &args, sizeof args);
+            if (got >= 0 || (errno != ENOSYS && errno != EPERM) || !wholePath)
+                return got;
+            pathCalls.fetch_add(1, std::memory_order_relaxed);
+            return ::lgetxattr(NativePath::toNative(*wholePath).constData(), attribute, value, size);
         }
 #endif
         pathCalls.fetch_add(1, std::memory_order_relaxed);
@@ -161,10 +169,12 @@ QStringList ExtendedAttributes::whereFromsAt(int folderFd, const char* name, con
 {
 #ifdef SYS_listxattrat
     if (folderCalls.load(std::memory_order_relaxed)) {
-        const Item item{nullptr, folderFd, name};
+        const Item item{nullptr, folderFd, name, &path};
         char names[kListSize];
         const ssize_t size = item.list(names, sizeof names);
-        if (size >= 0 || errno != ENOSYS)
+        // A sandbox may refuse calls it does not know instead of saying
+        // there are none: either way, the path will do.
+        if (size >= 0 || (errno != ENOSYS && errno != EPERM))
             return whereFromsOf(item, names, size);
         folderCalls.store(false, std::memory_order_relaxed);
     }
@@ -179,8 +189,9 @@ bool ExtendedAttributes::readsFromFolders()
 {
 #ifdef SYS_listxattrat
     if (folderCalls.load(std::memory_order_relaxed)) {
-        // Asking about the root folder itself tells whether the calls exist.
-        if (::syscall(SYS_listxattrat, AT_FDCWD, "/", AT_SYMLINK_NOFOLLOW, nullptr, 0) >= 0 || errno != ENOSYS)
+        // Asking about the root folder itself tells whether the calls exist
+        // and may be made here.
+        if (::syscall(SYS_listxattrat, AT_FDCWD, "/", AT_SYMLINK_NOFOLLOW, nullptr, 0) >= 0)
             return true;
         folderCalls.store(false, std::memory_order_relaxed);
     }
