@@ -89,7 +89,31 @@ void NameTypes::addGlob(const QString& glob)
     if (!seen_.contains(lowered)) {
         seen_.insert(lowered);
         const qsizetype lastWild = lowered.lastIndexOf(wildEnd);
-        patterns_.append(Pattern{lowered.left(firstWild), lowered.mid(lastWild + 1), lowered});
+        Pattern pattern{lowered.left(firstWild), lowered.mid(lastWild + 1), lowered, {}, {}};
+        // Plain runs lie between wildcards and classes.
+        qsizetype runStart = 0;
+        for (qsizetype i = 0; i <= lowered.size(); ++i) {
+            const bool wildHere = i == lowered.size() || lowered[i] == QLatin1Char('*') ||
+                                  lowered[i] == QLatin1Char('?') || lowered[i] == QLatin1Char('[');
+            if (!wildHere)
+                continue;
+            if (i - runStart > pattern.inner.size())
+                pattern.inner = lowered.sliced(runStart, i - runStart);
+            if (i < lowered.size() && lowered[i] == QLatin1Char('[')) {
+                const qsizetype after = classEnd(lowered, i);
+                if (after == 0) {
+                    // An unclosed "[" stands for itself: no runs past it are trusted.
+                    pattern.inner.clear();
+                    pattern.lastClass.clear();
+                    break;
+                }
+                if (after == lowered.size())
+                    pattern.lastClass = lowered.sliced(i + 1, after - i - 2);
+                i = after - 1;
+            }
+            runStart = i + 1;
+        }
+        patterns_.append(std::move(pattern));
     }
 }
 
@@ -102,6 +126,19 @@ inline QChar lowered(QChar ch)
     if (code < 0x80)
         return QChar(code >= u'A' && code <= u'Z' ? char16_t(code + 32) : code);
     return ch.toLower();
+}
+
+// Whether `name`, lowered as globMatches lowers it, holds `run` (lowercase).
+bool holdsLowered(QStringView name, QStringView run)
+{
+    for (qsizetype start = 0; start + run.size() <= name.size(); ++start) {
+        qsizetype i = 0;
+        while (i < run.size() && lowered(name[start + i]) == run[i])
+            ++i;
+        if (i == run.size())
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -192,6 +229,10 @@ bool NameTypes::matchesOtherPattern(const QString& name) const
     for (const Pattern& pattern : patterns_) {
         if (!name.startsWith(pattern.prefix, Qt::CaseInsensitive) ||
             !name.endsWith(pattern.suffix, Qt::CaseInsensitive))
+            continue;
+        if (!pattern.lastClass.isEmpty() && (name.isEmpty() || !inClass(pattern.lastClass, lowered(name.back()))))
+            continue;
+        if (!pattern.inner.isEmpty() && !holdsLowered(name, pattern.inner))
             continue;
         if (globMatches(pattern.glob, name))
             return true;

@@ -52,6 +52,12 @@ private:
         QString prefix;
         QString suffix;
         QString glob;
+        // The longest run of plain characters every match holds, and the
+        // class its last character must be in when the glob ends with one
+        // ("*.[1-9]"): the tests that turn away most names for the patterns
+        // that begin and end with a wildcard.
+        QString inner;
+        QString lastClass;
     };
 
     bool matchesOtherPattern(const QString& name) const;

@@ -240,7 +240,8 @@ TEST(FileScanner, ContentTypesAgreeWithTheDatabaseWhateverTheOrder)
         "core",      "pom.xml",        "other.xml",         "Deck.KEY",       "photo.JPG",      "photo.jpg",
         "v.tar.xz",  "weird.name.",    "noextension",       "x.rtfd",         "page.webarchive",
         "x.animj",   "x.anima",        "lib.so.x1",         "lib.so.12.3",    "ab1.vdr",        "COPYING",
-        "file%",     "file,v",         "GNUmakefile",       "Makefile.in",    "notes.10",       "x.[1].md"};
+        "file%",     "file,v",         "GNUmakefile",       "Makefile.in",    "notes.10",       "x.[1].md",
+        "X.ANIM7",   "LIB.SO.3",       "v.anim1.txt",       "x.so.",          "manual.10a",     "Manual.9"};
     // Content that says nothing either (a name that says nothing is judged by it).
     for (const QString& name : names)
         dir.write(name, QByteArray(1, '\0'));
