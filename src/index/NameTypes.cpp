@@ -17,14 +17,20 @@ NameTypes& NameTypes::shared()
 NameTypes::Answer NameTypes::of(const QString& name)
 {
     const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
-    if (matchesOtherPattern(name))
+    QString matched;
+    const Other other = otherPatterns(name, matched);
+    if (other == Other::Literal)
         return ask(name);
     // Each thread keeps the answers it used, so the lanes of a walk do not
     // queue on the shared map's lock for every file.
     thread_local QHash<QString, Answer> local;
     // A name without an extension is its own key ("/" is in no name):
-    // copyright, README and the like come back a thousand times.
+    // copyright and the like come back a thousand times. A name that also
+    // matches patterns ("readme*", "*.[1-9]") is keyed by those too, after
+    // a "//" that no other key begins with.
     QString suffix = dot < 0 ? QLatin1Char('/') + name : name.mid(dot + 1);
+    if (other == Other::Patterns)
+        suffix = QStringLiteral("//") + matched + QLatin1Char('/') + suffix;
     if (const auto found = local.constFind(suffix); found != local.constEnd())
         return *found;
     Answer answer = answers_.get(suffix, [&] { return ask(name); });
@@ -222,11 +228,13 @@ bool NameTypes::inClass(QStringView set, QChar ch)
     return found != negated;
 }
 
-bool NameTypes::matchesOtherPattern(const QString& name) const
+NameTypes::Other NameTypes::otherPatterns(const QString& name, QString& matched) const
 {
     if (literalLengths_.contains(name.size()) && literals_.contains(name.toLower()))
-        return true;
-    for (const Pattern& pattern : patterns_) {
+        return Other::Literal;
+    matched.clear();
+    for (qsizetype i = 0; i < patterns_.size(); ++i) {
+        const Pattern& pattern = patterns_[i];
         if (!name.startsWith(pattern.prefix, Qt::CaseInsensitive) ||
             !name.endsWith(pattern.suffix, Qt::CaseInsensitive))
             continue;
@@ -235,9 +243,9 @@ bool NameTypes::matchesOtherPattern(const QString& name) const
         if (!pattern.inner.isEmpty() && !holdsLowered(name, pattern.inner))
             continue;
         if (globMatches(pattern.glob, name))
-            return true;
+            matched += QString::number(i) + QLatin1Char(',');
     }
-    return false;
+    return matched.isEmpty() ? Other::None : Other::Patterns;
 }
 
 NameTypes::Answer NameTypes::ask(const QString& name)

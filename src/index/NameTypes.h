@@ -60,7 +60,13 @@ private:
         QString lastClass;
     };
 
-    bool matchesOtherPattern(const QString& name) const;
+    // Which of the globs that are no plain "*.ext" `name` matches: none; one
+    // of the literal names (then `name` is asked as itself); or some of the
+    // patterns, whose numbers go into `matched`. The database's answer hangs
+    // on nothing but the globs a name matches, so names that match the same
+    // patterns and end alike share it.
+    enum class Other { None, Literal, Patterns };
+    Other otherPatterns(const QString& name, QString& matched) const;
 
     static Answer ask(const QString& name);
 

@@ -241,7 +241,9 @@ TEST(FileScanner, ContentTypesAgreeWithTheDatabaseWhateverTheOrder)
         "v.tar.xz",  "weird.name.",    "noextension",       "x.rtfd",         "page.webarchive",
         "x.animj",   "x.anima",        "lib.so.x1",         "lib.so.12.3",    "ab1.vdr",        "COPYING",
         "file%",     "file,v",         "GNUmakefile",       "Makefile.in",    "notes.10",       "x.[1].md",
-        "X.ANIM7",   "LIB.SO.3",       "v.anim1.txt",       "x.so.",          "manual.10a",     "Manual.9"};
+        "X.ANIM7",   "LIB.SO.3",       "v.anim1.txt",       "x.so.",          "manual.10a",     "Manual.9",
+        "readme_1.pdf", "README 2.pdf", "Readme.pdf",       "readme3",        "readme.so.1",    "readme.so.2",
+        "README.1",  "readme.2",       "makefile.1",        "notes.2~",       "lib.so.1~",      "readme~"};
     // Content that says nothing either (a name that says nothing is judged by it).
     for (const QString& name : names)
         dir.write(name, QByteArray(1, '\0'));
