@@ -25,11 +25,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <fcntl.h>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
 
 namespace {
 QString extensionOf(const QString& name)
@@ -281,20 +282,20 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
             FileStatus status = item.status;
             if (!item.statusRead) {
                 int error = 0;
-                std::optional<FileStatus> read = folderFd >= 0
-                                                     ? FileStatus::at(folderFd, nativeName.constData(), &error)
-                                                     : FileStatus::of(item.path, &error);
-                if (!read) {
+                const std::optional<FileStatus> current =
+                    folderFd >= 0 ? FileStatus::at(folderFd, nativeName.constData(), &error)
+                                  : FileStatus::of(item.path, &error);
+                if (!current) {
                     // An item that vanished since the listing is simply gone.
                     if (error != ENOENT)
                         job.unreadPaths.append(item.path);
                     continue;
                 }
                 // Replaced since the listing by something the walk leaves out.
-                if (read->type != FileType::Regular &&
-                    (read->type != FileType::Directory || !isPackageName(item.name)))
+                if (current->type != FileType::Regular &&
+                    (current->type != FileType::Directory || !isPackageName(item.name)))
                     continue;
-                status = *read;
+                status = *current;
             }
             if (std::optional<FileRecord> record =
                     recordWithoutHeaders(item.path, item.name, status, *recent, headers,

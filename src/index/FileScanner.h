@@ -42,6 +42,9 @@ struct FileMetadata {
 // helpers at once while it goes on through the folders, and takes those of a
 // file still as it was recorded (same size, modification time and inode
 // change time) from the record instead.
+//
+// The walk itself only lists folders: the lanes that build its records read
+// each item's status and attributes beside it, from the item's folder.
 class FileScanner {
 public:
     using BatchHandler = std::function<void(const QList<FileRecord>&)>;
