@@ -238,7 +238,8 @@ NameTypes::Other NameTypes::otherPatterns(const QString& name, QString& matched)
         if (!name.startsWith(pattern.prefix, Qt::CaseInsensitive) ||
             !name.endsWith(pattern.suffix, Qt::CaseInsensitive))
             continue;
-        if (!pattern.lastClass.isEmpty() && (name.isEmpty() || !inClass(pattern.lastClass, lowered(name.back()))))
+        if (!pattern.lastClass.isEmpty() &&
+            (name.isEmpty() || !inClass(pattern.lastClass, lowered(name.back()))))
             continue;
         if (!pattern.inner.isEmpty() && !holdsLowered(name, pattern.inner))
             continue;

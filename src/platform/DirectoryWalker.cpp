@@ -172,10 +172,11 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
 
         const std::size_t nameStart = frame.nameStarts[frame.next];
         ++frame.next;
-        const std::size_t nameEnd =
-            (frame.next < frame.nameStarts.size() ? frame.nameStarts[frame.next] : frame.nameBytes.size()) - 1;
+        // Up to the next name, less this one's NUL.
+        const std::size_t nextStart =
+            frame.next < frame.nameStarts.size() ? frame.nameStarts[frame.next] : frame.nameBytes.size();
         const char* rawName = frame.nameBytes.data() + nameStart;
-        const std::size_t rawSize = nameEnd - nameStart;
+        const std::size_t rawSize = nextStart - nameStart - 1;
         int error = 0;
         std::optional<FileStatus> status;
         bool statusRead = false;
@@ -202,8 +203,8 @@ WalkSummary DirectoryWalker::walk(const QString& root, const Options& options, c
 
         // `frame` may move when a frame is pushed: take what is needed first.
         const std::size_t parentBytes = frame.pathBytes;
-        UniqueFd fd(::openat(frame.fd.get(), rawName,
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        UniqueFd fd(
+            ::openat(frame.fd.get(), rawName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
         if (!fd.valid()) {
             const int openError = errno;
             // Gone, or replaced by a link or a file since it was looked at.

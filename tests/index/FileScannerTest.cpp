@@ -233,17 +233,20 @@ TEST(FileScanner, ContentTypesAgreeWithTheDatabaseWhateverTheOrder)
 {
     TempDir dir;
     // Names whose type hangs on more than the text after their first dot.
-    const QStringList names{
+    const QStringList named{
         "plain.txt", "CMakeLists.txt", "meson_options.txt", "archive.tar.gz", "single.gz",      "README.md",
         "readme",    "Makefile",       "makefile.am",       "notes.txt~",     "lib.so.1",       "lib.so",
         "prog.C",    "prog.c",         "manual.1",          "x.anim1",        "123.vdr",        "a.b.c.txt",
         "core",      "pom.xml",        "other.xml",         "Deck.KEY",       "photo.JPG",      "photo.jpg",
         "v.tar.xz",  "weird.name.",    "noextension",       "x.rtfd",         "page.webarchive",
         "x.animj",   "x.anima",        "lib.so.x1",         "lib.so.12.3",    "ab1.vdr",        "COPYING",
-        "file%",     "file,v",         "GNUmakefile",       "Makefile.in",    "notes.10",       "x.[1].md",
-        "X.ANIM7",   "LIB.SO.3",       "v.anim1.txt",       "x.so.",          "manual.10a",     "Manual.9",
-        "readme_1.pdf", "README 2.pdf", "Readme.pdf",       "readme3",        "readme.so.1",    "readme.so.2",
-        "README.1",  "readme.2",       "makefile.1",        "notes.2~",       "lib.so.1~",      "readme~"};
+        "file%",     "file,v",         "GNUmakefile",       "Makefile.in",    "notes.10",       "x.[1].md"};
+    // Names that match the same patterns and end alike, and some that only nearly match.
+    const QStringList alike{"X.ANIM7",    "LIB.SO.3",     "v.anim1.txt", "x.so.",       "manual.10a",
+                            "Manual.9",   "README.1",     "readme.2",    "makefile.1",  "notes.2~",
+                            "lib.so.1~",  "readme~",      "readme3",     "readme.so.1", "readme.so.2",
+                            "Readme.pdf", "readme_1.pdf", "README 2.pdf"};
+    const QStringList names = named + alike;
     // Content that says nothing either (a name that says nothing is judged by it).
     for (const QString& name : names)
         dir.write(name, QByteArray(1, '\0'));
