@@ -70,7 +70,6 @@ Item {
 
     // A click on a result: the list takes the keys and the file is selected.
     function activate(hit) {
-        results.byPointer = true
         results.forceActiveFocus()
         select(hit)
     }
@@ -469,28 +468,21 @@ Item {
             activeFocusOnTab: true
             ScrollBar.vertical: ScrollBar {}
 
-            // The keys came with a click on a row (no focus ring then), not from the keyboard.
-            property bool byPointer: false
-            onActiveFocusChanged: if (!activeFocus) byPointer = false
-
             // Over the list, not its scrolling content, and inside its clip:
             // the arrows, Space and the selection's row are the list's.
             FocusRing {
                 parent: results
                 anchors.margins: 2
                 shapeRadius: Theme.radiusSmall
-                visible: results.activeFocus && !results.byPointer
             }
 
             Keys.onPressed: event => {
                 if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier)
                     event.accepted = screen.previewSelection()
                 else if (event.key === Qt.Key_Down) {
-                    results.byPointer = false
                     screen.moveSelection(1)
                     event.accepted = true
                 } else if (event.key === Qt.Key_Up) {
-                    results.byPointer = false
                     screen.moveSelection(-1)
                     event.accepted = true
                 }

@@ -13,7 +13,6 @@ FocusScope {
     id: sidebar
 
     function move(step) {
-        byPointer = false
         App.selectionID = App.sidebar.step(App.selectionID, step)
         // In a short window the row chosen may lie under the footer: the list follows it.
         for (let i = 0; i < rows.count; ++i) {
@@ -25,14 +24,10 @@ FocusScope {
         }
     }
 
-    // The keys came with a click on a row (no focus ring then), not from the keyboard.
-    property bool byPointer: false
-
     implicitWidth: 236
     activeFocusOnTab: true
     Keys.onUpPressed: move(-1)
     Keys.onDownPressed: move(1)
-    onActiveFocusChanged: if (!activeFocus) byPointer = false
 
     // The sidebar's own tone: the window's background under a faint wash,
     // mixed here so that each frame fills the column once, without blending.
@@ -109,8 +104,7 @@ FocusScope {
                         folderPath: entry.folderPath
                         showsRecording: entry.showsRecording
                         // qmllint disable unqualified
-                        keyFocus: sidebar.activeFocus && !sidebar.byPointer
-                        onTapped: sidebar.byPointer = true
+                        keyFocus: sidebar.activeFocus
                         // qmllint enable unqualified
                     }
                 }
