@@ -281,6 +281,73 @@ TEST_F(QuickLookTest, AClipWhoseLengthThePlayerDoesNotKnowShowsTheLengthItsHeade
 // Files deleted while the panel is open leave its list as the library
 // notices; the shown one gives way to the next file left, and the panel
 // closes once none is.
+// The toolbar's buttons are Tab stops that show their ring; Return or Space
+// presses the one with the keys. A button that goes dim hands the keys back
+// to the panel, and so does opening the panel again, so that the arrows
+// page and Space closes.
+TEST_F(QuickLookTest, TabReachesTheToolbarsButtonsAndTheKeysPressThem)
+{
+    QList<FileRecord> files;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        files.append(record(dir.write(QStringLiteral("tabbed/") + QLatin1String(name), "words"), FileKind::Document));
+    ondrel->showMainWindow();
+    app().fileActions().preview(files[0], files);
+    ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
+    QQuickWindow* panel = ondrel->quickLookWindow();
+    panel->requestActivate();
+    ASSERT_TRUE(waitForActive(panel));
+    QuickLookModel& look = ondrel->quickLook();
+    auto* back = find<QQuickItem>(panel, QStringLiteral("quickLookBack"));
+    auto* forward = find<QQuickItem>(panel, QStringLiteral("quickLookForward"));
+    auto* close = find<QQuickItem>(panel, QStringLiteral("quickLookClose"));
+    ASSERT_TRUE(back && forward && close);
+
+    // Back is dim on the first file: Tab goes on to Next.
+    press(Qt::Key_Tab);
+    ASSERT_EQ(panel->activeFocusItem(), forward);
+    EXPECT_TRUE(showsFocus(forward));
+    press(Qt::Key_Return);
+    EXPECT_EQ(look.index(), 1);
+    press(Qt::Key_Space);
+    EXPECT_EQ(look.index(), 2) << "Space pressed no button";
+    EXPECT_TRUE(app().previewURL().has_value());
+    // Next went dim on the last file: the arrows page again, from the panel.
+    EXPECT_FALSE(forward->hasActiveFocus());
+    press(Qt::Key_Left);
+    EXPECT_EQ(look.index(), 1);
+    // Lit again, Next does not take the keys back behind the panel's back.
+    EXPECT_FALSE(forward->hasActiveFocus());
+
+    press(Qt::Key_Tab);
+    ASSERT_EQ(panel->activeFocusItem(), back);
+    EXPECT_TRUE(showsFocus(back));
+    press(Qt::Key_Enter);
+    EXPECT_EQ(look.index(), 0);
+    press(Qt::Key_Right);
+    EXPECT_EQ(look.index(), 1);
+
+    // Tab round to Close, which shows its ring and closes on Return.
+    for (int tab = 0; tab < 4 && panel->activeFocusItem() != close; ++tab)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(panel->activeFocusItem(), close);
+    EXPECT_TRUE(showsFocus(close));
+    press(Qt::Key_Return);
+    EXPECT_EQ(app().previewURL(), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !panel->isVisible(); }));
+
+    // Open again, the panel has the keys: Space closes, not a button.
+    app().fileActions().preview(files[1], files);
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+    panel->requestActivate();
+    ASSERT_TRUE(waitForActive(panel));
+    EXPECT_FALSE(close->hasActiveFocus());
+    press(Qt::Key_Right);
+    EXPECT_EQ(look.index(), 2);
+    press(Qt::Key_Space);
+    EXPECT_EQ(app().previewURL(), std::nullopt);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
 TEST_F(QuickLookTest, FilesThatLeaveTheDiskLeaveItsList)
 {
     QList<FileRecord> files;
