@@ -278,9 +278,6 @@ TEST_F(QuickLookTest, AClipWhoseLengthThePlayerDoesNotKnowShowsTheLengthItsHeade
     EXPECT_NO_SHELL_WARNINGS();
 }
 
-// Files deleted while the panel is open leave its list as the library
-// notices; the shown one gives way to the next file left, and the panel
-// closes once none is.
 // The toolbar's buttons are Tab stops that show their ring; Return or Space
 // presses the one with the keys. A button that goes dim hands the keys back
 // to the panel, and so does opening the panel again, so that the arrows
@@ -348,6 +345,42 @@ TEST_F(QuickLookTest, TabReachesTheToolbarsButtonsAndTheKeysPressThem)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
+// A WebM that holds sound alone is a sound in the panel as in the library:
+// its kind and its description say so, while a movie stays a movie.
+TEST_F(QuickLookTest, AWebMHoldingSoundAloneIsCalledASound)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        << "ffmpeg is not installed (scripts/setup installs it)";
+    struct Case {
+        const char* name;
+        QStringList input;
+        QStringList codec;
+        const char* kind;
+        const char* described;
+    };
+    const Case cases[] = {
+        {"voice.webm", {"sine=frequency=440:duration=3"}, {"-c:a", "libopus"}, "audio", "WebM audio"},
+        {"screen.webm", {"testsrc=size=160x120:rate=15:duration=3"}, {"-c:v", "libvpx"}, "video", "WebM video"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.file(QStringLiteral("files/") + QLatin1String(c.name));
+        QProcess ffmpeg;
+        // Written as it went, as a browser's recorder does: no length in its header.
+        ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i"} +
+                                                   c.input + c.codec + QStringList{"-live", "1", "-f", "webm", path});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+            << ffmpeg.readAllStandardError().constData();
+        const QuickLookModel::Content content = QuickLookModel::read(path);
+        EXPECT_EQ(content.previewKind, QStringLiteral("media")) << c.name;
+        EXPECT_EQ(content.fileKind, QLatin1String(c.kind)) << c.name;
+        EXPECT_TRUE(content.detail.startsWith(QLatin1String(c.described))) << c.name << ": " << content.detail.toStdString();
+        EXPECT_NEAR(content.duration, 3, 0.1) << c.name;
+    }
+}
+
+// Files deleted while the panel is open leave its list as the library
+// notices; the shown one gives way to the next file left, and the panel
+// closes once none is.
 TEST_F(QuickLookTest, FilesThatLeaveTheDiskLeaveItsList)
 {
     QList<FileRecord> files;
