@@ -14,7 +14,12 @@ FocusScope {
 
     function move(step) {
         App.selectionID = App.sidebar.step(App.selectionID, step)
-        // In a short window the row chosen may lie under the footer: the list follows it.
+    }
+
+    // In a short window the row chosen may lie under the footer, however it
+    // was chosen (the arrows, a shortcut, a menu, a card on Home): the list
+    // follows it.
+    function reveal() {
         for (let i = 0; i < rows.count; ++i) {
             const entry = rows.itemAt(i)
             if (entry && entry.itemID === App.selectionID) {
@@ -22,6 +27,10 @@ FocusScope {
                 break
             }
         }
+    }
+    Connections {
+        target: App
+        function onSelectionChanged() { sidebar.reveal() }
     }
 
     implicitWidth: 236

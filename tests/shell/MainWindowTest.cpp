@@ -747,6 +747,50 @@ TEST_F(MainWindowTest, TheSidebarsArrowsScrollToTheRowTheyChoose)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
+// A screen chosen without the sidebar (a shortcut, a menu, a card on Home)
+// has its row brought into sight in the smallest window, not left under
+// the footer.
+TEST_F(MainWindowTest, TheSidebarShowsTheRowOfAScreenChosenElsewhere)
+{
+    app().settings().setPinnedFolders({QStringLiteral("/a/Projects"), QStringLiteral("/b/Reports")});
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 640);
+    settle(100);
+    auto* list = find<QQuickItem>(window, QStringLiteral("sidebarList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->property("overflows").toBool()) << "the rows fit: nothing to scroll";
+    const auto inSight = [&](const QString& id) {
+        auto* r = qobject_cast<QQuickItem*>(row(window, id));
+        if (!r)
+            return false;
+        const QRectF at = r->mapRectToItem(list, QRectF(0, 0, r->width(), r->height()));
+        return at.top() >= -0.5 && at.bottom() <= list->height() + 0.5;
+    };
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* chosen;
+    };
+    const Case shortcuts[] = {
+        {Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, "cleanup"},
+        {Qt::Key_K, Qt::ControlModifier, "ask"},
+        {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, "duplicates"},
+    };
+    for (const Case& c : shortcuts) {
+        press(window, c.key, c.modifiers);
+        settle(100);
+        ASSERT_EQ(app().selectionID(), QLatin1String(c.chosen));
+        EXPECT_TRUE(inSight(app().selectionID())) << c.chosen;
+    }
+    for (const char* id : {"folder:/b/Reports", "home", "meetings"}) {
+        app().setSelectionID(QString::fromLatin1(id));
+        settle(100);
+        EXPECT_TRUE(inSight(app().selectionID())) << id;
+    }
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
 // The menu bar's title of an open menu is highlighted as the menus' rows
 // are: rounded, not a square block.
 TEST_F(MainWindowTest, TheOpenMenusTitleIsRounded)
