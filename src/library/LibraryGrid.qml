@@ -22,11 +22,6 @@ GridView {
     readonly property int columns: Math.max(1, Math.floor((available + itemSpacing) / (minItem + itemSpacing)))
     readonly property real itemWidth: Math.min(maxItem, (available + itemSpacing) / columns - itemSpacing)
 
-    // The keys came with a click (no focus ring then), not from the keyboard.
-    property bool byPointer: false
-    readonly property bool keyboardFocus: activeFocus && !byPointer
-    onActiveFocusChanged: if (!activeFocus) byPointer = false
-
     objectName: "libraryGrid"
     clip: true
     focus: true
@@ -45,7 +40,6 @@ GridView {
     // The tiles' taps call through here: the compiled call straight from the
     // handler to the browser fails with a type error.
     function clickTile(row, modifiers) {
-        grid.byPointer = true
         grid.forceActiveFocus()
         grid.browser.click(row, modifiers)
     }
@@ -70,7 +64,6 @@ GridView {
         parent: grid
         anchors.margins: 2
         shapeRadius: Theme.radiusSmall
-        visible: grid.keyboardFocus
     }
 
     // A click between or below the tiles clears the selection.
@@ -81,7 +74,6 @@ GridView {
         width: grid.width
         height: Math.max(grid.contentHeight + grid.bottomMargin, grid.height)
         onClicked: (mouse) => {
-            grid.byPointer = true
             grid.forceActiveFocus()
             // A tile's own tap handler has the click on a tile.
             if (grid.indexAt(mouse.x + x, mouse.y) < 0)

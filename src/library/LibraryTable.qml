@@ -17,9 +17,6 @@ Item {
     // The rows come from the browser; set to null while the table is hidden.
     property var model: null
     readonly property alias view: tableView
-    // The keys came with a click (no focus ring then), not from the keyboard.
-    property bool byPointer: false
-    readonly property bool keyboardFocus: tableView.activeFocus && !byPointer
     readonly property int count: table.model ? table.browser.count : 0
 
     // Minimum and ideal widths of Name, Kind, Size, Date and From; Name takes what is left.
@@ -40,7 +37,6 @@ Item {
     }
 
     function clickRow(row, modifiers) {
-        table.byPointer = true
         tableView.forceActiveFocus()
         table.browser.click(row, modifiers)
     }
@@ -149,14 +145,12 @@ Item {
         // The rows take the keys (arrows, Space, Delete), so Tab reaches them.
         activeFocusOnTab: true
         reuseItems: true
-        onActiveFocusChanged: if (!activeFocus) table.byPointer = false
 
         // Over the view, not its scrolling content, and inside its clip.
         FocusRing {
             parent: tableView
             anchors.margins: 2
             shapeRadius: Theme.radiusSmall
-            visible: table.keyboardFocus
         }
         boundsBehavior: Flickable.StopAtBounds
         model: table.model ? table.columns : null

@@ -134,8 +134,6 @@ Item {
             id: fileList
             objectName: "sourceFileList"
 
-            // The keys came with a click on a row (no focus ring then), not from the keyboard.
-            property bool byPointer: false
             // Shows the row the keys chose.
             function reveal(row) {
                 if (row < 0)
@@ -163,12 +161,10 @@ Item {
             ScrollBar.vertical: ScrollBar {}
             // The files take the keys: Up and Down choose, Space previews, Return opens.
             activeFocusOnTab: true
-            onActiveFocusChanged: if (!activeFocus) byPointer = false
             Keys.onPressed: (event) => {
                 if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
                     return
                 if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
-                    fileList.byPointer = false
                     fileList.reveal(Library.stepSourceFile(event.key === Qt.Key_Down ? 1 : -1))
                     event.accepted = true
                 } else if (event.key === Qt.Key_Space) {
@@ -186,7 +182,6 @@ Item {
                 parent: fileList
                 anchors.margins: 2
                 shapeRadius: Theme.radiusSmall
-                visible: fileList.activeFocus && !fileList.byPointer
             }
 
             FileContextMenu {
@@ -205,7 +200,6 @@ Item {
                     anchors.fill: parent
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     onClicked: (mouse) => {
-                        fileList.byPointer = true
                         fileList.forceActiveFocus()
                         if (mouse.button === Qt.RightButton)
                             menu.openFor(Views.contextMenu([resultRow.hit.file], screen.files.allFiles()))

@@ -7,15 +7,13 @@ import Ondrel.Search
 // The Search destination: one large field over the chips of the current
 // reading and a status line, then the examples (nothing typed), the results
 // (Claude's best matches above the others) or "No matches". Everything it
-// shows comes from the search model; it keeps only the field's focus and the
-// selected result.
+// shows comes from the search model; it keeps only the field's focus, and
+// the result list which result is chosen.
 Item {
     id: screen
     objectName: "screen:search"
 
     readonly property var search: Search.model
-    // The selected result's file id; -1 for none. Only a click changes it.
-    property real selectedID: -1
     readonly property bool aiReady: Search.aiSearchEnabled && Search.hasAPIKey
     readonly property bool blankRequest: search.text.replace(/[ \t]/g, "").length === 0
     readonly property bool hasResults: search.results.count > 0 || search.ranked.count > 0
@@ -61,63 +59,6 @@ Item {
                         u1, i === pieces - 1 ? 1 : y1)
         }
         return points
-    }
-
-    // The file menu of one result, with its section's files as the list Quick Look pages through.
-    function showMenu(file, section) {
-        resultMenu.openFor(Views.contextMenu([file], section.files()))
-    }
-
-    // A click on a result: the list takes the keys and the file is selected.
-    function activate(hit) {
-        results.byPointer = true
-        results.forceActiveFocus()
-        select(hit)
-    }
-
-    function select(hit) {
-        selectedID = hit.file.id
-        Search.inspectItem(hit.file)
-    }
-
-    // Quick Look paging on from the selected result takes the selection along.
-    Connections {
-        target: Search
-        function onPreviewPaged(fromPath, toPath) {
-            const left = screen.search.listedHit(screen.selectedID)
-            const reached = screen.search.listedHitAtPath(toPath)
-            if (left && reached && left.file.path === fromPath)
-                screen.select(reached)
-        }
-    }
-
-    // Quick Look on the selected result; false when it is not listed.
-    function previewSelection() {
-        const hit = search.listedHit(selectedID)
-        if (!hit)
-            return false
-        Search.previewItem(hit.file, search.listedFiles())
-        return true
-    }
-
-    function moveSelection(step) {
-        const hit = search.listedHitAfter(selectedID, step)
-        if (!hit)
-            return
-        select(hit)
-        // The keys stay on the list: the row they chose scrolls into sight.
-        const rows = resultColumn.children
-        for (let i = 0; i < rows.length; ++i) {
-            if (rows[i].objectName === "result:" + hit.file.id) {
-                Views.bringIntoSight(rows[i])
-                break
-            }
-        }
-    }
-
-    FileContextMenu {
-        id: resultMenu
-        objectName: "resultMenu"
     }
 
     Column {
@@ -168,7 +109,7 @@ Item {
                     onAccepted: screen.search.submit()
                     Keys.onDownPressed: {
                         results.forceActiveFocus()
-                        screen.moveSelection(1)
+                        results.moveSelection(1)
                     }
                 }
                 BusyIndicator {
@@ -458,139 +399,10 @@ Item {
             }
         }
 
-        Flickable {
+        SearchResultList {
             id: results
-            objectName: "resultList"
             visible: !screen.blankRequest && (screen.hasResults || screen.search.busy)
             anchors.fill: parent
-            contentHeight: resultColumn.implicitHeight + 28
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
-            activeFocusOnTab: true
-            ScrollBar.vertical: ScrollBar {}
-
-            // The keys came with a click on a row (no focus ring then), not from the keyboard.
-            property bool byPointer: false
-            onActiveFocusChanged: if (!activeFocus) byPointer = false
-
-            // Over the list, not its scrolling content, and inside its clip:
-            // the arrows, Space and the selection's row are the list's.
-            FocusRing {
-                parent: results
-                anchors.margins: 2
-                shapeRadius: Theme.radiusSmall
-                visible: results.activeFocus && !results.byPointer
-            }
-
-            Keys.onPressed: event => {
-                if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier)
-                    event.accepted = screen.previewSelection()
-                else if (event.key === Qt.Key_Down) {
-                    results.byPointer = false
-                    screen.moveSelection(1)
-                    event.accepted = true
-                } else if (event.key === Qt.Key_Up) {
-                    results.byPointer = false
-                    screen.moveSelection(-1)
-                    event.accepted = true
-                }
-            }
-
-            Column {
-                id: resultColumn
-                x: 28
-                width: results.width - 56
-                spacing: Theme.spacingRelaxed
-
-                Row {
-                    objectName: "bestMatchesHeader"
-                    visible: screen.search.ranked.count > 0
-                    topPadding: 4
-                    spacing: Theme.spacingNormal
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Best matches"
-                        font: Theme.font("headline")
-                        color: Theme.ink
-                    }
-                    AIBadge {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Ranked by Claude"
-                    }
-                }
-                Repeater {
-                    model: screen.search.ranked
-                    onItemAdded: (index, item) => item.view = screen
-                    Item {
-                        id: rankedItem
-                        required property var hit
-                        required property var file
-                        required property real fileID
-                        // The screen, set when the row is made.
-                        property var view: null
-                        objectName: "result:" + fileID
-                        width: parent ? parent.width : 0
-                        height: rankedRow.implicitHeight
-                        FileResultRow {
-                            id: rankedRow
-                            width: rankedItem.width
-                            height: rankedItem.height
-                            hit: rankedItem.hit
-                            isSelected: rankedItem.view !== null && rankedItem.view.selectedID === rankedItem.fileID
-                        }
-                        TapHandler {
-                            onTapped: {
-                                rankedItem.view.activate(rankedItem.hit)
-                            }
-                            onDoubleTapped: Views.open([rankedItem.file])
-                        }
-                        TapHandler {
-                            acceptedButtons: Qt.RightButton
-                            onTapped: rankedItem.view.showMenu(rankedItem.file, rankedItem.view.search.ranked)
-                        }
-                    }
-                }
-                Text {
-                    objectName: "otherResultsHeader"
-                    visible: screen.search.ranked.count > 0 && screen.search.otherResults.count > 0
-                    topPadding: 18
-                    text: "Other results"
-                    font: Theme.font("headline")
-                    color: Theme.ink
-                }
-                Repeater {
-                    model: screen.search.otherResults
-                    onItemAdded: (index, item) => item.view = screen
-                    Item {
-                        id: otherItem
-                        required property var hit
-                        required property var file
-                        required property real fileID
-                        // The screen, set when the row is made.
-                        property var view: null
-                        objectName: "result:" + fileID
-                        width: parent ? parent.width : 0
-                        height: otherRow.implicitHeight
-                        FileResultRow {
-                            id: otherRow
-                            width: otherItem.width
-                            height: otherItem.height
-                            hit: otherItem.hit
-                            isSelected: otherItem.view !== null && otherItem.view.selectedID === otherItem.fileID
-                        }
-                        TapHandler {
-                            onTapped: {
-                                otherItem.view.activate(otherItem.hit)
-                            }
-                            onDoubleTapped: Views.open([otherItem.file])
-                        }
-                        TapHandler {
-                            acceptedButtons: Qt.RightButton
-                            onTapped: otherItem.view.showMenu(otherItem.file, otherItem.view.search.otherResults)
-                        }
-                    }
-                }
-            }
         }
 
         EmptyStateView {

@@ -56,12 +56,15 @@ Item {
                 }
             }
 
-            // Made when first shown, then kept. Ask and the tidy screens
-            // never choose a file for it, so there it would only show a file
-            // from elsewhere: it steps aside until the person comes back.
+            // Made when first shown, then kept. Ask, the tidy screens and
+            // Meetings never choose a file for it, so there it would only
+            // show a file from elsewhere (and narrow a meeting's notes until
+            // its buttons no longer fit): it steps aside until the person
+            // comes back. A cited file opens in Quick Look there.
             Loader {
                 id: inspector
-                readonly property var screensWithout: [ScreenID.Ask, ScreenID.Duplicates, ScreenID.Cleanup]
+                readonly property var screensWithout: [ScreenID.Ask, ScreenID.Duplicates, ScreenID.Cleanup,
+                                                       ScreenID.Meetings]
                 objectName: "inspector"
                 visible: App.showInspector && !(App.selectedItem && screensWithout.includes(App.selectedItem.screenID))
                 active: false

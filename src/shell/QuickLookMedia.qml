@@ -91,13 +91,15 @@ Item {
         anchors.bottomMargin: Theme.spacingLoose
         spacing: Theme.spacingLoose
 
-        ToolButton {
+        ToolbarButton {
             id: playPause
             objectName: "quickLookPlayPause"
-            readonly property string symbol: media.playing ? "pause.fill" : "play.fill"
-            focusPolicy: Qt.NoFocus
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: media.playing ? "pause.fill" : "play.fill"
+            symbolSize: 16
+            tint: Theme.ink
+            help: media.playing ? "Pause" : "Play"
             enabled: !media.unplayable
-            Accessible.name: media.playing ? "Pause" : "Play"
             onClicked: {
                 if (media.playing) {
                     player.pause()
@@ -107,12 +109,6 @@ Item {
                 if (player.mediaStatus === MediaPlayer.EndOfMedia)
                     player.position = 0
                 player.play()
-            }
-            contentItem: SymbolImage {
-                name: playPause.symbol
-                tint: Theme.ink
-                symbolSize: 16
-                opacity: media.unplayable ? 0.35 : 1
             }
         }
         Text {

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "index/FileKind.h"
+#include "index/HeaderFacts.h"
 #include "index/IndexingStatus.h"
 #include "index/IsolatedExtractor.h"
 #include "platform/FileStatus.h"
@@ -260,10 +261,19 @@ QuickLookModel::Content QuickLookModel::read(const QString& path, IsolatedExtrac
         // The player finds no length in some clips (Qt 6.4's looks at the
         // streams', and a WebM tells only the whole file's): the headers,
         // read in a helper as the library reads them, stand in.
-        if (const std::optional<HeaderFacts> facts =
-                pdfs.readHeaders(path, FileKinds::fromContentType(type.name()), false);
-            facts && facts->duration && std::isfinite(*facts->duration) && *facts->duration > 0)
+        const FileKind named = FileKinds::fromContentType(type.name());
+        const std::optional<HeaderFacts> facts = pdfs.readHeaders(path, named, false);
+        if (facts && facts->duration && std::isfinite(*facts->duration) && *facts->duration > 0)
             content.duration = *facts->duration;
+        // A movie file that holds sound alone (a voice recorded as WebM) is
+        // a sound, as the library lists it, and is described as one.
+        if (facts && kindTold(named, *facts) != named) {
+            content.fileKind = FileKinds::toString(kindTold(named, *facts));
+            const QMimeType sound =
+                QMimeDatabase().mimeTypeForName(QStringLiteral("audio/") + type.name().section(QLatin1Char('/'), 1));
+            if (sound.isValid())
+                content.detail = sound.comment() + QStringLiteral(" \u00b7 ") + Formatters::fileSize(status->size);
+        }
     } else {
         content.previewKind = QStringLiteral("other");
     }

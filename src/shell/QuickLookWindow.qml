@@ -42,10 +42,27 @@ Window {
     palette.disabled.text: Theme.gray
     palette.disabled.buttonText: Theme.gray
 
-    Item {
+    // A scope, so that the keys come back to it when the button that had
+    // them goes dim (Back on the first file) or the panel opens again.
+    FocusScope {
         id: keys
         anchors.fill: parent
         focus: true
+
+        // The panel's own keys again, from whichever button last had them
+        // (also while the window is hidden, when none has them actively).
+        function takeBack() {
+            const letGo = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (child.activeFocusOnTab && child.focus)
+                        child.focus = false
+                    letGo(child)
+                }
+            }
+            letGo(keys)
+            keys.forceActiveFocus()
+        }
 
         Keys.onLeftPressed: QuickLook.goBack()
         Keys.onRightPressed: QuickLook.goForward()
@@ -60,26 +77,31 @@ Window {
             height: 44
             color: Theme.subtleFill
 
-            ToolButton {
+            // Tab reaches the buttons and Return or Space presses them; a
+            // click leaves the keys with the panel, for the arrows.
+            ToolbarButton {
                 id: back
                 objectName: "quickLookBack"
                 anchors.left: parent.left
                 anchors.leftMargin: Theme.spacingNormal
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: QuickLook.canGoBack
-                focusPolicy: Qt.NoFocus
+                symbol: "chevron.left"
+                tint: Theme.ink
+                help: "Previous file"
                 onClicked: QuickLook.goBack()
-                contentItem: SymbolImage { name: "chevron.left"; tint: Theme.ink; symbolSize: 14; opacity: back.enabled ? 1 : 0.3 }
             }
-            ToolButton {
+            ToolbarButton {
                 id: forward
                 objectName: "quickLookForward"
                 anchors.left: back.right
+                anchors.leftMargin: Theme.spacingCompact
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: QuickLook.canGoForward
-                focusPolicy: Qt.NoFocus
+                symbol: "chevron.right"
+                tint: Theme.ink
+                help: "Next file"
                 onClicked: QuickLook.goForward()
-                contentItem: SymbolImage { name: "chevron.right"; tint: Theme.ink; symbolSize: 14; opacity: forward.enabled ? 1 : 0.3 }
             }
             Column {
                 anchors.left: forward.right
@@ -109,15 +131,16 @@ Window {
                     maximumLineCount: 1
                 }
             }
-            ToolButton {
+            ToolbarButton {
                 id: closeButton
                 objectName: "quickLookClose"
                 anchors.right: parent.right
                 anchors.rightMargin: Theme.spacingNormal
                 anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
+                symbol: "xmark"
+                tint: Theme.ink
+                help: "Close"
                 onClicked: QuickLook.close()
-                contentItem: SymbolImage { name: "xmark"; tint: Theme.ink; symbolSize: 14 }
             }
         }
 
@@ -200,6 +223,7 @@ Window {
                 selectByMouse: true
                 // The arrow keys page through the files, not through the text.
                 activeFocusOnPress: false
+                activeFocusOnTab: false
                 text: QuickLook.text + (QuickLook.textCut ? "\n\u2026" : "")
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.Wrap
@@ -232,4 +256,7 @@ Window {
     }
 
     onClosing: QuickLook.close()
+    // Opened again, Space closes it and the arrows page, whatever had the keys before.
+    readonly property bool open: QuickLook.isOpen
+    onOpenChanged: if (open) keys.takeBack()
 }

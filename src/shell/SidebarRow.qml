@@ -22,8 +22,6 @@ Item {
     property bool showsRecording: false
     // The sidebar holds the keys from the keyboard: the chosen row shows it.
     property bool keyFocus: false
-    // A click on the row, before it takes the keys.
-    signal tapped()
     // Read for the recording dot.
     property var recorder: App.recorder
 
@@ -45,7 +43,7 @@ Item {
             control: null
             anchors.margins: 0
             shapeRadius: parent.radius
-            visible: row.selected && row.keyFocus
+            visible: row.selected && row.keyFocus && !WindowInput.byPointer
         }
     }
 
@@ -119,7 +117,6 @@ Item {
         onTapped: {
             // The sidebar takes the keyboard, so that Up and Down reach it
             // from its row, unless the screen chosen asks for the keys.
-            row.tapped()
             row.forceActiveFocus()
             App.choose(row.itemID)
         }

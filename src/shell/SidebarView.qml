@@ -13,9 +13,13 @@ FocusScope {
     id: sidebar
 
     function move(step) {
-        byPointer = false
         App.selectionID = App.sidebar.step(App.selectionID, step)
-        // In a short window the row chosen may lie under the footer: the list follows it.
+    }
+
+    // In a short window the row chosen may lie under the footer, however it
+    // was chosen (the arrows, a shortcut, a menu, a card on Home): the list
+    // follows it.
+    function reveal() {
         for (let i = 0; i < rows.count; ++i) {
             const entry = rows.itemAt(i)
             if (entry && entry.itemID === App.selectionID) {
@@ -24,15 +28,15 @@ FocusScope {
             }
         }
     }
-
-    // The keys came with a click on a row (no focus ring then), not from the keyboard.
-    property bool byPointer: false
+    Connections {
+        target: App
+        function onSelectionChanged() { sidebar.reveal() }
+    }
 
     implicitWidth: 236
     activeFocusOnTab: true
     Keys.onUpPressed: move(-1)
     Keys.onDownPressed: move(1)
-    onActiveFocusChanged: if (!activeFocus) byPointer = false
 
     // The sidebar's own tone: the window's background under a faint wash,
     // mixed here so that each frame fills the column once, without blending.
@@ -109,8 +113,7 @@ FocusScope {
                         folderPath: entry.folderPath
                         showsRecording: entry.showsRecording
                         // qmllint disable unqualified
-                        keyFocus: sidebar.activeFocus && !sidebar.byPointer
-                        onTapped: sidebar.byPointer = true
+                        keyFocus: sidebar.activeFocus
                         // qmllint enable unqualified
                     }
                 }

@@ -4,7 +4,9 @@ import Ondrel.Views
 // The mark of the control that has the keys, the same on every screen: an
 // accent outline hugging the shape it is laid over (put it in the control's
 // background, or in the item that draws its shape). Shown while `control`
-// has the keys from the keyboard; a click draws no ring.
+// has the keys from the keyboard; a click draws no ring. A control knows how
+// its focus came; any other item (a list, a tile) shows it until the window's
+// next click, and again from the next key.
 Rectangle {
     // The control whose focus it shows: a control's keyboard focus, or any
     // other item's focus.
@@ -23,6 +25,7 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: Theme.systemAccent
-    visible: !!control && (control.visualFocus !== undefined ? control.visualFocus : control.activeFocus)
+    visible: !!control && (control.visualFocus !== undefined ? control.visualFocus
+                                                              : control.activeFocus && !WindowInput.byPointer)
     z: 100
 }

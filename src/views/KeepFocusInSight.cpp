@@ -1,6 +1,7 @@
 #include "KeepFocusInSight.h"
 
-#include <QEvent>
+#include "WindowInput.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -27,33 +28,16 @@ double scrolledTo(double position, double start, double end, double extent, doub
 KeepFocusInSight::KeepFocusInSight(QQuickWindow* window)
     : QObject(window)
 {
-    window->installEventFilter(this);
+    // Made now, so that it hears the first key.
+    WindowInput::of(window);
     connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeepFocusInSight::focusMoved);
-}
-
-bool KeepFocusInSight::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        byKeys_ = true;
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-    case QEvent::Wheel:
-        byKeys_ = false;
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void KeepFocusInSight::focusMoved()
 {
     // A window on its way out is no longer a Quick window.
     auto* window = qobject_cast<QQuickWindow*>(parent());
-    if (!byKeys_ || !window)
+    if (!window || !WindowInput::of(window)->byKeys())
         return;
     if (QQuickItem* item = window->activeFocusItem())
         bringIntoSight(item);

@@ -9,7 +9,7 @@ class QQuickWindow;
 // sight: Tab onto a tile below the fold, or onto a copy at the far end of a
 // row that scrolls sideways, scrolls every view around it as far as needed,
 // so the focus ring is never drawn out of view. The pointer moves nothing:
-// what a person clicks is in sight already.
+// what a person clicks is in sight already (WindowInput tells them apart).
 class KeepFocusInSight : public QObject {
     Q_OBJECT
 
@@ -22,12 +22,6 @@ public:
     // its content reaches. Nothing moves when the item is in sight already.
     static void bringIntoSight(QQuickItem* item);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void focusMoved();
-
-    // The last input was a key, not the pointer.
-    bool byKeys_ = false;
 };

@@ -16,6 +16,9 @@ ToolButton {
 
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
+    // Gone dim with the keys, it lets them go for good: lit again later, it
+    // would take them back without a ring, and Space would press it unseen.
+    onEnabledChanged: if (!enabled) focus = false
     padding: 7
     Accessible.name: help
 

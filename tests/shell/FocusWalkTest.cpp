@@ -154,7 +154,8 @@ protected:
             {QStringLiteral("sourceFiles"), {QStringLiteral("sourcesBack"), QStringLiteral("sourceFileList")}},
             {QStringLiteral("duplicates"), {QStringLiteral("duplicateInclude:"), QStringLiteral("duplicateTile:")}},
             {QStringLiteral("cleanup"), {QStringLiteral("cleanUpHeader:"), QStringLiteral("cleanUpTick:")}},
-            {QStringLiteral("meetings"), {QStringLiteral("userNotesEditor"), QStringLiteral("tab:0")}},
+            {QStringLiteral("meetings"),
+             {QStringLiteral("meetingListView"), QStringLiteral("userNotesEditor"), QStringLiteral("tab:0")}},
         };
         return reach.value(screenID());
     }

@@ -4,6 +4,8 @@
 #include "support/HeldAnimations.h"
 #include "support/ShellFixture.h"
 
+#include "meetings/notes/MeetingsModel.h"
+
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -418,6 +420,7 @@ TEST_F(MainWindowTest, TheInspectorStepsAsideWhereNoScreenFeedsItAndTheKeyLinkOp
         {QStringLiteral("kind:document"), true}, {QStringLiteral("ask"), false},
         {QStringLiteral("duplicates"), false},   {QStringLiteral("cleanup"), false},
         {QStringLiteral("search"), true},        {QStringLiteral("sources"), true},
+        {QStringLiteral("meetings"), false},
     };
     for (const auto& [id, shown] : screens) {
         app().setSelectionID(id);
@@ -466,6 +469,9 @@ TEST_F(MainWindowTest, ShortcutsDriveTheWindow)
     press(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitFor([&] { return app().selectionID() == QLatin1String("meetings"); }));
 
+    // The inspector on a screen that shows it (it steps aside on Meetings).
+    app().setSelectionID(QStringLiteral("recents"));
+    settle();
     auto* inspector = find<QQuickItem>(window, QStringLiteral("inspector"));
     ASSERT_NE(inspector, nullptr);
     EXPECT_FALSE(inspector->isVisible());
@@ -578,6 +584,34 @@ TEST_F(MainWindowTest, OnAppsTheInspectorShowsNothingChosenElsewhere)
     EXPECT_EQ(app().selectionID(), QStringLiteral("kind:app"));
     EXPECT_TRUE(inspector->isVisible());
     EXPECT_TRUE(empty->isVisible());
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+// A meeting never chooses a file for the inspector, which steps aside there:
+// in the smallest window the meeting keeps its width, its buttons and tabs whole.
+TEST_F(MainWindowTest, AMeetingKeepsItsWidthWhileTheInspectorIsAskedFor)
+{
+    const FileRecord pdf = record(QStringLiteral("/seed/lease.pdf"), FileKind::Document);
+    seed({pdf});
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 640);
+    app().meetings().newMeeting(false);
+    ASSERT_TRUE(waitFor([&] { return app().meetings().meetingCount() == 1 && app().meetings().session(); }));
+    app().setShowInspector(true);
+    app().setInspectedFile(pdf);
+    app().setSelectionID(QStringLiteral("meetings"));
+    settle(300);
+    auto* detail = find<QQuickItem>(window, QStringLiteral("meetingDetail"));
+    ASSERT_NE(detail, nullptr);
+    const QRectF room = detail->mapRectToScene(QRectF(0, 0, detail->width(), detail->height()));
+    for (const char* name : {"enhanceNotes", "meetingMore", "meetingTabs"}) {
+        auto* item = find<QQuickItem>(detail, QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        EXPECT_TRUE(room.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at))
+            << name << " cut at " << at.right() << " of " << room.right();
+    }
     EXPECT_NO_SHELL_WARNINGS();
 }
 
@@ -710,6 +744,50 @@ TEST_F(MainWindowTest, TheSidebarsArrowsScrollToTheRowTheyChoose)
         EXPECT_TRUE(inSight(app().selectionID())) << app().selectionID().toStdString();
     }
     EXPECT_EQ(app().selectionID(), QStringLiteral("home"));
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+// A screen chosen without the sidebar (a shortcut, a menu, a card on Home)
+// has its row brought into sight in the smallest window, not left under
+// the footer.
+TEST_F(MainWindowTest, TheSidebarShowsTheRowOfAScreenChosenElsewhere)
+{
+    app().settings().setPinnedFolders({QStringLiteral("/a/Projects"), QStringLiteral("/b/Reports")});
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 640);
+    settle(100);
+    auto* list = find<QQuickItem>(window, QStringLiteral("sidebarList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->property("overflows").toBool()) << "the rows fit: nothing to scroll";
+    const auto inSight = [&](const QString& id) {
+        auto* r = qobject_cast<QQuickItem*>(row(window, id));
+        if (!r)
+            return false;
+        const QRectF at = r->mapRectToItem(list, QRectF(0, 0, r->width(), r->height()));
+        return at.top() >= -0.5 && at.bottom() <= list->height() + 0.5;
+    };
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* chosen;
+    };
+    const Case shortcuts[] = {
+        {Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, "cleanup"},
+        {Qt::Key_K, Qt::ControlModifier, "ask"},
+        {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, "duplicates"},
+    };
+    for (const Case& c : shortcuts) {
+        press(window, c.key, c.modifiers);
+        settle(100);
+        ASSERT_EQ(app().selectionID(), QLatin1String(c.chosen));
+        EXPECT_TRUE(inSight(app().selectionID())) << c.chosen;
+    }
+    for (const char* id : {"folder:/b/Reports", "home", "meetings"}) {
+        app().setSelectionID(QString::fromLatin1(id));
+        settle(100);
+        EXPECT_TRUE(inSight(app().selectionID())) << id;
+    }
     EXPECT_NO_SHELL_WARNINGS();
 }
 

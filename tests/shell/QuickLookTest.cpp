@@ -278,6 +278,106 @@ TEST_F(QuickLookTest, AClipWhoseLengthThePlayerDoesNotKnowShowsTheLengthItsHeade
     EXPECT_NO_SHELL_WARNINGS();
 }
 
+// The toolbar's buttons are Tab stops that show their ring; Return or Space
+// presses the one with the keys. A button that goes dim hands the keys back
+// to the panel, and so does opening the panel again, so that the arrows
+// page and Space closes.
+TEST_F(QuickLookTest, TabReachesTheToolbarsButtonsAndTheKeysPressThem)
+{
+    QList<FileRecord> files;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        files.append(record(dir.write(QStringLiteral("tabbed/") + QLatin1String(name), "words"), FileKind::Document));
+    ondrel->showMainWindow();
+    app().fileActions().preview(files[0], files);
+    ASSERT_TRUE(waitFor([&] { return ondrel->quickLookWindow() && ondrel->quickLookWindow()->isVisible(); }));
+    QQuickWindow* panel = ondrel->quickLookWindow();
+    panel->requestActivate();
+    ASSERT_TRUE(waitForActive(panel));
+    QuickLookModel& look = ondrel->quickLook();
+    auto* back = find<QQuickItem>(panel, QStringLiteral("quickLookBack"));
+    auto* forward = find<QQuickItem>(panel, QStringLiteral("quickLookForward"));
+    auto* close = find<QQuickItem>(panel, QStringLiteral("quickLookClose"));
+    ASSERT_TRUE(back && forward && close);
+
+    // Back is dim on the first file: Tab goes on to Next.
+    press(Qt::Key_Tab);
+    ASSERT_EQ(panel->activeFocusItem(), forward);
+    EXPECT_TRUE(showsFocus(forward));
+    press(Qt::Key_Return);
+    EXPECT_EQ(look.index(), 1);
+    press(Qt::Key_Space);
+    EXPECT_EQ(look.index(), 2) << "Space pressed no button";
+    EXPECT_TRUE(app().previewURL().has_value());
+    // Next went dim on the last file: the arrows page again, from the panel.
+    EXPECT_FALSE(forward->hasActiveFocus());
+    press(Qt::Key_Left);
+    EXPECT_EQ(look.index(), 1);
+    // Lit again, Next does not take the keys back behind the panel's back.
+    EXPECT_FALSE(forward->hasActiveFocus());
+
+    press(Qt::Key_Tab);
+    ASSERT_EQ(panel->activeFocusItem(), back);
+    EXPECT_TRUE(showsFocus(back));
+    press(Qt::Key_Enter);
+    EXPECT_EQ(look.index(), 0);
+    press(Qt::Key_Right);
+    EXPECT_EQ(look.index(), 1);
+
+    // Tab round to Close, which shows its ring and closes on Return.
+    for (int tab = 0; tab < 4 && panel->activeFocusItem() != close; ++tab)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(panel->activeFocusItem(), close);
+    EXPECT_TRUE(showsFocus(close));
+    press(Qt::Key_Return);
+    EXPECT_EQ(app().previewURL(), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !panel->isVisible(); }));
+
+    // Open again, the panel has the keys: Space closes, not a button.
+    app().fileActions().preview(files[1], files);
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+    panel->requestActivate();
+    ASSERT_TRUE(waitForActive(panel));
+    EXPECT_FALSE(close->hasActiveFocus());
+    press(Qt::Key_Right);
+    EXPECT_EQ(look.index(), 2);
+    press(Qt::Key_Space);
+    EXPECT_EQ(app().previewURL(), std::nullopt);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+// A WebM that holds sound alone is a sound in the panel as in the library:
+// its kind and its description say so, while a movie stays a movie.
+TEST_F(QuickLookTest, AWebMHoldingSoundAloneIsCalledASound)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        << "ffmpeg is not installed (scripts/setup installs it)";
+    struct Case {
+        const char* name;
+        QStringList input;
+        QStringList codec;
+        const char* kind;
+        const char* described;
+    };
+    const Case cases[] = {
+        {"voice.webm", {"sine=frequency=440:duration=3"}, {"-c:a", "libopus"}, "audio", "WebM audio"},
+        {"screen.webm", {"testsrc=size=160x120:rate=15:duration=3"}, {"-c:v", "libvpx"}, "video", "WebM video"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.file(QStringLiteral("files/") + QLatin1String(c.name));
+        QProcess ffmpeg;
+        // Written as it went, as a browser's recorder does: no length in its header.
+        ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i"} +
+                                                   c.input + c.codec + QStringList{"-live", "1", "-f", "webm", path});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+            << ffmpeg.readAllStandardError().constData();
+        const QuickLookModel::Content content = QuickLookModel::read(path);
+        EXPECT_EQ(content.previewKind, QStringLiteral("media")) << c.name;
+        EXPECT_EQ(content.fileKind, QLatin1String(c.kind)) << c.name;
+        EXPECT_TRUE(content.detail.startsWith(QLatin1String(c.described))) << c.name << ": " << content.detail.toStdString();
+        EXPECT_NEAR(content.duration, 3, 0.1) << c.name;
+    }
+}
+
 // Files deleted while the panel is open leave its list as the library
 // notices; the shown one gives way to the next file left, and the panel
 // closes once none is.

@@ -1,16 +1,20 @@
 // What a window does with the keys before its items see them: Return and
-// Enter press the focused button as Space does, and a control reached with
-// Tab inside scrolled views is scrolled into sight.
+// Enter press the focused button as Space does, a control reached with Tab
+// inside scrolled views is scrolled into sight, and a list's focus ring shows
+// after the keys, not after a click.
 #include "support/QmlTestLoader.h"
 #include "views/Appearance.h"
 #include "views/KeepFocusInSight.h"
 #include "views/ReturnPressesButtons.h"
 #include "views/SharedViews.h"
 #include "views/Theme.h"
+#include "views/WindowInput.h"
 
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -65,6 +69,15 @@ protected:
     QmlTestLoader loader;
     QQuickWindow* window = nullptr;
 };
+
+// The ring of an item that is not a control: the one child of it that draws one.
+QQuickItem* ringOf(QQuickItem* item)
+{
+    for (QQuickItem* child : item->childItems())
+        if (child->objectName() == QLatin1String("focusRing"))
+            return child;
+    return nullptr;
+}
 
 TEST_F(WindowKeysTest, ReturnAndEnterPressTheFocusedButtonAsSpaceDoes)
 {
@@ -126,6 +139,60 @@ TEST_F(WindowKeysTest, ThePointerScrollsNothing)
     item(QStringLiteral("down11"))->forceActiveFocus(Qt::MouseFocusReason);
     loader.settle(20);
     EXPECT_EQ(column->property("contentY").toDouble(), 0);
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+// A list has the keys from the keyboard or from a click, and the window
+// alone knows which came last: the ring shows after a key and hides after a
+// press of the pointer, anywhere in the window, while the list keeps the keys.
+TEST_F(WindowKeysTest, AListShowsItsRingAfterTheKeysAndNotAfterAClick)
+{
+    QQuickItem* list = item(QStringLiteral("list"));
+    QQuickItem* ring = ringOf(list);
+    ASSERT_NE(ring, nullptr);
+    WindowInput* input = WindowInput::of(window);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->last(), WindowInput::Last::Nothing);
+    const auto click = [&](QQuickItem* at) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, at->mapToScene(QPointF(5, at->height() / 2)).toPoint());
+        loader.settle(20);
+    };
+
+    // Given the keys before anything was pressed, it shows them.
+    list->forceActiveFocus(Qt::TabFocusReason);
+    loader.settle(20);
+    EXPECT_TRUE(ring->isVisible());
+
+    click(item(QStringLiteral("listRow2")));
+    ASSERT_TRUE(list->hasActiveFocus());
+    EXPECT_EQ(list->property("currentIndex").toInt(), 2);
+    EXPECT_TRUE(input->byPointer());
+    EXPECT_FALSE(ring->isVisible()) << "a click shows a ring";
+
+    key(Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 3);
+    EXPECT_TRUE(input->byKeys());
+    EXPECT_TRUE(ring->isVisible()) << "the keys show no ring";
+
+    // The wheel scrolls, and the ring stays with the keys.
+    const QPoint over = list->mapToScene(QPointF(50, 30)).toPoint();
+    QWheelEvent wheel(over, window->mapToGlobal(over), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &wheel);
+    loader.settle(20);
+    EXPECT_TRUE(ring->isVisible());
+
+    // A click that moves no focus still says the pointer is in use.
+    click(item(QStringLiteral("plain")));
+    ASSERT_TRUE(list->hasActiveFocus());
+    EXPECT_FALSE(ring->isVisible());
+
+    // Away with Tab and back: shown again.
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(list->hasActiveFocus());
+    EXPECT_FALSE(ring->isVisible());
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(list->hasActiveFocus());
+    EXPECT_TRUE(ring->isVisible());
     EXPECT_NO_QML_WARNINGS(loader);
 }
 } // namespace

@@ -108,9 +108,59 @@ Item {
         anchors.bottom: parent.bottom
         anchors.topMargin: Theme.spacingRelaxed
         clip: true
+        // Room under the last row for its focus ring.
+        bottomMargin: Theme.spacingNormal
         model: Meetings.list
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        // The meetings take the keys: Up and Down move the ring from one to
+        // the next, Return or Space opens the one it is on. The ring starts
+        // on the open meeting.
+        activeFocusOnTab: count > 0
+        keyNavigationEnabled: false
+        currentIndex: -1
+        onActiveFocusChanged: if (activeFocus) listView.follow()
+        onCountChanged: listView.follow()
+
+        // The ring goes to the open meeting (the first when none is open).
+        function follow() {
+            listView.currentIndex = Math.max(0, Math.min(count - 1, Meetings.list.rowOf(Meetings.selectedID)))
+            if (activeFocus)
+                listView.reveal()
+        }
+        function reveal() {
+            if (currentIndex < 0)
+                return
+            positionViewAtIndex(currentIndex, ListView.Contain)
+            // With room for the ring, as Tab leaves a control.
+            if (currentItem)
+                Views.bringIntoSight(currentItem)
+        }
+        function step(by) {
+            const next = Math.max(0, Math.min(count - 1, currentIndex + by))
+            if (next === currentIndex)
+                return
+            currentIndex = next
+            reveal()
+        }
+        Connections {
+            target: Meetings
+            function onSelectedIDChanged() { listView.follow() }
+        }
+
+        Keys.onPressed: (event) => {
+            if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
+                return
+            if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
+                listView.step(event.key === Qt.Key_Down ? 1 : -1)
+                event.accepted = true
+            } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                const id = Meetings.list.idAt(listView.currentIndex)
+                event.accepted = id.length > 0
+                if (event.accepted)
+                    Meetings.select(id)
+            }
+        }
 
         section.property: "day"
         section.criteria: ViewSection.FullString
@@ -129,10 +179,21 @@ Item {
 
         delegate: MeetingRow {
             id: meetingRow
+            required property int index
             width: ListView.view ? ListView.view.width : 0
             selected: meetingRow.meetingID === Meetings.selectedID
             recording: meetingRow.meetingID === Meetings.recordingMeetingID
-            onActivated: Meetings.select(meetingRow.meetingID)
+            keyFocus: meetingRow.ListView.isCurrentItem && !!meetingRow.ListView.view
+                      && meetingRow.ListView.view.activeFocus
+            // A click gives the list the keys, on the row clicked.
+            onActivated: {
+                const list = meetingRow.ListView.view
+                if (list) {
+                    list.forceActiveFocus()
+                    list.currentIndex = meetingRow.index
+                }
+                Meetings.select(meetingRow.meetingID)
+            }
         }
     }
 }

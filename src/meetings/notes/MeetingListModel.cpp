@@ -9,6 +9,19 @@ int MeetingListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(meetings_.size());
 }
 
+int MeetingListModel::rowOf(const QString& meetingID) const
+{
+    for (qsizetype row = 0; row < meetings_.size(); ++row)
+        if (meetings_.at(row).id == meetingID)
+            return int(row);
+    return -1;
+}
+
+QString MeetingListModel::idAt(int row) const
+{
+    return row >= 0 && row < meetings_.size() ? meetings_.at(row).id : QString();
+}
+
 QVariant MeetingListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= meetings_.size())

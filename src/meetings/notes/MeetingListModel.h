@@ -33,6 +33,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
     int count() const { return int(meetings_.size()); }
+    // The row of the meeting with this id; -1 when it is not listed.
+    Q_INVOKABLE int rowOf(const QString& meetingID) const;
+    // The id of the meeting in `row`; empty outside the list.
+    Q_INVOKABLE QString idAt(int row) const;
 
     // The meetings as the model lists them; rows whose meeting is unchanged
     // are kept when only some changed.

@@ -17,6 +17,8 @@ Item {
     required property bool hasNotes
     property bool selected: false
     property bool recording: false
+    // The list has the keys and they are on this row: Return or Space opens it.
+    property bool keyFocus: false
 
     signal activated()
     // Delete in the menu: the confirmation opens over the window.
@@ -43,6 +45,12 @@ Item {
         radius: Theme.radiusSmall
         color: row.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
                             : mouse.containsMouse ? Theme.subtleFill : "transparent"
+
+        FocusRing {
+            control: null
+            shapeRadius: parent.radius
+            visible: row.keyFocus && !WindowInput.byPointer
+        }
     }
 
     Column {

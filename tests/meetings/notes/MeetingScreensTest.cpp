@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -671,6 +672,103 @@ TEST_F(MeetingScreensTest, DeletingFromARowsMenuAsksFirst)
     loader.settle(300);
     EXPECT_FALSE(app->meetingStore().meeting(QStringLiteral("older")).has_value());
     EXPECT_TRUE(app->meetingStore().meeting(QStringLiteral("newer")).has_value());
+    EXPECT_NO_QML_WARNINGS(loader);
+    qobject_cast<QQuickItem*>(root)->setParentItem(nullptr);
+}
+
+// The meeting list takes the keys like every list: Tab reaches it with the
+// ring on the open meeting, Up and Down move the ring (the ends hold) and
+// keep its row in sight, Return or Space opens the meeting it is on. A click
+// opens a row and gives the list the keys without a ring.
+TEST_F(MeetingScreensTest, TheKeysWalkTheMeetingListAndOpenAMeeting)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 12; ++i)
+        addMeeting(QStringLiteral("m%1").arg(i), QStringLiteral("Call %1").arg(i), now.addSecs(-60 * (11 - i)));
+    QObject* root = loadScreen();
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    // A short window: the list shows some of the twelve.
+    QQuickWindow window;
+    window.resize(1180, 420);
+    qobject_cast<QQuickItem*>(root)->setParentItem(window.contentItem());
+    qobject_cast<QQuickItem*>(root)->setHeight(420);
+    window.show();
+    loader.settle();
+    auto* list = findItem(root, QStringLiteral("meetingListView"));
+    ASSERT_NE(list, nullptr);
+    // The newest opens first, and is the list's first row.
+    ASSERT_EQ(screens().selectedID(), QStringLiteral("m11"));
+    // The rows that show a ring, and whether each lies whole in the list.
+    const auto ringed = [&] {
+        QStringList rows;
+        for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+            if (!row->objectName().startsWith(QLatin1String("meetingRow:")) || !row->isVisible())
+                continue;
+            QQuickItem* ring = nullptr;
+            QList<QQuickItem*> below{row};
+            while (!below.isEmpty() && !ring) {
+                QQuickItem* next = below.takeFirst();
+                if (next->objectName() == QLatin1String("focusRing") && next->isVisible())
+                    ring = next;
+                below += next->childItems();
+            }
+            if (!ring)
+                continue;
+            const QRectF at = ring->mapRectToItem(list, QRectF(0, 0, ring->width(), ring->height()));
+            const bool whole = at.top() >= -0.5 && at.bottom() <= list->height() + 0.5;
+            rows.append(row->objectName().mid(11) + (whole ? QString() : QStringLiteral(" (out of sight)")));
+        }
+        return rows.join(QLatin1Char(','));
+    };
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(&window, key);
+        loader.settle(20);
+    };
+
+    auto* record = findItem(root, QStringLiteral("recordMeeting"));
+    ASSERT_NE(record, nullptr);
+    record->forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    // The list hands the keys on to its row; they come back to it unused.
+    ASSERT_TRUE(list->hasActiveFocus()) << "Tab never reaches the meetings";
+    EXPECT_EQ(ringed(), QStringLiteral("m11"));
+
+    struct Step {
+        Qt::Key key;
+        const char* ring;
+        const char* open;
+    };
+    // The arrows move the ring, not the open meeting; Return and Space open.
+    const Step steps[] = {
+        {Qt::Key_Down, "m10", "m11"}, {Qt::Key_Return, "m10", "m10"}, {Qt::Key_Up, "m11", "m10"},
+        {Qt::Key_Up, "m11", "m10"},   {Qt::Key_Down, "m10", "m10"},   {Qt::Key_Down, "m9", "m10"},
+        {Qt::Key_Space, "m9", "m9"},
+    };
+    for (const Step& step : steps) {
+        press(step.key);
+        EXPECT_EQ(ringed(), QString::fromLatin1(step.ring)) << step.ring;
+        EXPECT_EQ(screens().selectedID(), QString::fromLatin1(step.open)) << step.ring;
+    }
+    // Down to the last: its row comes into sight, and the end holds.
+    for (int i = 0; i < 12; ++i)
+        press(Qt::Key_Down);
+    EXPECT_EQ(ringed(), QStringLiteral("m0"));
+    press(Qt::Key_Enter);
+    EXPECT_EQ(screens().selectedID(), QStringLiteral("m0"));
+    ASSERT_TRUE(screens().session());
+    EXPECT_EQ(screens().session()->meetingID(), QStringLiteral("m0"));
+
+    // A click opens the row and gives the list the keys, without a ring.
+    QQuickItem* clicked = findItem(root, QStringLiteral("meetingRow:m2"));
+    ASSERT_NE(clicked, nullptr);
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      clicked->mapToScene(QPointF(40, clicked->height() / 2)).toPoint());
+    loader.settle(20);
+    EXPECT_EQ(screens().selectedID(), QStringLiteral("m2"));
+    EXPECT_TRUE(list->hasActiveFocus());
+    EXPECT_EQ(ringed(), QString());
+    press(Qt::Key_Up);
+    EXPECT_EQ(ringed(), QStringLiteral("m3"));
     EXPECT_NO_QML_WARNINGS(loader);
     qobject_cast<QQuickItem*>(root)->setParentItem(nullptr);
 }

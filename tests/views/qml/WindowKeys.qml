@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Window
 import Ondrel.Views
 
-// A button, a text field and two scrolled views of buttons, for the keys a
-// window hands on: Return to the focused button, Tab into sight.
+// A button, a text field, two scrolled views of buttons and a list, for the
+// keys a window hands on: Return to the focused button, Tab into sight, and
+// the list's focus ring after the keys, not after a click.
 Window {
     width: 600
     height: 400
@@ -75,6 +76,34 @@ Window {
                         }
                     }
                 }
+            }
+        }
+
+        // A list that takes the keys, its rows clicked as the screens' lists are.
+        ListView {
+            id: list
+            objectName: "list"
+            width: 200
+            height: 60
+            clip: true
+            activeFocusOnTab: true
+            model: 10
+            delegate: Rectangle {
+                id: listRow
+                required property int index
+                objectName: "listRow" + index
+                width: 200
+                height: 20
+                color: ListView.isCurrentItem ? "lightsteelblue" : "transparent"
+                TapHandler {
+                    onTapped: {
+                        list.forceActiveFocus()
+                        list.currentIndex = listRow.index
+                    }
+                }
+            }
+            FocusRing {
+                parent: list
             }
         }
     }
