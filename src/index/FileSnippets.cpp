@@ -77,6 +77,10 @@ void cutInRounds(SQLiteDatabase& db, const QString& match, FileSnippets::Found& 
 
 void FileSnippets::cut(SQLiteDatabase& db, const QString& match, Found& found)
 {
+    // Looked up by row id, a passage costs the same in any round: a round
+    // asks for one of each file, and only files without a snippet go on.
+    if (isReadByRowID(match))
+        return cutInRounds(db, match, found, QList<qsizetype>(found.hits.size(), 0));
     Wanted due;
     QList<int64_t> ids;
     for (qsizetype i = 0; i < found.hits.size(); ++i) {
@@ -189,7 +193,7 @@ void FileSnippets::cutWaiting(SQLiteDatabase& db, QList<FileHit>& hits, qsizetyp
     }
 }
 
-QString FileSnippets::byRowIDs(const QString& match, const QString& column)
+bool FileSnippets::isReadByRowID(const QString& match)
 {
     // Each passage is looked up by its row id; but a prefix that the
     // three-letter index does not serve would be expanded anew for each
@@ -199,8 +203,13 @@ QString FileSnippets::byRowIDs(const QString& match, const QString& column)
     bool served = true;
     for (auto it = unserved.globalMatch(match); it.hasNext();)
         served = served && it.next().captured(1).toUcs4().size() == 3;
-    return column + QStringLiteral(" >= ? AND ") + (served ? QString() : QStringLiteral("+")) + column +
-           QStringLiteral(" IN (SELECT value FROM json_each(?))");
+    return served;
+}
+
+QString FileSnippets::byRowIDs(const QString& match, const QString& column)
+{
+    return column + QStringLiteral(" >= ? AND ") + (isReadByRowID(match) ? QString() : QStringLiteral("+")) +
+           column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
 }
 
 QList<SQLValue> FileSnippets::rowIDBinds(const QList<int64_t>& ids)

@@ -28,9 +28,12 @@ struct Found {
 
 // Gives each hit the snippet of the first of its passages whose text holds a
 // word of `match` (marked "⟦"…"⟧"); a hit none of whose passages has one keeps
-// none. One statement reads them all: a word typed in part is expanded into
-// the words it begins once, and a snippet is cut only from a passage whose
-// text holds a word, and no better one of its file's read before it does.
+// none. Read in one pass (isReadByRowID() false), one statement reads them
+// all: a word typed in part is expanded into the words it begins once, and a
+// snippet is cut only from a passage whose text holds a word, and no better
+// one of its file's read before it does. Looked up by row id, the first
+// passages of all files are cut in one statement, and only the files whose
+// first had no marked word go on to their next.
 void cut(SQLiteDatabase& db, const QString& match, Found& found);
 // snippet_due(passages): whether the row is a passage cut() wants the
 // snippet of (see there), for the cut() running on the calling thread.
@@ -45,6 +48,9 @@ void defer(const QString& match, Found& found);
 // passages holds a marked word keeps none.
 void cutWaiting(SQLiteDatabase& db, QList<FileHit>& hits, qsizetype from, qsizetype count);
 
+// Whether the passages of `match` are looked up one by one by row id, rather
+// than read in one pass from the first (a prefix the index does not serve).
+bool isReadByRowID(const QString& match);
 // A test that a passage is one of a JSON list of row ids, the first of them
 // bound before the list (rowIDBinds()), for a statement that matches `match`.
 QString byRowIDs(const QString& match, const QString& column = QStringLiteral("rowid"));
