@@ -1,4 +1,4 @@
-// The store's own ranking function as an SQLite extension, so the statements
+// The store's own ranking functions as an SQLite extension, so the statements
 // a search runs can be run bare in the sqlite3 shell (`.load`) and on a plain
 // connection: without it they fail there for want of bm25_counted.
 #include "index/CountedRanking.h"
@@ -21,5 +21,10 @@ extern "C" __attribute__((visibility("default"))) int sqlite3_extension_init(sql
         *error = sqlite3_mprintf("full-text search is not available");
         return SQLITE_ERROR;
     }
-    return api->xCreateFunction(api, "bm25_counted", nullptr, bm25Counted, nullptr);
+    rc = api->xCreateFunction(api, "bm25_counted", nullptr, bm25Counted, nullptr);
+    // A search's statement that counts a match and notes the parts of the
+    // passages it scores runs bare here as the count it is.
+    if (rc == SQLITE_OK)
+        rc = api->xCreateFunction(api, "bm25_parts", RankingParts::bare(), RankingParts::function, nullptr);
+    return rc;
 }

@@ -1,5 +1,7 @@
 #include "CommonWordScoring.h"
 
+#include "CountedRanking.h"
+
 #include "FileSnippets.h"
 #include "FullTextSearch.h"
 #include "ListedRows.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 using StoreSQL::placeholders;
 
@@ -224,7 +227,8 @@ bool CommonWordScoring::isCommon(const QString& match, int64_t limit) const
 
 std::optional<CommonWordScoring::ScoredPassages>
 CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
-                                  const QList<std::pair<int64_t, int64_t>>& skipped) const
+                                  const QList<std::pair<int64_t, int64_t>>& skipped,
+                                  bool countWhileScoring) const
 {
     const int64_t scoredCount = scoredCountFor(limit);
     if (alternativesOf(match))
@@ -241,6 +245,10 @@ CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
     scored.newest = *newest;
     scored.skipped = skipped;
     scored.phrases = *phrases;
+    // One phrase is counted in the very pass that scores it: a word typed
+    // in part is expanded into the words it begins once rather than twice.
+    if (countWhileScoring && phrases->size() == 1)
+        return scored;
     for (const QString& phrase : *phrases) {
         const SQLValue n = db_.scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ?"),
                                       {SQLValue::text(phrase)});
@@ -332,6 +340,22 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassages(const QString&
          QList<SQLValue>(counts) << SQLValue::text(match) << SQLValue::integer(scored.newest) << others.binds
                                  << ownerBinds << SQLValue::integer(wide));
 
+    const QList<int64_t> older = pickedOlderPassages(scored, few);
+    if (!older.isEmpty()) {
+        read(QStringLiteral("SELECT rowid AS id, ") + score +
+                 QStringLiteral(" FROM passages WHERE passages MATCH ? AND ") + byRowIDs(match) + ownerSQL,
+             QList<SQLValue>(counts) << SQLValue::text(match) << rowIDBinds(older) << ownerBinds);
+    }
+    std::sort(best.begin(), best.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second || (a.second == b.second && a.first < b.first);
+    });
+    best.erase(std::unique(best.begin(), best.end()), best.end());
+    return best;
+}
+
+QList<int64_t> CommonWordScoring::pickedOlderPassages(const ScoredPassages& scored, int64_t few) const
+{
+    const SpanTest others = outside(scored.skipped);
     QList<int64_t> older;
     for (const SQLRow& row :
          db_.query(QStringLiteral("SELECT rowid AS id FROM passage_titles WHERE passage_titles MATCH ? "
@@ -361,14 +385,58 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassages(const QString&
                 older.append(*id);
         }
     }
-    if (!older.isEmpty()) {
-        read(QStringLiteral("SELECT rowid AS id, ") + score +
-                 QStringLiteral(" FROM passages WHERE passages MATCH ? AND ") + byRowIDs(match) + ownerSQL,
-             QList<SQLValue>(counts) << SQLValue::text(match) << rowIDBinds(older) << ownerBinds);
+    return older;
+}
+
+QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const QString& match,
+                                                                           const ScoredPassages& scored,
+                                                                           int64_t wide, int64_t few) const
+{
+    // The same passages as bestPassages() scores, with the same scores, read
+    // in one pass over the match instead of one for the newest, one for the
+    // picked older ones and, uncounted, one to count it: for a word typed in
+    // part, each pass first expands it into every word it begins. The
+    // passages below the first scored cost only their count, and the others
+    // a call that notes the parts of those scored (a test of each row
+    // against a list in the statement costs more); the scores are worked out
+    // here, and the best of the newest kept as an ORDER BY score LIMIT
+    // keeps them, the first read (the lowest row id) first among equals.
+    const QList<int64_t> older = pickedOlderPassages(scored, few);
+    int64_t firstScored = scored.newest;
+    for (const int64_t id : older)
+        firstScored = std::min(firstScored, id);
+    const bool counted = !scored.counts.isEmpty();
+    RankingParts parts(scored.newest,
+                       std::vector<std::pair<int64_t, int64_t>>(scored.skipped.begin(), scored.skipped.end()),
+                       std::vector<int64_t>(older.begin(), older.end()));
+    SQLValue n;
+    {
+        const RankingParts::Scope scope(parts);
+        // Counted already, the match is read from the first passage scored on.
+        n = db_.scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? "
+                                      "AND (+rowid < ? OR bm25_parts(passages, 6.0, 1.0))"),
+                       {SQLValue::text(match),
+                        SQLValue::integer(counted ? firstScored : std::numeric_limits<int64_t>::min()),
+                        SQLValue::integer(firstScored)});
     }
-    std::sort(best.begin(), best.end(), [](const auto& a, const auto& b) {
+    std::vector<double> counts(scored.counts.begin(), scored.counts.end());
+    if (!counted)
+        counts.push_back(n.isInteger() ? double(std::get<int64_t>(n.storage())) : 0.0);
+    const auto better = [](const auto& a, const auto& b) {
         return a.second < b.second || (a.second == b.second && a.first < b.first);
-    });
+    };
+    QList<std::pair<int64_t, double>> newest;
+    QList<std::pair<int64_t, double>> best;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::pair<int64_t, double> scoredRow{parts.passage(i), parts.score(i, counts)};
+        (parts.isNewest(scoredRow.first) ? newest : best).append(scoredRow);
+    }
+    if (newest.size() > wide) {
+        std::partial_sort(newest.begin(), newest.begin() + wide, newest.end(), better);
+        newest.resize(wide);
+    }
+    best += newest;
+    std::sort(best.begin(), best.end(), better);
     best.erase(std::unique(best.begin(), best.end()), best.end());
     return best;
 }
@@ -418,7 +486,7 @@ QList<CommonWordScoring::RankedPassage> CommonWordScoring::searchCommon(const QS
     // Twice the rows the full search reads, times `breadth`: some may be no
     // file's, or be left out by the filter, which is applied after.
     const QList<std::pair<int64_t, double>> best =
-        bestPassages(match, scored, limit * 12 * breadth, limit * breadth, nullptr);
+        bestPassagesInOnePass(match, scored, limit * 12 * breadth, limit * breadth);
     if (best.isEmpty())
         return {};
     // Their files, read through the passages' own table by row id, a share

@@ -41,6 +41,8 @@ public:
         // A last of the largest int64_t leaves out every row from first on.
         QList<std::pair<int64_t, int64_t>> skipped;
         QStringList phrases;
+        // Empty when the match is one phrase whose count is taken in the
+        // pass that scores it (searchCommon()).
         QList<double> counts;
         // The alternative's rare phrases as one expression, and their counts.
         QString rare;
@@ -50,8 +52,11 @@ public:
     // The passages in `skipped` count for nothing there: with them left out,
     // a match common only among them has every other passage of it scored
     // (`newest` 0) rather than none.
+    // With `countWhileScoring`, a match of one phrase is left uncounted: the
+    // pass of searchCommon() that scores it counts it too.
     std::optional<ScoredPassages> scoredPassages(const QString& match, int64_t limit,
-                                                 const QList<std::pair<int64_t, int64_t>>& skipped = {}) const;
+                                                 const QList<std::pair<int64_t, int64_t>>& skipped = {},
+                                                 bool countWhileScoring = false) const;
     // Whether `match` is in more passages than are scored for `limit` results.
     bool isCommon(const QString& match, int64_t limit) const;
     // A passage scored, and the file that owns it.
@@ -62,7 +67,9 @@ public:
     };
     // The passages of a very common match with their bm25, best first, of
     // at most `limit` files that pass `condition`, from `breadth` times the
-    // usual share of passages.
+    // usual share of passages. The match is read once for the newest and
+    // the title-picked passages together, and counted then when `scored`
+    // has no count.
     QList<RankedPassage> searchCommon(const QString& match, const FileFilter::Condition& condition,
                                       const ScoredPassages& scored, int64_t limit, int64_t breadth) const;
     // Passage hits of a very common match, scored only in the passages chosen;
@@ -109,6 +116,16 @@ private:
     // best first: at most `wide` of the newest and `few` of each other set.
     QList<std::pair<int64_t, double>> bestPassages(const QString& match, const ScoredPassages& scored,
                                                    int64_t wide, int64_t few, const OwnerTest* owners) const;
+    // bestPassages() without a test of the owners, in one pass over the
+    // match that scores the newest and the picked passages and, when
+    // `scored` has no count, counts the match.
+    QList<std::pair<int64_t, double>> bestPassagesInOnePass(const QString& match,
+                                                            const ScoredPassages& scored, int64_t wide,
+                                                            int64_t few) const;
+    // The passages older than the newest that are scored too: the `few`
+    // best of those whose title holds a phrase and, for an alternative,
+    // those of its rare phrases.
+    QList<int64_t> pickedOlderPassages(const ScoredPassages& scored, int64_t few) const;
 
     SQLiteDatabase& db_;
 };

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <utility>
 
@@ -26,9 +28,17 @@ struct Found {
 
 // Gives each hit the snippet of the first of its passages whose text holds a
 // word of `match` (marked "⟦"…"⟧"); a hit none of whose passages has one keeps
-// none. The first passages of all files are cut in one statement, and only the
-// files whose first had no marked word go on to their next.
+// none. Read in one pass (isReadByRowID() false), one statement reads them
+// all: a word typed in part is expanded into the words it begins once, and a
+// snippet is cut only from a passage whose text holds a word, and no better
+// one of its file's read before it does. Looked up by row id, the first
+// passages of all files are cut in one statement, and only the files whose
+// first had no marked word go on to their next.
 void cut(SQLiteDatabase& db, const QString& match, Found& found);
+// snippet_due(passages): whether the row is a passage cut() wants the
+// snippet of (see there), for the cut() running on the calling thread.
+void snippetDue(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result, int count,
+                sqlite3_value** values);
 // Leaves each hit its snippet's source, to be cut when it is shown: a
 // search's snippets cost more than the rest of it, and a list shows a few
 // rows at first.
@@ -38,6 +48,9 @@ void defer(const QString& match, Found& found);
 // passages holds a marked word keeps none.
 void cutWaiting(SQLiteDatabase& db, QList<FileHit>& hits, qsizetype from, qsizetype count);
 
+// Whether the passages of `match` are looked up one by one by row id, rather
+// than read in one pass from the first (a prefix the index does not serve).
+bool isReadByRowID(const QString& match);
 // A test that a passage is one of a JSON list of row ids, the first of them
 // bound before the list (rowIDBinds()), for a statement that matches `match`.
 QString byRowIDs(const QString& match, const QString& column = QStringLiteral("rowid"));

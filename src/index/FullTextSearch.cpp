@@ -194,7 +194,7 @@ std::optional<QList<FileHit>> FullTextSearch::searchFilesWhere(const QString& ma
     const CommonWordScoring scoring(db());
     bool rowless = false;
     if (const std::optional<CommonWordScoring::ScoredPassages> scored =
-            scoring.scoredPassages(match, limit * breadth, skipped)) {
+            scoring.scoredPassages(match, limit * breadth, skipped, true)) {
         FileSnippets::Found found =
             foundFiles(fileRows_, scoring.searchCommon(match, condition, *scored, limit, breadth), &rowless);
         if (rowless)

@@ -1,6 +1,7 @@
 #include "LibraryConnection.h"
 
 #include "CountedRanking.h"
+#include "FileSnippets.h"
 #include "ListedRows.h"
 
 LibraryConnection::LibraryConnection(std::shared_ptr<SQLiteDatabase> db, std::optional<QString> damagedCopy)
@@ -9,6 +10,8 @@ LibraryConnection::LibraryConnection(std::shared_ptr<SQLiteDatabase> db, std::op
       merger_(std::make_shared<SegmentMerger>(db_))
 {
     db_->createFullTextFunction("bm25_counted", bm25Counted);
+    db_->createFullTextFunction("bm25_parts", RankingParts::function);
+    db_->createFullTextFunction("snippet_due", FileSnippets::snippetDue);
 }
 
 LibraryConnection::InUse::InUse(const LibraryConnection& connection) : connection_(connection)

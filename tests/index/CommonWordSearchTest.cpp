@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 const QString kRoot = QStringLiteral("/r");
@@ -639,4 +642,90 @@ TEST(FileSearchSnippets, AreThoseOfTheBestMarkedRowOfEachFileKept)
             EXPECT_DOUBLE_EQ(hits[i].score, expected[i].score) << limit << " " << i;
         }
     }
+}
+
+namespace {
+// Counts the statements a connection runs that read one match from the
+// passages' index, as run (with their values in place): each expands a word
+// typed in part into every word it begins.
+class MatchReads {
+public:
+    MatchReads(SQLiteDatabase& db, const QString& match)
+        : db_(db), needle_(QStringLiteral("passages MATCH '") + match + QLatin1Char('\''))
+    {
+        db_.trace(SQLITE_TRACE_STMT, &MatchReads::seen, this);
+    }
+    ~MatchReads() { db_.trace(0, nullptr, nullptr); }
+    MatchReads(const MatchReads&) = delete;
+    MatchReads& operator=(const MatchReads&) = delete;
+    int take() { return std::exchange(count_, 0); }
+
+private:
+    static int seen(unsigned /*event*/, void* context, void* statement, void* /*detail*/)
+    {
+        auto* self = static_cast<MatchReads*>(context);
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        if (sql && QString::fromUtf8(sql).contains(self->needle_))
+            ++self->count_;
+        sqlite3_free(sql);
+        return 0;
+    }
+
+    SQLiteDatabase& db_;
+    const QString needle_;
+    int count_ = 0;
+};
+} // namespace
+
+// A common word typed as the Search screen sends it, its last word a prefix:
+// the search reads it once (counted, the newest passages and those picked by
+// their titles scored together), and the snippets of the rows shown once,
+// though a file's best passage holds the word only in its title.
+TEST(CommonWordSearchReads, APrefixIsReadOnceToRankAndOnceToCutTheSnippetsShown)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    const auto plant = [&](const QString& path, const QStringList& bodies) {
+        const FileRecord r = recordAt(path, FileKind::Document, 10);
+        store.fileRows().upsert({r}, QStringLiteral("/r"), 1);
+        const int64_t id =
+            *store.db()
+                 .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(path)})
+                 .first()
+                 .integer(QStringLiteral("id"));
+        store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
+                                         PassageStore::searchableTitle(r), bodies);
+    };
+    // Older than the passages scored: found by its title.
+    plant(QStringLiteral("/r/old/ledger archive.txt"), {QStringLiteral("amber basil cedar")});
+    addFiles(store, QStringLiteral("/r/a"), [](int i) {
+        return i >= 675 ? QStringLiteral("ledger ledger ledger amber")
+                        : QStringLiteral(
+                              "ledger amber basil cedar delta ember fjord grove hollow ivory jade kelp");
+    });
+    // Its best passage holds the word in its title alone; its text's, far below.
+    plant(QStringLiteral("/r/b/ledger notes.txt"),
+          {QStringLiteral("nothing else"), QStringLiteral("filler words and then ledger with filler after")});
+
+    const QString match = *FTSQuery::allTerms({QStringLiteral("ledger")}, true);
+    ASSERT_EQ(match, QStringLiteral("\"ledger\"*"));
+    MatchReads reads(store.db(), match);
+    QList<FileHit> hits = store.fullText().searchFiles(match, FileFilter(), 10);
+    EXPECT_EQ(reads.take(), 1);
+    ASSERT_EQ(hits.size(), 10);
+    store.fullText().cutSnippets(hits, 0, hits.size());
+    EXPECT_EQ(reads.take(), 1);
+
+    // The fixture holds what the test is about: both title matches are kept,
+    // the old one without a snippet, the other with its text's.
+    const auto of = [&](const QString& name) {
+        return std::find_if(hits.begin(), hits.end(),
+                            [&](const FileHit& hit) { return hit.file.name == name; });
+    };
+    ASSERT_NE(of(QStringLiteral("ledger archive.txt")), hits.end());
+    EXPECT_FALSE(of(QStringLiteral("ledger archive.txt"))->snippet);
+    ASSERT_NE(of(QStringLiteral("ledger notes.txt")), hits.end());
+    ASSERT_TRUE(of(QStringLiteral("ledger notes.txt"))->snippet);
+    EXPECT_TRUE(of(QStringLiteral("ledger notes.txt"))->snippet->contains(QStringLiteral("then ⟦ledger⟧")))
+        << of(QStringLiteral("ledger notes.txt"))->snippet->toStdString();
 }
