@@ -4,12 +4,12 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 
-// GLib's, as its headers declare it.
-typedef struct _GCancellable GCancellable;
+class KeyringCalls;
 
 // The keyring could not keep, give back or forget the key.
 class KeyringError : public UserError {
@@ -107,6 +107,8 @@ private:
     std::optional<QString> readKeychain(QString* failure);
     void writeKeychain(const QString& key);
     void deleteKeychain();
+    // The keyring's calls, with the stop made at the first; null when they cannot be loaded.
+    const KeyringCalls* keyring();
 
     Options options_;
     // Guards the fields below; never held while the keyring is asked.
@@ -117,6 +119,7 @@ private:
     std::optional<QString> lastError_;
     // Held for every keyring call, one at a time (taken before mutex_ when both are).
     std::mutex keyringMutex_;
-    // Every keyring call can be stopped through it.
-    GCancellable* stop_ = nullptr;
+    // Every keyring call can be stopped through it; made (under keyringMutex_) with the first.
+    std::atomic<void*> stop_ = nullptr;
+    std::atomic<bool> ending_ = false;
 };

@@ -1,25 +1,34 @@
 #include "HTTPTransfer.h"
 
 #include "ClaudeError.h"
-
-#include <curl/curl.h>
+#include "CurlLibrary.h"
+#include "platform/ModuleLoader.h"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
-#include <mutex>
+
+#ifndef ONDREL_HTTP_MODULE_BUILD_PATH
+#define ONDREL_HTTP_MODULE_BUILD_PATH ""
+#endif
 
 namespace {
 
+// The calls of a loaded module: every handle below was made through them.
+const CurlLibrary& curl()
+{
+    return *CurlLibrary::get();
+}
+
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { curl().easyCleanup(easy); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { curl().multiCleanup(multi); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slistFreeAll(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
@@ -28,8 +37,8 @@ using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 // Keeps an easy handle in a multi handle for one exchange.
 class MultiMembership {
 public:
-    MultiMembership(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) { curl_multi_add_handle(multi_, easy_); }
-    ~MultiMembership() { curl_multi_remove_handle(multi_, easy_); }
+    MultiMembership(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) { curl().multiAddHandle(multi_, easy_); }
+    ~MultiMembership() { curl().multiRemoveHandle(multi_, easy_); }
     MultiMembership(const MultiMembership&) = delete;
     MultiMembership& operator=(const MultiMembership&) = delete;
 
@@ -43,7 +52,7 @@ class WakerRegistration {
 public:
     WakerRegistration(AbortSignal& abort, CURLM* multi) : abort_(abort)
     {
-        abort_.setWaker([multi] { curl_multi_wakeup(multi); });
+        abort_.setWaker([multi] { curl().multiWakeup(multi); });
     }
     ~WakerRegistration() { abort_.setWaker(nullptr); }
     WakerRegistration(const WakerRegistration&) = delete;
@@ -59,12 +68,6 @@ private:
 // when it keeps no timeout at all.
 constexpr std::chrono::milliseconds longestPoll{1000};
 
-void initialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Exchange {
     CURL* easy = nullptr;
     HTTPTransfer::Receiver* receiver = nullptr;
@@ -79,7 +82,7 @@ struct Exchange {
         if (responded)
             return;
         long code = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        curl().easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &code);
         if (code < 200)
             return; // an interim response; the final one follows
         status = static_cast<int>(code);
@@ -139,15 +142,31 @@ QByteArray HTTPRequest::header(const QByteArray& name) const
     return QByteArray();
 }
 
+const CurlLibrary* CurlLibrary::get()
+{
+    static const CurlLibrary* library = [] {
+        using Entry = const CurlLibrary* (*)();
+        auto entry = reinterpret_cast<Entry>(ModuleLoader::entry("ONDREL_HTTP_MODULE", QStringLiteral("ondrel-http.so"),
+                                                                 QStringLiteral(ONDREL_HTTP_MODULE_BUILD_PATH),
+                                                                 "ondrel_curl_library"));
+        const CurlLibrary* loaded = entry ? entry() : nullptr;
+        if (loaded)
+            loaded->globalInit(CURL_GLOBAL_DEFAULT);
+        return loaded;
+    }();
+    return library;
+}
+
 ClaudeError HTTPTransfer::timedOut() { return ClaudeError::timedOut(); }
 
 int HTTPTransfer::run(const HTTPRequest& request, Receiver& receiver, AbortSignal& abort)
 {
-    initialiseCurlOnce();
+    if (!CurlLibrary::get())
+        throw ClaudeError::network(QStringLiteral("the HTTP library could not be loaded"));
     abort.throwIfAborted();
 
-    EasyHandle easy(curl_easy_init());
-    MultiHandle multi(curl_multi_init());
+    EasyHandle easy(curl().easyInit());
+    MultiHandle multi(curl().multiInit());
     if (!easy || !multi)
         throw ClaudeError::network(QStringLiteral("the HTTP library could not start"));
     CURL* e = easy.get();
@@ -156,14 +175,14 @@ int HTTPTransfer::run(const HTTPRequest& request, Receiver& receiver, AbortSigna
     for (const auto& [name, value] : request.headers) {
         // "Name;" is how libcurl sends a header whose value is empty.
         const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
-        curl_slist* extended = curl_slist_append(headers.get(), line.constData());
+        curl_slist* extended = curl().slistAppend(headers.get(), line.constData());
         if (!extended)
             throw ClaudeError::network(QStringLiteral("out of memory"));
         headers.release();
         headers.reset(extended);
     }
     // No "Expect: 100-continue" round trip before a large body.
-    if (curl_slist* extended = curl_slist_append(headers.get(), "Expect:")) {
+    if (curl_slist* extended = curl().slistAppend(headers.get(), "Expect:")) {
         headers.release();
         headers.reset(extended);
     }
@@ -174,32 +193,32 @@ int HTTPTransfer::run(const HTTPRequest& request, Receiver& receiver, AbortSigna
     exchange.abort = &abort;
 
     const long idleSeconds = std::max<long>(1, static_cast<long>((request.timeout.count() + 999) / 1000));
-    curl_easy_setopt(e, CURLOPT_URL, request.url.constData());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    curl().easySetopt(e, CURLOPT_URL, request.url.constData());
+    curl().easySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easySetopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl().easySetopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl().easySetopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl().easySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    curl().easySetopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl().easySetopt(e, CURLOPT_LOW_SPEED_TIME, idleSeconds);
     if (request.deadline.count() > 0)
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, request.deadline.count())));
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &exchange);
+        curl().easySetopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, request.deadline.count())));
+    curl().easySetopt(e, CURLOPT_HTTPHEADER, headers.get());
+    curl().easySetopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl().easySetopt(e, CURLOPT_HEADERDATA, &exchange);
+    curl().easySetopt(e, CURLOPT_WRITEFUNCTION, onWrite);
+    curl().easySetopt(e, CURLOPT_WRITEDATA, &exchange);
+    curl().easySetopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl().easySetopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl().easySetopt(e, CURLOPT_XFERINFODATA, &exchange);
     if (request.method == "POST") {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.constData());
+        curl().easySetopt(e, CURLOPT_POST, 1L);
+        curl().easySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl().easySetopt(e, CURLOPT_POSTFIELDS, request.body.constData());
     } else if (request.method == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl().easySetopt(e, CURLOPT_HTTPGET, 1L);
     } else {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.constData());
+        curl().easySetopt(e, CURLOPT_CUSTOMREQUEST, request.method.constData());
     }
 
     CURLcode result = CURLE_OK;
@@ -208,12 +227,12 @@ int HTTPTransfer::run(const HTTPRequest& request, Receiver& receiver, AbortSigna
         WakerRegistration waker(abort, multi.get());
         for (;;) {
             int running = 0;
-            const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+            const CURLMcode performed = curl().multiPerform(multi.get(), &running);
             if (performed != CURLM_OK)
-                throw ClaudeError::network(QString::fromUtf8(curl_multi_strerror(performed)));
+                throw ClaudeError::network(QString::fromUtf8(curl().multiStrerror(performed)));
             int queued = 0;
             bool done = false;
-            while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            while (CURLMsg* message = curl().multiInfoRead(multi.get(), &queued)) {
                 if (message->msg == CURLMSG_DONE && message->easy_handle == e) {
                     result = message->data.result;
                     done = true;
@@ -225,7 +244,7 @@ int HTTPTransfer::run(const HTTPRequest& request, Receiver& receiver, AbortSigna
                 result = CURLE_ABORTED_BY_CALLBACK;
                 break;
             }
-            curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(longestPoll.count()), nullptr);
+            curl().multiPoll(multi.get(), nullptr, 0, static_cast<int>(longestPoll.count()), nullptr);
         }
     }
 
@@ -239,10 +258,10 @@ int HTTPTransfer::run(const HTTPRequest& request, Receiver& receiver, AbortSigna
         // Once the request went out, the service was reached: running out of
         // time then means its answer was slow, not that it could not be found.
         long sent = 0;
-        curl_easy_getinfo(e, CURLINFO_REQUEST_SIZE, &sent);
+        curl().easyGetinfo(e, CURLINFO_REQUEST_SIZE, &sent);
         if (result == CURLE_OPERATION_TIMEDOUT && (exchange.responded || sent > 0))
             throw timedOut();
-        throw ClaudeError::network(QString::fromUtf8(curl_easy_strerror(result)));
+        throw ClaudeError::network(QString::fromUtf8(curl().easyStrerror(result)));
     }
     abort.throwIfAborted();
     exchange.respond();

@@ -1,24 +1,35 @@
 #include "PulseCapture.h"
 
-#include <pulse/pulseaudio.h>
+#include "ModuleLoader.h"
+#include "PulseLibrary.h"
 
 #include <algorithm>
 #include <functional>
 #include <string>
 
+#ifndef ONDREL_PULSE_MODULE_BUILD_PATH
+#define ONDREL_PULSE_MODULE_BUILD_PATH ""
+#endif
+
 namespace {
 
+// The calls of a loaded module: every object below was made through them.
+const PulseLibrary& pulse()
+{
+    return *PulseLibrary::get();
+}
+
 struct MainloopFree {
-    void operator()(pa_threaded_mainloop* mainloop) const { pa_threaded_mainloop_free(mainloop); }
+    void operator()(pa_threaded_mainloop* mainloop) const { pulse().threadedMainloopFree(mainloop); }
 };
 struct ContextUnref {
-    void operator()(pa_context* context) const { pa_context_unref(context); }
+    void operator()(pa_context* context) const { pulse().contextUnref(context); }
 };
 struct StreamUnref {
-    void operator()(pa_stream* stream) const { pa_stream_unref(stream); }
+    void operator()(pa_stream* stream) const { pulse().streamUnref(stream); }
 };
 struct OperationUnref {
-    void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
+    void operator()(pa_operation* operation) const { pulse().operationUnref(operation); }
 };
 using Operation = std::unique_ptr<pa_operation, OperationUnref>;
 
@@ -27,9 +38,9 @@ class LoopLock {
 public:
     explicit LoopLock(pa_threaded_mainloop* mainloop) : mainloop_(mainloop)
     {
-        pa_threaded_mainloop_lock(mainloop_);
+        pulse().threadedMainloopLock(mainloop_);
     }
-    ~LoopLock() { pa_threaded_mainloop_unlock(mainloop_); }
+    ~LoopLock() { pulse().threadedMainloopUnlock(mainloop_); }
     LoopLock(const LoopLock&) = delete;
     LoopLock& operator=(const LoopLock&) = delete;
 
@@ -48,6 +59,18 @@ const QString kStartStep = QStringLiteral("start the capture device");
 const QString kKeepStep = QStringLiteral("keep recording");
 
 } // namespace
+
+const PulseLibrary* PulseLibrary::get()
+{
+    static const PulseLibrary* library = [] {
+        using Entry = const PulseLibrary* (*)();
+        auto entry = reinterpret_cast<Entry>(ModuleLoader::entry("ONDREL_PULSE_MODULE", QStringLiteral("ondrel-pulse.so"),
+                                                                 QStringLiteral(ONDREL_PULSE_MODULE_BUILD_PATH),
+                                                                 "ondrel_pulse_library"));
+        return entry ? entry() : nullptr;
+    }();
+    return library;
+}
 
 PulseAudioError::PulseAudioError(QString step, int code, bool missingDevice)
     : UserError(QStringLiteral("Couldn't %1 (PulseAudio error %2).").arg(step).arg(code)),
@@ -78,22 +101,22 @@ struct PulseCapture::Loop {
 
     int contextError() const
     {
-        return context ? pa_context_errno(context.get()) : PA_ERR_CONNECTIONTERMINATED;
+        return context ? pulse().contextErrno(context.get()) : PA_ERR_CONNECTIONTERMINATED;
     }
 
-    void signal() { pa_threaded_mainloop_signal(mainloop.get(), 0); }
+    void signal() { pulse().threadedMainloopSignal(mainloop.get(), 0); }
 
     // Waits with the lock held until `done` holds or `timeout` passes; the
     // loop's thread runs callbacks meanwhile. Whether `done` held.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
     {
         timedOut = false;
-        const pa_usec_t at = pa_rtclock_now() + pa_usec_t(timeout.count()) * PA_USEC_PER_MSEC;
-        pa_time_event* timer = pa_context_rttime_new(context.get(), at, &Loop::onTimer, this);
+        const pa_usec_t at = pulse().rtclockNow() + pa_usec_t(timeout.count()) * PA_USEC_PER_MSEC;
+        pa_time_event* timer = pulse().contextRttimeNew(context.get(), at, &Loop::onTimer, this);
         while (!done() && !timedOut)
-            pa_threaded_mainloop_wait(mainloop.get());
+            pulse().threadedMainloopWait(mainloop.get());
         if (timer)
-            pa_threaded_mainloop_get_api(mainloop.get())->time_free(timer);
+            pulse().threadedMainloopGetApi(mainloop.get())->time_free(timer);
         return done();
     }
 
@@ -106,7 +129,7 @@ struct PulseCapture::Loop {
         if (!operation)
             throw PulseAudioError(step, contextError());
         if (!waitUntil([&] { return answered; }, timeout)) {
-            pa_operation_cancel(operation.get());
+            pulse().operationCancel(operation.get());
             throw PulseAudioError(step, timedOut ? int(PA_ERR_TIMEOUT) : contextError());
         }
         return true;
@@ -114,28 +137,30 @@ struct PulseCapture::Loop {
 
     void open(std::chrono::milliseconds timeout)
     {
-        mainloop.reset(pa_threaded_mainloop_new());
+        if (!PulseLibrary::get())
+            throw PulseAudioError(kConnectStep, PA_ERR_INTERNAL);
+        mainloop.reset(pulse().threadedMainloopNew());
         if (!mainloop)
             throw PulseAudioError(kConnectStep, PA_ERR_INTERNAL);
-        context.reset(pa_context_new(pa_threaded_mainloop_get_api(mainloop.get()), "Ondrel"));
+        context.reset(pulse().contextNew(pulse().threadedMainloopGetApi(mainloop.get()), "Ondrel"));
         if (!context)
             throw PulseAudioError(kConnectStep, PA_ERR_INTERNAL);
-        pa_context_set_state_callback(context.get(), &Loop::onContextState, this);
+        pulse().contextSetStateCallback(context.get(), &Loop::onContextState, this);
         // Never start a server of our own: only the session's counts.
-        if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        if (pulse().contextConnect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             throw PulseAudioError(kConnectStep, contextError());
-        if (pa_threaded_mainloop_start(mainloop.get()) < 0)
+        if (pulse().threadedMainloopStart(mainloop.get()) < 0)
             throw PulseAudioError(kConnectStep, PA_ERR_INTERNAL);
         threadRunning = true;
 
         LoopLock lock(mainloop.get());
         const bool ready = waitUntil(
             [&] {
-                const pa_context_state_t state = pa_context_get_state(context.get());
+                const pa_context_state_t state = pulse().contextGetState(context.get());
                 return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
             },
             timeout);
-        if (!ready || pa_context_get_state(context.get()) != PA_CONTEXT_READY)
+        if (!ready || pulse().contextGetState(context.get()) != PA_CONTEXT_READY)
             throw PulseAudioError(kConnectStep, ready ? contextError() : int(PA_ERR_TIMEOUT));
     }
 
@@ -159,14 +184,14 @@ struct PulseCapture::Loop {
     {
         LoopLock lock(mainloop.get());
         ServerNames names(this);
-        await(pa_context_get_server_info(context.get(), &Loop::onServerInfo, &names), names.answered, timeout,
+        await(pulse().contextGetServerInfo(context.get(), &Loop::onServerInfo, &names), names.answered, timeout,
               kConnectStep);
 
         if (source == Source::DefaultSource) {
             if (names.defaultSource.empty())
                 throw PulseAudioError(kMicrophoneStep, PA_ERR_NOENTITY, true);
             DeviceLookup lookup(this);
-            await(pa_context_get_source_info_by_name(context.get(), names.defaultSource.c_str(),
+            await(pulse().contextGetSourceInfoByName(context.get(), names.defaultSource.c_str(),
                                                      &Loop::onSourceInfo, &lookup),
                   lookup.answered, timeout, kMicrophoneStep);
             if (!lookup.found)
@@ -177,7 +202,7 @@ struct PulseCapture::Loop {
         if (names.defaultSink.empty())
             throw PulseAudioError(kOutputStep, PA_ERR_NOENTITY, true);
         DeviceLookup lookup(this);
-        await(pa_context_get_sink_info_by_name(context.get(), names.defaultSink.c_str(), &Loop::onSinkInfo,
+        await(pulse().contextGetSinkInfoByName(context.get(), names.defaultSink.c_str(), &Loop::onSinkInfo,
                                                &lookup),
               lookup.answered, timeout, kOutputInfoStep);
         if (!lookup.found || lookup.monitor.empty())
@@ -200,17 +225,17 @@ struct PulseCapture::Loop {
         spec.rate = uint32_t(std::max(options.format.sampleRate, 0));
         spec.channels = uint8_t(std::clamp(options.format.channels, 0, int(PA_CHANNELS_MAX)));
         if (!options.format.isValid() || options.format.channels > int(PA_CHANNELS_MAX) ||
-            !pa_sample_spec_valid(&spec))
+            !pulse().sampleSpecValid(&spec))
             throw PulseAudioError(kCreateStep, PA_ERR_INVALID);
         pa_channel_map map;
-        if (!pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT))
+        if (!pulse().channelMapInitExtend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT))
             throw PulseAudioError(kCreateStep, PA_ERR_INVALID);
 
-        stream.reset(pa_stream_new(context.get(), options.streamName.toUtf8().constData(), &spec, &map));
+        stream.reset(pulse().streamNew(context.get(), options.streamName.toUtf8().constData(), &spec, &map));
         if (!stream)
             throw PulseAudioError(kCreateStep, contextError());
-        pa_stream_set_state_callback(stream.get(), &Loop::onStreamState, this);
-        pa_stream_set_read_callback(stream.get(), &Loop::onRead, this);
+        pulse().streamSetStateCallback(stream.get(), &Loop::onStreamState, this);
+        pulse().streamSetReadCallback(stream.get(), &Loop::onRead, this);
 
         pa_buffer_attr attributes;
         attributes.maxlength = uint32_t(-1);
@@ -218,20 +243,20 @@ struct PulseCapture::Loop {
         attributes.prebuf = uint32_t(-1);
         attributes.minreq = uint32_t(-1);
         attributes.fragsize =
-            uint32_t(pa_usec_to_bytes(pa_usec_t(options.fragment.count()) * PA_USEC_PER_MSEC, &spec));
+            uint32_t(pulse().usecToBytes(pa_usec_t(options.fragment.count()) * PA_USEC_PER_MSEC, &spec));
         // A stream that may not move dies with its device, instead of quietly
         // recording some other source.
         const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-        if (pa_stream_connect_record(stream.get(), source.toUtf8().constData(), &attributes, flags) < 0)
+        if (pulse().streamConnectRecord(stream.get(), source.toUtf8().constData(), &attributes, flags) < 0)
             throw PulseAudioError(kAttachStep, contextError());
 
         const bool settled = waitUntil(
             [&] {
-                const pa_stream_state_t state = pa_stream_get_state(stream.get());
+                const pa_stream_state_t state = pulse().streamGetState(stream.get());
                 return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
             },
             options.timeout);
-        if (!settled || pa_stream_get_state(stream.get()) != PA_STREAM_READY)
+        if (!settled || pulse().streamGetState(stream.get()) != PA_STREAM_READY)
             throw PulseAudioError(kStartStep, settled ? contextError() : int(PA_ERR_TIMEOUT));
         recording = true;
     }
@@ -245,21 +270,21 @@ struct PulseCapture::Loop {
                 LoopLock lock(mainloop.get());
                 stopping = true;
                 if (stream) {
-                    pa_stream_set_read_callback(stream.get(), nullptr, nullptr);
-                    pa_stream_set_state_callback(stream.get(), nullptr, nullptr);
-                    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream.get())))
-                        pa_stream_disconnect(stream.get());
+                    pulse().streamSetReadCallback(stream.get(), nullptr, nullptr);
+                    pulse().streamSetStateCallback(stream.get(), nullptr, nullptr);
+                    if (PA_STREAM_IS_GOOD(pulse().streamGetState(stream.get())))
+                        pulse().streamDisconnect(stream.get());
                 }
                 if (context) {
-                    pa_context_set_state_callback(context.get(), nullptr, nullptr);
-                    pa_context_disconnect(context.get());
+                    pulse().contextSetStateCallback(context.get(), nullptr, nullptr);
+                    pulse().contextDisconnect(context.get());
                 }
             }
-            pa_threaded_mainloop_stop(mainloop.get());
+            pulse().threadedMainloopStop(mainloop.get());
             threadRunning = false;
         } else if (context) {
-            pa_context_set_state_callback(context.get(), nullptr, nullptr);
-            pa_context_disconnect(context.get());
+            pulse().contextSetStateCallback(context.get(), nullptr, nullptr);
+            pulse().contextDisconnect(context.get());
         }
         stream.reset();
         context.reset();
@@ -285,17 +310,17 @@ struct PulseCapture::Loop {
     static void onContextState(pa_context* context, void* userdata)
     {
         auto* loop = static_cast<Loop*>(userdata);
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
-            loop->reportFailure(pa_context_errno(context));
+        if (!PA_CONTEXT_IS_GOOD(pulse().contextGetState(context)))
+            loop->reportFailure(pulse().contextErrno(context));
         loop->signal();
     }
 
     static void onStreamState(pa_stream* stream, void* userdata)
     {
         auto* loop = static_cast<Loop*>(userdata);
-        if (pa_stream_get_state(stream) == PA_STREAM_READY && loop->readyAt == 0)
-            loop->readyAt = pa_rtclock_now();
-        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        if (pulse().streamGetState(stream) == PA_STREAM_READY && loop->readyAt == 0)
+            loop->readyAt = pulse().rtclockNow();
+        if (!PA_STREAM_IS_GOOD(pulse().streamGetState(stream)))
             loop->reportFailure(loop->contextError());
         loop->signal();
     }
@@ -342,11 +367,11 @@ struct PulseCapture::Loop {
     void alignStart(pa_stream* stream)
     {
         heard = true;
-        const size_t pending = pa_stream_readable_size(stream);
+        const size_t pending = pulse().streamReadableSize(stream);
         if (pending == size_t(-1) || readyAt == 0 || !format.isValid())
             return;
         const double bytesPerSecond = double(format.sampleRate) * format.channels * sizeof(float);
-        const double elapsed = double(pa_rtclock_now() - readyAt) / PA_USEC_PER_SEC;
+        const double elapsed = double(pulse().rtclockNow() - readyAt) / PA_USEC_PER_SEC;
         const double missing = elapsed - double(pending) / bytesPerSecond - double(fragment.count()) / 1000.0;
         // Less is the ordinary delay of a busy machine, not a gap.
         if (missing < 0.5 || stopping || !onBuffer)
@@ -366,7 +391,7 @@ struct PulseCapture::Loop {
         for (;;) {
             const void* data = nullptr;
             size_t bytes = 0;
-            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+            if (pulse().streamPeek(stream, &data, &bytes) < 0 || bytes == 0)
                 return;
             AudioBuffer buffer;
             buffer.format = loop->format;
@@ -380,7 +405,7 @@ struct PulseCapture::Loop {
             } else {
                 buffer.samples.assign(count, 0.0f);
             }
-            pa_stream_drop(stream);
+            pulse().streamDrop(stream);
             if (!buffer.samples.empty() && !loop->stopping && loop->onBuffer)
                 loop->onBuffer(std::move(buffer));
         }

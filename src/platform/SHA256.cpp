@@ -1,9 +1,9 @@
 #include "SHA256.h"
 
+#include "CryptoLibrary.h"
+#include "ModuleLoader.h"
 #include "RegularFile.h"
 #include "UserError.h"
-
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +12,10 @@
 #include <new>
 #include <optional>
 #include <unistd.h>
+
+#ifndef ONDREL_CRYPTO_MODULE_BUILD_PATH
+#define ONDREL_CRYPTO_MODULE_BUILD_PATH ""
+#endif
 
 namespace {
 QString hashFile(const QString& path, std::optional<int64_t> expectedSize, const CancellationToken* token)
@@ -43,30 +47,46 @@ QString hashFile(const QString& path, std::optional<int64_t> expectedSize, const
 }
 } // namespace
 
-SHA256::SHA256() : context_(EVP_MD_CTX_new())
+const CryptoLibrary* CryptoLibrary::get()
 {
-    if (!context_ || EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(context_);
+    static const CryptoLibrary* library = [] {
+        using Entry = const CryptoLibrary* (*)();
+        auto entry = reinterpret_cast<Entry>(ModuleLoader::entry("ONDREL_CRYPTO_MODULE", QStringLiteral("ondrel-crypto.so"),
+                                                                 QStringLiteral(ONDREL_CRYPTO_MODULE_BUILD_PATH),
+                                                                 "ondrel_crypto_library"));
+        return entry ? entry() : nullptr;
+    }();
+    return library;
+}
+
+SHA256::SHA256() : crypto_(CryptoLibrary::get())
+{
+    // Without the module no file can be checked: each is then one that could not be read.
+    if (!crypto_)
+        throw FileSystemError(QStringLiteral("Couldn't check the file's contents: the checksum library could not be loaded."));
+    context_ = crypto_->mdContextNew();
+    if (!context_ || crypto_->digestInit(context_, crypto_->sha256(), nullptr) != 1) {
+        crypto_->mdContextFree(context_);
         throw std::bad_alloc();
     }
 }
 
 SHA256::~SHA256()
 {
-    EVP_MD_CTX_free(context_);
+    crypto_->mdContextFree(context_);
 }
 
 void SHA256::update(const void* data, size_t size)
 {
     if (size > 0)
-        EVP_DigestUpdate(context_, data, size);
+        crypto_->digestUpdate(context_, data, size);
 }
 
 QByteArray SHA256::finish()
 {
     QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context_, reinterpret_cast<unsigned char*>(digest.data()), &length);
+    crypto_->digestFinal(context_, reinterpret_cast<unsigned char*>(digest.data()), &length);
     digest.truncate(qsizetype(length));
     return digest;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 struct evp_md_ctx_st;
+struct CryptoLibrary;
 
 // SHA-256 through OpenSSL's EVP interface, which uses the processor's SHA
 // instructions where it has them (Qt's own hash is several times slower).
@@ -40,5 +41,6 @@ public:
                           const CancellationToken* token = nullptr);
 
 private:
+    const CryptoLibrary* crypto_ = nullptr;
     evp_md_ctx_st* context_ = nullptr;
 };

@@ -2,14 +2,19 @@
 
 #include "platform/StandardLocations.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +47,34 @@ bool isPrivateFolder(const QString& path)
 }
 } // namespace
 
+bool SingleInstance::takeLock(const QString& path)
+{
+    // A kernel lock on the file, held by the open descriptor for the whole
+    // run: it ends with the process however that ends, so a file left behind
+    // never keeps a launch out, and nothing waits for the disk. A holder of
+    // the older kind of lock (QLockFile, which takes the same kernel lock)
+    // keeps this one out too.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        qWarning("Could not open the instance lock %s: %s", qPrintable(path), std::strerror(errno));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // Who holds it, as the older lock wrote it (it reads this to tell a lock
+    // left behind): process id, program, host, machine and boot.
+    const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                              QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' +
+                              QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' +
+                              QSysInfo::bootUniqueId() + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::write(fd, holder.constData(), size_t(holder.size())) != holder.size())
+        qWarning("Could not write the instance lock %s", qPrintable(path));
+    lockFd_ = fd;
+    return true;
+}
+
 SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent)
 {
     for (const QString& candidate : folder.isEmpty() ? defaultFolders() : QStringList{folder}) {
@@ -56,10 +89,7 @@ SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent
         primary_ = true;
         return;
     }
-    lock_ = std::make_unique<QLockFile>(folder_ + QStringLiteral("/Ondrel.lock"));
-    // Held for the whole run: only a dead holder makes it stale, never its age.
-    lock_->setStaleLockTime(0);
-    primary_ = lock_->tryLock(0);
+    primary_ = takeLock(folder_ + QStringLiteral("/Ondrel.lock"));
     if (!primary_)
         return;
     QLocalServer::removeServer(socketPath());
@@ -81,8 +111,10 @@ SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent
 SingleInstance::~SingleInstance()
 {
     server_.close();
-    if (primary_ && lock_)
-        lock_->unlock();
+    // The kernel lets go of the lock with the descriptor; the file stays, so
+    // that no later launch ever locks a file another has just unlinked.
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
 }
 
 bool SingleInstance::sendToPrimary(const QByteArray& message, int timeoutMs) const

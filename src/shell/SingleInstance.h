@@ -2,11 +2,8 @@
 
 #include <QByteArray>
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-
-#include <memory>
 
 // One running instance per user. The first process holds a lock file and
 // listens on a local socket in the user's private runtime folder; a later
@@ -36,8 +33,11 @@ signals:
     void messageReceived(const QByteArray& message);
 
 private:
+    // Takes the lock at `path` unless another process holds it.
+    bool takeLock(const QString& path);
+
     QString folder_;
-    std::unique_ptr<QLockFile> lock_;
+    int lockFd_ = -1;
     QLocalServer server_;
     bool primary_ = false;
 };

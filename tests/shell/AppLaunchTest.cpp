@@ -82,6 +82,21 @@ protected:
         }
     }
 
+    // The libraries the program loads at start, as the dynamic loader lists
+    // them (it ends the program there).
+    QString loadedAtStart()
+    {
+        QProcess listing;
+        QProcessEnvironment traced = environment;
+        traced.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+        listing.setProcessEnvironment(traced);
+        listing.start(QStringLiteral(ONDREL_APP_BINARY), {});
+        EXPECT_TRUE(waitUntil([&] { return ended(listing); }));
+        const QString loaded = QString::fromLocal8Bit(listing.readAllStandardOutput());
+        EXPECT_TRUE(loaded.contains(QStringLiteral("libQt6Quick.so"))) << loaded.toStdString();
+        return loaded;
+    }
+
     TempDir dir;
     QString root;
     QString database;
@@ -92,21 +107,24 @@ protected:
 
 TEST_F(AppLaunchTest, TheWindowLoadsNoReaderOfFileContentsAtStart)
 {
-    // The dynamic loader lists what the program loads at start, and ends it there.
-    QProcess listing;
-    QProcessEnvironment traced = environment;
-    traced.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
-    listing.setProcessEnvironment(traced);
-    listing.start(QStringLiteral(ONDREL_APP_BINARY), {});
-    ASSERT_TRUE(waitUntil([&] { return ended(listing); }));
-    const QString loaded = QString::fromLocal8Bit(listing.readAllStandardOutput());
-    ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Quick.so"))) << loaded.toStdString();
+    const QString loaded = loadedAtStart();
     // Movies, HEIF pictures and speech are read by modules loaded at their first use;
     // PDFs, text in pictures and archives by the extraction helper alone.
     for (const char* library : {"libavformat.so", "libavcodec.so", "libswscale.so", "libheif.so",
                                 "libpocketsphinx.so", "libsphinxbase.so", "libOpenCL.so", "librsvg-2.so",
                                 "libtesseract.so", "liblept.so", "libpoppler.so", "libpoppler-cpp.so",
                                 "libnss3.so", "libarchive.so"})
+        EXPECT_FALSE(loaded.contains(QLatin1String(library))) << library;
+}
+
+TEST_F(AppLaunchTest, TheWindowLoadsNoNetworkKeyringSoundOrChecksumLibraryAtStart)
+{
+    const QString loaded = loadedAtStart();
+    // Talking to Claude, reading the key, recording and checking duplicates
+    // load their libraries at their first use, never before the first frame.
+    for (const char* library : {"libcurl.so", "libgnutls.so", "libssl.so", "libldap", "libssh2.so",
+                                "libsecret-1.so", "libgio-2.0.so", "libpulse.so", "libsndfile.so",
+                                "libFLAC.so", "libcrypto.so"})
         EXPECT_FALSE(loaded.contains(QLatin1String(library))) << library;
 }
 

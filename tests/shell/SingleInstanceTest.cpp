@@ -2,10 +2,13 @@
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -37,6 +40,26 @@ TEST(SingleInstanceTest, TheLockIsFreedWhenTheFirstEnds)
     }
     SingleInstance next(dir.path());
     EXPECT_TRUE(next.isPrimary());
+}
+
+TEST(SingleInstanceTest, ALockFileLeftBehindNeverKeepsALaunchOut)
+{
+    // A holder that ended without a word, its process number since taken by a
+    // running program of the same name (this one): only a lock a live
+    // instance still holds may keep a launch out.
+    TempDir dir;
+    QFile left(dir.file(QStringLiteral("Ondrel.lock")));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+               QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' +
+               QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' +
+               QSysInfo::bootUniqueId() + '\n');
+    left.close();
+    SingleInstance launch(dir.path());
+    EXPECT_TRUE(launch.isPrimary());
+    // And the next launch still finds it taken.
+    SingleInstance next(dir.path());
+    EXPECT_FALSE(next.isPrimary());
 }
 
 TEST(SingleInstanceTest, NobodyAnsweringIsReported)
