@@ -99,8 +99,10 @@ private:
     using InUse = LibraryConnection::InUse;
     SQLiteDatabase& db() const { return connection_.db(); }
     static QList<SQLValue> metadataBinds(const FileRecord& record);
-    // The stored rows of the records' paths, by path.
-    QHash<QString, StoredFileRow> storedRows(const QList<FileRecord>& records) const;
+    // What the stored row of each record (in the same place) says of it,
+    // for an upsert into `root`: none for a path without a row.
+    QList<std::optional<StoredFileRow>> storedRows(const QList<FileRecord>& records,
+                                                   const QString& root) const;
     void markSeen(const QList<int64_t>& ids, double seenAt);
     QList<SQLRow> exactPathRows(const QString& path) const;
     QList<SQLRow> rowsBelow(const QString& folder) const;

@@ -535,6 +535,8 @@ TEST_F(IndexStoreTest, ARescanComparesEachFileThroughAnIndexWithoutItsRowYetFind
     EXPECT_EQ(untouched.size(), records.size());
     EXPECT_EQ(work.fullScanSteps, 0);
     EXPECT_LT(work.pagesRead, excerptPages / 3);
+    // Nor does it copy the columns of each row out of the engine to compare them.
+    EXPECT_LT(work.valuesCopied, records.size());
 
     // Each change is found all the same, the others stay as they were.
     struct Case {
