@@ -329,11 +329,16 @@ int64_t FileRowStore::retryFailedText()
 
 int64_t FileRowStore::removeIDs(const QList<SQLRow>& rows)
 {
-    static const Cached remove(QStringLiteral("DELETE FROM files WHERE id = ?"));
     QList<int64_t> ids;
     for (const SQLRow& row : rows)
         if (const auto id = row.integer(QStringLiteral("id")))
             ids.append(*id);
+    return removeIDs(std::move(ids));
+}
+
+int64_t FileRowStore::removeIDs(QList<int64_t> ids)
+{
+    static const Cached remove(QStringLiteral("DELETE FROM files WHERE id = ?"));
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     // All their passages at once, in rowid order (see PassageStore::deletePassages()).
@@ -387,26 +392,54 @@ int64_t FileRowStore::removePaths(const QStringList& paths)
 }
 
 namespace {
-// Leaves out of `rows` those in `untouched` and those at or below any of
-// `kept`: a walk up each path's few folders.
+// The folders of `kept`, as paths are compared with them.
+QSet<QString> keptFolders(const QStringList& kept)
+{
+    QSet<QString> folders;
+    for (const QString& path : kept)
+        folders.insert(path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path);
+    return folders;
+}
+
+// Whether `path` is at or below one of `folders`: a walk up its few folders.
+bool isKept(const QString& path, const QSet<QString>& folders)
+{
+    for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(QLatin1Char('/'), end - 1))
+        if (folders.contains(path.left(end)))
+            return true;
+    return false;
+}
+
+// Leaves out of `rows` those in `untouched` and those at or below any of `kept`.
 void dropKept(QList<SQLRow>& rows, const QStringList& kept, const QSet<int64_t>& untouched)
 {
-    QSet<QString> keptPaths;
-    for (const QString& path : kept)
-        keptPaths.insert(path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path);
+    const QSet<QString> folders = keptFolders(kept);
     rows.removeIf([&](const SQLRow& row) {
         if (untouched.contains(row.integer(QStringLiteral("id")).value_or(0)))
             return true;
-        if (keptPaths.isEmpty())
-            return false;
-        const QString path = row.string(QStringLiteral("path")).value_or(QString());
-        for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(QLatin1Char('/'), end - 1))
-            if (keptPaths.contains(path.left(end)))
-                return true;
-        return false;
+        return !folders.isEmpty() && isKept(row.string(QStringLiteral("path")).value_or(QString()), folders);
     });
 }
 } // namespace
+
+QList<int64_t> FileRowStore::unseenIDs(const SQLiteDatabase::Cached& statement, const QList<SQLValue>& binds,
+                                       const QStringList& kept, const QSet<int64_t>& untouched) const
+{
+    // After a rescan that found nothing changed every row is unseen and
+    // untouched: each is passed over as it is stepped, and its path read
+    // (as text) only when some are kept by path.
+    const QSet<QString> folders = keptFolders(kept);
+    QList<int64_t> gone;
+    db().each(statement, binds, [&](const SQLiteDatabase::RowReader& row) {
+        const std::optional<int64_t> id = row.integer(0);
+        if (!id || untouched.contains(*id))
+            return;
+        if (!folders.isEmpty() && isKept(row.string(1).value_or(QString()), folders))
+            return;
+        gone.append(*id);
+    });
+    return gone;
+}
 
 int64_t FileRowStore::removeUnseen(const QString& root, double before, const QStringList& kept,
                                    const QSet<int64_t>& untouched)
@@ -417,10 +450,8 @@ int64_t FileRowStore::removeUnseen(const QString& root, double before, const QSt
     static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ? AND seen_at < ?"));
     static const Cached ids(QStringLiteral("SELECT id FROM files WHERE root = ? AND seen_at < ?"));
     const int64_t removed = db().transaction([&] {
-        QList<SQLRow> gone =
-            db().query(kept.isEmpty() ? ids : lookup, {SQLValue::text(root), SQLValue::real(before)});
-        dropKept(gone, kept, untouched);
-        return removeIDs(gone);
+        return removeIDs(
+            unseenIDs(kept.isEmpty() ? ids : lookup, {SQLValue::text(root), SQLValue::real(before)}, kept, untouched));
     });
     connection_.merger().mergeOwed();
     return removed;
@@ -435,9 +466,8 @@ int64_t FileRowStore::removeUnseenBelow(const QString& folder, double before, co
     static const Cached ids(QStringLiteral("SELECT id FROM files WHERE path >= ? AND path < ? AND seen_at < ?"));
     const auto [lower, upper] = pathsBelow(folder);
     const int64_t removed = db().transaction([&] {
-        QList<SQLRow> gone = db().query(kept.isEmpty() ? ids : lookup, {lower, upper, SQLValue::real(before)});
-        dropKept(gone, kept, untouched);
-        return removeIDs(gone);
+        return removeIDs(unseenIDs(kept.isEmpty() ? ids : lookup, {lower, upper, SQLValue::real(before)}, kept,
+                                   untouched));
     });
     connection_.merger().mergeOwed();
     return removed;
