@@ -15,29 +15,22 @@
 #include <algorithm>
 #include <cmath>
 
+using StoreSQL::eachRowOfPaths;
 using StoreSQL::fileOwner;
 using StoreSQL::pathsBelow;
 using StoreSQL::placeholders;
-using StoreSQL::rowsOfPaths;
 using StoreSQL::secondsOrMinusOne;
 using StoreSQL::stateValue;
 using StoreSQL::versionBinds;
 using StoreSQL::versionTest;
 
-// What upsert() compares a record with, read from its stored row.
+// What upsert() makes of a record's stored row.
 struct StoredFileRow {
-    std::optional<int64_t> id;
-    std::optional<QString> kind;
-    std::optional<QString> uti;
-    std::optional<int64_t> textState;
-    std::optional<int64_t> size;
-    std::optional<double> modified;
-    std::optional<double> opened;
-    std::optional<double> added;
-    std::optional<QString> source;
-    std::optional<QString> sourceURL;
-    std::optional<int64_t> isScreenshot;
-    std::optional<QString> root;
+    int64_t id = 0;
+    // The row holds the version of the file the record was read from.
+    bool unchanged = false;
+    // ... and a touch would write nothing but its seen time.
+    bool touchChangesNothing = false;
 };
 
 namespace {
@@ -53,18 +46,54 @@ TextState newFileTextState(const FileRecord& record)
                : TextState::None;
 }
 
+// The columns storedRows() reads, in this order. They are all in the index
+// it names, which holds nothing else: read from the rows, they would cost
+// the pages of every row's text excerpt.
+enum StoredColumn {
+    kPath,
+    kID,
+    kKind,
+    kUTI,
+    kTextState,
+    kSize,
+    kModified,
+    kOpened,
+    kAdded,
+    kSource,
+    kSourceURL,
+    kIsScreenshot,
+    kRoot,
+};
+const QString kStoredColumns =
+    QStringLiteral("path, id, kind, uti, text_state, size, modified, opened, added, "
+                   "source, source_url, is_screenshot, root");
+
+// The stored name of each kind, as the engine holds text.
+QByteArrayView storedKindName(FileKind kind)
+{
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> list;
+        for (const FileKind each : FileKinds::all()) {
+            list.resize(std::max<qsizetype>(list.size(), qsizetype(each) + 1));
+            list[qsizetype(each)] = FileKinds::toString(each).toUtf8();
+        }
+        return list;
+    }();
+    return names.value(qsizetype(kind));
+}
+
 // Whether a stored row of a file whose name gives no type still is what a
 // walk records of it, unread: a row whose kind its content told since holds
 // more, and stands. A row of no type and no text that was never looked at
 // (recorded so by a version that did not read such files) is not: it is
 // queued for the look, once.
-bool storedKindStands(const StoredFileRow& row, const FileRecord& record)
+bool storedKindStands(const SQLiteDatabase::RowReader& row, const FileRecord& record)
 {
-    const QString kind = row.kind.value_or(QString());
+    const QByteArrayView kind = row.utf8(kKind);
     if (record.kind != FileKind::Other || record.uti)
-        return kind == FileKinds::toString(record.kind);
-    const bool neverLooked =
-        kind == FileKinds::toString(FileKind::Other) && !row.uti && row.textState == int64_t(TextState::None);
+        return row.isText(kKind) && kind == storedKindName(record.kind);
+    const bool neverLooked = row.isText(kKind) && kind == storedKindName(FileKind::Other) &&
+                             !row.string(kUTI) && row.integer(kTextState) == int64_t(TextState::None);
     return !(neverLooked && ContentTypes::awaitsContent(record));
 }
 
@@ -74,15 +103,18 @@ bool sameSeconds(const std::optional<double>& stored, const std::optional<QDateT
     return std::fabs(stored.value_or(-1.0) - secondsOrMinusOne(date)) < 0.001;
 }
 
-bool touchChangesNothing(const StoredFileRow& row, const FileRecord& record, const QString& root)
+bool touchChangesNothing(const SQLiteDatabase::RowReader& row, const FileRecord& record, const QString& root,
+                         const QByteArray& rootUTF8)
 {
-    const auto sameText = [&](const std::optional<QString>& stored, const std::optional<QString>& value) {
+    const auto sameText = [&](int column, const std::optional<QString>& value) {
         // A rescan that finds no source keeps the stored one.
-        return !value || stored == value;
+        return !value || row.string(column) == value;
     };
-    return sameSeconds(row.opened, record.opened) && sameSeconds(row.added, record.added) &&
-           sameText(row.source, record.sourceID) && sameText(row.sourceURL, record.sourceURL) &&
-           row.isScreenshot.value_or(0) == (record.isScreenshot ? 1 : 0) && row.root == root;
+    const bool sameRoot = row.isText(kRoot) ? row.utf8(kRoot) == rootUTF8 : row.string(kRoot) == root;
+    return sameRoot && sameSeconds(row.real(kOpened), record.opened) &&
+           sameSeconds(row.real(kAdded), record.added) && sameText(kSource, record.sourceID) &&
+           sameText(kSourceURL, record.sourceURL) &&
+           row.integer(kIsScreenshot).value_or(0) == (record.isScreenshot ? 1 : 0);
 }
 } // namespace
 
@@ -135,29 +167,24 @@ bool FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
     db().transaction([&] {
         // What is stored of the batch, read in one statement per chunk: a
         // rescan of files that did not change is mostly these reads.
-        const QHash<QString, StoredFileRow> stored = storedRows(records);
+        const QList<std::optional<StoredFileRow>> stored = storedRows(records, root);
         // The rows written, whose title passages are replaced together once
         // the rows are (see PassageStore::deletePassages()).
         QStringList written;
         QStringList titles;
         // Rows that only need to be marked seen: one statement for all of them.
         QList<int64_t> seen;
-        for (const FileRecord& record : records) {
+        for (qsizetype at = 0; at < records.size(); ++at) {
+            const FileRecord& record = records[at];
             if (connection_.ownFiles().contains(record.path, root))
                 continue;
-            const auto found = stored.constFind(record.path);
+            const std::optional<StoredFileRow>& found = stored[at];
             std::optional<int64_t> id;
-            if (found != stored.constEnd())
+            if (found)
                 id = found->id;
             if (id) {
-                const StoredFileRow& row = *found;
-                // A kind told anew (the rules that tell it changed) is a change:
-                // the file may now have text to read.
-                const bool unchanged = row.size && *row.size == record.size &&
-                                       sameSeconds(row.modified, record.modified) &&
-                                       storedKindStands(row, record);
-                if (unchanged) {
-                    if (touchChangesNothing(row, record, root)) {
+                if (found->unchanged) {
+                    if (found->touchChangesNothing) {
                         if (untouched)
                             untouched->insert(*id);
                         else
@@ -197,47 +224,68 @@ bool FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
     return changed;
 }
 
-QHash<QString, StoredFileRow> FileRowStore::storedRows(const QList<FileRecord>& records) const
+QList<std::optional<StoredFileRow>> FileRowStore::storedRows(const QList<FileRecord>& records,
+                                                             const QString& root) const
 {
+    // Each record's place by its path as the engine holds it: a row is
+    // matched to its record without making text of the row's path. A path
+    // given twice takes the row to both places.
     QStringList paths;
     paths.reserve(records.size());
-    for (const FileRecord& record : records)
-        paths.append(record.path);
-    // What upsert() compares a record with, in this order: each row is read
-    // by position, not by name, a rescan of unchanged files being mostly this.
-    // They are all in the index named, which holds nothing else: read from
-    // the rows, they would cost the pages of every row's text excerpt.
-    static const QString columns = QStringLiteral("path, id, kind, uti, text_state, size, modified, opened, "
-                                                  "added, source, source_url, is_screenshot, root");
-    QList<SQLRow> found;
+    QList<QByteArray> encoded;
+    encoded.reserve(records.size());
+    QHash<QByteArray, qsizetype> places;
+    places.reserve(records.size());
+    // Places of a path given before, each with the place of its first.
+    QList<std::pair<qsizetype, qsizetype>> repeats;
+    for (qsizetype at = 0; at < records.size(); ++at) {
+        paths.append(records[at].path);
+        encoded.append(records[at].path.toUtf8());
+        if (const auto first = places.constFind(encoded.last()); first != places.constEnd())
+            repeats.append({at, *first});
+        else
+            places.insert(encoded.last(), at);
+    }
+    const QByteArray rootUTF8 = root.toUtf8();
+    QList<std::optional<StoredFileRow>> stored(records.size());
+    // Each row is compared with its record as it is stepped: a rescan of
+    // unchanged files is mostly this, and keeps nothing of a row but its
+    // id and two answers.
+    const auto compare = [&](const SQLiteDatabase::RowReader& row) {
+        const QByteArrayView path = row.utf8(kPath);
+        const auto place = places.constFind(QByteArray::fromRawData(path.data(), path.size()));
+        const std::optional<int64_t> id = row.integer(kID);
+        if (place == places.constEnd() || !id)
+            return;
+        const auto compareAt = [&](qsizetype at) {
+            const FileRecord& record = records[at];
+            StoredFileRow& found = stored[at].emplace();
+            found.id = *id;
+            // A kind told anew (the rules that tell it changed) is a change:
+            // the file may now have text to read.
+            const std::optional<int64_t> size = row.integer(kSize);
+            found.unchanged = size && *size == record.size &&
+                              sameSeconds(row.real(kModified), record.modified) &&
+                              storedKindStands(row, record);
+            found.touchChangesNothing = found.unchanged && touchChangesNothing(row, record, root, rootUTF8);
+        };
+        compareAt(*place);
+        for (const auto& [at, first] : repeats)
+            if (first == *place)
+                compareAt(at);
+    };
     try {
-        found = rowsOfPaths(db(), columns, paths, QStringLiteral("files INDEXED BY files_compared"));
+        eachRowOfPaths(db(), kStoredColumns, paths, compare,
+                       QStringLiteral("files INDEXED BY files_compared"));
     } catch (const SQLiteError& error) {
         // A library of a later version, which opens as it is, may not have
         // that index (LibrarySchema::migrate()); its rows are read instead.
         if (error.code() != SQLITE_ERROR)
             throw;
-        found = rowsOfPaths(db(), columns, paths);
+        stored.fill(std::nullopt);
+        eachRowOfPaths(db(), kStoredColumns, paths, compare);
     }
-    QHash<QString, StoredFileRow> rows;
-    rows.reserve(paths.size());
-    for (const SQLRow& row : found) {
-        StoredFileRow stored;
-        stored.id = row.integerAt(1);
-        stored.kind = row.stringAt(2);
-        stored.uti = row.stringAt(3);
-        stored.textState = row.integerAt(4);
-        stored.size = row.integerAt(5);
-        stored.modified = row.realAt(6);
-        stored.opened = row.realAt(7);
-        stored.added = row.realAt(8);
-        stored.source = row.stringAt(9);
-        stored.sourceURL = row.stringAt(10);
-        stored.isScreenshot = row.integerAt(11);
-        stored.root = row.stringAt(12);
-        rows.insert(row.stringAt(0).value_or(QString()), std::move(stored));
-    }
-    return rows;
+    return stored;
 }
 
 void FileRowStore::markSeen(const QList<int64_t>& ids, double seenAt)
@@ -281,11 +329,16 @@ int64_t FileRowStore::retryFailedText()
 
 int64_t FileRowStore::removeIDs(const QList<SQLRow>& rows)
 {
-    static const Cached remove(QStringLiteral("DELETE FROM files WHERE id = ?"));
     QList<int64_t> ids;
     for (const SQLRow& row : rows)
         if (const auto id = row.integer(QStringLiteral("id")))
             ids.append(*id);
+    return removeIDs(std::move(ids));
+}
+
+int64_t FileRowStore::removeIDs(QList<int64_t> ids)
+{
+    static const Cached remove(QStringLiteral("DELETE FROM files WHERE id = ?"));
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     // All their passages at once, in rowid order (see PassageStore::deletePassages()).
@@ -339,26 +392,54 @@ int64_t FileRowStore::removePaths(const QStringList& paths)
 }
 
 namespace {
-// Leaves out of `rows` those in `untouched` and those at or below any of
-// `kept`: a walk up each path's few folders.
+// The folders of `kept`, as paths are compared with them.
+QSet<QString> keptFolders(const QStringList& kept)
+{
+    QSet<QString> folders;
+    for (const QString& path : kept)
+        folders.insert(path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path);
+    return folders;
+}
+
+// Whether `path` is at or below one of `folders`: a walk up its few folders.
+bool isKept(const QString& path, const QSet<QString>& folders)
+{
+    for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(QLatin1Char('/'), end - 1))
+        if (folders.contains(path.left(end)))
+            return true;
+    return false;
+}
+
+// Leaves out of `rows` those in `untouched` and those at or below any of `kept`.
 void dropKept(QList<SQLRow>& rows, const QStringList& kept, const QSet<int64_t>& untouched)
 {
-    QSet<QString> keptPaths;
-    for (const QString& path : kept)
-        keptPaths.insert(path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path);
+    const QSet<QString> folders = keptFolders(kept);
     rows.removeIf([&](const SQLRow& row) {
         if (untouched.contains(row.integer(QStringLiteral("id")).value_or(0)))
             return true;
-        if (keptPaths.isEmpty())
-            return false;
-        const QString path = row.string(QStringLiteral("path")).value_or(QString());
-        for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(QLatin1Char('/'), end - 1))
-            if (keptPaths.contains(path.left(end)))
-                return true;
-        return false;
+        return !folders.isEmpty() && isKept(row.string(QStringLiteral("path")).value_or(QString()), folders);
     });
 }
 } // namespace
+
+QList<int64_t> FileRowStore::unseenIDs(const SQLiteDatabase::Cached& statement, const QList<SQLValue>& binds,
+                                       const QStringList& kept, const QSet<int64_t>& untouched) const
+{
+    // After a rescan that found nothing changed every row is unseen and
+    // untouched: each is passed over as it is stepped, and its path read
+    // (as text) only when some are kept by path.
+    const QSet<QString> folders = keptFolders(kept);
+    QList<int64_t> gone;
+    db().each(statement, binds, [&](const SQLiteDatabase::RowReader& row) {
+        const std::optional<int64_t> id = row.integer(0);
+        if (!id || untouched.contains(*id))
+            return;
+        if (!folders.isEmpty() && isKept(row.string(1).value_or(QString()), folders))
+            return;
+        gone.append(*id);
+    });
+    return gone;
+}
 
 int64_t FileRowStore::removeUnseen(const QString& root, double before, const QStringList& kept,
                                    const QSet<int64_t>& untouched)
@@ -369,10 +450,8 @@ int64_t FileRowStore::removeUnseen(const QString& root, double before, const QSt
     static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ? AND seen_at < ?"));
     static const Cached ids(QStringLiteral("SELECT id FROM files WHERE root = ? AND seen_at < ?"));
     const int64_t removed = db().transaction([&] {
-        QList<SQLRow> gone =
-            db().query(kept.isEmpty() ? ids : lookup, {SQLValue::text(root), SQLValue::real(before)});
-        dropKept(gone, kept, untouched);
-        return removeIDs(gone);
+        return removeIDs(
+            unseenIDs(kept.isEmpty() ? ids : lookup, {SQLValue::text(root), SQLValue::real(before)}, kept, untouched));
     });
     connection_.merger().mergeOwed();
     return removed;
@@ -387,9 +466,8 @@ int64_t FileRowStore::removeUnseenBelow(const QString& folder, double before, co
     static const Cached ids(QStringLiteral("SELECT id FROM files WHERE path >= ? AND path < ? AND seen_at < ?"));
     const auto [lower, upper] = pathsBelow(folder);
     const int64_t removed = db().transaction([&] {
-        QList<SQLRow> gone = db().query(kept.isEmpty() ? ids : lookup, {lower, upper, SQLValue::real(before)});
-        dropKept(gone, kept, untouched);
-        return removeIDs(gone);
+        return removeIDs(unseenIDs(kept.isEmpty() ? ids : lookup, {lower, upper, SQLValue::real(before)}, kept,
+                                   untouched));
     });
     connection_.merger().mergeOwed();
     return removed;

@@ -63,9 +63,10 @@ public:
     // Every row below the folder, not the folder's own.
     void removeFolder(const QString& path);
     void removeRoot(const QString& root);
-    // Removes the files of `rows` (their "id") and their passages, inside the
-    // caller's transaction; how many there were.
+    // Removes the files of `rows` (their "id"), or of `ids`, and their
+    // passages, inside the caller's transaction; how many there were.
     int64_t removeIDs(const QList<SQLRow>& rows);
+    int64_t removeIDs(QList<int64_t> ids);
 
     // MARK: Reading
     std::optional<FileRecord> file(int64_t id) const;
@@ -99,9 +100,16 @@ private:
     using InUse = LibraryConnection::InUse;
     SQLiteDatabase& db() const { return connection_.db(); }
     static QList<SQLValue> metadataBinds(const FileRecord& record);
-    // The stored rows of the records' paths, by path.
-    QHash<QString, StoredFileRow> storedRows(const QList<FileRecord>& records) const;
+    // What the stored row of each record (in the same place) says of it,
+    // for an upsert into `root`: none for a path without a row.
+    QList<std::optional<StoredFileRow>> storedRows(const QList<FileRecord>& records,
+                                                   const QString& root) const;
     void markSeen(const QList<int64_t>& ids, double seenAt);
+    // The ids of the rows that `statement` finds ("id", and "path" second
+    // when `kept` is not empty), save those in `untouched` and those at or
+    // below any of `kept`.
+    QList<int64_t> unseenIDs(const SQLiteDatabase::Cached& statement, const QList<SQLValue>& binds,
+                             const QStringList& kept, const QSet<int64_t>& untouched) const;
     QList<SQLRow> exactPathRows(const QString& path) const;
     QList<SQLRow> rowsBelow(const QString& folder) const;
     // The rows of `root` ("id" and "path"), save those at or below any of `kept`.

@@ -394,9 +394,73 @@ QList<SQLRow> SQLiteDatabase::rows(Statement& statement)
             values.append(readColumn(handle, i));
         rows.append(SQLRow(columns, std::move(values)));
     }
+    work_.valuesCopied += int64_t(rows.size()) * count;
     if (rc != SQLITE_DONE)
         fail(rc);
     return rows;
+}
+
+void SQLiteDatabase::each(const Cached& cached, const QList<SQLValue>& binds,
+                          const std::function<void(const RowReader&)>& onRow)
+{
+    std::lock_guard guard(lock_);
+    Statement statement(*this, cached.sql(), true);
+    bind(binds, statement.get());
+    const RowReader row(statement.get());
+    int rc = sqlite3_step(statement.get());
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement.get()))
+        onRow(row);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+}
+
+bool SQLiteDatabase::RowReader::isText(int column) const
+{
+    return sqlite3_column_type(statement_, column) == SQLITE_TEXT;
+}
+
+QByteArrayView SQLiteDatabase::RowReader::utf8(int column) const
+{
+    if (!isText(column))
+        return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(statement_, column)) : QByteArrayView();
+}
+
+SQLValue SQLiteDatabase::RowReader::value(int column) const
+{
+    return readColumn(statement_, column);
+}
+
+std::optional<int64_t> SQLiteDatabase::RowReader::integer(int column) const
+{
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(statement_, column);
+    case SQLITE_NULL:
+        return std::nullopt;
+    default:
+        return SQLRow(nullptr, {value(column)}).integerAt(0);
+    }
+}
+
+std::optional<double> SQLiteDatabase::RowReader::real(int column) const
+{
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(statement_, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement_, column);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> SQLiteDatabase::RowReader::string(int column) const
+{
+    if (sqlite3_column_type(statement_, column) == SQLITE_NULL)
+        return std::nullopt;
+    return SQLRow(nullptr, {value(column)}).stringAt(0);
 }
 
 QList<SQLRow> SQLiteDatabase::query(const QString& sql, const QList<SQLValue>& binds)

@@ -6,6 +6,7 @@
 #include "SQLiteError.h"
 #include "platform/Cancellation.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -56,11 +57,35 @@ public:
         int64_t sorts = 0;
         int64_t pageFetches = 0;
         int64_t pagesRead = 0;
+        // Values copied out of the engine into the rows that query() gives:
+        // a caller of each() takes only what it reads, and makes none.
+        int64_t valuesCopied = 0;
         Work operator-(const Work& earlier) const
         {
             return {fullScanSteps - earlier.fullScanSteps, sorts - earlier.sorts,
-                    pageFetches - earlier.pageFetches, pagesRead - earlier.pagesRead};
+                    pageFetches - earlier.pageFetches, pagesRead - earlier.pagesRead,
+                    valuesCopied - earlier.valuesCopied};
         }
+    };
+
+    // The row a statement stands on, read where the engine holds it; what it
+    // gives is good until the next row. For a caller that goes through many
+    // rows and keeps little of each.
+    class RowReader {
+    public:
+        explicit RowReader(sqlite3_stmt* statement) : statement_(statement) {}
+        // The column's text as the engine holds it (UTF-8), not copied; empty
+        // when it holds no text.
+        QByteArrayView utf8(int column) const;
+        bool isText(int column) const;
+        // As SQLRow reads a column.
+        std::optional<int64_t> integer(int column) const;
+        std::optional<double> real(int column) const;
+        std::optional<QString> string(int column) const;
+
+    private:
+        SQLValue value(int column) const;
+        sqlite3_stmt* statement_;
     };
 
     // Opens (creating) the file at `path`; ":memory:" opens a private in-memory
@@ -123,6 +148,9 @@ public:
     // One statement stepped to the end; every row.
     QList<SQLRow> query(const QString& sql, const QList<SQLValue>& binds = {});
     QList<SQLRow> query(const Cached& statement, const QList<SQLValue>& binds = {});
+    // One statement stepped to the end, `onRow` called on each row.
+    void each(const Cached& statement, const QList<SQLValue>& binds,
+              const std::function<void(const RowReader&)>& onRow);
     // First value of the first row, or null.
     SQLValue scalar(const QString& sql, const QList<SQLValue>& binds = {});
     // Row id of the last insert; read it inside the transaction that made the insert.

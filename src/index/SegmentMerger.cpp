@@ -4,6 +4,7 @@
 #include "SQLiteDatabase.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -84,6 +85,18 @@ std::optional<SegmentMerger::Structure> SegmentMerger::structure(SQLiteDatabase&
 
 void SegmentMerger::mergeOwed(int maxSteps, const std::function<bool()>& more)
 {
+    // A write that changed nothing since the last look, as a rescan that
+    // found every file as it was, adds no leaf: nothing to read the
+    // structure for while no step is owed from before.
+    const bool unchanged = db_->unbroken([&] {
+        return db_->totalChanges() == lookedAt_ &&
+               std::all_of(std::begin(tables_), std::end(tables_), [](const Table& table) {
+                   return table.owed < stepPages && table.fullestLevel < crowdedLevel;
+               });
+    });
+    if (unchanged)
+        return;
+    const auto looked = qScopeGuard([&] { db_->unbroken([&] { lookedAt_ = db_->totalChanges(); }); });
     for (bool merged = true; merged;) {
         merged = false;
         for (Table& table : tables_) {

@@ -70,4 +70,6 @@ private:
     std::shared_ptr<SQLiteDatabase> db_;
     // Read and written under the connection's lock.
     Table tables_[2];
+    // The connection's changes at the end of the last call, -1 before the first.
+    int64_t lookedAt_ = -1;
 };

@@ -59,12 +59,13 @@ std::pair<SQLValue, SQLValue> pathsBelow(const QString& folder)
     return {SQLValue::text(lower), SQLValue::text(upper)};
 }
 
-QList<SQLRow> rowsOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths,
-                          const QString& from)
+namespace {
+// Runs `read` with the statement and binds of each chunk of `paths`.
+void byChunks(const QString& columns, const QStringList& paths, const QString& from,
+              const std::function<void(const SQLiteDatabase::Cached&, const QList<SQLValue>&)>& read)
 {
-    QList<SQLRow> rows;
     if (paths.isEmpty())
-        return rows;
+        return;
     constexpr qsizetype kChunk = 256;
     // A statement of a power of two places, the fewest that hold a chunk,
     // so that the connection keeps a few statements for all sizes of batch;
@@ -84,8 +85,28 @@ QList<SQLRow> rowsOfPaths(SQLiteDatabase& db, const QString& columns, const QStr
             binds.append(SQLValue::text(paths[start + i]));
         for (qsizetype i = count; i < places; ++i)
             binds.append(SQLValue::null());
-        rows += db.query(statement, binds);
+        read(statement, binds);
     }
+}
+} // namespace
+
+QList<SQLRow> rowsOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths,
+                          const QString& from)
+{
+    QList<SQLRow> rows;
+    byChunks(columns, paths, from,
+             [&](const SQLiteDatabase::Cached& statement, const QList<SQLValue>& binds) {
+                 rows += db.query(statement, binds);
+             });
     return rows;
+}
+
+void eachRowOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths,
+                    const std::function<void(const SQLiteDatabase::RowReader&)>& onRow, const QString& from)
+{
+    byChunks(columns, paths, from,
+             [&](const SQLiteDatabase::Cached& statement, const QList<SQLValue>& binds) {
+                 db.each(statement, binds, onRow);
+             });
 }
 } // namespace StoreSQL

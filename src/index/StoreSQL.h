@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -48,4 +49,9 @@ std::pair<SQLValue, SQLValue> pathsBelow(const QString& folder);
 // for every chunk instead of one made for each.
 QList<SQLRow> rowsOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths,
                           const QString& from = QStringLiteral("files"));
+// The same, each row handed to `onRow` as it is stepped, for a caller that
+// keeps little of each.
+void eachRowOfPaths(SQLiteDatabase& db, const QString& columns, const QStringList& paths,
+                    const std::function<void(const SQLiteDatabase::RowReader&)>& onRow,
+                    const QString& from = QStringLiteral("files"));
 } // namespace StoreSQL

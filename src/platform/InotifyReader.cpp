@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,35 @@ using InotifyPaths::encode;
 bool InotifyWatcher::Reader::skipped(const char* name) const
 {
     return skipFolder && skipFolder(NativePath::fromNative(name, std::strlen(name)));
+}
+
+std::optional<nlink_t> InotifyWatcher::Reader::subfolderCount(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    auto known = countsSubfolders.find(info.st_dev);
+    if (known == countsSubfolders.end()) {
+        // A folder links to itself and from its parent, and each subfolder
+        // links back to it: where the file system keeps that count, a folder
+        // of two links has no subfolder to read its entries for. Others (a
+        // count of one, a network share's guess) are read whole.
+        static constexpr long counting[] = {
+            0xEF53,     // ext2, ext3, ext4
+            0x58465342, // XFS
+            0x01021994, // tmpfs
+            0xF2F52010, // F2FS
+        };
+        struct statfs system {};
+        const bool counts =
+            ::fstatfs(fd, &system) == 0 &&
+            std::find(std::begin(counting), std::end(counting), long(system.f_type)) != std::end(counting);
+        known = countsSubfolders.emplace(info.st_dev, counts).first;
+    }
+    // A count below two is no count (ext4 gives 1 past 65,000 subfolders).
+    if (!known->second || info.st_nlink < 2)
+        return std::nullopt;
+    return info.st_nlink - 2;
 }
 
 namespace {
@@ -332,12 +362,24 @@ void InotifyWatcher::Reader::addTree(const std::string& top, bool isRoot, std::u
         int fd = ::open(folder.c_str(), flags);
         if (fd < 0)
             continue;
+        // Counted after the watch is in place: a subfolder made since is
+        // reported by it, and watched then.
+        std::optional<nlink_t> left = subfolderCount(fd);
+        if (left == nlink_t(0)) {
+            ::close(fd);
+            continue;
+        }
         UniqueDir dir(::fdopendir(fd));
         if (!dir.get()) {
             ::close(fd);
             continue;
         }
-        while (dirent* entry = ::readdir(dir.get())) {
+        foldersListed.fetch_add(1);
+        // Once every subfolder the count tells of is found, the rest are files.
+        while (!(left && *left == 0)) {
+            const dirent* entry = ::readdir(dir.get());
+            if (!entry)
+                break;
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                 continue;
@@ -347,7 +389,11 @@ void InotifyWatcher::Reader::addTree(const std::string& top, bool isRoot, std::u
                 isFolder = ::fstatat(::dirfd(dir.get()), name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISDIR(info.st_mode);
             }
-            if (isFolder && !skipped(name))
+            if (!isFolder)
+                continue;
+            if (left)
+                --*left;
+            if (!skipped(name))
                 stack.push_back(join(folder, name));
         }
     }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -53,6 +55,7 @@ struct InotifyWatcher::Reader {
     std::atomic_bool handingOver{false};
     std::atomic<std::size_t> watchCount{0};
     std::atomic<std::size_t> unwatchedCount{0};
+    std::atomic<std::size_t> foldersListed{0};
     std::promise<void> ready;
     bool readySet = false;
 
@@ -70,6 +73,8 @@ struct InotifyWatcher::Reader {
     std::set<std::string> unwatched;
     std::optional<Clock::time_point> retryAt;
     std::set<std::string> rescanFolders;
+    // Per device, whether its folders' link counts tell their subfolders.
+    std::unordered_map<dev_t, bool> countsSubfolders;
 
     void requestStop(bool handOver = false);
     void markReady();
@@ -95,6 +100,9 @@ struct InotifyWatcher::Reader {
     void retryUnwatched();
 
     bool skipped(const char* name) const;
+    // How many subfolders the open folder `fd` holds, as its link count tells
+    // it, or none where the file system does not count them.
+    std::optional<nlink_t> subfolderCount(int fd);
     void forget(int wd);
     void remember(int wd, const std::string& path);
 

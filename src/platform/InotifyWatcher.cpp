@@ -92,3 +92,8 @@ std::size_t InotifyWatcher::unwatchedCount() const
 {
     return reader_->unwatchedCount.load();
 }
+
+std::size_t InotifyWatcher::foldersListed() const
+{
+    return reader_->foldersListed.load();
+}

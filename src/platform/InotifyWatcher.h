@@ -99,6 +99,9 @@ public:
     std::size_t watchCount() const;
     // How many folder trees have no watch now.
     std::size_t unwatchedCount() const;
+    // How many folders were read for the subfolders they hold: one that holds
+    // none, as its link count tells on most local file systems, is not read.
+    std::size_t foldersListed() const;
 
     struct Reader;
 

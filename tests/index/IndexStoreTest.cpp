@@ -535,6 +535,13 @@ TEST_F(IndexStoreTest, ARescanComparesEachFileThroughAnIndexWithoutItsRowYetFind
     EXPECT_EQ(untouched.size(), records.size());
     EXPECT_EQ(work.fullScanSteps, 0);
     EXPECT_LT(work.pagesRead, excerptPages / 3);
+    // Nor does it copy the columns of each row out of the engine to compare
+    // them, nor read how the passages' indexes stand, no passage having changed.
+    EXPECT_EQ(work.valuesCopied, 0);
+    // The rows it found as they were stay, each passed over as it is read.
+    const SQLiteDatabase::Work beforeRemoval = store.db().work();
+    EXPECT_EQ(store.fileRows().removeUnseen(QStringLiteral("/r"), 5, {}, untouched), 0);
+    EXPECT_EQ((store.db().work() - beforeRemoval).valuesCopied, 0);
 
     // Each change is found all the same, the others stay as they were.
     struct Case {

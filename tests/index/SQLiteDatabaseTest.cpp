@@ -175,6 +175,39 @@ TEST(SQLRow, TypedAccessorsFollowTheConversionTable)
     EXPECT_EQ(rowOf(db, QStringLiteral("SELECT 'x' AS v")).real(QStringLiteral("v")), std::nullopt);
 }
 
+// A row read in place gives what the same row copied gives, column by column,
+// and copies nothing while it is stepped through.
+TEST(SQLiteDatabase, RowsReadInPlaceReadAsCopiedRowsDo)
+{
+    SQLiteDatabase db(QStringLiteral(":memory:"));
+    const char* const values[] = {"42",  "-3.9", "1.5",   "'+42'", "'12a'", "'4.5'",        "''",
+                                  "'é'", "NULL", "x'01'", "1e300", "'-9223372036854775808'"};
+    for (const char* value : values) {
+        const QString sql = QStringLiteral("SELECT %1 AS v").arg(QString::fromUtf8(value));
+        const SQLRow copied = rowOf(db, sql);
+        const SQLiteDatabase::Cached statement(sql);
+        int rows = 0;
+        const SQLiteDatabase::Work before = db.work();
+        db.each(statement, {}, [&](const SQLiteDatabase::RowReader& row) {
+            ++rows;
+            EXPECT_EQ(row.integer(0), copied.integerAt(0)) << value;
+            EXPECT_EQ(row.real(0), copied.realAt(0)) << value;
+            EXPECT_EQ(row.string(0), copied.stringAt(0)) << value;
+            EXPECT_EQ(row.isText(0), copied.valueAt(0)->isText()) << value;
+            EXPECT_EQ(row.isText(0) ? QString::fromUtf8(row.utf8(0)) : QString(),
+                      row.isText(0) ? copied.stringAt(0).value_or(QString()) : QString())
+                << value;
+        });
+        EXPECT_EQ(rows, 1) << value;
+        EXPECT_EQ((db.work() - before).valuesCopied, 0) << value;
+    }
+    EXPECT_EQ(db.work().valuesCopied, int64_t(std::size(values)));
+    // A failing step fails the call, as a query fails.
+    EXPECT_THROW(db.each(SQLiteDatabase::Cached(QStringLiteral("SELECT * FROM nowhere")), {},
+                         [](const SQLiteDatabase::RowReader&) {}),
+                 SQLiteError);
+}
+
 TEST(SQLValue, EqualityAndHash)
 {
     EXPECT_NE(SQLValue::integer(1), SQLValue::real(1.0));

@@ -160,6 +160,38 @@ TEST(InotifyWatcherTest, NewFolderIsReportedAndWatchedAllTheWayDown)
     EXPECT_EQ(w.watcher->watchCount(), 4u);
 }
 
+// A folder that holds no subfolder is watched without reading its entries,
+// and one that holds some is read only until the last of them is found,
+// where the file system counts a folder's links; a subfolder made in either
+// afterwards is still watched.
+TEST(InotifyWatcherTest, FoldersAreReadOnlyForTheSubfoldersTheirLinkCountsTellOf)
+{
+    TempDir dir;
+    for (const char* leaf : {"a/b", "a/c", "d"})
+        for (int i = 0; i < 50; ++i)
+            write(dir.file(QStringLiteral("%1/file %2.txt").arg(QLatin1String(leaf)).arg(i)));
+    write(dir.file("top.txt"));
+    struct stat leaf {};
+    struct stat root {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.file("d")).constData(), &leaf), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &root), 0);
+    if (leaf.st_nlink != 2 || root.st_nlink != 4)
+        GTEST_SKIP() << "this file system does not count a folder's subfolders in its links";
+
+    Watched w({dir.path()});
+    ASSERT_TRUE(w.watcher->start());
+    EXPECT_EQ(w.watcher->watchCount(), 5u);
+    // The root and "a"; never the three folders of files.
+    EXPECT_EQ(w.watcher->foldersListed(), 2u);
+
+    const QString deep = dir.file("a/b/new/late.txt");
+    write(dir.file("a/b/new/early.txt"));
+    ASSERT_TRUE(w.collector.waitForPath(dir.file("a/b/new")));
+    write(deep);
+    ASSERT_TRUE(w.collector.waitForPath(deep));
+    EXPECT_EQ(w.watcher->watchCount(), 6u);
+}
+
 TEST(InotifyWatcherTest, FolderMovedInIsReportedAndWatched)
 {
     TempDir dir;
