@@ -68,6 +68,7 @@
 //                               the pass takes to be obeyed
 #include "BenchTiming.h"
 #include "DupesLibrary.h"
+#include "LookAlikes.h"
 #include "platform/SHA256.h"
 #include "tidy/DuplicateScanner.h"
 
@@ -212,10 +213,7 @@ int main(int argc, char** argv)
         QString which = QStringLiteral("drawn");
         if (!rest.isEmpty() && !rest.first().at(0).isDigit())
             which = rest.takeFirst();
-        static const QStringList sets{QStringLiteral("drawn"), QStringLiteral("painted"), QStringLiteral("photos"),
-                                      QStringLiteral("named"), QStringLiteral("unseen"), QStringLiteral("fresh"),
-                                      QStringLiteral("held2"), QStringLiteral("held3"), QStringLiteral("held4")};
-        if (!sets.contains(which))
+        if (!LookAlikes::setNames().contains(which))
             return usage();
         const int seed = rest.isEmpty() ? 1 : rest.takeFirst().toInt();
         const int perKind =
