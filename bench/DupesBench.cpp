@@ -60,8 +60,8 @@
 //                               the same set judged pair by pair: every two
 //                               pictures whose prints link, checked by the copy
 //                               check; near-copy pairs confirmed, different
-//                               pairs passing, and how far apart the colours of
-//                               their places lie
+//                               pairs passing, and how far apart the colours and
+//                               the greys of their places lie
 //   dupes_bench layout [N]      N pictures of one layout (receipts of one shop,
 //                               1000): the similar pass's first and repeated
 //                               scans, and how long a cancel at points across
