@@ -104,4 +104,8 @@ PaintedSet thirdHeldSet();
 // each other, among them kinds that differ only in the colour of one small
 // place, and run on it once.
 PaintedSet fourthHeldSet();
+// Kinds made only once the check weighed the grey of places where colour
+// cannot tell, among them objects of one colour large and tiny, and run on
+// it once.
+PaintedSet fifthHeldSet();
 } // namespace LookAlikes

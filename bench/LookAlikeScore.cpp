@@ -64,7 +64,7 @@ const QList<std::pair<QString, LookAlikeParts::PaintedSet (*)()>>& paintedSets()
         {QStringLiteral("painted"), &LookAlikes::paintedSet}, {QStringLiteral("named"), &LookAlikes::namedSet},
         {QStringLiteral("unseen"), &LookAlikes::unseenSet},   {QStringLiteral("fresh"), &LookAlikes::freshSet},
         {QStringLiteral("held2"), &LookAlikes::heldSet},      {QStringLiteral("held3"), &LookAlikes::thirdHeldSet},
-        {QStringLiteral("held4"), &LookAlikes::fourthHeldSet},
+        {QStringLiteral("held4"), &LookAlikes::fourthHeldSet}, {QStringLiteral("held5"), &LookAlikes::fifthHeldSet},
     };
     return sets;
 }
