@@ -19,8 +19,9 @@ using namespace LookAlikeParts;
 // the kinds made before.
 QColor objectColour(int i)
 {
-    static const std::array<QColor, 6> palette{QColor(170, 40, 40),  QColor(40, 70, 160),  QColor(230, 190, 40),
-                                               QColor(60, 140, 110), QColor(150, 80, 170), QColor(220, 110, 150)};
+    static const std::array<QColor, 6> palette{QColor(170, 40, 40),  QColor(40, 70, 160),
+                                               QColor(230, 190, 40), QColor(60, 140, 110),
+                                               QColor(150, 80, 170), QColor(220, 110, 150)};
     return palette[size_t(i % 6)];
 }
 
@@ -54,7 +55,8 @@ QImage umbrella(Random&, int i)
     p.drawPie(QRectF(150, 150, 600, 540), 0, 180 * 16);
     p.setPen(QPen(QColor(40, 40, 40), 3));
     for (int rib = 1; rib < 6; ++rib)
-        p.drawLine(QPointF(450, 420), QPointF(450 - 300 * std::cos(rib * M_PI / 6), 420 - 270 * std::sin(rib * M_PI / 6)));
+        p.drawLine(QPointF(450, 420),
+                   QPointF(450 - 300 * std::cos(rib * M_PI / 6), 420 - 270 * std::sin(rib * M_PI / 6)));
     return image;
 }
 
@@ -185,8 +187,8 @@ QImage liftPanel(Random& r)
         p.setPen(QPen(QColor(90, 90, 95), 4));
         p.setBrush(floor == lit ? QColor(250, 200, 80) : QColor(225, 226, 230));
         p.drawEllipse(centre, 55, 55);
-        write(p, kSans, 40, QColor(40, 40, 40), int(centre.x()) - (floor < 10 ? 12 : 24), int(centre.y()) + 14,
-              QString::number(floor), true);
+        write(p, kSans, 40, QColor(40, 40, 40), int(centre.x()) - (floor < 10 ? 12 : 24),
+              int(centre.y()) + 14, QString::number(floor), true);
     }
     return image;
 }
@@ -203,7 +205,8 @@ QImage lotteryTicket(Random& r)
         p.setBrush(Qt::white);
         p.drawEllipse(centre, 70, 70);
         const QString number = QString::number(between(r, 1, 49));
-        write(p, kSans, 56, Qt::black, int(centre.x()) - (number.size() > 1 ? 32 : 16), int(centre.y()) + 20, number, true);
+        write(p, kSans, 56, Qt::black, int(centre.x()) - (number.size() > 1 ? 32 : 16), int(centre.y()) + 20,
+              number, true);
     }
     return image;
 }
@@ -276,11 +279,13 @@ QImage calendarDay(Random& r)
 const QList<PaintedKind>& fifthHeldKinds()
 {
     static const QList<PaintedKind> kinds{
-        {"mug", nullptr, &mug},         {"umbrella", nullptr, &umbrella}, {"tag", nullptr, &luggageTag},
-        {"router", nullptr, &routerLight}, {"car", nullptr, &car},         {"cone", nullptr, &cone},
-        {"flower", nullptr, &flower},   {"stopwatch", &stopwatch},       {"lift", &liftPanel},
-        {"lottery", &lotteryTicket},    {"shelf", &bookshelf},           {"keypad", &keypad},
-        {"avatar", &avatar},            {"calday", &calendarDay},
+        {"mug", nullptr, &mug},        {"umbrella", nullptr, &umbrella},
+        {"tag", nullptr, &luggageTag}, {"router", nullptr, &routerLight},
+        {"car", nullptr, &car},        {"cone", nullptr, &cone},
+        {"flower", nullptr, &flower},  {"stopwatch", &stopwatch},
+        {"lift", &liftPanel},          {"lottery", &lotteryTicket},
+        {"shelf", &bookshelf},         {"keypad", &keypad},
+        {"avatar", &avatar},           {"calday", &calendarDay},
     };
     return kinds;
 }
@@ -290,8 +295,11 @@ namespace LookAlikes {
 
 PaintedSet fifthHeldSet()
 {
-    return {fifthHeldKinds(), {QStringLiteral("mug"), QStringLiteral("flower"), QStringLiteral("car")},
-            Edits::NearCopiesThenFilters, 4, {3266489917u, 2654435761u, 2246822519u, 43u}};
+    return {fifthHeldKinds(),
+            {QStringLiteral("mug"), QStringLiteral("flower"), QStringLiteral("car")},
+            Edits::NearCopiesThenFilters,
+            4,
+            {3266489917u, 2654435761u, 2246822519u, 43u}};
 }
 
 } // namespace LookAlikes

@@ -294,7 +294,11 @@ namespace LookAlikes {
 
 PaintedSet fourthHeldSet()
 {
-    return {fourthHeldKinds(), {QStringLiteral("sticker"), QStringLiteral("petri"), QStringLiteral("speedsign")}, Edits::NearCopiesThenFilters, 4, {2654435761u, 2246822519u, 3266489917u, 29u}};
+    return {fourthHeldKinds(),
+            {QStringLiteral("sticker"), QStringLiteral("petri"), QStringLiteral("speedsign")},
+            Edits::NearCopiesThenFilters,
+            4,
+            {2654435761u, 2246822519u, 3266489917u, 29u}};
 }
 
 } // namespace LookAlikes

@@ -235,7 +235,11 @@ namespace LookAlikes {
 
 PaintedSet freshSet()
 {
-    return {freshKinds(), {QStringLiteral("gauge"), QStringLiteral("go")}, Edits::NearCopiesThenFilters, 3, {2654435761u, 40503u, 2246822519u, 101u}};
+    return {freshKinds(),
+            {QStringLiteral("gauge"), QStringLiteral("go")},
+            Edits::NearCopiesThenFilters,
+            3,
+            {2654435761u, 40503u, 2246822519u, 101u}};
 }
 
 } // namespace LookAlikes

@@ -287,7 +287,11 @@ namespace LookAlikes {
 
 PaintedSet heldSet()
 {
-    return {heldKinds(), {QStringLiteral("light"), QStringLiteral("carpark")}, Edits::NearCopiesThenFilters, 3, {2246822519u, 3266489917u, 668265263u, 7u}};
+    return {heldKinds(),
+            {QStringLiteral("light"), QStringLiteral("carpark")},
+            Edits::NearCopiesThenFilters,
+            3,
+            {2246822519u, 3266489917u, 668265263u, 7u}};
 }
 
 } // namespace LookAlikes

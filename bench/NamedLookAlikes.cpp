@@ -189,7 +189,12 @@ namespace LookAlikes {
 PaintedSet namedSet()
 {
     // The filters first, so that each is met by several kinds.
-    return {namedKinds(), {QStringLiteral("stars"), QStringLiteral("meme"), QStringLiteral("xray"), QStringLiteral("photo")}, Edits::FiltersThenNearCopies, 3, {2246822519u, 3266489917u, 668265263u, 11u}};
+    return {
+        namedKinds(),
+        {QStringLiteral("stars"), QStringLiteral("meme"), QStringLiteral("xray"), QStringLiteral("photo")},
+        Edits::FiltersThenNearCopies,
+        3,
+        {2246822519u, 3266489917u, 668265263u, 11u}};
 }
 
 } // namespace LookAlikes

@@ -314,7 +314,11 @@ namespace LookAlikes {
 
 PaintedSet paintedSet()
 {
-    return {paintedKinds(), {QStringLiteral("object"), QStringLiteral("letter")}, Edits::NearCopies, 3, {2654435761u, 104729u, 31u, 5u}};
+    return {paintedKinds(),
+            {QStringLiteral("object"), QStringLiteral("letter")},
+            Edits::NearCopies,
+            3,
+            {2654435761u, 104729u, 31u, 5u}};
 }
 
 } // namespace LookAlikes

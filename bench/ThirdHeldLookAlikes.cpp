@@ -311,7 +311,11 @@ namespace LookAlikes {
 
 PaintedSet thirdHeldSet()
 {
-    return {thirdHeldKinds(), {QStringLiteral("tshirt"), QStringLiteral("compass")}, Edits::NearCopiesThenFilters, 4, {2246822519u, 3266489917u, 668265263u, 13u}};
+    return {thirdHeldKinds(),
+            {QStringLiteral("tshirt"), QStringLiteral("compass")},
+            Edits::NearCopiesThenFilters,
+            4,
+            {2246822519u, 3266489917u, 668265263u, 13u}};
 }
 
 } // namespace LookAlikes

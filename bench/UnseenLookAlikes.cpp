@@ -256,7 +256,11 @@ namespace LookAlikes {
 
 PaintedSet unseenSet()
 {
-    return {unseenKinds(), {QStringLiteral("map"), QStringLiteral("weather")}, Edits::NearCopiesThenFilters, 3, {3266489917u, 2246822519u, 374761393u, 29u}};
+    return {unseenKinds(),
+            {QStringLiteral("map"), QStringLiteral("weather")},
+            Edits::NearCopiesThenFilters,
+            3,
+            {3266489917u, 2246822519u, 374761393u, 29u}};
 }
 
 } // namespace LookAlikes

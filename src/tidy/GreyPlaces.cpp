@@ -184,7 +184,8 @@ std::optional<double> difference(const Places& a, const std::vector<float>& bGre
     if (a.isEmpty() || bGrey.size() != size_t(kEdge) * kEdge)
         return std::nullopt;
     auto sampled = [&](double x, double y) {
-        const int x0 = std::clamp(int(std::floor(x)), 0, kEdge - 2), y0 = std::clamp(int(std::floor(y)), 0, kEdge - 2);
+        const int x0 = std::clamp(int(std::floor(x)), 0, kEdge - 2),
+                  y0 = std::clamp(int(std::floor(y)), 0, kEdge - 2);
         const double fx = std::clamp(x - x0, 0.0, 1.0), fy = std::clamp(y - y0, 0.0, 1.0);
         const float* row = bGrey.data() + size_t(y0) * kEdge + size_t(x0);
         const float* below = row + kEdge;
@@ -230,9 +231,11 @@ std::optional<double> difference(const Places& a, const std::vector<float>& bGre
     // object of one colour cannot bend the map to its own grey.
     std::map<std::pair<int, int>, std::vector<size_t>> colours;
     for (size_t k = 0; k < places.size(); ++k) {
-        const double redGreen = a.chroma_[2 * places[k].index], yellowBlue = a.chroma_[2 * places[k].index + 1];
+        const double redGreen = a.chroma_[2 * places[k].index],
+                     yellowBlue = a.chroma_[2 * places[k].index + 1];
         if (std::hypot(redGreen, yellowBlue) >= kVivid)
-            colours[{int(std::floor(redGreen / kHueStep)), int(std::floor(yellowBlue / kHueStep))}].push_back(k);
+            colours[{int(std::floor(redGreen / kHueStep)), int(std::floor(yellowBlue / kHueStep))}].push_back(
+                k);
     }
     if (colours.empty())
         return std::nullopt;
@@ -263,7 +266,8 @@ std::optional<double> difference(const Places& a, const std::vector<float>& bGre
             misses.reserve(pairs.size());
             for (const auto& [original, copy] : pairs)
                 misses.push_back(std::abs(map(original) - copy));
-            std::nth_element(misses.begin(), misses.begin() + std::ptrdiff_t(misses.size() * 3 / 4), misses.end());
+            std::nth_element(misses.begin(), misses.begin() + std::ptrdiff_t(misses.size() * 3 / 4),
+                             misses.end());
             const double worst = misses[misses.size() * 3 / 4];
             std::erase_if(pairs, [&](const auto& p) { return std::abs(map(p.first) - p.second) > worst; });
             map = fitted(pairs);
@@ -282,7 +286,8 @@ std::optional<double> difference(const Places& a, const std::vector<float>& bGre
                 double contrast = 0;
                 for (int ny = py - 1; ny <= py + 1; ++ny)
                     for (int nx = px - 1; nx <= px + 1; ++nx)
-                        contrast = std::max(contrast, std::abs(made - map(greys[size_t(ny) * kPlaces + size_t(nx)])));
+                        contrast = std::max(contrast,
+                                            std::abs(made - map(greys[size_t(ny) * kPlaces + size_t(nx)])));
                 most = std::max(most, std::abs(place.theirs - made) - kMisplaced * contrast);
             }
         }
