@@ -16,10 +16,10 @@ constexpr int kStep = kEdge / kPlaces;
 constexpr double kDarkest = 0.04;
 constexpr double kLightest = 0.96;
 constexpr double kBlack = 0.01;
+constexpr double kWhite = 0.99;
 // A channel at or above this may have been clipped by a brightening: its
 // place's grey is then no conversion of the colour it had.
 constexpr double kSaturated = 0.98;
-constexpr double kWhite = 0.99;
 // Fewer places left than this say nothing.
 constexpr int kEnoughPlaces = 16;
 // What a tone map does at most: beyond, one grey was not made from the
