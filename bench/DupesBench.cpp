@@ -25,7 +25,7 @@
 //                               built-in scale does not separate them
 //   dupes_bench hash [MB]       SHA-256 of a file of MB megabytes (512) in the
 //                               page cache, one thread
-//   dupes_bench lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3|held4] [SEED] [PER_KIND]
+//   dupes_bench lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3|held4|held5] [SEED] [PER_KIND]
 //                               different pictures of one layout (notes on
 //                               white, template pages, colour fields with a
 //                               word, slides, editor and app screenshots,
@@ -52,7 +52,9 @@
 //                               filter's cast (map pins, flags, mazes, ...),
 //                               "held4" kinds made only once it compared the
 //                               colour of places laid over each other (swatches,
-//                               status lights, ballots, padlocks, ...)
+//                               status lights, ballots, padlocks, ...), "held5"
+//                               kinds made only once it weighed the grey of
+//                               places (mugs, cones, lift panels, keypads, ...)
 //   dupes_bench firstrun [SET] [SEED] [PER_KIND]
 //                               the same as lookalikes, but grouped before any
 //                               text is read, as on a library's first run
@@ -60,14 +62,15 @@
 //                               the same set judged pair by pair: every two
 //                               pictures whose prints link, checked by the copy
 //                               check; near-copy pairs confirmed, different
-//                               pairs passing, and how far apart the colours of
-//                               their places lie
+//                               pairs passing, and how far apart the colours and
+//                               the greys of their places lie
 //   dupes_bench layout [N]      N pictures of one layout (receipts of one shop,
 //                               1000): the similar pass's first and repeated
 //                               scans, and how long a cancel at points across
 //                               the pass takes to be obeyed
 #include "BenchTiming.h"
 #include "DupesLibrary.h"
+#include "LookAlikes.h"
 #include "platform/SHA256.h"
 #include "tidy/DuplicateScanner.h"
 
@@ -175,7 +178,7 @@ int hash(int megabytes)
 int usage()
 {
     std::fprintf(stderr, "usage: dupes_bench identical DIR | similar DIR [LIMIT|all] | calibrate [N] "
-                         "[PHOTOS...] | hash [MB] | lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3|held4] [SEED] [PER_KIND] | "
+                         "[PHOTOS...] | hash [MB] | lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3|held4|held5] [SEED] [PER_KIND] | "
                          "firstrun [SET] [SEED] [PER_KIND] | pairs [SET] [SEED] [PER_KIND] | layout [N]\n");
     return 2;
 }
@@ -212,10 +215,7 @@ int main(int argc, char** argv)
         QString which = QStringLiteral("drawn");
         if (!rest.isEmpty() && !rest.first().at(0).isDigit())
             which = rest.takeFirst();
-        static const QStringList sets{QStringLiteral("drawn"), QStringLiteral("painted"), QStringLiteral("photos"),
-                                      QStringLiteral("named"), QStringLiteral("unseen"), QStringLiteral("fresh"),
-                                      QStringLiteral("held2"), QStringLiteral("held3"), QStringLiteral("held4")};
-        if (!sets.contains(which))
+        if (!LookAlikes::setNames().contains(which))
             return usage();
         const int seed = rest.isEmpty() ? 1 : rest.takeFirst().toInt();
         const int perKind =

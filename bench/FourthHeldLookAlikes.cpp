@@ -292,18 +292,13 @@ const QList<PaintedKind>& fourthHeldKinds()
 
 namespace LookAlikes {
 
-QList<Picture> fourthHeldSet(const QString& folder, int seed, int perKind)
+PaintedSet fourthHeldSet()
 {
-    Painting painting;
-    painting.kinds = fourthHeldKinds();
-    painting.photoLike = {QStringLiteral("sticker"), QStringLiteral("petri"), QStringLiteral("speedsign")};
-    painting.edits = GeneratedPhotos::nearCopyEdits() + GeneratedPhotos::filterEdits();
-    painting.edits.append({QStringLiteral("dark"), &darker});
-    painting.copies = 4;
-    painting.seedOf = [seed](int k, int i) {
-        return uint32_t(seed) * 2654435761u + uint32_t(k) * 2246822519u + uint32_t(i) * 3266489917u + 29u;
-    };
-    return paint(folder, painting, perKind);
+    return {fourthHeldKinds(),
+            {QStringLiteral("sticker"), QStringLiteral("petri"), QStringLiteral("speedsign")},
+            Edits::NearCopiesThenFilters,
+            4,
+            {2654435761u, 2246822519u, 3266489917u, 29u}};
 }
 
 } // namespace LookAlikes

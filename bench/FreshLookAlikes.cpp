@@ -233,18 +233,13 @@ const QList<PaintedKind>& freshKinds()
 
 namespace LookAlikes {
 
-QList<Picture> freshSet(const QString& folder, int seed, int perKind)
+PaintedSet freshSet()
 {
-    Painting painting;
-    painting.kinds = freshKinds();
-    painting.photoLike = {QStringLiteral("gauge"), QStringLiteral("go")};
-    painting.edits = GeneratedPhotos::nearCopyEdits() + GeneratedPhotos::filterEdits();
-    painting.edits.append({QStringLiteral("dark"), &darker});
-    painting.copies = 3;
-    painting.seedOf = [seed](int k, int i) {
-        return uint32_t(seed) * 2654435761u + uint32_t(k) * 40503u + uint32_t(i) * 2246822519u + 101u;
-    };
-    return paint(folder, painting, perKind);
+    return {freshKinds(),
+            {QStringLiteral("gauge"), QStringLiteral("go")},
+            Edits::NearCopiesThenFilters,
+            3,
+            {2654435761u, 40503u, 2246822519u, 101u}};
 }
 
 } // namespace LookAlikes

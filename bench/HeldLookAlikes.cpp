@@ -285,18 +285,13 @@ const QList<PaintedKind>& heldKinds()
 
 namespace LookAlikes {
 
-QList<Picture> heldSet(const QString& folder, int seed, int perKind)
+PaintedSet heldSet()
 {
-    Painting painting;
-    painting.kinds = heldKinds();
-    painting.photoLike = {QStringLiteral("light"), QStringLiteral("carpark")};
-    painting.edits = GeneratedPhotos::nearCopyEdits() + GeneratedPhotos::filterEdits();
-    painting.edits.append({QStringLiteral("dark"), &darker});
-    painting.copies = 3;
-    painting.seedOf = [seed](int k, int i) {
-        return uint32_t(seed) * 2246822519u + uint32_t(k) * 3266489917u + uint32_t(i) * 668265263u + 7u;
-    };
-    return paint(folder, painting, perKind);
+    return {heldKinds(),
+            {QStringLiteral("light"), QStringLiteral("carpark")},
+            Edits::NearCopiesThenFilters,
+            3,
+            {2246822519u, 3266489917u, 668265263u, 7u}};
 }
 
 } // namespace LookAlikes

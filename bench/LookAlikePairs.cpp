@@ -1,7 +1,7 @@
 // A look-alike set judged pair by pair: every two pictures whose prints lie
 // closer than the similar pass's threshold, checked by the copy check, and
-// how far the colour of their places lies apart, for copies and for
-// different pictures.
+// how far the colour and the grey of their places lie apart, for copies and
+// for different pictures.
 #include "DupesLibrary.h"
 #include "LookAlikes.h"
 #include "platform/OrderedWork.h"
@@ -80,7 +80,7 @@ int lookalikePairs(const QString& which, int seed, int perKind)
             return true;
         });
     int copies = 0, confirmed = 0, different = 0, passing = 0, passingButPlaces = 0;
-    std::vector<double> copyPlaces, differentPlaces;
+    std::vector<double> copyPlaces, differentPlaces, copyGreys, differentGreys;
     for (const Judged& pair : judged) {
         const LookAlikes::Picture& a = described[size_t(pair.a)].picture;
         const LookAlikes::Picture& b = described[size_t(pair.b)].picture;
@@ -88,36 +88,48 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         const bool said = CopyCheck::isCopy(pair.likeness);
         CopyCheck::Likeness withoutPlaces = pair.likeness;
         withoutPlaces.placeColour.reset();
+        withoutPlaces.placeGrey.reset();
         const bool saidWithoutPlaces = CopyCheck::isCopy(withoutPlaces);
         const QString place =
-            pair.likeness.placeColour ? QString::number(*pair.likeness.placeColour, 'f', 3) : QStringLiteral("none");
+            (pair.likeness.placeColour ? QString::number(*pair.likeness.placeColour, 'f', 3) : QStringLiteral("none")) +
+            QStringLiteral(", grey ") +
+            (pair.likeness.placeGrey ? QString::number(*pair.likeness.placeGrey, 'f', 3) : QStringLiteral("none"));
         if (copy) {
             ++copies;
             confirmed += said ? 1 : 0;
             if (saidWithoutPlaces && pair.likeness.placeColour)
                 copyPlaces.push_back(*pair.likeness.placeColour);
+            if (saidWithoutPlaces && pair.likeness.placeGrey)
+                copyGreys.push_back(*pair.likeness.placeGrey);
             if (!said)
                 std::printf("  copy not confirmed: %s | %s (places %s%s)\n", qPrintable(a.path), qPrintable(b.path),
-                            qPrintable(place), saidWithoutPlaces ? ", by colour of places alone" : "");
+                            qPrintable(place), saidWithoutPlaces ? ", by the colour or grey of places alone" : "");
         } else {
             ++different;
             passing += said ? 1 : 0;
             passingButPlaces += saidWithoutPlaces ? 1 : 0;
             if (saidWithoutPlaces && pair.likeness.placeColour)
                 differentPlaces.push_back(*pair.likeness.placeColour);
+            if (saidWithoutPlaces && pair.likeness.placeGrey)
+                differentGreys.push_back(*pair.likeness.placeGrey);
             if (saidWithoutPlaces)
                 std::printf("  different pair %s: %s | %s (places %s)\n", said ? "PASSES" : "refused by places",
                             qPrintable(a.path), qPrintable(b.path), qPrintable(place));
         }
     }
     std::printf("%s set, seed %d: %zu pictures, %zu linked pairs; near-copy pairs confirmed %d of %d; "
-                "different pairs passing %d of %d (%d without the colour of places)\n"
+                "different pairs passing %d of %d (%d without the colour or grey of places)\n"
                 "colour of places, copies passing the rest: %zu, median %.3f, 95 %% %.3f, most %.3f\n"
                 "colour of places, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
+                "grey of places, copies passing the rest: %zu, median %.3f, 95 %% %.3f, most %.3f\n"
+                "grey of places, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
                 "in %.1f s\n",
                 qPrintable(which), seed, described.size(), linked.size(), confirmed, copies, passing, different,
                 passingButPlaces, copyPlaces.size(), quantile(copyPlaces, 0.5), quantile(copyPlaces, 0.95),
                 quantile(copyPlaces, 1.0), differentPlaces.size(), quantile(differentPlaces, 0.0),
-                quantile(differentPlaces, 0.05), quantile(differentPlaces, 0.5), DupesLibrary::seconds(timer));
+                quantile(differentPlaces, 0.05), quantile(differentPlaces, 0.5), copyGreys.size(),
+                quantile(copyGreys, 0.5), quantile(copyGreys, 0.95), quantile(copyGreys, 1.0), differentGreys.size(),
+                quantile(differentGreys, 0.0), quantile(differentGreys, 0.05), quantile(differentGreys, 0.5),
+                DupesLibrary::seconds(timer));
     return 0;
 }

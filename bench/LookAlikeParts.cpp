@@ -202,4 +202,22 @@ QList<LookAlikes::Picture> paint(const QString& folder, const Painting& painting
     return pictures;
 }
 
+QList<LookAlikes::Picture> paint(const QString& folder, const PaintedSet& set, int seed, int perKind)
+{
+    Painting painting;
+    painting.kinds = set.kinds;
+    painting.photoLike = set.photoLike;
+    const auto& nearCopies = GeneratedPhotos::nearCopyEdits();
+    const auto& filters = GeneratedPhotos::filterEdits();
+    painting.edits = set.edits == Edits::NearCopies              ? nearCopies
+                     : set.edits == Edits::NearCopiesThenFilters ? nearCopies + filters
+                                                                 : filters + nearCopies;
+    painting.edits.append({QStringLiteral("dark"), &darker});
+    painting.copies = set.copies;
+    painting.seedOf = [seed, terms = set.seedTerms](int k, int i) {
+        return uint32_t(seed) * terms[0] + uint32_t(k) * terms[1] + uint32_t(i) * terms[2] + terms[3];
+    };
+    return paint(folder, painting, perKind);
+}
+
 } // namespace LookAlikeParts

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -64,4 +65,47 @@ struct Painting {
 // Each kind `perKind` times under `folder` as KIND/KIND I.png (or .jpg),
 // and the near-copies as exported/KIND I EDIT.jpg.
 QList<LookAlikes::Picture> paint(const QString& folder, const Painting& painting, int perKind);
+
+// A painted set as its kinds and the few choices that set it apart; every
+// set is made from one by `paint`, with its edits and then a darker copy.
+struct PaintedSet {
+    QList<PaintedKind> kinds;
+    QSet<QString> photoLike;
+    enum class Edits { NearCopies, NearCopiesThenFilters, FiltersThenNearCopies };
+    Edits edits = Edits::NearCopies;
+    int copies = 3;
+    // The seed of picture `i` of kind `k`: seed × [0] + k × [1] + i × [2] + [3].
+    std::array<uint32_t, 4> seedTerms{};
+};
+QList<LookAlikes::Picture> paint(const QString& folder, const PaintedSet& set, int seed, int perKind);
+using Edits = PaintedSet::Edits;
 } // namespace LookAlikeParts
+
+namespace LookAlikes {
+using LookAlikeParts::PaintedSet;
+// Painted by Qt with other layouts, kinds and seeds than the drawn set.
+PaintedSet paintedSet();
+// Kinds that only their detail tells apart (star fields, codes, one photo
+// under other captions, one glyph in other colours, ...), and photos with
+// copies made by colour filters: what the copy check was tuned on.
+PaintedSet namedSet();
+// Kinds kept aside until the copy check was settled, to measure it on.
+PaintedSet unseenSet();
+// Kinds made only once the check that lays one picture over the other was
+// settled, and run on it once.
+PaintedSet freshSet();
+// Kinds made only once the check weighed small patches of the pictures laid
+// over each other, and run on it once.
+PaintedSet heldSet();
+// Kinds made only once the check undid a filter's cast before comparing
+// colours, among them kinds that differ only in colour, and run on it once.
+PaintedSet thirdHeldSet();
+// Kinds made only once the check compared the colour of places laid over
+// each other, among them kinds that differ only in the colour of one small
+// place, and run on it once.
+PaintedSet fourthHeldSet();
+// Kinds made only once the check weighed the grey of places where colour
+// cannot tell, among them objects of one colour large and tiny, and run on
+// it once.
+PaintedSet fifthHeldSet();
+} // namespace LookAlikes

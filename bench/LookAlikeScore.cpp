@@ -2,6 +2,7 @@
 // them, grouped as the similar pass groups them and scored.
 #include "DupesLibrary.h"
 #include "GeneratedPhotos.h"
+#include "LookAlikeParts.h"
 #include "LookAlikes.h"
 #include "index/FileFilter.h"
 #include "index/IsolatedExtractor.h"
@@ -56,27 +57,42 @@ QList<LookAlikes::Picture> photoSet(const QString& folder, int seed, int count)
 } // namespace
 
 namespace {
+// The painted sets by name.
+const QList<std::pair<QString, LookAlikeParts::PaintedSet (*)()>>& paintedSets()
+{
+    static const QList<std::pair<QString, LookAlikeParts::PaintedSet (*)()>> sets{
+        {QStringLiteral("painted"), &LookAlikes::paintedSet}, {QStringLiteral("named"), &LookAlikes::namedSet},
+        {QStringLiteral("unseen"), &LookAlikes::unseenSet},   {QStringLiteral("fresh"), &LookAlikes::freshSet},
+        {QStringLiteral("held2"), &LookAlikes::heldSet},      {QStringLiteral("held3"), &LookAlikes::thirdHeldSet},
+        {QStringLiteral("held4"), &LookAlikes::fourthHeldSet}, {QStringLiteral("held5"), &LookAlikes::fifthHeldSet},
+    };
+    return sets;
+}
+
 QList<LookAlikes::Picture> makeSet(const QString& which, const QString& root, int seed, int perKind)
 {
-    if (which == QLatin1String("painted"))
-        return LookAlikes::paintedSet(root, seed, perKind);
     if (which == QLatin1String("photos"))
         return photoSet(root, seed, perKind);
-    if (which == QLatin1String("named"))
-        return LookAlikes::namedSet(root, seed, perKind);
-    if (which == QLatin1String("unseen"))
-        return LookAlikes::unseenSet(root, seed, perKind);
-    if (which == QLatin1String("fresh"))
-        return LookAlikes::freshSet(root, seed, perKind);
-    if (which == QLatin1String("held2"))
-        return LookAlikes::heldSet(root, seed, perKind);
-    if (which == QLatin1String("held3"))
-        return LookAlikes::thirdHeldSet(root, seed, perKind);
-    if (which == QLatin1String("held4"))
-        return LookAlikes::fourthHeldSet(root, seed, perKind);
+    for (const auto& [name, set] : paintedSets())
+        if (name == which)
+            return LookAlikeParts::paint(root, set(), seed, perKind);
     return LookAlikes::drawnSet(root, seed, perKind);
 }
 } // namespace
+
+const QStringList& LookAlikes::setNames()
+{
+    static const QStringList names = [] {
+        QStringList all{QStringLiteral("drawn")};
+        const auto& painted = paintedSets();
+        all.append(painted.first().first);
+        all.append(QStringLiteral("photos"));
+        for (qsizetype i = 1; i < painted.size(); ++i)
+            all.append(painted[i].first);
+        return all;
+    }();
+    return names;
+}
 
 QList<LookAlikes::Picture> lookAlikeSet(const QString& which, const QString& root, int seed, int perKind)
 {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Pictures that share a layout but are different pictures, as a person's
 // folders hold them: notes on white, pages of one template, flat colour
@@ -24,27 +25,9 @@ struct Picture {
 
 // Draws the set with /usr/bin/convert into `folder`; empty when convert fails.
 QList<Picture> drawnSet(const QString& folder, int seed, int perKind);
-// Paints the set with Qt into `folder`.
-QList<Picture> paintedSet(const QString& folder, int seed, int perKind);
-// Kinds that only their detail tells apart (star fields, codes, one photo
-// under other captions, one glyph in other colours, ...), and photos with
-// copies made by colour filters: what the copy check was tuned on.
-QList<Picture> namedSet(const QString& folder, int seed, int perKind);
-// Kinds kept aside until the copy check was settled, to measure it on.
-QList<Picture> unseenSet(const QString& folder, int seed, int perKind);
-// Kinds made only once the check that lays one picture over the other was
-// settled, and run on it once.
-QList<Picture> freshSet(const QString& folder, int seed, int perKind);
-// Kinds made only once the check weighed small patches of the pictures laid
-// over each other, and run on it once.
-QList<Picture> heldSet(const QString& folder, int seed, int perKind);
-// Kinds made only once the check undid a filter's cast before comparing
-// colours, among them kinds that differ only in colour, and run on it once.
-QList<Picture> thirdHeldSet(const QString& folder, int seed, int perKind);
-// Kinds made only once the check compared the colour of places laid over
-// each other, among them kinds that differ only in the colour of one small
-// place, and run on it once.
-QList<Picture> fourthHeldSet(const QString& folder, int seed, int perKind);
+// The names of the sets, in the order the bench lists them: "drawn" and
+// "photos" made apart, the rest painted by one set-maker (LookAlikeParts).
+const QStringList& setNames();
 } // namespace LookAlikes
 
 // The set named `which` (drawn unless another is named) made into `folder`,

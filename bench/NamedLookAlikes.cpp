@@ -186,20 +186,15 @@ const QList<PaintedKind>& namedKinds()
 
 namespace LookAlikes {
 
-QList<Picture> namedSet(const QString& folder, int seed, int perKind)
+PaintedSet namedSet()
 {
-    Painting painting;
-    painting.kinds = namedKinds();
-    painting.photoLike = {QStringLiteral("stars"), QStringLiteral("meme"), QStringLiteral("xray"),
-                          QStringLiteral("photo")};
     // The filters first, so that each is met by several kinds.
-    painting.edits = GeneratedPhotos::filterEdits() + GeneratedPhotos::nearCopyEdits();
-    painting.edits.append({QStringLiteral("dark"), &darker});
-    painting.copies = 3;
-    painting.seedOf = [seed](int k, int i) {
-        return uint32_t(seed) * 2246822519u + uint32_t(k) * 3266489917u + uint32_t(i) * 668265263u + 11u;
-    };
-    return paint(folder, painting, perKind);
+    return {
+        namedKinds(),
+        {QStringLiteral("stars"), QStringLiteral("meme"), QStringLiteral("xray"), QStringLiteral("photo")},
+        Edits::FiltersThenNearCopies,
+        3,
+        {2246822519u, 3266489917u, 668265263u, 11u}};
 }
 
 } // namespace LookAlikes

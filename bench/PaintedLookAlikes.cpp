@@ -312,18 +312,13 @@ const QList<PaintedKind>& paintedKinds()
 
 namespace LookAlikes {
 
-QList<Picture> paintedSet(const QString& folder, int seed, int perKind)
+PaintedSet paintedSet()
 {
-    Painting painting;
-    painting.kinds = paintedKinds();
-    painting.photoLike = {QStringLiteral("object"), QStringLiteral("letter")};
-    painting.edits = GeneratedPhotos::nearCopyEdits();
-    painting.edits.append({QStringLiteral("dark"), &darker});
-    painting.copies = 3;
-    painting.seedOf = [seed](int k, int i) {
-        return uint32_t(seed) * 2654435761u + uint32_t(k) * 104729u + uint32_t(i) * 31u + 5u;
-    };
-    return paint(folder, painting, perKind);
+    return {paintedKinds(),
+            {QStringLiteral("object"), QStringLiteral("letter")},
+            Edits::NearCopies,
+            3,
+            {2654435761u, 104729u, 31u, 5u}};
 }
 
 } // namespace LookAlikes

@@ -309,18 +309,13 @@ const QList<PaintedKind>& thirdHeldKinds()
 
 namespace LookAlikes {
 
-QList<Picture> thirdHeldSet(const QString& folder, int seed, int perKind)
+PaintedSet thirdHeldSet()
 {
-    Painting painting;
-    painting.kinds = thirdHeldKinds();
-    painting.photoLike = {QStringLiteral("tshirt"), QStringLiteral("compass")};
-    painting.edits = GeneratedPhotos::nearCopyEdits() + GeneratedPhotos::filterEdits();
-    painting.edits.append({QStringLiteral("dark"), &darker});
-    painting.copies = 4;
-    painting.seedOf = [seed](int k, int i) {
-        return uint32_t(seed) * 2246822519u + uint32_t(k) * 3266489917u + uint32_t(i) * 668265263u + 13u;
-    };
-    return paint(folder, painting, perKind);
+    return {thirdHeldKinds(),
+            {QStringLiteral("tshirt"), QStringLiteral("compass")},
+            Edits::NearCopiesThenFilters,
+            4,
+            {2246822519u, 3266489917u, 668265263u, 13u}};
 }
 
 } // namespace LookAlikes

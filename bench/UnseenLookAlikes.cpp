@@ -254,18 +254,13 @@ const QList<PaintedKind>& unseenKinds()
 
 namespace LookAlikes {
 
-QList<Picture> unseenSet(const QString& folder, int seed, int perKind)
+PaintedSet unseenSet()
 {
-    Painting painting;
-    painting.kinds = unseenKinds();
-    painting.photoLike = {QStringLiteral("map"), QStringLiteral("weather")};
-    painting.edits = GeneratedPhotos::nearCopyEdits() + GeneratedPhotos::filterEdits();
-    painting.edits.append({QStringLiteral("dark"), &darker});
-    painting.copies = 3;
-    painting.seedOf = [seed](int k, int i) {
-        return uint32_t(seed) * 3266489917u + uint32_t(k) * 2246822519u + uint32_t(i) * 374761393u + 29u;
-    };
-    return paint(folder, painting, perKind);
+    return {unseenKinds(),
+            {QStringLiteral("map"), QStringLiteral("weather")},
+            Edits::NearCopiesThenFilters,
+            3,
+            {3266489917u, 2246822519u, 374761393u, 29u}};
 }
 
 } // namespace LookAlikes

@@ -43,6 +43,10 @@ constexpr double kSameColours = 0.85;
 // laid over it, once an edit's map of the channels is undone, shows another
 // colour there: see isCopy.
 constexpr double kPlaceColourDiffers = 0.1;
+// A place whose grey differs by more than this (from 0 black to 1 white)
+// from what one conversion to grey and one tone map over the whole picture
+// make of the other's there shows another colour there: see isCopy.
+constexpr double kPlaceGreyDiffers = 0.06;
 // Where a copy shows white (or black) with no detail, a brightening (or a
 // darkening) may have taken it, but only from detail that was light (or
 // dark) all over: a brightening that turns a black mark white turns the
@@ -384,6 +388,16 @@ Likeness compare(const Prepared& a, const Prepared& b)
         if (forth && back)
             there.placeColour = std::min(*forth, *back);
     }
+    if (!there.placeColour) {
+        // Colour cannot tell: the grey of each place must be what one
+        // conversion and one tone map make of the other's, either way.
+        // Only a picture with colours of its own says what its grey should
+        // turn into: when one of them has none, only the other way tells.
+        const std::optional<double> forth = GreyPlaces::difference(a.greyPlaces(), b.grey(), fits[0]);
+        const std::optional<double> back = GreyPlaces::difference(b.greyPlaces(), a.grey(), fits[1]);
+        if (forth || back)
+            there.placeGrey = std::min(forth.value_or(1.0), back.value_or(1.0));
+    }
     return there;
 }
 
@@ -392,7 +406,8 @@ bool isCopy(const Likeness& likeness)
     return likeness.structure >= kSameStructure && likeness.differing <= kMostlyMatching &&
            likeness.worstInner >= kInnerBlockMatches && likeness.patch <= kPatchDiffers &&
            !(likeness.colour && *likeness.colour < kSameColours) && !likeness.colourMissing &&
-           !(likeness.placeColour && *likeness.placeColour > kPlaceColourDiffers);
+           !(likeness.placeColour && *likeness.placeColour > kPlaceColourDiffers) &&
+           !(likeness.placeGrey && *likeness.placeGrey > kPlaceGreyDiffers);
 }
 
 bool isCopy(const Prepared& a, const Prepared& b)

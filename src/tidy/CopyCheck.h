@@ -2,6 +2,7 @@
 
 #include "ColourPlaces.h"
 #include "CopyColours.h"
+#include "GreyPlaces.h"
 #include "platform/FeaturePrint.h"
 
 #include <optional>
@@ -36,7 +37,7 @@ namespace CopyCheck {
 
 // What the check decides is kept in the library, pair by pair: any change to
 // what it decides changes `version`, so that every kept verdict is made again.
-inline constexpr int version = 3;
+inline constexpr int version = 5;
 
 // A picture's coarse layout: what orders the pictures worth checking, never
 // what decides. Made from the detail alone, at a small part of the cost of
@@ -65,6 +66,9 @@ public:
     const Layout& layout() const { return layout_; }
     const CopyColours::Colours& colours() const { return colours_; }
     const ColourPlaces::Places& places() const { return places_; }
+    const GreyPlaces::Places& greyPlaces() const { return greyPlaces_; }
+    // The grey at the full size, detailEdge² values from 0 black to 1 white.
+    const std::vector<float>& grey() const { return fine_.grey; }
 
     // The grey high-passed at one size, and the grey itself.
     struct Level {
@@ -80,6 +84,7 @@ private:
     Layout layout_;
     CopyColours::Colours colours_;
     ColourPlaces::Places places_;
+    GreyPlaces::Places greyPlaces_;
     // The mean of the grey, from 0 black to 1 white, and how far it spreads
     // around it (its standard deviation).
     float meanGrey_ = 0;
@@ -109,6 +114,11 @@ struct Likeness {
     // the other, laid over it, once an edit's map of the channels is undone
     // (see ColourPlaces); none when colour cannot tell.
     std::optional<double> placeColour;
+    // Where colour cannot tell (either picture grey, or tinted one hue all
+    // over): the most that the grey of a place differs from what one
+    // conversion to grey and one tone map over the whole picture make of
+    // the other's there (see GreyPlaces); none when colour can tell.
+    std::optional<double> placeGrey;
 };
 
 // How alike: where two pictures cannot be copies, what is known when that

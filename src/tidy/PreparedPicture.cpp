@@ -133,6 +133,7 @@ Prepared::Prepared(const FeaturePrint::Detail& detail)
 
     colours_ = CopyColours::Colours(detail, fine_.grey);
     places_ = ColourPlaces::Places(detail, fine_.grey);
+    greyPlaces_ = GreyPlaces::Places(detail, fine_.grey);
 }
 
 } // namespace CopyCheck

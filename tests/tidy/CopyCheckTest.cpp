@@ -7,8 +7,10 @@
 #include "LookAlikePictures.h"
 #include "platform/Photos.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -252,6 +254,75 @@ TEST(CopyCheckTest, PicturesOfOneLayoutThatDifferInAFewSmallMarksAreNoCopies)
     for (const Case& c : cases) {
         const CopyCheck::Likeness likeness = CopyCheck::compare(prepared(Photos::png(c.a)), prepared(Photos::png(c.b)));
         EXPECT_FALSE(CopyCheck::isCopy(likeness)) << c.name << ": " << said(likeness);
+    }
+}
+
+TEST(CopyCheckTest, AnObjectWhoseGreyIsNotWhatItsColourTurnsIntoIsNoCopyOfAGreyOrSepiaPicture)
+{
+    // A grey or sepia copy has lost the colours that would tell one chart
+    // from another of the same outline; its grey has not. A dark red chip
+    // turns a dark grey under every conversion tools use, a yellow one a
+    // light grey: against the greys of the rest, made by the same
+    // conversion and tone map, the chip's grey tells.
+    struct Case {
+        std::string name;
+        QImage a;
+        QByteArray b;
+        bool copy;
+    };
+    auto chart = [](const QColor& chip) {
+        QImage image(900, 600, QImage::Format_RGB32);
+        image.fill(QColor(248, 248, 246));
+        QPainter p(&image);
+        for (int patch = 0; patch < 6; ++patch)
+            p.fillRect(QRect(60 + patch * 130, 60, 110, 110), QColor::fromHsv(0, 0, 30 + patch * 40));
+        p.fillRect(QRect(60, 230, 500, 300), chip);
+        p.setPen(QPen(QColor(40, 40, 40), 4));
+        p.drawRect(QRect(600, 230, 240, 300));
+        return image;
+    };
+    // Grey as tools make it: Rec. 709 luma of the encoded channels (ImageMagick's Gray).
+    auto luma = [](const QImage& picture) {
+        QImage image = picture.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int v = int(std::lround(0.2126 * qRed(line[x]) + 0.7152 * qGreen(line[x]) + 0.0722 * qBlue(line[x])));
+                line[x] = qRgb(v, v, v);
+            }
+        }
+        return image;
+    };
+    using LookAlikePictures::filtered;
+    const QColor darkRed(150, 20, 20), yellow(230, 210, 60), navy(20, 30, 110), paleGreen(150, 220, 150);
+    QList<Case> cases{
+        {"a dark red chip and the grey copy of a yellow one", chart(darkRed), Photos::jpeg(Photos::grey(chart(yellow))), false},
+        {"a yellow chip and the grey copy of a dark red one", chart(yellow), Photos::jpeg(Photos::grey(chart(darkRed))), false},
+        {"a navy chip and the luma copy of a pale green one", chart(navy), Photos::jpeg(luma(chart(paleGreen))), false},
+        {"a pale green chip and the sepia copy of a navy one", chart(paleGreen),
+         Photos::jpeg(filtered(chart(navy), Filter::Sepia)), false},
+        {"a dark red chip and the halved grey copy of a yellow one", chart(darkRed),
+         Photos::jpeg(Photos::half(Photos::grey(chart(yellow)))), false},
+    };
+    for (const QColor& chip : {darkRed, yellow, navy, paleGreen}) {
+        const std::string named = chip.name().toStdString();
+        cases.append({"a " + named + " chip and its grey copy", chart(chip), Photos::jpeg(Photos::grey(chart(chip))), true});
+        cases.append({"a " + named + " chip and its luma copy", chart(chip), Photos::jpeg(luma(chart(chip))), true});
+        // (A sepia turns the yellow chip and the light patches white alike,
+        // and so their outline, which no check of the grey can weigh.)
+        if (chip != yellow)
+            cases.append({"a " + named + " chip and its sepia copy", chart(chip),
+                          Photos::jpeg(filtered(chart(chip), Filter::Sepia)), true});
+        cases.append({"a " + named + " chip and its halved grey copy", chart(chip),
+                      Photos::jpeg(Photos::half(Photos::grey(chart(chip)))), true});
+        cases.append({"a " + named + " chip and its darker grey copy", chart(chip),
+                      Photos::jpeg(Photos::darker(Photos::grey(chart(chip)))), true});
+    }
+    for (const Case& c : cases) {
+        const CopyCheck::Likeness likeness = CopyCheck::compare(prepared(Photos::png(c.a)), prepared(c.b));
+        EXPECT_EQ(CopyCheck::isCopy(likeness), c.copy)
+            << c.name << ": " << said(likeness) << ", greys "
+            << (likeness.placeGrey ? std::to_string(*likeness.placeGrey) : std::string("none"));
     }
 }
 
