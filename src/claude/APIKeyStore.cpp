@@ -20,13 +20,9 @@ QString unloaded()
 
 const KeyringCalls* KeyringCalls::get()
 {
-    static const KeyringCalls* calls = [] {
-        using Entry = const KeyringCalls* (*)();
-        auto entry = reinterpret_cast<Entry>(ModuleLoader::entry("ONDREL_KEYRING_MODULE", QStringLiteral("ondrel-keyring.so"),
-                                                                 QStringLiteral(ONDREL_KEYRING_MODULE_BUILD_PATH),
-                                                                 "ondrel_keyring_calls"));
-        return entry ? entry() : nullptr;
-    }();
+    static const KeyringCalls* calls = ModuleLoader::calls<KeyringCalls>(
+        "ONDREL_KEYRING_MODULE", QStringLiteral("ondrel-keyring.so"),
+        QStringLiteral(ONDREL_KEYRING_MODULE_BUILD_PATH), "ondrel_keyring_calls");
     return calls;
 }
 

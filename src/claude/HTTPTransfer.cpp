@@ -145,11 +145,9 @@ QByteArray HTTPRequest::header(const QByteArray& name) const
 const CurlLibrary* CurlLibrary::get()
 {
     static const CurlLibrary* library = [] {
-        using Entry = const CurlLibrary* (*)();
-        auto entry = reinterpret_cast<Entry>(ModuleLoader::entry("ONDREL_HTTP_MODULE", QStringLiteral("ondrel-http.so"),
-                                                                 QStringLiteral(ONDREL_HTTP_MODULE_BUILD_PATH),
-                                                                 "ondrel_curl_library"));
-        const CurlLibrary* loaded = entry ? entry() : nullptr;
+        const CurlLibrary* loaded = ModuleLoader::calls<CurlLibrary>(
+            "ONDREL_HTTP_MODULE", QStringLiteral("ondrel-http.so"),
+            QStringLiteral(ONDREL_HTTP_MODULE_BUILD_PATH), "ondrel_curl_library");
         if (loaded)
             loaded->globalInit(CURL_GLOBAL_DEFAULT);
         return loaded;

@@ -11,13 +11,9 @@
 
 const MediaReaders* MediaReaders::get()
 {
-    static const MediaReaders* readers = [] {
-        using Entry = const MediaReaders* (*)();
-        auto entry = reinterpret_cast<Entry>(ModuleLoader::entry("ONDREL_MEDIA_MODULE", QStringLiteral("ondrel-media.so"),
-                                                                 QStringLiteral(ONDREL_MEDIA_MODULE_BUILD_PATH),
-                                                                 "ondrel_media_readers"));
-        return entry ? entry() : nullptr;
-    }();
+    static const MediaReaders* readers = ModuleLoader::calls<MediaReaders>(
+        "ONDREL_MEDIA_MODULE", QStringLiteral("ondrel-media.so"),
+        QStringLiteral(ONDREL_MEDIA_MODULE_BUILD_PATH), "ondrel_media_readers");
     return readers;
 }
 

@@ -62,13 +62,9 @@ const QString kKeepStep = QStringLiteral("keep recording");
 
 const PulseLibrary* PulseLibrary::get()
 {
-    static const PulseLibrary* library = [] {
-        using Entry = const PulseLibrary* (*)();
-        auto entry = reinterpret_cast<Entry>(ModuleLoader::entry("ONDREL_PULSE_MODULE", QStringLiteral("ondrel-pulse.so"),
-                                                                 QStringLiteral(ONDREL_PULSE_MODULE_BUILD_PATH),
-                                                                 "ondrel_pulse_library"));
-        return entry ? entry() : nullptr;
-    }();
+    static const PulseLibrary* library = ModuleLoader::calls<PulseLibrary>(
+        "ONDREL_PULSE_MODULE", QStringLiteral("ondrel-pulse.so"),
+        QStringLiteral(ONDREL_PULSE_MODULE_BUILD_PATH), "ondrel_pulse_library");
     return library;
 }
 

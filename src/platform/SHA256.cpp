@@ -49,13 +49,9 @@ QString hashFile(const QString& path, std::optional<int64_t> expectedSize, const
 
 const CryptoLibrary* CryptoLibrary::get()
 {
-    static const CryptoLibrary* library = [] {
-        using Entry = const CryptoLibrary* (*)();
-        auto entry = reinterpret_cast<Entry>(ModuleLoader::entry("ONDREL_CRYPTO_MODULE", QStringLiteral("ondrel-crypto.so"),
-                                                                 QStringLiteral(ONDREL_CRYPTO_MODULE_BUILD_PATH),
-                                                                 "ondrel_crypto_library"));
-        return entry ? entry() : nullptr;
-    }();
+    static const CryptoLibrary* library = ModuleLoader::calls<CryptoLibrary>(
+        "ONDREL_CRYPTO_MODULE", QStringLiteral("ondrel-crypto.so"),
+        QStringLiteral(ONDREL_CRYPTO_MODULE_BUILD_PATH), "ondrel_crypto_library");
     return library;
 }
 
