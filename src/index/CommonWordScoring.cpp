@@ -5,15 +5,17 @@
 #include "FileSnippets.h"
 #include "FullTextSearch.h"
 #include "ListedRows.h"
+#include "MatchExpression.h"
 #include "SQLiteDatabase.h"
 #include "StoreSQL.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
 #include <vector>
 
+using MatchExpression::alternativesOf;
+using MatchExpression::formOf;
+using MatchExpression::isPhrase;
 using StoreSQL::placeholders;
 
 namespace {
@@ -28,77 +30,6 @@ constexpr int64_t kMinScoredPassages = 2000;
 constexpr int64_t kMaxScoredPassages = 10000;
 // A phrase of an alternative in fewer passages than this is scored in all.
 constexpr int64_t kCountedMatches = 2000;
-
-// What an FTS5 expression holds outside its quoted strings.
-struct ExpressionForm {
-    bool prefixes = false; // a term matched as a prefix
-    QString whole;         // the expression with its prefix terms matched as whole words
-};
-
-ExpressionForm formOf(const QString& match)
-{
-    ExpressionForm form;
-    bool quoted = false;
-    for (const QChar c : match) {
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted; // a doubled quote inside a string turns it off and on again
-        } else if (!quoted && c == QLatin1Char('*')) {
-            form.prefixes = true;
-            continue;
-        }
-        form.whole += c;
-    }
-    return form;
-}
-
-// The alternatives of an expression that is one OR of them, such as
-// `("a" OR "b c" OR "d"*)`; none when it is anything else.
-std::optional<QStringList> alternativesOf(QString match)
-{
-    match = match.trimmed();
-    if (match.startsWith(QLatin1Char('(')) && match.endsWith(QLatin1Char(')')))
-        match = match.mid(1, match.size() - 2);
-    QStringList parts;
-    QString part;
-    QString word;
-    bool quoted = false;
-    int depth = 0;
-    const auto endWord = [&] {
-        if (word == QLatin1String("OR") && depth == 0) {
-            part.chop(word.size());
-            parts.append(part.trimmed());
-            part.clear();
-        }
-        word.clear();
-    };
-    for (const QChar c : match) {
-        if (c == QLatin1Char('"')) {
-            word.clear();
-            quoted = !quoted;
-        } else if (quoted) {
-        } else if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
-            word += c;
-        } else {
-            endWord();
-            if (c == QLatin1Char('('))
-                ++depth;
-            else if (c == QLatin1Char(')') && --depth < 0)
-                return std::nullopt;
-        }
-        part += c;
-    }
-    endWord();
-    parts.append(part.trimmed());
-    if (quoted || depth != 0 || parts.size() < 2 || parts.contains(QString()))
-        return std::nullopt;
-    return parts;
-}
-
-bool isPhrase(const QString& text)
-{
-    static const QRegularExpression phrase(QStringLiteral("^\"(?:[^\"]|\"\")*\"\\*?$"));
-    return phrase.match(text).hasMatch();
-}
 
 using FileSnippets::byRowIDs;
 using FileSnippets::jsonOfIDs;
@@ -182,7 +113,7 @@ std::optional<int64_t>
 CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount,
                                        const QList<std::pair<int64_t, int64_t>>& skipped) const
 {
-    const ExpressionForm form = formOf(match);
+    const MatchExpression::Form form = formOf(match);
     // Every passage of an alternative matches some phrase: the rare ones
     // among them are the best, and a bound would lose them.
     if (alternativesOf(match))
