@@ -48,6 +48,27 @@ protected:
         ASSERT_NE(sheet, nullptr);
         ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
     }
+    // The smallest window, with two pinned folders: more sidebar rows than
+    // fit above its footer, so that the list scrolls.
+    void openSmallestWithPinnedFolders(QQuickWindow*& window, QQuickItem*& list)
+    {
+        app().settings().setPinnedFolders({QStringLiteral("/a/Projects"), QStringLiteral("/b/Reports")});
+        window = openMainWindow();
+        ASSERT_NE(window, nullptr);
+        window->resize(1000, 640);
+        settle(100);
+        list = find<QQuickItem>(window, QStringLiteral("sidebarList"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->property("overflows").toBool()) << "the rows fit: nothing to scroll";
+    }
+    bool rowInSight(QQuickWindow* window, QQuickItem* list, const QString& id)
+    {
+        auto* r = qobject_cast<QQuickItem*>(row(window, id));
+        if (!r)
+            return false;
+        const QRectF at = r->mapRectToItem(list, QRectF(0, 0, r->width(), r->height()));
+        return at.top() >= -0.5 && at.bottom() <= list->height() + 0.5;
+    }
     static QString describe(QQuickItem* item)
     {
         if (!item)
@@ -713,21 +734,10 @@ TEST_F(MainWindowTest, EveryTabInTheOnboardingSheetShowsWhereTheKeysAre)
 // arrow keys bring the row they choose into sight, down and back up.
 TEST_F(MainWindowTest, TheSidebarsArrowsScrollToTheRowTheyChoose)
 {
-    app().settings().setPinnedFolders({QStringLiteral("/a/Projects"), QStringLiteral("/b/Reports")});
-    QQuickWindow* window = openMainWindow();
-    ASSERT_NE(window, nullptr);
-    window->resize(1000, 640);
-    settle(100);
-    auto* list = find<QQuickItem>(window, QStringLiteral("sidebarList"));
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(list->property("overflows").toBool()) << "the rows fit: nothing to scroll";
-    const auto inSight = [&](const QString& id) {
-        auto* r = qobject_cast<QQuickItem*>(row(window, id));
-        if (!r)
-            return false;
-        const QRectF at = r->mapRectToItem(list, QRectF(0, 0, r->width(), r->height()));
-        return at.top() >= -0.5 && at.bottom() <= list->height() + 0.5;
-    };
+    QQuickWindow* window = nullptr;
+    QQuickItem* list = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSmallestWithPinnedFolders(window, list));
+    const auto inSight = [&](const QString& id) { return rowInSight(window, list, id); };
     app().setSelectionID(QStringLiteral("home"));
     find<QQuickItem>(window, QStringLiteral("sidebar"))->forceActiveFocus(Qt::TabFocusReason);
     settle();
@@ -752,21 +762,10 @@ TEST_F(MainWindowTest, TheSidebarsArrowsScrollToTheRowTheyChoose)
 // the footer.
 TEST_F(MainWindowTest, TheSidebarShowsTheRowOfAScreenChosenElsewhere)
 {
-    app().settings().setPinnedFolders({QStringLiteral("/a/Projects"), QStringLiteral("/b/Reports")});
-    QQuickWindow* window = openMainWindow();
-    ASSERT_NE(window, nullptr);
-    window->resize(1000, 640);
-    settle(100);
-    auto* list = find<QQuickItem>(window, QStringLiteral("sidebarList"));
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(list->property("overflows").toBool()) << "the rows fit: nothing to scroll";
-    const auto inSight = [&](const QString& id) {
-        auto* r = qobject_cast<QQuickItem*>(row(window, id));
-        if (!r)
-            return false;
-        const QRectF at = r->mapRectToItem(list, QRectF(0, 0, r->width(), r->height()));
-        return at.top() >= -0.5 && at.bottom() <= list->height() + 0.5;
-    };
+    QQuickWindow* window = nullptr;
+    QQuickItem* list = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSmallestWithPinnedFolders(window, list));
+    const auto inSight = [&](const QString& id) { return rowInSight(window, list, id); };
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
