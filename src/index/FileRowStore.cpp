@@ -410,15 +410,14 @@ bool isKept(const QString& path, const QSet<QString>& folders)
     return false;
 }
 
-// Leaves out of `rows` those in `untouched` and those at or below any of `kept`.
-void dropKept(QList<SQLRow>& rows, const QStringList& kept, const QSet<int64_t>& untouched)
+// Leaves out of `rows` those at or below any of `kept`.
+void dropKept(QList<SQLRow>& rows, const QStringList& kept)
 {
+    if (kept.isEmpty())
+        return;
     const QSet<QString> folders = keptFolders(kept);
-    rows.removeIf([&](const SQLRow& row) {
-        if (untouched.contains(row.integer(QStringLiteral("id")).value_or(0)))
-            return true;
-        return !folders.isEmpty() && isKept(row.string(QStringLiteral("path")).value_or(QString()), folders);
-    });
+    rows.removeIf(
+        [&](const SQLRow& row) { return isKept(row.string(QStringLiteral("path")).value_or(QString()), folders); });
 }
 } // namespace
 
@@ -445,8 +444,6 @@ int64_t FileRowStore::removeUnseen(const QString& root, double before, const QSt
                                    const QSet<int64_t>& untouched)
 {
     const InUse inUse(connection_);
-    // After a rescan that found nothing changed every row of the root is
-    // unseen and untouched: their paths are read only when some are kept by path.
     static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ? AND seen_at < ?"));
     static const Cached ids(QStringLiteral("SELECT id FROM files WHERE root = ? AND seen_at < ?"));
     const int64_t removed = db().transaction([&] {
@@ -491,6 +488,6 @@ QList<SQLRow> FileRowStore::rootRows(const QString& root, const QStringList& kep
 {
     static const Cached lookup(QStringLiteral("SELECT id, path FROM files WHERE root = ?"));
     QList<SQLRow> rows = db().query(lookup, {SQLValue::text(root)});
-    dropKept(rows, kept, {});
+    dropKept(rows, kept);
     return rows;
 }

@@ -267,8 +267,8 @@ QuickLookModel::Content QuickLookModel::read(const QString& path, IsolatedExtrac
             content.duration = *facts->duration;
         // A movie file that holds sound alone (a voice recorded as WebM) is
         // a sound, as the library lists it, and is described as one.
-        if (facts && kindTold(named, *facts) != named) {
-            content.fileKind = FileKinds::toString(kindTold(named, *facts));
+        if (const FileKind told = facts ? kindTold(named, *facts) : named; told != named) {
+            content.fileKind = FileKinds::toString(told);
             const QMimeType sound =
                 QMimeDatabase().mimeTypeForName(QStringLiteral("audio/") + type.name().section(QLatin1Char('/'), 1));
             if (sound.isValid())
