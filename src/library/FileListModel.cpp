@@ -19,9 +19,9 @@ QVariantList FileListModel::allFiles() const
     return FileItem::items(files_);
 }
 
-const FileRecord* FileListModel::record(const QModelIndex& index) const
+QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= files_.size())
-        return nullptr;
-    return &files_.at(index.row());
+        return {};
+    return fileData(files_.at(index.row()), role);
 }

@@ -17,6 +17,7 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const final;
     const QList<FileRecord>& files() const { return files_; }
     // The file of `row` as a FileItem; an empty one outside the list.
     Q_INVOKABLE QVariant fileAt(int row) const;
@@ -24,8 +25,9 @@ public:
     Q_INVOKABLE QVariantList allFiles() const;
 
 protected:
-    // The file of `index`; null for an index outside the list.
-    const FileRecord* record(const QModelIndex& index) const;
+    // What `role` shows of one listed file; an index outside the list never
+    // reaches it.
+    virtual QVariant fileData(const FileRecord& file, int role) const = 0;
 
     QList<FileRecord> files_;
 };

@@ -55,12 +55,8 @@ QString LibraryBrowserModel::kindText(const FileRecord& file)
     return file.ext.toUpper();
 }
 
-QVariant LibraryBrowserModel::data(const QModelIndex& index, int role) const
+QVariant LibraryBrowserModel::fileData(const FileRecord& file, int role) const
 {
-    const FileRecord* row = record(index);
-    if (!row)
-        return {};
-    const FileRecord& file = *row;
     switch (role) {
     case Qt::DisplayRole:
         if (const auto app = apps_.constFind(file.id); app != apps_.constEnd())

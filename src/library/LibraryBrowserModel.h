@@ -87,7 +87,6 @@ public:
 
     LibraryTableModel* table() const { return table_; }
 
-    QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     FileSort sort() const { return sort_; }
@@ -208,6 +207,9 @@ signals:
     void inspect(const FileRecord& file);
     // A load has ended; `published` is false when a later load had started.
     void loadFinished(quint64 generation, bool published);
+
+protected:
+    QVariant fileData(const FileRecord& file, int role) const override;
 
 private:
     // How an application's desktop entry shows it: its own name and icon.

@@ -12,12 +12,8 @@ SourceFilesModel::~SourceFilesModel()
     loads_.wait();
 }
 
-QVariant SourceFilesModel::data(const QModelIndex& index, int role) const
+QVariant SourceFilesModel::fileData(const FileRecord& file, int role) const
 {
-    const FileRecord* row = record(index);
-    if (!row)
-        return {};
-    const FileRecord& file = *row;
     switch (role) {
     case Qt::DisplayRole:
         return file.name;

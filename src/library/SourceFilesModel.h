@@ -31,7 +31,6 @@ public:
     explicit SourceFilesModel(QObject* parent = nullptr);
     ~SourceFilesModel() override;
 
-    QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     // "1 file · 4 KB", counting the listed files.
@@ -51,6 +50,9 @@ signals:
     void filesChanged();
     void selectedFileChanged();
     void loadFinished(quint64 generation, bool published);
+
+protected:
+    QVariant fileData(const FileRecord& file, int role) const override;
 
 private:
     int64_t bytes_ = 0;

@@ -289,9 +289,11 @@ TEST_F(LibraryBrowserModelTest, AppsShowTheirEntriesNamesAndIconsAndNotWhatTheDe
         shown.append(model->data(model->index(row), Qt::DisplayRole).toString());
         const auto item = model->data(model->index(row), LibraryBrowserModel::FileRole).value<FileItem>();
         EXPECT_EQ(item.name(), shown.last());
-        for (const Entry& e : entries)
-            if (e.shownAs && shown.last() == QString::fromUtf8(e.shownAs))
+        for (const Entry& e : entries) {
+            if (e.shownAs && shown.last() == QString::fromUtf8(e.shownAs)) {
                 EXPECT_EQ(item.iconName(), QString::fromUtf8(e.icon)) << e.file;
+            }
+        }
     }
     EXPECT_EQ(shown, QStringList({"Arbeitsflächen", "Bildbetrachter Plus", "Firefox", "nameless.desktop", "Rechner"}));
     EXPECT_EQ(model->total(), 5);
