@@ -372,6 +372,30 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
     return best;
 }
 
+QList<std::pair<int64_t, double>> CommonWordScoring::everyPassageRanked(const QString& match) const
+{
+    // One pass over the match that notes what bm25 reads of each row, and
+    // each phrase's count as bm25 counts it; the scores worked out and sorted
+    // here. Ranked by FTS5 itself, through its sorter, the same rows cost
+    // more than twice as much.
+    RankingParts parts{RankingParts::EveryRow{}};
+    {
+        const RankingParts::Scope scope(parts);
+        static const SQLiteDatabase::Cached pass(
+            QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND bm25_parts(passages, 6.0, 1.0)"));
+        db_.query(pass, {SQLValue::text(match)});
+    }
+    QList<std::pair<int64_t, double>> ranked;
+    ranked.reserve(qsizetype(parts.size()));
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        ranked.append({parts.passage(i), parts.score(i, parts.phraseCounts())});
+    // FTS5's sorter keeps rows of equal rank in the order it reads them, by row id.
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second || (a.second == b.second && a.first < b.first);
+    });
+    return ranked;
+}
+
 namespace {
 // The files of `passages` that pass `condition` (on the file `f`), by
 // passage; passages of other owners have none. The owners come from an index

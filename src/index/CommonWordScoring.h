@@ -90,6 +90,12 @@ public:
                                        const std::function<bool(const RankedPassage&)>& take,
                                        const std::function<bool()>& wantMore);
 
+    // Every passage of `match` with its bm25 (title hits weighted six times
+    // body hits), best first and the lowest row id first among equals: what
+    // FTS5 gives for `rank MATCH 'bm25(6.0, 1.0)' ORDER BY rank`, score for
+    // score and in its order.
+    QList<std::pair<int64_t, double>> everyPassageRanked(const QString& match) const;
+
     // The phrases of an expression that is one phrase or phrases joined by AND,
     // such as `"a" AND "b c" AND ("d"* OR "de")`, in their order, those of a
     // parenthesized alternative in its place; none when it is anything else.

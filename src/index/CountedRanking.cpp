@@ -45,6 +45,12 @@ int weightedHits(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_valu
     return rc;
 }
 
+int countRow(const Fts5ExtensionApi* /*api*/, Fts5Context* /*context*/, void* counted)
+{
+    ++*static_cast<sqlite3_int64*>(counted);
+    return SQLITE_OK;
+}
+
 thread_local RankingParts* gathering = nullptr;
 } // namespace
 
@@ -83,6 +89,8 @@ RankingParts::RankingParts(int64_t newest, std::vector<std::pair<int64_t, int64_
 {
     std::sort(older_.begin(), older_.end());
 }
+
+RankingParts::RankingParts(EveryRow) : newest_(std::numeric_limits<int64_t>::min()), countsPhrases_(true) {}
 
 RankingParts::Scope::Scope(RankingParts& parts) : outer_(gathering)
 {
@@ -137,7 +145,15 @@ void RankingParts::function(const Fts5ExtensionApi* api, Fts5Context* context, s
         if (rc == SQLITE_OK)
             rc = api->xColumnTotalSize(context, -1, &parts->tokens_);
         parts->phrases_ = api->xPhraseCount(context);
+        // As bm25 counts them: each phrase's matches read through, one by one.
+        for (int i = 0; rc == SQLITE_OK && parts->countsPhrases_ && i < parts->phrases_; ++i) {
+            sqlite3_int64 hits = 0;
+            rc = api->xQueryPhrase(context, i, &hits, countRow);
+            parts->phraseCounts_.push_back(double(hits));
+        }
         parts->totalsRead_ = rc == SQLITE_OK;
+        if (rc != SQLITE_OK)
+            parts->phraseCounts_.clear();
     }
     const size_t at = parts->frequencies_.size();
     parts->frequencies_.resize(at + size_t(parts->phrases_), 0.0);

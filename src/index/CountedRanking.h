@@ -30,6 +30,10 @@ public:
     // the largest int64_t reaches past every row), and each of `older`.
     RankingParts(int64_t newest, std::vector<std::pair<int64_t, int64_t>> skipped,
                  std::vector<int64_t> older);
+    // Every row, and each phrase's matches counted on the first row noted,
+    // as bm25 counts them: the parts of the very scores bm25 gives.
+    struct EveryRow {};
+    explicit RankingParts(EveryRow);
     RankingParts(const RankingParts&) = delete;
     RankingParts& operator=(const RankingParts&) = delete;
 
@@ -51,6 +55,8 @@ public:
     int64_t passage(std::size_t i) const { return passages_[i]; }
     // The bm25_counted score of the i-th passage noted, given each phrase's count.
     double score(std::size_t i, const std::vector<double>& counts) const;
+    // Each phrase's count, read with the first row noted (EveryRow).
+    const std::vector<double>& phraseCounts() const { return phraseCounts_; }
 
     static void function(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result,
                          int count, sqlite3_value** values);
@@ -67,6 +73,7 @@ private:
     int64_t newest_;
     std::vector<std::pair<int64_t, int64_t>> skipped_;
     std::vector<int64_t> older_; // sorted
+    bool countsPhrases_ = false;
     bool totalsRead_ = false;
     sqlite3_int64 rows_ = 0;
     sqlite3_int64 tokens_ = 0;
@@ -74,4 +81,5 @@ private:
     std::vector<int64_t> passages_;
     std::vector<int> sizes_;
     std::vector<double> frequencies_; // `phrases_` of them per passage
+    std::vector<double> phraseCounts_;
 };

@@ -205,9 +205,9 @@ std::optional<QList<FileHit>> FullTextSearch::searchFilesWhere(const QString& ma
             return found.hits;
         }
     }
-    // The score is bm25 with title matches weighted six times body matches. It
-    // is asked for as the table's rank so that the full-text engine sorts the
-    // matches itself, from its own index alone. The passages' owners are then
+    // The score is bm25 with title matches weighted six times body matches,
+    // of every passage of the match, read from the full-text index alone in
+    // one pass and sorted here. The passages' owners are then
     // read for the best first, a share at a time, until `limit` files are
     // found among at most `limit` * 6 of their passages; the files' rows only
     // for the files kept; and their snippets when they are shown.
@@ -222,24 +222,18 @@ std::optional<FileSnippets::Found> FullTextSearch::rankedFiles(const QString& ma
                                                                const FileFilter::Condition& condition,
                                                                int64_t limit) const
 {
-    static const Cached ranking(QStringLiteral("SELECT rowid AS passage, rank AS score FROM passages "
-                                               "WHERE passages MATCH ? AND rank MATCH 'bm25(6.0, 1.0)' "
-                                               "ORDER BY rank LIMIT ?"));
+    const QList<std::pair<int64_t, double>> every = CommonWordScoring(db()).everyPassageRanked(match);
     const int64_t rowsRead = limit * 6;
     QList<CommonWordScoring::RankedPassage> kept;
     QSet<int64_t> files;
-    int64_t looked = 0;
+    qsizetype looked = 0;
     // Most matches are passages of files that pass: a filter that leaves out
-    // many has more of them ranked, once or twice more.
+    // many has more of them read, a share eight times larger each time.
     for (int64_t asked = rowsRead; files.size() < limit && kept.size() < rowsRead; asked *= 8) {
-        QList<std::pair<int64_t, double>> ranked;
-        const QList<SQLRow> rows = db().query(ranking, {SQLValue::text(match), SQLValue::integer(asked)});
-        for (qsizetype i = looked; i < rows.size(); ++i)
-            ranked.append({rows[i].integer(QStringLiteral("passage")).value_or(0),
-                           rows[i].real(QStringLiteral("score")).value_or(0.0)});
+        const qsizetype end = qsizetype(std::min<int64_t>(asked, every.size()));
         const auto enough = [&] { return files.size() >= limit || kept.size() >= rowsRead; };
         CommonWordScoring::takeFilesOfRanked(
-            db(), ranked, condition, std::max<int64_t>(limit * 3 / 2, 32),
+            db(), every.mid(looked, end - looked), condition, std::max<int64_t>(limit * 3 / 2, 32),
             [&](const CommonWordScoring::RankedPassage& passage) {
                 kept.append(passage);
                 files.insert(passage.file);
@@ -247,9 +241,9 @@ std::optional<FileSnippets::Found> FullTextSearch::rankedFiles(const QString& ma
                 return !enough();
             },
             [&] { return !enough(); });
-        if (rows.size() < asked)
+        if (end < asked)
             break;
-        looked = rows.size();
+        looked = end;
     }
     bool rowless = false;
     FileSnippets::Found found = foundFiles(fileRows_, kept, &rowless);

@@ -1,6 +1,7 @@
 // Searches for a word in more passages than the store scores: the best title
 // and text matches still come first, with the scores every search gives them,
 // and rare words are found in full.
+#include "index/CommonWordScoring.h"
 #include "index/FTSQuery.h"
 #include "index/IndexStore.h"
 #include "support/TempDir.h"
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -728,4 +730,107 @@ TEST(CommonWordSearchReads, APrefixIsReadOnceToRankAndOnceToCutTheSnippetsShown)
     ASSERT_TRUE(of(QStringLiteral("ledger notes.txt"))->snippet);
     EXPECT_TRUE(of(QStringLiteral("ledger notes.txt"))->snippet->contains(QStringLiteral("then ⟦ledger⟧")))
         << of(QStringLiteral("ledger notes.txt"))->snippet->toStdString();
+}
+
+namespace {
+// Counts the statements a connection runs whose text holds `needle`.
+class StatementsHolding {
+public:
+    StatementsHolding(SQLiteDatabase& db, const QString& needle) : db_(db), needle_(needle)
+    {
+        db_.trace(SQLITE_TRACE_STMT, &StatementsHolding::seen, this);
+    }
+    ~StatementsHolding() { db_.trace(0, nullptr, nullptr); }
+    StatementsHolding(const StatementsHolding&) = delete;
+    StatementsHolding& operator=(const StatementsHolding&) = delete;
+    int take() { return std::exchange(count_, 0); }
+
+private:
+    static int seen(unsigned /*event*/, void* context, void* statement, void* /*detail*/)
+    {
+        auto* self = static_cast<StatementsHolding*>(context);
+        if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+            sql && QString::fromUtf8(sql).contains(self->needle_))
+            ++self->count_;
+        return 0;
+    }
+
+    SQLiteDatabase& db_;
+    const QString needle_;
+    int count_ = 0;
+};
+} // namespace
+
+// A match rare enough to score in every passage that holds it is ranked in
+// one pass over it and sorted by the store, not by FTS5's own sorter: every
+// passage has the very score FTS5's bm25 rank gives it, and comes in FTS5's
+// order, the lowest row id first among equal scores.
+TEST(RareMatchRanking, EveryPassageHasFTS5sRankInItsOrderWithoutItsSorter)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    static const char* const words[] = {"harbor", "cedar", "amber", "basil", "cedars", "grove"};
+    QList<FileRecord> records;
+    for (int i = 0; i < 300; ++i)
+        records << recordAt(QStringLiteral("/r/%1 %2.txt").arg(QLatin1String(words[i % 6])).arg(i),
+                            FileKind::Document, 10);
+    store.fileRows().upsert(records, QStringLiteral("/r"), 1);
+    store.db().transaction([&] {
+        for (int i = 0; i < records.size(); ++i) {
+            const int64_t id = *store.db()
+                                    .query(QStringLiteral("SELECT id FROM files WHERE path = ?"),
+                                           {SQLValue::text(records[i].path)})
+                                    .first()
+                                    .integer(QStringLiteral("id"));
+            // Few lengths and words, so that many passages score alike.
+            QStringList bodies;
+            for (int p = 0; p < 3; ++p) {
+                QStringList text;
+                for (int k = 0; k < 3 + (i + p) % 4; ++k)
+                    text << QLatin1String(words[(i * 5 + p * 3 + k * (i % 3 + 1)) % 6]);
+                bodies << text.join(QLatin1Char(' '));
+            }
+            store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
+                                             PassageStore::searchableTitle(records[i]), bodies);
+        }
+    });
+
+    const QStringList matches = {
+        QStringLiteral("\"harbor\""),
+        QStringLiteral("\"harbor\" AND \"ceda\"*"),
+        QStringLiteral("(\"harbor\" OR \"basil\" OR \"ced\"*)"),
+        QStringLiteral("\"harbor cedar\""),
+        QStringLiteral("\"amber\" NOT \"grove\""),
+        QStringLiteral("NEAR(\"harbor\" \"grove\", 2)"),
+        QStringLiteral("title : \"basil\""),
+        QStringLiteral("\"nowhere\""),
+    };
+    int tied = 0;
+    for (const QString& match : matches) {
+        SCOPED_TRACE(match.toStdString());
+        const QList<SQLRow> expected = store.db().query(
+            QStringLiteral("SELECT rowid AS id, rank AS score FROM passages WHERE passages MATCH ? "
+                           "AND rank MATCH 'bm25(6.0, 1.0)' ORDER BY rank"),
+            {SQLValue::text(match)});
+        const QList<std::pair<int64_t, double>> ranked = CommonWordScoring(store.db()).everyPassageRanked(match);
+        ASSERT_EQ(ranked.size(), expected.size());
+        for (qsizetype i = 0; i < ranked.size(); ++i) {
+            const double score = *expected[i].real(QStringLiteral("score"));
+            EXPECT_EQ(ranked[i].first, *expected[i].integer(QStringLiteral("id"))) << i;
+            // The very same double, not one a rounding away.
+            EXPECT_EQ(std::memcmp(&ranked[i].second, &score, sizeof score), 0) << i << " " << ranked[i].second
+                                                                                << " " << score;
+            if (i > 0 && ranked[i].second == ranked[i - 1].second)
+                ++tied;
+        }
+    }
+    // The fixture holds what the order among equals is tested on.
+    EXPECT_GT(tied, 100);
+
+    // A file search of a rare match of two words ranks it so.
+    const QString match = *FTSQuery::allTerms({QStringLiteral("harbor"), QStringLiteral("ceda")}, true);
+    StatementsHolding sorted(store.db(), QStringLiteral("rank MATCH"));
+    const QList<FileHit> hits = store.fullText().searchFiles(match, FileFilter(), 20);
+    EXPECT_EQ(sorted.take(), 0);
+    EXPECT_EQ(hits.size(), 20);
 }
