@@ -57,6 +57,50 @@ private:
     QHash<Pair, Answer> known_;
 };
 
+// The members of `group` confirmed only by grey (CopyCheck::Answer::
+// CopyByGrey) that cannot be trusted to be copies of its keeper, in
+// ascending order; none when the judge stopped. A keeper that lacks colour
+// cannot be the copy of two pictures of other colours from each other, so
+// neither is ticked; nor a grey member as much a copy by grey of a picture
+// the keeper refuses for its colour (the grey copy of a blue bottle beside
+// a red one).
+std::optional<QList<int>> untrusted(const CopyGroups::Found& group, const std::vector<std::vector<int>>& neighbours,
+                                    Verdicts& verdicts)
+{
+    QList<int> byGrey;
+    for (int k : group.members) {
+        if (k != group.keeper && verdicts.answer({group.keeper, k}) == Answer::CopyByGrey)
+            byGrey.append(k);
+    }
+    if (byGrey.size() > kCrossChecked)
+        return byGrey;
+    std::vector<Pair> asked;
+    for (qsizetype i = 0; i < byGrey.size(); ++i)
+        for (qsizetype j = i + 1; j < byGrey.size(); ++j)
+            asked.push_back({byGrey[i], byGrey[j]});
+    const size_t among = asked.size();
+    for (int k : std::as_const(byGrey)) {
+        for (int other : neighbours[size_t(k)]) {
+            if (!group.members.contains(other))
+                asked.insert(asked.end(), {Pair{k, other}, Pair{group.keeper, other}});
+        }
+    }
+    if (!verdicts.learn(asked))
+        return std::nullopt;
+    QList<int> unsafe;
+    for (size_t n = 0; n < among; ++n) {
+        if (verdicts.answer(asked[n]) == Answer::OtherColour)
+            unsafe << asked[n].first << asked[n].second;
+    }
+    for (size_t n = among; n < asked.size(); n += 2) {
+        if (verdicts.answer(asked[n]) == Answer::CopyByGrey && verdicts.answer(asked[n + 1]) == Answer::OtherColour)
+            unsafe << asked[n].first;
+    }
+    std::sort(unsafe.begin(), unsafe.end());
+    unsafe.erase(std::unique(unsafe.begin(), unsafe.end()), unsafe.end());
+    return unsafe;
+}
+
 } // namespace
 
 namespace CopyGroups {
@@ -181,6 +225,18 @@ std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
             if (k != keeper && verdicts.answer({keeper, k}) == Answer::CannotTell)
                 untold.push_back({k, keeper});
         }
+        const std::optional<QList<int>> unsafe = untrusted(group, neighbours, verdicts);
+        if (!unsafe)
+            return std::nullopt;
+        if (!unsafe->isEmpty() && unsafe->size() >= group.members.size() - 1) {
+            // A keeper that vouches for no copy it can be trusted on: what
+            // it linked may still be copies of each other without it.
+            QList<int> others = set;
+            others.removeOne(keeper);
+            pending += joined(others, copies);
+            continue;
+        }
+        group.onlyAlike = *unsafe;
         if (group.members.size() >= 2)
             found.append(std::move(group));
         // What is no copy of this keeper may still be copies of each other.
@@ -226,41 +282,9 @@ std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
         groupOf.insert(picture, g);
         Found& group = found[g];
         group.members.insert(std::lower_bound(group.members.begin(), group.members.end(), picture), picture);
-        group.onlyAlike.append(picture);
+        group.onlyAlike.insert(std::lower_bound(group.onlyAlike.begin(), group.onlyAlike.end(), picture), picture);
     }
 
-    // Copies by grey alone of one keeper that are of other colours from
-    // each other cannot both be its copies: neither is ticked.
-    for (Found& group : found) {
-        if (token.isCancelled())
-            return std::nullopt;
-        QList<int> byGrey;
-        for (int k : std::as_const(group.members)) {
-            if (k != group.keeper && !group.onlyAlike.contains(k) &&
-                verdicts.answer({group.keeper, k}) == Answer::CopyByGrey)
-                byGrey.append(k);
-        }
-        QList<int> unsafe;
-        if (byGrey.size() > kCrossChecked) {
-            unsafe = byGrey;
-        } else if (byGrey.size() >= 2) {
-            std::vector<Pair> among;
-            for (qsizetype i = 0; i < byGrey.size(); ++i)
-                for (qsizetype j = i + 1; j < byGrey.size(); ++j)
-                    among.push_back({byGrey[i], byGrey[j]});
-            if (!verdicts.learn(among))
-                return std::nullopt;
-            for (const Pair& pair : among) {
-                if (verdicts.answer(pair) == Answer::OtherColour)
-                    unsafe << pair.first << pair.second;
-            }
-        }
-        for (int k : std::as_const(unsafe)) {
-            if (!group.onlyAlike.contains(k))
-                group.onlyAlike.append(k);
-        }
-        std::sort(group.onlyAlike.begin(), group.onlyAlike.end());
-    }
     // A group with no copy left to tick is no group of copies.
     found.removeIf([](const Found& group) { return group.onlyAlike.size() >= group.members.size() - 1; });
     return found;

@@ -139,12 +139,27 @@ TEST(CopyGroupsTest, WhatTheCheckCannotTellOrCannotTrustIsShownBesideTheCopiesAn
           {{0, 3}, Answer::Copy},
           {{1, 2}, Answer::OtherColour}},
          QList<int>{0, 1, 2, 3}, {1, 2}},
+        {"a copy by grey as much of a picture the keeper refuses for its colour", 4,
+         {{{0, 1}, Answer::Copy},
+          {{0, 2}, Answer::CopyByGrey},
+          {{0, 3}, Answer::OtherColour},
+          {{1, 3}, Answer::OtherColour},
+          {{2, 3}, Answer::CopyByGrey}},
+         QList<int>{0, 1, 2}, {2}},
         {"two copies by grey that are copies of each other", 3,
          {{{0, 1}, Answer::CopyByGrey}, {{0, 2}, Answer::CopyByGrey}, {{1, 2}, Answer::Copy}}, QList<int>{0, 1, 2},
          {}},
         {"two copies by grey of other colours and nothing else", 3,
          {{{0, 1}, Answer::CopyByGrey}, {{0, 2}, Answer::CopyByGrey}, {{1, 2}, Answer::OtherColour}},
          std::nullopt, {}},
+        {"a keeper without colour that vouches for no copy it can be trusted on: the others without it", 4,
+         {{{0, 1}, Answer::CopyByGrey},
+          {{0, 2}, Answer::CopyByGrey},
+          {{0, 3}, Answer::CopyByGrey},
+          {{1, 2}, Answer::OtherColour},
+          {{1, 3}, Answer::OtherColour},
+          {{2, 3}, Answer::Copy}},
+         QList<int>{2, 3}, {}},
         {"a refused picture stays out", 3,
          {{{0, 1}, Answer::Copy}, {{0, 2}, Answer::OtherColour}, {{1, 2}, Answer::Different}}, QList<int>{0, 1},
          {}},
@@ -170,7 +185,7 @@ TEST(CopyGroupsTest, WhatTheCheckCannotTellOrCannotTrustIsShownBesideTheCopiesAn
         }
         ASSERT_EQ(found->size(), 1);
         EXPECT_EQ(found->first().members, *c.members);
-        EXPECT_EQ(found->first().keeper, 0);
+        EXPECT_EQ(found->first().keeper, c.members->first());
         EXPECT_EQ(found->first().onlyAlike, c.onlyAlike);
     }
 }
@@ -262,4 +277,39 @@ TEST(DuplicatesModelTest, AMemberThatOnlyLooksAlikeIsTickedOnlyByHandAndCountsOn
     ASSERT_EQ(keeperGone.size(), 1);
     EXPECT_NE(keeperGone.first().keeper.id, 4);
     EXPECT_EQ(keeperGone.first().onlyAlike, (QSet<int64_t>{4}));
+}
+
+TEST(SimilarPhotosTest, TheGreyCopyOfABottleOfAnotherColourBesideItsOriginalIsTickedNowhere)
+{
+    // The grey of the blue bottle's copy is what the red bottle's shades
+    // could make too: it is no safer a copy of the red than of the blue,
+    // and kept, it vouches for neither.
+    IndexedFolder folder;
+    const QImage red = Photos::objectOnWhite(QColor::fromHsl(0, 170, 110));
+    const QImage blue = Photos::objectOnWhite(QColor::fromHsl(230, 170, 110));
+    folder.write(QStringLiteral("shop/red.png"), Photos::png(red));
+    folder.write(QStringLiteral("shop/red q40.jpg"), Photos::jpeg(red, 40));
+    folder.write(QStringLiteral("shop/blue.png"), Photos::png(blue));
+    folder.write(QStringLiteral("shop/blue grey.jpg"), Photos::jpeg(Photos::grey(blue)));
+    folder.index();
+
+    DuplicateScanner::Options options;
+    options.threads = 2;
+    const QList<DuplicateGroup> groups = DuplicateScanner::similarPhotoGroups(
+        {}, folder.store(), DuplicateScanner::imageLimit, DuplicateScanner::similarityThreshold, {}, options);
+    QStringList ticked, alike;
+    for (const DuplicateGroup& group : groups) {
+        for (const FileRecord& member : group.files) {
+            if (group.onlyAlike.contains(member.id))
+                alike.append(member.name);
+            else if (member.id != group.keeper.id)
+                ticked.append(member.name);
+        }
+    }
+    // The red bottles are copies of each other; the grey one is ticked
+    // nowhere, whether shown as only alike or left out.
+    ASSERT_EQ(ticked.size(), 1) << ticked.join(", ").toStdString();
+    EXPECT_TRUE(ticked.first().startsWith(QStringLiteral("red"))) << ticked.first().toStdString();
+    EXPECT_TRUE(alike.isEmpty() || alike == QStringList{QStringLiteral("blue grey.jpg")})
+        << alike.join(", ").toStdString();
 }
