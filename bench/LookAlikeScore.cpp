@@ -171,7 +171,10 @@ int lookalikes(const QString& which, int seed, int perKind, bool readText)
     for (const LookAlikes::Picture& picture : pictures)
         byPath.insert(picture.path, picture);
     const QDir base(root);
-    int mixing = 0, mixedPictures = 0, ticked = 0, grouped = 0;
+    // A member shown as only looking alike is never ticked: it counts
+    // neither as a different picture ticked nor towards a planted set found
+    // whole, only on its own line.
+    int mixing = 0, mixedPictures = 0, ticked = 0, grouped = 0, alike = 0, alikeCopies = 0;
     QHash<int, int> groupOfScene; // scene → the group holding its first picture met
     QSet<int> split;
     for (qsizetype g = 0; g < groups.size(); ++g) {
@@ -181,9 +184,16 @@ int lookalikes(const QString& which, int seed, int perKind, bool readText)
         QStringList names;
         for (const FileRecord& file : group.files) {
             const LookAlikes::Picture picture = byPath.value(base.relativeFilePath(file.path));
+            ++grouped;
+            if (group.onlyAlike.contains(file.id)) {
+                ++alike;
+                alikeCopies += picture.scene == keeperScene ? 1 : 0;
+                std::printf("  shown as only alike: %s (%s the kept one's picture)\n", qPrintable(picture.path),
+                            picture.scene == keeperScene ? "a copy of" : "not");
+                continue;
+            }
             scenes.insert(picture.scene);
             names.append(picture.path);
-            ++grouped;
             if (file.id != group.keeper.id && picture.scene != keeperScene)
                 ++ticked;
             const auto seen = groupOfScene.constFind(picture.scene);
@@ -205,8 +215,12 @@ int lookalikes(const QString& which, int seed, int perKind, bool readText)
             continue;
         if (!split.contains(it.key()) && groupOfScene.contains(it.key())) {
             int members = 0;
-            for (const FileRecord& file : groups[groupOfScene.value(it.key())].files)
-                members += byPath.value(base.relativeFilePath(file.path)).scene == it.key() ? 1 : 0;
+            const DuplicateGroup& holding = groups[groupOfScene.value(it.key())];
+            for (const FileRecord& file : holding.files)
+                members += !holding.onlyAlike.contains(file.id) &&
+                                   byPath.value(base.relativeFilePath(file.path)).scene == it.key()
+                               ? 1
+                               : 0;
             if (members == it.value()) {
                 ++whole;
                 continue;
@@ -221,8 +235,10 @@ int lookalikes(const QString& which, int seed, int perKind, bool readText)
     std::printf(
         "groups: %lld holding %d pictures; planted sets found whole: %d of %d; groups holding different "
         "pictures: %d (%d different pictures in them, %d of them ticked for the Trash)\n"
+        "shown as only alike, never ticked: %d (%d of them copies of the kept one's picture)\n"
         "similar pass: %.3f s\n",
-        static_cast<long long>(groups.size()), grouped, whole, planted, mixing, mixedPictures, ticked, pass);
+        static_cast<long long>(groups.size()), grouped, whole, planted, mixing, mixedPictures, ticked, alike,
+        alikeCopies, pass);
     return mixing == 0 && whole == planted ? 0 : 1;
 }
 

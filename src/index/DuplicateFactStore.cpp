@@ -113,7 +113,7 @@ QList<CopyVerdict> DuplicateFactStore::copyVerdicts(const QList<int64_t>& ids) c
             const auto secondPrint = row.integer(QStringLiteral("second_print"));
             const auto copy = row.integer(QStringLiteral("copy"));
             if (first && second && firstPrint && secondPrint && copy && among.contains(*second))
-                verdicts.append({*first, *second, *firstPrint, *secondPrint, *copy != 0});
+                verdicts.append({*first, *second, *firstPrint, *secondPrint, int(*copy)});
         }
     }
     return verdicts;
@@ -133,6 +133,6 @@ void DuplicateFactStore::storeCopyVerdicts(const QList<CopyVerdict>& verdicts)
         for (const CopyVerdict& verdict : verdicts)
             db().run(keep, {SQLValue::integer(verdict.first), SQLValue::integer(verdict.second),
                             SQLValue::integer(verdict.firstPrint), SQLValue::integer(verdict.secondPrint),
-                            SQLValue::integer(verdict.copy ? 1 : 0)});
+                            SQLValue::integer(verdict.answer)});
     });
 }

@@ -18,7 +18,9 @@ struct CopyVerdict {
     int64_t second = 0;
     int64_t firstPrint = 0;
     int64_t secondPrint = 0;
-    bool copy = false;
+    // What the check made of the pair, as the check numbers its answers
+    // (0: not a copy).
+    int answer = 0;
 
     bool operator==(const CopyVerdict&) const = default;
 };

@@ -355,6 +355,9 @@ struct Comparison {
 
 Likeness compare(const Prepared& a, const Prepared& b)
 {
+    auto ownColours = [](const Prepared& picture) {
+        return picture.colours().coloured() && !picture.colours().oneHue();
+    };
     Likeness none;
     none.structure = 0;
     none.differing = 1;
@@ -393,26 +396,49 @@ Likeness compare(const Prepared& a, const Prepared& b)
         // conversion and one tone map make of the other's, either way.
         // Only a picture with colours of its own says what its grey should
         // turn into: when one of them has none, only the other way tells.
-        const std::optional<double> forth = GreyPlaces::difference(a.greyPlaces(), b.grey(), fits[0]);
-        const std::optional<double> back = GreyPlaces::difference(b.greyPlaces(), a.grey(), fits[1]);
-        if (forth || back)
-            there.placeGrey = std::min(forth.value_or(1.0), back.value_or(1.0));
+        const GreyPlaces::Reading forth = GreyPlaces::difference(a.greyPlaces(), b.grey(), fits[0]);
+        const GreyPlaces::Reading back = GreyPlaces::difference(b.greyPlaces(), a.grey(), fits[1]);
+        if (forth.value || back.value) {
+            there.placeGrey = std::min(forth.value.value_or(1.0), back.value.value_or(1.0));
+        } else {
+            // Only a picture of many colours against one that lacks them
+            // leaves a colour the grey could not weigh: a sepia or a cast
+            // is one hue all over, and so is its own copy's.
+            there.greyUntold = (forth.untold && ownColours(a) && !ownColours(b)) ||
+                               (back.untold && ownColours(b) && !ownColours(a));
+        }
     }
+    there.oneLacksColours = ownColours(a) != ownColours(b);
     return there;
+}
+
+Answer answer(const Likeness& likeness)
+{
+    if (likeness.structure < kSameStructure || likeness.differing > kMostlyMatching ||
+        likeness.worstInner < kInnerBlockMatches || likeness.patch > kPatchDiffers)
+        return Answer::Different;
+    if ((likeness.colour && *likeness.colour < kSameColours) || likeness.colourMissing ||
+        (likeness.placeColour && *likeness.placeColour > kPlaceColourDiffers) ||
+        (likeness.placeGrey && *likeness.placeGrey > kPlaceGreyDiffers))
+        return Answer::OtherColour;
+    if (likeness.greyUntold)
+        return Answer::CannotTell;
+    return likeness.oneLacksColours ? Answer::CopyByGrey : Answer::Copy;
 }
 
 bool isCopy(const Likeness& likeness)
 {
-    return likeness.structure >= kSameStructure && likeness.differing <= kMostlyMatching &&
-           likeness.worstInner >= kInnerBlockMatches && likeness.patch <= kPatchDiffers &&
-           !(likeness.colour && *likeness.colour < kSameColours) && !likeness.colourMissing &&
-           !(likeness.placeColour && *likeness.placeColour > kPlaceColourDiffers) &&
-           !(likeness.placeGrey && *likeness.placeGrey > kPlaceGreyDiffers);
+    return confirms(answer(likeness));
 }
 
 bool isCopy(const Prepared& a, const Prepared& b)
 {
     return isCopy(compare(a, b));
+}
+
+Answer answer(const Prepared& a, const Prepared& b)
+{
+    return answer(compare(a, b));
 }
 
 } // namespace CopyCheck

@@ -37,7 +37,7 @@ namespace CopyCheck {
 
 // What the check decides is kept in the library, pair by pair: any change to
 // what it decides changes `version`, so that every kept verdict is made again.
-inline constexpr int version = 5;
+inline constexpr int version = 6;
 
 // A picture's coarse layout: what orders the pictures worth checking, never
 // what decides. Made from the detail alone, at a small part of the cost of
@@ -119,13 +119,47 @@ struct Likeness {
     // conversion to grey and one tone map over the whole picture make of
     // the other's there (see GreyPlaces); none when colour can tell.
     std::optional<double> placeGrey;
+    // Where colour cannot tell: one picture holds vivid colours the other
+    // lacks, and the grey could not weigh them either (see
+    // GreyPlaces::Reading): an object of one colour on a plain ground
+    // against a grey, sepia or one-hue picture may be its copy, or that of
+    // an object of another colour.
+    bool greyUntold = false;
+    // Whether one picture shows colours of its own and the other lacks them
+    // (grey, sepia, tinted one hue all over): what tells their colours
+    // apart is then the grey and what a cast leaves.
+    bool oneLacksColours = false;
 };
+
+// What the check makes of a pair. The numbers are kept in the library.
+enum class Answer {
+    // Their detail differs: not a copy.
+    Different = 0,
+    // A copy.
+    Copy = 1,
+    // Alike in every way the check can see, but neither colour nor grey can
+    // tell whether the colours are one picture's (Likeness::greyUntold):
+    // they only look alike.
+    CannotTell = 2,
+    // A copy as far as a picture that lacks the other's colours (grey,
+    // sepia, one hue) can tell (Likeness::oneLacksColours): two pictures it
+    // confirms may still be of other colours from each other.
+    CopyByGrey = 3,
+    // Alike in detail, but not in colour: not a copy.
+    OtherColour = 4,
+};
+// Whether the answer confirms a copy.
+inline bool confirms(Answer answer) { return answer == Answer::Copy || answer == Answer::CopyByGrey; }
 
 // How alike: where two pictures cannot be copies, what is known when that
 // shows, and never that of copies when either has too little detail.
 Likeness compare(const Prepared& a, const Prepared& b);
+Answer answer(const Likeness& likeness);
+// Whether the answer confirms a copy (see confirms).
 bool isCopy(const Likeness& likeness);
 // Whether either is a copy of the other; never for an empty one.
 bool isCopy(const Prepared& a, const Prepared& b);
+// What the check makes of the pair; never a copy for an empty one.
+Answer answer(const Prepared& a, const Prepared& b);
 
 } // namespace CopyCheck

@@ -14,8 +14,13 @@ namespace {
 // burst's frames join through each other, so a thousand receipts of one shop
 // cost a few thousand checks, not half a million.
 constexpr size_t kChecked = 8;
+// The most copies by grey alone of one keeper checked against each other;
+// beyond, none of them is confirmed (a keeper without colour that dozens of
+// coloured pictures pass against is no keeper to trust).
+constexpr qsizetype kCrossChecked = 16;
 
 using Pair = CopyGroups::Pair;
+using Answer = CopyCheck::Answer;
 
 // The judge's verdicts, each pair asked once.
 class Verdicts {
@@ -34,7 +39,7 @@ public:
         asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
         if (asked.empty())
             return true;
-        const std::optional<std::vector<bool>> said = judge_(asked);
+        const std::optional<std::vector<Answer>> said = judge_(asked);
         if (!said || said->size() != asked.size())
             return false;
         for (size_t k = 0; k < asked.size(); ++k)
@@ -42,14 +47,59 @@ public:
         return true;
     }
     // A pair learnt before.
-    bool copies(const Pair& pair) const { return known_.value(keyOf(pair)); }
+    Answer answer(const Pair& pair) const { return known_.value(keyOf(pair), Answer::Different); }
+    bool copies(const Pair& pair) const { return CopyCheck::confirms(answer(pair)); }
 
 private:
     static Pair keyOf(const Pair& pair) { return {std::min(pair.first, pair.second), std::max(pair.first, pair.second)}; }
 
     const CopyGroups::Judge& judge_;
-    QHash<Pair, bool> known_;
+    QHash<Pair, Answer> known_;
 };
+
+// The members of `group` confirmed only by grey (CopyCheck::Answer::
+// CopyByGrey) that cannot be trusted to be copies of its keeper, in
+// ascending order; none when the judge stopped. A keeper that lacks colour
+// cannot be the copy of two pictures of other colours from each other, so
+// neither is ticked; nor a grey member as much a copy by grey of a picture
+// the keeper refuses for its colour (the grey copy of a blue bottle beside
+// a red one).
+std::optional<QList<int>> untrusted(const CopyGroups::Found& group, const std::vector<std::vector<int>>& neighbours,
+                                    Verdicts& verdicts)
+{
+    QList<int> byGrey;
+    for (int k : group.members) {
+        if (k != group.keeper && verdicts.answer({group.keeper, k}) == Answer::CopyByGrey)
+            byGrey.append(k);
+    }
+    if (byGrey.size() > kCrossChecked)
+        return byGrey;
+    std::vector<Pair> asked;
+    for (qsizetype i = 0; i < byGrey.size(); ++i)
+        for (qsizetype j = i + 1; j < byGrey.size(); ++j)
+            asked.push_back({byGrey[i], byGrey[j]});
+    const size_t among = asked.size();
+    for (int k : std::as_const(byGrey)) {
+        for (int other : neighbours[size_t(k)]) {
+            if (!group.members.contains(other))
+                asked.insert(asked.end(), {Pair{k, other}, Pair{group.keeper, other}});
+        }
+    }
+    if (!verdicts.learn(asked))
+        return std::nullopt;
+    QList<int> unsafe;
+    for (size_t n = 0; n < among; ++n) {
+        if (verdicts.answer(asked[n]) == Answer::OtherColour)
+            unsafe << asked[n].first << asked[n].second;
+    }
+    for (size_t n = among; n < asked.size(); n += 2) {
+        if (verdicts.answer(asked[n]) == Answer::CopyByGrey && verdicts.answer(asked[n + 1]) == Answer::OtherColour)
+            unsafe << asked[n].first;
+    }
+    std::sort(unsafe.begin(), unsafe.end());
+    unsafe.erase(std::unique(unsafe.begin(), unsafe.end()), unsafe.end());
+    return unsafe;
+}
 
 } // namespace
 
@@ -151,6 +201,8 @@ std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
     all.erase(std::unique(all.begin(), all.end()), all.end());
     QList<QList<int>> pending = joined(all, copies);
     QList<Found> found;
+    // Pictures the check could not tell from a keeper, with that keeper.
+    std::vector<Pair> untold;
     while (!pending.isEmpty()) {
         if (token.isCancelled())
             return std::nullopt;
@@ -170,7 +222,21 @@ std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
                 group.members.append(k);
             else
                 rest.append(k);
+            if (k != keeper && verdicts.answer({keeper, k}) == Answer::CannotTell)
+                untold.push_back({k, keeper});
         }
+        const std::optional<QList<int>> unsafe = untrusted(group, neighbours, verdicts);
+        if (!unsafe)
+            return std::nullopt;
+        if (!unsafe->isEmpty() && unsafe->size() >= group.members.size() - 1) {
+            // A keeper that vouches for no copy it can be trusted on: what
+            // it linked may still be copies of each other without it.
+            QList<int> others = set;
+            others.removeOne(keeper);
+            pending += joined(others, copies);
+            continue;
+        }
+        group.onlyAlike = *unsafe;
         if (group.members.size() >= 2)
             found.append(std::move(group));
         // What is no copy of this keeper may still be copies of each other.
@@ -179,6 +245,48 @@ std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
     }
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return a.members.first() < b.members.first(); });
+
+    // A picture the check could not tell from a member is shown beside the
+    // group, unticked, when it cannot tell it from the keeper either.
+    QHash<int, qsizetype> groupOf;
+    for (qsizetype g = 0; g < found.size(); ++g)
+        for (int k : std::as_const(found[g].members))
+            groupOf.insert(k, g);
+    std::vector<std::pair<int, qsizetype>> beside;
+    std::vector<Pair> withKeepers;
+    for (const auto& [picture, keeper] : untold) {
+        const auto in = groupOf.constFind(keeper);
+        if (in != groupOf.constEnd() && found[*in].keeper == keeper)
+            beside.push_back({picture, *in});
+    }
+    for (const Pair& pair : worthChecking) {
+        if (verdicts.answer(pair) != Answer::CannotTell)
+            continue;
+        for (const auto& [member, other] : {pair, Pair{pair.second, pair.first}}) {
+            const auto in = groupOf.constFind(member);
+            if (in == groupOf.constEnd() || groupOf.contains(other))
+                continue;
+            beside.push_back({other, *in});
+            withKeepers.push_back({found[*in].keeper, other});
+        }
+    }
+    if (token.isCancelled() || !verdicts.learn(withKeepers))
+        return std::nullopt;
+    std::sort(beside.begin(), beside.end());
+    for (const auto& [picture, g] : beside) {
+        if (groupOf.contains(picture))
+            continue;
+        const Answer withKeeper = verdicts.answer({found[g].keeper, picture});
+        if (withKeeper != Answer::CannotTell)
+            continue;
+        groupOf.insert(picture, g);
+        Found& group = found[g];
+        group.members.insert(std::lower_bound(group.members.begin(), group.members.end(), picture), picture);
+        group.onlyAlike.insert(std::lower_bound(group.onlyAlike.begin(), group.onlyAlike.end(), picture), picture);
+    }
+
+    // A group with no copy left to tick is no group of copies.
+    found.removeIf([](const Found& group) { return group.onlyAlike.size() >= group.members.size() - 1; });
     return found;
 }
 
@@ -191,13 +299,13 @@ std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
     layouts.reserve(details.size());
     for (const CopyCheck::Prepared& detail : details)
         layouts.push_back(detail.layout());
-    const Judge judge = [&](const std::vector<Pair>& pairs) -> std::optional<std::vector<bool>> {
-        std::vector<bool> said;
+    const Judge judge = [&](const std::vector<Pair>& pairs) -> std::optional<std::vector<Answer>> {
+        std::vector<Answer> said;
         said.reserve(pairs.size());
         for (const auto& [a, b] : pairs) {
             if (token.isCancelled())
                 return std::nullopt;
-            said.push_back(CopyCheck::isCopy(details[size_t(a)], details[size_t(b)]));
+            said.push_back(CopyCheck::answer(details[size_t(a)], details[size_t(b)]));
         }
         return said;
     };

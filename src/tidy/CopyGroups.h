@@ -15,8 +15,12 @@
 // Groups of copies among pictures: pictures whose prints lie closer than
 // the threshold are worth checking, and only what the copy check confirms
 // goes into a group. Every member of a group is a confirmed copy of the
-// group's keeper; a picture that only looks like it stays out, and may make
-// a group of its own with its own copies.
+// group's keeper, or shown as one that only looks alike: the check could
+// not tell (CopyCheck::Answer::CannotTell), or it is a copy by grey alone
+// of a keeper that lacks colour, and another such copy is of other colours
+// than it (a grey picture cannot be the copy of a red and of a blue one).
+// A picture the check refuses stays out, and may make a group of its own
+// with its own copies. A group holds at least one confirmed copy.
 namespace CopyGroups {
 
 struct Found {
@@ -24,6 +28,9 @@ struct Found {
     QList<int> members;
     // The position of the keeper, one of `members`.
     int keeper = 0;
+    // The members that only look like the keeper, in ascending order; never
+    // the keeper, never all the others.
+    QList<int> onlyAlike;
 };
 
 using Pair = std::pair<int, int>;
@@ -31,10 +38,10 @@ using Pair = std::pair<int, int>;
 // each in ascending order, ordered by their first position.
 QList<QList<int>> joined(const QList<int>& among, const std::vector<Pair>& links);
 
-// Whether the pictures of each pair (positions) are copies, in the pairs'
-// order; none when it was stopped. Each pair is asked once, and as many
-// pairs at once as can be.
-using Judge = std::function<std::optional<std::vector<bool>>(const std::vector<Pair>& pairs)>;
+// What the copy check makes of each pair (positions), in the pairs' order;
+// none when it was stopped. Each pair is asked once, and as many pairs at
+// once as can be.
+using Judge = std::function<std::optional<std::vector<CopyCheck::Answer>>(const std::vector<Pair>& pairs)>;
 
 // The groups among the pictures, ordered by their first member; none when
 // `token` was cancelled or the judge stopped. A picture without a layout

@@ -13,6 +13,21 @@ namespace {
 constexpr qsizetype kKeptAtOnce = 256;
 
 using Pair = CopyGroups::Pair;
+using Answer = CopyCheck::Answer;
+
+// A kept answer as the check numbers them; none for a number it never gives.
+std::optional<Answer> answerOf(int kept)
+{
+    switch (Answer(kept)) {
+    case Answer::Different:
+    case Answer::Copy:
+    case Answer::CannotTell:
+    case Answer::CopyByGrey:
+    case Answer::OtherColour:
+        return Answer(kept);
+    }
+    return std::nullopt;
+}
 } // namespace
 
 CopyVerdicts::CopyVerdicts(IndexStore& store, std::vector<Picture> pictures,
@@ -38,15 +53,16 @@ CopyVerdicts::CopyVerdicts(IndexStore& store, std::vector<Picture> pictures,
         if (first < 0 || second < 0 || pictures_[size_t(first)].digest != verdict.firstPrint ||
             pictures_[size_t(second)].digest != verdict.secondPrint)
             continue;
-        known_.insert({std::min(first, second), std::max(first, second)}, verdict.copy);
+        if (const std::optional<Answer> answer = answerOf(verdict.answer))
+            known_.insert({std::min(first, second), std::max(first, second)}, *answer);
     }
 }
 
 CopyVerdicts::~CopyVerdicts() = default;
 
-std::optional<std::vector<bool>> CopyVerdicts::judge(const std::vector<Pair>& pairs)
+std::optional<std::vector<Answer>> CopyVerdicts::judge(const std::vector<Pair>& pairs)
 {
-    std::vector<bool> said(pairs.size());
+    std::vector<Answer> said(pairs.size());
     std::vector<size_t> unknown;
     for (size_t k = 0; k < pairs.size(); ++k) {
         const Pair key{std::min(pairs[k].first, pairs[k].second), std::max(pairs[k].first, pairs[k].second)};
@@ -68,16 +84,16 @@ std::optional<std::vector<bool>> CopyVerdicts::judge(const std::vector<Pair>& pa
     const CancellationToken& token = options_.token;
     const auto& check = options_.copyCheck;
     bool stopped = false;
-    OrderedWork::forEach<std::optional<bool>>(
+    OrderedWork::forEach<std::optional<Answer>>(
         checked.size(), options_.threads,
-        [&](size_t k) -> std::optional<bool> {
+        [&](size_t k) -> std::optional<Answer> {
             if (token.isCancelled())
                 return std::nullopt;
             const CopyCheck::Prepared& a = *prepared_[size_t(checked[k].first)];
             const CopyCheck::Prepared& b = *prepared_[size_t(checked[k].second)];
-            return check ? check(a, b) : CopyCheck::isCopy(a, b);
+            return check ? check(a, b) : CopyCheck::answer(a, b);
         },
-        [&](size_t k, std::optional<bool> copy) {
+        [&](size_t k, std::optional<Answer> copy) {
             if (!copy || token.isCancelled()) {
                 stopped = true;
                 return false;
@@ -87,8 +103,9 @@ std::optional<std::vector<bool>> CopyVerdicts::judge(const std::vector<Pair>& pa
             known_.insert({std::min(a, b), std::max(a, b)}, *copy);
             const Picture& one = pictures_[size_t(a)];
             const Picture& other = pictures_[size_t(b)];
-            unkept_.append(one.id < other.id ? CopyVerdict{one.id, other.id, one.digest, other.digest, *copy}
-                                             : CopyVerdict{other.id, one.id, other.digest, one.digest, *copy});
+            const int answer = int(*copy);
+            unkept_.append(one.id < other.id ? CopyVerdict{one.id, other.id, one.digest, other.digest, answer}
+                                             : CopyVerdict{other.id, one.id, other.digest, one.digest, answer});
             if (unkept_.size() >= kKeptAtOnce)
                 keep();
             return true;

@@ -36,7 +36,7 @@ public:
     // The verdicts on pairs of positions in `pictures`; none when the token
     // was cancelled. What was checked before a cancel is kept all the same:
     // each verdict holds on its own.
-    std::optional<std::vector<bool>> judge(const std::vector<CopyGroups::Pair>& pairs);
+    std::optional<std::vector<CopyCheck::Answer>> judge(const std::vector<CopyGroups::Pair>& pairs);
 
 private:
     // Prepares the pictures `pairs` need that are not yet; false when cancelled.
@@ -48,7 +48,7 @@ private:
     IndexStore& store_;
     std::vector<Picture> pictures_;
     const DuplicateScanner::Options& options_;
-    QHash<CopyGroups::Pair, bool> known_;
+    QHash<CopyGroups::Pair, CopyCheck::Answer> known_;
     std::vector<std::unique_ptr<CopyCheck::Prepared>> prepared_;
     QList<CopyVerdict> unkept_;
 };

@@ -59,7 +59,7 @@ int64_t DuplicateGroup::wastedBytes() const
 {
     int64_t total = 0;
     for (const FileRecord& file : files) {
-        if (file.id != keeper.id)
+        if (file.id != keeper.id && !onlyAlike.contains(file.id))
             total += freedBytes(file);
     }
     return total;
@@ -72,6 +72,7 @@ size_t qHash(const DuplicateGroup& group, size_t seed)
     for (const FileRecord& file : group.files)
         seed = combine(seed, qHash(file));
     seed = combine(seed, qHash(group.keeper));
+    seed = combine(seed, qHashRangeCommutative(group.onlyAlike.begin(), group.onlyAlike.end()));
     for (auto it = group.names.constBegin(); it != group.names.constEnd(); ++it) {
         seed = combine(seed, qHash(it.key()));
         for (const FileRecord& name : it->others)

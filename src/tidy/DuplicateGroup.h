@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -20,6 +21,11 @@ struct DuplicateGroup {
     QList<FileRecord> files;
     // One of `files`.
     FileRecord keeper;
+    // Similar photos only: the members (ids) that only look like the keeper,
+    // as far as the copy check can tell. They are shown in the group but
+    // never ticked for the Trash unless the user ticks them; never the
+    // keeper, never every other member.
+    QSet<int64_t> onlyAlike;
 
     // The names of one member's file beyond the one in `files` (its hard
     // links): those in the library, and how many more it has elsewhere.
@@ -48,7 +54,8 @@ struct DuplicateGroup {
     // The bytes moving every library name of the member's file frees: its
     // size, or none while it keeps a name elsewhere.
     int64_t freedBytes(const FileRecord& member) const;
-    // The bytes freed by keeping only the keeper.
+    // The bytes freed by moving the copies of the keeper (the members that
+    // only look like it are no copies).
     int64_t wastedBytes() const;
 
     bool operator==(const DuplicateGroup& other) const = default;

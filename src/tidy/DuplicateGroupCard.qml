@@ -40,6 +40,7 @@ Card {
             }
             Text {
                 id: reclaimable
+                objectName: "duplicateGroupReclaimable:" + card.groupID
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.reclaimableText
@@ -114,6 +115,8 @@ Card {
                             skipped: card.skipped
                             rowMoving: row.moving
                             onChosen: card.duplicates.setKeeper(card.groupID, modelData.fileID)
+                            onTickToggled: card.duplicates.setTicked(card.groupID, modelData.fileID,
+                                                                     !modelData.ticked)
                             onPreviewed: card.duplicates.preview(card.groupID, modelData.fileID)
                             onMenuRequested: menu.openFor(Views.contextMenu([modelData.file],
                                                                             card.duplicates.groupFiles(card.groupID)))

@@ -50,8 +50,8 @@ struct Options {
     int threads = defaultThreads();
     CancellationToken token;
     // The copy check the similar pass runs on a pair of pictures it holds no
-    // verdict on; none: CopyCheck::isCopy. Called on any of `threads`.
-    std::function<bool(const CopyCheck::Prepared&, const CopyCheck::Prepared&)> copyCheck;
+    // verdict on; none: CopyCheck::answer. Called on any of `threads`.
+    std::function<CopyCheck::Answer(const CopyCheck::Prepared&, const CopyCheck::Prepared&)> copyCheck;
     static int defaultThreads();
 };
 
@@ -96,7 +96,9 @@ QString downloadsFolder();
 // `excluding`, largest waste first; none when the pass was stopped. Two
 // pictures whose prints lie closer than `threshold` only look alike: a
 // group holds the picture to keep (choosePictureKeeper) and the pictures the
-// copy check confirms to be copies of it, nothing else. What recognition read
+// copy check confirms to be copies of it, and beside them, marked
+// (DuplicateGroup::onlyAlike), those it cannot tell from the keeper or
+// cannot trust it on (CopyGroups); a group holds one confirmed copy at least. What recognition read
 // in them plays no part. What the check says of a pair is kept in the
 // library (CopyVerdicts), so a pass over pictures that did not change checks
 // nothing again. Of the names of one file (hard links) only the first listed

@@ -3,7 +3,9 @@ import QtQuick.Controls
 import Ondrel.Views
 
 // One file of a duplicate group: its picture framed green with a "Keep"
-// badge when it is the copy to keep, else marked "Trash"; its name, folder,
+// badge when it is the copy to keep, else marked "Trash", or "Looks alike"
+// when it stays because it only looks like the one kept (a click on that
+// badge ticks it for the Trash all the same, and back); its name, folder,
 // date and other names. A click keeps it (a press that moved past the drag
 // distance does not, even back to where it went down), a double click
 // previews it. Tab reaches it too: Space or Return keeps it, with the keys
@@ -11,7 +13,7 @@ import Ondrel.Views
 Item {
     id: tile
 
-    // fileID, file, name, folder, date, names, help.
+    // fileID, file, name, folder, date, names, help, badge, ticked, tickable.
     property var entry: ({})
     property bool isKeeper: false
     property bool skipped: false
@@ -19,6 +21,8 @@ Item {
     property bool rowMoving: false
 
     signal chosen()
+    // The badge of a tile that can be ticked by hand was clicked.
+    signal tickToggled()
     signal previewed()
     signal menuRequested()
 
@@ -27,7 +31,7 @@ Item {
     height: column.implicitHeight
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
-    Accessible.name: (entry.name ?? "") + (isKeeper ? ", Keep" : ", Trash")
+    Accessible.name: (entry.name ?? "") + ", " + (entry.badge ?? (isKeeper ? "Keep" : "Trash"))
     Keys.onSpacePressed: (event) => { event.accepted = !event.isAutoRepeat; if (event.accepted) tile.chosen() }
     Keys.onReturnPressed: tile.chosen()
     Keys.onEnterPressed: tile.chosen()
@@ -59,16 +63,20 @@ Item {
                 cornerRadius: 10
             }
             Rectangle {
+                id: badge
                 objectName: "duplicateBadge:" + tile.entry.fileID
-                property string text: tile.isKeeper ? "Keep" : "Trash"
+                property string text: tile.entry.badge ?? (tile.isKeeper ? "Keep" : "Trash")
+                readonly property bool staying: !tile.isKeeper && tile.entry.ticked === false
                 x: 8
                 y: 8
                 width: badgeText.implicitWidth + 14
                 height: badgeText.implicitHeight + 6
                 radius: height / 2
                 color: tile.isKeeper ? Theme.green
-                                     : Qt.rgba(Theme.recording.r, Theme.recording.g, Theme.recording.b,
-                                               tile.skipped ? 0.4 : 0.85)
+                                     : staying ? Qt.rgba(Theme.gray.r, Theme.gray.g, Theme.gray.b, 0.9)
+                                               : Qt.rgba(Theme.recording.r, Theme.recording.g, Theme.recording.b,
+                                                         tile.skipped ? 0.4 : 0.85)
+
                 Text {
                     id: badgeText
                     anchors.centerIn: parent
@@ -169,5 +177,18 @@ Item {
             delay: 600
             text: tile.entry.help ?? "Click to keep this copy"
         }
+    }
+
+    // Over the tile's own area, so that a click on the badge of a tile that
+    // can be ticked by hand ticks it rather than keeps it.
+    MouseArea {
+        objectName: "duplicateBadgeArea:" + tile.entry.fileID
+        x: badge.x - 4
+        y: badge.y - 4
+        width: badge.width + 8
+        height: badge.height + 8
+        visible: tile.entry.tickable === true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: tile.tickToggled()
     }
 }

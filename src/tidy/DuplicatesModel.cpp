@@ -113,6 +113,27 @@ void DuplicatesModel::setKeeper(const QString& groupID, qint64 fileID)
     setKeepers(std::move(keepers));
 }
 
+void DuplicatesModel::setTicked(QHash<QString, QSet<int64_t>> ticked)
+{
+    if (setIfChanged(this, ticked_, std::move(ticked), &DuplicatesModel::tickedChanged)) {
+        emit reclaimableBytesChanged();
+        emit selectionChanged();
+    }
+}
+
+void DuplicatesModel::setTicked(const QString& groupID, qint64 fileID, bool tick)
+{
+    QHash<QString, QSet<int64_t>> ticked = ticked_;
+    QSet<int64_t>& files = ticked[groupID];
+    if (tick)
+        files.insert(fileID);
+    else
+        files.remove(fileID);
+    if (files.isEmpty())
+        ticked.remove(groupID);
+    setTicked(std::move(ticked));
+}
+
 void DuplicatesModel::setSkippedIDs(QSet<QString> ids)
 {
     if (setIfChanged(this, skipped_, std::move(ids), &DuplicatesModel::skippedChanged))
@@ -169,12 +190,23 @@ int64_t DuplicatesModel::keeperID(const DuplicateGroup& group) const
     return keepers_.value(group.id(), group.keeper.id);
 }
 
-QList<FileRecord> DuplicatesModel::removable(const DuplicateGroup& group) const
+bool DuplicatesModel::isTicked(const DuplicateGroup& group, const FileRecord& file) const
 {
     const int64_t keep = keeperID(group);
+    if (file.id == keep)
+        return false;
+    if (group.onlyAlike.contains(file.id))
+        return ticked_.value(group.id()).contains(file.id);
+    // The confirmed copies are copies of one another through the scanner's
+    // keeper; a member that only looks like them, kept, confirms none.
+    return !group.onlyAlike.contains(keep) || ticked_.value(group.id()).contains(file.id);
+}
+
+QList<FileRecord> DuplicatesModel::removable(const DuplicateGroup& group) const
+{
     QList<FileRecord> files;
     for (const FileRecord& file : group.files) {
-        if (file.id != keep)
+        if (isTicked(group, file))
             files.append(file);
     }
     return files;
@@ -241,7 +273,17 @@ QList<DuplicateGroup> DuplicatesModel::pruned(const QList<DuplicateGroup>& group
             continue;
         DuplicateGroup kept;
         kept.kind = group.kind;
-        kept.keeper = files.contains(group.keeper) ? group.keeper : DuplicateScanner::chooseKeeper(files);
+        QList<FileRecord> confirmed;
+        for (const FileRecord& file : std::as_const(files)) {
+            if (group.onlyAlike.contains(file.id))
+                kept.onlyAlike.insert(file.id);
+            else
+                confirmed.append(file);
+        }
+        // Only the keeper's confirmed copies make a group of copies.
+        if (confirmed.size() < 2)
+            continue;
+        kept.keeper = files.contains(group.keeper) ? group.keeper : DuplicateScanner::chooseKeeper(confirmed);
         for (const FileRecord& file : files) {
             const auto names = group.names.constFind(file.id);
             if (names == group.names.constEnd())
@@ -389,7 +431,7 @@ void DuplicatesModel::moveToTrash()
         for (const FileRecord& file : group.files) {
             if (file.id == keep)
                 request.keeper = file;
-            else
+            else if (isTicked(group, file))
                 request.files += group.namesOf(file);
         }
         if (request.files.isEmpty())

@@ -118,11 +118,21 @@ public:
     // it rather than read the empty stand-in in its place. Ready by default.
     void setLibraryReady(bool ready);
 
+    // Group id → the members that only look alike that the user ticked for
+    // the Trash all the same.
+    const QHash<QString, QSet<int64_t>>& ticked() const { return ticked_; }
+    void setTicked(QHash<QString, QSet<int64_t>> ticked);
+    Q_INVOKABLE void setTicked(const QString& groupID, qint64 fileID, bool ticked);
+
     // The groups of the shown mode.
     const QList<DuplicateGroup>& groups() const;
     // The file to keep: the user's choice for the group, else the scanner's.
     int64_t keeperID(const DuplicateGroup& group) const;
-    // The group's files other than the one to keep, in the group's order.
+    // Whether the member goes with a Move to Trash: a confirmed copy while a
+    // confirmed one is kept, a member that only looks alike only when the
+    // user ticked it; never the one kept.
+    bool isTicked(const DuplicateGroup& group, const FileRecord& file) const;
+    // The group's ticked files (isTicked), in the group's order.
     QList<FileRecord> removable(const DuplicateGroup& group) const;
     // What a Move to Trash takes: every name of the removable files of every
     // group of the shown mode that is not skipped, group by group.
@@ -142,7 +152,9 @@ public:
     // wherever both are shown: what their trash bar frees with none left out.
     qint64 similarBytes() const;
     // `groups` without the files at `paths`: a group left with fewer than two
-    // files goes; one that lost its keeper gets a new one by the keeper rule.
+    // files, or with no confirmed copy besides its keeper, goes; one that
+    // lost its keeper gets a new one by the keeper rule, among the members
+    // that are no only-alike ones.
     static QList<DuplicateGroup> pruned(const QList<DuplicateGroup>& groups, const QSet<QString>& paths);
 
     void setMoveFiles(MoveFiles move) { moveFiles_ = std::move(move); }
@@ -189,6 +201,7 @@ signals:
     void modeChanged();
     void keepersChanged();
     void skippedChanged();
+    void tickedChanged();
     void scanErrorChanged();
     void trashingChanged();
     // The groups of either kind changed.
@@ -223,6 +236,7 @@ private:
     Mode mode_ = Mode::Identical;
     QHash<QString, int64_t> keepers_;
     QSet<QString> skipped_;
+    QHash<QString, QSet<int64_t>> ticked_;
     QString scanError_;
     QString identicalError_;
     bool trashing_ = false;

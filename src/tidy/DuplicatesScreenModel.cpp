@@ -134,9 +134,19 @@ QString DuplicatesScreenModel::namesText(const DuplicateGroup::Names& names)
     return text;
 }
 
-QString DuplicatesScreenModel::tileHelp(const DuplicateGroup::Names& names, const QString& home)
+QString DuplicatesScreenModel::badgeText(bool keeper, bool ticked)
 {
-    QString help = QStringLiteral("Click to keep this copy");
+    if (keeper)
+        return QStringLiteral("Keep");
+    return ticked ? QStringLiteral("Trash") : QStringLiteral("Looks alike");
+}
+
+QString DuplicatesScreenModel::tileHelp(const DuplicateGroup::Names& names, const QString& home, bool onlyAlike)
+{
+    QString help = onlyAlike ? QStringLiteral("Click to keep this photo\n\nIt only looks alike: it couldn't be "
+                                              "confirmed as a copy of the photo kept, so it stays where it is. "
+                                              "Click its badge to move it to the Trash too.")
+                             : QStringLiteral("Click to keep this copy");
     if (!names.others.isEmpty()) {
         help += QStringLiteral("\n\nThe same file is also named:");
         for (const FileRecord& name : names.others)
@@ -206,9 +216,16 @@ const DuplicateGroup* DuplicatesScreenModel::group(const QString& id) const
 
 QVariantList DuplicatesScreenModel::tiles(const DuplicateGroup& group, const QDateTime& now) const
 {
+    const DuplicatesModel& model = host_.duplicates;
+    const int64_t keeper = model.keeperID(group);
+    // A member is tickable by hand where the check does not vouch for it:
+    // it only looks alike, or what is kept only looks like it.
+    const bool keeperAlike = group.onlyAlike.contains(keeper);
     QVariantList tiles;
     for (const FileRecord& file : group.files) {
         const DuplicateGroup::Names names = group.names.value(file.id);
+        const bool ticked = model.isTicked(group, file);
+        const bool tickable = file.id != keeper && (keeperAlike || group.onlyAlike.contains(file.id));
         tiles.append(QVariantMap{
             {QStringLiteral("fileID"), double(file.id)},
             {QStringLiteral("file"), QVariant::fromValue(FileItem(file))},
@@ -217,7 +234,10 @@ QVariantList DuplicatesScreenModel::tiles(const DuplicateGroup& group, const QDa
              FileResultRow::abbreviatingWithTilde(StandardLocations::folderOf(file.path), home_)},
             {QStringLiteral("date"), tileDate(file, now)},
             {QStringLiteral("names"), namesText(names)},
-            {QStringLiteral("help"), tileHelp(names, home_)},
+            {QStringLiteral("help"), tileHelp(names, home_, tickable)},
+            {QStringLiteral("badge"), badgeText(file.id == keeper, ticked)},
+            {QStringLiteral("ticked"), ticked},
+            {QStringLiteral("tickable"), tickable},
         });
     }
     return tiles;
@@ -255,6 +275,11 @@ void DuplicatesScreenModel::setKeeper(const QString& groupID, double fileID)
 void DuplicatesScreenModel::setSkipped(const QString& groupID, bool skipped)
 {
     host_.duplicates.setSkipped(groupID, skipped);
+}
+
+void DuplicatesScreenModel::setTicked(const QString& groupID, double fileID, bool ticked)
+{
+    host_.duplicates.setTicked(groupID, qint64(fileID), ticked);
 }
 
 void DuplicatesScreenModel::moveSelectionToTrash() { host_.duplicates.moveToTrash(); }

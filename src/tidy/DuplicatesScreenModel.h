@@ -29,7 +29,8 @@ class DuplicatesScreenModel : public QObject {
     Q_PROPERTY(DuplicatesModel* model READ model CONSTANT)
     // One row per group of the shown mode: groupID, kind, title, reclaimableText,
     // skipped, keeperID and files (tiles: fileID, file, name, folder, date,
-    // names, help; the date as of the last tick of the screen's clock).
+    // names, help, badge, ticked, tickable; the date as of the last tick of
+    // the screen's clock).
     Q_PROPERTY(KeyedListModel* groups READ groups CONSTANT)
     Q_PROPERTY(bool scanning READ scanning NOTIFY phaseChanged)
     Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY scannedChanged)
@@ -72,8 +73,13 @@ public:
     // library"; empty when it has none.
     static QString namesText(const DuplicateGroup::Names& names);
     // The hover help of a tile: the click's effect, then every other name of
-    // its file in full and what a name outside the library means.
-    static QString tileHelp(const DuplicateGroup::Names& names, const QString& home);
+    // its file in full and what a name outside the library means; of a
+    // member that only looks alike, why it stays and how to move it all
+    // the same.
+    static QString tileHelp(const DuplicateGroup::Names& names, const QString& home, bool onlyAlike = false);
+    // The badge of a tile: "Keep", "Trash", or "Looks alike" on a member
+    // that stays although it is no keeper (it only looks alike).
+    static QString badgeText(bool keeper, bool ticked);
     // The count at an end of a row of tiles of the tiles out of view there: "3 more".
     static QString hiddenTiles(int64_t count);
     // The toast when `left` files stayed because they were no longer copies,
@@ -103,6 +109,9 @@ public:
     Q_INVOKABLE void scan() { host_.duplicates.scan(); }
     Q_INVOKABLE void setKeeper(const QString& groupID, double fileID);
     Q_INVOKABLE void setSkipped(const QString& groupID, bool skipped);
+    // Ticks for the Trash, or unticks, a member that is no confirmed copy
+    // of the one kept.
+    Q_INVOKABLE void setTicked(const QString& groupID, double fileID, bool ticked);
     // The confirmed action: the files marked Trash, checked once more, to the
     // Trash; then they leave the groups.
     Q_INVOKABLE void moveSelectionToTrash();

@@ -163,6 +163,8 @@ Places::Places(const FeaturePrint::Detail& detail, const std::vector<float>& gre
             const size_t i = size_t(py) * kPlaces + size_t(px);
             const double redGreen = detail.colour[2 * i] / 127.0, yellowBlue = detail.colour[2 * i + 1] / 127.0;
             greys_[0][i] = float(stored);
+            if (px > 0 && py > 0 && px < kPlaces - 1 && py < kPlaces - 1 && std::hypot(redGreen, yellowBlue) >= kVivid)
+                vivid_ = true;
             chroma_[2 * i] = float(redGreen);
             chroma_[2 * i + 1] = float(yellowBlue);
             if (redGreen == 0 && yellowBlue == 0) {
@@ -179,10 +181,11 @@ Places::Places(const FeaturePrint::Detail& detail, const std::vector<float>& gre
     }
 }
 
-std::optional<double> difference(const Places& a, const std::vector<float>& bGrey, const BlockFit::Fit& fit)
+Reading difference(const Places& a, const std::vector<float>& bGrey, const BlockFit::Fit& fit)
 {
     if (a.isEmpty() || bGrey.size() != size_t(kEdge) * kEdge)
-        return std::nullopt;
+        return {};
+    const Reading untold{std::nullopt, a.vivid_};
     auto sampled = [&](double x, double y) {
         const int x0 = std::clamp(int(std::floor(x)), 0, kEdge - 2),
                   y0 = std::clamp(int(std::floor(y)), 0, kEdge - 2);
@@ -225,7 +228,7 @@ std::optional<double> difference(const Places& a, const std::vector<float>& bGre
         }
     }
     if (places.size() < size_t(kEnoughPlaces))
-        return std::nullopt;
+        return untold;
     // The places of each vivid colour of `a`, colour by colour: each is
     // checked against the tone map the other places make, so that an
     // object of one colour cannot bend the map to its own grey.
@@ -238,11 +241,10 @@ std::optional<double> difference(const Places& a, const std::vector<float>& bGre
                 k);
     }
     if (colours.empty())
-        return std::nullopt;
-    // None when no colour can be told: too few other places, or greys of
-    // too narrow a span (an object of one colour on a plain ground), leave
-    // the map free to make any grey of the colour's. Colour then cannot
-    // tell, as it cannot between a grey copy and a grey picture.
+        return untold;
+    // Untold when no colour can be: too few other places, or greys of too
+    // narrow a span (an object of one colour on a plain ground), leave the
+    // map free to make any grey of the colour's.
     std::optional<double> best;
     std::vector<bool> inColour(places.size());
     for (const std::vector<float>& greys : a.greys_) {
@@ -294,7 +296,9 @@ std::optional<double> difference(const Places& a, const std::vector<float>& bGre
         if (told)
             best = std::min(best.value_or(most), most);
     }
-    return best;
+    if (!best)
+        return untold;
+    return {best, false};
 }
 
 } // namespace GreyPlaces

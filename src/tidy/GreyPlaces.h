@@ -25,6 +25,19 @@ namespace GreyPlaces {
 // The conversions of colour to grey a copy may have been made with.
 inline constexpr int kConversions = 4;
 
+// What the grey of places says of one way, `a` against `b`.
+struct Reading {
+    // How far the grey of `a`'s vivid colours lies from what the map makes
+    // of them, from 0 to 1; none when nothing was told.
+    std::optional<double> value;
+    // `a` holds a vivid colour, but the other places could not fix a map
+    // to weigh it against: too few of them, or greys of too narrow a span
+    // (an object of one colour on a plain ground), or its colour lies only
+    // where a picture shows clipped. Any grey could then be a copy's, or
+    // another colour's.
+    bool untold = false;
+};
+
 class Places {
 public:
     Places() = default;
@@ -34,8 +47,7 @@ public:
     bool isEmpty() const { return greys_[0].empty(); }
 
 private:
-    friend std::optional<double> difference(const Places& a, const std::vector<float>& bGrey,
-                                            const BlockFit::Fit& fit);
+    friend Reading difference(const Places& a, const std::vector<float>& bGrey, const BlockFit::Fit& fit);
     // Each place's grey as each conversion makes it from the place's
     // colour: the grey as stored first.
     std::array<std::vector<float>, kConversions> greys_;
@@ -43,6 +55,8 @@ private:
     std::vector<float> chroma_;
     // Whether a place's colour has a channel at full light.
     std::vector<bool> saturated_;
+    // Whether any place inside the outer ring holds a vivid colour.
+    bool vivid_ = false;
 };
 
 // The most that the grey of a place of `a`, as one conversion and one tone
@@ -53,9 +67,8 @@ private:
 // places make, so that an object cannot bend the map to its own grey.
 // Places whose neighbours differ in grey are allowed part of that
 // difference, as the fit places a copy only to within part of a place.
-// None when no colour can be told: `a` has no vivid colour, or too few
-// other places, or greys of too narrow a span (an object of one colour on a
-// plain ground) to fix the map.
-std::optional<double> difference(const Places& a, const std::vector<float>& bGrey, const BlockFit::Fit& fit);
+// No value when `a` has no vivid colour, and none, but untold, when it has
+// one that the other places cannot weigh (see Reading).
+Reading difference(const Places& a, const std::vector<float>& bGrey, const BlockFit::Fit& fit);
 
 } // namespace GreyPlaces

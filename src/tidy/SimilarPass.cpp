@@ -192,6 +192,8 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
                 group.names.insert(file.id, *more);
         }
         group.keeper = candidates[cluster.keeper];
+        for (int position : cluster.onlyAlike)
+            group.onlyAlike.insert(candidates[position].id);
         groups.append(std::move(group));
     }
     sortByWaste(groups);

@@ -29,7 +29,7 @@ QList<DuplicateGroup> countedPass(IndexStore& store, std::atomic<int>& checks,
         const int made = ++checks;
         if (onCheck)
             onCheck(made);
-        return CopyCheck::isCopy(a, b);
+        return CopyCheck::answer(a, b);
     };
     return DuplicateScanner::similarPhotoGroups({}, store, DuplicateScanner::imageLimit,
                                                 DuplicateScanner::similarityThreshold, {}, options);

@@ -4,6 +4,7 @@
 #include "support/ScreenFixture.h"
 #include "support/TestKeys.h"
 #include "support/Waiting.h"
+#include "views/Formatters.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -344,6 +345,60 @@ TEST_F(TidyScreensTest, ARowOfManyPhotosScrollsByDragAndWheelCountsWhatItHidesAn
     EXPECT_FALSE(hidden("duplicateHiddenAfter:")->isVisible());
     turnWheel(window, row->mapToScene(QPointF(row->width() / 2, 60)), 1);
     EXPECT_TRUE(waitUntil([&] { return list->property("contentY").toReal() > pageBefore; }));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_F(TidyScreensTest, APhotoThatOnlyLooksAlikeStaysUnlessItsBadgeTicksItAndTheBarCountsOnlyWhatIsTicked)
+{
+    // 1 kept, 2 its copy, 3 only looks alike.
+    DuplicateGroup group;
+    group.kind = DuplicateGroup::Kind::Similar;
+    for (int i = 1; i <= 3; ++i) {
+        FileRecord f = record(QStringLiteral("glyph %1.png").arg(i), FileKind::Image, 1000 * i, i);
+        f.id = i;
+        group.files.append(f);
+    }
+    group.keeper = group.files.first();
+    group.onlyAlike = {3};
+    DuplicatesModel& model = app->duplicates();
+    model.scan();
+    ASSERT_TRUE(waitUntil([&] { return model.lastScan().has_value(); }));
+    model.setSimilar({group});
+    model.setMode(DuplicatesModel::Mode::Similar);
+    const QString id = group.id();
+
+    QObject* root = show("DuplicatesView", 1000, 700);
+    ASSERT_NE(root, nullptr) << loader.warnings().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return countItems(root, QStringLiteral("duplicateGroup:")) == 1; }));
+    loader.settle();
+    auto text = [&](const QString& name) { return findItem(root, name)->property("text").toString(); };
+    EXPECT_EQ(text(QStringLiteral("duplicateBadge:1")), QStringLiteral("Keep"));
+    EXPECT_EQ(text(QStringLiteral("duplicateBadge:2")), QStringLiteral("Trash"));
+    EXPECT_EQ(text(QStringLiteral("duplicateBadge:3")), QStringLiteral("Looks alike"));
+    EXPECT_EQ(text(QStringLiteral("duplicatesSelected")), QStringLiteral("1 file selected"));
+    EXPECT_EQ(text(QStringLiteral("duplicatesFrees")), QStringLiteral("Frees ") + Formatters::fileSize(2000));
+    EXPECT_EQ(text(QStringLiteral("duplicateGroupReclaimable:") + id), Formatters::fileSize(2000) + QStringLiteral(" reclaimable"));
+    // Only the tile that stays can be ticked by hand.
+    EXPECT_FALSE(findItem(root, QStringLiteral("duplicateBadgeArea:2"))->isVisible());
+
+    // Its badge ticks it, and again unticks it; the tile still keeps.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(findItem(root, QStringLiteral("duplicateBadge:3"))));
+    loader.settle();
+    EXPECT_EQ(text(QStringLiteral("duplicateBadge:3")), QStringLiteral("Trash"));
+    EXPECT_EQ(text(QStringLiteral("duplicatesSelected")), QStringLiteral("2 files selected"));
+    EXPECT_EQ(model.keeperID(group), 1);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(findItem(root, QStringLiteral("duplicateBadge:3"))));
+    loader.settle();
+    EXPECT_EQ(text(QStringLiteral("duplicateBadge:3")), QStringLiteral("Looks alike"));
+    EXPECT_EQ(text(QStringLiteral("duplicatesSelected")), QStringLiteral("1 file selected"));
+
+    // Kept, it vouches for no copy: the others stay too, unless ticked.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(findItem(root, QStringLiteral("duplicateTile:3"))));
+    loader.settle();
+    EXPECT_EQ(text(QStringLiteral("duplicateBadge:3")), QStringLiteral("Keep"));
+    EXPECT_EQ(text(QStringLiteral("duplicateBadge:1")), QStringLiteral("Looks alike"));
+    EXPECT_EQ(text(QStringLiteral("duplicatesSelected")), QStringLiteral("0 files selected"));
+    EXPECT_FALSE(findItem(root, QStringLiteral("duplicatesTrash"))->isEnabled());
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
