@@ -41,6 +41,37 @@ QString cleanedFolder(const QString& path)
 }
 } // namespace
 
+bool FolderSweep::marksHeldHere() const
+{
+    // Asked of the schema as the statement runs, not as it was prepared.
+    static const Cached held(QStringLiteral(
+        "SELECT EXISTS(SELECT 1 FROM pragma_table_info('roots_leaving', 'temp')) AS held"));
+    const QList<SQLRow> rows = db().query(held);
+    return !rows.isEmpty() && rows.first().integer(QStringLiteral("held")) == 1;
+}
+
+void FolderSweep::holdMarksHere()
+{
+    if (marksHeldHere())
+        return;
+    // Of the same name, it stands in for the library's table in every
+    // statement of this connection, the reads that leave the rows out among
+    // them; it starts with what the library's holds.
+    db().exec(QStringLiteral("CREATE TEMP TABLE roots_leaving(root TEXT PRIMARY KEY)"));
+    db().exec(QStringLiteral(
+        "INSERT INTO temp.roots_leaving(root) SELECT root FROM main.roots_leaving WHERE root >= ''"));
+}
+
+void FolderSweep::keepMarks()
+{
+    if (!marksHeldHere())
+        return;
+    db().exec(QStringLiteral("DELETE FROM main.roots_leaving WHERE root >= ''"));
+    db().exec(QStringLiteral(
+        "INSERT INTO main.roots_leaving(root) SELECT root FROM temp.roots_leaving WHERE root >= ''"));
+    db().exec(QStringLiteral("DROP TABLE temp.roots_leaving"));
+}
+
 int64_t FolderSweep::leaveOutside(const QStringList& folders)
 {
     const InUse inUse(connection_);
@@ -55,6 +86,12 @@ int64_t FolderSweep::leaveOutside(const QStringList& folders)
         QStringLiteral("UPDATE files SET root = ? WHERE root = ? AND (path = ? OR (path >= ? AND path < ?))"));
     static const Cached waiting(QStringLiteral("SELECT COUNT(*) AS n FROM files WHERE root = ?"));
     return db().transaction([&] {
+        // The marks are this connection's until the sweep's first batch
+        // keeps them in the library: a mark made there now would be the
+        // run's first write to it, which waits for the disk, ahead of the
+        // first screens' reads. A quit before that batch loses nothing, for
+        // each open works them out again.
+        holdMarksHere();
         for (const QString& root : storedRoots()) {
             const QString clean = cleanedFolder(root);
             if (std::any_of(listed.begin(), listed.end(),
@@ -88,6 +125,9 @@ void FolderSweep::leaveRoot(const QString& root)
     LibrarySchema::addLeavingRoots(db());
     static const Cached leave(QStringLiteral("INSERT OR IGNORE INTO roots_leaving(root) VALUES(?)"));
     db().transaction([&] {
+        // No open marks it again: it is kept in the library at once, with
+        // the marks held on the connection.
+        keepMarks();
         db().run(leave, {SQLValue::text(root)});
         connection_.setLeavingRows(true);
     });
@@ -99,11 +139,18 @@ void FolderSweep::keepRoots(const QStringList& roots)
     if (roots.isEmpty() || !leaving())
         return;
     static const Cached keep(QStringLiteral("DELETE FROM roots_leaving WHERE root = ?"));
+    // The library's own too, while the connection holds the marks: a mark
+    // an earlier run left there would otherwise outlive its folder's return.
+    // It writes nothing when there is none.
+    static const Cached keepKept(QStringLiteral("DELETE FROM main.roots_leaving WHERE root = ?"));
     db().transaction([&] {
+        const bool held = marksHeldHere();
         for (const QString& root : roots) {
-            db().run(keep, {SQLValue::text(root)});
-            if (const QString clean = cleanedFolder(root); clean != root)
-                db().run(keep, {SQLValue::text(clean)});
+            for (const QString& named : {root, cleanedFolder(root)}) {
+                db().run(keep, {SQLValue::text(named)});
+                if (held)
+                    db().run(keepKept, {SQLValue::text(named)});
+            }
         }
         connection_.setLeavingRows(!rootsLeaving().isEmpty());
     });
@@ -154,6 +201,8 @@ int64_t FolderSweep::sweepLeaving(const CancellationToken& token, const std::fun
                 return removed;
             const SQLiteDatabase::InterruptScope interruptible(db(), token);
             removed += db().transaction([&]() -> int64_t {
+                // From the first batch on, a sweep cut short goes on at the next open.
+                keepMarks();
                 const QList<SQLRow> first = db().query(firstRoot);
                 const std::optional<QString> root =
                     first.isEmpty() ? std::nullopt : first.first().string(QStringLiteral("root"));

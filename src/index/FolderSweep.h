@@ -15,8 +15,10 @@ class FileRowStore;
 // The rows of folders no longer listed. They go in a sweep of short
 // transactions (sweepLeaving()), as many as there are, but from the moment
 // they are marked no read shows them (ListedRows): not a listing, a count, a
-// search nor the extraction queue. The marks are kept in the library, so a
-// sweep cut short by a quit or a crash goes on at the next.
+// search nor the extraction queue. The marks of leaveOutside() are held on the
+// connection until the sweep's first batch, which keeps them in the library
+// with its own; from then on a sweep cut short by a quit or a crash goes on
+// at the next open.
 class FolderSweep {
 public:
     FolderSweep(const LibraryConnection& connection, FileRowStore& rows) : connection_(connection), rows_(rows) {}
@@ -28,9 +30,10 @@ public:
     // give them). A root inside one of `folders` is kept, were it marked
     // before. Paths are compared as stored, cleaned, at "/" boundaries
     // ("/a/b2" is not inside "/a/b"); a folder counts whether or not it is
-    // there now. Returns how many rows wait to go.
+    // there now. Returns how many rows wait to go. The library holds the
+    // marks only from the sweep's first batch on: call it at each open.
     int64_t leaveOutside(const QStringList& folders);
-    // Marks every row of `root` to go.
+    // Marks every row of `root` to go, in the library at once.
     void leaveRoot(const QString& root);
     // Keeps the rows of `roots` that were marked to go and not swept yet:
     // the folders are listed again.
@@ -61,6 +64,14 @@ private:
     QStringList storedRoots() const;
     // The roots whose rows go, in order.
     QStringList rootsLeaving() const;
+    // Whether the marks are held on the connection (a table of its own), not
+    // yet in the library.
+    bool marksHeldHere() const;
+    // Holds the marks on the connection from now on.
+    void holdMarksHere();
+    // Puts the marks held on the connection in the library; call it in a
+    // transaction.
+    void keepMarks();
 
     const LibraryConnection& connection_;
     FileRowStore& rows_;

@@ -9,6 +9,7 @@
 #include "StoreSQL.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -28,70 +29,162 @@ constexpr const char* kPassageTokenizer = "porter unicode61 remove_diacritics 2"
 // send it to score every match in full.
 constexpr qsizetype kLeavingSpans = 32;
 constexpr qsizetype kLeavingGapsLooked = 256;
-LibraryConnection::RowSpans workOutLeavingSpans(SQLiteDatabase& db)
+using Spans = QList<std::pair<int64_t, int64_t>>;
+
+// The row ids a statement gives as one text ("4,9,2"), sorted: tens of
+// thousands of rows cost more to hand over than to find, and sorted here is
+// cheaper than by the engine's sorter.
+std::vector<int64_t> sortedIDs(SQLiteDatabase& db, const Cached& statement)
+{
+    std::vector<int64_t> ids;
+    const QList<SQLRow> rows = db.query(statement);
+    const QString text = rows.isEmpty() ? QString() : rows.first().string(QStringLiteral("ids")).value_or(QString());
+    int64_t id = 0;
+    bool digits = false;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            id = id * 10 + (c.unicode() - u'0');
+            digits = true;
+        } else if (std::exchange(digits, false)) {
+            ids.push_back(std::exchange(id, 0));
+        }
+    }
+    if (digits)
+        ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Whether a passage lies between two row ids.
+bool heldBetween(SQLiteDatabase& db, int64_t after, int64_t before)
+{
+    static const Cached between(
+        QStringLiteral("SELECT EXISTS(SELECT 1 FROM passages_content WHERE id > ? AND id < ?) AS held"));
+    const QList<SQLRow> held = db.query(between, {SQLValue::integer(after), SQLValue::integer(before)});
+    return held.isEmpty() || held.first().integer(QStringLiteral("held")) != 0;
+}
+
+// The roots of the files that stay, each found by a hop in the root index.
+const QString kStayingRoots = QStringLiteral(
+    "WITH RECURSIVE roots(root) AS (SELECT MIN(root) FROM files\n"
+    "    UNION ALL SELECT (SELECT MIN(root) FROM files WHERE root > roots.root) FROM roots\n"
+    "    WHERE roots.root IS NOT NULL),\n"
+    "staying(root) AS (SELECT root FROM roots WHERE root IS NOT NULL\n"
+    "    AND root NOT IN (SELECT root FROM roots_leaving))\n");
+
+// The spans found from the waiting files: each one's passages, then the
+// spans they make, joined over row ids no passage holds (those of passages
+// replaced since).
+Spans spansOfWaitingFiles(SQLiteDatabase& db)
 {
     // From the files by their root to each one's passages, both through
     // their indexes; the other way round reads every file of a root again
-    // for each passage. The row ids come as one text, not a row each: tens
-    // of thousands of rows cost more to hand over than to find.
+    // for each passage.
     static const Cached leaving(QStringLiteral(
         "SELECT group_concat(c.id) AS ids FROM files f CROSS JOIN passages_content c "
         "WHERE f.root IN (SELECT root FROM roots_leaving) AND c.c2 = 'file' AND c.c3 = CAST(f.id AS TEXT)"));
-    static const Cached between(
-        QStringLiteral("SELECT EXISTS(SELECT 1 FROM passages_content WHERE id > ? AND id < ?) AS held"));
-    std::vector<int64_t> ids;
-    {
-        const QList<SQLRow> rows = db.query(leaving);
-        const QString text =
-            rows.isEmpty() ? QString() : rows.first().string(QStringLiteral("ids")).value_or(QString());
-        int64_t id = 0;
-        bool digits = false;
-        for (const QChar c : text) {
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-                id = id * 10 + (c.unicode() - u'0');
-                digits = true;
-            } else if (std::exchange(digits, false)) {
-                ids.push_back(std::exchange(id, 0));
-            }
-        }
-        if (digits)
-            ids.push_back(id);
-    }
-    // Sorted here: cheaper than the engine's sorter for a plain list of numbers.
-    std::sort(ids.begin(), ids.end());
-    QList<std::pair<int64_t, int64_t>> spans;
-    for (const int64_t id : ids) {
+    Spans spans;
+    for (const int64_t id : sortedIDs(db, leaving)) {
         if (!spans.isEmpty() && spans.last().second + 1 == id)
             spans.last().second = id;
         else
             spans.append({id, id});
     }
-    // Row ids between two spans that no passage holds (those of passages
-    // replaced since) join them into one.
-    QList<std::pair<int64_t, int64_t>> joined;
+    Spans joined;
     qsizetype looked = 0;
     for (const auto& span : spans) {
         if (!joined.isEmpty() && looked < kLeavingGapsLooked) {
             ++looked;
-            const QList<SQLRow> held =
-                db.query(between, {SQLValue::integer(joined.last().second), SQLValue::integer(span.first)});
-            if (!held.isEmpty() && held.first().integer(QStringLiteral("held")) == 0) {
+            if (!heldBetween(db, joined.last().second, span.first)) {
                 joined.last().second = span.second;
                 continue;
             }
         }
         joined.append(span);
     }
+    return joined;
+}
+
+// The spans found from the other passages, when fewer files stay than go (a
+// large folder removed): the gaps between the passages of the files that
+// stay and those of no file hold the waiting passages and nothing else. A
+// lookup for each file that stays, rather than for each that goes.
+Spans spansBetweenOthers(SQLiteDatabase& db, int64_t first, int64_t last)
+{
+    static const Cached others(kStayingRoots + QStringLiteral(
+        "SELECT group_concat(id) AS ids FROM (\n"
+        "    SELECT c.id AS id FROM files f CROSS JOIN passages_content c\n"
+        "    WHERE f.root IN staying AND c.c2 = 'file' AND c.c3 = CAST(f.id AS TEXT)\n"
+        "    UNION ALL SELECT id FROM passages_content WHERE c2 < 'file'\n"
+        "    UNION ALL SELECT id FROM passages_content WHERE c2 > 'file'\n"
+        "    UNION ALL SELECT id FROM passages_content WHERE c2 IS NULL)"));
+    Spans gaps;
+    int64_t previous = first - 1;
+    const auto gapTo = [&](int64_t next) {
+        if (next - previous > 1)
+            gaps.append({previous + 1, next - 1});
+        previous = next;
+    };
+    for (const int64_t id : sortedIDs(db, others))
+        gapTo(id);
+    gapTo(last + 1);
+    // A gap between two replaced passages may hold none: the widest that
+    // hold one are kept.
+    std::stable_sort(gaps.begin(), gaps.end(),
+                     [](const auto& a, const auto& b) { return a.second - a.first > b.second - b.first; });
+    Spans held;
+    for (qsizetype i = 0; i < gaps.size() && i < kLeavingGapsLooked && held.size() < kLeavingSpans; ++i) {
+        if (heldBetween(db, gaps[i].first - 1, gaps[i].second + 1))
+            held.append(gaps[i]);
+    }
+    std::sort(held.begin(), held.end());
+    return held;
+}
+
+// Worked out for a library where few files go or few stay, the spans cost
+// less than finding a match common first (a read of its newest passages):
+// they are worked out then whatever the match.
+constexpr int64_t kFewFiles = 2000;
+
+// The spans, or none when many files go and many stay and `common` says the
+// match is not common enough to be scored past them.
+std::optional<LibraryConnection::RowSpans> workOutLeavingSpans(SQLiteDatabase& db,
+                                                               const std::function<bool()>& common)
+{
+    // Each bound on its own: together, they are one read of every passage.
+    static const Cached bounds(QStringLiteral("SELECT (SELECT min(id) FROM passages_content) AS first, "
+                                              "(SELECT max(id) FROM passages_content) AS last"));
+    const QList<SQLRow> ends = db.query(bounds);
+    const std::optional<int64_t> first = ends.isEmpty() ? std::nullopt : ends.first().integer(QStringLiteral("first"));
+    const std::optional<int64_t> last = ends.isEmpty() ? std::nullopt : ends.first().integer(QStringLiteral("last"));
+    if (!first || !last)
+        return LibraryConnection::RowSpans();
+    // Whichever side has fewer files is read; each count stops at what
+    // decides it.
+    static const Cached going(QStringLiteral(
+        "SELECT COUNT(*) AS n FROM (SELECT 1 FROM files WHERE root IN (SELECT root FROM roots_leaving) LIMIT ?)"));
+    static const Cached staying(kStayingRoots +
+                                QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT 1 FROM files WHERE root IN staying "
+                                               "LIMIT ?)"));
+    const auto count = [&](const Cached& statement, int64_t most) {
+        const QList<SQLRow> rows = db.query(statement, {SQLValue::integer(most)});
+        return rows.isEmpty() ? 0 : rows.first().integer(QStringLiteral("n")).value_or(0);
+    };
+    int64_t goingCount = count(going, kFewFiles + 1);
+    int64_t stayingCount = count(staying, kFewFiles + 1);
+    if (goingCount > kFewFiles && stayingCount > kFewFiles) {
+        if (!common())
+            return std::nullopt;
+        goingCount = count(going, -1);
+        stayingCount = count(staying, goingCount);
+    }
+    Spans joined = stayingCount < goingCount ? spansBetweenOthers(db, *first, *last) : spansOfWaitingFiles(db);
     // A span that reaches the newest passage reaches past it: every passage
     // written later changes the library, and the spans are worked out again.
     // Open-ended, it is a bound the full-text engine seeks to rather than a
     // test of each of its rows (CommonWordScoring).
-    static const Cached newest(QStringLiteral("SELECT max(id) AS last FROM passages_content"));
-    if (!joined.isEmpty()) {
-        const QList<SQLRow> last = db.query(newest);
-        if (!last.isEmpty() && joined.last().second >= last.first().integer(QStringLiteral("last")).value_or(0))
-            joined.last().second = std::numeric_limits<int64_t>::max();
-    }
+    if (!joined.isEmpty() && joined.last().second >= *last)
+        joined.last().second = std::numeric_limits<int64_t>::max();
     if (joined.size() > kLeavingSpans) {
         std::sort(joined.begin(), joined.end(),
                   [](const auto& a, const auto& b) { return a.second - a.first > b.second - b.first; });
@@ -151,16 +244,18 @@ QList<FileHit> FullTextSearch::searchFiles(const QString& match, const FileFilte
     return db().unbroken([&] { return searchFilesUnbroken(match, filter, limit); });
 }
 
-LibraryConnection::RowSpans FullTextSearch::leavingPassageSpans() const
+LibraryConnection::RowSpans FullTextSearch::leavingPassageSpans(const std::function<bool()>& common) const
 {
     if (!connection_.hasLeavingRows())
         return {};
     const int64_t changes = db().totalChanges();
     if (std::optional<LibraryConnection::RowSpans> kept = connection_.leavingSpans(changes))
         return *kept;
-    LibraryConnection::RowSpans spans = workOutLeavingSpans(db());
-    connection_.keepLeavingSpans(changes, spans);
-    return spans;
+    const std::optional<LibraryConnection::RowSpans> spans = workOutLeavingSpans(db(), common);
+    if (!spans)
+        return {};
+    connection_.keepLeavingSpans(changes, *spans);
+    return *spans;
 }
 
 QList<FileHit> FullTextSearch::searchFilesUnbroken(const QString& match, const FileFilter& filter,
@@ -175,9 +270,9 @@ QList<FileHit> FullTextSearch::searchFilesUnbroken(const QString& match, const F
     // swept; nor, for a common match, are their passages scored.
     const bool leaving = connection_.hasLeavingRows();
     const FileFilter::Condition condition = ListedRows::listedOnly(filtered, leaving);
-    const LibraryConnection::RowSpans skipped = leaving && scoring.isCommon(match, limit * breadth)
-                                                    ? leavingPassageSpans()
-                                                    : LibraryConnection::RowSpans();
+    const LibraryConnection::RowSpans skipped =
+        leaving ? leavingPassageSpans([&] { return scoring.isCommon(match, limit * breadth); })
+                : LibraryConnection::RowSpans();
     if (std::optional<QList<FileHit>> hits = searchFilesWhere(match, condition, skipped, limit, breadth))
         return *hits;
     // A passage whose file has no row is not found with its file's row read:
@@ -330,7 +425,7 @@ QList<PassageHit> FullTextSearch::searchPassagesUnbroken(const QString& match, c
     // here, they take no place among the `limit` best.
     const bool leaving = connection_.hasLeavingRows();
     const LibraryConnection::RowSpans skipped =
-        leaving && scoring.isCommon(match, limit) ? leavingPassageSpans() : LibraryConnection::RowSpans();
+        leaving ? leavingPassageSpans([&] { return scoring.isCommon(match, limit); }) : LibraryConnection::RowSpans();
     if (const std::optional<CommonWordScoring::ScoredPassages> scored =
             scoring.scoredPassages(match, limit, skipped))
         return scoring.searchCommonPassages(match, types, excluding, leaving, *scored, limit);

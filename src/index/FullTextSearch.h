@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -62,8 +63,10 @@ private:
                                              const std::optional<QString>& excluding, int64_t limit) const;
     // The spans of row ids of the passages of rows that wait to be swept, the
     // largest of them, one reaching the newest passage open-ended; under the
-    // connection's lock.
-    LibraryConnection::RowSpans leavingPassageSpans() const;
+    // connection's lock. Where they cost more to work out than finding the
+    // match common, none unless `common` says it is: a match that is not
+    // common is scored in full, whatever the spans.
+    LibraryConnection::RowSpans leavingPassageSpans(const std::function<bool()>& common) const;
     // searchFiles() under the connection's lock.
     QList<FileHit> searchFilesUnbroken(const QString& match, const FileFilter& filter, int64_t limit) const;
     // searchFilesUnbroken() for the files that pass `condition`, the passages

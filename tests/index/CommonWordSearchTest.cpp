@@ -834,3 +834,98 @@ TEST(RareMatchRanking, EveryPassageHasFTS5sRankInItsOrderWithoutItsSorter)
     EXPECT_EQ(sorted.take(), 0);
     EXPECT_EQ(hits.size(), 20);
 }
+
+// A large folder removed beside a few files that stay, their passages and a
+// meeting's among the removed folder's, some of whose were replaced since:
+// the removed folder's passages are found from the few others, at the cost
+// of those few, and every passage of the others is still scored as it is
+// once the folder is gone.
+TEST(CommonWordSearchWhileRowsWait, TheWaitingPassagesOfALargeFolderAreFoundFromTheFewOthers)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    const QString kept = QStringLiteral("/r/kept");
+    const QString gone = QStringLiteral("/r/gone");
+    constexpr int kGone = 2000;
+    constexpr int kKept = 12;
+    const auto records = [](const QString& root, int count) {
+        QList<FileRecord> list;
+        for (int i = 0; i < count; ++i)
+            list << recordAt(root + QStringLiteral("/file%1.txt").arg(i), FileKind::Document, 100);
+        return list;
+    };
+    store.fileRows().upsert(records(gone, kGone), gone, 1);
+    store.fileRows().upsert(records(kept, kKept), kept, 1);
+    const auto idOf = [&](const QString& path) {
+        return QString::number(*store.db()
+                                    .query(QStringLiteral("SELECT id FROM files WHERE path = ?"), {SQLValue::text(path)})
+                                    .first()
+                                    .integer(QStringLiteral("id")));
+    };
+    // The files that stay match less well than those that go, each its own way.
+    const auto write = [&](const QString& root, int from, int to) {
+        store.db().transaction([&] {
+            for (int i = from; i < to; ++i) {
+                const QString body = root == gone ? QStringLiteral("ledger ledger ledger ledger zephyr")
+                                                  : QStringLiteral("ledger amber ") +
+                                                        QStringLiteral("basil ").repeated(i % 5) +
+                                                        QStringLiteral("ledger ").repeated(i % 3);
+                store.passages().replacePassages(QStringLiteral("file"),
+                                                 idOf(root + QStringLiteral("/file%1.txt").arg(i)),
+                                                 QStringLiteral("file%1").arg(i), {body, body, body});
+            }
+        });
+    };
+    // The first passage and the newest are the removed folder's.
+    write(gone, 0, kGone / 2);
+    write(kept, 0, kKept / 2);
+    store.passages().replacePassages(QStringLiteral("meeting"), QStringLiteral("1"), QStringLiteral("Standup"),
+                                     {QStringLiteral("ledger review")});
+    write(gone, kGone / 2, kGone);
+    write(kept, kKept / 2, kKept);
+    write(gone, 500, 501);
+
+    ASSERT_EQ(store.sweep().leaveOutside({kept}), kGone);
+    const QString word = QStringLiteral("\"ledger\"");
+    const QSet<QString> types{QStringLiteral("file"), QStringLiteral("meeting")};
+    const auto passages = [&] {
+        QStringList list;
+        for (const PassageHit& hit : store.fullText().searchPassages(word, types, std::nullopt, 40))
+            list << hit.ownerType + QLatin1Char('/') + hit.ownerID + QLatin1Char('/') + QString::number(hit.ord);
+        return list;
+    };
+    const auto files = [&] {
+        QStringList list;
+        for (const FileHit& hit : store.fullText().searchFiles(word, FileFilter(), 10))
+            list << hit.file.path;
+        return list;
+    };
+    const SQLiteDatabase::Work before = store.db().work();
+    MatchReads reads(store.db(), word);
+    const QStringList waitingPassages = passages();
+    // The reads the scoring makes (past the waiting passages, to find the word
+    // common only for them, to count it and two to score the others), and no
+    // read before them to find it common: the spans cost less than that here.
+    constexpr int kScoringReads = 5;
+    EXPECT_EQ(reads.take(), kScoringReads);
+    const SQLiteDatabase::Work first = store.db().work() - before;
+    // Asked again, the spans are known.
+    const SQLiteDatabase::Work againBefore = store.db().work();
+    EXPECT_EQ(passages(), waitingPassages);
+    const SQLiteDatabase::Work again = store.db().work() - againBefore;
+    EXPECT_EQ(reads.take(), kScoringReads);
+    // A lookup of each waiting file's passages is a few pages each.
+    EXPECT_LT(first.pageFetches - again.pageFetches, kGone / 4);
+    const QStringList waitingFiles = files();
+
+    // Every passage of the files that stay, and the meeting's: fewer than asked for.
+    EXPECT_EQ(waitingPassages.size(), kKept * 3 + 1);
+    EXPECT_TRUE(waitingPassages.contains(QStringLiteral("meeting/1/0"))) << waitingPassages.join(' ').toStdString();
+    ASSERT_EQ(waitingFiles.size(), 10);
+    for (const QString& path : waitingFiles)
+        EXPECT_TRUE(path.startsWith(kept + QLatin1Char('/'))) << path.toStdString();
+
+    EXPECT_EQ(store.sweep().sweepLeaving(CancellationToken()), kGone);
+    EXPECT_EQ(passages(), waitingPassages);
+    EXPECT_EQ(files(), waitingFiles);
+}

@@ -382,9 +382,9 @@ TEST(FolderSweep, AKillDuringTheSweepLeavesALibraryWhoseNextOpenGoesOn)
     {
         IndexStore store(path);
         seedListedAndOld(store, 2000);
-        store.sweep().leaveOutside({QStringLiteral("/h/docs")});
     }
-    // A process of its own sweeps, and is killed as soon as its first batch is in.
+    // A process of its own marks the rows, as each open does, sweeps, and is
+    // killed as soon as its first batch is in.
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
     const pid_t child = ::fork();
@@ -393,6 +393,7 @@ TEST(FolderSweep, AKillDuringTheSweepLeavesALibraryWhoseNextOpenGoesOn)
         ::close(pipe[0]);
         try {
             IndexStore store(path);
+            store.sweep().leaveOutside({QStringLiteral("/h/docs")});
             store.sweep().sweepLeaving(CancellationToken(), [&] {
                 const char batch = 'b';
                 (void)!::write(pipe[1], &batch, 1);
@@ -421,4 +422,105 @@ TEST(FolderSweep, AKillDuringTheSweepLeavesALibraryWhoseNextOpenGoesOn)
     EXPECT_EQ(rowsBelow(store, QStringLiteral("/h/old")), 0);
     EXPECT_EQ(strayPassages(store), 0);
     EXPECT_EQ(store.fileRows().count(FileFilter()).files, 6);
+}
+
+namespace {
+// Another connection to the library: whether it saw a write to it (its
+// PRAGMA data_version moves), and the marks it sees.
+struct Onlooker {
+    explicit Onlooker(const QString& path) : db(SQLiteDatabase::open(path)) {}
+    int64_t version() { return std::get<int64_t>(db->scalar(QStringLiteral("PRAGMA data_version")).storage()); }
+    int64_t marks()
+    {
+        return std::get<int64_t>(db->scalar(QStringLiteral("SELECT COUNT(*) FROM roots_leaving")).storage());
+    }
+    std::shared_ptr<SQLiteDatabase> db;
+};
+} // namespace
+
+TEST(FolderSweep, TheOpensMarksWaitForTheSweepToReachTheLibraryYetHideTheRowsAtOnce)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("Library.sqlite"));
+    QStringList listedOnly;
+    {
+        IndexStore alone(dir.file(QStringLiteral("alone/Library.sqlite")));
+        seedListedAndOld(alone, 0);
+        alone.fileRows().removeRoot(QStringLiteral("/h/old"));
+        listedOnly = everythingShown(alone);
+    }
+    {
+        IndexStore seeded(path);
+        seedListedAndOld(seeded, 100);
+    }
+    const QString docs = QStringLiteral("/h/docs");
+
+    // Marked at an open: nothing is written to the library (the run's first
+    // write would wait for the disk), yet no read shows the rows.
+    {
+        IndexStore store(path);
+        Onlooker onlooker(path);
+        const int64_t before = onlooker.version();
+        EXPECT_EQ(store.sweep().leaveOutside({docs}), 103);
+        EXPECT_EQ(onlooker.version(), before);
+        EXPECT_EQ(onlooker.marks(), 0);
+        EXPECT_TRUE(store.sweep().hasLeavingRows());
+        EXPECT_EQ(everythingShown(store), listedOnly);
+        // The folder listed again keeps its rows, still with nothing written.
+        store.sweep().keepRoots({QStringLiteral("/h/old")});
+        EXPECT_FALSE(store.sweep().hasLeavingRows());
+        EXPECT_NE(everythingShown(store), listedOnly);
+        EXPECT_EQ(onlooker.version(), before);
+        EXPECT_EQ(store.sweep().leaveOutside({docs}), 103);
+        EXPECT_EQ(everythingShown(store), listedOnly);
+    }
+
+    // Killed between the mark and the sweep: the next open finds the rows
+    // unmarked, marks them again, and they go.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        try {
+            IndexStore store(path);
+            store.sweep().leaveOutside({docs});
+            const char marked = 'm';
+            (void)!::write(pipe[1], &marked, 1);
+            ::pause();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    char marked = 0;
+    ASSERT_EQ(::read(pipe[0], &marked, 1), 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(pipe[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    {
+        IndexStore store(path);
+        EXPECT_FALSE(store.sweep().hasLeavingRows());
+        EXPECT_EQ(rowsBelow(store, QStringLiteral("/h/old")), 103);
+        EXPECT_EQ(store.sweep().leaveOutside({docs}), 103);
+        EXPECT_EQ(everythingShown(store), listedOnly);
+
+        // The sweep's first batch puts the marks in the library: a quit after
+        // it leaves the rest to the next open, marked or not.
+        Onlooker onlooker(path);
+        CancellationToken quit;
+        EXPECT_THROW(store.sweep().sweepLeaving(quit, [&] { quit.cancel(); }), TaskCancelled);
+        EXPECT_EQ(onlooker.marks(), 1);
+        EXPECT_EQ(everythingShown(store), listedOnly);
+    }
+    IndexStore next(path);
+    EXPECT_TRUE(next.sweep().hasLeavingRows());
+    EXPECT_EQ(everythingShown(next), listedOnly);
+    EXPECT_GT(next.sweep().sweepLeaving(CancellationToken()), 0);
+    EXPECT_EQ(rowsBelow(next, QStringLiteral("/h/old")), 0);
+    EXPECT_EQ(strayPassages(next), 0);
+    EXPECT_EQ(everythingShown(next), listedOnly);
 }
