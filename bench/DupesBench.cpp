@@ -25,7 +25,8 @@
 //                               built-in scale does not separate them
 //   dupes_bench hash [MB]       SHA-256 of a file of MB megabytes (512) in the
 //                               page cache, one thread
-//   dupes_bench lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3|held4|held5] [SEED] [PER_KIND]
+//   dupes_bench lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3|
+//                           held4|held5|held6] [SEED] [PER_KIND]
 //                               different pictures of one layout (notes on
 //                               white, template pages, colour fields with a
 //                               word, slides, editor and app screenshots,
@@ -54,7 +55,10 @@
 //                               colour of places laid over each other (swatches,
 //                               status lights, ballots, padlocks, ...), "held5"
 //                               kinds made only once it weighed the grey of
-//                               places (mugs, cones, lift panels, keypads, ...)
+//                               places (mugs, cones, lift panels, keypads, ...),
+//                               "held6" kinds made only once it weighed the hue
+//                               of a place that stands out in colour (smoke
+//                               alarms, rings, status bars, dental charts, ...)
 //   dupes_bench firstrun [SET] [SEED] [PER_KIND]
 //                               the same as lookalikes, but grouped before any
 //                               text is read, as on a library's first run
@@ -178,7 +182,8 @@ int hash(int megabytes)
 int usage()
 {
     std::fprintf(stderr, "usage: dupes_bench identical DIR | similar DIR [LIMIT|all] | calibrate [N] "
-                         "[PHOTOS...] | hash [MB] | lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3|held4|held5] [SEED] [PER_KIND] | "
+                         "[PHOTOS...] | hash [MB] | lookalikes "
+                         "[drawn|painted|photos|named|unseen|fresh|held2|held3|held4|held5|held6] [SEED] [PER_KIND] | "
                          "firstrun [SET] [SEED] [PER_KIND] | pairs [SET] [SEED] [PER_KIND] | layout [N]\n");
     return 2;
 }

@@ -1,7 +1,7 @@
 // A look-alike set judged pair by pair: every two pictures whose prints lie
 // closer than the similar pass's threshold, checked by the copy check, and
-// how far the colour and the grey of their places lie apart, for copies and
-// for different pictures.
+// how far the colour, the hue and the grey of their places lie apart, for
+// copies and for different pictures.
 #include "DupesLibrary.h"
 #include "LookAlikes.h"
 #include "platform/OrderedWork.h"
@@ -80,7 +80,7 @@ int lookalikePairs(const QString& which, int seed, int perKind)
             return true;
         });
     int copies = 0, confirmed = 0, different = 0, passing = 0, passingButPlaces = 0;
-    std::vector<double> copyPlaces, differentPlaces, copyGreys, differentGreys;
+    std::vector<double> copyPlaces, differentPlaces, copyGreys, differentGreys, copyHues, differentHues;
     for (const Judged& pair : judged) {
         const LookAlikes::Picture& a = described[size_t(pair.a)].picture;
         const LookAlikes::Picture& b = described[size_t(pair.b)].picture;
@@ -89,11 +89,16 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         CopyCheck::Likeness withoutPlaces = pair.likeness;
         withoutPlaces.placeColour.reset();
         withoutPlaces.placeGrey.reset();
+        withoutPlaces.placeHue.reset();
         const bool saidWithoutPlaces = CopyCheck::isCopy(withoutPlaces);
-        const QString place =
-            (pair.likeness.placeColour ? QString::number(*pair.likeness.placeColour, 'f', 3) : QStringLiteral("none")) +
-            QStringLiteral(", grey ") +
-            (pair.likeness.placeGrey ? QString::number(*pair.likeness.placeGrey, 'f', 3) : QStringLiteral("none"));
+        const QString place = (pair.likeness.placeColour ? QString::number(*pair.likeness.placeColour, 'f', 3)
+                                                         : QStringLiteral("none")) +
+                              QStringLiteral(", hue ") +
+                              (pair.likeness.placeHue ? QString::number(*pair.likeness.placeHue, 'f', 1)
+                                                      : QStringLiteral("none")) +
+                              QStringLiteral(", grey ") +
+                              (pair.likeness.placeGrey ? QString::number(*pair.likeness.placeGrey, 'f', 3)
+                                                       : QStringLiteral("none"));
         if (copy) {
             ++copies;
             confirmed += said ? 1 : 0;
@@ -101,9 +106,12 @@ int lookalikePairs(const QString& which, int seed, int perKind)
                 copyPlaces.push_back(*pair.likeness.placeColour);
             if (saidWithoutPlaces && pair.likeness.placeGrey)
                 copyGreys.push_back(*pair.likeness.placeGrey);
+            if (saidWithoutPlaces && pair.likeness.placeHue)
+                copyHues.push_back(*pair.likeness.placeHue);
             if (!said)
-                std::printf("  copy not confirmed: %s | %s (places %s%s)\n", qPrintable(a.path), qPrintable(b.path),
-                            qPrintable(place), saidWithoutPlaces ? ", by the colour or grey of places alone" : "");
+                std::printf("  copy not confirmed: %s | %s (places %s%s)\n", qPrintable(a.path),
+                            qPrintable(b.path), qPrintable(place),
+                            saidWithoutPlaces ? ", by the colour, hue or grey of places alone" : "");
         } else {
             ++different;
             passing += said ? 1 : 0;
@@ -112,24 +120,31 @@ int lookalikePairs(const QString& which, int seed, int perKind)
                 differentPlaces.push_back(*pair.likeness.placeColour);
             if (saidWithoutPlaces && pair.likeness.placeGrey)
                 differentGreys.push_back(*pair.likeness.placeGrey);
+            if (saidWithoutPlaces && pair.likeness.placeHue)
+                differentHues.push_back(*pair.likeness.placeHue);
             if (saidWithoutPlaces)
                 std::printf("  different pair %s: %s | %s (places %s)\n", said ? "PASSES" : "refused by places",
                             qPrintable(a.path), qPrintable(b.path), qPrintable(place));
         }
     }
-    std::printf("%s set, seed %d: %zu pictures, %zu linked pairs; near-copy pairs confirmed %d of %d; "
-                "different pairs passing %d of %d (%d without the colour or grey of places)\n"
-                "colour of places, copies passing the rest: %zu, median %.3f, 95 %% %.3f, most %.3f\n"
-                "colour of places, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
-                "grey of places, copies passing the rest: %zu, median %.3f, 95 %% %.3f, most %.3f\n"
-                "grey of places, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
-                "in %.1f s\n",
-                qPrintable(which), seed, described.size(), linked.size(), confirmed, copies, passing, different,
-                passingButPlaces, copyPlaces.size(), quantile(copyPlaces, 0.5), quantile(copyPlaces, 0.95),
-                quantile(copyPlaces, 1.0), differentPlaces.size(), quantile(differentPlaces, 0.0),
-                quantile(differentPlaces, 0.05), quantile(differentPlaces, 0.5), copyGreys.size(),
-                quantile(copyGreys, 0.5), quantile(copyGreys, 0.95), quantile(copyGreys, 1.0), differentGreys.size(),
-                quantile(differentGreys, 0.0), quantile(differentGreys, 0.05), quantile(differentGreys, 0.5),
-                DupesLibrary::seconds(timer));
+    std::printf(
+        "%s set, seed %d: %zu pictures, %zu linked pairs; near-copy pairs confirmed %d of %d; "
+        "different pairs passing %d of %d (%d without the colour, hue or grey of places)\n"
+        "colour of places, copies passing the rest: %zu, median %.3f, 95 %% %.3f, most %.3f\n"
+        "colour of places, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
+        "hue of places (degrees), copies passing the rest: %zu, median %.1f, 95 %% %.1f, most %.1f\n"
+        "hue of places (degrees), different pairs passing the rest: %zu, least %.1f, 5 %% %.1f, median %.1f\n"
+        "grey of places, copies passing the rest: %zu, median %.3f, 95 %% %.3f, most %.3f\n"
+        "grey of places, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
+        "in %.1f s\n",
+        qPrintable(which), seed, described.size(), linked.size(), confirmed, copies, passing, different,
+        passingButPlaces, copyPlaces.size(), quantile(copyPlaces, 0.5), quantile(copyPlaces, 0.95),
+        quantile(copyPlaces, 1.0), differentPlaces.size(), quantile(differentPlaces, 0.0),
+        quantile(differentPlaces, 0.05), quantile(differentPlaces, 0.5), copyHues.size(),
+        quantile(copyHues, 0.5), quantile(copyHues, 0.95), quantile(copyHues, 1.0), differentHues.size(),
+        quantile(differentHues, 0.0), quantile(differentHues, 0.05), quantile(differentHues, 0.5),
+        copyGreys.size(), quantile(copyGreys, 0.5), quantile(copyGreys, 0.95), quantile(copyGreys, 1.0),
+        differentGreys.size(), quantile(differentGreys, 0.0), quantile(differentGreys, 0.05),
+        quantile(differentGreys, 0.5), DupesLibrary::seconds(timer));
     return 0;
 }

@@ -108,4 +108,8 @@ PaintedSet fourthHeldSet();
 // cannot tell, among them objects of one colour large and tiny, and run on
 // it once.
 PaintedSet fifthHeldSet();
+// Kinds made only once the check weighed the hue of a place that stands out
+// in colour, among them kinds that differ only in the colour of one small
+// mark, and run on it once.
+PaintedSet sixthHeldSet();
 } // namespace LookAlikes

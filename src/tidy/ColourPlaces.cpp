@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace {
 constexpr int kEdge = FeaturePrint::detailEdge;
@@ -31,6 +32,14 @@ constexpr double kSteady = 0.002;
 // An edit that takes a channel beyond black or white by more than this
 // clipped it.
 constexpr double kClipped = 0.02;
+// A place's hue tells only where it holds at least this much colour (the
+// length of its two opponent colours) in both: below, what a JPEG leaves of
+// the colour turns it as far as another colour would.
+constexpr double kHueTells = 0.03;
+// A place stands out in colour when it holds at least this many times the
+// mean colour of the places around it: a mark of a place or two on a ground
+// of little colour.
+constexpr double kStandsOut = 2.0;
 
 using RGB = std::array<double, 3>;
 
@@ -137,7 +146,8 @@ Places::Places(const FeaturePrint::Detail& detail, const std::vector<float>& gre
     }
 }
 
-std::optional<double> difference(const Places& a, const Places& b, const BlockFit::Fit& fit, bool eitherOneHue)
+std::optional<Difference> difference(const Places& a, const Places& b, const BlockFit::Fit& fit,
+                                     bool eitherOneHue)
 {
     if (a.isEmpty() || b.isEmpty() || eitherOneHue)
         return std::nullopt;
@@ -220,7 +230,37 @@ std::optional<double> difference(const Places& a, const Places& b, const BlockFi
             clips[k] = clips[k] || unclipped > 1 + kClipped || unclipped < -kClipped;
         }
     }
-    double most = 0;
+    // Mixed with a ground of no colour, a mark's colour only pales: where a
+    // place stands out in colour from the places around it, in both, its hue
+    // is the mark's, in a copy too. Inside an object, or under a tint all
+    // over, a place stands out from nothing.
+    auto hueTurn = [&](size_t k) {
+        const Place& place = places[k];
+        const double mine = chromaLength(made[k]), theirs = chromaLength(place.theirs);
+        if (mine < kHueTells || theirs < kHueTells)
+            return 0.0;
+        double around = 0, theirsAround = 0;
+        int neighbours = 0;
+        for (int ny = place.py - 1; ny <= place.py + 1; ++ny) {
+            for (int nx = place.px - 1; nx <= place.px + 1; ++nx) {
+                const int n = index[size_t(ny) * kPlaces + size_t(nx)];
+                if (n < 0 || size_t(n) == k)
+                    continue;
+                around += chromaLength(made[size_t(n)]);
+                theirsAround += chromaLength(places[size_t(n)].theirs);
+                ++neighbours;
+            }
+        }
+        if (neighbours == 0 || mine < kStandsOut * around / neighbours ||
+            theirs < kStandsOut * theirsAround / neighbours)
+            return 0.0;
+        const auto [mineRedGreen, mineYellowBlue] = opponents(made[k]);
+        const auto [theirRedGreen, theirYellowBlue] = opponents(place.theirs);
+        const double cosine =
+            (mineRedGreen * theirRedGreen + mineYellowBlue * theirYellowBlue) / (mine * theirs);
+        return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi;
+    };
+    Difference found;
     size_t toned = 0;
     for (size_t k = 0; k < places.size(); ++k) {
         const Place& place = places[k];
@@ -249,12 +289,12 @@ std::optional<double> difference(const Places& a, const Places& b, const BlockFi
                 fromTheirs = std::min(fromTheirs, offSegment(made[k], place.theirs, places[size_t(n)].theirs));
             }
         }
-        const double off = std::min(fromMine, fromTheirs);
-        most = std::max(most, off);
+        found.colour = std::max(found.colour, std::min(fromMine, fromTheirs));
+        found.hue = std::max(found.hue, hueTurn(k));
     }
     if (toned < size_t(kEnoughPlaces))
         return std::nullopt;
-    return most;
+    return found;
 }
 
 } // namespace ColourPlaces

@@ -28,7 +28,17 @@ struct Fit;
 // place's mean is then no map of the colour it had. A filter that mixes the
 // channels (sepia) leaves no such map: when either picture is tinted in one
 // hue all over, colour cannot tell, and only the grey is compared.
+//
+// A mark smaller than a place (a status light, a presence dot) weighs only
+// part of its place's mean, the rest of which is the ground around it: two
+// lights of other colours differ there by less than a copy's places may. A
+// place whose colour stands out from every place around it holds such a
+// mark, or the inside of an object; its hue is the mark's own, whatever
+// share of the place it covers, and a copy keeps it once the edit's map is
+// undone.
 namespace ColourPlaces {
+
+struct Difference;
 
 class Places {
 public:
@@ -39,20 +49,31 @@ public:
     bool isEmpty() const { return rgb_.empty(); }
 
 private:
-    friend std::optional<double> difference(const Places& a, const Places& b, const BlockFit::Fit& fit,
-                                            bool eitherOneHue);
+    friend std::optional<Difference> difference(const Places& a, const Places& b, const BlockFit::Fit& fit,
+                                                bool eitherOneHue);
     // Each place's red, green and blue, and its grey, from 0 to 1.
     std::vector<float> rgb_;
     std::vector<float> grey_;
 };
 
-// The most that a place of `b` differs in colour from the edit's map of
-// what lies at its place in `a` inside the outer ring (`fit`: how `b` lies
-// over `a`), as `b` were made from `a`: the length of the two opponent
-// colours of the difference, each from -1 to 1. A place lying between two
-// colours in one (an edge a resize or a crop moved by a fraction of a
-// place) may show any mix of them in the other. None when the colours
-// cannot tell: either is empty, `eitherOneHue`, or too few places are left.
-std::optional<double> difference(const Places& a, const Places& b, const BlockFit::Fit& fit, bool eitherOneHue);
+struct Difference {
+    // The most that a place of `b` differs in colour from the edit's map of
+    // what lies at its place in `a`: the length of the two opponent colours
+    // of the difference, each from -1 to 1. A place lying between two
+    // colours in one (an edge a resize or a crop moved by a fraction of a
+    // place) may show any mix of them in the other.
+    double colour = 0;
+    // The most that the hue of a place standing out in colour from every
+    // place around it turns between the two, in degrees from 0 to 180; 0
+    // when no place stands out in both.
+    double hue = 0;
+};
+
+// How the colours of `b` differ from the edit's map of what lies at their
+// places in `a` inside the outer ring (`fit`: how `b` lies over `a`), as `b`
+// were made from `a`. None when the colours cannot tell: either is empty,
+// `eitherOneHue`, or too few places are left.
+std::optional<Difference> difference(const Places& a, const Places& b, const BlockFit::Fit& fit,
+                                     bool eitherOneHue);
 
 } // namespace ColourPlaces

@@ -43,6 +43,12 @@ constexpr double kSameColours = 0.85;
 // laid over it, once an edit's map of the channels is undone, shows another
 // colour there: see isCopy.
 constexpr double kPlaceColourDiffers = 0.1;
+// A place standing out in colour whose hue turns by more than this many
+// degrees between the two, once an edit's map of the channels is undone,
+// holds a mark of another colour: see isCopy. Copies turn such a place by up
+// to 33 degrees (a shifted copy, whose mark the places cut elsewhere), marks
+// of other colours by 19 degrees (two reds) and mostly by far more.
+constexpr double kPlaceHueTurns = 40;
 // A place whose grey differs by more than this (from 0 black to 1 white)
 // from what one conversion to grey and one tone map over the whole picture
 // make of the other's there shows another colour there: see isCopy.
@@ -382,14 +388,28 @@ Likeness compare(const Prepared& a, const Prepared& b)
     }
     there.colour = CopyColours::likeness(a.colours(), b.colours());
     there.colourMissing = CopyColours::oneLacksAVividColour(a.colours(), b.colours());
+    const bool eitherOneHue = a.colours().oneHue() || b.colours().oneHue();
     if (a.colours().coloured() && b.colours().coloured()) {
         // Either made from the other: the way the edit's map lays the
         // places over each other best.
-        const bool oneHue = a.colours().oneHue() || b.colours().oneHue();
-        const std::optional<double> forth = ColourPlaces::difference(a.places(), b.places(), fits[0], oneHue);
-        const std::optional<double> back = ColourPlaces::difference(b.places(), a.places(), fits[1], oneHue);
+        const std::optional<ColourPlaces::Difference> forth =
+            ColourPlaces::difference(a.places(), b.places(), fits[0], eitherOneHue);
+        const std::optional<ColourPlaces::Difference> back =
+            ColourPlaces::difference(b.places(), a.places(), fits[1], eitherOneHue);
+        if (forth && back) {
+            there.placeColour = std::min(forth->colour, back->colour);
+            there.placeHue = std::min(forth->hue, back->hue);
+        }
+    } else if (!eitherOneHue) {
+        // Too little colour on the whole to compare it (a small light on a
+        // grey device): what colour a mark shows still holds its hue where
+        // both show it.
+        const std::optional<ColourPlaces::Difference> forth =
+            ColourPlaces::difference(a.places(), b.places(), fits[0], false);
+        const std::optional<ColourPlaces::Difference> back =
+            ColourPlaces::difference(b.places(), a.places(), fits[1], false);
         if (forth && back)
-            there.placeColour = std::min(*forth, *back);
+            there.placeHue = std::min(forth->hue, back->hue);
     }
     if (!there.placeColour) {
         // Colour cannot tell: the grey of each place must be what one
@@ -419,6 +439,7 @@ Answer answer(const Likeness& likeness)
         return Answer::Different;
     if ((likeness.colour && *likeness.colour < kSameColours) || likeness.colourMissing ||
         (likeness.placeColour && *likeness.placeColour > kPlaceColourDiffers) ||
+        (likeness.placeHue && *likeness.placeHue > kPlaceHueTurns) ||
         (likeness.placeGrey && *likeness.placeGrey > kPlaceGreyDiffers))
         return Answer::OtherColour;
     if (likeness.greyUntold)

@@ -31,13 +31,15 @@
 // so that a warm or cool filter leaves it, and not at all when a picture is
 // grey or tinted in one hue all over (sepia) (see CopyColours); and place by
 // place where the pictures lie over each other, so that a small object of
-// another colour tells too (see ColourPlaces). It needs nothing but
+// another colour tells too, and by the hue of a place that stands out in
+// colour, so that a mark smaller than a place tells whatever share of it
+// it covers (see ColourPlaces). It needs nothing but
 // the two details, so what it decides never waits for text recognition.
 namespace CopyCheck {
 
 // What the check decides is kept in the library, pair by pair: any change to
 // what it decides changes `version`, so that every kept verdict is made again.
-inline constexpr int version = 6;
+inline constexpr int version = 7;
 
 // A picture's coarse layout: what orders the pictures worth checking, never
 // what decides. Made from the detail alone, at a small part of the cost of
@@ -114,6 +116,11 @@ struct Likeness {
     // the other, laid over it, once an edit's map of the channels is undone
     // (see ColourPlaces); none when colour cannot tell.
     std::optional<double> placeColour;
+    // The most that the hue of a place standing out in colour from every
+    // place around it (a mark smaller than a few places, the inside of an
+    // object) turns between the two, in degrees from 0 to 180, once an
+    // edit's map of the channels is undone; none when colour cannot tell.
+    std::optional<double> placeHue;
     // Where colour cannot tell (either picture grey, or tinted one hue all
     // over): the most that the grey of a place differs from what one
     // conversion to grey and one tone map over the whole picture make of

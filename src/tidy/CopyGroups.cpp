@@ -215,7 +215,7 @@ std::optional<QList<Found>> find(const std::vector<FeaturePrint::Print>& prints,
         }
         if (!verdicts.learn(withKeeper))
             return std::nullopt;
-        Found group{{}, keeper};
+        Found group{{}, keeper, {}};
         QList<int> rest;
         for (int k : set) {
             if (k == keeper || verdicts.copies({keeper, k}))

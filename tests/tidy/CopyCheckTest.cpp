@@ -241,6 +241,50 @@ TEST(CopyCheckTest, PicturesOfOneOutlineThatDifferOnlyInTheColourOfOneSmallPlace
     }
 }
 
+TEST(CopyCheckTest, PicturesThatDifferOnlyInTheColourOfAMarkSmallerThanAPlaceAreNoCopies)
+{
+    // A status light of 16 pixels on a canvas of 1,600 covers a fifth of the
+    // place of the colour map it lies in: lights of other colours, whose
+    // greys are alike, differ there by less than a copy's places may. Copies
+    // made by an edit of the whole picture keep the light's hue.
+    struct Case {
+        std::string name;
+        QImage a;
+        QByteArray b;
+        bool copy;
+    };
+    using namespace LookAlikePictures;
+    const QColor red(200, 40, 40), blue(40, 80, 220), green(40, 150, 70), amber(230, 170, 30);
+    const QImage lit = statusLight(red);
+    QList<Case> cases{
+        {"a red and a blue light", lit, Photos::png(statusLight(blue)), false},
+        {"a red and a green light", lit, Photos::png(statusLight(green)), false},
+        {"a red and a blue light, re-encoded", lit, Photos::jpeg(statusLight(blue)), false},
+        {"a red and a blue light, halved", lit, Photos::jpeg(Photos::half(statusLight(blue))), false},
+        {"an amber and a blue light", statusLight(amber), Photos::png(statusLight(blue)), false},
+        // A brightening that clips the light's colour leaves nothing to
+        // tell by; a darkening clips nothing.
+        {"a green and a red light, darker", statusLight(green), Photos::jpeg(Photos::darker(lit)), false},
+        {"the red light q40", lit, Photos::jpeg(lit, 40), true},
+        {"the red light halved", lit, Photos::jpeg(Photos::half(lit)), true},
+        {"the red light brighter", lit, Photos::jpeg(Photos::brighter(lit)), true},
+        {"the red light darker", lit, Photos::jpeg(Photos::darker(lit)), true},
+        {"the red light cropped 3 %", lit, Photos::jpeg(Photos::cropped(lit, 3)), true},
+        {"the red light warm", lit, Photos::jpeg(filtered(lit, Filter::Warm)), true},
+        {"the red light cool", lit, Photos::jpeg(filtered(lit, Filter::Cool)), true},
+        {"the red light grey", lit, Photos::jpeg(Photos::grey(lit)), true},
+        {"the blue light q40", statusLight(blue), Photos::jpeg(statusLight(blue), 40), true},
+        {"the green light halved", statusLight(green), Photos::jpeg(Photos::half(statusLight(green))), true},
+    };
+    for (const Case& c : cases) {
+        const CopyCheck::Likeness likeness = CopyCheck::compare(prepared(Photos::png(c.a)), prepared(c.b));
+        EXPECT_EQ(CopyCheck::isCopy(likeness), c.copy)
+            << c.name << ": " << said(likeness) << ", places "
+            << (likeness.placeColour ? std::to_string(*likeness.placeColour) : std::string("none"))
+            << ", hue " << (likeness.placeHue ? std::to_string(*likeness.placeHue) : std::string("none"));
+    }
+}
+
 TEST(CopyCheckTest, PicturesOfOneLayoutThatDifferInAFewSmallMarksAreNoCopies)
 {
     // Alike everywhere but in a name, the hands, a few figures or a corner:

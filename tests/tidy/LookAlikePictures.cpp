@@ -353,4 +353,21 @@ QImage contact(const QColor& status)
     return image;
 }
 
+QImage statusLight(const QColor& light)
+{
+    QImage image(1600, 600, QImage::Format_RGB32);
+    image.fill(QColor(232, 233, 230));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(44, 46, 50));
+    p.drawRoundedRect(QRectF(100, 200, 1400, 200), 20, 20);
+    for (int port = 0; port < 6; ++port)
+        p.fillRect(QRect(640 + port * 130, 250, 96, 90), QColor(18, 18, 20));
+    write(p, 30, QColor(205, 205, 205), {160, 320}, QStringLiteral("SW-8"), true);
+    p.setBrush(light);
+    p.drawEllipse(QPointF(440, 300), 8, 8);
+    return image;
+}
+
 } // namespace LookAlikePictures

@@ -39,6 +39,9 @@ QImage trafficLight(int lit);
 QImage pinnedMap(const QColor& pin);
 // A contact's row with a small status dot in `status` beside the photo.
 QImage contact(const QColor& status);
+// The front of a network switch on a wide canvas with one status light, a
+// dot of 16 pixels on 1,600, lit in `light`.
+QImage statusLight(const QColor& light);
 // A soft photo with no sharp edge anywhere: sky, mist, skin.
 QImage smoothPhoto(int seed);
 
