@@ -10,7 +10,10 @@
 #include <QFileInfo>
 
 namespace {
-constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+// Without the engine's own mutex: every use of the handle is under `lock_`
+// already (sqlite3_interrupt() needs none), and the engine's would be taken
+// and dropped again around each step, bind and column read.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 // The write-ahead log's own header and the header of each of its frames.
 constexpr int64_t kLogHeaderBytes = 32;
 constexpr int64_t kFrameHeaderBytes = 24;
@@ -498,6 +501,8 @@ int64_t SQLiteDatabase::totalChanges() const
     std::lock_guard guard(lock_);
     return sqlite3_total_changes64(handle_);
 }
+
+bool SQLiteDatabase::engineLocksEachCall() const { return handle_ && sqlite3_db_mutex(handle_) != nullptr; }
 
 bool SQLiteDatabase::inTransaction() const { return handle_ && sqlite3_get_autocommit(handle_) == 0; }
 

@@ -158,6 +158,9 @@ public:
     // Rows changed since the connection opened, those the full-text tables
     // write for themselves included (sqlite3_total_changes64).
     int64_t totalChanges() const;
+    // Whether the engine takes a mutex of its own around each call on the
+    // connection, besides the lock every caller here holds.
+    bool engineLocksEachCall() const;
     // Whether a transaction is open on the connection; ask it holding `lock`.
     bool inTransaction() const;
 

@@ -14,7 +14,7 @@ LibraryModel::LibraryModel(IndexStore& store, QObject* parent) : QObject(parent)
 {
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&refreshTimer_, &QTimer::timeout, this, &LibraryModel::load);
+    connect(&refreshTimer_, &QTimer::timeout, this, &LibraryModel::refreshDue);
 }
 
 LibraryModel::~LibraryModel()
@@ -166,6 +166,21 @@ void LibraryModel::publish(const Snapshot& snapshot, qint64 revision)
 
 void LibraryModel::refresh(std::chrono::milliseconds delay)
 {
+    refreshAnyway_ = true;
+    scheduleRefresh(delay);
+}
+
+void LibraryModel::refreshDue()
+{
+    // Figures read since the last change the index told of hold it already,
+    // as when the library opened and was read after the window first asked.
+    if (!std::exchange(refreshAnyway_, false) && indexing_ && figuresRevision_ >= indexing_->revision())
+        return;
+    load();
+}
+
+void LibraryModel::scheduleRefresh(std::chrono::milliseconds delay)
+{
     using std::chrono::milliseconds;
     if (!refreshTimer_.isActive())
         refreshRun_.start();
@@ -187,7 +202,7 @@ void LibraryModel::follow(const IndexingStatus& indexing)
     indexing_ = &indexing;
     connect(&indexing, &IndexingStatus::revisionChanged, this, [this] {
         if (isShown())
-            refresh(reloadDelay);
+            scheduleRefresh(reloadDelay);
     });
 }
 

@@ -95,7 +95,8 @@ public:
     bool refreshPending() const { return refreshTimer_.isActive(); }
     // Keeps the statistics in step with `indexing` while any view shows them:
     // each change of its revision refreshes them `reloadDelay` later (a run
-    // of changes gives one load). What `indexing` says while no view is
+    // of changes gives one load), unless the figures published by then were
+    // read at that revision or later. What `indexing` says while no view is
     // shown triggers nothing. Call once; `indexing` outlives the model.
     void follow(const IndexingStatus& indexing);
     static constexpr std::chrono::milliseconds reloadDelay{1200};
@@ -139,6 +140,10 @@ private:
     // Takes the entries Apps leaves out from the count and size of apps.
     static void countShownApps(const IndexStore& store, AppEntries& apps, QList<KindStat>& kinds);
     void publish(const Snapshot& snapshot, qint64 revision);
+    // Starts or moves the waiting refresh; refresh() asks for a load whatever
+    // the revision, the index's changes only for one their figures lack.
+    void scheduleRefresh(std::chrono::milliseconds delay);
+    void refreshDue();
 
     IndexStore& store_;
     KindStats kindStats_;
@@ -153,6 +158,8 @@ private:
     bool loadWaiting_ = false;
 
     QTimer refreshTimer_;
+    // A refresh() waits: the load runs even if the figures are of the revision now.
+    bool refreshAnyway_ = false;
     // When the first call of the waiting run of refreshes came.
     QElapsedTimer refreshRun_;
     std::chrono::milliseconds maxRefreshWait_ = defaultMaxRefreshWait;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -710,6 +711,55 @@ TEST(SQLiteDatabase, ConcurrentWritersAreSerialised)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), SQLValue::integer(200));
+}
+
+// The connection's own lock is the only one: the engine's, taken around every
+// step and column read besides it, would double what reading a row costs. So
+// readers stepping kept statements row by row beside writers on other threads
+// must still each see whole rows and whole transactions.
+TEST(SQLiteDatabase, ReadersAndWritersOnManyThreadsShareOneLockAndSeeWholeTransactions)
+{
+    TempDir dir;
+    SQLiteDatabase db(dir.file(QStringLiteral("shared.sqlite")));
+    EXPECT_FALSE(db.engineLocksEachCall());
+    db.exec(QStringLiteral("CREATE TABLE t(k INTEGER, v TEXT)"));
+    constexpr int kWriters = 3;
+    constexpr int kRounds = 60;
+    std::atomic<int> writersLeft = kWriters;
+    std::atomic<int> torn = 0;
+    std::atomic<int> reads = 0;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w)
+        threads.emplace_back([&, w] {
+            for (int i = 0; i < kRounds; ++i)
+                // Two rows of the same key and text, always together.
+                db.transaction([&] {
+                    const QString text = QStringLiteral("writer %1 round %2").arg(w).arg(i);
+                    for (int copy = 0; copy < 2; ++copy)
+                        db.run(QStringLiteral("INSERT INTO t VALUES(?, ?)"),
+                               {SQLValue::integer(w * 1000 + i), SQLValue::text(text)});
+                });
+            --writersLeft;
+        });
+    static const SQLiteDatabase::Cached pairs(QStringLiteral("SELECT k, v, COUNT(*) FROM t GROUP BY k, v"));
+    for (int r = 0; r < 2; ++r)
+        threads.emplace_back([&] {
+            do {
+                db.each(pairs, {}, [&](const SQLiteDatabase::RowReader& row) {
+                    const int64_t key = row.integer(0).value_or(-1);
+                    const QString expected =
+                        QStringLiteral("writer %1 round %2").arg(key / 1000).arg(key % 1000);
+                    if (row.integer(2) != 2 || row.string(1) != expected)
+                        ++torn;
+                });
+                ++reads;
+            } while (writersLeft > 0);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GE(reads.load(), 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), SQLValue::integer(2 * kWriters * kRounds));
 }
 
 namespace {

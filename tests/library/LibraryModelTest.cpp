@@ -277,6 +277,44 @@ TEST_F(LibraryModelTest, AStoreNotReadyHoldsEveryReadUntilItIs)
     EXPECT_EQ(model->loadGeneration(), 1u);
 }
 
+TEST_F(LibraryModelTest, FiguresReadAfterTheIndexLastMovedAreNotReadAgainForThatMove)
+{
+    store.fileRows().upsert({record(QStringLiteral("/r/a.pdf"), FileKind::Document, 10, 1)},
+                            QStringLiteral("/r"), 1);
+    auto model = makeModel();
+    IndexingStatus indexing;
+    model->follow(indexing);
+    QSignalSpy loads(model.get(), &LibraryModel::loadFinished);
+    QObject window;
+
+    // As at launch: the window shows the statistics while the library opens,
+    // the index moves on as it is taken in, and then it is read once.
+    model->setStoreReady(false);
+    model->setShown(&window, true);
+    indexing.increaseRevision();
+    EXPECT_TRUE(model->refreshPending());
+    model->setStoreReady(true);
+    ASSERT_TRUE(waitUntil([&] { return loads.count() == 1; }));
+    EXPECT_EQ(model->figuresRevision(), indexing.revision());
+    // The refresh that move asked for finds the figures of its revision already.
+    ASSERT_TRUE(waitUntil([&] { return !model->refreshPending(); }));
+    pumpEvents(50);
+    EXPECT_EQ(loads.count(), 1);
+    EXPECT_EQ(model->loadGeneration(), 1u);
+
+    // A later move is read.
+    store.fileRows().upsert({record(QStringLiteral("/r/b.pdf"), FileKind::Document, 10, 1)},
+                            QStringLiteral("/r"), 1);
+    indexing.increaseRevision();
+    ASSERT_TRUE(waitUntil([&] { return loads.count() == 2; }));
+    EXPECT_EQ(model->totalCount(), 2);
+    // And a refresh asked for reads whatever the revision.
+    model->refresh(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitUntil([&] { return loads.count() == 3; }));
+    pumpEvents(50);
+    EXPECT_EQ(loads.count(), 3);
+}
+
 TEST_F(LibraryModelTest, FollowsTheIndexOnlyWhileAViewShowsIt)
 {
     auto model = makeModel();
