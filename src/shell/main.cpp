@@ -1,5 +1,6 @@
 // The program entry: one instance per user, the preferences (with the launch
 // arguments over them), then the application with its root model and windows.
+#include "GLDriverWarmUp.h"
 #include "OndrelApp.h"
 #include "SingleInstance.h"
 #include "claude/APIKeyStore.h"
@@ -107,6 +108,9 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    // Loads the OpenGL driver while the models and the window's QML are made,
+    // rather than when the window is (it goes before the application).
+    GLDriverWarmUp glDriver;
 
     auto defaults = std::make_shared<PreferencesStore>(PreferencesStore::defaultPath(),
                                                        PreferencesStore::argumentDomain(app.arguments()));
