@@ -117,6 +117,7 @@ int main(int argc, char** argv)
     // The process's one key store, for as long as the application that reads it.
     APIKeyStore keys;
     OndrelApp ondrel(defaults, keys, OndrelApp::Options{});
+    ondrel.readMainWindowAhead();
     try {
         ondrel.app();
     } catch (const UserError& error) {
