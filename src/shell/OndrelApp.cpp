@@ -141,6 +141,23 @@ void OndrelApp::prepareEngine()
         connect(controller, &UpdateController::presentResult, this, &OndrelApp::showUpdateResult);
 }
 
+void OndrelApp::readMainWindowAhead()
+{
+    if (mainWindowAhead_ || !mainWindows_.isEmpty())
+        return;
+    // Where our modules are found (the shared views add it again when the engine is prepared).
+    engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The engine's loader keeps what it read by address: the window's own
+    // loading waits for this reading to end instead of starting another.
+    mainWindowAhead_ = std::make_unique<QQmlComponent>(&engine_, shellURL(QStringLiteral("MainWindow.qml")),
+                                                       QQmlComponent::Asynchronous);
+}
+
+bool OndrelApp::isMainWindowRead() const
+{
+    return mainWindowAhead_ && mainWindowAhead_->isReady();
+}
+
 QQuickWindow* OndrelApp::load(const QUrl& url)
 {
     prepareEngine();
@@ -196,6 +213,8 @@ QQuickWindow* OndrelApp::newMainWindow()
     if (launching)
         views_->setFirstFrameShown(false);
     QQuickWindow* window = load(shellURL(QStringLiteral("MainWindow.qml")));
+    // The window holds what was read ahead now.
+    mainWindowAhead_.reset();
     if (!window) {
         views_->setFirstFrameShown(true);
         return nullptr;

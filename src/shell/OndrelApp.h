@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -73,6 +74,14 @@ public:
     MenuBarModel& menuBar();
     QuickLookModel& quickLook();
     QQmlApplicationEngine& engine() { return engine_; }
+
+    // Starts reading the main window's QML, and every module it imports, on
+    // the engine's loading thread; meanwhile the caller builds the root model
+    // (the reading needs none), and the first window made finds them read.
+    void readMainWindowAhead();
+    // Whether that reading has ended and the window can be made from it (a
+    // reading that failed is told when the window is made).
+    bool isMainWindowRead() const;
 
     // Opens the first main window, and the menu-bar extra once the start-up
     // has finished. False when the main window could not be made.
@@ -135,6 +144,8 @@ private:
     bool quitting_ = false;
     // After the models it shows: it goes first.
     QQmlApplicationEngine engine_;
+    // The main window read ahead, until the first one is made.
+    std::unique_ptr<QQmlComponent> mainWindowAhead_;
     QList<QPointer<QQuickWindow>> mainWindows_;
     QPointer<QQuickWindow> about_;
     QPointer<QQuickWindow> settingsWindow_;

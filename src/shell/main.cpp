@@ -1,5 +1,6 @@
 // The program entry: one instance per user, the preferences (with the launch
 // arguments over them), then the application with its root model and windows.
+#include "GLDriverWarmUp.h"
 #include "OndrelApp.h"
 #include "SingleInstance.h"
 #include "claude/APIKeyStore.h"
@@ -107,12 +108,16 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    // Loads the OpenGL driver while the models and the window's QML are made,
+    // rather than when the window is (it goes before the application).
+    GLDriverWarmUp glDriver;
 
     auto defaults = std::make_shared<PreferencesStore>(PreferencesStore::defaultPath(),
                                                        PreferencesStore::argumentDomain(app.arguments()));
     // The process's one key store, for as long as the application that reads it.
     APIKeyStore keys;
     OndrelApp ondrel(defaults, keys, OndrelApp::Options{});
+    ondrel.readMainWindowAhead();
     try {
         ondrel.app();
     } catch (const UserError& error) {

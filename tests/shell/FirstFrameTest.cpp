@@ -18,8 +18,9 @@ class FirstFrameTest : public ShellTest {
 protected:
     FirstFrameTest() { qunsetenv("XCTestConfigurationFilePath"); }
 
-    // An application over the library at `database`, indexing the folder "files".
-    std::unique_ptr<OndrelApp> makeApp(const QString& database)
+    // An application over the library at `database`, indexing the folder "files";
+    // its root model built unless `build` is false.
+    std::unique_ptr<OndrelApp> makeApp(const QString& database, bool build = true)
     {
         root = dir.mkdir(QStringLiteral("files"));
         const QJsonObject preferences{
@@ -35,7 +36,8 @@ protected:
         options.watchDesktopAppearance = false;
         options.quit = [] {};
         auto app = std::make_unique<OndrelApp>(std::make_shared<PreferencesStore>(path), *keys, options);
-        app->app();
+        if (build)
+            app->app();
         return app;
     }
 
@@ -120,6 +122,28 @@ TEST_F(FirstFrameTest, TheFirstFrameShowsTheSidebarAndTheTopOfHomeAndTheRestCome
     // Another screen is made when it is first shown, with what the window gives it.
     launched->app().setSelectionID(QStringLiteral("ask"));
     EXPECT_TRUE(waitFor([&] { return findObject(window, QStringLiteral("screen:ask")) != nullptr; }));
+    launched->app().indexer().stop();
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(FirstFrameTest, TheMainWindowIsReadWhileTheRootModelIsBuilt)
+{
+    auto launched = makeApp(dir.file(QStringLiteral("data/Library.sqlite")), false);
+    launched->readMainWindowAhead();
+    // Read on the engine's own thread, for the model being built meanwhile.
+    launched->app();
+    ASSERT_TRUE(waitFor([&] { return launched->isMainWindowRead(); })) << "the main window was never read";
+    QSignalSpy finished(launched.get(), &OndrelApp::startUpFinished);
+    ASSERT_TRUE(launched->launch());
+    window = launched->mainWindows().value(0);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(findObject(window, QStringLiteral("screen:home")));
+    // Read once: the window holds it now.
+    EXPECT_FALSE(launched->isMainWindowRead());
+    launched->readMainWindowAhead();
+    EXPECT_FALSE(launched->isMainWindowRead());
+    EXPECT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
     launched->app().indexer().stop();
     EXPECT_NO_SHELL_WARNINGS();
 }
