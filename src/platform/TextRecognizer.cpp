@@ -23,6 +23,10 @@
 #include <vector>
 
 namespace {
+// Lines read and layouts found by each mode's engines in this process: accurate, fast.
+std::atomic<int64_t> linesReadBy[2];
+std::atomic<int64_t> layoutsFoundBy[2];
+
 // Pixels kept around a line cut out of its picture: what the engine keeps
 // around a line it reads within the page.
 constexpr int kLinePadding = 4;
@@ -189,12 +193,19 @@ struct LineImage {
 struct LineJob : SharedJob {
     std::vector<std::unique_ptr<LineImage>> lines;
     std::vector<std::optional<QList<RecognizedLine>>> results;
+    // Whether a line the job's engine reads unsure is read again by the
+    // thread's accurate engine, made only then.
+    bool unsureReadAgain = false;
 
     void doPart(TextRecognizer* engine, size_t index, const Turn& turn) override
     {
         if (!failed) {
             const std::function<bool()> giveUp = [this, &turn] { return stopped(turn); };
-            results[index] = engine->recognizeLine(lines[index]->pix, lines[index]->resolution, giveUp);
+            const LineImage& line = *lines[index];
+            results[index] = engine->recognizeLine(line.pix, line.resolution, giveUp);
+            if (unsureReadAgain && results[index] && !TextRecognizer::isSure(*results[index]))
+                if (TextRecognizer* accurate = TextRecognizer::forCurrentThread(TextRecognizer::Mode::Accurate))
+                    results[index] = accurate->recognizeLine(line.pix, line.resolution, giveUp);
         }
         if (!results[index])
             failed = true;
@@ -379,6 +390,7 @@ Pix* TextRecognizer::scaledForFastReading(Pix* page)
 
 bool TextRecognizer::findLines(Pix* page, int top, int bottom, std::vector<FoundLine>& lines)
 {
+    ++layoutsFoundBy[mode_ == Mode::Accurate ? 0 : 1];
     if (top == 0 && bottom == int(pixGetHeight(page))) {
         api_->SetImage(page);
     } else {
@@ -442,11 +454,23 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     }
     const std::unique_ptr<Pix, void (*)(Pix*)> pageOwner(page, [](Pix* pix) { pixDestroy(&pix); });
 
+    // An engine with the dictionaries takes about 14 MB and an eighth of a
+    // second to make, on every thread of every helper process that reads a
+    // picture. The layout asks no dictionary, and on clear print reading
+    // without them gives what reading with them gives. So an accurate
+    // recognition finds the layout and reads each line with the thread's
+    // fast engine, and asks the dictionaries only about a line read unsure:
+    // a thread that helps makes an accurate engine only for such a line.
+    TextRecognizer* reader = this;
+    if (mode_ == Mode::Accurate)
+        if (TextRecognizer* fast = forCurrentThread(Mode::Fast))
+            reader = fast;
+
     // The layout first: where the lines are, found on a few bands of the
     // picture at once. Each line is then read alone, as the whole page's
     // recognition would read it, by whichever thread is free.
     auto layout = std::make_shared<LayoutJob>();
-    layout->mode = mode_;
+    layout->mode = reader->mode();
     layout->budget = budget;
     layout->token = token;
     layout->checkpoint = checkpoint;
@@ -454,7 +478,7 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     layout->bands = PictureBands::bandsFor(int(pixGetHeight(page)), LineWorkers::shared().helpers() + 1);
     layout->count = layout->bands.size();
     layout->found.resize(layout->count);
-    runShared(layout, this);
+    runShared(layout, reader);
     if (layout->failed || layout->cancelled()) {
         if (layout->overBudget)
             WorkCutShort::note();
@@ -462,7 +486,8 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     }
 
     auto job = std::make_shared<LineJob>();
-    job->mode = mode_;
+    job->mode = reader->mode();
+    job->unsureReadAgain = reader->mode() != mode_;
     job->budget = budget;
     job->token = token;
     job->checkpoint = checkpoint;
@@ -491,7 +516,7 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
 
     job->count = job->lines.size();
     job->results.resize(job->count);
-    runShared(job, this);
+    runShared(job, reader);
     if (job->failed) {
         if (job->overBudget)
             WorkCutShort::note();
@@ -503,11 +528,28 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     return lines;
 }
 
+bool TextRecognizer::isSure(const QList<RecognizedLine>& lines)
+{
+    return std::all_of(lines.cbegin(), lines.cend(),
+                       [](const RecognizedLine& line) { return line.confidence >= sureConfidence; });
+}
+
+int64_t TextRecognizer::linesRead(Mode mode)
+{
+    return linesReadBy[mode == Mode::Accurate ? 0 : 1].load();
+}
+
+int64_t TextRecognizer::layoutsFound(Mode mode)
+{
+    return layoutsFoundBy[mode == Mode::Accurate ? 0 : 1].load();
+}
+
 std::optional<QList<RecognizedLine>> TextRecognizer::recognizeLine(Pix* line, int resolution,
                                                                    const std::function<bool()>& giveUp)
 {
     if (giveUp())
         return std::nullopt;
+    ++linesReadBy[mode_ == Mode::Accurate ? 0 : 1];
     // A block, not a single line: a line found by the layout may still hold two.
     api_->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     api_->SetImage(line);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,7 +36,8 @@ struct RecognizedLine {
 // with its own engine.
 class TextRecognizer {
 public:
-    // Accurate reads with the language's dictionaries; fast does without.
+    // Accurate reads with the language's dictionaries a line that reading
+    // without them is unsure of (see sureConfidence); fast does without.
     enum class Mode { Accurate, Fast };
     // The height, in pixels, fast reading scales a taller picture to (see
     // recognize()): a picture meant for it need not be decoded any larger.
@@ -76,6 +78,18 @@ public:
         int bottom = 0;
         int resolution = 0;
     };
+
+    // The confidence from which a line read without the dictionaries is
+    // taken as it is: an accurate recognition finds the layout and reads
+    // each line that way first, and reads a line again with them only when
+    // one of the lines that reading gave is below this.
+    static constexpr double sureConfidence = 0.7;
+    // Whether every one of `lines` is read with at least sureConfidence.
+    static bool isSure(const QList<RecognizedLine>& lines);
+    // How many lines the engines of `mode` have read, and how many bands'
+    // layouts they have found, in this process so far.
+    static int64_t linesRead(Mode mode);
+    static int64_t layoutsFound(Mode mode);
 
     // Appends the text lines the layout analysis finds on rows `top` to
     // `bottom` (excluded) of a grey `page` to `lines`; false when the rows

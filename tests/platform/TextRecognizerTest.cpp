@@ -196,3 +196,61 @@ TEST(TextRecognizer, ItsDeadlineCountsWorkNotWaitingForTheProcessor)
     EXPECT_EQ(joined(engine->recognize(picture, kDeadline).value_or(QList<RecognizedLine>{})),
               QStringLiteral("WAITED ITS TURN"));
 }
+
+TEST(TextRecognizer, AnAccurateReadingAsksTheDictionariesOnlyAboutTheLinesReadUnsureWithoutThem)
+{
+    using Mode = TextRecognizer::Mode;
+    TextRecognizer* engine = TextRecognizer::forCurrentThread(Mode::Accurate);
+    ASSERT_NE(engine, nullptr);
+    // Lines read and layouts found by each mode's engines.
+    struct Work {
+        int64_t fastLines = TextRecognizer::linesRead(Mode::Fast);
+        int64_t accurateLines = TextRecognizer::linesRead(Mode::Accurate);
+        int64_t fastLayouts = TextRecognizer::layoutsFound(Mode::Fast);
+        int64_t accurateLayouts = TextRecognizer::layoutsFound(Mode::Accurate);
+    };
+
+    // Clear print is laid out and read without the dictionaries alone, and read right.
+    const QImage clear = Fixtures::textPicture(QStringLiteral("INVOICE 4521\nACME WIDGETS"), QSize(700, 260));
+    Work before;
+    const std::optional<QList<RecognizedLine>> lines = engine->recognize(clear, kDeadline);
+    Work after;
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(joined(*lines), QStringLiteral("INVOICE 4521\nACME WIDGETS"));
+    EXPECT_TRUE(TextRecognizer::isSure(*lines));
+    EXPECT_GE(after.fastLines - before.fastLines, 1);
+    EXPECT_EQ(after.accurateLines - before.accurateLines, 0);
+    EXPECT_GE(after.fastLayouts - before.fastLayouts, 1);
+    EXPECT_EQ(after.accurateLayouts - before.accurateLayouts, 0);
+
+    // Letters of another script make the reading unsure: that line is read
+    // again with the dictionaries, the clear one is not.
+    QImage mixed(900, 260, QImage::Format_RGB32);
+    mixed.fill(Qt::white);
+    QPainter painter(&mixed);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(60, 90), QStringLiteral("DELIVERY 7730"));
+    painter.drawText(QPoint(60, 200), QStringLiteral("ΦΨΩ ЖЯЮ"));
+    painter.end();
+    before = Work();
+    const std::optional<QList<RecognizedLine>> read = engine->recognize(mixed, kDeadline);
+    after = Work();
+    ASSERT_TRUE(read);
+    ASSERT_FALSE(read->isEmpty());
+    EXPECT_EQ(read->first().text, QStringLiteral("DELIVERY 7730"));
+    EXPECT_EQ(after.fastLines - before.fastLines, 2) << joined(*read).toStdString();
+    EXPECT_EQ(after.accurateLines - before.accurateLines, 1) << joined(*read).toStdString();
+    EXPECT_EQ(after.accurateLayouts - before.accurateLayouts, 0);
+
+    // Fast reading never asks the dictionaries, sure or not.
+    TextRecognizer* fast = TextRecognizer::forCurrentThread(Mode::Fast);
+    ASSERT_NE(fast, nullptr);
+    before = Work();
+    ASSERT_TRUE(fast->recognize(mixed, kDeadline));
+    after = Work();
+    EXPECT_EQ(after.accurateLines, before.accurateLines);
+    EXPECT_EQ(after.accurateLayouts, before.accurateLayouts);
+}
