@@ -16,6 +16,15 @@ Card {
     required property bool skipped
     required property double keeperID
     required property var files
+    // The file whose tile had the keys when it asked for a change: the change
+    // makes the tiles again, and the keys go back to that file's new tile.
+    property var keysOnFile: undefined
+
+    function keepingTheKeys(tile, change) {
+        keysOnFile = tile.activeFocus ? tile.entry.fileID : undefined
+        change()
+        keysOnFile = undefined
+    }
 
     objectName: "duplicateGroup:" + groupID
     padding: 14
@@ -107,16 +116,21 @@ Card {
 
                     Repeater {
                         model: card.files
+                        onItemAdded: (index, item) => {
+                            if (card.keysOnFile !== undefined && item.entry.fileID === card.keysOnFile)
+                                item.forceActiveFocus(Qt.TabFocusReason)
+                        }
 
                         DuplicateTile {
+                            id: tile
                             required property var modelData
                             entry: modelData
                             isKeeper: modelData.fileID === card.keeperID
                             skipped: card.skipped
                             rowMoving: row.moving
-                            onChosen: card.duplicates.setKeeper(card.groupID, modelData.fileID)
-                            onTickToggled: card.duplicates.setTicked(card.groupID, modelData.fileID,
-                                                                     !modelData.ticked)
+                            onChosen: card.keepingTheKeys(tile, () => card.duplicates.setKeeper(card.groupID, modelData.fileID))
+                            onTickToggled: card.keepingTheKeys(tile, () => card.duplicates.setTicked(card.groupID, modelData.fileID,
+                                                                                                   !modelData.ticked))
                             onPreviewed: card.duplicates.preview(card.groupID, modelData.fileID)
                             onMenuRequested: menu.openFor(Views.contextMenu([modelData.file],
                                                                             card.duplicates.groupFiles(card.groupID)))

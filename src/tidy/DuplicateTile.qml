@@ -8,8 +8,9 @@ import Ondrel.Views
 // badge ticks it for the Trash all the same, and back); its name, folder,
 // date and other names. A click keeps it (a press that moved past the drag
 // distance does not, even back to where it went down), a double click
-// previews it. Tab reaches it too: Space or Return keeps it, with the keys
-// on it its picture wears the focus ring.
+// previews it. Tab reaches it too: Space or Return keeps it, Delete ticks
+// one that only looks alike, and with the keys on it its picture wears the
+// focus ring.
 Item {
     id: tile
 
@@ -35,6 +36,13 @@ Item {
     Keys.onSpacePressed: (event) => { event.accepted = !event.isAutoRepeat; if (event.accepted) tile.chosen() }
     Keys.onReturnPressed: tile.chosen()
     Keys.onEnterPressed: tile.chosen()
+    // The keys' way to the badge's click: Delete marks a photo that only
+    // looks alike for the Trash, and again lets it stay.
+    Keys.onDeletePressed: (event) => {
+        event.accepted = tile.entry.tickable === true && !event.isAutoRepeat
+        if (event.accepted)
+            tile.tickToggled()
+    }
 
     Column {
         id: column

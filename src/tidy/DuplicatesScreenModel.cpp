@@ -145,7 +145,7 @@ QString DuplicatesScreenModel::tileHelp(const DuplicateGroup::Names& names, cons
 {
     QString help = onlyAlike ? QStringLiteral("Click to keep this photo\n\nIt only looks alike: it couldn't be "
                                               "confirmed as a copy of the photo kept, so it stays where it is. "
-                                              "Click its badge to move it to the Trash too.")
+                                              "Click its badge, or press Delete, to move it to the Trash too.")
                              : QStringLiteral("Click to keep this copy");
     if (!names.others.isEmpty()) {
         help += QStringLiteral("\n\nThe same file is also named:");

@@ -392,6 +392,26 @@ TEST_F(TidyScreensTest, APhotoThatOnlyLooksAlikeStaysUnlessItsBadgeTicksItAndThe
     EXPECT_EQ(text(QStringLiteral("duplicateBadge:3")), QStringLiteral("Looks alike"));
     EXPECT_EQ(text(QStringLiteral("duplicatesSelected")), QStringLiteral("1 file selected"));
 
+    // The keys do as the badge does: Delete on its tile ticks it and unticks
+    // it, and does nothing to a copy the check confirmed.
+    QQuickItem* alike = findItem(root, QStringLiteral("duplicateTile:3"));
+    alike->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Delete);
+    loader.settle();
+    EXPECT_EQ(text(QStringLiteral("duplicateBadge:3")), QStringLiteral("Trash"));
+    EXPECT_EQ(text(QStringLiteral("duplicatesSelected")), QStringLiteral("2 files selected"));
+    // The tiles are made again with the change; the keys stay on its file.
+    EXPECT_TRUE(findItem(root, QStringLiteral("duplicateTile:3"))->hasActiveFocus());
+    QTest::keyClick(&window, Qt::Key_Delete);
+    loader.settle();
+    EXPECT_EQ(text(QStringLiteral("duplicateBadge:3")), QStringLiteral("Looks alike"));
+    findItem(root, QStringLiteral("duplicateTile:2"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Delete);
+    loader.settle();
+    EXPECT_EQ(text(QStringLiteral("duplicateBadge:2")), QStringLiteral("Trash"));
+    EXPECT_EQ(text(QStringLiteral("duplicatesSelected")), QStringLiteral("1 file selected"));
+    EXPECT_EQ(model.keeperID(group), 1);
+
     // Kept, it vouches for no copy: the others stay too, unless ticked.
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(findItem(root, QStringLiteral("duplicateTile:3"))));
     loader.settle();
@@ -399,6 +419,13 @@ TEST_F(TidyScreensTest, APhotoThatOnlyLooksAlikeStaysUnlessItsBadgeTicksItAndThe
     EXPECT_EQ(text(QStringLiteral("duplicateBadge:1")), QStringLiteral("Looks alike"));
     EXPECT_EQ(text(QStringLiteral("duplicatesSelected")), QStringLiteral("0 files selected"));
     EXPECT_FALSE(findItem(root, QStringLiteral("duplicatesTrash"))->isEnabled());
+
+    // Space keeps the tile that has the keys, and the keys stay on it.
+    findItem(root, QStringLiteral("duplicateTile:2"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Space);
+    loader.settle();
+    EXPECT_EQ(text(QStringLiteral("duplicateBadge:2")), QStringLiteral("Keep"));
+    EXPECT_TRUE(findItem(root, QStringLiteral("duplicateTile:2"))->hasActiveFocus());
     EXPECT_NO_QML_WARNINGS(loader);
 }
 
