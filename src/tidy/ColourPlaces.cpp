@@ -1,6 +1,7 @@
 #include "ColourPlaces.h"
 
 #include "BlockFit.h"
+#include "PlaceGrid.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +9,8 @@
 #include <numbers>
 
 namespace {
-constexpr int kEdge = FeaturePrint::detailEdge;
-constexpr int kPlaces = FeaturePrint::colourMapEdge;
-constexpr int kStep = kEdge / kPlaces;
+constexpr int kPlaces = PlaceGrid::places;
+constexpr int kStep = PlaceGrid::step;
 // Places at least this light, or this dark, in either picture may have been
 // whitened or blackened by an edit, and lost their colour with it.
 constexpr double kWhitened = 0.92;
@@ -124,19 +124,15 @@ namespace ColourPlaces {
 
 Places::Places(const FeaturePrint::Detail& detail, const std::vector<float>& grey)
 {
-    if (detail.colour.size() != 2 * size_t(kPlaces) * kPlaces || grey.size() != size_t(kEdge) * kEdge)
+    if (!PlaceGrid::fits(detail, grey))
         return;
     rgb_.resize(3 * size_t(kPlaces) * kPlaces);
     grey_.resize(size_t(kPlaces) * kPlaces);
     for (int py = 0; py < kPlaces; ++py) {
         for (int px = 0; px < kPlaces; ++px) {
-            double light = 0;
-            for (int y = py * kStep; y < (py + 1) * kStep; ++y)
-                for (int x = px * kStep; x < (px + 1) * kStep; ++x)
-                    light += grey[size_t(y) * kEdge + size_t(x)];
-            light /= kStep * kStep;
-            const size_t i = size_t(py) * kPlaces + size_t(px);
-            const double redGreen = detail.colour[2 * i] / 127.0, yellowBlue = detail.colour[2 * i + 1] / 127.0;
+            const PlaceGrid::Place place = PlaceGrid::place(detail, grey, px, py);
+            const double light = place.grey, redGreen = place.redGreen, yellowBlue = place.yellowBlue;
+            const size_t i = place.index;
             const double red = light + 0.7513 * redGreen + 0.0722 * yellowBlue;
             rgb_[3 * i] = float(red);
             rgb_[3 * i + 1] = float(red - redGreen);

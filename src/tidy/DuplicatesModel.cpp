@@ -340,7 +340,7 @@ void DuplicatesModel::startIdenticalPass()
 {
     IndexStore* store = &store_;
     const DuplicateScanner::Options options = passOptions();
-    auto pass = [this, store, options](const CancellationToken&) {
+    auto pass = [this, store, options] {
         PassOutcome outcome;
         QList<QList<FileRecord>> buckets;
         bool listed = false;
@@ -360,12 +360,22 @@ void DuplicatesModel::startIdenticalPass()
                                                                std::max<int64_t>(total, 1), *store, options);
             report(1.0);
         }
-        options.token.throwIfCancelled();
         return outcome;
     };
+    runPass(pass, options.token, &DuplicatesModel::identicalPassEnded);
+}
+
+void DuplicatesModel::runPass(std::function<PassOutcome()> pass, const CancellationToken& token,
+                              void (DuplicatesModel::*ended)(const PassOutcome&))
+{
     jobs_.run(
-        this, pass, [this](TaskOutcome<PassOutcome>& outcome) { identicalPassEnded(outcome.get()); },
-        TaskPools::lengthy());
+        this,
+        [pass = std::move(pass), token](const CancellationToken&) {
+            PassOutcome outcome = pass();
+            token.throwIfCancelled();
+            return outcome;
+        },
+        [this, ended](TaskOutcome<PassOutcome>& outcome) { (this->*ended)(outcome.get()); }, TaskPools::lengthy());
 }
 
 void DuplicatesModel::identicalPassEnded(const PassOutcome& outcome)
@@ -382,7 +392,7 @@ void DuplicatesModel::identicalPassEnded(const PassOutcome& outcome)
     }
     IndexStore* store = &store_;
     const DuplicateScanner::Options options = passOptions();
-    auto pass = [this, store, options, excluded](const CancellationToken&) {
+    auto pass = [this, store, options, excluded] {
         PassOutcome outcome;
         try {
             auto report = [this](double p) { postProgress(lookingMessage, 0.4 + 0.6 * p); };
@@ -393,12 +403,9 @@ void DuplicatesModel::identicalPassEnded(const PassOutcome& outcome)
             outcome.groups.clear();
             outcome.error = failureText(describe(error));
         }
-        options.token.throwIfCancelled();
         return outcome;
     };
-    jobs_.run(
-        this, pass, [this](TaskOutcome<PassOutcome>& outcome) { similarPassEnded(outcome.get()); },
-        TaskPools::lengthy());
+    runPass(pass, options.token, &DuplicatesModel::similarPassEnded);
 }
 
 void DuplicatesModel::similarPassEnded(const PassOutcome& outcome)

@@ -223,6 +223,10 @@ private:
     void setTrashing(bool trashing);
     void postProgress(const QString& message, double fraction);
     void startIdenticalPass();
+    // Runs one pass of the scan on the lengthy pool; `ended` takes what it
+    // found on this thread, unless `token` was cancelled meanwhile.
+    void runPass(std::function<PassOutcome()> pass, const CancellationToken& token,
+                 void (DuplicatesModel::*ended)(const PassOutcome&));
     void identicalPassEnded(const PassOutcome& outcome);
     void similarPassEnded(const PassOutcome& outcome);
     DuplicateScanner::Options passOptions() const;

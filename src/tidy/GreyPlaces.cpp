@@ -1,15 +1,16 @@
 #include "GreyPlaces.h"
 
 #include "BlockFit.h"
+#include "PlaceGrid.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 namespace {
-constexpr int kEdge = FeaturePrint::detailEdge;
-constexpr int kPlaces = FeaturePrint::colourMapEdge;
-constexpr int kStep = kEdge / kPlaces;
+constexpr int kEdge = PlaceGrid::edge;
+constexpr int kPlaces = PlaceGrid::places;
+constexpr int kStep = PlaceGrid::step;
 // Greys of a copy at or beyond these may have been clipped by a
 // brightening or a darkening, and lost what told them; an original's only
 // when it is all but black or white itself.
@@ -146,7 +147,7 @@ namespace GreyPlaces {
 
 Places::Places(const FeaturePrint::Detail& detail, const std::vector<float>& grey)
 {
-    if (detail.colour.size() != 2 * size_t(kPlaces) * kPlaces || grey.size() != size_t(kEdge) * kEdge)
+    if (!PlaceGrid::fits(detail, grey))
         return;
     static const Light light;
     for (auto& greys : greys_)
@@ -155,13 +156,9 @@ Places::Places(const FeaturePrint::Detail& detail, const std::vector<float>& gre
     saturated_.assign(size_t(kPlaces) * kPlaces, false);
     for (int py = 0; py < kPlaces; ++py) {
         for (int px = 0; px < kPlaces; ++px) {
-            double stored = 0;
-            for (int y = py * kStep; y < (py + 1) * kStep; ++y)
-                for (int x = px * kStep; x < (px + 1) * kStep; ++x)
-                    stored += grey[size_t(y) * kEdge + size_t(x)];
-            stored /= kStep * kStep;
-            const size_t i = size_t(py) * kPlaces + size_t(px);
-            const double redGreen = detail.colour[2 * i] / 127.0, yellowBlue = detail.colour[2 * i + 1] / 127.0;
+            const PlaceGrid::Place place = PlaceGrid::place(detail, grey, px, py);
+            const double stored = place.grey, redGreen = place.redGreen, yellowBlue = place.yellowBlue;
+            const size_t i = place.index;
             greys_[0][i] = float(stored);
             if (px > 0 && py > 0 && px < kPlaces - 1 && py < kPlaces - 1 && std::hypot(redGreen, yellowBlue) >= kVivid)
                 vivid_ = true;
