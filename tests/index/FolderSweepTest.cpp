@@ -22,6 +22,19 @@ FileRecord record(const QString& path, FileKind kind = FileKind::Document, int64
     r.modified = QDateTime::fromMSecsSinceEpoch(1'000'000, Qt::UTC);
     return r;
 }
+
+// Waits for the child's one byte on `readEnd`, then kills it: it must end by
+// the signal, with whatever it had written left as the kill found it.
+void killAtItsWord(pid_t child, int readEnd)
+{
+    char word = 0;
+    ASSERT_EQ(::read(readEnd, &word, 1), 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(readEnd);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
 } // namespace
 
 TEST(FolderSweep, OnlyTheRowsUnderNoListedFolderGo)
@@ -403,13 +416,7 @@ TEST(FolderSweep, AKillDuringTheSweepLeavesALibraryWhoseNextOpenGoesOn)
         ::_exit(0);
     }
     ::close(pipe[1]);
-    char batch = 0;
-    ASSERT_EQ(::read(pipe[0], &batch, 1), 1);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(pipe[0]);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NO_FATAL_FAILURE(killAtItsWord(child, pipe[0]));
 
     IndexStore store(path);
     EXPECT_EQ(store.db().scalar(QStringLiteral("PRAGMA integrity_check")), SQLValue::text(QStringLiteral("ok")));
@@ -494,13 +501,7 @@ TEST(FolderSweep, TheOpensMarksWaitForTheSweepToReachTheLibraryYetHideTheRowsAtO
         ::_exit(0);
     }
     ::close(pipe[1]);
-    char marked = 0;
-    ASSERT_EQ(::read(pipe[0], &marked, 1), 1);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(pipe[0]);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NO_FATAL_FAILURE(killAtItsWord(child, pipe[0]));
     {
         IndexStore store(path);
         EXPECT_FALSE(store.sweep().hasLeavingRows());
