@@ -2,7 +2,10 @@
 
 #include "index/FileRecord.h"
 
+#include <QList>
 #include <QString>
+
+#include <cstdint>
 
 // A row for the file at `path`, named as the scanner names files: the last
 // part of the path, and its lower-case extension (none without a dot). Dates
@@ -16,4 +19,13 @@ inline FileRecord recordAt(const QString& path, FileKind kind, int64_t size)
     r.kind = kind;
     r.size = size;
     return r;
+}
+
+// The ids of `files`, in their order.
+inline QList<int64_t> idsOf(const QList<FileRecord>& files)
+{
+    QList<int64_t> ids;
+    for (const FileRecord& f : files)
+        ids.append(f.id);
+    return ids;
 }

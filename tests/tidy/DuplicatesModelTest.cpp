@@ -8,6 +8,7 @@
 #include "support/ScreenFixture.h"
 #include "support/SharedScanning.h"
 #include "support/TestKeys.h"
+#include "support/TestRecords.h"
 #include "tidy/DuplicatesScreenModel.h"
 #include "tidy/TidyScreens.h"
 #include "views/Formatters.h"
@@ -68,14 +69,6 @@ DuplicateGroup group(DuplicateGroup::Kind kind, const QList<FileRecord>& files, 
     g.files = files;
     g.keeper = files[keeper];
     return g;
-}
-
-QList<int64_t> idsOf(const QList<FileRecord>& files)
-{
-    QList<int64_t> ids;
-    for (const FileRecord& f : files)
-        ids.append(f.id);
-    return ids;
 }
 } // namespace
 

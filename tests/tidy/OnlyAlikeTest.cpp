@@ -12,6 +12,7 @@
 #include "index/IndexStore.h"
 #include "platform/Photos.h"
 #include "support/TempDir.h"
+#include "support/TestRecords.h"
 
 #include <QHash>
 #include <QSignalSpy>
@@ -62,14 +63,6 @@ FileRecord file(int64_t id, int64_t size)
     r.name = QStringLiteral("%1.jpg").arg(id);
     r.size = size;
     return r;
-}
-
-QList<int64_t> idsOf(const QList<FileRecord>& files)
-{
-    QList<int64_t> ids;
-    for (const FileRecord& f : files)
-        ids.append(f.id);
-    return ids;
 }
 } // namespace
 
