@@ -175,6 +175,15 @@ QStringList everythingShown(const IndexStore& store)
     return shown;
 }
 
+// What a library of the listed folder alone shows, made beside the test's.
+QStringList shownByTheListedFolderAlone(const TempDir& dir)
+{
+    IndexStore alone(dir.file(QStringLiteral("alone/Library.sqlite")));
+    seedListedAndOld(alone, 0);
+    alone.fileRows().removeRoot(QStringLiteral("/h/old"));
+    return everythingShown(alone);
+}
+
 int64_t rowsBelow(const IndexStore& store, const QString& folder)
 {
     return std::get<int64_t>(store.db()
@@ -198,14 +207,7 @@ TEST(FolderSweep, TheRowsOfAFolderNoLongerListedAreShownNowhereWhileTheyGoInShor
 {
     TempDir dir;
     const QString path = dir.file(QStringLiteral("Library.sqlite"));
-    QStringList listedOnly;
-    {
-        // What a library of the listed folder alone shows.
-        IndexStore alone(dir.file(QStringLiteral("alone/Library.sqlite")));
-        seedListedAndOld(alone, 0);
-        alone.fileRows().removeRoot(QStringLiteral("/h/old"));
-        listedOnly = everythingShown(alone);
-    }
+    const QStringList listedOnly = shownByTheListedFolderAlone(dir);
     ASSERT_FALSE(listedOnly.isEmpty());
     IndexStore store(path);
     seedListedAndOld(store, 100);
@@ -449,13 +451,7 @@ TEST(FolderSweep, TheOpensMarksWaitForTheSweepToReachTheLibraryYetHideTheRowsAtO
 {
     TempDir dir;
     const QString path = dir.file(QStringLiteral("Library.sqlite"));
-    QStringList listedOnly;
-    {
-        IndexStore alone(dir.file(QStringLiteral("alone/Library.sqlite")));
-        seedListedAndOld(alone, 0);
-        alone.fileRows().removeRoot(QStringLiteral("/h/old"));
-        listedOnly = everythingShown(alone);
-    }
+    const QStringList listedOnly = shownByTheListedFolderAlone(dir);
     {
         IndexStore seeded(path);
         seedListedAndOld(seeded, 100);

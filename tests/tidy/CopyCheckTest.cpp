@@ -17,19 +17,8 @@
 
 namespace {
 using LookAlikePictures::Filter;
-
-// The picture as the finder sees it: saved, read back, described.
-FeaturePrint::Described described(const QByteArray& bytes)
-{
-    const std::optional<FeaturePrint::Described> made = FeaturePrint::describeImage(QImage::fromData(bytes));
-    EXPECT_TRUE(made);
-    return made.value_or(FeaturePrint::Described{});
-}
-
-CopyCheck::Prepared prepared(const QByteArray& bytes)
-{
-    return CopyCheck::Prepared(described(bytes).detail);
-}
+using LookAlikePictures::described;
+using LookAlikePictures::prepared;
 
 std::string said(const CopyCheck::Likeness& likeness)
 {

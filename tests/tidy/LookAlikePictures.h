@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/FeaturePrint.h"
+#include "tidy/CopyCheck.h"
+
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -47,4 +51,9 @@ QImage smoothPhoto(int seed);
 
 enum class Filter { Sepia, Warm, Cool };
 QImage filtered(const QImage& picture, Filter filter);
+
+// A saved picture as the finder sees it: read back and described (a test
+// fails where it cannot be), and made ready for the copy check.
+FeaturePrint::Described described(const QByteArray& bytes);
+CopyCheck::Prepared prepared(const QByteArray& bytes);
 } // namespace LookAlikePictures

@@ -43,17 +43,8 @@ const char* named(Answer answer)
     return "?";
 }
 
-FeaturePrint::Described described(const QByteArray& bytes)
-{
-    const std::optional<FeaturePrint::Described> made = FeaturePrint::describeImage(QImage::fromData(bytes));
-    EXPECT_TRUE(made);
-    return made.value_or(FeaturePrint::Described{});
-}
-
-CopyCheck::Prepared prepared(const QByteArray& bytes)
-{
-    return CopyCheck::Prepared(described(bytes).detail);
-}
+using LookAlikePictures::described;
+using LookAlikePictures::prepared;
 
 FileRecord file(int64_t id, int64_t size)
 {
