@@ -1,5 +1,7 @@
 #include "DownloadSource.h"
 
+#include "platform/TrimmedText.h"
+
 namespace {
 
 KnownSource row(const char* id, const char* title, const char* symbol, QStringList hosts, QStringList agents,
@@ -86,14 +88,7 @@ QString hostOf(const QUrl& url)
 // Spaces and tabs only; a line break stays and makes the string no URL.
 QString trimmedHorizontally(const QString& text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto horizontal = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && horizontal(text[start]))
-        ++start;
-    while (end > start && horizontal(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
+    return trimmedOf(text, QLatin1String(" \t"));
 }
 
 // A URL holds no control characters; a string with a line break or a NUL in

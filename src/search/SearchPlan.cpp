@@ -2,6 +2,7 @@
 
 #include "index/DownloadSource.h"
 #include "index/FileKind.h"
+#include "platform/TrimmedText.h"
 
 #include <QSet>
 
@@ -24,26 +25,12 @@ JSONValue enumOf(const char* type, const QStringList& values)
 // Spaces and tabs only: a line break inside a word list is the plan's own text.
 QString trimmedBlanks(const QString& text)
 {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (first < last && blank(text[first]))
-        ++first;
-    while (last > first && blank(text[last - 1]))
-        --last;
-    return text.mid(first, last - first);
+    return trimmedOf(text, QLatin1String(" \t"));
 }
 
 QString trimmedDotsAndSpaces(const QString& text)
 {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    auto strip = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('.'); };
-    while (first < last && strip(text[first]))
-        ++first;
-    while (last > first && strip(text[last - 1]))
-        --last;
-    return text.mid(first, last - first);
+    return trimmedOf(text, QLatin1String(" ."));
 }
 
 std::optional<int64_t> wholeNumber(const QString& piece)

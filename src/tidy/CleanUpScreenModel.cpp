@@ -60,55 +60,46 @@ CleanUpScreenModel::CleanUpScreenModel(const TidyHost& host, QObject* parent)
 
 // MARK: Texts
 
-QString CleanUpScreenModel::title(CleanUpCategory::Kind kind)
+namespace {
+// What a category card says of itself: one row a category.
+struct CategoryTexts {
+    const char* title;
+    const char* symbol;
+    const char* description;
+};
+
+CategoryTexts textsOf(CleanUpCategory::Kind kind)
 {
     switch (kind) {
     case CleanUpCategory::Kind::Installers:
-        return QStringLiteral("Old installers");
+        return {"Old installers", "shippingbox",
+                "Disk images and packages you already installed from, older than a week."};
     case CleanUpCategory::Kind::Downloads:
-        return QStringLiteral("Forgotten downloads");
+        return {"Forgotten downloads", "arrow.down.circle", "Downloads you haven't opened in three months."};
     case CleanUpCategory::Kind::Screenshots:
-        return QStringLiteral("Old screenshots");
+        return {"Old screenshots", "camera.viewfinder", "Screenshots older than a month."};
     case CleanUpCategory::Kind::Videos:
-        return QStringLiteral("Large old videos");
+        return {"Large old videos", "film.stack", "Videos over 500 MB you haven't touched in six months."};
     case CleanUpCategory::Kind::Apps:
-        return QStringLiteral("Unused apps");
+        return {"Unused apps", "square.grid.3x3", "Apps you haven't opened in six months."};
     }
-    return {};
+    return {"", "", ""};
+}
+} // namespace
+
+QString CleanUpScreenModel::title(CleanUpCategory::Kind kind)
+{
+    return QString::fromUtf8(textsOf(kind).title);
 }
 
 QString CleanUpScreenModel::symbol(CleanUpCategory::Kind kind)
 {
-    switch (kind) {
-    case CleanUpCategory::Kind::Installers:
-        return QStringLiteral("shippingbox");
-    case CleanUpCategory::Kind::Downloads:
-        return QStringLiteral("arrow.down.circle");
-    case CleanUpCategory::Kind::Screenshots:
-        return QStringLiteral("camera.viewfinder");
-    case CleanUpCategory::Kind::Videos:
-        return QStringLiteral("film.stack");
-    case CleanUpCategory::Kind::Apps:
-        return QStringLiteral("square.grid.3x3");
-    }
-    return {};
+    return QString::fromUtf8(textsOf(kind).symbol);
 }
 
 QString CleanUpScreenModel::description(CleanUpCategory::Kind kind)
 {
-    switch (kind) {
-    case CleanUpCategory::Kind::Installers:
-        return QStringLiteral("Disk images and packages you already installed from, older than a week.");
-    case CleanUpCategory::Kind::Downloads:
-        return QStringLiteral("Downloads you haven't opened in three months.");
-    case CleanUpCategory::Kind::Screenshots:
-        return QStringLiteral("Screenshots older than a month.");
-    case CleanUpCategory::Kind::Videos:
-        return QStringLiteral("Videos over 500 MB you haven't touched in six months.");
-    case CleanUpCategory::Kind::Apps:
-        return QStringLiteral("Apps you haven't opened in six months.");
-    }
-    return {};
+    return QString::fromUtf8(textsOf(kind).description);
 }
 
 QString CleanUpScreenModel::subtitle(int categories, int64_t bytes)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 const QString kNoteOwner = QStringLiteral("note");
@@ -94,6 +95,17 @@ SQLValue notesValue(const std::optional<EnhancedNotes>& notes)
 {
     return notes ? SQLValue::text(QString::fromUtf8(notes->jsonData())) : SQLValue::null();
 }
+
+// Every row read into what it holds, in the rows' order.
+template <typename Read>
+auto readEach(const QList<SQLRow>& rows, Read read)
+{
+    QList<std::invoke_result_t<Read, const SQLRow&>> items;
+    items.reserve(rows.size());
+    for (const SQLRow& row : rows)
+        items.append(read(row));
+    return items;
+}
 } // namespace
 
 // MARK: Reading
@@ -111,11 +123,7 @@ QList<Meeting> MeetingStore::listMeetings(int64_t limit) const
 {
     const QList<SQLRow> rows = store_.db().query(
         QStringLiteral("SELECT * FROM meetings ORDER BY started DESC LIMIT ?"), {SQLValue::integer(limit)});
-    QList<Meeting> meetings;
-    meetings.reserve(rows.size());
-    for (const SQLRow& row : rows)
-        meetings.append(meetingFrom(row));
-    return meetings;
+    return readEach(rows, meetingFrom);
 }
 
 QList<TranscriptSegment> MeetingStore::segments(const QString& meetingID) const
@@ -125,11 +133,7 @@ QList<TranscriptSegment> MeetingStore::segments(const QString& meetingID) const
     const QList<SQLRow> rows = store_.db().query(
         QStringLiteral("SELECT * FROM segments WHERE meeting_id = ? ORDER BY start, speaker <> 'me', id"),
         {SQLValue::text(meetingID)});
-    QList<TranscriptSegment> segments;
-    segments.reserve(rows.size());
-    for (const SQLRow& row : rows)
-        segments.append(segmentFrom(row, meetingID));
-    return segments;
+    return readEach(rows, [&](const SQLRow& row) { return segmentFrom(row, meetingID); });
 }
 
 QList<Meeting> MeetingStore::unfinishedRecordings() const
@@ -139,10 +143,7 @@ QList<Meeting> MeetingStore::unfinishedRecordings() const
                        "EXISTS (SELECT 1 FROM segments WHERE segments.meeting_id = meetings.id)) "
                        "ORDER BY started"),
         {});
-    QList<Meeting> meetings;
-    for (const SQLRow& row : rows)
-        meetings.append(meetingFrom(row));
-    return meetings;
+    return readEach(rows, meetingFrom);
 }
 
 namespace {
@@ -199,10 +200,7 @@ QList<Meeting> MeetingStore::owedWriteUps() const
         QStringLiteral(
             "SELECT * FROM meetings WHERE write_up_owed = 1 AND ended IS NOT NULL ORDER BY started"),
         {});
-    QList<Meeting> meetings;
-    for (const SQLRow& row : rows)
-        meetings.append(meetingFrom(row));
-    return meetings;
+    return readEach(rows, meetingFrom);
 }
 
 std::optional<MeetingStore::WriteUpFailure> MeetingStore::writeUpFailure(const QString& meetingID) const
@@ -229,11 +227,7 @@ QList<LiveAnswer> MeetingStore::liveAnswers(const QString& meetingID) const
     const QList<SQLRow> rows = store_.db().query(
         QStringLiteral("SELECT * FROM live_answers WHERE meeting_id = ? ORDER BY created, rowid"),
         {SQLValue::text(meetingID)});
-    QList<LiveAnswer> answers;
-    answers.reserve(rows.size());
-    for (const SQLRow& row : rows)
-        answers.append(answerFrom(row, meetingID));
-    return answers;
+    return readEach(rows, [&](const SQLRow& row) { return answerFrom(row, meetingID); });
 }
 
 // MARK: Writing
