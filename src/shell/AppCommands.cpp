@@ -282,9 +282,8 @@ void AppCommands::quit()
 
 void AppCommands::newMeeting()
 {
-    if (!isEnabled(Command::NewMeeting))
+    if (!showFor(Command::NewMeeting, SidebarItem::meetings()))
         return;
-    app_.setSelection(SidebarItem::meetings());
     QTimer::singleShot(0, this, [this] {
         if (isEnabled(Command::NewMeeting))
             hooks_.newMeeting(false);
@@ -315,40 +314,38 @@ void AppCommands::recordMeeting()
     });
 }
 
+bool AppCommands::showFor(Command command, const SidebarItem& item)
+{
+    if (!isEnabled(command))
+        return false;
+    app_.setSelection(item);
+    return true;
+}
+
 void AppCommands::search()
 {
-    if (!isEnabled(Command::Search))
-        return;
-    app_.setSelection(SidebarItem::search());
-    app_.setFocusSearchField(true);
+    if (showFor(Command::Search, SidebarItem::search()))
+        app_.setFocusSearchField(true);
 }
 
 void AppCommands::ask()
 {
-    if (!isEnabled(Command::Ask))
-        return;
-    app_.setSelection(SidebarItem::ask());
+    showFor(Command::Ask, SidebarItem::ask());
 }
 
 void AppCommands::downloadedFrom()
 {
-    if (!isEnabled(Command::DownloadedFrom))
-        return;
-    app_.setSelection(SidebarItem::sources());
+    showFor(Command::DownloadedFrom, SidebarItem::sources());
 }
 
 void AppCommands::duplicates()
 {
-    if (!isEnabled(Command::Duplicates))
-        return;
-    app_.setSelection(SidebarItem::duplicates());
+    showFor(Command::Duplicates, SidebarItem::duplicates());
 }
 
 void AppCommands::cleanUp()
 {
-    if (!isEnabled(Command::CleanUp))
-        return;
-    app_.setSelection(SidebarItem::cleanup());
+    showFor(Command::CleanUp, SidebarItem::cleanup());
 }
 
 void AppCommands::copyTextFromImage()

@@ -11,6 +11,7 @@
 #include <functional>
 
 class AppModel;
+struct SidebarItem;
 class QJSEngine;
 class QQmlEngine;
 
@@ -171,6 +172,9 @@ signals:
     void situationChanged();
 
 private:
+    // Shows the screen of `item` when `command` may run now; false otherwise.
+    bool showFor(Command command, const SidebarItem& item);
+
     AppModel& app_;
     Hooks hooks_;
 };
