@@ -34,31 +34,25 @@ QUrl feedbackURL()
     return url;
 }
 
-// Made once, on first use; C++ guarantees a function's static is made by one thread.
+QUrl homeURL()
+{
+    return QUrl(QStringLiteral("https://corvath.com"));
+}
 QUrl productURL()
 {
-    static const QUrl url(QStringLiteral("https://corvath.com/ondrel"));
-    return url;
+    return homeURL().resolved(QUrl(QStringLiteral("/ondrel")));
 }
 QUrl supportURL()
 {
-    static const QUrl url(QStringLiteral("https://corvath.com/support"));
-    return url;
+    return homeURL().resolved(QUrl(QStringLiteral("/support")));
 }
 QUrl privacyURL()
 {
-    static const QUrl url(QStringLiteral("https://corvath.com/privacy"));
-    return url;
+    return homeURL().resolved(QUrl(QStringLiteral("/privacy")));
 }
 QUrl termsURL()
 {
-    static const QUrl url(QStringLiteral("https://corvath.com/terms"));
-    return url;
-}
-QUrl homeURL()
-{
-    static const QUrl url(QStringLiteral("https://corvath.com"));
-    return url;
+    return homeURL().resolved(QUrl(QStringLiteral("/terms")));
 }
 
 QString webDomain() { return QStringLiteral("corvath.com"); }

@@ -90,8 +90,9 @@ TEST_F(IndexingFooterModelTest, TheStatusAndTheSizeOfTheLibraryShowTogether)
     // size from before the scan's last rows.
     ASSERT_FALSE(shown.empty());
     for (const auto& [text, count] : shown) {
-        if (text.startsWith(QLatin1String("Reading")) || text == QLatin1String("Up to date"))
+        if (text.startsWith(QLatin1String("Reading")) || text == QLatin1String("Up to date")) {
             EXPECT_EQ(count, 7) << text.toStdString();
+        }
     }
 }
 

@@ -454,8 +454,9 @@ TEST(LocalQueryParser, EveryKindAliasIsRead)
                 EXPECT_TRUE(q.keywords.isEmpty()) << request.toStdString() << ": " << describe(q);
                 EXPECT_TRUE(q.filter.extensions.contains(row.extensions)) << request.toStdString();
                 EXPECT_EQ(q.filter.screenshotsOnly, row.screenshots) << request.toStdString();
-                if (!row.screenshots && row.extensions.isEmpty())
+                if (!row.screenshots && row.extensions.isEmpty()) {
                     EXPECT_EQ(q.filter.kinds, row.kinds) << request.toStdString();
+                }
             }
         }
     }

@@ -552,8 +552,9 @@ TEST_F(SearchModelTest, SnippetsAreCutForTheRowsTheListShows)
         EXPECT_EQ(after[i].file.id, first[i].file.id) << i;
         const bool cut = i < atOnce || (i >= row && i < row + atOnce);
         EXPECT_EQ(after[i].snippet.has_value(), cut) << i;
-        if (cut)
+        if (cut) {
             EXPECT_TRUE(after[i].snippet->contains(q("⟦electricity⟧"))) << after[i].snippet->toStdString();
+        }
     }
     EXPECT_TRUE(read(row).hasSnippet());
     EXPECT_GE(changed.count(), 1);

@@ -106,6 +106,18 @@ TEST_F(AboutWindowTest, ShowsTheVersionLinksAndNotices)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
+TEST_F(AboutWindowTest, TheLinksLeadToTheCompanysPages)
+{
+    const QList<std::pair<QUrl, const char*>> links{
+        {CorvathSuite::homeURL(), "https://corvath.com"},
+        {CorvathSuite::productURL(), "https://corvath.com/ondrel"},
+        {CorvathSuite::supportURL(), "https://corvath.com/support"},
+        {CorvathSuite::privacyURL(), "https://corvath.com/privacy"},
+        {CorvathSuite::termsURL(), "https://corvath.com/terms"}};
+    for (const auto& [url, written] : links)
+        EXPECT_EQ(url.toString(), QString::fromUtf8(written));
+}
+
 TEST_F(AboutWindowTest, MissingVersionKeysReadAsQuestionMarks)
 {
     struct Case {
