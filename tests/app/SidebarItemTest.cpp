@@ -126,8 +126,9 @@ TEST(SidebarItemTest, ScreensOfTheDetailArea)
     for (const auto& [item, screen] : rows) {
         const QString expected = QString::fromLatin1(screen);
         EXPECT_EQ(item.isLibrary(), expected == QLatin1String("library")) << item.id().toStdString();
-        if (!item.isLibrary())
+        if (!item.isLibrary()) {
             EXPECT_EQ(ScreenIDs::toString(item.itemCase), expected) << item.id().toStdString();
+        }
     }
 }
 

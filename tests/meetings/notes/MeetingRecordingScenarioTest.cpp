@@ -664,8 +664,9 @@ TEST_F(MeetingRecordingScenarioTest, RecordingAgainContinuesTheMeetingAndAStartG
             // The recorded time, not the hour since the first recording.
             EXPECT_GE(duration, before + 0.5);
             EXPECT_LT(duration, 600);
-            if (c.ending == Ending::Killed)
+            if (c.ending == Ending::Killed) {
                 EXPECT_NEAR(duration, before + 0.5, 0.002) << "closed at its last line";
+            }
             EXPECT_EQ(loopback.server.requestCount(), asked + 1) << "the new lines are written up";
             EXPECT_EQ(after.title, q("Budget moves"));
         }
