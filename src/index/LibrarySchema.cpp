@@ -249,46 +249,49 @@ void LibrarySchema::addListingIndexes(SQLiteDatabase& db)
     db.transaction([&db] { db.exec(QString::fromUtf8(kListingIndexes)); });
 }
 
+namespace {
+// A step of the schema, and the version the library is at once it ran; both
+// inside the caller's transaction, so a library is never left between them.
+void runStep(SQLiteDatabase& db, const char* schema, int version)
+{
+    db.exec(QString::fromUtf8(schema));
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+} // namespace
+
 void LibrarySchema::createV1(SQLiteDatabase& db)
 {
-    db.exec(QString::fromUtf8(kSchemaV1));
-    db.exec(QStringLiteral("PRAGMA user_version = 1"));
+    runStep(db, kSchemaV1, 1);
 }
 
 void LibrarySchema::upgradeToV2(SQLiteDatabase& db)
 {
-    db.exec(QString::fromUtf8(kSchemaV2));
-    db.exec(QStringLiteral("PRAGMA user_version = 2"));
+    runStep(db, kSchemaV2, 2);
 }
 
 void LibrarySchema::upgradeToV3(SQLiteDatabase& db)
 {
-    db.exec(QString::fromUtf8(kSchemaV3));
-    db.exec(QStringLiteral("PRAGMA user_version = 3"));
+    runStep(db, kSchemaV3, 3);
 }
 
 void LibrarySchema::upgradeToV4(SQLiteDatabase& db)
 {
-    db.exec(QString::fromUtf8(kSchemaV4));
-    db.exec(QStringLiteral("PRAGMA user_version = 4"));
+    runStep(db, kSchemaV4, 4);
 }
 
 void LibrarySchema::upgradeToV5(SQLiteDatabase& db)
 {
-    db.exec(QString::fromUtf8(kSchemaV5));
-    db.exec(QStringLiteral("PRAGMA user_version = 5"));
+    runStep(db, kSchemaV5, 5);
 }
 
 void LibrarySchema::upgradeToV6(SQLiteDatabase& db)
 {
-    db.exec(QString::fromUtf8(kSchemaV6));
-    db.exec(QStringLiteral("PRAGMA user_version = 6"));
+    runStep(db, kSchemaV6, 6);
 }
 
 void LibrarySchema::upgradeToV7(SQLiteDatabase& db)
 {
-    db.exec(QString::fromUtf8(kSchemaV7));
-    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion));
+    runStep(db, kSchemaV7, currentVersion);
 }
 
 void LibrarySchema::addLeavingRoots(SQLiteDatabase& db)
