@@ -3,6 +3,7 @@
 #include "SQLiteDatabase.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 // Every statement carries IF NOT EXISTS, so the script completes a database that
@@ -198,21 +199,7 @@ void LibrarySchema::migrate(SQLiteDatabase& db)
         addLeavingRoots(db);
         return;
     }
-    db.transaction([&db, version] {
-        if (version < 1)
-            createV1(db);
-        if (version < 2)
-            upgradeToV2(db);
-        if (version < 3)
-            upgradeToV3(db);
-        if (version < 4)
-            upgradeToV4(db);
-        if (version < 5)
-            upgradeToV5(db);
-        if (version < 6)
-            upgradeToV6(db);
-        upgradeToV7(db);
-    });
+    db.transaction([&db, version] { runSteps(db, static_cast<int>(version), currentVersion); });
     addListingIndexes(db);
     addPassageOwners(db);
     addScanComparison(db);
@@ -249,49 +236,17 @@ void LibrarySchema::addListingIndexes(SQLiteDatabase& db)
     db.transaction([&db] { db.exec(QString::fromUtf8(kListingIndexes)); });
 }
 
-namespace {
-// A step of the schema, and the version the library is at once it ran; both
-// inside the caller's transaction, so a library is never left between them.
-void runStep(SQLiteDatabase& db, const char* schema, int version)
+void LibrarySchema::runSteps(SQLiteDatabase& db, int from, int to)
 {
-    db.exec(QString::fromUtf8(schema));
-    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
-}
-} // namespace
-
-void LibrarySchema::createV1(SQLiteDatabase& db)
-{
-    runStep(db, kSchemaV1, 1);
-}
-
-void LibrarySchema::upgradeToV2(SQLiteDatabase& db)
-{
-    runStep(db, kSchemaV2, 2);
-}
-
-void LibrarySchema::upgradeToV3(SQLiteDatabase& db)
-{
-    runStep(db, kSchemaV3, 3);
-}
-
-void LibrarySchema::upgradeToV4(SQLiteDatabase& db)
-{
-    runStep(db, kSchemaV4, 4);
-}
-
-void LibrarySchema::upgradeToV5(SQLiteDatabase& db)
-{
-    runStep(db, kSchemaV5, 5);
-}
-
-void LibrarySchema::upgradeToV6(SQLiteDatabase& db)
-{
-    runStep(db, kSchemaV6, 6);
-}
-
-void LibrarySchema::upgradeToV7(SQLiteDatabase& db)
-{
-    runStep(db, kSchemaV7, currentVersion);
+    // Each version's step, the first making the tables; a step and the
+    // version it leaves recorded go together in the caller's transaction.
+    static const char* const steps[] = {kSchemaV1, kSchemaV2, kSchemaV3, kSchemaV4,
+                                        kSchemaV5, kSchemaV6, kSchemaV7};
+    static_assert(std::size(steps) == currentVersion);
+    for (int version = std::max(from, 0) + 1; version <= std::min(to, currentVersion); ++version) {
+        db.exec(QString::fromUtf8(steps[version - 1]));
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    }
 }
 
 void LibrarySchema::addLeavingRoots(SQLiteDatabase& db)

@@ -13,15 +13,10 @@ public:
     // later version than this one knows is taken as current.
     static void migrate(SQLiteDatabase& db);
 
-    // Each version's step, as migrate() runs it inside its transaction; tests
-    // use them to make a library of an earlier version.
-    static void createV1(SQLiteDatabase& db);
-    static void upgradeToV2(SQLiteDatabase& db);
-    static void upgradeToV3(SQLiteDatabase& db);
-    static void upgradeToV4(SQLiteDatabase& db);
-    static void upgradeToV5(SQLiteDatabase& db);
-    static void upgradeToV6(SQLiteDatabase& db);
-    static void upgradeToV7(SQLiteDatabase& db);
+    // The versions' steps after `from` up to `to`, as migrate() runs them
+    // inside its transaction (from 0: a new library); tests use it to make a
+    // library of an earlier version.
+    static void runSteps(SQLiteDatabase& db, int from, int to);
     // The indexes of the library's listing orders, whatever the version.
     static void addListingIndexes(SQLiteDatabase& db);
     // The index of the passages' owners by row id, whatever the version.

@@ -111,8 +111,7 @@ protected:
         QDir().mkpath(QFileInfo(path).absolutePath());
         SQLiteDatabase db(path);
         db.transaction([&] {
-            LibrarySchema::createV1(db);
-            LibrarySchema::upgradeToV2(db);
+            LibrarySchema::runSteps(db, 0, 2);
             for (int i = 1; i <= files; ++i) {
                 const QString name = QStringLiteral("old%1.txt").arg(i);
                 db.run(QStringLiteral("INSERT INTO files(id, path, root, name, ext, kind, size, text_state) "

@@ -846,10 +846,12 @@ TEST_F(IndexerTest, ALibraryTakenOverAfterTheIndexerWasMadeIsNeverFedBackIntoIt)
 
     // Commits to the library; then a change of the root, applied by a flush
     // that comes after every change reported before it.
-    for (int i = 0; i < 3; ++i)
-        store->fileRows().upsert({FileRecord{.path = dir.file(QString("elsewhere/%1.txt").arg(i)),
-                                             .name = QString("%1.txt").arg(i)}},
-                                 dir.file("elsewhere"), i);
+    for (int i = 0; i < 3; ++i) {
+        FileRecord record;
+        record.path = dir.file(QString("elsewhere/%1.txt").arg(i));
+        record.name = QString("%1.txt").arg(i);
+        store->fileRows().upsert({record}, dir.file("elsewhere"), i);
+    }
     fence();
     std::lock_guard lock(mutex);
     for (const QString& path : asked)

@@ -341,19 +341,7 @@ namespace {
 // The schema as an older version of the app left it, at `version` (1 to 6).
 void makeSchemaAt(SQLiteDatabase& db, int version)
 {
-    db.transaction([&] {
-        LibrarySchema::createV1(db);
-        if (version >= 2)
-            LibrarySchema::upgradeToV2(db);
-        if (version >= 3)
-            LibrarySchema::upgradeToV3(db);
-        if (version >= 4)
-            LibrarySchema::upgradeToV4(db);
-        if (version >= 5)
-            LibrarySchema::upgradeToV5(db);
-        if (version >= 6)
-            LibrarySchema::upgradeToV6(db);
-    });
+    db.transaction([&] { LibrarySchema::runSteps(db, 0, version); });
 }
 } // namespace
 
