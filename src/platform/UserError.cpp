@@ -28,3 +28,16 @@ QString failureText(const std::exception_ptr& error, const QString& unknown)
         return unknown;
     }
 }
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TaskCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

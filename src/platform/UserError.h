@@ -31,6 +31,9 @@ public:
     const char* what() const noexcept override { return "task cancelled"; }
 };
 
+// Whether a task ended by being cancelled, which is never shown as a failure.
+bool isCancellation(const std::exception_ptr& error);
+
 // A failure of the file system (a folder that cannot be made, a file that cannot be read).
 class FileSystemError : public UserError {
 public:

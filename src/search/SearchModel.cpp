@@ -331,13 +331,9 @@ void SearchModel::startLocalTask(const SearchQuery& query)
 
 void SearchModel::failLocal(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TaskCancelled&) {
+    if (isCancellation(error))
         return;
-    } catch (...) {
-        // Shown below: an empty list here would read as "nothing matches".
-    }
+    // Shown below: an empty list here would read as "nothing matches".
     localFailed_ = true;
     if (!aiAnswered_)
         setResults({});
@@ -508,12 +504,7 @@ void SearchModel::fillSnippets(const QList<FileHit>& waited, const QList<FileHit
 
 void SearchModel::failRun(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TaskCancelled&) {
+    if (isCancellation(error))
         return;
-    } catch (...) {
-        // Every other failure is shown below.
-    }
     setPhase(Phase::Failed, failureText(error, QStringLiteral("Something went wrong.")));
 }

@@ -1,5 +1,6 @@
 #include "platform/BackgroundTask.h"
 #include "platform/BoundedProcess.h"
+#include "platform/UserError.h"
 #include "platform/UtilityThreadPool.h"
 
 #include "support/Waiting.h"
@@ -28,6 +29,18 @@ void deliverPosted()
 }
 
 } // namespace
+
+TEST(BackgroundTaskTest, ACancellationIsToldApartFromEveryFailure)
+{
+    const std::vector<std::pair<std::exception_ptr, bool>> ends{
+        {std::make_exception_ptr(TaskCancelled()), true},
+        {nullptr, false},
+        {std::make_exception_ptr(FileSystemError(QStringLiteral("The disk is full."))), false},
+        {std::make_exception_ptr(std::runtime_error("task cancelled")), false},
+        {std::make_exception_ptr(7), false}};
+    for (const auto& [end, cancelled] : ends)
+        EXPECT_EQ(isCancellation(end), cancelled);
+}
 
 TEST(BackgroundTaskTest, ALatestOnlyJobDropsTheOneItReplacedEvenWhenThatEndsLater)
 {

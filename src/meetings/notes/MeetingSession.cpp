@@ -63,13 +63,9 @@ auto readOrNothing(const char* what, const QString& meetingID, Read read) -> dec
 // The text of a write-up's failure; none for a cancellation, which is never shown.
 std::optional<QString> writeUpFailure(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TaskCancelled&) {
+    if (isCancellation(error))
         return std::nullopt;
-    } catch (...) {
-        return failureText(std::current_exception());
-    }
+    return failureText(error);
 }
 } // namespace
 
