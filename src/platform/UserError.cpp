@@ -31,13 +31,13 @@ QString failureText(const std::exception_ptr& error, const QString& unknown)
 
 bool isCancellation(const std::exception_ptr& error)
 {
-    if (!error)
-        return false;
     try {
-        std::rethrow_exception(error);
+        if (error)
+            std::rethrow_exception(error);
     } catch (const TaskCancelled&) {
         return true;
     } catch (...) {
-        return false;
+        // Any other end is a failure of its own.
     }
+    return false;
 }
