@@ -1,7 +1,5 @@
 #include "LookAlikePictures.h"
 
-#include <gtest/gtest.h>
-
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -372,18 +370,4 @@ QImage statusLight(const QColor& light)
     return image;
 }
 
-} // namespace LookAlikePictures
-
-namespace LookAlikePictures {
-FeaturePrint::Described described(const QByteArray& bytes)
-{
-    const std::optional<FeaturePrint::Described> made = FeaturePrint::describeImage(QImage::fromData(bytes));
-    EXPECT_TRUE(made);
-    return made.value_or(FeaturePrint::Described{});
-}
-
-CopyCheck::Prepared prepared(const QByteArray& bytes)
-{
-    return CopyCheck::Prepared(described(bytes).detail);
-}
 } // namespace LookAlikePictures
