@@ -115,4 +115,9 @@ PaintedSet fifthHeldSet();
 // in colour, among them kinds that differ only in the colour of one small
 // mark, and run on it once.
 PaintedSet sixthHeldSet();
+// Kinds made only once the check held each pixel against the greys around
+// its place in the other, among them kinds that differ only in a mark in
+// grey and kinds that differ only in the colour of one part, and run on it
+// once.
+PaintedSet seventhHeldSet();
 } // namespace LookAlikes
