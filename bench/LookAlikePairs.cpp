@@ -1,7 +1,8 @@
 // A look-alike set judged pair by pair: every two pictures whose prints lie
 // closer than the similar pass's threshold, checked by the copy check, and
-// how far the colour, the hue and the grey of their places lie apart, for
-// copies and for different pictures.
+// how far the colour, the hue and the grey of their places lie apart, and
+// how far a mark of one strays from the other, for copies and for different
+// pictures.
 #include "DupesLibrary.h"
 #include "LookAlikes.h"
 #include "platform/OrderedWork.h"
@@ -80,7 +81,8 @@ int lookalikePairs(const QString& which, int seed, int perKind)
             return true;
         });
     int copies = 0, confirmed = 0, different = 0, passing = 0, passingButPlaces = 0;
-    std::vector<double> copyPlaces, differentPlaces, copyGreys, differentGreys, copyHues, differentHues;
+    std::vector<double> copyPlaces, differentPlaces, copyGreys, differentGreys, copyHues, differentHues,
+        copyMarks, differentMarks;
     for (const Judged& pair : judged) {
         const LookAlikes::Picture& a = described[size_t(pair.a)].picture;
         const LookAlikes::Picture& b = described[size_t(pair.b)].picture;
@@ -90,7 +92,11 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         withoutPlaces.placeColour.reset();
         withoutPlaces.placeGrey.reset();
         withoutPlaces.placeHue.reset();
+        withoutPlaces.mark = 0;
         const bool saidWithoutPlaces = CopyCheck::isCopy(withoutPlaces);
+        CopyCheck::Likeness withoutMark = pair.likeness;
+        withoutMark.mark = 0;
+        const bool saidWithoutMark = CopyCheck::isCopy(withoutMark);
         const QString place = (pair.likeness.placeColour ? QString::number(*pair.likeness.placeColour, 'f', 3)
                                                          : QStringLiteral("none")) +
                               QStringLiteral(", hue ") +
@@ -98,7 +104,8 @@ int lookalikePairs(const QString& which, int seed, int perKind)
                                                       : QStringLiteral("none")) +
                               QStringLiteral(", grey ") +
                               (pair.likeness.placeGrey ? QString::number(*pair.likeness.placeGrey, 'f', 3)
-                                                       : QStringLiteral("none"));
+                                                       : QStringLiteral("none")) +
+                              QStringLiteral(", mark %1").arg(pair.likeness.mark, 0, 'f', 3);
         if (copy) {
             ++copies;
             confirmed += said ? 1 : 0;
@@ -108,6 +115,12 @@ int lookalikePairs(const QString& which, int seed, int perKind)
                 copyGreys.push_back(*pair.likeness.placeGrey);
             if (saidWithoutPlaces && pair.likeness.placeHue)
                 copyHues.push_back(*pair.likeness.placeHue);
+            if (saidWithoutMark) {
+                copyMarks.push_back(pair.likeness.mark);
+                if (pair.likeness.mark > 0)
+                    std::printf("  copy mark %.3f: %s | %s\n", pair.likeness.mark, qPrintable(a.path),
+                                qPrintable(b.path));
+            }
             if (!said)
                 std::printf("  copy not confirmed: %s | %s (places %s%s)\n", qPrintable(a.path),
                             qPrintable(b.path), qPrintable(place),
@@ -122,6 +135,8 @@ int lookalikePairs(const QString& which, int seed, int perKind)
                 differentGreys.push_back(*pair.likeness.placeGrey);
             if (saidWithoutPlaces && pair.likeness.placeHue)
                 differentHues.push_back(*pair.likeness.placeHue);
+            if (saidWithoutMark)
+                differentMarks.push_back(pair.likeness.mark);
             if (saidWithoutPlaces)
                 std::printf("  different pair %s: %s | %s (places %s)\n", said ? "PASSES" : "refused by places",
                             qPrintable(a.path), qPrintable(b.path), qPrintable(place));
@@ -136,6 +151,8 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         "hue of places (degrees), different pairs passing the rest: %zu, least %.1f, 5 %% %.1f, median %.1f\n"
         "grey of places, copies passing the rest: %zu, median %.3f, 95 %% %.3f, most %.3f\n"
         "grey of places, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
+        "marks, copies passing the rest: %zu, median %.3f, 95 %% %.3f, most %.3f\n"
+        "marks, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
         "in %.1f s\n",
         qPrintable(which), seed, described.size(), linked.size(), confirmed, copies, passing, different,
         passingButPlaces, copyPlaces.size(), quantile(copyPlaces, 0.5), quantile(copyPlaces, 0.95),
@@ -145,6 +162,8 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         quantile(differentHues, 0.0), quantile(differentHues, 0.05), quantile(differentHues, 0.5),
         copyGreys.size(), quantile(copyGreys, 0.5), quantile(copyGreys, 0.95), quantile(copyGreys, 1.0),
         differentGreys.size(), quantile(differentGreys, 0.0), quantile(differentGreys, 0.05),
-        quantile(differentGreys, 0.5), DupesLibrary::seconds(timer));
+        quantile(differentGreys, 0.5), copyMarks.size(), quantile(copyMarks, 0.5), quantile(copyMarks, 0.95),
+        quantile(copyMarks, 1.0), differentMarks.size(), quantile(differentMarks, 0.0), quantile(differentMarks, 0.05),
+        quantile(differentMarks, 0.5), DupesLibrary::seconds(timer));
     return 0;
 }

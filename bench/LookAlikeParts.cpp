@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace LookAlikeParts {
 
@@ -158,47 +159,85 @@ QList<LookAlikes::Picture> paint(const QString& folder, const Painting& painting
     const auto& edits = painting.edits;
     struct Made {
         QList<LookAlikes::Picture> pictures;
+        // Pictures whose first draw came out as another picture of their
+        // kind, and those left out as still the same after every draw.
+        int drawnAgain = 0;
+        int same = 0;
     };
     QList<LookAlikes::Picture> pictures;
-    const int total = int(kinds.size()) * perKind;
+    int drawnAgain = 0, same = 0;
+    // A kind at a time, so that each picture is drawn knowing the ones
+    // before it: two pictures of a kind must differ, or a picture and its
+    // double would count as a different pair that looks as alike as copies.
     OrderedWork::forEach<Made>(
-        size_t(total), 4,
-        [&](size_t n) {
-            const int k = int(n) / perKind;
-            const int i = int(n) % perKind;
-            Random random(painting.seedOf(k, i));
-            const QImage image = kinds[k].paintNth ? kinds[k].paintNth(random, i) : kinds[k].paint(random);
+        size_t(kinds.size()), 4,
+        [&](size_t kind) {
+            const int k = int(kind);
             Made made;
-            const QString name = QLatin1String(kinds[k].name);
-            const bool photoLike = painting.photoLike.contains(name);
-            const QString relative =
-                QStringLiteral("%1/%1 %2.%3").arg(name).arg(i).arg(photoLike ? "jpg" : "png");
-            QByteArray bytes;
-            if (photoLike) {
-                bytes = GeneratedPhotos::jpeg(image, 88);
-            } else {
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "png");
+            QList<QImage> painted;
+            // The last picture first: it carries the near-copies, so it is
+            // never the one left out.
+            for (int step = 0; step < perKind; ++step) {
+                const int i = (step + perKind - 1) % perKind;
+                QImage image;
+                constexpr int kDraws = 64;
+                int draw = 0;
+                for (; draw < kDraws; ++draw) {
+                    Random random(painting.seedOf(k, i) + uint32_t(draw) * 0x9E3779B9u);
+                    image = kinds[k].paintNth ? kinds[k].paintNth(random, i) : kinds[k].paint(random);
+                    if (!painted.contains(image))
+                        break;
+                }
+                made.drawnAgain += draw > 0 ? 1 : 0;
+                if (draw == kDraws) {
+                    // A kind of fewer different pictures than asked for
+                    // (a traffic light has three) holds each once.
+                    ++made.same;
+                    continue;
+                }
+                painted.append(image);
+                const int n = k * perKind + i;
+                const QString name = QLatin1String(kinds[k].name);
+                const bool photoLike = painting.photoLike.contains(name);
+                const QString relative =
+                    QStringLiteral("%1/%1 %2.%3").arg(name).arg(i).arg(photoLike ? "jpg" : "png");
+                QByteArray bytes;
+                if (photoLike) {
+                    bytes = GeneratedPhotos::jpeg(image, 88);
+                } else {
+                    QBuffer buffer(&bytes);
+                    buffer.open(QIODevice::WriteOnly);
+                    image.save(&buffer, "png");
+                }
+                if (!save(folder + QLatin1Char('/') + relative, bytes))
+                    continue;
+                made.pictures.append({relative, name, n, QString()});
+                if (i != perKind - 1)
+                    continue;
+                const QImage decoded = QImage::fromData(bytes);
+                for (int e = 0; e < painting.copies; ++e) {
+                    const GeneratedPhotos::Edit& edit = edits[(painting.copies * k + e) % edits.size()];
+                    const QString copy = QStringLiteral("exported/%1 %2 %3.jpg").arg(name).arg(i).arg(edit.name);
+                    if (save(folder + QLatin1Char('/') + copy, edit.apply(decoded)))
+                        made.pictures.append({copy, name, n, edit.name});
+                }
             }
-            if (!save(folder + QLatin1Char('/') + relative, bytes))
-                return made;
-            made.pictures.append({relative, name, int(n), QString()});
-            if (i != perKind - 1)
-                return made;
-            const QImage decoded = QImage::fromData(bytes);
-            for (int e = 0; e < painting.copies; ++e) {
-                const GeneratedPhotos::Edit& edit = edits[(painting.copies * k + e) % edits.size()];
-                const QString copy = QStringLiteral("exported/%1 %2 %3.jpg").arg(name).arg(i).arg(edit.name);
-                if (save(folder + QLatin1Char('/') + copy, edit.apply(decoded)))
-                    made.pictures.append({copy, name, int(n), edit.name});
-            }
+            // In the order of the pictures, as the set lists them.
+            std::stable_sort(made.pictures.begin(), made.pictures.end(),
+                             [](const LookAlikes::Picture& a, const LookAlikes::Picture& b) { return a.scene < b.scene; });
             return made;
         },
         [&](size_t, Made made) {
             pictures += made.pictures;
+            drawnAgain += made.drawnAgain;
+            same += made.same;
             return true;
         });
+    if (drawnAgain > 0)
+        std::fprintf(stderr, "%d pictures drawn again: their first draw came out as another picture of their kind\n",
+                     drawnAgain);
+    if (same > 0)
+        std::fprintf(stderr, "%d pictures left out: every draw came out as another picture of their kind\n", same);
     return pictures;
 }
 

@@ -63,7 +63,10 @@ struct Painting {
     std::function<uint32_t(int k, int i)> seedOf;
 };
 // Each kind `perKind` times under `folder` as KIND/KIND I.png (or .jpg),
-// and the near-copies as exported/KIND I EDIT.jpg.
+// and the near-copies as exported/KIND I EDIT.jpg. A picture whose draw
+// comes out as another picture of its kind is drawn again, so that the
+// pictures of a kind all differ; a kind of fewer different pictures than
+// `perKind` holds each once.
 QList<LookAlikes::Picture> paint(const QString& folder, const Painting& painting, int perKind);
 
 // A painted set as its kinds and the few choices that set it apart; every
@@ -112,4 +115,9 @@ PaintedSet fifthHeldSet();
 // in colour, among them kinds that differ only in the colour of one small
 // mark, and run on it once.
 PaintedSet sixthHeldSet();
+// Kinds made only once the check held each pixel against the greys around
+// its place in the other, among them kinds that differ only in a mark in
+// grey and kinds that differ only in the colour of one part, and run on it
+// once.
+PaintedSet seventhHeldSet();
 } // namespace LookAlikes

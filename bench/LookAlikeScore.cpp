@@ -65,7 +65,7 @@ const QList<std::pair<QString, LookAlikeParts::PaintedSet (*)()>>& paintedSets()
         {QStringLiteral("unseen"), &LookAlikes::unseenSet},   {QStringLiteral("fresh"), &LookAlikes::freshSet},
         {QStringLiteral("held2"), &LookAlikes::heldSet},      {QStringLiteral("held3"), &LookAlikes::thirdHeldSet},
         {QStringLiteral("held4"), &LookAlikes::fourthHeldSet}, {QStringLiteral("held5"), &LookAlikes::fifthHeldSet},
-        {QStringLiteral("held6"), &LookAlikes::sixthHeldSet},
+        {QStringLiteral("held6"), &LookAlikes::sixthHeldSet},   {QStringLiteral("held7"), &LookAlikes::seventhHeldSet},
     };
     return sets;
 }

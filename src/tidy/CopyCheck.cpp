@@ -1,6 +1,7 @@
 #include "CopyCheck.h"
 
 #include "BlockFit.h"
+#include "CopyCheckMarks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 
 namespace {
 using namespace BlockFit;
+using CopyCheckMarks::ToneChange;
 constexpr int kPatch = 3;
 // Only a block with at least this much detail weighs in the judgement: below
 // it, what a JPEG, a resize or a tone curve leaves outweighs the picture's
@@ -53,16 +55,17 @@ constexpr double kPlaceHueTurns = 40;
 // from what one conversion to grey and one tone map over the whole picture
 // make of the other's there shows another colour there: see isCopy.
 constexpr double kPlaceGreyDiffers = 0.06;
-// Where a copy shows white (or black) with no detail, a brightening (or a
-// darkening) may have taken it, but only from detail that was light (or
-// dark) all over: a brightening that turns a black mark white turns the
-// whole picture white. A block of `a` darker than this somewhere cannot have
-// turned into `b`'s white, nor one lighter than the other into its black.
-constexpr double kWhitenable = 0.6;
-constexpr double kBlackenable = 0.35;
 // How much lighter or darker on the whole a brightened or darkened copy is,
 // at least, or how much more its greys spread when it has more contrast.
 constexpr double kToneChanged = 0.02;
+// Where the pixels of a small window of one picture stray by more than this
+// on average (a grey level, 0 black to 1 white) from every grey around their
+// place in the other, beyond what the other's detail allows, one may hold a
+// mark the other lacks (see CopyCheckMarks): they only look alike. Copies
+// stray up to 0.09 (two crops of a target's thin rings laid over each
+// other), mostly under 0.03; a thin tick in a box beside its strong edges
+// 0.11. The margin is thin, so the pair is shown, unticked, not refused.
+constexpr double kMarkStrays = 0.1;
 
 
 struct Tally {
@@ -85,17 +88,6 @@ double meanGrey(const Level& level, int x0, int y0)
             grey += level.grey[size_t(y0 + y) * size_t(level.edge) + size_t(x0 + x)];
     return grey / (kBlock * kBlock);
 }
-
-// What a brightening or a darkening may have taken from one picture in
-// another: detail turned white or black.
-struct ToneChange {
-    bool whitens = false;
-    bool blackens = false;
-    // Whether it may have turned grey `original` into `copy`, white or black.
-    bool whitened(float original, float copy) const { return whitens && copy > 0.94f && original >= kWhitenable; }
-    bool blackened(float original, float copy) const { return blackens && copy < 0.06f && original <= kBlackenable; }
-    bool lost(float original, float copy) const { return whitened(original, copy) || blackened(original, copy); }
-};
 
 // The darkest and the lightest grey of the block at (x0, y0).
 std::pair<float, float> greyRange(const Level& level, int x0, int y0)
@@ -270,6 +262,14 @@ struct Comparison {
         return most;
     }
 
+    // The most that a small mark of either stands out where the other holds
+    // none, laid over each other by `fits` (`b` over `a`, then `a` over `b`).
+    static double marks(const Prepared& a, const Prepared& b, const Fit (&fits)[2])
+    {
+        return std::max(CopyCheckMarks::strayMark(a.fine_, b.fine_, fits[0], toneChange(a, b), toneChange(b, a)),
+                        CopyCheckMarks::strayMark(b.fine_, a.fine_, fits[1], toneChange(b, a), toneChange(a, b)));
+    }
+
     // Each solid block of `a` against what lies at its place in `b` once
     // `b` is laid over `a` as a whole: a copy matches everywhere, a
     // different picture of one layout does not where it differs. Blocks that
@@ -429,6 +429,8 @@ Likeness compare(const Prepared& a, const Prepared& b)
         }
     }
     there.oneLacksColours = ownColours(a) != ownColours(b);
+    if (confirms(answer(there)))
+        there.mark = Comparison::marks(a, b, fits);
     return there;
 }
 
@@ -442,7 +444,7 @@ Answer answer(const Likeness& likeness)
         (likeness.placeHue && *likeness.placeHue > kPlaceHueTurns) ||
         (likeness.placeGrey && *likeness.placeGrey > kPlaceGreyDiffers))
         return Answer::OtherColour;
-    if (likeness.greyUntold)
+    if (likeness.greyUntold || likeness.mark > kMarkStrays)
         return Answer::CannotTell;
     return likeness.oneLacksColours ? Answer::CopyByGrey : Answer::Copy;
 }

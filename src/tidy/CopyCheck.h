@@ -39,7 +39,7 @@ namespace CopyCheck {
 
 // What the check decides is kept in the library, pair by pair: any change to
 // what it decides changes `version`, so that every kept verdict is made again.
-inline constexpr int version = 7;
+inline constexpr int version = 8;
 
 // A picture's coarse layout: what orders the pictures worth checking, never
 // what decides. Made from the detail alone, at a small part of the cost of
@@ -136,6 +136,12 @@ struct Likeness {
     // (grey, sepia, tinted one hue all over): what tells their colours
     // apart is then the grey and what a cast leaves.
     bool oneLacksColours = false;
+    // How far the pixels of a small window of either picture stray on
+    // average from every grey around their place in the other, beyond what
+    // the detail of both allows, as a grey level (see CopyCheckMarks): a
+    // tick, a digit or a pip only one holds. Weighed only once all else
+    // says copy.
+    double mark = 0;
 };
 
 // What the check makes of a pair. The numbers are kept in the library.

@@ -309,6 +309,52 @@ TEST(CopyCheckTest, PicturesOfOneLayoutThatDifferInAFewSmallMarksAreNoCopies)
     }
 }
 
+TEST(CopyCheckTest, PicturesThatDifferOnlyInATickInGreyAreNotConfirmedAndTheirCopiesAre)
+{
+    // A tick in another box, one tick more, a tick and none: the rest of the
+    // page is the same to the pixel, the tick a thin black line beside the
+    // box's own strong edges, and no colour could tell.
+    using namespace LookAlikePictures;
+    const QImage third = checklist({false, false, true, false, false, false, false, false});
+    const QImage sixth = checklist({false, false, false, false, false, true, false, false});
+    const QImage none = checklist({false, false, false, false, false, false, false, false});
+    const QImage two = checklist({true, false, false, true, false, false, false, false});
+    const QImage three = checklist({true, false, false, true, false, false, true, false});
+    struct Case {
+        const char* name;
+        QByteArray a;
+        QByteArray b;
+    };
+    const QList<Case> different{
+        {"a tick in another box", Photos::png(third), Photos::png(sixth)},
+        {"a tick and none", Photos::png(third), Photos::png(none)},
+        {"one tick more", Photos::png(two), Photos::png(three)},
+        {"one tick more, re-encoded", Photos::png(two), Photos::jpeg(three, 40)},
+        {"a tick in another box, halved", Photos::png(third), Photos::jpeg(Photos::half(sixth))},
+        // Not the other way round: a lighter picture without a faint mark
+        // may be a brightened copy that lost it.
+        {"a tick and none, darker", Photos::png(third), Photos::jpeg(Photos::darker(none))},
+    };
+    for (const Case& c : different) {
+        const CopyCheck::Likeness likeness = CopyCheck::compare(prepared(c.a), prepared(c.b));
+        EXPECT_FALSE(CopyCheck::isCopy(likeness)) << c.name << ": " << said(likeness) << ", mark " << likeness.mark;
+    }
+    const QList<Case> copies{
+        {"q40", {}, Photos::jpeg(third, 40)},
+        {"halved", {}, Photos::jpeg(Photos::half(third))},
+        {"brighter", {}, Photos::jpeg(Photos::brighter(third))},
+        {"darker", {}, Photos::jpeg(Photos::darker(third))},
+        {"grey", {}, Photos::jpeg(Photos::grey(third))},
+        {"cut 2 % at the bottom right", {}, Photos::jpeg(third.copy(0, 0, third.width() * 98 / 100, third.height() * 98 / 100))},
+        {"warm", {}, Photos::jpeg(filtered(third, Filter::Warm))},
+        {"cool", {}, Photos::jpeg(filtered(third, Filter::Cool))},
+    };
+    for (const Case& c : copies) {
+        const CopyCheck::Likeness likeness = CopyCheck::compare(prepared(Photos::png(third)), prepared(c.b));
+        EXPECT_TRUE(CopyCheck::isCopy(likeness)) << c.name << ": " << said(likeness) << ", mark " << likeness.mark;
+    }
+}
+
 TEST(CopyCheckTest, AnObjectWhoseGreyIsNotWhatItsColourTurnsIntoIsNoCopyOfAGreyOrSepiaPicture)
 {
     // A grey or sepia copy has lost the colours that would tell one chart

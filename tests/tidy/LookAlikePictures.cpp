@@ -1,7 +1,5 @@
 #include "LookAlikePictures.h"
 
-#include <gtest/gtest.h>
-
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -372,18 +370,25 @@ QImage statusLight(const QColor& light)
     return image;
 }
 
-} // namespace LookAlikePictures
-
-namespace LookAlikePictures {
-FeaturePrint::Described described(const QByteArray& bytes)
+QImage checklist(const std::array<bool, 8>& ticked)
 {
-    const std::optional<FeaturePrint::Described> made = FeaturePrint::describeImage(QImage::fromData(bytes));
-    EXPECT_TRUE(made);
-    return made.value_or(FeaturePrint::Described{});
+    QImage image(900, 1100, QImage::Format_RGB32);
+    image.fill(QColor(250, 250, 248));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int row = 0; row < 8; ++row) {
+        const double y = 150 + row * 110;
+        p.setPen(QPen(QColor(40, 40, 40), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(80, y, 45, 45));
+        // The item's words, as a line of grey at this size.
+        p.fillRect(QRectF(165, y + 16, 400 + (row * 37) % 200, 12), QColor(90, 90, 90));
+        if (ticked[size_t(row)]) {
+            p.setPen(QPen(QColor(25, 25, 25), 3, Qt::SolidLine, Qt::RoundCap));
+            p.drawPolyline(QPolygonF{QPointF(89, y + 22.5), QPointF(98.9, y + 35.1), QPointF(118.25, y + 6.75)});
+        }
+    }
+    return image;
 }
 
-CopyCheck::Prepared prepared(const QByteArray& bytes)
-{
-    return CopyCheck::Prepared(described(bytes).detail);
-}
 } // namespace LookAlikePictures
