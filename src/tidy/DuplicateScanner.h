@@ -50,7 +50,9 @@ struct Options {
     int threads = defaultThreads();
     CancellationToken token;
     // The copy check the similar pass runs on a pair of pictures it holds no
-    // verdict on; none: CopyCheck::answer. Called on any of `threads`.
+    // verdict on; none: CopyCheck::answer. Called on any of `threads`; a
+    // call in flight when the pass is stopped may still run after the pass
+    // returned, so it must hold what it reads.
     std::function<CopyCheck::Answer(const CopyCheck::Prepared&, const CopyCheck::Prepared&)> copyCheck;
     static int defaultThreads();
 };

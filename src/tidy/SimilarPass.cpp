@@ -8,11 +8,13 @@
 
 #include "index/FileFilter.h"
 #include "index/IndexStore.h"
+#include "platform/BackgroundTask.h"
 #include "platform/OrderedWork.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -40,7 +42,11 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     // excludes them all.
     std::vector<std::optional<FileNames::Identity>> identities(size_t(listed.size()));
     QSet<FileNames::FileIdentity> excludedFiles;
+    const CancellationToken& token = options.token;
     for (qsizetype i = 0; i < listed.size(); ++i) {
+        // Each name is looked at on the disk, which a busy machine makes slow.
+        if (i % 64 == 0 && token.isCancelled())
+            return {};
         identities[size_t(i)] = FileNames::identityOf(listed[i].path);
         if (identities[size_t(i)] && excluding.contains(listed[i].id))
             excludedFiles.insert(identities[size_t(i)]->file);
@@ -80,11 +86,11 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
         // made now are not stored either.
         qCInfo(tidyLog) << "The versions of the prints and the check couldn't be stored:" << error.what();
     }
-    const CancellationToken& token = options.token;
-    // Read a few hundred at a time: the stored prints of thousands of
-    // pictures take a while to read, and a cancel need not wait for all.
+    // Read a few dozen at a time: the stored prints of thousands of pictures
+    // take a while to read, and on a busy machine a cancel would wait a
+    // fifth of a second for two hundred.
     QHash<int64_t, QByteArray> cached;
-    constexpr qsizetype kReadAtOnce = 200;
+    constexpr qsizetype kReadAtOnce = 50;
     for (qsizetype start = 0; start < remaining.size(); start += kReadAtOnce) {
         if (token.isCancelled())
             return {};
@@ -106,10 +112,11 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     std::vector<Print> prints;
     std::vector<CopyCheck::Layout> layouts;
     std::vector<CopyVerdicts::Picture> judged;
-    bool stopped = false;
-    OrderedWork::forEach<std::optional<Made>>(
-        size_t(n), options.threads,
-        [&](size_t i) -> std::optional<Made> {
+    // A cancel does not wait for the pictures being read: the threads that
+    // read them hold what they read, and drop what they made.
+    OrderedWork::forEachUntil<std::optional<Made>>(
+        size_t(n), options.threads, token,
+        [remaining, cached, token](size_t i) -> std::optional<Made> {
             const FileRecord& file = remaining[qsizetype(i)];
             const auto cachedPrint = cached.constFind(file.id);
             const bool fresh = cachedPrint == cached.constEnd();
@@ -119,9 +126,9 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
                 blob = *cachedPrint;
                 described = decodeDescribed(blob);
             } else {
-                if (token.isCancelled())
-                    return std::nullopt;
-                described = FeaturePrint::describeFile(file.path);
+                // A cancel ends the picture's reading and its print at once:
+                // what was made of it is dropped.
+                described = FeaturePrint::describeFile(file.path, token);
                 if (!described)
                     return std::nullopt;
                 blob = encodeDescribed(*described);
@@ -133,10 +140,6 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
                         {file.id, std::move(blob), digest}, fresh};
         },
         [&](size_t i, std::optional<Made> made) {
-            if (token.isCancelled()) {
-                stopped = true;
-                return false;
-            }
             if (i % 25 == 0 && progress)
                 progress(double(i) * 0.9 / denominator);
             if (!made)
@@ -156,7 +159,7 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
             judged.push_back(std::move(made->picture));
             return true;
         });
-    if (stopped)
+    if (token.isCancelled())
         return {};
     cached.clear();
 
@@ -164,7 +167,7 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     // star fields, one photo under other captions) lie as close in shape as
     // copies do: a picture goes into a group only as a confirmed copy of the
     // one kept.
-    CopyVerdicts verdicts(store, std::move(judged), options);
+    auto verdicts = std::make_shared<CopyVerdicts>(store, std::move(judged), options);
     const std::optional<QList<CopyGroups::Found>> found = CopyGroups::find(
         prints, layouts, threshold,
         [&](const QList<int>& positions) {
@@ -174,9 +177,16 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
                 files.append(candidates[position]);
             return choosePictureKeeper(files);
         },
-        [&](const std::vector<CopyGroups::Pair>& pairs) { return verdicts.judge(pairs); }, token);
-    if (!found)
+        [&](const std::vector<CopyGroups::Pair>& pairs) { return verdicts->judge(pairs); }, token);
+    if (!found) {
+        // A stopped pass leaves the freeing of the pictures it prepared to
+        // another thread: for a thousand pictures on a busy machine it takes
+        // longer than a cancel may wait.
+        TaskPool(TaskPools::lengthy()).start([verdicts = std::move(verdicts)]() mutable {
+            verdicts.reset();
+        });
         return {};
+    }
     if (progress)
         progress(1.0);
 
