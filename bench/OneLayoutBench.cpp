@@ -145,8 +145,9 @@ int oneLayout(int count)
     const double stored = longestWait(library.store, repeatedSeconds, Point::Stored);
     const double checking = longestWait(library.store, checksSeconds, Point::Checks);
     const double making = longestWait(library.store, firstSeconds, Point::Prints);
-    std::printf("a cancel obeyed within %.3f s (prints stored), %.3f s (checks being made), %.3f s (prints being "
-                "made)\n",
-                stored, checking, making);
+    std::printf(
+        "a cancel obeyed within %.3f s (prints stored), %.3f s (checks being made), %.3f s (prints being "
+        "made)\n",
+        stored, checking, making);
     return idsOf(again) == idsOf(first) && first.isEmpty() ? 0 : 1;
 }
