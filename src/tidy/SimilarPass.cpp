@@ -16,9 +16,19 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 namespace {
+
+// Hands what a pass holds to another thread to free: on a busy machine the
+// freeing of the prints and prepared pictures of a thousand pictures takes
+// longer than a cancel may wait.
+template <typename... Held> void freeAside(Held&&... held)
+{
+    auto all = std::make_shared<std::tuple<std::decay_t<Held>...>>(std::move(held)...);
+    TaskPool(TaskPools::lengthy()).start([all]() mutable { all.reset(); });
+}
 
 bool isLeftOutPicture(const FileRecord& file)
 {
@@ -92,8 +102,10 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     QHash<int64_t, QByteArray> cached;
     constexpr qsizetype kReadAtOnce = 50;
     for (qsizetype start = 0; start < remaining.size(); start += kReadAtOnce) {
-        if (token.isCancelled())
+        if (token.isCancelled()) {
+            freeAside(std::move(cached));
             return {};
+        }
         QList<int64_t> ids;
         for (const FileRecord& file : remaining.mid(start, kReadAtOnce))
             ids.append(file.id);
@@ -159,9 +171,11 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
             judged.push_back(std::move(made->picture));
             return true;
         });
-    if (token.isCancelled())
+    freeAside(std::move(cached));
+    if (token.isCancelled()) {
+        freeAside(std::move(candidates), std::move(prints), std::move(layouts), std::move(judged));
         return {};
-    cached.clear();
+    }
 
     // Pictures of one layout (receipts of a shop, pages of a form, codes,
     // star fields, one photo under other captions) lie as close in shape as
@@ -179,12 +193,9 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
         },
         [&](const std::vector<CopyGroups::Pair>& pairs) { return verdicts->judge(pairs); }, token);
     if (!found) {
-        // A stopped pass leaves the freeing of the pictures it prepared to
-        // another thread: for a thousand pictures on a busy machine it takes
-        // longer than a cancel may wait.
-        TaskPool(TaskPools::lengthy()).start([verdicts = std::move(verdicts)]() mutable {
-            verdicts.reset();
-        });
+        // The checks in flight hold the pictures they compare: they go when
+        // the last of them ends.
+        freeAside(std::move(verdicts), std::move(candidates), std::move(prints), std::move(layouts));
         return {};
     }
     if (progress)
