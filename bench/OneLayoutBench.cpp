@@ -46,16 +46,44 @@ QList<DuplicateGroup> pass(IndexStore& store, const CancellationToken& token = {
                                                 DuplicateScanner::similarityThreshold, {}, options);
 }
 
+// Where in the pass a cancel falls: what the pass has to make again first.
+enum class Point {
+    // Nothing: its prints and verdicts are kept, so the cancels fall in the
+    // grouping and the reading of what is kept.
+    Stored,
+    // The verdicts: the cancels fall in the copy checks and their writing.
+    Checks,
+    // Every print: the cancels fall in the decoding of pictures and the
+    // making of their prints.
+    Prints,
+};
+
+void forget(IndexStore& store, Point point)
+{
+    if (point == Point::Prints)
+        store.duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version + 1);
+    else if (point == Point::Checks)
+        store.duplicateFacts().adoptCopyCheckVersion(CopyCheck::version + 1);
+}
+
+// How long a pass runs when it has to make again what `point` says.
+double passLength(IndexStore& store, Point point)
+{
+    forget(store, point);
+    QElapsedTimer timer;
+    timer.start();
+    pass(store);
+    return seconds(timer);
+}
+
 // The longest wait from a cancel to the pass's return, over cancels spread
-// across a pass of `length` seconds; every print is made again first when
-// `fresh`, so that the cancels fall in the making of prints.
-double longestWait(IndexStore& store, double length, bool fresh)
+// across a pass of `length` seconds that has to make again what `point` says.
+double longestWait(IndexStore& store, double length, Point point)
 {
     double longest = 0;
     constexpr int points = 12;
     for (int k = 0; k < points; ++k) {
-        if (fresh)
-            store.duplicateFacts().adoptFeaturePrintVersion(FeaturePrint::version + 1);
+        forget(store, point);
         CancellationToken token;
         QElapsedTimer timer;
         std::thread worker([&] { pass(store, token); });
@@ -112,8 +140,14 @@ int oneLayout(int count)
                 static_cast<long long>(first.size()), grouped);
     std::printf("similar pass, repeated scan: %.3f s%s\n", repeatedSeconds,
                 idsOf(again) == idsOf(first) ? "" : " (the repeated scan found other groups!)");
-    const double stored = longestWait(library.store, repeatedSeconds, false);
-    const double making = longestWait(library.store, firstSeconds, true);
-    std::printf("a cancel obeyed within %.3f s (prints stored), %.3f s (prints being made)\n", stored, making);
+    const double checksSeconds = passLength(library.store, Point::Checks);
+    std::printf("similar pass, checks made again: %.3f s\n", checksSeconds);
+    const double stored = longestWait(library.store, repeatedSeconds, Point::Stored);
+    const double checking = longestWait(library.store, checksSeconds, Point::Checks);
+    const double making = longestWait(library.store, firstSeconds, Point::Prints);
+    std::printf(
+        "a cancel obeyed within %.3f s (prints stored), %.3f s (checks being made), %.3f s (prints being "
+        "made)\n",
+        stored, checking, making);
     return idsOf(again) == idsOf(first) && first.isEmpty() ? 0 : 1;
 }

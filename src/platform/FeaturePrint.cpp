@@ -215,12 +215,15 @@ const Basis& basis()
 namespace FeaturePrint {
 
 namespace {
-// The print before scaling, with the detail the copy check compares.
-std::optional<Described> describedUnit(const QImage& image)
+// The print before scaling, with the detail the copy check compares; none
+// once `stop` is cancelled, looked at between its steps.
+std::optional<Described> describedUnit(const QImage& image, const CancellationToken& stop = {})
 {
-    if (image.isNull() || image.width() < 1 || image.height() < 1)
+    if (image.isNull() || image.width() < 1 || image.height() < 1 || stop.isCancelled())
         return std::nullopt;
     const Tones tones = tonesOf(image);
+    if (stop.isCancelled())
+        return std::nullopt;
     const Grid grid = gridOf(tones.grey, image.width(), image.height());
     const Basis& b = basis();
     // Rows first: partial[v][x] = sum over y of b[v][y] grid[y][x].
@@ -265,10 +268,14 @@ std::optional<Described> describedUnit(const QImage& image)
 
     Detail fine;
     const int width = image.width(), height = image.height();
+    if (stop.isCancelled())
+        return std::nullopt;
     const std::vector<double> grey = averaged(tones.grey, width, height, detailEdge);
     fine.grey.reserve(grey.size());
     for (double v : grey)
         fine.grey.push_back(uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)));
+    if (stop.isCancelled())
+        return std::nullopt;
     const std::vector<double> redGreen = averaged(tones.redGreen, width, height, colourMapEdge);
     const std::vector<double> yellowBlue = averaged(tones.yellowBlue, width, height, colourMapEdge);
     fine.colour.reserve(2 * redGreen.size());
@@ -290,7 +297,12 @@ std::optional<Print> unitOfImage(const QImage& image)
 
 std::optional<Described> describeImage(const QImage& image)
 {
-    std::optional<Described> described = describedUnit(image);
+    return describeImage(image, CancellationToken{});
+}
+
+std::optional<Described> describeImage(const QImage& image, const CancellationToken& stop)
+{
+    std::optional<Described> described = describedUnit(image, stop);
     if (described) {
         for (size_t i = 0; i < size_t(shapeLength); ++i)
             described->print[i] *= scale;
@@ -340,12 +352,18 @@ bool coloursTellApart(const Print& a, const Print& b)
 
 std::optional<Described> describeFile(const QString& path)
 {
-    std::optional<QImage> image = ThumbnailReaders::picture(path, thumbnailEdge);
-    if (!image && ThumbnailReaders::isHeif(path))
+    return describeFile(path, CancellationToken{});
+}
+
+std::optional<Described> describeFile(const QString& path, const CancellationToken& stop)
+{
+    std::optional<QImage> image = ThumbnailReaders::picture(path, thumbnailEdge, stop);
+    // libheif cannot be stopped: a stopped read is not tried again with it.
+    if (!image && !stop.isCancelled() && ThumbnailReaders::isHeif(path))
         image = ThumbnailReaders::heif(path, thumbnailEdge);
     if (!image)
         return std::nullopt;
-    return describeImage(*image);
+    return describeImage(*image, stop);
 }
 
 std::optional<Print> ofFile(const QString& path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Cancellation.h"
+
 #include <QImage>
 #include <QString>
 
@@ -66,8 +68,13 @@ struct Described {
 std::optional<Print> ofFile(const QString& path);
 // The print of the picture at `path` with its detail; none as for `ofFile`.
 std::optional<Described> describeFile(const QString& path);
+// The same, given up, with none, soon after `stop` is cancelled: at the
+// reader's next read of the file, or between the steps of the print.
+std::optional<Described> describeFile(const QString& path, const CancellationToken& stop);
 // The print of a decoded picture with its detail.
 std::optional<Described> describeImage(const QImage& image);
+// The same; none once `stop` is cancelled, looked at between its steps.
+std::optional<Described> describeImage(const QImage& image, const CancellationToken& stop);
 // The print of a decoded picture; none for an empty or near-flat one.
 std::optional<Print> ofImage(const QImage& image);
 // The print before scaling: its shape of length 1, then its colour.

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Cancellation.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -91,6 +95,93 @@ void forEach(size_t count, int threads, Produce produce, Consume consume)
         if (slot.error)
             std::rethrow_exception(slot.error);
         if (!consume(i, std::move(slot.value)))
+            return;
+    }
+}
+
+// As forEach, stopped by `token`: once it is cancelled no item is started or
+// consumed, and the call returns at once, without waiting for the items in
+// flight. Their results are dropped by the threads that made them, which end
+// on their own as they finish. So `produce` is copied and may outlive the
+// call: it must hold what it reads (by value, or shared), never refer to the
+// caller's locals; and an item that takes long should look at the token
+// itself. `consume` runs on the calling thread only, as in forEach.
+template <typename T, typename Produce, typename Consume>
+void forEachUntil(size_t count, int threads, const CancellationToken& token, Produce produce, Consume consume)
+{
+    const size_t workers = std::min<size_t>(size_t(std::max(threads, 1)), count);
+    if (workers <= 1) {
+        for (size_t i = 0; i < count; ++i) {
+            if (token.isCancelled())
+                return;
+            T value = produce(i);
+            if (token.isCancelled() || !consume(i, std::move(value)))
+                return;
+        }
+        return;
+    }
+
+    struct Slot {
+        T value{};
+        std::exception_ptr error;
+        bool ready = false;
+    };
+    // What the workers share with the loop, and keep while they run.
+    struct Shared {
+        Shared(size_t count, Produce produce, CancellationToken token)
+            : results(count), produce(std::move(produce)), token(std::move(token))
+        {}
+        std::vector<Slot> results;
+        Produce produce;
+        CancellationToken token;
+        std::mutex mutex;
+        std::condition_variable_any filled;
+        std::atomic<size_t> next{0};
+        std::atomic_bool stop{false};
+    };
+    const auto shared = std::make_shared<Shared>(count, std::move(produce), token);
+    // However the loop ends, no worker starts another item.
+    struct Stopper {
+        Shared& shared;
+        ~Stopper() { shared.stop.store(true, std::memory_order_release); }
+    } stopper{*shared};
+    for (size_t w = 0; w < workers; ++w) {
+        std::thread([shared] {
+            for (;;) {
+                if (shared->stop.load(std::memory_order_acquire) || shared->token.isCancelled())
+                    return;
+                const size_t i = shared->next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= shared->results.size())
+                    return;
+                Slot done;
+                try {
+                    done.value = shared->produce(i);
+                } catch (...) {
+                    done.error = std::current_exception();
+                }
+                done.ready = true;
+                {
+                    std::lock_guard lock(shared->mutex);
+                    shared->results[i] = std::move(done);
+                }
+                shared->filled.notify_all();
+            }
+        }).detach();
+    }
+
+    const std::stop_token cancelled = token.stopToken();
+    for (size_t i = 0; i < count; ++i) {
+        Slot slot;
+        {
+            std::unique_lock lock(shared->mutex);
+            // The cancel itself wakes the wait.
+            if (!shared->filled.wait(lock, cancelled, [&] { return shared->results[i].ready; }))
+                return;
+            slot = std::move(shared->results[i]);
+        }
+        if (slot.error)
+            std::rethrow_exception(slot.error);
+        if (token.isCancelled() || !consume(i, std::move(slot.value)))
             return;
     }
 }

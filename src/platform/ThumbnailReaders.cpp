@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace {
 using PictureBounds::boundedEdge;
@@ -34,11 +35,35 @@ void silenceImageReaders()
     std::call_once(once, [] { previousFilter = QLoggingCategory::installFilter(quietImageReaders); });
 }
 
+// A file whose reads fail once the token is cancelled: Qt's readers cannot
+// be stopped, but each decodes as it reads, a few kilobytes at a time, and
+// gives up at the first read that fails.
+class StoppableFile : public QFile {
+public:
+    explicit StoppableFile(CancellationToken stop) : stop_(std::move(stop)) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (stop_.isCancelled())
+            return -1;
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    CancellationToken stop_;
+};
+
 } // namespace
 
 namespace ThumbnailReaders {
 
 std::optional<QImage> picture(const QString& path, int maxEdge)
+{
+    return picture(path, maxEdge, CancellationToken{});
+}
+
+std::optional<QImage> picture(const QString& path, int maxEdge, const CancellationToken& stop)
 {
     maxEdge = boundedEdge(maxEdge);
     silenceImageReaders();
@@ -46,7 +71,7 @@ std::optional<QImage> picture(const QString& path, int maxEdge)
     const std::optional<RegularFile> file = RegularFile::open(path);
     if (!file)
         return std::nullopt;
-    QFile device;
+    StoppableFile device(stop);
     if (!device.open(file->fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return std::nullopt;
     QImageReader reader(&device);
@@ -72,7 +97,9 @@ std::optional<QImage> picture(const QString& path, int maxEdge)
     if (!palette && std::max(size.width(), size.height()) > maxEdge)
         reader.setScaledSize(size.scaled(maxEdge, maxEdge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    // A reader whose read failed may still hand back a picture, the part it
+    // had not read filled in (JPEG): a stopped read gives none.
+    if (!reader.read(&image) || image.isNull() || stop.isCancelled())
         return std::nullopt;
     if (image.depth() < 8 || image.format() == QImage::Format_Indexed8)
         image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Cancellation.h"
+
 #include <QImage>
 #include <QString>
 
@@ -29,6 +31,10 @@ inline constexpr int kMaxEdge = 4096;
 // The picture at `path` with its stored orientation applied, decoded with its
 // longest side at most `maxEdge` pixels (never enlarged).
 std::optional<QImage> picture(const QString& path, int maxEdge);
+// The same, read no further once `stop` is cancelled: the decoding ends at
+// the reader's next read of the file, and gives none. Only the scaling of a
+// picture already read whole still runs to its end.
+std::optional<QImage> picture(const QString& path, int maxEdge, const CancellationToken& stop);
 
 // Whether the file starts like a HEIF or AVIF picture that libheif reads.
 bool isHeif(const QString& path);

@@ -82,19 +82,27 @@ std::optional<std::vector<Answer>> CopyVerdicts::judge(const std::vector<Pair>& 
         return std::nullopt;
 
     const CancellationToken& token = options_.token;
-    const auto& check = options_.copyCheck;
+    // A cancel does not wait for the checks in flight: the threads that make
+    // them hold the pictures they compare, and drop what they find.
+    using Both =
+        std::pair<std::shared_ptr<const CopyCheck::Prepared>, std::shared_ptr<const CopyCheck::Prepared>>;
+    std::vector<Both> compared;
+    compared.reserve(checked.size());
+    for (const auto& [a, b] : checked)
+        compared.push_back({prepared_[size_t(a)], prepared_[size_t(b)]});
     bool stopped = false;
-    OrderedWork::forEach<std::optional<Answer>>(
-        checked.size(), options_.threads,
-        [&](size_t k) -> std::optional<Answer> {
+    OrderedWork::forEachUntil<std::optional<Answer>>(
+        checked.size(), options_.threads, token,
+        [compared = std::move(compared), check = options_.copyCheck,
+         token](size_t k) -> std::optional<Answer> {
             if (token.isCancelled())
                 return std::nullopt;
-            const CopyCheck::Prepared& a = *prepared_[size_t(checked[k].first)];
-            const CopyCheck::Prepared& b = *prepared_[size_t(checked[k].second)];
+            const CopyCheck::Prepared& a = *compared[k].first;
+            const CopyCheck::Prepared& b = *compared[k].second;
             return check ? check(a, b) : CopyCheck::answer(a, b);
         },
         [&](size_t k, std::optional<Answer> copy) {
-            if (!copy || token.isCancelled()) {
+            if (!copy) {
                 stopped = true;
                 return false;
             }
@@ -111,7 +119,7 @@ std::optional<std::vector<Answer>> CopyVerdicts::judge(const std::vector<Pair>& 
             return true;
         });
     keep();
-    if (stopped)
+    if (stopped || token.isCancelled())
         return std::nullopt;
     return said;
 }
@@ -128,24 +136,27 @@ bool CopyVerdicts::prepare(const std::vector<Pair>& pairs)
     std::sort(needed.begin(), needed.end());
     needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
     const CancellationToken& token = options_.token;
+    std::vector<QByteArray> stored;
+    stored.reserve(needed.size());
+    for (int position : needed)
+        stored.push_back(pictures_[size_t(position)].stored);
     bool stopped = false;
-    OrderedWork::forEach<std::unique_ptr<CopyCheck::Prepared>>(
-        needed.size(), options_.threads,
-        [&](size_t k) -> std::unique_ptr<CopyCheck::Prepared> {
+    OrderedWork::forEachUntil<std::unique_ptr<CopyCheck::Prepared>>(
+        needed.size(), options_.threads, token,
+        [stored = std::move(stored), token](size_t k) -> std::unique_ptr<CopyCheck::Prepared> {
             if (token.isCancelled())
                 return nullptr;
-            return std::make_unique<CopyCheck::Prepared>(
-                DuplicateScanner::decodeDescribed(pictures_[size_t(needed[k])].stored).detail);
+            return std::make_unique<CopyCheck::Prepared>(DuplicateScanner::decodeDescribed(stored[k]).detail);
         },
         [&](size_t k, std::unique_ptr<CopyCheck::Prepared> prepared) {
-            if (!prepared || token.isCancelled()) {
+            if (!prepared) {
                 stopped = true;
                 return false;
             }
             prepared_[size_t(needed[k])] = std::move(prepared);
             return true;
         });
-    return !stopped;
+    return !stopped && !token.isCancelled();
 }
 
 void CopyVerdicts::keep()

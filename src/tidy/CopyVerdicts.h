@@ -19,7 +19,9 @@ class IndexStore;
 // verdict kept in the library while both pictures' stored prints are still
 // those it was made on, else the copy check's, made on several threads and
 // kept. Only the pictures of pairs that are checked are prepared, so a pass
-// over pictures that did not change prepares and checks none.
+// over pictures that did not change prepares and checks none. It may be
+// freed on any thread, after the store and the options are gone: going, it
+// only frees what it holds.
 class CopyVerdicts {
 public:
     struct Picture {
@@ -49,6 +51,7 @@ private:
     std::vector<Picture> pictures_;
     const DuplicateScanner::Options& options_;
     QHash<CopyGroups::Pair, CopyCheck::Answer> known_;
-    std::vector<std::unique_ptr<CopyCheck::Prepared>> prepared_;
+    // Shared with the checks in flight, which a cancel does not wait for.
+    std::vector<std::shared_ptr<const CopyCheck::Prepared>> prepared_;
     QList<CopyVerdict> unkept_;
 };

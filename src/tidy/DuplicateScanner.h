@@ -50,7 +50,9 @@ struct Options {
     int threads = defaultThreads();
     CancellationToken token;
     // The copy check the similar pass runs on a pair of pictures it holds no
-    // verdict on; none: CopyCheck::answer. Called on any of `threads`.
+    // verdict on; none: CopyCheck::answer. Called on any of `threads`; a
+    // call in flight when the pass is stopped may still run after the pass
+    // returned, so it must hold what it reads.
     std::function<CopyCheck::Answer(const CopyCheck::Prepared&, const CopyCheck::Prepared&)> copyCheck;
     static int defaultThreads();
 };
@@ -104,8 +106,10 @@ QString downloadsFolder();
 // nothing again. Of the names of one file (hard links) only the first listed
 // is looked at, the group lists the others under it, and none is when
 // another of them is excluded. Progress every 25th picture and a final 1.
-// Throws the database error when the listing or the stored prints cannot be
-// read.
+// A cancel ends it at once: the picture being read stops at its next read,
+// and the pictures and checks other threads have in flight are not waited
+// for. Throws the database error when the listing or the stored prints
+// cannot be read.
 QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexStore& store, int limit,
                                          float threshold, const Progress& progress,
                                          const Options& options = {});

@@ -8,15 +8,27 @@
 
 #include "index/FileFilter.h"
 #include "index/IndexStore.h"
+#include "platform/BackgroundTask.h"
 #include "platform/OrderedWork.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 namespace {
+
+// Hands what a pass holds to another thread to free: on a busy machine the
+// freeing of the prints and prepared pictures of a thousand pictures takes
+// longer than a cancel may wait.
+template <typename... Held> void freeAside(Held&&... held)
+{
+    auto all = std::make_shared<std::tuple<std::decay_t<Held>...>>(std::move(held)...);
+    TaskPool(TaskPools::lengthy()).start([all]() mutable { all.reset(); });
+}
 
 bool isLeftOutPicture(const FileRecord& file)
 {
@@ -40,7 +52,11 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     // excludes them all.
     std::vector<std::optional<FileNames::Identity>> identities(size_t(listed.size()));
     QSet<FileNames::FileIdentity> excludedFiles;
+    const CancellationToken& token = options.token;
     for (qsizetype i = 0; i < listed.size(); ++i) {
+        // Each name is looked at on the disk, which a busy machine makes slow.
+        if (i % 64 == 0 && token.isCancelled())
+            return {};
         identities[size_t(i)] = FileNames::identityOf(listed[i].path);
         if (identities[size_t(i)] && excluding.contains(listed[i].id))
             excludedFiles.insert(identities[size_t(i)]->file);
@@ -80,14 +96,16 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
         // made now are not stored either.
         qCInfo(tidyLog) << "The versions of the prints and the check couldn't be stored:" << error.what();
     }
-    const CancellationToken& token = options.token;
-    // Read a few hundred at a time: the stored prints of thousands of
-    // pictures take a while to read, and a cancel need not wait for all.
+    // Read a few dozen at a time: the stored prints of thousands of pictures
+    // take a while to read, and on a busy machine a cancel would wait a
+    // fifth of a second for two hundred.
     QHash<int64_t, QByteArray> cached;
-    constexpr qsizetype kReadAtOnce = 200;
+    constexpr qsizetype kReadAtOnce = 50;
     for (qsizetype start = 0; start < remaining.size(); start += kReadAtOnce) {
-        if (token.isCancelled())
+        if (token.isCancelled()) {
+            freeAside(std::move(cached));
             return {};
+        }
         QList<int64_t> ids;
         for (const FileRecord& file : remaining.mid(start, kReadAtOnce))
             ids.append(file.id);
@@ -106,10 +124,11 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
     std::vector<Print> prints;
     std::vector<CopyCheck::Layout> layouts;
     std::vector<CopyVerdicts::Picture> judged;
-    bool stopped = false;
-    OrderedWork::forEach<std::optional<Made>>(
-        size_t(n), options.threads,
-        [&](size_t i) -> std::optional<Made> {
+    // A cancel does not wait for the pictures being read: the threads that
+    // read them hold what they read, and drop what they made.
+    OrderedWork::forEachUntil<std::optional<Made>>(
+        size_t(n), options.threads, token,
+        [remaining, cached, token](size_t i) -> std::optional<Made> {
             const FileRecord& file = remaining[qsizetype(i)];
             const auto cachedPrint = cached.constFind(file.id);
             const bool fresh = cachedPrint == cached.constEnd();
@@ -119,9 +138,9 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
                 blob = *cachedPrint;
                 described = decodeDescribed(blob);
             } else {
-                if (token.isCancelled())
-                    return std::nullopt;
-                described = FeaturePrint::describeFile(file.path);
+                // A cancel ends the picture's reading and its print at once:
+                // what was made of it is dropped.
+                described = FeaturePrint::describeFile(file.path, token);
                 if (!described)
                     return std::nullopt;
                 blob = encodeDescribed(*described);
@@ -133,10 +152,6 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
                         {file.id, std::move(blob), digest}, fresh};
         },
         [&](size_t i, std::optional<Made> made) {
-            if (token.isCancelled()) {
-                stopped = true;
-                return false;
-            }
             if (i % 25 == 0 && progress)
                 progress(double(i) * 0.9 / denominator);
             if (!made)
@@ -156,15 +171,17 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
             judged.push_back(std::move(made->picture));
             return true;
         });
-    if (stopped)
+    freeAside(std::move(cached));
+    if (token.isCancelled()) {
+        freeAside(std::move(candidates), std::move(prints), std::move(layouts), std::move(judged));
         return {};
-    cached.clear();
+    }
 
     // Pictures of one layout (receipts of a shop, pages of a form, codes,
     // star fields, one photo under other captions) lie as close in shape as
     // copies do: a picture goes into a group only as a confirmed copy of the
     // one kept.
-    CopyVerdicts verdicts(store, std::move(judged), options);
+    auto verdicts = std::make_shared<CopyVerdicts>(store, std::move(judged), options);
     const std::optional<QList<CopyGroups::Found>> found = CopyGroups::find(
         prints, layouts, threshold,
         [&](const QList<int>& positions) {
@@ -174,9 +191,13 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
                 files.append(candidates[position]);
             return choosePictureKeeper(files);
         },
-        [&](const std::vector<CopyGroups::Pair>& pairs) { return verdicts.judge(pairs); }, token);
-    if (!found)
+        [&](const std::vector<CopyGroups::Pair>& pairs) { return verdicts->judge(pairs); }, token);
+    if (!found) {
+        // The checks in flight hold the pictures they compare: they go when
+        // the last of them ends.
+        freeAside(std::move(verdicts), std::move(candidates), std::move(prints), std::move(layouts));
         return {};
+    }
     if (progress)
         progress(1.0);
 

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -92,4 +95,56 @@ TEST(OrderedWorkTest, NothingToDoCallsNothing)
             return true;
         });
     EXPECT_FALSE(called);
+}
+
+TEST(OrderedWorkTest, ACancelReturnsWithoutWaitingForTheItemsInFlight)
+{
+    // Shared with the items, which may outlive the call.
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool letGo = false;
+        bool ended = false;
+        std::atomic<int> started{0};
+        int startedAtTheCancel = 0;
+    };
+    const auto held = std::make_shared<Held>();
+    CancellationToken token;
+    std::vector<size_t> consumed;
+    OrderedWork::forEachUntil<int>(
+        1000, 3, token,
+        [held, token](size_t i) {
+            ++held->started;
+            if (i == 5) {
+                // The item in flight at the cancel; let go only after the
+                // call returned, or after a long while if it never does.
+                std::unique_lock lock(held->mutex);
+                token.cancel();
+                held->startedAtTheCancel = held->started;
+                held->changed.wait_for(lock, std::chrono::seconds(60), [&] { return held->letGo; });
+                held->ended = true;
+                held->changed.notify_all();
+            }
+            return int(i);
+        },
+        [&](size_t i, int) {
+            consumed.push_back(i);
+            return true;
+        });
+    bool endedBeforeTheReturn = false;
+    {
+        std::unique_lock lock(held->mutex);
+        endedBeforeTheReturn = held->ended;
+        held->letGo = true;
+        held->changed.notify_all();
+        held->changed.wait_for(lock, std::chrono::seconds(60), [&] { return held->ended; });
+    }
+    EXPECT_FALSE(endedBeforeTheReturn);
+    // What was taken was taken in order, and nothing from the cancel on.
+    for (size_t k = 0; k < consumed.size(); ++k)
+        EXPECT_EQ(consumed[k], k);
+    EXPECT_LE(consumed.size(), 5u);
+    // After the cancel each thread starts one item at most: the one it
+    // took just before.
+    EXPECT_LE(held->started.load(), held->startedAtTheCancel + 3);
 }
