@@ -111,7 +111,8 @@ std::optional<QStringList> CommonWordScoring::phrasesOf(const QString& match)
 
 std::optional<int64_t>
 CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount,
-                                       const QList<std::pair<int64_t, int64_t>>& skipped) const
+                                       const QList<std::pair<int64_t, int64_t>>& skipped,
+                                       std::optional<QList<std::pair<int64_t, double>>>* everyRanked) const
 {
     const MatchExpression::Form form = formOf(match);
     // Every passage of an alternative matches some phrase: the rare ones
@@ -131,6 +132,18 @@ CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount
         if (const std::optional<int64_t> newest = bound(form.whole))
             return newest;
     }
+    // Found rare, it is ranked whole in the same pass: with nothing
+    // skipped, it is common nowhere. Worth it where reading the match costs
+    // more than noting its newest rows: phrases joined, or a prefix the
+    // three-letter index does not serve.
+    const bool costly = !FileSnippets::isReadByRowID(match) || phrasesOf(match).value_or(QStringList()).size() > 1;
+    if (everyRanked && skipped.isEmpty() && costly) {
+        OffsetOrRanked read = rowIDAtOffsetOrRanked(match, scoredCount);
+        if (read.atOffset)
+            return *read.atOffset + 1;
+        *everyRanked = std::move(read.ranked);
+        return std::nullopt;
+    }
     if (const std::optional<int64_t> newest = bound(match))
         return newest;
     if (commonOnlyWhereSkipped(match, scoredCount, skipped))
@@ -143,7 +156,14 @@ bool CommonWordScoring::commonOnlyWhereSkipped(const QString& match, int64_t sco
 {
     // The other passages are then few enough to score them all, which costs
     // far less than scoring every match in full.
-    return !skipped.isEmpty() && inMoreThan(match, scoredCount);
+    if (skipped.isEmpty())
+        return false;
+    // A prefix matches at least what its whole word does, and the whole word
+    // is read without first reading every word the prefix begins.
+    const MatchExpression::Form form = formOf(match);
+    if (form.prefixes && inMoreThan(form.whole, scoredCount))
+        return true;
+    return inMoreThan(match, scoredCount);
 }
 
 bool CommonWordScoring::inMoreThan(const QString& match, int64_t count) const
@@ -158,8 +178,8 @@ bool CommonWordScoring::isCommon(const QString& match, int64_t limit) const
 
 std::optional<CommonWordScoring::ScoredPassages>
 CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
-                                  const QList<std::pair<int64_t, int64_t>>& skipped,
-                                  bool countWhileScoring) const
+                                  const QList<std::pair<int64_t, int64_t>>& skipped, bool countWhileScoring,
+                                  std::optional<QList<std::pair<int64_t, double>>>* everyRanked) const
 {
     const int64_t scoredCount = scoredCountFor(limit);
     if (alternativesOf(match))
@@ -167,7 +187,7 @@ CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
     const std::optional<QStringList> phrases = phrasesOf(match);
     if (!phrases)
         return std::nullopt;
-    const std::optional<int64_t> newest = newestScoredPassage(match, scoredCount, skipped);
+    const std::optional<int64_t> newest = newestScoredPassage(match, scoredCount, skipped, everyRanked);
     if (!newest)
         return std::nullopt;
     // Each phrase's exact count, read once: bm25 reads it on its first row
@@ -370,30 +390,6 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
     std::sort(best.begin(), best.end(), better);
     best.erase(std::unique(best.begin(), best.end()), best.end());
     return best;
-}
-
-QList<std::pair<int64_t, double>> CommonWordScoring::everyPassageRanked(const QString& match) const
-{
-    // One pass over the match that notes what bm25 reads of each row, and
-    // each phrase's count as bm25 counts it; the scores worked out and sorted
-    // here. Ranked by FTS5 itself, through its sorter, the same rows cost
-    // more than twice as much.
-    RankingParts parts{RankingParts::EveryRow{}};
-    {
-        const RankingParts::Scope scope(parts);
-        static const SQLiteDatabase::Cached pass(
-            QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND bm25_parts(passages, 6.0, 1.0)"));
-        db_.query(pass, {SQLValue::text(match)});
-    }
-    QList<std::pair<int64_t, double>> ranked;
-    ranked.reserve(qsizetype(parts.size()));
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        ranked.append({parts.passage(i), parts.score(i, parts.phraseCounts())});
-    // FTS5's sorter keeps rows of equal rank in the order it reads them, by row id.
-    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second || (a.second == b.second && a.first < b.first);
-    });
-    return ranked;
 }
 
 namespace {
