@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 using MatchExpression::alternativesOf;
@@ -69,6 +71,16 @@ std::optional<int64_t> rowIDAtOffset(SQLiteDatabase& db, const QString& expressi
     if (!rowid.isInteger())
         return std::nullopt;
     return std::get<int64_t>(rowid.storage());
+}
+
+// Whether more than `count` passages outside `others` hold `expression`.
+bool moreThan(SQLiteDatabase& db, const QString& expression, int64_t count, const SpanTest& others)
+{
+    const SQLValue n =
+        db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM passages WHERE passages MATCH ?") +
+                      others.sql + QStringLiteral(" LIMIT ?)"),
+                  QList<SQLValue>{SQLValue::text(expression)} + others.binds << SQLValue::integer(count + 1));
+    return n.isInteger() && std::get<int64_t>(n.storage()) > count;
 }
 
 // How many of the newest passages of a common match are scored for `limit` results.
@@ -144,6 +156,11 @@ CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount
         *everyRanked = std::move(read.ranked);
         return std::nullopt;
     }
+    // Past the rows skipped, a prefix's newest matches are read newest first
+    // at about twice the cost of counting them oldest first: they are
+    // counted first, and read so only when there are enough of them.
+    if (form.prefixes && !skipped.isEmpty() && !moreThan(db_, match, scoredCount, others))
+        return commonOnlyWhereSkipped(match, scoredCount, skipped) ? std::optional<int64_t>(0) : std::nullopt;
     if (const std::optional<int64_t> newest = bound(match))
         return newest;
     if (commonOnlyWhereSkipped(match, scoredCount, skipped))
@@ -357,19 +374,27 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
     for (const int64_t id : older)
         firstScored = std::min(firstScored, id);
     const bool counted = !scored.counts.isEmpty();
-    RankingParts parts(scored.newest,
-                       std::vector<std::pair<int64_t, int64_t>>(scored.skipped.begin(), scored.skipped.end()),
-                       std::vector<int64_t>(older.begin(), older.end()));
-    SQLValue n;
-    {
-        const RankingParts::Scope scope(parts);
+    const auto pass = [&](bool sizedLater) {
+        auto parts = std::make_unique<RankingParts>(
+            scored.newest, std::vector<std::pair<int64_t, int64_t>>(scored.skipped.begin(), scored.skipped.end()),
+            std::vector<int64_t>(older.begin(), older.end()), sizedLater);
+        const RankingParts::Scope scope(*parts);
         // Counted already, the match is read from the first passage scored on.
-        n = db_.scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? "
+        const SQLValue n =
+            db_.scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? "
                                       "AND (+rowid < ? OR bm25_parts(passages, 6.0, 1.0))"),
                        {SQLValue::text(match),
                         SQLValue::integer(counted ? firstScored : std::numeric_limits<int64_t>::min()),
                         SQLValue::integer(firstScored)});
-    }
+        return std::pair(std::move(parts), n);
+    };
+    // The rows' sizes read afterwards in one statement cost less than a
+    // lookup for each row in the pass; a row whose sizes cannot be read so
+    // is left to the engine, as ever.
+    auto [noted, n] = pass(true);
+    if (!giveSizes(*noted))
+        std::tie(noted, n) = pass(false);
+    const RankingParts& parts = *noted;
     std::vector<double> counts(scored.counts.begin(), scored.counts.end());
     if (!counted)
         counts.push_back(n.isInteger() ? double(std::get<int64_t>(n.storage())) : 0.0);

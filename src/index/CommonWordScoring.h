@@ -15,6 +15,7 @@
 #include <optional>
 #include <utility>
 
+class RankingParts;
 class SQLiteDatabase;
 
 // Scoring of a match too common to score in every passage that holds it.
@@ -121,6 +122,9 @@ private:
         QList<std::pair<int64_t, double>> ranked;
     };
     OffsetOrRanked rowIDAtOffsetOrRanked(const QString& match, int64_t scoredCount) const;
+    // Gives `parts` the sizes of the rows it noted, read in one statement;
+    // false when those of a row cannot be read.
+    bool giveSizes(RankingParts& parts) const;
     // Whether `match` is in more than `count` passages.
     bool inMoreThan(const QString& match, int64_t count) const;
     // Whether `match` is common only for the passages in `skipped`.

@@ -84,8 +84,8 @@ void bm25Counted(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_cont
 }
 
 RankingParts::RankingParts(int64_t newest, std::vector<std::pair<int64_t, int64_t>> skipped,
-                           std::vector<int64_t> older)
-    : newest_(newest), skipped_(std::move(skipped)), older_(std::move(older))
+                           std::vector<int64_t> older, bool sizedLater)
+    : newest_(newest), skipped_(std::move(skipped)), older_(std::move(older)), sizedLater_(sizedLater)
 {
     std::sort(older_.begin(), older_.end());
 }

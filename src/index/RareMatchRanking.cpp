@@ -4,7 +4,6 @@
 #include "SQLiteDatabase.h"
 
 #include <QByteArray>
-#include <QHash>
 
 #include <algorithm>
 #include <vector>
@@ -91,42 +90,11 @@ CommonWordScoring::OffsetOrRanked CommonWordScoring::rowIDAtOffsetOrRanked(const
     }
     if (parts.size() == 0)
         return read;
-    // The ids as a JSON array, written here: a thousand of them cost less
-    // than through a JSON document. The sizes' bytes are read as they are
-    // kept, as text.
-    QByteArray ids = "[";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            ids += ',';
-        ids += QByteArray::number(qint64(parts.passage(i)));
-    }
-    ids += ']';
-    static const SQLiteDatabase::Cached sizes(QStringLiteral(
-        "SELECT d.id, CAST(d.sz AS TEXT) FROM json_each(?) j CROSS JOIN passages_docsize d ON d.id = j.value"));
-    QHash<int64_t, int> sizeOf;
-    sizeOf.reserve(qsizetype(parts.size()));
-    bool whole = true;
-    db_.each(sizes, {SQLValue::text(QString::fromLatin1(ids))}, [&](const SQLiteDatabase::RowReader& row) {
-        const std::optional<int64_t> id = row.integer(0);
-        const std::optional<int> size = sizeOfAll(row.utf8(1));
-        if (id && size)
-            sizeOf.insert(*id, *size);
-        else
-            whole = false;
-    });
-    std::vector<int> sized;
-    sized.reserve(parts.size());
-    for (std::size_t i = 0; i < parts.size() && whole; ++i) {
-        const auto size = sizeOf.constFind(parts.passage(i));
-        whole = size != sizeOf.constEnd();
-        sized.push_back(whole ? *size : 0);
-    }
     // A passage whose sizes cannot be read is left to the engine, as ever.
-    if (!whole) {
+    if (!giveSizes(parts)) {
         read.ranked = everyPassageRanked(match);
         return read;
     }
-    parts.giveSizes(std::move(sized));
     // Each phrase's count as bm25 counts it, its matches in the whole
     // table: those of the one phrase of a match of one are the rows read.
     const QStringList phrases = phrasesOf(match).value_or(QStringList());
@@ -143,4 +111,34 @@ CommonWordScoring::OffsetOrRanked CommonWordScoring::rowIDAtOffsetOrRanked(const
     }
     read.ranked = ranked(parts, counts);
     return read;
+}
+
+bool CommonWordScoring::giveSizes(RankingParts& parts) const
+{
+    // The ids as a JSON array, written here: a thousand of them cost less
+    // than through a JSON document. The sizes' bytes are read as they are
+    // kept, as text, and come in the order of the ids.
+    QByteArray ids = "[";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            ids += ',';
+        ids += QByteArray::number(qint64(parts.passage(i)));
+    }
+    ids += ']';
+    static const SQLiteDatabase::Cached sizes(QStringLiteral(
+        "SELECT d.id, CAST(d.sz AS TEXT) FROM json_each(?) j CROSS JOIN passages_docsize d ON d.id = j.value "
+        "ORDER BY j.key"));
+    std::vector<int> sized;
+    sized.reserve(parts.size());
+    bool whole = true;
+    db_.each(sizes, {SQLValue::text(QString::fromLatin1(ids))}, [&](const SQLiteDatabase::RowReader& row) {
+        const std::optional<int> size = sizeOfAll(row.utf8(1));
+        whole = whole && size && sized.size() < parts.size() && row.integer(0) == parts.passage(sized.size());
+        if (whole)
+            sized.push_back(*size);
+    });
+    if (!whole || sized.size() != parts.size())
+        return false;
+    parts.giveSizes(std::move(sized));
+    return true;
 }

@@ -1,4 +1,5 @@
 #include "index/CommonWordScoring.h"
+#include "index/FileSnippets.h"
 #include "index/IndexStore.h"
 #include "support/TempDir.h"
 #include "support/TestRecords.h"
@@ -17,8 +18,9 @@ namespace {
 // typed in part into every word it begins.
 class ReadsOf {
 public:
-    ReadsOf(SQLiteDatabase& db, const QString& match)
-        : db_(db), needle_(QStringLiteral("passages MATCH '") + match + QLatin1Char('\''))
+    // takeAlso() counts, of them, those that hold `also` too.
+    ReadsOf(SQLiteDatabase& db, const QString& match, const QString& also = QString())
+        : db_(db), needle_(QStringLiteral("passages MATCH '") + match + QLatin1Char('\'')), also_(also)
     {
         db_.trace(SQLITE_TRACE_STMT, &ReadsOf::seen, this);
     }
@@ -26,21 +28,51 @@ public:
     ReadsOf(const ReadsOf&) = delete;
     ReadsOf& operator=(const ReadsOf&) = delete;
     int take() { return std::exchange(count_, 0); }
+    int takeAlso() { return std::exchange(alsoCount_, 0); }
 
 private:
     static int seen(unsigned /*event*/, void* context, void* statement, void* /*detail*/)
     {
         auto* self = static_cast<ReadsOf*>(context);
         char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-        if (sql && QString::fromUtf8(sql).contains(self->needle_))
+        if (sql && QString::fromUtf8(sql).contains(self->needle_)) {
             ++self->count_;
+            if (!self->also_.isEmpty() && QString::fromUtf8(sql).contains(self->also_))
+                ++self->alsoCount_;
+        }
         sqlite3_free(sql);
         return 0;
     }
 
     SQLiteDatabase& db_;
     const QString needle_;
+    const QString also_;
     int count_ = 0;
+    int alsoCount_ = 0;
+};
+
+// Counts the steps of the engine's program run by the statements that cut
+// snippets, each counted as it ends: a passage read costs a few.
+class SnippetSteps {
+public:
+    explicit SnippetSteps(SQLiteDatabase& db) : db_(db) { db_.trace(SQLITE_TRACE_PROFILE, &SnippetSteps::ended, this); }
+    ~SnippetSteps() { db_.trace(0, nullptr, nullptr); }
+    SnippetSteps(const SnippetSteps&) = delete;
+    SnippetSteps& operator=(const SnippetSteps&) = delete;
+    int64_t take() { return std::exchange(steps_, 0); }
+
+private:
+    static int ended(unsigned /*event*/, void* context, void* statement, void* /*detail*/)
+    {
+        auto* self = static_cast<SnippetSteps*>(context);
+        auto* stmt = static_cast<sqlite3_stmt*>(statement);
+        if (const char* sql = sqlite3_sql(stmt); sql && QString::fromUtf8(sql).contains(QStringLiteral("snippet(")))
+            self->steps_ += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0);
+        return 0;
+    }
+
+    SQLiteDatabase& db_;
+    int64_t steps_ = 0;
 };
 
 // `count` files under `root`, each with the passages `bodiesOf` gives for its number.
@@ -150,7 +182,9 @@ TEST(MatchReadOnce, ARareMatchIsRankedInThePassThatFindsItRare)
 
 // While a removed folder's rows wait to go, a word typed whole, sent as a
 // prefix and common only among them, is found so from its whole word, and
-// the prefix is not read once more for it than the scoring reads it.
+// the prefix is not read once more for it than the scoring reads it; its
+// few matches past the waiting rows are counted oldest first, not read
+// newest first (twice the cost for a prefix).
 TEST(MatchReadOnce, AWordCommonOnlyAmongWaitingRowsIsFoundSoFromItsWholeWord)
 {
     TempDir dir;
@@ -170,13 +204,42 @@ TEST(MatchReadOnce, AWordCommonOnlyAmongWaitingRowsIsFoundSoFromItsWholeWord)
             list << hit.file.path;
         return list;
     };
-    ReadsOf reads(store.db(), match);
+    ReadsOf reads(store.db(), match, QStringLiteral("DESC"));
     const QStringList waiting = files();
     // Past the waiting passages, and to score the others.
+    EXPECT_EQ(reads.takeAlso(), 0);
     EXPECT_EQ(reads.take(), 2);
     ASSERT_EQ(waiting.size(), 10);
     for (const QString& path : waiting)
         EXPECT_TRUE(path.startsWith(kept + QLatin1Char('/'))) << path.toStdString();
     EXPECT_EQ(store.sweep().sweepLeaving(CancellationToken()), 700);
     EXPECT_EQ(files(), waiting);
+}
+
+// The snippets of the oldest passages of a word typed in part, which is read
+// in one pass from the first passage wanted: the pass ends at the last one
+// wanted, not at the newest passage that holds the word.
+TEST(MatchReadOnce, SnippetsOfOldPassagesReadNoneOfTheNewerOnes)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    addFiles(store, QStringLiteral("/r"), 1500,
+             [](int i) { return QStringList{QStringLiteral("ledger amber basil ") + QString::number(i)}; });
+    const QString match = QStringLiteral("\"ledge\"*");
+    ASSERT_FALSE(FileSnippets::isReadByRowID(match));
+    const QList<SQLRow> oldest = store.db().query(
+        QStringLiteral("SELECT rowid AS id FROM passages WHERE passages MATCH ? ORDER BY rowid LIMIT 5"),
+        {SQLValue::text(match)});
+    ASSERT_EQ(oldest.size(), 5);
+    FileSnippets::Found found;
+    for (const SQLRow& row : oldest) {
+        found.hits.append(FileHit{});
+        found.passages.append(QList<int64_t>{*row.integer(QStringLiteral("id"))});
+    }
+    SnippetSteps steps(store.db());
+    FileSnippets::cut(store.db(), match, found);
+    for (const FileHit& hit : found.hits)
+        EXPECT_TRUE(hit.snippet && hit.snippet->contains(QStringLiteral("⟦ledger⟧")));
+    // Each of the 1,500 passages read would cost several steps.
+    EXPECT_LT(steps.take(), 300);
 }
