@@ -117,7 +117,8 @@ bool CommonWordScoring::giveSizes(RankingParts& parts) const
 {
     // The ids as a JSON array, written here: a thousand of them cost less
     // than through a JSON document. The sizes' bytes are read as they are
-    // kept, as text, and come in the order of the ids.
+    // kept, as text, and come in the order of the ids (the list read
+    // first, then a lookup for each); in any other, none is given.
     QByteArray ids = "[";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0)
@@ -126,8 +127,7 @@ bool CommonWordScoring::giveSizes(RankingParts& parts) const
     }
     ids += ']';
     static const SQLiteDatabase::Cached sizes(QStringLiteral(
-        "SELECT d.id, CAST(d.sz AS TEXT) FROM json_each(?) j CROSS JOIN passages_docsize d ON d.id = j.value "
-        "ORDER BY j.key"));
+        "SELECT d.id, CAST(d.sz AS TEXT) FROM json_each(?) j CROSS JOIN passages_docsize d ON d.id = j.value"));
     std::vector<int> sized;
     sized.reserve(parts.size());
     bool whole = true;
