@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 using MatchExpression::alternativesOf;
@@ -71,6 +73,16 @@ std::optional<int64_t> rowIDAtOffset(SQLiteDatabase& db, const QString& expressi
     return std::get<int64_t>(rowid.storage());
 }
 
+// Whether more than `count` passages outside `others` hold `expression`.
+bool moreThan(SQLiteDatabase& db, const QString& expression, int64_t count, const SpanTest& others)
+{
+    const SQLValue n =
+        db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM passages WHERE passages MATCH ?") +
+                      others.sql + QStringLiteral(" LIMIT ?)"),
+                  QList<SQLValue>{SQLValue::text(expression)} + others.binds << SQLValue::integer(count + 1));
+    return n.isInteger() && std::get<int64_t>(n.storage()) > count;
+}
+
 // How many of the newest passages of a common match are scored for `limit` results.
 int64_t scoredCountFor(int64_t limit)
 {
@@ -111,7 +123,8 @@ std::optional<QStringList> CommonWordScoring::phrasesOf(const QString& match)
 
 std::optional<int64_t>
 CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount,
-                                       const QList<std::pair<int64_t, int64_t>>& skipped) const
+                                       const QList<std::pair<int64_t, int64_t>>& skipped,
+                                       std::optional<QList<std::pair<int64_t, double>>>* everyRanked) const
 {
     const MatchExpression::Form form = formOf(match);
     // Every passage of an alternative matches some phrase: the rare ones
@@ -131,6 +144,23 @@ CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount
         if (const std::optional<int64_t> newest = bound(form.whole))
             return newest;
     }
+    // Found rare, it is ranked whole in the same pass: with nothing
+    // skipped, it is common nowhere. Worth it where reading the match costs
+    // more than noting its newest rows: phrases joined, or a prefix the
+    // three-letter index does not serve.
+    const bool costly = !FileSnippets::isReadByRowID(match) || phrasesOf(match).value_or(QStringList()).size() > 1;
+    if (everyRanked && skipped.isEmpty() && costly) {
+        OffsetOrRanked read = rowIDAtOffsetOrRanked(match, scoredCount);
+        if (read.atOffset)
+            return *read.atOffset + 1;
+        *everyRanked = std::move(read.ranked);
+        return std::nullopt;
+    }
+    // Past the rows skipped, a prefix's newest matches are read newest first
+    // at about twice the cost of counting them oldest first: they are
+    // counted first, and read so only when there are enough of them.
+    if (form.prefixes && !skipped.isEmpty() && !moreThan(db_, match, scoredCount, others))
+        return commonOnlyWhereSkipped(match, scoredCount, skipped) ? std::optional<int64_t>(0) : std::nullopt;
     if (const std::optional<int64_t> newest = bound(match))
         return newest;
     if (commonOnlyWhereSkipped(match, scoredCount, skipped))
@@ -143,7 +173,14 @@ bool CommonWordScoring::commonOnlyWhereSkipped(const QString& match, int64_t sco
 {
     // The other passages are then few enough to score them all, which costs
     // far less than scoring every match in full.
-    return !skipped.isEmpty() && inMoreThan(match, scoredCount);
+    if (skipped.isEmpty())
+        return false;
+    // A prefix matches at least what its whole word does, and the whole word
+    // is read without first reading every word the prefix begins.
+    const MatchExpression::Form form = formOf(match);
+    if (form.prefixes && inMoreThan(form.whole, scoredCount))
+        return true;
+    return inMoreThan(match, scoredCount);
 }
 
 bool CommonWordScoring::inMoreThan(const QString& match, int64_t count) const
@@ -158,8 +195,8 @@ bool CommonWordScoring::isCommon(const QString& match, int64_t limit) const
 
 std::optional<CommonWordScoring::ScoredPassages>
 CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
-                                  const QList<std::pair<int64_t, int64_t>>& skipped,
-                                  bool countWhileScoring) const
+                                  const QList<std::pair<int64_t, int64_t>>& skipped, bool countWhileScoring,
+                                  std::optional<QList<std::pair<int64_t, double>>>* everyRanked) const
 {
     const int64_t scoredCount = scoredCountFor(limit);
     if (alternativesOf(match))
@@ -167,7 +204,7 @@ CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
     const std::optional<QStringList> phrases = phrasesOf(match);
     if (!phrases)
         return std::nullopt;
-    const std::optional<int64_t> newest = newestScoredPassage(match, scoredCount, skipped);
+    const std::optional<int64_t> newest = newestScoredPassage(match, scoredCount, skipped, everyRanked);
     if (!newest)
         return std::nullopt;
     // Each phrase's exact count, read once: bm25 reads it on its first row
@@ -337,19 +374,27 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
     for (const int64_t id : older)
         firstScored = std::min(firstScored, id);
     const bool counted = !scored.counts.isEmpty();
-    RankingParts parts(scored.newest,
-                       std::vector<std::pair<int64_t, int64_t>>(scored.skipped.begin(), scored.skipped.end()),
-                       std::vector<int64_t>(older.begin(), older.end()));
-    SQLValue n;
-    {
-        const RankingParts::Scope scope(parts);
+    const auto pass = [&](bool sizedLater) {
+        auto parts = std::make_unique<RankingParts>(
+            scored.newest, std::vector<std::pair<int64_t, int64_t>>(scored.skipped.begin(), scored.skipped.end()),
+            std::vector<int64_t>(older.begin(), older.end()), sizedLater);
+        const RankingParts::Scope scope(*parts);
         // Counted already, the match is read from the first passage scored on.
-        n = db_.scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? "
+        const SQLValue n =
+            db_.scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? "
                                       "AND (+rowid < ? OR bm25_parts(passages, 6.0, 1.0))"),
                        {SQLValue::text(match),
                         SQLValue::integer(counted ? firstScored : std::numeric_limits<int64_t>::min()),
                         SQLValue::integer(firstScored)});
-    }
+        return std::pair(std::move(parts), n);
+    };
+    // The rows' sizes read afterwards in one statement cost less than a
+    // lookup for each row in the pass; a row whose sizes cannot be read so
+    // is left to the engine, as ever.
+    auto [noted, n] = pass(true);
+    if (!giveSizes(*noted))
+        std::tie(noted, n) = pass(false);
+    const RankingParts& parts = *noted;
     std::vector<double> counts(scored.counts.begin(), scored.counts.end());
     if (!counted)
         counts.push_back(n.isInteger() ? double(std::get<int64_t>(n.storage())) : 0.0);
@@ -370,30 +415,6 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
     std::sort(best.begin(), best.end(), better);
     best.erase(std::unique(best.begin(), best.end()), best.end());
     return best;
-}
-
-QList<std::pair<int64_t, double>> CommonWordScoring::everyPassageRanked(const QString& match) const
-{
-    // One pass over the match that notes what bm25 reads of each row, and
-    // each phrase's count as bm25 counts it; the scores worked out and sorted
-    // here. Ranked by FTS5 itself, through its sorter, the same rows cost
-    // more than twice as much.
-    RankingParts parts{RankingParts::EveryRow{}};
-    {
-        const RankingParts::Scope scope(parts);
-        static const SQLiteDatabase::Cached pass(
-            QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND bm25_parts(passages, 6.0, 1.0)"));
-        db_.query(pass, {SQLValue::text(match)});
-    }
-    QList<std::pair<int64_t, double>> ranked;
-    ranked.reserve(qsizetype(parts.size()));
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        ranked.append({parts.passage(i), parts.score(i, parts.phraseCounts())});
-    // FTS5's sorter keeps rows of equal rank in the order it reads them, by row id.
-    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second || (a.second == b.second && a.first < b.first);
-    });
-    return ranked;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <utility>
 
+class RankingParts;
 class SQLiteDatabase;
 
 // Scoring of a match too common to score in every passage that holds it.
@@ -54,9 +55,14 @@ public:
     // (`newest` 0) rather than none.
     // With `countWhileScoring`, a match of one phrase is left uncounted: the
     // pass of searchCommon() that scores it counts it too.
-    std::optional<ScoredPassages> scoredPassages(const QString& match, int64_t limit,
-                                                 const QList<std::pair<int64_t, int64_t>>& skipped = {},
-                                                 bool countWhileScoring = false) const;
+    // Given `everyRanked`, a match of one phrase or of phrases joined by AND,
+    // with nothing skipped, is found common or not in a pass that ranks it
+    // whole when it is not: it is then read once, not once to find it rare
+    // and again to rank it, and `everyRanked` holds everyPassageRanked().
+    std::optional<ScoredPassages>
+    scoredPassages(const QString& match, int64_t limit, const QList<std::pair<int64_t, int64_t>>& skipped = {},
+                   bool countWhileScoring = false,
+                   std::optional<QList<std::pair<int64_t, double>>>* everyRanked = nullptr) const;
     // Whether `match` is in more passages than are scored for `limit` results.
     bool isCommon(const QString& match, int64_t limit) const;
     // A passage scored, and the file that owns it.
@@ -105,7 +111,20 @@ private:
     // The lowest row id of the passages written last that a very common match
     // is scored in, or none when every passage of it is.
     std::optional<int64_t> newestScoredPassage(const QString& match, int64_t scoredCount,
-                                               const QList<std::pair<int64_t, int64_t>>& skipped) const;
+                                               const QList<std::pair<int64_t, int64_t>>& skipped,
+                                               std::optional<QList<std::pair<int64_t, double>>>* everyRanked) const;
+    // The newest `scoredCount` + 1 passages of `match` at most, read in one
+    // pass that notes what bm25 reads of each: the row id of the oldest of
+    // them when there are that many (the match is common), else every
+    // passage of it ranked as everyPassageRanked() ranks them.
+    struct OffsetOrRanked {
+        std::optional<int64_t> atOffset;
+        QList<std::pair<int64_t, double>> ranked;
+    };
+    OffsetOrRanked rowIDAtOffsetOrRanked(const QString& match, int64_t scoredCount) const;
+    // Gives `parts` the sizes of the rows it noted, read in one statement;
+    // false when those of a row cannot be read.
+    bool giveSizes(RankingParts& parts) const;
     // Whether `match` is in more than `count` passages.
     bool inMoreThan(const QString& match, int64_t count) const;
     // Whether `match` is common only for the passages in `skipped`.

@@ -84,13 +84,17 @@ void bm25Counted(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_cont
 }
 
 RankingParts::RankingParts(int64_t newest, std::vector<std::pair<int64_t, int64_t>> skipped,
-                           std::vector<int64_t> older)
-    : newest_(newest), skipped_(std::move(skipped)), older_(std::move(older))
+                           std::vector<int64_t> older, bool sizedLater)
+    : newest_(newest), skipped_(std::move(skipped)), older_(std::move(older)), sizedLater_(sizedLater)
 {
     std::sort(older_.begin(), older_.end());
 }
 
 RankingParts::RankingParts(EveryRow) : newest_(std::numeric_limits<int64_t>::min()), countsPhrases_(true) {}
+
+RankingParts::RankingParts(EveryRowSizedLater)
+    : newest_(std::numeric_limits<int64_t>::min()), sizedLater_(true)
+{}
 
 RankingParts::Scope::Scope(RankingParts& parts) : outer_(gathering)
 {
@@ -115,7 +119,7 @@ bool RankingParts::wants(int64_t passage) const
 
 double RankingParts::score(std::size_t i, const std::vector<double>& counts) const
 {
-    if (counts.size() != size_t(phrases_))
+    if (counts.size() != size_t(phrases_) || i >= sizes_.size())
         return std::numeric_limits<double>::quiet_NaN();
     return countedScore(frequencies_.data() + i * size_t(phrases_), counts.data(), phrases_, sizes_[i], rows_,
                         tokens_);
@@ -160,7 +164,7 @@ void RankingParts::function(const Fts5ExtensionApi* api, Fts5Context* context, s
     if (rc == SQLITE_OK)
         rc = weightedHits(api, context, values, parts->frequencies_.data() + at);
     int size = 0;
-    if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK && !parts->sizedLater_)
         rc = api->xColumnSize(context, -1, &size);
     if (rc != SQLITE_OK) {
         parts->frequencies_.resize(at);
@@ -168,6 +172,7 @@ void RankingParts::function(const Fts5ExtensionApi* api, Fts5Context* context, s
         return;
     }
     parts->passages_.push_back(passage);
-    parts->sizes_.push_back(size);
+    if (!parts->sizedLater_)
+        parts->sizes_.push_back(size);
     sqlite3_result_int(result, 1);
 }

@@ -27,13 +27,20 @@ void bm25Counted(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_cont
 class RankingParts {
 public:
     // Rows from `newest` on, bar those in `skipped` (first, last; a last of
-    // the largest int64_t reaches past every row), and each of `older`.
-    RankingParts(int64_t newest, std::vector<std::pair<int64_t, int64_t>> skipped,
-                 std::vector<int64_t> older);
+    // the largest int64_t reaches past every row), and each of `older`; with
+    // `sizedLater`, their sizes are given afterwards (giveSizes()).
+    RankingParts(int64_t newest, std::vector<std::pair<int64_t, int64_t>> skipped, std::vector<int64_t> older,
+                 bool sizedLater = false);
     // Every row, and each phrase's matches counted on the first row noted,
     // as bm25 counts them: the parts of the very scores bm25 gives.
     struct EveryRow {};
     explicit RankingParts(EveryRow);
+    // Every row, as EveryRow, but with neither the phrases' counts nor the
+    // rows' sizes read: both are given afterwards (giveSizes(), and the
+    // counts to score()), read only for a pass that was not cut short, and
+    // the sizes of all its rows in one statement rather than a lookup each.
+    struct EveryRowSizedLater {};
+    explicit RankingParts(EveryRowSizedLater);
     RankingParts(const RankingParts&) = delete;
     RankingParts& operator=(const RankingParts&) = delete;
 
@@ -57,6 +64,8 @@ public:
     double score(std::size_t i, const std::vector<double>& counts) const;
     // Each phrase's count, read with the first row noted (EveryRow).
     const std::vector<double>& phraseCounts() const { return phraseCounts_; }
+    // The sizes of the rows noted, in their order (when sized later).
+    void giveSizes(std::vector<int> sizes) { sizes_ = std::move(sizes); }
 
     static void function(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result,
                          int count, sqlite3_value** values);
@@ -74,6 +83,7 @@ private:
     std::vector<std::pair<int64_t, int64_t>> skipped_;
     std::vector<int64_t> older_; // sorted
     bool countsPhrases_ = false;
+    bool sizedLater_ = false;
     bool totalsRead_ = false;
     sqlite3_int64 rows_ = 0;
     sqlite3_int64 tokens_ = 0;

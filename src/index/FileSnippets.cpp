@@ -208,13 +208,17 @@ bool FileSnippets::isReadByRowID(const QString& match)
 
 QString FileSnippets::byRowIDs(const QString& match, const QString& column)
 {
-    return column + QStringLiteral(" >= ? AND ") + (isReadByRowID(match) ? QString() : QStringLiteral("+")) +
-           column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+    // Read in one pass, the passages between the first and the last are
+    // the only ones read: past the last, none is wanted.
+    return column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" <= ? AND ") +
+           (isReadByRowID(match) ? QString() : QStringLiteral("+")) + column +
+           QStringLiteral(" IN (SELECT value FROM json_each(?))");
 }
 
 QList<SQLValue> FileSnippets::rowIDBinds(const QList<int64_t>& ids)
 {
-    return {SQLValue::integer(*std::min_element(ids.begin(), ids.end())), jsonOfIDs(ids)};
+    const auto [first, last] = std::minmax_element(ids.begin(), ids.end());
+    return {SQLValue::integer(*first), SQLValue::integer(*last), jsonOfIDs(ids)};
 }
 
 SQLValue FileSnippets::jsonOfIDs(const QList<int64_t>& ids)

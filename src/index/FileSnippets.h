@@ -51,8 +51,9 @@ void cutWaiting(SQLiteDatabase& db, QList<FileHit>& hits, qsizetype from, qsizet
 // Whether the passages of `match` are looked up one by one by row id, rather
 // than read in one pass from the first (a prefix the index does not serve).
 bool isReadByRowID(const QString& match);
-// A test that a passage is one of a JSON list of row ids, the first of them
-// bound before the list (rowIDBinds()), for a statement that matches `match`.
+// A test that a passage is one of a JSON list of row ids, the first and the
+// last of them bound before the list (rowIDBinds()), for a statement that
+// matches `match`.
 QString byRowIDs(const QString& match, const QString& column = QStringLiteral("rowid"));
 // The values byRowIDs() tests against, for the passages `ids` (not empty).
 QList<SQLValue> rowIDBinds(const QList<int64_t>& ids);

@@ -288,8 +288,10 @@ std::optional<QList<FileHit>> FullTextSearch::searchFilesWhere(const QString& ma
 {
     const CommonWordScoring scoring(db());
     bool rowless = false;
+    // A match found rare is ranked whole in the pass that finds it so.
+    std::optional<QList<std::pair<int64_t, double>>> every;
     if (const std::optional<CommonWordScoring::ScoredPassages> scored =
-            scoring.scoredPassages(match, limit * breadth, skipped, true)) {
+            scoring.scoredPassages(match, limit * breadth, skipped, true, &every)) {
         FileSnippets::Found found =
             foundFiles(fileRows_, scoring.searchCommon(match, condition, *scored, limit, breadth), &rowless);
         if (rowless)
@@ -306,18 +308,19 @@ std::optional<QList<FileHit>> FullTextSearch::searchFilesWhere(const QString& ma
     // read for the best first, a share at a time, until `limit` files are
     // found among at most `limit` * 6 of their passages; the files' rows only
     // for the files kept; and their snippets when they are shown.
-    std::optional<FileSnippets::Found> found = rankedFiles(match, condition, limit);
+    std::optional<FileSnippets::Found> found = rankedFiles(match, condition, limit, every);
     if (!found)
         return std::nullopt;
     FileSnippets::defer(match, *found);
     return found->hits;
 }
 
-std::optional<FileSnippets::Found> FullTextSearch::rankedFiles(const QString& match,
-                                                               const FileFilter::Condition& condition,
-                                                               int64_t limit) const
+std::optional<FileSnippets::Found>
+FullTextSearch::rankedFiles(const QString& match, const FileFilter::Condition& condition, int64_t limit,
+                            const std::optional<QList<std::pair<int64_t, double>>>& ranked) const
 {
-    const QList<std::pair<int64_t, double>> every = CommonWordScoring(db()).everyPassageRanked(match);
+    const QList<std::pair<int64_t, double>> every =
+        ranked ? *ranked : CommonWordScoring(db()).everyPassageRanked(match);
     const int64_t rowsRead = limit * 6;
     QList<CommonWordScoring::RankedPassage> kept;
     QSet<int64_t> files;

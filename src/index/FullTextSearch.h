@@ -77,9 +77,11 @@ private:
                                                    int64_t breadth) const;
     // The files of the passages that hold `match`, best first, of at most
     // `limit` files that pass `condition`; none as searchFilesWhere(). Under
-    // the connection's lock.
-    std::optional<FileSnippets::Found> rankedFiles(const QString& match, const FileFilter::Condition& condition,
-                                                   int64_t limit) const;
+    // the connection's lock. Every passage ranked is read unless `ranked`
+    // holds them.
+    std::optional<FileSnippets::Found>
+    rankedFiles(const QString& match, const FileFilter::Condition& condition, int64_t limit,
+                const std::optional<QList<std::pair<int64_t, double>>>& ranked = std::nullopt) const;
     // searchFilesAcross() under the connection's lock.
     QList<FileHit> searchFilesAcrossUnbroken(const QStringList& terms, const FileFilter& filter,
                                              int64_t limit, const QSet<int64_t>& skip) const;

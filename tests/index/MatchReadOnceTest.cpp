@@ -1,0 +1,245 @@
+#include "index/CommonWordScoring.h"
+#include "index/FileSnippets.h"
+#include "index/IndexStore.h"
+#include "support/TempDir.h"
+#include "support/TestRecords.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace {
+// Counts the statements a connection runs that read one match from the
+// passages' index, as run (with their values in place): each expands a word
+// typed in part into every word it begins.
+class ReadsOf {
+public:
+    // takeAlso() counts, of them, those that hold `also` too.
+    ReadsOf(SQLiteDatabase& db, const QString& match, const QString& also = QString())
+        : db_(db), needle_(QStringLiteral("passages MATCH '") + match + QLatin1Char('\'')), also_(also)
+    {
+        db_.trace(SQLITE_TRACE_STMT, &ReadsOf::seen, this);
+    }
+    ~ReadsOf() { db_.trace(0, nullptr, nullptr); }
+    ReadsOf(const ReadsOf&) = delete;
+    ReadsOf& operator=(const ReadsOf&) = delete;
+    int take() { return std::exchange(count_, 0); }
+    int takeAlso() { return std::exchange(alsoCount_, 0); }
+
+private:
+    static int seen(unsigned /*event*/, void* context, void* statement, void* /*detail*/)
+    {
+        auto* self = static_cast<ReadsOf*>(context);
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        if (sql && QString::fromUtf8(sql).contains(self->needle_)) {
+            ++self->count_;
+            if (!self->also_.isEmpty() && QString::fromUtf8(sql).contains(self->also_))
+                ++self->alsoCount_;
+        }
+        sqlite3_free(sql);
+        return 0;
+    }
+
+    SQLiteDatabase& db_;
+    const QString needle_;
+    const QString also_;
+    int count_ = 0;
+    int alsoCount_ = 0;
+};
+
+// Counts the steps of the engine's program run by the statements that cut
+// snippets, each counted as it ends: a passage read costs a few.
+class SnippetSteps {
+public:
+    explicit SnippetSteps(SQLiteDatabase& db) : db_(db) { db_.trace(SQLITE_TRACE_PROFILE, &SnippetSteps::ended, this); }
+    ~SnippetSteps() { db_.trace(0, nullptr, nullptr); }
+    SnippetSteps(const SnippetSteps&) = delete;
+    SnippetSteps& operator=(const SnippetSteps&) = delete;
+    int64_t take() { return std::exchange(steps_, 0); }
+
+private:
+    static int ended(unsigned /*event*/, void* context, void* statement, void* /*detail*/)
+    {
+        auto* self = static_cast<SnippetSteps*>(context);
+        auto* stmt = static_cast<sqlite3_stmt*>(statement);
+        if (const char* sql = sqlite3_sql(stmt); sql && QString::fromUtf8(sql).contains(QStringLiteral("snippet(")))
+            self->steps_ += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0);
+        return 0;
+    }
+
+    SQLiteDatabase& db_;
+    int64_t steps_ = 0;
+};
+
+// `count` files under `root`, each with the passages `bodiesOf` gives for its number.
+void addFiles(IndexStore& store, const QString& root, int count, const std::function<QStringList(int)>& bodiesOf)
+{
+    QList<FileRecord> records;
+    for (int i = 0; i < count; ++i)
+        records << recordAt(root + QStringLiteral("/file%1.txt").arg(i), FileKind::Document, 100);
+    store.fileRows().upsert(records, root, 1);
+    store.db().transaction([&] {
+        for (int i = 0; i < count; ++i) {
+            const int64_t id = *store.db()
+                                    .query(QStringLiteral("SELECT id FROM files WHERE path = ?"),
+                                           {SQLValue::text(records[i].path)})
+                                    .first()
+                                    .integer(QStringLiteral("id"));
+            store.passages().replacePassages(QStringLiteral("file"), QString::number(id),
+                                             PassageStore::searchableTitle(records[i]), bodiesOf(i));
+        }
+    });
+}
+} // namespace
+
+// A match of phrases joined, or with a word typed in part, is found common
+// or not in a pass that ranks it whole when it is not: what is found
+// common gives the same newest passage scored as its reads did, and what is
+// found rare the very ranks FTS5 gives, score for score and in its order;
+// and a file search reads such a match once.
+TEST(MatchReadOnce, ARareMatchIsRankedInThePassThatFindsItRare)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    static const char* const words[] = {"harbor", "cedar", "amber", "basil", "cedars", "grove"};
+    // Every passage holds "alpha": more of it than are scored. Some are long
+    // enough that their sizes take more than a byte each.
+    addFiles(store, QStringLiteral("/r"), 800, [](int i) {
+        QStringList bodies;
+        for (int p = 0; p < 3; ++p) {
+            QStringList text{QStringLiteral("alpha")};
+            const int length = (i + p) % 9 == 0 ? 140 + i % 50 : 3 + (i + p) % 4;
+            for (int k = 0; k < length; ++k)
+                text << QLatin1String(words[(i * 5 + p * 3 + k * (i % 3 + 1)) % 6]);
+            bodies << text.join(QLatin1Char(' '));
+        }
+        return bodies;
+    });
+
+    const QStringList matches = {
+        QStringLiteral("\"harbor\" AND \"ceda\"*"),
+        QStringLiteral("\"harbor\" AND \"grove\""),
+        QStringLiteral("\"harbor cedar\" AND \"gro\"*"),
+        QStringLiteral("\"basi\"*"),
+        QStringLiteral("\"grove\" AND (\"ceda\"* OR \"basil\")"),
+        QStringLiteral("\"harbor\" AND \"cedar\" AND \"amb\"*"),
+        QStringLiteral("\"nowhere\" AND \"harb\"*"),
+        QStringLiteral("\"alph\"*"),
+        QStringLiteral("\"alpha\" AND \"harb\"*"),
+        QStringLiteral("\"alpha\" AND \"alph\"*"),
+    };
+    int common = 0;
+    int rare = 0;
+    for (const QString& match : matches) {
+        SCOPED_TRACE(match.toStdString());
+        const CommonWordScoring scoring(store.db());
+        std::optional<QList<std::pair<int64_t, double>>> every;
+        const std::optional<CommonWordScoring::ScoredPassages> read =
+            scoring.scoredPassages(match, 10, {}, true, &every);
+        const std::optional<CommonWordScoring::ScoredPassages> apart = scoring.scoredPassages(match, 10, {}, true);
+        ASSERT_EQ(read.has_value(), apart.has_value());
+        if (apart) {
+            ++common;
+            EXPECT_EQ(read->newest, apart->newest);
+            EXPECT_FALSE(every.has_value());
+            continue;
+        }
+        ++rare;
+        ASSERT_TRUE(every.has_value());
+        const QList<SQLRow> expected = store.db().query(
+            QStringLiteral("SELECT rowid AS id, rank AS score FROM passages WHERE passages MATCH ? "
+                           "AND rank MATCH 'bm25(6.0, 1.0)' ORDER BY rank"),
+            {SQLValue::text(match)});
+        ASSERT_EQ(every->size(), expected.size());
+        for (qsizetype i = 0; i < every->size(); ++i) {
+            const double score = *expected[i].real(QStringLiteral("score"));
+            EXPECT_EQ((*every)[i].first, *expected[i].integer(QStringLiteral("id"))) << i;
+            EXPECT_EQ(std::memcmp(&(*every)[i].second, &score, sizeof score), 0)
+                << i << " " << (*every)[i].second << " " << score;
+        }
+    }
+    EXPECT_EQ(common, 2);
+    EXPECT_EQ(rare, 8);
+    // Passages whose sizes take more than a byte each (five columns) are among those ranked.
+    const SQLValue longOnes = store.db().scalar(
+        QStringLiteral("SELECT count(*) FROM passages_docsize WHERE length(hex(sz)) > 10 AND id IN "
+                       "(SELECT rowid FROM passages WHERE passages MATCH '\"harbor\" AND \"ceda\"*')"));
+    ASSERT_TRUE(longOnes.isInteger());
+    EXPECT_GT(std::get<int64_t>(longOnes.storage()), 0);
+
+    // A file search reads the match once: to find it rare is to rank it.
+    for (const QString& match : {QStringLiteral("\"harbor\" AND \"ceda\"*"), QStringLiteral("\"basi\"*")}) {
+        SCOPED_TRACE(match.toStdString());
+        ReadsOf reads(store.db(), match);
+        EXPECT_EQ(store.fullText().searchFiles(match, FileFilter(), 20).size(), 20);
+        EXPECT_EQ(reads.take(), 1);
+    }
+}
+
+// While a removed folder's rows wait to go, a word typed whole, sent as a
+// prefix and common only among them, is found so from its whole word, and
+// the prefix is not read once more for it than the scoring reads it; its
+// few matches past the waiting rows are counted oldest first, not read
+// newest first (twice the cost for a prefix).
+TEST(MatchReadOnce, AWordCommonOnlyAmongWaitingRowsIsFoundSoFromItsWholeWord)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    const QString kept = QStringLiteral("/r/kept");
+    const QString gone = QStringLiteral("/r/gone");
+    const auto bodies = [](int i) {
+        return QStringList(3, QStringLiteral("ledger amber ") + QStringLiteral("basil ").repeated(i % 4));
+    };
+    addFiles(store, gone, 700, bodies);
+    addFiles(store, kept, 12, bodies);
+    ASSERT_EQ(store.sweep().leaveOutside({kept}), 700);
+    const QString match = QStringLiteral("\"ledger\"*");
+    const auto files = [&] {
+        QStringList list;
+        for (const FileHit& hit : store.fullText().searchFiles(match, FileFilter(), 10))
+            list << hit.file.path;
+        return list;
+    };
+    ReadsOf reads(store.db(), match, QStringLiteral("DESC"));
+    const QStringList waiting = files();
+    // Past the waiting passages, and to score the others.
+    EXPECT_EQ(reads.takeAlso(), 0);
+    EXPECT_EQ(reads.take(), 2);
+    ASSERT_EQ(waiting.size(), 10);
+    for (const QString& path : waiting)
+        EXPECT_TRUE(path.startsWith(kept + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_EQ(store.sweep().sweepLeaving(CancellationToken()), 700);
+    EXPECT_EQ(files(), waiting);
+}
+
+// The snippets of the oldest passages of a word typed in part, which is read
+// in one pass from the first passage wanted: the pass ends at the last one
+// wanted, not at the newest passage that holds the word.
+TEST(MatchReadOnce, SnippetsOfOldPassagesReadNoneOfTheNewerOnes)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    addFiles(store, QStringLiteral("/r"), 1500,
+             [](int i) { return QStringList{QStringLiteral("ledger amber basil ") + QString::number(i)}; });
+    const QString match = QStringLiteral("\"ledge\"*");
+    ASSERT_FALSE(FileSnippets::isReadByRowID(match));
+    const QList<SQLRow> oldest = store.db().query(
+        QStringLiteral("SELECT rowid AS id FROM passages WHERE passages MATCH ? ORDER BY rowid LIMIT 5"),
+        {SQLValue::text(match)});
+    ASSERT_EQ(oldest.size(), 5);
+    FileSnippets::Found found;
+    for (const SQLRow& row : oldest) {
+        found.hits.append(FileHit{});
+        found.passages.append(QList<int64_t>{*row.integer(QStringLiteral("id"))});
+    }
+    SnippetSteps steps(store.db());
+    FileSnippets::cut(store.db(), match, found);
+    for (const FileHit& hit : found.hits)
+        EXPECT_TRUE(hit.snippet && hit.snippet->contains(QStringLiteral("⟦ledger⟧")));
+    // Each of the 1,500 passages read would cost several steps.
+    EXPECT_LT(steps.take(), 300);
+}
