@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -99,6 +100,55 @@ void forEach(size_t count, int threads, Produce produce, Consume consume)
     }
 }
 
+// The threads a stopped forEachUntil left to end on their own. The program's
+// end waits a moment for them (StragglersEnd): one still decoding a picture
+// while the libraries' own statics are torn down could crash the exit.
+class Stragglers {
+public:
+    static Stragglers& all()
+    {
+        static Stragglers* stragglers = new Stragglers; // outlives every static it could be read from
+        return *stragglers;
+    }
+    void began()
+    {
+        std::lock_guard lock(mutex_);
+        ++running_;
+    }
+    void ended()
+    {
+        std::lock_guard lock(mutex_);
+        if (--running_ == 0)
+            none_.notify_all();
+    }
+    // True when none runs any more; gives up after `most`.
+    bool waitForNone(std::chrono::milliseconds most)
+    {
+        std::unique_lock lock(mutex_);
+        return none_.wait_for(lock, most, [this] { return running_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable none_;
+    int running_ = 0;
+};
+
+// Held for the length of a program that uses forEachUntil, made before
+// anything whose end may stop one: as it goes, it waits briefly for the
+// stragglers, so they end before the statics they read do. Brief, because a
+// quit must not hang on a read that never returns.
+class StragglersEnd {
+public:
+    explicit StragglersEnd(std::chrono::milliseconds most) : most_(most) {}
+    ~StragglersEnd() { Stragglers::all().waitForNone(most_); }
+    StragglersEnd(const StragglersEnd&) = delete;
+    StragglersEnd& operator=(const StragglersEnd&) = delete;
+
+private:
+    std::chrono::milliseconds most_;
+};
+
 // As forEach, stopped by `token`: once it is cancelled no item is started or
 // consumed, and the call returns at once, without waiting for the items in
 // flight. Their results are dropped by the threads that made them, which end
@@ -146,7 +196,11 @@ void forEachUntil(size_t count, int threads, const CancellationToken& token, Pro
         ~Stopper() { shared.stop.store(true, std::memory_order_release); }
     } stopper{*shared};
     for (size_t w = 0; w < workers; ++w) {
+        Stragglers::all().began();
         std::thread([shared] {
+            struct Ends {
+                ~Ends() { Stragglers::all().ended(); }
+            } ends;
             for (;;) {
                 if (shared->stop.load(std::memory_order_acquire) || shared->token.isCancelled())
                     return;

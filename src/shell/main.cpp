@@ -7,6 +7,7 @@
 #include "platform/TestHost.h"
 #include "settings/PreferencesStore.h"
 #include "platform/DisplayLocale.h"
+#include "platform/OrderedWork.h"
 #include "platform/QuitSignals.h"
 
 #include <QApplication>
@@ -88,6 +89,9 @@ int main(int argc, char** argv)
     OndrelApp::chooseMediaBackend();
     // A widgets application: the menu-bar extra is a tray icon with a menu.
     QApplication app(argc, argv);
+    // Ends after everything made below: a similar-photos pass stopped by the
+    // quit may leave a picture's decoding to end on its own thread.
+    const OrderedWork::StragglersEnd stragglers(std::chrono::seconds(1));
     QApplication::setApplicationName(QStringLiteral("Ondrel"));
     QApplication::setOrganizationName(QStringLiteral("Corvath"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvath Ondrel"));

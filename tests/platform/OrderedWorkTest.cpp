@@ -132,6 +132,9 @@ TEST(OrderedWorkTest, ACancelReturnsWithoutWaitingForTheItemsInFlight)
             return true;
         });
     bool endedBeforeTheReturn = false;
+    // The item still in flight is counted among the threads the program's
+    // end waits for, until its thread ends.
+    const bool noneLeftAtTheReturn = OrderedWork::Stragglers::all().waitForNone(std::chrono::milliseconds(0));
     {
         std::unique_lock lock(held->mutex);
         endedBeforeTheReturn = held->ended;
@@ -140,6 +143,8 @@ TEST(OrderedWorkTest, ACancelReturnsWithoutWaitingForTheItemsInFlight)
         held->changed.wait_for(lock, std::chrono::seconds(60), [&] { return held->ended; });
     }
     EXPECT_FALSE(endedBeforeTheReturn);
+    EXPECT_FALSE(noneLeftAtTheReturn);
+    EXPECT_TRUE(OrderedWork::Stragglers::all().waitForNone(std::chrono::seconds(60)));
     // What was taken was taken in order, and nothing from the cancel on.
     for (size_t k = 0; k < consumed.size(); ++k)
         EXPECT_EQ(consumed[k], k);
