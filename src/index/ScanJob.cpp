@@ -114,7 +114,8 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
             qCInfo(indexLog) << "Not read, as if missing: nothing is mounted on" << root << "now; its rows stay";
             return true;
         }
-        store_.fileRows().removeUnseen(root, scanStart, result.unreadPaths, untouched);
+        if (store_.fileRows().removeUnseen(root, scanStart, result.unreadPaths, untouched) > 0)
+            status_.postRevisionIncrease();
         // What it was read on, to tell it from the folder a disk leaves
         // behind. Files found where the disk was are the folder's own now,
         // on the outer file system: the disk's record goes, never to be

@@ -205,9 +205,9 @@ TEST_F(IndexerRootsTest, ADiskMountedWhileTheIndexerRunsIsReadAndFollowed)
     MountedFolder onMedia(media);
     write(root + "/kept.txt", "k");
     makeIndexer();
-    const qint64 before = status.revision();
+    const qint64 before = status.scansFinished();
     indexer->start({disk, root}, {photos});
-    ASSERT_TRUE(waitFor([&] { return status.revision() > before && indexer->isWatching() && settled(); }));
+    ASSERT_TRUE(waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
     EXPECT_EQ(indexer->roots(), (QStringList{disk, root}));
     EXPECT_TRUE(indexedUnder(disk).isEmpty());
 
@@ -248,12 +248,12 @@ TEST_F(IndexerRootsTest, ARemovedRootIsNeitherWalkedNorWatchedFromThen)
             token, recorded);
     };
     makeIndexer(sources);
-    const qint64 before = status.revision();
+    const qint64 before = status.scansFinished();
     indexer->start({big, root});
     ASSERT_TRUE(held.waitForArrivals(1));
     indexer->dropRoot(big + "/");
     held.release();
-    ASSERT_TRUE(waitFor([&] { return status.revision() > before && indexer->isWatching() && settled(); }));
+    ASSERT_TRUE(waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
     EXPECT_EQ(batches, 1);
     EXPECT_EQ(indexer->roots(), QStringList{root});
     EXPECT_TRUE(row(root + "/kept.txt"));

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,7 +166,7 @@ TEST_F(IndexerTest, ChangesMadeAfterTheScanPassedAFolderAreNotLost)
         return result;
     };
     makeIndexer(sources);
-    const qint64 before = status.revision();
+    const qint64 before = status.scansFinished();
     indexer->start({root});
     {
         std::unique_lock lock(mutex);
@@ -180,7 +181,7 @@ TEST_F(IndexerTest, ChangesMadeAfterTheScanPassedAFolderAreNotLost)
         released = true;
         changed.notify_all();
     }
-    ASSERT_TRUE(waitFor([&] { return status.revision() > before && indexer->isWatching() && settled(); }));
+    ASSERT_TRUE(waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
     fence();
     ASSERT_TRUE(waitFor([&] { return settled(); }));
 
@@ -376,10 +377,10 @@ TEST_F(IndexerTest, PersistentWriteFailureDoesNotExtractTheSameFilesForever)
                      "BEGIN SELECT RAISE(ABORT, 'disk is failing'); END");
     ExtractionProbe probe;
     makeIndexer(probe.wrap(indexerTestSources()));
-    const qint64 before = status.revision();
+    const qint64 before = status.scansFinished();
     indexer->start({root});
     ASSERT_TRUE(waitFor([&] {
-        return status.revision() > before && indexer->isWatching() && probe.totalCalls() == 5 &&
+        return status.scansFinished() > before && indexer->isWatching() && probe.totalCalls() == 5 &&
                std::holds_alternative<IndexingStatus::Ready>(status.phase());
     }));
     // More flushes, more passes: still no second reading.
@@ -397,10 +398,10 @@ TEST_F(IndexerTest, TextWaitingWhileTheDiskWasFullIsTakenAgainOnceWritesWork)
                      "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
     ExtractionProbe probe;
     makeIndexer(probe.wrap(indexerTestSources()));
-    const qint64 before = status.revision();
+    const qint64 before = status.scansFinished();
     indexer->start({root});
     ASSERT_TRUE(waitFor([&] {
-        return status.revision() > before && indexer->isWatching() && probe.totalCalls() == 3 &&
+        return status.scansFinished() > before && indexer->isWatching() && probe.totalCalls() == 3 &&
                std::holds_alternative<IndexingStatus::Ready>(status.phase());
     }));
     EXPECT_EQ(store->fileRows().pendingTextCount(), 3);
@@ -568,22 +569,73 @@ TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
     makeIndexer();
     startAndSettle({root});
     EXPECT_EQ(counts, (std::vector<int64_t>{400, 800, 1000}));
-    // One per stored batch and one at the end of the scan; nothing waits for text.
-    EXPECT_EQ(revisions.count(), 4);
+    // One per stored batch; nothing waits for text.
+    EXPECT_EQ(revisions.count(), 3);
     EXPECT_EQ(status.text(), "Up to date");
 
-    // Read again unchanged: the same progress, and only the scan's end tells
-    // the screens to read again, not each batch that changed nothing.
+    // Read again unchanged: the same progress, and no screen is told to read
+    // again, neither by a batch that changed nothing nor by the scan's end.
     counts.clear();
     revisions.clear();
     indexer->stop();
     const int64_t written = store->db().totalChanges();
+    const qint64 scans = status.scansFinished();
     startAndSettle({root});
     EXPECT_EQ(counts, (std::vector<int64_t>{400, 800, 1000}));
-    EXPECT_EQ(revisions.count(), 1);
+    EXPECT_EQ(revisions.count(), 0);
+    EXPECT_EQ(status.scansFinished(), scans + 1);
     // Nor is anything written: what reads again only once the library was written need not.
     EXPECT_EQ(store->db().totalChanges(), written);
     EXPECT_EQ(status.text(), "Up to date");
+}
+
+TEST_F(IndexerTest, AScanTellsTheScreensOfEveryChangeItFindsAndOfNothingElse)
+{
+    // Archives by their names: nothing waits for text, so only the scan moves the revision.
+    const auto archive = [](int i) { return QByteArray(1, '\0') + QByteArray::number(i); };
+    const auto file = [&](const QString& name) { return root + "/deep/" + name; };
+    for (int i = 0; i < 20; ++i)
+        write(file(QString("item-%1.zip").arg(i)), archive(i));
+    makeIndexer();
+    startAndSettle({root});
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        std::function<bool()> found;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [] {}, [] { return true; }},
+        {"added", [&] { write(file("added.zip"), archive(100)); }, [&] { return row(file("added.zip")).has_value(); }},
+        {"changed", [&] { write(file("item-1.zip"), archive(1000)); },
+         [&] {
+             const std::optional<FileRecord> changed = row(file("item-1.zip"));
+             return changed && changed->size == archive(1000).size();
+         }},
+        {"renamed", [&] { move(file("item-2.zip"), file("renamed.zip")); },
+         [&] { return row(file("renamed.zip")) && !row(file("item-2.zip")); }},
+        // Its folder keeps its times: the removal alone tells.
+        {"removed",
+         [&] {
+             const QByteArray folder = QFile::encodeName(root + "/deep");
+             struct stat before {};
+             ASSERT_EQ(::stat(folder.constData(), &before), 0);
+             ASSERT_TRUE(QFile::remove(file("item-3.zip")));
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, folder.constData(), times, 0), 0);
+         },
+         [&] { return !row(file("item-3.zip")); }},
+        {"nothing again", [] {}, [] { return true; }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.change);
+        // Made while nothing watches: only the scan at the next start can find it.
+        indexer->stop();
+        each.make();
+        const qint64 revision = status.revision();
+        startAndSettle({root});
+        EXPECT_TRUE(each.found());
+        EXPECT_EQ(status.revision() > revision, std::string(each.change).rfind("nothing", 0) != 0);
+    }
 }
 
 TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
@@ -629,9 +681,9 @@ TEST_F(IndexerTest, EmptyRootsStillRunOneExtractionPass)
     store->fileRows().upsert({*indexerTestSources().record(dir.file("loose/note.txt"))}, dir.file("loose"),
                              1.0);
     makeIndexer();
-    const qint64 before = status.revision();
+    const qint64 before = status.scansFinished();
     indexer->start({});
-    ASSERT_TRUE(waitFor([&] { return status.revision() > before && settled(); }));
+    ASSERT_TRUE(waitFor([&] { return status.scansFinished() > before && settled(); }));
     EXPECT_EQ(textState(dir.file("loose/note.txt")), 1);
     EXPECT_FALSE(indexer->isWatching());
 }
