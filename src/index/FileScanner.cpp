@@ -263,7 +263,8 @@ bool FileScanner::isPackageName(const QString& name)
 }
 
 ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHandler& onBatch,
-                             const CancellationToken& token, const HeaderLookup& recorded) const
+                             const CancellationToken& token, const HeaderLookup& recorded,
+                             std::optional<double> originsKnownBefore) const
 {
     const std::shared_ptr<const RecentlyUsedList> recent = recentlyUsed_.current();
     const qsizetype size = std::max(1, batchSize);
@@ -297,9 +298,12 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
                     continue;
                 status = *current;
             }
+            const bool originsKnown =
+                originsKnownBefore &&
+                double(status.changed.seconds) + double(status.changed.nanoseconds) / 1e9 < *originsKnownBefore;
             if (std::optional<FileRecord> record =
                     recordWithoutHeaders(item.path, item.name, status, *recent, headers,
-                                         fromFolders ? folderFd : -1, nativeName)) {
+                                         fromFolders ? folderFd : -1, nativeName, originsKnown)) {
                 if (headers) {
                     read.append(job.records.size());
                     requests.append(*headers);
@@ -477,7 +481,8 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
                                                             const FileStatus& status,
                                                             const RecentlyUsedList& recentlyUsed,
                                                             std::optional<HeaderRequest>& headers,
-                                                            int folderFd, const QByteArray& nativeName) const
+                                                            int folderFd, const QByteArray& nativeName,
+                                                            bool originsKnown) const
 {
     headers.reset();
     const bool package = status.type == FileType::Directory;
@@ -511,7 +516,9 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
     record.added = status.changed.toDateTime();
 
     QStringList origins;
-    if (folderFd >= 0)
+    if (originsKnown)
+        record.originsUnread = true;
+    else if (folderFd >= 0)
         origins = ExtendedAttributes::whereFromsAt(folderFd, nativeName.constData(), path);
     else
         origins = whereFroms(path);

@@ -52,6 +52,8 @@ public:
 private:
     // Where the root was last read in full (LibraryFacts), or none.
     std::optional<QString> readOn(const QString& root) const;
+    // Since when the root's rows hold its files' origins (LibraryFacts), or none.
+    std::optional<double> originsKnownBefore(const QString& root) const;
     // What the store recorded of files' headers.
     HeaderLookup recordedHeaders() const;
 

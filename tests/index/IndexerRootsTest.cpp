@@ -141,11 +141,12 @@ TEST_F(IndexerRootsTest, ADiskTakenAwayDuringAWalkIsNotRecordedAsReadOnTheDriveB
     std::atomic_bool pullOut = true;
     IndexerSources sources = indexerTestSources();
     sources.walk = [&, walk = sources.walk](const QString& folder, int batchSize, const IndexerSources::Batch& onBatch,
-                                            const CancellationToken& token, const HeaderLookup& recorded) {
+                                            const CancellationToken& token, const HeaderLookup& recorded,
+                             std::optional<double> originsKnownBefore) {
         if (folder == disk && pullOut.exchange(false)) {
             EXPECT_TRUE(mounted.detach());
         }
-        return walk(folder, batchSize, onBatch, token, recorded);
+        return walk(folder, batchSize, onBatch, token, recorded, originsKnownBefore);
     };
     indexer.reset();
     makeIndexer(sources);
@@ -237,7 +238,8 @@ TEST_F(IndexerRootsTest, ARemovedRootIsNeitherWalkedNorWatchedFromThen)
     std::atomic_int batches = 0;
     IndexerSources sources = indexerTestSources();
     sources.walk = [&, walk = sources.walk](const QString& folder, int batchSize, const IndexerSources::Batch& onBatch,
-                                            const CancellationToken& token, const HeaderLookup& recorded) {
+                                            const CancellationToken& token, const HeaderLookup& recorded,
+                             std::optional<double> originsKnownBefore) {
         return walk(
             folder, batchSize,
             [&](const QList<FileRecord>& batch) {
@@ -245,7 +247,7 @@ TEST_F(IndexerRootsTest, ARemovedRootIsNeitherWalkedNorWatchedFromThen)
                 if (folder == big && batches++ == 0)
                     held.pass();
             },
-            token, recorded);
+            token, recorded, originsKnownBefore);
     };
     makeIndexer(sources);
     const qint64 before = status.scansFinished();

@@ -6,6 +6,7 @@
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "index/LibrarySchema.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/Fixtures.h"
 #include "platform/Unprivileged.h"
 #include "support/EmptyLog.h"
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -155,8 +157,9 @@ TEST_F(IndexerTest, ChangesMadeAfterTheScanPassedAFolderAreNotLost)
     IndexerSources sources = indexerTestSources();
     auto walk = sources.walk;
     sources.walk = [&, walk](const QString& folder, int size, const IndexerSources::Batch& onBatch,
-                             const CancellationToken& token, const HeaderLookup& recorded) {
-        const ScanResult result = walk(folder, size, onBatch, token, recorded);
+                             const CancellationToken& token, const HeaderLookup& recorded,
+                             std::optional<double> originsKnownBefore) {
+        const ScanResult result = walk(folder, size, onBatch, token, recorded, originsKnownBefore);
         std::unique_lock lock(mutex);
         if (folder == root && !passed) {
             passed = true;
@@ -649,13 +652,14 @@ TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
     IndexerSources sources = probe.wrap(indexerTestSources());
     auto walk = sources.walk;
     sources.walk = [&, walk](const QString& folder, int size, const IndexerSources::Batch& onBatch,
-                             const CancellationToken& token, const HeaderLookup& recorded) {
+                             const CancellationToken& token, const HeaderLookup& recorded,
+                             std::optional<double> originsKnownBefore) {
         std::unique_lock lock(mutex);
         walking = true;
         changed.notify_all();
         changed.wait(lock, [&] { return released; });
         lock.unlock();
-        return walk(folder, size, onBatch, token, recorded);
+        return walk(folder, size, onBatch, token, recorded, originsKnownBefore);
     };
     makeIndexer(sources);
     indexer->start({root});
@@ -673,6 +677,57 @@ TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
     EXPECT_TRUE(row(root + "/stays.txt"));
     EXPECT_EQ(probe.totalCalls(), 0);
     EXPECT_EQ(store->fileRows().pendingTextCount(), 1);
+}
+
+TEST_F(IndexerTest, AnUnchangedRescanReadsNoOriginsOfFilesWhoseStatusStayedYetMissesNoneThatChanged)
+{
+    // Archives by their names: nothing waits for text.
+    const auto setOrigin = [](const QString& path, const QByteArray& url) {
+        ASSERT_EQ(::setxattr(QFile::encodeName(path).constData(), ExtendedAttributes::kOriginURL, url.constData(),
+                             std::size_t(url.size()), 0),
+                  0);
+    };
+    const auto source = [&](const QString& path) {
+        const std::optional<FileRecord> found = row(path);
+        return found ? found->sourceID.value_or("none") : QString("no row");
+    };
+    for (int i = 0; i < 30; ++i)
+        write(root + QString("/plain/f%1.zip").arg(i), "x");
+    const QString kept = root + "/downloads/kept.zip";
+    const QString retyped = root + "/downloads/retyped.zip";
+    const QString later = root + "/downloads/later.zip";
+    write(kept, "kept");
+    setOrigin(kept, "https://www.example.org/kept.zip");
+    write(retyped, "retyped");
+    setOrigin(retyped, "https://www.example.org/retyped.zip");
+    write(later, "later");
+    write(root + "/.hidden/shown.zip", "shown");
+    setOrigin(root + "/.hidden/shown.zip", "https://www.example.com/shown.zip");
+    // Every file's status changed well before the first full read began.
+    QThread::msleep(1100);
+    makeIndexer();
+    startAndSettle({root});
+    ASSERT_EQ(source(kept), "web:example.org");
+    ASSERT_EQ(source(later), "none");
+    ASSERT_EQ(source(root + "/plain/f0.zip"), "none");
+
+    indexer->stop();
+    // Made while nothing watches, each found by the next full read only: an
+    // origin given to a file whose contents stay, a folder that stops being
+    // hidden with a download in it whose status is older than that read,
+    // and a row the read writes in full (its kind told anew).
+    setOrigin(later, "https://www.example.net/later.zip");
+    move(root + "/.hidden", root + "/shown");
+    store->db().exec(QString("UPDATE files SET kind = 'document' WHERE path = '%1'").arg(retyped));
+    const int64_t listed = ExtendedAttributes::listings();
+    startAndSettle({root});
+    EXPECT_EQ(source(later), "web:example.net");
+    EXPECT_EQ(source(root + "/shown/shown.zip"), "web:example.com");
+    EXPECT_EQ(source(retyped), "web:example.org");
+    EXPECT_EQ(source(kept), "web:example.org");
+    EXPECT_EQ(source(root + "/plain/f0.zip"), "none");
+    // Those three, and no other.
+    EXPECT_EQ(ExtendedAttributes::listings() - listed, 3);
 }
 
 TEST_F(IndexerTest, EmptyRootsStillRunOneExtractionPass)
