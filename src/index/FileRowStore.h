@@ -42,8 +42,7 @@ public:
     // written once `readOrigins` has read them into a copy of it.
     // Whether any row changed more than its seen time.
     bool upsert(const QList<FileRecord>& records, const QString& root, double seenAt,
-                QSet<int64_t>* untouched = nullptr,
-                const std::function<void(FileRecord&)>& readOrigins = {});
+                QSet<int64_t>* untouched = nullptr, const std::function<void(FileRecord&)>& readOrigins = {});
     // False when the file has no row.
     bool setTextState(int64_t fileID, TextState state);
     // The same, only while the row still waits and holds the version `read`

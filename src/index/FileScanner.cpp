@@ -298,9 +298,9 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
                     continue;
                 status = *current;
             }
-            const bool originsKnown =
-                originsKnownBefore &&
-                double(status.changed.seconds) + double(status.changed.nanoseconds) / 1e9 < *originsKnownBefore;
+            const double changedAt =
+                double(status.changed.seconds) + double(status.changed.nanoseconds) / 1e9;
+            const bool originsKnown = originsKnownBefore && changedAt < *originsKnownBefore;
             if (std::optional<FileRecord> record =
                     recordWithoutHeaders(item.path, item.name, status, *recent, headers,
                                          fromFolders ? folderFd : -1, nativeName, originsKnown)) {
@@ -477,12 +477,10 @@ std::optional<FileRecord> FileScanner::makeRecord(const QString& path, const QSt
     return record;
 }
 
-std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path, const QString& name,
-                                                            const FileStatus& status,
-                                                            const RecentlyUsedList& recentlyUsed,
-                                                            std::optional<HeaderRequest>& headers,
-                                                            int folderFd, const QByteArray& nativeName,
-                                                            bool originsKnown) const
+std::optional<FileRecord>
+FileScanner::recordWithoutHeaders(const QString& path, const QString& name, const FileStatus& status,
+                                  const RecentlyUsedList& recentlyUsed, std::optional<HeaderRequest>& headers,
+                                  int folderFd, const QByteArray& nativeName, bool originsKnown) const
 {
     headers.reset();
     const bool package = status.type == FileType::Directory;

@@ -140,9 +140,10 @@ TEST_F(IndexerRootsTest, ADiskTakenAwayDuringAWalkIsNotRecordedAsReadOnTheDriveB
     // out: it finds the empty folder below.
     std::atomic_bool pullOut = true;
     IndexerSources sources = indexerTestSources();
-    sources.walk = [&, walk = sources.walk](const QString& folder, int batchSize, const IndexerSources::Batch& onBatch,
+    sources.walk = [&, walk = sources.walk](const QString& folder, int batchSize,
+                                            const IndexerSources::Batch& onBatch,
                                             const CancellationToken& token, const HeaderLookup& recorded,
-                             std::optional<double> originsKnownBefore) {
+                                            std::optional<double> originsKnownBefore) {
         if (folder == disk && pullOut.exchange(false)) {
             EXPECT_TRUE(mounted.detach());
         }
@@ -208,7 +209,8 @@ TEST_F(IndexerRootsTest, ADiskMountedWhileTheIndexerRunsIsReadAndFollowed)
     makeIndexer();
     const qint64 before = status.scansFinished();
     indexer->start({disk, root}, {photos});
-    ASSERT_TRUE(waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
     EXPECT_EQ(indexer->roots(), (QStringList{disk, root}));
     EXPECT_TRUE(indexedUnder(disk).isEmpty());
 
@@ -237,9 +239,10 @@ TEST_F(IndexerRootsTest, ARemovedRootIsNeitherWalkedNorWatchedFromThen)
     Gate held;
     std::atomic_int batches = 0;
     IndexerSources sources = indexerTestSources();
-    sources.walk = [&, walk = sources.walk](const QString& folder, int batchSize, const IndexerSources::Batch& onBatch,
+    sources.walk = [&, walk = sources.walk](const QString& folder, int batchSize,
+                                            const IndexerSources::Batch& onBatch,
                                             const CancellationToken& token, const HeaderLookup& recorded,
-                             std::optional<double> originsKnownBefore) {
+                                            std::optional<double> originsKnownBefore) {
         return walk(
             folder, batchSize,
             [&](const QList<FileRecord>& batch) {
@@ -255,7 +258,8 @@ TEST_F(IndexerRootsTest, ARemovedRootIsNeitherWalkedNorWatchedFromThen)
     ASSERT_TRUE(held.waitForArrivals(1));
     indexer->dropRoot(big + "/");
     held.release();
-    ASSERT_TRUE(waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
     EXPECT_EQ(batches, 1);
     EXPECT_EQ(indexer->roots(), QStringList{root});
     EXPECT_TRUE(row(root + "/kept.txt"));

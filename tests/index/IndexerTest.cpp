@@ -184,7 +184,8 @@ TEST_F(IndexerTest, ChangesMadeAfterTheScanPassedAFolderAreNotLost)
         released = true;
         changed.notify_all();
     }
-    ASSERT_TRUE(waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
     fence();
     ASSERT_TRUE(waitFor([&] { return settled(); }));
 
@@ -608,7 +609,8 @@ TEST_F(IndexerTest, AScanTellsTheScreensOfEveryChangeItFindsAndOfNothingElse)
     };
     const std::vector<Case> cases{
         {"nothing", [] {}, [] { return true; }},
-        {"added", [&] { write(file("added.zip"), archive(100)); }, [&] { return row(file("added.zip")).has_value(); }},
+        {"added", [&] { write(file("added.zip"), archive(100)); },
+         [&] { return row(file("added.zip")).has_value(); }},
         {"changed", [&] { write(file("item-1.zip"), archive(1000)); },
          [&] {
              const std::optional<FileRecord> changed = row(file("item-1.zip"));
@@ -683,8 +685,8 @@ TEST_F(IndexerTest, AnUnchangedRescanReadsNoOriginsOfFilesWhoseStatusStayedYetMi
 {
     // Archives by their names: nothing waits for text.
     const auto setOrigin = [](const QString& path, const QByteArray& url) {
-        ASSERT_EQ(::setxattr(QFile::encodeName(path).constData(), ExtendedAttributes::kOriginURL, url.constData(),
-                             std::size_t(url.size()), 0),
+        ASSERT_EQ(::setxattr(QFile::encodeName(path).constData(), ExtendedAttributes::kOriginURL,
+                             url.constData(), std::size_t(url.size()), 0),
                   0);
     };
     const auto source = [&](const QString& path) {
