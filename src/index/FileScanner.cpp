@@ -271,6 +271,12 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
     ScanResult result;
 
     const bool fromFolders = ExtendedAttributes::readsFromFolders();
+    // Only the root's own file system is known to stamp as the caller's
+    // time was taken: a disk or share mounted below it is read in full.
+    std::optional<uint64_t> knownDevice;
+    if (originsKnownBefore)
+        if (const std::optional<FileStatus> top = FileStatus::of(root))
+            knownDevice = top->device;
     const auto build = [&](RecordLanes::Job& job, const CancellationToken& stop) {
         QList<qsizetype> read;
         QList<HeaderRequest> requests;
@@ -300,7 +306,8 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
             }
             const double changedAt =
                 double(status.changed.seconds) + double(status.changed.nanoseconds) / 1e9;
-            const bool originsKnown = originsKnownBefore && changedAt < *originsKnownBefore;
+            const bool originsKnown =
+                knownDevice && status.device == *knownDevice && changedAt < *originsKnownBefore;
             if (std::optional<FileRecord> record =
                     recordWithoutHeaders(item.path, item.name, status, *recent, headers,
                                          fromFolders ? folderFd : -1, nativeName, originsKnown)) {

@@ -64,9 +64,10 @@ public:
     // rethrown. Cancelling returns what was handed over so far, incomplete:
     // batches whose headers were still being read are not handed over.
     // `recorded`, when given, tells the headers already recorded. A file
-    // whose status last changed before `originsKnownBefore` (seconds since
-    // 1970) has its download origins left unread (FileRecord::originsUnread):
-    // every change of an extended attribute changes the status time.
+    // on the root's file system whose status last changed before
+    // `originsKnownBefore` (seconds since 1970) has its download origins left
+    // unread (FileRecord::originsUnread): every change of an extended
+    // attribute changes the status time.
     ScanResult walk(const QString& root, int batchSize, const BatchHandler& onBatch,
                     const CancellationToken& token = CancellationToken(), const HeaderLookup& recorded = {},
                     std::optional<double> originsKnownBefore = std::nullopt) const;
