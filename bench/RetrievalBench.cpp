@@ -380,7 +380,7 @@ int main(int argc, char** argv)
         sources.walk(
             root, Indexer::batchSize, [&](const QList<FileRecord>& batch) { records += batch; },
             CancellationToken(),
-            [&](const QStringList& paths) { return store.fileRows().recordedHeaders(paths); });
+            [&](const QStringList& paths) { return store.fileRows().recordedHeaders(paths); }, std::nullopt);
         std::vector<double> upsertMs, textMs;
         for (qsizetype start = 0; start < records.size(); start += Indexer::batchSize) {
             QElapsedTimer timer;

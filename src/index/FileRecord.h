@@ -33,6 +33,10 @@ struct FileRecord {
     std::optional<int64_t> pages;
     std::optional<QString> sha256;
     std::optional<QString> textExcerpt;
+    // The walk left the download origins (sourceID, sourceURL) unread: the
+    // file's status had not changed since the library last had them, so
+    // its row holds them already. Not a column; no two records differ by it.
+    bool originsUnread = false;
 
     // Reads a `files` row (columns by name, as "f.*" yields them).
     static FileRecord fromRow(const SQLRow& row);

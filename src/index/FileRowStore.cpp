@@ -142,7 +142,7 @@ QList<SQLValue> FileRowStore::metadataBinds(const FileRecord& r)
 }
 
 bool FileRowStore::upsert(const QList<FileRecord>& records, const QString& root, double seenAt,
-                          QSet<int64_t>* untouched)
+                          QSet<int64_t>* untouched, const std::function<void(FileRecord&)>& readOrigins)
 {
     const InUse inUse(connection_);
     static const Cached touch(QStringLiteral("UPDATE files SET opened = ?, added = ?, source = COALESCE(?, "
@@ -175,10 +175,19 @@ bool FileRowStore::upsert(const QList<FileRecord>& records, const QString& root,
         // Rows that only need to be marked seen: one statement for all of them.
         QList<int64_t> seen;
         for (qsizetype at = 0; at < records.size(); ++at) {
-            const FileRecord& record = records[at];
-            if (connection_.ownFiles().contains(record.path, root))
+            const FileRecord* given = &records[at];
+            if (connection_.ownFiles().contains(given->path, root))
                 continue;
             const std::optional<StoredFileRow>& found = stored[at];
+            // A row written in full takes the origins the walk left unread.
+            std::optional<FileRecord> completed;
+            if (given->originsUnread && readOrigins && !(found && found->unchanged)) {
+                completed = *given;
+                readOrigins(*completed);
+                completed->originsUnread = false;
+                given = &*completed;
+            }
+            const FileRecord& record = *given;
             std::optional<int64_t> id;
             if (found)
                 id = found->id;

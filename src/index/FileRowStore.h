@@ -37,9 +37,12 @@ public:
     // given, a row that holds its record already is not written at all, not
     // even its seen time: its id goes into `untouched` instead, for
     // removeUnseen() (a rescan that finds nothing changed writes nothing).
+    // A record whose origins the walk left unread (FileRecord::originsUnread)
+    // keeps its row's when the row holds its record already; any other is
+    // written once `readOrigins` has read them into a copy of it.
     // Whether any row changed more than its seen time.
     bool upsert(const QList<FileRecord>& records, const QString& root, double seenAt,
-                QSet<int64_t>* untouched = nullptr);
+                QSet<int64_t>* untouched = nullptr, const std::function<void(FileRecord&)>& readOrigins = {});
     // False when the file has no row.
     bool setTextState(int64_t fileID, TextState state);
     // The same, only while the row still waits and holds the version `read`

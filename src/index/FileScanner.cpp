@@ -263,13 +263,20 @@ bool FileScanner::isPackageName(const QString& name)
 }
 
 ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHandler& onBatch,
-                             const CancellationToken& token, const HeaderLookup& recorded) const
+                             const CancellationToken& token, const HeaderLookup& recorded,
+                             std::optional<double> originsKnownBefore) const
 {
     const std::shared_ptr<const RecentlyUsedList> recent = recentlyUsed_.current();
     const qsizetype size = std::max(1, batchSize);
     ScanResult result;
 
     const bool fromFolders = ExtendedAttributes::readsFromFolders();
+    // Only the root's own file system is known to stamp as the caller's
+    // time was taken: a disk or share mounted below it is read in full.
+    std::optional<uint64_t> knownDevice;
+    if (originsKnownBefore)
+        if (const std::optional<FileStatus> top = FileStatus::of(root))
+            knownDevice = top->device;
     const auto build = [&](RecordLanes::Job& job, const CancellationToken& stop) {
         QList<qsizetype> read;
         QList<HeaderRequest> requests;
@@ -297,9 +304,13 @@ ScanResult FileScanner::walk(const QString& root, int batchSize, const BatchHand
                     continue;
                 status = *current;
             }
+            const double changedAt =
+                double(status.changed.seconds) + double(status.changed.nanoseconds) / 1e9;
+            const bool originsKnown =
+                knownDevice && status.device == *knownDevice && changedAt < *originsKnownBefore;
             if (std::optional<FileRecord> record =
                     recordWithoutHeaders(item.path, item.name, status, *recent, headers,
-                                         fromFolders ? folderFd : -1, nativeName)) {
+                                         fromFolders ? folderFd : -1, nativeName, originsKnown)) {
                 if (headers) {
                     read.append(job.records.size());
                     requests.append(*headers);
@@ -473,11 +484,10 @@ std::optional<FileRecord> FileScanner::makeRecord(const QString& path, const QSt
     return record;
 }
 
-std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path, const QString& name,
-                                                            const FileStatus& status,
-                                                            const RecentlyUsedList& recentlyUsed,
-                                                            std::optional<HeaderRequest>& headers,
-                                                            int folderFd, const QByteArray& nativeName) const
+std::optional<FileRecord>
+FileScanner::recordWithoutHeaders(const QString& path, const QString& name, const FileStatus& status,
+                                  const RecentlyUsedList& recentlyUsed, std::optional<HeaderRequest>& headers,
+                                  int folderFd, const QByteArray& nativeName, bool originsKnown) const
 {
     headers.reset();
     const bool package = status.type == FileType::Directory;
@@ -511,7 +521,9 @@ std::optional<FileRecord> FileScanner::recordWithoutHeaders(const QString& path,
     record.added = status.changed.toDateTime();
 
     QStringList origins;
-    if (folderFd >= 0)
+    if (originsKnown)
+        record.originsUnread = true;
+    else if (folderFd >= 0)
         origins = ExtendedAttributes::whereFromsAt(folderFd, nativeName.constData(), path);
     else
         origins = whereFroms(path);

@@ -63,10 +63,14 @@ public:
     // FileSystemError. An error thrown by `onBatch` ends the walk and is
     // rethrown. Cancelling returns what was handed over so far, incomplete:
     // batches whose headers were still being read are not handed over.
-    // `recorded`, when given, tells the headers already recorded.
+    // `recorded`, when given, tells the headers already recorded. A file
+    // on the root's file system whose status last changed before
+    // `originsKnownBefore` (seconds since 1970) has its download origins left
+    // unread (FileRecord::originsUnread): every change of an extended
+    // attribute changes the status time.
     ScanResult walk(const QString& root, int batchSize, const BatchHandler& onBatch,
-                    const CancellationToken& token = CancellationToken(),
-                    const HeaderLookup& recorded = {}) const;
+                    const CancellationToken& token = CancellationToken(), const HeaderLookup& recorded = {},
+                    std::optional<double> originsKnownBefore = std::nullopt) const;
 
     // Threads that build a walk's records and read their headers beside it,
     // each with a helper of its own, and the most files in one read.
@@ -106,12 +110,14 @@ private:
                                                   const CancellationToken& stop) const;
     // The record without its headers, and what to read of those. `folderFd`,
     // when not -1, is the item's folder, open, to read its attributes from,
-    // where it is named `nativeName`.
+    // where it is named `nativeName`. With `originsKnown`, the download
+    // origins are left unread.
     std::optional<FileRecord> recordWithoutHeaders(const QString& path, const QString& name,
                                                    const FileStatus& status,
                                                    const RecentlyUsedList& recentlyUsed,
                                                    std::optional<HeaderRequest>& headers, int folderFd = -1,
-                                                   const QByteArray& nativeName = {}) const;
+                                                   const QByteArray& nativeName = {},
+                                                   bool originsKnown = false) const;
 
     IsolatedExtractor& extractor_;
     RecentlyUsedCache& recentlyUsed_;

@@ -230,8 +230,8 @@ void Indexer::fullScan(uint64_t generation, const CancellationToken& token)
     // A reader that crashed or ran out of time, or a write that failed, may
     // not fail again: each start tries those files once more, and only once.
     try {
-        if (!token.isCancelled())
-            store_.fileRows().retryFailedText();
+        if (!token.isCancelled() && store_.fileRows().retryFailedText() > 0)
+            status_.postRevisionIncrease();
     } catch (...) {
         qCWarning(indexLog) << "The files whose text failed could not be queued again:" << currentFailure();
     }
@@ -282,7 +282,8 @@ void Indexer::fullScan(uint64_t generation, const CancellationToken& token)
     // Cancelled during its last root too: this run is over, the newer one watches and extracts.
     if (token.isCancelled())
         return;
-    status_.postRevisionIncrease();
+    // Each root told of what it changed as it went: a scan that found
+    // everything as it was has every screen keep what it shows.
     {
         std::lock_guard guard(lock_);
         if (generation != generation_)
@@ -290,6 +291,7 @@ void Indexer::fullScan(uint64_t generation, const CancellationToken& token)
         scanning_ = false;
         flushHeld_ = false;
     }
+    status_.postScanFinished();
     // What changed while the scan ran; the flush then asks for extraction itself.
     if (!flushPendingEvents())
         startExtraction(generation);

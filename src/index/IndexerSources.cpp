@@ -28,8 +28,9 @@ IndexerSources IndexerSources::standard()
     auto readers = std::make_shared<Readers>();
     IndexerSources sources;
     sources.walk = [readers](const QString& root, int batchSize, const Batch& onBatch,
-                             const CancellationToken& token, const HeaderLookup& recorded) {
-        return readers->scanner.walk(root, batchSize, onBatch, token, recorded);
+                             const CancellationToken& token, const HeaderLookup& recorded,
+                             std::optional<double> originsKnownBefore) {
+        return readers->scanner.walk(root, batchSize, onBatch, token, recorded, originsKnownBefore);
     };
     sources.record = [readers](const QString& path) { return readers->scanner.record(path); };
     sources.isPackage = [](const QString& path) {

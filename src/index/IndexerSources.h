@@ -33,9 +33,12 @@ struct IndexerSources {
     // unread paths. A folder that does not exist walks empty and complete; one
     // that exists but cannot be read throws, as does `onBatch`. `recorded`
     // tells the headers already recorded, so files still as they were need
-    // no new read.
+    // no new read; files whose status last changed before
+    // `originsKnownBefore` have their download origins left unread (see
+    // FileScanner::walk).
     std::function<ScanResult(const QString& root, int batchSize, const Batch& onBatch,
-                             const CancellationToken& token, const HeaderLookup& recorded)>
+                             const CancellationToken& token, const HeaderLookup& recorded,
+                             std::optional<double> originsKnownBefore)>
         walk;
     // The record of one item, or none (a plain folder, an item left out, an unreadable one).
     std::function<std::optional<FileRecord>(const QString& path)> record;

@@ -96,6 +96,14 @@ void IndexingStatus::postRevisionIncrease()
     posts_.post([this] { increaseRevision(); });
 }
 
+void IndexingStatus::postScanFinished()
+{
+    posts_.post([this] {
+        ++scansFinished_;
+        emit scanFinished();
+    });
+}
+
 void IndexingStatus::postLibraryError(const QString& description)
 {
     posts_.post([this, description] { reportLibraryError(description); });

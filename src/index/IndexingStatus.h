@@ -59,6 +59,10 @@ public:
     // What writers do after every change of indexed data.
     Q_INVOKABLE void increaseRevision();
 
+    // How many full scans have read all their roots. A scan that changed
+    // nothing leaves the revision as it was: this is what tells that it ended.
+    qint64 scansFinished() const { return scansFinished_; }
+
     // Some folders could not be watched (the system's watches ran out): their
     // changes are seen only when they are read again, every few minutes. The
     // status line says so.
@@ -76,6 +80,7 @@ public:
     // thread, after every change posted before it.
     void postPhase(const Phase& phase);
     void postRevisionIncrease();
+    void postScanFinished();
     void postChangesMayBeLate(bool late);
     void postLibraryError(const QString& description);
 
@@ -114,6 +119,7 @@ public:
 signals:
     void phaseChanged();
     void revisionChanged();
+    void scanFinished();
     void libraryErrorChanged();
     void shownTextChanged();
     void beatChanged();
@@ -127,6 +133,7 @@ private:
 
     Phase phase_ = Idle{};
     qint64 revision_ = 0;
+    qint64 scansFinished_ = 0;
     QString libraryError_;
     bool changesMayBeLate_ = false;
     bool openingLibrary_ = false;

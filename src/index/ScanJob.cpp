@@ -11,7 +11,11 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 double now()
@@ -28,6 +32,31 @@ bool isUnreadableFolder(const QString& path)
     return ::stat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
            ::access(encoded.constData(), R_OK | X_OK) != 0;
 }
+
+// Whether the file system under `path` stamps status changes with this
+// computer's own clock, to the second or finer: a network share's server
+// may keep another time.
+bool stampsWithOwnClock(const QString& path)
+{
+    static constexpr long local[] = {
+        0xEF53,     // ext2, ext3, ext4
+        0x58465342, // XFS
+        0x9123683E, // Btrfs
+        0x01021994, // tmpfs
+        0xF2F52010, // F2FS
+        0x794C7630, // overlayfs
+    };
+    struct statfs system {};
+    return ::statfs(NativePath::toNative(path).constData(), &system) == 0 &&
+           std::find(std::begin(local), std::end(local), long(system.f_type)) != std::end(local);
+}
+
+// A file whose status changed this long before a full read began had its
+// origins read by it, whatever the file system's stamps round to.
+constexpr double kOriginsMargin = 1.0;
+// The time a full read records is moved on once it is this old: written
+// after every read, an unchanged rescan would write to the library.
+constexpr double kOriginsRenewal = 24 * 60 * 60;
 } // namespace
 
 ScanJob::ScanJob(IndexStore& store, const IndexerSources& sources, IndexingStatus& status)
@@ -41,7 +70,7 @@ void ScanJob::rescanFolder(const QString& folder, const QString& root, const Can
     const ScanResult result = sources_.walk(
         folder, batchSize,
         [&](const QList<FileRecord>& batch) { store_.fileRows().upsert(batch, root, now(), &untouched); },
-        token, recordedHeaders());
+        token, recordedHeaders(), std::nullopt);
     if (!result.cancelled && !token.isCancelled() && !isUnreadableFolder(folder))
         store_.fileRows().removeUnseenBelow(folder, start, result.unreadPaths, untouched);
 }
@@ -55,6 +84,16 @@ QString ScanJob::displayName(const QString& root)
 {
     const QString name = NativePath::displayed(QFileInfo(root).fileName());
     return name.isEmpty() ? root : name;
+}
+
+std::optional<double> ScanJob::originsKnownBefore(const QString& root) const
+{
+    try {
+        return store_.facts().originsKnownBefore(root);
+    } catch (...) {
+        qCWarning(indexLog) << "Every origin under" << root << "is read again:" << currentFailure();
+        return std::nullopt;
+    }
 }
 
 std::optional<QString> ScanJob::readOn(const QString& root) const
@@ -91,18 +130,36 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
     int64_t found = 0;
     // Rows that held their records already: not written, but seen.
     QSet<int64_t> untouched;
+    // The origins of the files whose status has not changed since a full read
+    // of this root on this file system are in their rows: reading every
+    // file's extended attributes again is most of what an unchanged rescan
+    // would read beside each file's status. A clock set back since then
+    // tells nothing sure.
+    std::optional<double> originsKnown;
+    if (mountPoint && recorded == mountPoint && stampsWithOwnClock(root)) {
+        originsKnown = originsKnownBefore(root);
+        if (originsKnown && *originsKnown > scanStart)
+            originsKnown.reset();
+    }
+    const auto readOrigins = [this](FileRecord& record) {
+        if (const std::optional<FileRecord> now = sources_.record(record.path)) {
+            record.sourceID = now->sourceID;
+            record.sourceURL = now->sourceURL;
+        }
+    };
     try {
         const ScanResult result = sources_.walk(
             root, batchSize,
             [&](const QList<FileRecord>& batch) {
-                const bool changed = store_.fileRows().upsert(batch, root, scanStart, &untouched);
+                const bool changed =
+                    store_.fileRows().upsert(batch, root, scanStart, &untouched, readOrigins);
                 found += batch.size();
                 status_.postPhase(IndexingStatus::Scanning{folder, found});
                 // A batch as it was shows nothing new: no screen reads again for it.
                 if (changed)
                     status_.postRevisionIncrease();
             },
-            token, recordedHeaders());
+            token, recordedHeaders(), originsKnown);
         // A root that cannot be listed keeps its rows until it can be read again.
         if (result.cancelled || token.isCancelled() || isUnreadableFolder(root))
             return true;
@@ -114,15 +171,22 @@ bool ScanJob::scanRoot(const QString& root, const CancellationToken& token)
             qCInfo(indexLog) << "Not read, as if missing: nothing is mounted on" << root << "now; its rows stay";
             return true;
         }
-        store_.fileRows().removeUnseen(root, scanStart, result.unreadPaths, untouched);
+        if (store_.fileRows().removeUnseen(root, scanStart, result.unreadPaths, untouched) > 0)
+            status_.postRevisionIncrease();
         // What it was read on, to tell it from the folder a disk leaves
         // behind. Files found where the disk was are the folder's own now,
         // on the outer file system: the disk's record goes, never to be
         // written over by the outer one's.
-        if (fellThrough)
+        if (fellThrough) {
             store_.facts().forgetReadOn(root);
-        else if (mountPoint)
+        } else if (mountPoint) {
             store_.facts().setReadOn(root, *mountPoint);
+            // A folder it could not read holds rows it did not read again.
+            const double known = scanStart - kOriginsMargin;
+            if (result.unreadPaths.isEmpty() && stampsWithOwnClock(root) &&
+                (!originsKnown || *originsKnown > known || *originsKnown < known - kOriginsRenewal))
+                store_.facts().setOriginsKnownBefore(root, known);
+        }
         return true;
     } catch (...) {
         qCWarning(indexLog) << "Scan of" << root << "ended after" << found << "items:" << currentFailure();
@@ -135,5 +199,5 @@ void ScanJob::addFolder(const QString& folder, const QString& root, const Cancel
     sources_.walk(
         folder, batchSize,
         [&](const QList<FileRecord>& batch) { store_.fileRows().upsert(batch, root, now()); }, token,
-        recordedHeaders());
+        recordedHeaders(), std::nullopt);
 }

@@ -18,7 +18,8 @@ public:
     ScanJob(IndexStore& store, const IndexerSources& sources, IndexingStatus& status);
 
     // Walks a root in full and stores its records in batches, publishing the
-    // count found after each one. Unless the walk was cancelled, the root's rows
+    // count found after each one, and a new revision after each batch and
+    // removal that changed rows, never for one that did not. Unless the walk was cancelled, the root's rows
     // it did not meet are removed, those files are gone, save the rows at or
     // below a path it could not read: one closed folder keeps its own rows only.
     // A failure of the walk or of the store ends the root, keeps its unseen
@@ -51,6 +52,8 @@ public:
 private:
     // Where the root was last read in full (LibraryFacts), or none.
     std::optional<QString> readOn(const QString& root) const;
+    // Since when the root's rows hold its files' origins (LibraryFacts), or none.
+    std::optional<double> originsKnownBefore(const QString& root) const;
     // What the store recorded of files' headers.
     HeaderLookup recordedHeaders() const;
 

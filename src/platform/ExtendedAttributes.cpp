@@ -21,6 +21,7 @@
 
 namespace {
 std::atomic<int64_t> pathCalls{0};
+std::atomic<int64_t> listCalls{0};
 #ifdef SYS_listxattrat
 // Cleared the first time the system says it has no such calls.
 std::atomic<bool> folderCalls{true};
@@ -46,6 +47,7 @@ struct Item {
 
     ssize_t list(char* names, std::size_t size) const
     {
+        listCalls.fetch_add(1, std::memory_order_relaxed);
 #ifdef SYS_listxattrat
         if (fromFolder())
             return ::syscall(SYS_listxattrat, folderFd, name, AT_SYMLINK_NOFOLLOW, names, size);
@@ -202,4 +204,9 @@ bool ExtendedAttributes::readsFromFolders()
 int64_t ExtendedAttributes::pathLookups()
 {
     return pathCalls.load(std::memory_order_relaxed);
+}
+
+int64_t ExtendedAttributes::listings()
+{
+    return listCalls.load(std::memory_order_relaxed);
 }

@@ -34,4 +34,6 @@ bool readsFromFolders();
 
 // How many times this process looked attributes up by a whole path.
 int64_t pathLookups();
+// How many times this process listed an item's attributes, however named.
+int64_t listings();
 } // namespace ExtendedAttributes

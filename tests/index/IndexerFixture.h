@@ -68,7 +68,8 @@ protected:
                     return -1;
                 }
             };
-            return std::tuple(status.revision(), status.text(), readable([&] { return rowCount(); }),
+            return std::tuple(status.revision(), status.scansFinished(), status.text(),
+                              readable([&] { return rowCount(); }),
                               readable([&] { return store->fileRows().pendingTextCount(); }));
         });
     }
@@ -81,10 +82,10 @@ protected:
     // Starts, then waits until the scan is stored, the watcher runs and no text waits.
     void startAndSettle(const QStringList& roots)
     {
-        const qint64 before = status.revision();
+        const qint64 before = status.scansFinished();
         indexer->start(roots);
         ASSERT_TRUE(
-            waitFor([&] { return status.revision() > before && indexer->isWatching() && settled(); }));
+            waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
     }
 
     std::optional<FileRecord> row(const QString& path) const

@@ -140,12 +140,14 @@ TEST_F(IndexerRootsTest, ADiskTakenAwayDuringAWalkIsNotRecordedAsReadOnTheDriveB
     // out: it finds the empty folder below.
     std::atomic_bool pullOut = true;
     IndexerSources sources = indexerTestSources();
-    sources.walk = [&, walk = sources.walk](const QString& folder, int batchSize, const IndexerSources::Batch& onBatch,
-                                            const CancellationToken& token, const HeaderLookup& recorded) {
+    sources.walk = [&, walk = sources.walk](const QString& folder, int batchSize,
+                                            const IndexerSources::Batch& onBatch,
+                                            const CancellationToken& token, const HeaderLookup& recorded,
+                                            std::optional<double> originsKnownBefore) {
         if (folder == disk && pullOut.exchange(false)) {
             EXPECT_TRUE(mounted.detach());
         }
-        return walk(folder, batchSize, onBatch, token, recorded);
+        return walk(folder, batchSize, onBatch, token, recorded, originsKnownBefore);
     };
     indexer.reset();
     makeIndexer(sources);
@@ -205,9 +207,10 @@ TEST_F(IndexerRootsTest, ADiskMountedWhileTheIndexerRunsIsReadAndFollowed)
     MountedFolder onMedia(media);
     write(root + "/kept.txt", "k");
     makeIndexer();
-    const qint64 before = status.revision();
+    const qint64 before = status.scansFinished();
     indexer->start({disk, root}, {photos});
-    ASSERT_TRUE(waitFor([&] { return status.revision() > before && indexer->isWatching() && settled(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
     EXPECT_EQ(indexer->roots(), (QStringList{disk, root}));
     EXPECT_TRUE(indexedUnder(disk).isEmpty());
 
@@ -236,8 +239,10 @@ TEST_F(IndexerRootsTest, ARemovedRootIsNeitherWalkedNorWatchedFromThen)
     Gate held;
     std::atomic_int batches = 0;
     IndexerSources sources = indexerTestSources();
-    sources.walk = [&, walk = sources.walk](const QString& folder, int batchSize, const IndexerSources::Batch& onBatch,
-                                            const CancellationToken& token, const HeaderLookup& recorded) {
+    sources.walk = [&, walk = sources.walk](const QString& folder, int batchSize,
+                                            const IndexerSources::Batch& onBatch,
+                                            const CancellationToken& token, const HeaderLookup& recorded,
+                                            std::optional<double> originsKnownBefore) {
         return walk(
             folder, batchSize,
             [&](const QList<FileRecord>& batch) {
@@ -245,15 +250,16 @@ TEST_F(IndexerRootsTest, ARemovedRootIsNeitherWalkedNorWatchedFromThen)
                 if (folder == big && batches++ == 0)
                     held.pass();
             },
-            token, recorded);
+            token, recorded, originsKnownBefore);
     };
     makeIndexer(sources);
-    const qint64 before = status.revision();
+    const qint64 before = status.scansFinished();
     indexer->start({big, root});
     ASSERT_TRUE(held.waitForArrivals(1));
     indexer->dropRoot(big + "/");
     held.release();
-    ASSERT_TRUE(waitFor([&] { return status.revision() > before && indexer->isWatching() && settled(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
     EXPECT_EQ(batches, 1);
     EXPECT_EQ(indexer->roots(), QStringList{root});
     EXPECT_TRUE(row(root + "/kept.txt"));

@@ -6,6 +6,7 @@
 #include "index/IndexStore.h"
 #include "index/IndexingStatus.h"
 #include "index/LibrarySchema.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/Fixtures.h"
 #include "platform/Unprivileged.h"
 #include "support/EmptyLog.h"
@@ -22,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -154,8 +157,9 @@ TEST_F(IndexerTest, ChangesMadeAfterTheScanPassedAFolderAreNotLost)
     IndexerSources sources = indexerTestSources();
     auto walk = sources.walk;
     sources.walk = [&, walk](const QString& folder, int size, const IndexerSources::Batch& onBatch,
-                             const CancellationToken& token, const HeaderLookup& recorded) {
-        const ScanResult result = walk(folder, size, onBatch, token, recorded);
+                             const CancellationToken& token, const HeaderLookup& recorded,
+                             std::optional<double> originsKnownBefore) {
+        const ScanResult result = walk(folder, size, onBatch, token, recorded, originsKnownBefore);
         std::unique_lock lock(mutex);
         if (folder == root && !passed) {
             passed = true;
@@ -165,7 +169,7 @@ TEST_F(IndexerTest, ChangesMadeAfterTheScanPassedAFolderAreNotLost)
         return result;
     };
     makeIndexer(sources);
-    const qint64 before = status.revision();
+    const qint64 before = status.scansFinished();
     indexer->start({root});
     {
         std::unique_lock lock(mutex);
@@ -180,7 +184,8 @@ TEST_F(IndexerTest, ChangesMadeAfterTheScanPassedAFolderAreNotLost)
         released = true;
         changed.notify_all();
     }
-    ASSERT_TRUE(waitFor([&] { return status.revision() > before && indexer->isWatching() && settled(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return status.scansFinished() > before && indexer->isWatching() && settled(); }));
     fence();
     ASSERT_TRUE(waitFor([&] { return settled(); }));
 
@@ -376,10 +381,10 @@ TEST_F(IndexerTest, PersistentWriteFailureDoesNotExtractTheSameFilesForever)
                      "BEGIN SELECT RAISE(ABORT, 'disk is failing'); END");
     ExtractionProbe probe;
     makeIndexer(probe.wrap(indexerTestSources()));
-    const qint64 before = status.revision();
+    const qint64 before = status.scansFinished();
     indexer->start({root});
     ASSERT_TRUE(waitFor([&] {
-        return status.revision() > before && indexer->isWatching() && probe.totalCalls() == 5 &&
+        return status.scansFinished() > before && indexer->isWatching() && probe.totalCalls() == 5 &&
                std::holds_alternative<IndexingStatus::Ready>(status.phase());
     }));
     // More flushes, more passes: still no second reading.
@@ -397,10 +402,10 @@ TEST_F(IndexerTest, TextWaitingWhileTheDiskWasFullIsTakenAgainOnceWritesWork)
                      "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
     ExtractionProbe probe;
     makeIndexer(probe.wrap(indexerTestSources()));
-    const qint64 before = status.revision();
+    const qint64 before = status.scansFinished();
     indexer->start({root});
     ASSERT_TRUE(waitFor([&] {
-        return status.revision() > before && indexer->isWatching() && probe.totalCalls() == 3 &&
+        return status.scansFinished() > before && indexer->isWatching() && probe.totalCalls() == 3 &&
                std::holds_alternative<IndexingStatus::Ready>(status.phase());
     }));
     EXPECT_EQ(store->fileRows().pendingTextCount(), 3);
@@ -568,22 +573,74 @@ TEST_F(IndexerTest, ScanPublishesItsProgressOncePerStoredBatch)
     makeIndexer();
     startAndSettle({root});
     EXPECT_EQ(counts, (std::vector<int64_t>{400, 800, 1000}));
-    // One per stored batch and one at the end of the scan; nothing waits for text.
-    EXPECT_EQ(revisions.count(), 4);
+    // One per stored batch; nothing waits for text.
+    EXPECT_EQ(revisions.count(), 3);
     EXPECT_EQ(status.text(), "Up to date");
 
-    // Read again unchanged: the same progress, and only the scan's end tells
-    // the screens to read again, not each batch that changed nothing.
+    // Read again unchanged: the same progress, and no screen is told to read
+    // again, neither by a batch that changed nothing nor by the scan's end.
     counts.clear();
     revisions.clear();
     indexer->stop();
     const int64_t written = store->db().totalChanges();
+    const qint64 scans = status.scansFinished();
     startAndSettle({root});
     EXPECT_EQ(counts, (std::vector<int64_t>{400, 800, 1000}));
-    EXPECT_EQ(revisions.count(), 1);
+    EXPECT_EQ(revisions.count(), 0);
+    EXPECT_EQ(status.scansFinished(), scans + 1);
     // Nor is anything written: what reads again only once the library was written need not.
     EXPECT_EQ(store->db().totalChanges(), written);
     EXPECT_EQ(status.text(), "Up to date");
+}
+
+TEST_F(IndexerTest, AScanTellsTheScreensOfEveryChangeItFindsAndOfNothingElse)
+{
+    // Archives by their names: nothing waits for text, so only the scan moves the revision.
+    const auto archive = [](int i) { return QByteArray(1, '\0') + QByteArray::number(i); };
+    const auto file = [&](const QString& name) { return root + "/deep/" + name; };
+    for (int i = 0; i < 20; ++i)
+        write(file(QString("item-%1.zip").arg(i)), archive(i));
+    makeIndexer();
+    startAndSettle({root});
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        std::function<bool()> found;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [] {}, [] { return true; }},
+        {"added", [&] { write(file("added.zip"), archive(100)); },
+         [&] { return row(file("added.zip")).has_value(); }},
+        {"changed", [&] { write(file("item-1.zip"), archive(1000)); },
+         [&] {
+             const std::optional<FileRecord> changed = row(file("item-1.zip"));
+             return changed && changed->size == archive(1000).size();
+         }},
+        {"renamed", [&] { move(file("item-2.zip"), file("renamed.zip")); },
+         [&] { return row(file("renamed.zip")) && !row(file("item-2.zip")); }},
+        // Its folder keeps its times: the removal alone tells.
+        {"removed",
+         [&] {
+             const QByteArray folder = QFile::encodeName(root + "/deep");
+             struct stat before {};
+             ASSERT_EQ(::stat(folder.constData(), &before), 0);
+             ASSERT_TRUE(QFile::remove(file("item-3.zip")));
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, folder.constData(), times, 0), 0);
+         },
+         [&] { return !row(file("item-3.zip")); }},
+        {"nothing again", [] {}, [] { return true; }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.change);
+        // Made while nothing watches: only the scan at the next start can find it.
+        indexer->stop();
+        each.make();
+        const qint64 revision = status.revision();
+        startAndSettle({root});
+        EXPECT_TRUE(each.found());
+        EXPECT_EQ(status.revision() > revision, std::string(each.change).rfind("nothing", 0) != 0);
+    }
 }
 
 TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
@@ -597,13 +654,14 @@ TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
     IndexerSources sources = probe.wrap(indexerTestSources());
     auto walk = sources.walk;
     sources.walk = [&, walk](const QString& folder, int size, const IndexerSources::Batch& onBatch,
-                             const CancellationToken& token, const HeaderLookup& recorded) {
+                             const CancellationToken& token, const HeaderLookup& recorded,
+                             std::optional<double> originsKnownBefore) {
         std::unique_lock lock(mutex);
         walking = true;
         changed.notify_all();
         changed.wait(lock, [&] { return released; });
         lock.unlock();
-        return walk(folder, size, onBatch, token, recorded);
+        return walk(folder, size, onBatch, token, recorded, originsKnownBefore);
     };
     makeIndexer(sources);
     indexer->start({root});
@@ -623,15 +681,66 @@ TEST_F(IndexerTest, CancelledScanRemovesNothingAndNeitherWatchesNorExtracts)
     EXPECT_EQ(store->fileRows().pendingTextCount(), 1);
 }
 
+TEST_F(IndexerTest, AnUnchangedRescanReadsNoOriginsOfFilesWhoseStatusStayedYetMissesNoneThatChanged)
+{
+    // Archives by their names: nothing waits for text.
+    const auto setOrigin = [](const QString& path, const QByteArray& url) {
+        ASSERT_EQ(::setxattr(QFile::encodeName(path).constData(), ExtendedAttributes::kOriginURL,
+                             url.constData(), std::size_t(url.size()), 0),
+                  0);
+    };
+    const auto source = [&](const QString& path) {
+        const std::optional<FileRecord> found = row(path);
+        return found ? found->sourceID.value_or("none") : QString("no row");
+    };
+    for (int i = 0; i < 30; ++i)
+        write(root + QString("/plain/f%1.zip").arg(i), "x");
+    const QString kept = root + "/downloads/kept.zip";
+    const QString retyped = root + "/downloads/retyped.zip";
+    const QString later = root + "/downloads/later.zip";
+    write(kept, "kept");
+    setOrigin(kept, "https://www.example.org/kept.zip");
+    write(retyped, "retyped");
+    setOrigin(retyped, "https://www.example.org/retyped.zip");
+    write(later, "later");
+    write(root + "/.hidden/shown.zip", "shown");
+    setOrigin(root + "/.hidden/shown.zip", "https://www.example.com/shown.zip");
+    // Every file's status changed well before the first full read began.
+    QThread::msleep(1100);
+    makeIndexer();
+    startAndSettle({root});
+    ASSERT_EQ(source(kept), "web:example.org");
+    ASSERT_EQ(source(later), "none");
+    ASSERT_EQ(source(root + "/plain/f0.zip"), "none");
+
+    indexer->stop();
+    // Made while nothing watches, each found by the next full read only: an
+    // origin given to a file whose contents stay, a folder that stops being
+    // hidden with a download in it whose status is older than that read,
+    // and a row the read writes in full (its kind told anew).
+    setOrigin(later, "https://www.example.net/later.zip");
+    move(root + "/.hidden", root + "/shown");
+    store->db().exec(QString("UPDATE files SET kind = 'document' WHERE path = '%1'").arg(retyped));
+    const int64_t listed = ExtendedAttributes::listings();
+    startAndSettle({root});
+    EXPECT_EQ(source(later), "web:example.net");
+    EXPECT_EQ(source(root + "/shown/shown.zip"), "web:example.com");
+    EXPECT_EQ(source(retyped), "web:example.org");
+    EXPECT_EQ(source(kept), "web:example.org");
+    EXPECT_EQ(source(root + "/plain/f0.zip"), "none");
+    // Those three, and no other.
+    EXPECT_EQ(ExtendedAttributes::listings() - listed, 3);
+}
+
 TEST_F(IndexerTest, EmptyRootsStillRunOneExtractionPass)
 {
     write(dir.file("loose/note.txt"), "waiting text");
     store->fileRows().upsert({*indexerTestSources().record(dir.file("loose/note.txt"))}, dir.file("loose"),
                              1.0);
     makeIndexer();
-    const qint64 before = status.revision();
+    const qint64 before = status.scansFinished();
     indexer->start({});
-    ASSERT_TRUE(waitFor([&] { return status.revision() > before && settled(); }));
+    ASSERT_TRUE(waitFor([&] { return status.scansFinished() > before && settled(); }));
     EXPECT_EQ(textState(dir.file("loose/note.txt")), 1);
     EXPECT_FALSE(indexer->isWatching());
 }
