@@ -151,11 +151,18 @@ void OndrelApp::readMainWindowAhead()
     // loading waits for this reading to end instead of starting another.
     mainWindowAhead_ = std::make_unique<QQmlComponent>(&engine_, shellURL(QStringLiteral("MainWindow.qml")),
                                                        QQmlComponent::Asynchronous);
+    firstScreenAhead_ = std::make_unique<QQmlComponent>(&engine_, firstScreenURL(), QQmlComponent::Asynchronous);
 }
 
 bool OndrelApp::isMainWindowRead() const
 {
-    return mainWindowAhead_ && mainWindowAhead_->isReady();
+    return mainWindowAhead_ && mainWindowAhead_->isReady() && firstScreenAhead_ && firstScreenAhead_->isReady();
+}
+
+QUrl OndrelApp::firstScreenURL()
+{
+    // As the window's detail area loads it.
+    return QUrl(QStringLiteral("qrc:/qt/qml/Ondrel/Home/HomeView.qml"));
 }
 
 QQuickWindow* OndrelApp::load(const QUrl& url)
@@ -215,6 +222,7 @@ QQuickWindow* OndrelApp::newMainWindow()
     QQuickWindow* window = load(shellURL(QStringLiteral("MainWindow.qml")));
     // The window holds what was read ahead now.
     mainWindowAhead_.reset();
+    firstScreenAhead_.reset();
     if (!window) {
         views_->setFirstFrameShown(true);
         return nullptr;

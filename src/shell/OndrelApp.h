@@ -76,12 +76,16 @@ public:
     QQmlApplicationEngine& engine() { return engine_; }
 
     // Starts reading the main window's QML, and every module it imports, on
-    // the engine's loading thread; meanwhile the caller builds the root model
-    // (the reading needs none), and the first window made finds them read.
+    // the engine's loading thread, with the screen a window opens on (Home,
+    // which the window loads by address and so would read only once made);
+    // meanwhile the caller builds the root model (the reading needs none),
+    // and the first window made finds them read.
     void readMainWindowAhead();
     // Whether that reading has ended and the window can be made from it (a
     // reading that failed is told when the window is made).
     bool isMainWindowRead() const;
+    // The address of the screen a main window opens on.
+    static QUrl firstScreenURL();
 
     // Opens the first main window, and the menu-bar extra once the start-up
     // has finished. False when the main window could not be made.
@@ -144,8 +148,9 @@ private:
     bool quitting_ = false;
     // After the models it shows: it goes first.
     QQmlApplicationEngine engine_;
-    // The main window read ahead, until the first one is made.
+    // The main window and its first screen read ahead, until the first window is made.
     std::unique_ptr<QQmlComponent> mainWindowAhead_;
+    std::unique_ptr<QQmlComponent> firstScreenAhead_;
     QList<QPointer<QQuickWindow>> mainWindows_;
     QPointer<QQuickWindow> about_;
     QPointer<QQuickWindow> settingsWindow_;

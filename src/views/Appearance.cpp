@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <pthread.h>
+
 namespace {
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -43,18 +45,38 @@ Appearance::Appearance(QObject* parent, bool watchDesktop) : QObject(parent)
         askPortal();
 }
 
+Appearance::~Appearance()
+{
+    if (portal_.joinable())
+        portal_.join();
+}
+
 void Appearance::askPortal()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
-                                                       QStringLiteral("Read"));
-    call << kAppearanceGroup << kColorScheme;
-    // Asked without waiting: a slow or missing portal must not hold up the window.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), this);
+    // Reaching the session bus the first time connects to it (and where the
+    // desktop runs none, starts one), which the window would otherwise wait
+    // for before its first frame: that is done on a thread of its own. The
+    // question goes from there without waiting; its answer is read here, as
+    // the bus's signals are.
+    portal_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "Appearance");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                    SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
+                                                           QStringLiteral("Read"));
+        call << kAppearanceGroup << kColorScheme;
+        // A slow or missing portal must not hold anything up.
+        const QDBusPendingCall pending = bus.asyncCall(call, 3000);
+        QMetaObject::invokeMethod(this, [this, pending] { readReply(pending); }, Qt::QueuedConnection);
+    });
+}
+
+void Appearance::readReply(const QDBusPendingCall& call)
+{
+    auto* watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         QDBusPendingReply<QVariant> reply = *w;

@@ -2,13 +2,17 @@
 
 #include <QObject>
 
+#include <thread>
+
+class QDBusPendingCall;
 class QDBusVariant;
 
 // Whether the desktop is in its dark or light appearance. Read, in this
 // order, from the environment variable ONDREL_APPEARANCE ("dark" or "light",
 // for tests and checks), from the desktop portal's colour scheme
 // (org.freedesktop.appearance color-scheme, followed while it changes), else
-// from the lightness of the application palette's window colour. Main thread.
+// from the lightness of the application palette's window colour. Main thread;
+// the session bus is reached from a thread of its own (see `askPortal`).
 class Appearance : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
@@ -18,6 +22,10 @@ public:
 
     // `watchDesktop` false reads only the override and the palette (no D-Bus).
     explicit Appearance(QObject* parent = nullptr, bool watchDesktop = true);
+    // Waits for the thread reaching the session bus, when it is still at it.
+    ~Appearance() override;
+    Appearance(const Appearance&) = delete;
+    Appearance& operator=(const Appearance&) = delete;
 
     bool dark() const { return dark_; }
     Source source() const { return source_; }
@@ -39,7 +47,9 @@ private:
     void setDark(bool dark);
     void readPalette();
     void askPortal();
+    void readReply(const QDBusPendingCall& call);
 
     bool dark_ = false;
     Source source_ = Source::Palette;
+    std::thread portal_;
 };

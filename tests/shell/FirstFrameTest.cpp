@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QSignalSpy>
 
 #include <atomic>
@@ -133,12 +135,22 @@ TEST_F(FirstFrameTest, TheMainWindowIsReadWhileTheRootModelIsBuilt)
     // Read on the engine's own thread, for the model being built meanwhile.
     launched->app();
     ASSERT_TRUE(waitFor([&] { return launched->isMainWindowRead(); })) << "the main window was never read";
+    // Home, which the window loads by its address, was read with it: made
+    // from that address it is ready at once, with nothing left to read.
+    {
+        QQmlComponent home(&launched->engine(), OndrelApp::firstScreenURL(), QQmlComponent::Asynchronous);
+        EXPECT_TRUE(home.isReady()) << home.errorString().toStdString();
+    }
     QSignalSpy finished(launched.get(), &OndrelApp::startUpFinished);
     ASSERT_TRUE(launched->launch());
     window = launched->mainWindows().value(0);
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(findObject(window, QStringLiteral("screen:home")));
+    QObject* home = findObject(window, QStringLiteral("screen:home"));
+    ASSERT_TRUE(home);
+    // The screen the window shows is the one read ahead.
+    ASSERT_TRUE(qmlContext(home));
+    EXPECT_EQ(qmlContext(home)->baseUrl(), OndrelApp::firstScreenURL());
     // Read once: the window holds it now.
     EXPECT_FALSE(launched->isMainWindowRead());
     launched->readMainWindowAhead();

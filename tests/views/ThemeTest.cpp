@@ -1,15 +1,23 @@
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
+#include "support/Waiting.h"
 #include "views/Appearance.h"
 #include "views/Theme.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -356,6 +364,81 @@ TEST(ThemeTest, QmlColoursFollowThePortalColourScheme)
     EXPECT_EQ(theme.property("background").value<QColor>(), QColor(0xFA, 0xF7, 0xF3));
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(appearance.source(), Appearance::Source::Portal);
+}
+
+// Run by the test below in a process of its own: the session bus this one
+// makes never answers, and a process keeps the bus it first reached.
+TEST(AppearanceOnASilentBus, AsksTheDesktopWithoutWaitingForTheBus)
+{
+    if (qEnvironmentVariableIsEmpty("ONDREL_TEST_SILENT_BUS"))
+        GTEST_SKIP() << "run by ThemeTest.TheDesktopIsAskedWithoutHoldingUpTheCaller";
+    qunsetenv("ONDREL_APPEARANCE");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("bus")));
+    // A bus that takes the connection and never says a word.
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
+    int connection = -1;
+    {
+        Appearance appearance(nullptr, true);
+        // Made before the bus has answered: it reads the palette meanwhile.
+        EXPECT_EQ(appearance.source(), Appearance::Source::Palette);
+        pollfd waiting{listener, POLLIN, 0};
+        ASSERT_TRUE(waitUntil([&] { return poll(&waiting, 1, 0) == 1; }));
+        connection = accept(listener, nullptr, nullptr);
+        ASSERT_GE(connection, 0);
+        // The bus's client has spoken and still waits for the answer: it has
+        // not given up on the bus, as it would have had the caller waited for it.
+        QByteArray heard;
+        bool gaveUp = false;
+        ASSERT_TRUE(waitUntil([&] {
+            pollfd readable{connection, POLLIN, 0};
+            while (poll(&readable, 1, 0) == 1) {
+                char buffer[256];
+                const ssize_t got = read(connection, buffer, sizeof(buffer));
+                if (got <= 0) {
+                    gaveUp = true;
+                    return true;
+                }
+                heard.append(buffer, got);
+            }
+            return heard.contains("AUTH");
+        }));
+        EXPECT_FALSE(gaveUp);
+        // The bus goes away: the waiting thread ends, and the appearance with it.
+        close(connection);
+    }
+    close(listener);
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+TEST(ThemeTest, TheDesktopIsAskedWithoutHoldingUpTheCaller)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ONDREL_TEST_SILENT_BUS"), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AppearanceOnASilentBus.*")});
+    QByteArray output;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            output += child.readAll();
+            return child.state() == QProcess::NotRunning;
+        },
+        [&] { return output.size(); }));
+    output += child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 TEST(ThemeTest, EnvironmentOverrideWins)
