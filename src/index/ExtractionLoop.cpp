@@ -13,15 +13,21 @@
 #include <atomic>
 
 ExtractionLoop::ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract,
-                               UtilityThreadPool& pool, Headers headers, int laneCount)
+                               UtilityThreadPool& pool, Headers headers, int laneCount,
+                               std::chrono::milliseconds heldBackAfter)
     : store_(store), status_(status), extract_(std::move(extract)), pool_(pool), headers_(std::move(headers)),
-      lanes_(std::max(1, laneCount))
+      lanes_(std::max(1, laneCount)), holdBack_(heldBackAfter)
 {}
 
 int ExtractionLoop::lanes()
 {
     static const int count = std::max(2, QThread::idealThreadCount());
     return count;
+}
+
+int ExtractionLoop::recognitionHelpers()
+{
+    return std::max(0, QThread::idealThreadCount() / lanes() - 1);
 }
 
 void ExtractionLoop::request(const CancellationToken& token)
@@ -232,6 +238,14 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
     // holds the next batch back: the free lane goes on with it, and what
     // the file gives joins a later batch. Most files take far less, so a
     // batch is read whole as a rule.
+    // A batch with pictures in it leaves no lane idle while its last reads
+    // run: a picture is read on one thread, and takes from a tenth of a
+    // second to many. Once each of its files is on a lane, a lane that
+    // comes free goes on with the next batch; what the files still read
+    // give joins a later one. Documents are read in a moment, and a batch
+    // read whole keeps the groups they are stored in large.
+    const bool keepLanesBusy =
+        std::any_of(files.cbegin(), files.cend(), [](const FileRecord& file) { return file.kind == FileKind::Image; });
     std::unique_lock lock(lanesMutex_);
     QSet<int64_t> ours;
     qsizetype next = 0;
@@ -253,12 +267,14 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
             std::any_of(ours.cbegin(), ours.cend(), [&](int64_t id) { return reading_.contains(id); });
         if (allStarted && !oursRunning)
             break;
+        if (keepLanesBusy && allStarted && lanesBusy_ < lanes_ && !ended_.files.isEmpty())
+            break;
         // Until a read ends, or the pass is cancelled: the cancel itself wakes this wait.
         const auto readEnded = [this, seen = readsEnded_] { return readsEnded_ != seen; };
         if (allStarted && lanesBusy_ < lanes_) {
-            if (std::chrono::steady_clock::now() - lastEnded >= holdBack)
+            if (std::chrono::steady_clock::now() - lastEnded >= holdBack_)
                 break;
-            readEnded_.wait_until(lock, token.stopToken(), lastEnded + holdBack, readEnded);
+            readEnded_.wait_until(lock, token.stopToken(), lastEnded + holdBack_, readEnded);
         } else {
             readEnded_.wait(lock, token.stopToken(), readEnded);
         }

@@ -18,8 +18,10 @@ class UtilityThreadPool;
 
 // Reads the text of the files waiting for it, a batch at a time, until none
 // waits: documents, then files whose name gave no type, then pictures, as
-// many files at a time as the machine has cores (lanes()), and as a rule the
-// whole batch read before the next is started. Each file is read by a helper
+// many files at a time as the machine has cores (lanes()). A batch of
+// documents is as a rule read whole before the next is started; one with
+// pictures, once each of its files is on a lane, lets a lane that comes free
+// go on with the next batch. Each file is read by a helper
 // process at a lowered priority, so the lanes take only the cores nothing
 // else wants. Each batch is taken from
 // the front of the queue as it stands when the batch starts, so a document
@@ -56,6 +58,9 @@ public:
     static constexpr int groupBatches = 6;
     // Files read at once within a batch: one per core, at least two.
     static int lanes();
+    // Threads that help each lane's helper recognise a picture: the cores
+    // the lanes leave, shared among them (none where there is a lane per core).
+    static int recognitionHelpers();
     // How long a read that goes on after the others of its batch ended holds
     // back the next batch.
     static constexpr std::chrono::seconds holdBack{1};
@@ -67,8 +72,10 @@ public:
     // `headers` reads those of a file once its first bytes told its kind
     // (a sound's length, a picture's size); none leaves them unread.
     // The pool needs a thread for the loop and one for each of `laneCount` reads.
+    // `heldBackAfter` is how long a read holds back the next batch (holdBack).
     ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract, UtilityThreadPool& pool,
-                   Headers headers = {}, int laneCount = lanes());
+                   Headers headers = {}, int laneCount = lanes(),
+                   std::chrono::milliseconds heldBackAfter = holdBack);
 
     // Starts the loop on the pool, or has the running one make another pass.
     void request(const CancellationToken& token);
@@ -112,7 +119,8 @@ private:
     };
     // Reads a batch on the lanes, taking the files in order, and returns once
     // they are read (or the token is cancelled), or once only reads that went
-    // on long after the rest still run; with what reads of earlier batches
+    // on long after the rest still run, or, for a batch with pictures, once
+    // all are on lanes and one is free; with what reads of earlier batches
     // gave since.
     Read readBatch(const QList<FileRecord>& files, const CancellationToken& token);
     // Once no file waits but some are still read: waits until a read ends,
@@ -159,6 +167,7 @@ private:
     UtilityThreadPool& pool_;
     const Headers headers_;
     const int lanes_;
+    const std::chrono::milliseconds holdBack_;
 
     // The last count of waiting files not yet chosen, and when it was made
     // (used by the loop's thread alone).

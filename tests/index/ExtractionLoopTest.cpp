@@ -689,3 +689,69 @@ TEST(ExtractionLoopStuckRead, HoldsBackNoOtherFileOnceNoneWaits)
         pool.waitForDone();
     }
 }
+
+// A picture takes long to read, and each is read on one thread: once every
+// file of a batch of pictures is on a lane, a lane that comes free goes on
+// with the next batch rather than wait for the batch's last read. A batch of
+// documents is read whole before the next, so that their groups stay large.
+TEST(ExtractionLoopLanes, ALaneFreeWhileAPictureIsStillReadGoesOnWithTheNextPictures)
+{
+    struct Case {
+        const char* what;
+        const char* extension;
+        bool goesOn; // whether the next batch is read while the first read is held
+    };
+    const QList<Case> cases = {
+        {"pictures", "png", true},
+        {"documents", "txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int files = ExtractionLoop::batchSize * 2 + 1;
+        QStringList names;
+        for (int i = 0; i < files; ++i)
+            names << QStringLiteral("file%1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(QLatin1String(c.extension));
+        WaitingFiles library(names);
+        const int lanes = 3;
+        UtilityThreadPool pool(lanes + 1);
+        // The first read is held until the test lets it go; every other one
+        // ends at once with no text.
+        std::atomic<int> started = 0;
+        HeldReads first([](const QString&) { return true; });
+        const ExtractionLoop::Extract held = first.extract();
+        const auto extract = [&](const FileRecord& file,
+                                 const CancellationToken& token) -> std::optional<IndexerSources::Text> {
+            if (started++ == 0)
+                return held(file, token);
+            return std::nullopt;
+        };
+        // Only a lane that goes on unasked lets the next batch start while
+        // the first read is held.
+        const auto never = std::chrono::duration_cast<std::chrono::milliseconds>(Waiting::kPatience * 10);
+        ExtractionLoop loop(library.store, library.status, extract, pool, {}, lanes, never);
+        CancellationToken run;
+        const auto ending = endingReads(run, pool, {&first});
+        loop.request(run);
+        ASSERT_TRUE(waitUntil([&] { return first.inFlight() == 1; }));
+        if (c.goesOn) {
+            EXPECT_TRUE(waitUntil([&] { return started.load() == files; }, [&] { return started.load(); }))
+                << started.load();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return started.load() == ExtractionLoop::batchSize; },
+                                  [&] { return started.load(); }));
+            pumpEvents(300);
+            EXPECT_EQ(started.load(), ExtractionLoop::batchSize);
+        }
+        EXPECT_EQ(first.ended(), 0);
+
+        first.letGo();
+        EXPECT_TRUE(waitUntil([&] { return std::holds_alternative<IndexingStatus::Ready>(library.status.phase()); },
+                              [&] { return library.status.text(); }));
+        EXPECT_EQ(started.load(), files);
+        EXPECT_EQ(std::get<int64_t>(library.store.db()
+                                        .scalar(QStringLiteral("SELECT count(*) FROM files WHERE text_state = 0"))
+                                        .storage()),
+                  0);
+        pool.waitForDone();
+    }
+}
