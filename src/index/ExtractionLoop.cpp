@@ -115,12 +115,13 @@ QList<FileRecord> ExtractionLoop::nextFiles(qsizetype wanted, bool& mayProbe, co
     }
 }
 
-int64_t ExtractionLoop::waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh)
+int64_t ExtractionLoop::waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh,
+                                     bool storing)
 {
     // Often enough for the status to follow files added meanwhile.
     constexpr auto recount = std::chrono::milliseconds(500);
     const auto now = std::chrono::steady_clock::now();
-    if (afresh || now - countedAt_ >= recount) {
+    if (afresh || (!storing && now - countedAt_ >= recount)) {
         qsizetype unwritable = 0;
         {
             std::lock_guard guard(mutex_);
@@ -154,8 +155,11 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         // runs, more batches of documents are read into the group, up to its size.
         const bool pending = storer.hasGathered();
         bool mustStore = storer.groupDue();
-        if (mustStore || (!pending && !storer.isStoring()))
+        if (mustStore || (!pending && !storer.isStoring())) {
+            if (storer.isStoring())
+                readPicturesAlongside(front, storer, token);
             storer.finish(false);
+        }
         {
             std::lock_guard guard(lanesMutex_);
             front.requestsSeen = requests_;
@@ -193,8 +197,32 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         }
         status_.postPhase(IndexingStatus::Reading{front.notChosen + files.size()});
         Read read = readBatch(files, token);
-        storer.gather(read.files, std::move(read.texts));
+        // Pictures read alongside documents do not shrink their groups.
+        const bool documents =
+            std::none_of(files.cbegin(), files.cend(), [](const FileRecord& file) { return file.kind == FileKind::Image; });
+        storer.gather(read.files, std::move(read.texts), !documents);
     }
+}
+
+void ExtractionLoop::readPicturesAlongside(Front& front, const TextStorer& storer, const CancellationToken& token)
+{
+    if (token.isCancelled() || front.pictures.isEmpty())
+        return;
+    // Those already chosen, read or stored are not read again.
+    const QSet<int64_t> taken = storer.filesHeld() + filesOnLanes();
+    std::lock_guard guard(lanesMutex_);
+    while (!front.pictures.isEmpty() && lanesBusy_ < alongside()) {
+        const FileRecord picture = front.pictures.takeFirst();
+        if (!taken.contains(picture.id))
+            startRead(picture, token);
+    }
+}
+
+int ExtractionLoop::alongside() const
+{
+    // Half the lanes: the others read the next batches of documents, which
+    // would otherwise wait for a picture to end.
+    return std::max(1, lanes_ / 2);
 }
 
 std::optional<QList<FileRecord>> ExtractionLoop::nextBatch(Front& front, const TextStorer& storer)
@@ -218,11 +246,23 @@ std::optional<QList<FileRecord>> ExtractionLoop::nextBatch(Front& front, const T
             for (qsizetype i = files.size(); i < more.size() && more[i].kind != FileKind::Image; ++i)
                 front.ahead.append(more[i]);
             chosenNow = files.size() + front.ahead.size() - before;
+            front.pictures.clear();
+            // Documents still wait: the pictures to read alongside them.
+            if (!files.isEmpty() && files.last().kind != FileKind::Image) {
+                QSet<int64_t> left = excluded;
+                {
+                    std::lock_guard guard(mutex_);
+                    left += unwritable_;
+                }
+                for (const FileRecord& file : store_.fileRows().pendingPictures(alongside() + left.size()))
+                    if (!left.contains(file.id) && front.pictures.size() < alongside())
+                        front.pictures.append(file);
+            }
         }
         for (const QList<FileRecord>* list : {&files, &front.ahead})
             for (const FileRecord& file : *list)
                 excluded.insert(file.id);
-        front.notChosen = waitingCount(excluded, chosenNow, afresh) + front.ahead.size();
+        front.notChosen = waitingCount(excluded, chosenNow, afresh, storer.isStoring()) + front.ahead.size();
         front.counted = true;
         return files;
     } catch (...) {

@@ -26,7 +26,9 @@ class UtilityThreadPool;
 // else wants. Each batch is taken from
 // the front of the queue as it stands when the batch starts, so a document
 // saved meanwhile goes ahead of the pictures still waiting; only while a store
-// holds the library are documents chosen before taken instead. Before each batch
+// holds the library are documents chosen before taken instead. While the loop
+// waits for a store of documents, up to half the lanes read the first
+// pictures waiting, which would otherwise stand idle. Before each batch
 // the status shows how many files wait. Texts are stored in one transaction
 // per group of batches on a thread of their own while the next batch is read:
 // a group is one batch, or, for documents, up to `groupBatches` when storing
@@ -97,6 +99,9 @@ private:
         // store holds the library (they are quick to read, and the store would
         // hold up a look at the queue). Pictures never wait here.
         QList<FileRecord> ahead;
+        // The first pictures waiting, looked at with the documents chosen
+        // ahead: read alongside them while a store holds the library.
+        QList<FileRecord> pictures;
         // How many files wait besides the batch chosen and those read and not stored.
         int64_t notChosen = 0;
         // The requests made when the queue was last looked at.
@@ -117,6 +122,13 @@ private:
         QList<FileRecord> files;
         QList<PassageStore::FileText> texts;
     };
+    // While the loop waits for a store of documents, lanes that would stand
+    // idle start reading the next pictures, up to alongside() of them:
+    // storing, not reading, sets the pace of documents, and what the
+    // pictures give is stored with a later group.
+    void readPicturesAlongside(Front& front, const TextStorer& storer, const CancellationToken& token);
+    // The most lanes reading pictures alongside documents.
+    int alongside() const;
     // Reads a batch on the lanes, taking the files in order, and returns once
     // they are read (or the token is cancelled), or once only reads that went
     // on long after the rest still run, or, for a batch with pictures, once
@@ -142,9 +154,10 @@ private:
     QList<FileRecord> nextFiles(qsizetype wanted, bool& mayProbe, const QSet<int64_t>& excluded);
     // How many files wait, less the unwritable and `inFlight` (files already
     // chosen whose texts are not stored yet). Counting is a walk over every
-    // waiting file's entry: done afresh only every so often, and in between
-    // the files chosen since are taken off the last count.
-    int64_t waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh);
+    // waiting file's entry: done afresh only every so often, never while a
+    // store holds the library (`storing`: the count would wait for it), and
+    // in between the files chosen since are taken off the last count.
+    int64_t waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh, bool storing);
     // The text of the file cut into passages, ready to store; none when its
     // reader failed (the file is then marked failed). Never throws.
     // A read cancelled through `token` leaves the file waiting.

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -754,4 +755,98 @@ TEST(ExtractionLoopLanes, ALaneFreeWhileAPictureIsStillReadGoesOnWithTheNextPict
                   0);
         pool.waitForDone();
     }
+}
+
+namespace {
+// Holds every store of a text in its transaction until opened, through a
+// trigger on the library's connection; opened however the test ends.
+class StoreGate {
+public:
+    explicit StoreGate(SQLiteDatabase& db)
+    {
+        db.createScalarFunction(
+            "store_gate", 0,
+            [](sqlite3_context* context, int, sqlite3_value**) {
+                auto* gate = static_cast<StoreGate*>(sqlite3_user_data(context));
+                std::unique_lock lock(gate->mutex_);
+                ++gate->held_;
+                gate->changed_.wait(lock, [gate] { return gate->open_; });
+                sqlite3_result_int(context, 1);
+            },
+            this);
+        db.exec(QStringLiteral("CREATE TRIGGER hold_store AFTER UPDATE OF text_state ON files "
+                               "WHEN NEW.text_state = 1 BEGIN SELECT store_gate(); END"));
+    }
+    ~StoreGate() { open(); }
+    int held() const
+    {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    int held_ = 0;
+};
+} // namespace
+
+// Storing, not reading, sets the pace of documents: while the loop waits
+// for a store, lanes that would stand idle read the first pictures waiting.
+// They are stored with a later group, and every file ends with its text.
+TEST_F(ExtractionLoopTest, PicturesAreReadWhileTheLoopWaitsForAStoreOfDocuments)
+{
+    const int documents = ExtractionLoop::batchSize * ExtractionLoop::groupBatches * 3;
+    const int pictures = 4;
+    for (int i = 0; i < documents; ++i)
+        dir.write(QStringLiteral("root/doc%1.txt").arg(i, 3, 10, QLatin1Char('0')), "a note");
+    for (int i = 0; i < pictures; ++i)
+        dir.write(QStringLiteral("root/pic%1.png").arg(i), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    scanRoot();
+    std::atomic<int> started = 0;
+    std::atomic<int> picturesStarted = 0;
+    const auto extract = [&](const FileRecord& file,
+                             const CancellationToken&) -> std::optional<IndexerSources::Text> {
+        ++started;
+        if (file.kind == FileKind::Image) {
+            ++picturesStarted;
+            return std::nullopt;
+        }
+        return IndexerSources::Text{QStringLiteral("a note called ") + file.name, std::nullopt, {}};
+    };
+    const int lanes = 4;
+    UtilityThreadPool lanePool(lanes + 1);
+    StoreGate gate(store.db());
+    ExtractionLoop loop(store, status, extract, lanePool, {}, lanes);
+    CancellationToken run;
+    const auto ending = qScopeGuard([&] {
+        run.cancel();
+        gate.open();
+        lanePool.waitForDone();
+    });
+    loop.request(run);
+    // The first store is held: the loop reads documents until its group is
+    // full, then waits for the store. Only lanes that go on without it move.
+    ASSERT_TRUE(waitUntil([&] { return gate.held() > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return picturesStarted.load() > 0; }, [&] { return started.load(); }))
+        << started.load();
+    EXPECT_LT(started.load(), documents);
+
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return settled() && started.load() >= documents + pictures; },
+                          [&] { return std::tuple(store.fileRows().pendingTextCount(), started.load()); }));
+    lanePool.waitForDone();
+    EXPECT_EQ(started.load(), documents + pictures);
+    EXPECT_EQ(picturesStarted.load(), pictures);
+    EXPECT_EQ(stateOf(QStringLiteral("doc000.txt")), int64_t(TextState::Stored));
+    EXPECT_EQ(stateOf(QStringLiteral("pic0.png")), int64_t(TextState::None));
 }
