@@ -198,13 +198,15 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         status_.postPhase(IndexingStatus::Reading{front.notChosen + files.size()});
         Read read = readBatch(files, token);
         // Pictures read alongside documents do not shrink their groups.
-        const bool documents =
-            std::none_of(files.cbegin(), files.cend(), [](const FileRecord& file) { return file.kind == FileKind::Image; });
+        const bool documents = std::none_of(files.cbegin(), files.cend(), [](const FileRecord& file) {
+            return file.kind == FileKind::Image;
+        });
         storer.gather(read.files, std::move(read.texts), !documents);
     }
 }
 
-void ExtractionLoop::readPicturesAlongside(Front& front, const TextStorer& storer, const CancellationToken& token)
+void ExtractionLoop::readPicturesAlongside(Front& front, const TextStorer& storer,
+                                           const CancellationToken& token)
 {
     if (token.isCancelled() || front.pictures.isEmpty())
         return;
@@ -242,6 +244,21 @@ std::optional<QList<FileRecord>> ExtractionLoop::nextBatch(Front& front, const T
             // Near the end a fresh count costs little, and the last batches show it exactly.
             afresh = afresh || more.size() < wanted;
             files = more.mid(0, batchSize);
+            // A document saved meanwhile waits behind no more pictures than a
+            // batch read and the group stored: pictures of earlier batches
+            // still read, or read and not yet gathered, count against a batch
+            // of pictures, and a batch that starts with documents holds no
+            // picture to end before them.
+            const auto picture = std::find_if(files.cbegin(), files.cend(), [](const FileRecord& file) {
+                return file.kind == FileKind::Image;
+            });
+            if (picture != files.cbegin()) {
+                files = files.mid(0, picture - files.cbegin());
+            } else if (!files.isEmpty()) {
+                std::lock_guard guard(lanesMutex_);
+                files =
+                    files.mid(0, std::max<qsizetype>(1, batchSize - reading_.size() - ended_.files.size()));
+            }
             front.ahead.clear();
             for (qsizetype i = files.size(); i < more.size() && more[i].kind != FileKind::Image; ++i)
                 front.ahead.append(more[i]);
@@ -284,8 +301,8 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
     // comes free goes on with the next batch; what the files still read
     // give joins a later one. Documents are read in a moment, and a batch
     // read whole keeps the groups they are stored in large.
-    const bool keepLanesBusy =
-        std::any_of(files.cbegin(), files.cend(), [](const FileRecord& file) { return file.kind == FileKind::Image; });
+    const bool keepLanesBusy = std::any_of(
+        files.cbegin(), files.cend(), [](const FileRecord& file) { return file.kind == FileKind::Image; });
     std::unique_lock lock(lanesMutex_);
     QSet<int64_t> ours;
     qsizetype next = 0;

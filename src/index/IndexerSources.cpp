@@ -18,9 +18,9 @@ struct Readers {
     // one started anew for each file would load its readers each time. The
     // lanes keep a picture on every core, so a helper recognises its picture
     // on its one thread; threads helping it would take cores from the others.
-    IsolatedExtractor extractor{IsolatedExtractor::Options{
-        .idleHelpers = FileScanner::kLanes + ExtractionLoop::lanes(),
-        .recognitionHelpers = ExtractionLoop::recognitionHelpers()}};
+    IsolatedExtractor extractor{
+        IsolatedExtractor::Options{.idleHelpers = FileScanner::kLanes + ExtractionLoop::lanes(),
+                                   .recognitionHelpers = ExtractionLoop::recognitionHelpers()}};
     RecentlyUsedCache recentlyUsed;
     FileScanner scanner{extractor, recentlyUsed};
 };

@@ -18,7 +18,8 @@ TextStorer::~TextStorer()
         thread_.join();
 }
 
-void TextStorer::gather(const QList<FileRecord>& files, QList<PassageStore::FileText> texts, bool picturesHurry)
+void TextStorer::gather(const QList<FileRecord>& files, QList<PassageStore::FileText> texts,
+                        bool picturesHurry)
 {
     for (PassageStore::FileText& text : texts)
         gathered_.append(std::move(text));

@@ -41,7 +41,8 @@ public:
     // them (none for a file whose reader failed). With `picturesHurry` off,
     // pictures in it (read alongside a batch of documents) do not make the
     // group due sooner.
-    void gather(const QList<FileRecord>& files, QList<PassageStore::FileText> texts, bool picturesHurry = true);
+    void gather(const QList<FileRecord>& files, QList<PassageStore::FileText> texts,
+                bool picturesHurry = true);
     bool hasGathered() const { return batches_ > 0; }
     // Whether the group gathered is to be handed over now: the store before it
     // has ended, the group is full, or it holds pictures. Pictures take long to

@@ -711,7 +711,9 @@ TEST(ExtractionLoopLanes, ALaneFreeWhileAPictureIsStillReadGoesOnWithTheNextPict
         const int files = ExtractionLoop::batchSize * 2 + 1;
         QStringList names;
         for (int i = 0; i < files; ++i)
-            names << QStringLiteral("file%1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(QLatin1String(c.extension));
+            names << QStringLiteral("file%1.%2")
+                         .arg(i, 2, 10, QLatin1Char('0'))
+                         .arg(QLatin1String(c.extension));
         WaitingFiles library(names);
         const int lanes = 3;
         UtilityThreadPool pool(lanes + 1);
@@ -746,13 +748,15 @@ TEST(ExtractionLoopLanes, ALaneFreeWhileAPictureIsStillReadGoesOnWithTheNextPict
         EXPECT_EQ(first.ended(), 0);
 
         first.letGo();
-        EXPECT_TRUE(waitUntil([&] { return std::holds_alternative<IndexingStatus::Ready>(library.status.phase()); },
-                              [&] { return library.status.text(); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return std::holds_alternative<IndexingStatus::Ready>(library.status.phase()); },
+                      [&] { return library.status.text(); }));
         EXPECT_EQ(started.load(), files);
-        EXPECT_EQ(std::get<int64_t>(library.store.db()
-                                        .scalar(QStringLiteral("SELECT count(*) FROM files WHERE text_state = 0"))
-                                        .storage()),
-                  0);
+        EXPECT_EQ(
+            std::get<int64_t>(library.store.db()
+                                  .scalar(QStringLiteral("SELECT count(*) FROM files WHERE text_state = 0"))
+                                  .storage()),
+            0);
         pool.waitForDone();
     }
 }

@@ -8,8 +8,8 @@
 #include "platform/Fixtures.h"
 
 #include <QDir>
-#include <QPainter>
 #include <QFile>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -118,7 +118,8 @@ namespace {
 // The threads of a process, by /proc; 0 once it is gone.
 int threadsOf(qint64 pid)
 {
-    return int(QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    return int(
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 } // namespace
 
