@@ -8,6 +8,7 @@
 #include "platform/MediaProbe.h"
 #include "platform/PdfDocument.h"
 #include "platform/RichTextImport.h"
+#include "platform/TextRecognizer.h"
 #include "platform/ThumbnailReaders.h"
 #include "platform/WorkCutShort.h"
 #include "platform/WorkerServer.h"
@@ -161,5 +162,8 @@ int ExtractionHelper::run(int argc, char** argv)
     const qsizetype work = arguments.indexOf(QStringLiteral("--reader-work-ms"));
     if (work >= 0 && work + 1 < arguments.size())
         ContentExtractor::setReaderWork(std::chrono::milliseconds(arguments[work + 1].toLongLong()));
+    const qsizetype helping = arguments.indexOf(QStringLiteral("--recognition-helpers"));
+    if (helping >= 0 && helping + 1 < arguments.size())
+        TextRecognizer::setHelpingThreads(arguments[helping + 1].toInt());
     return WorkerServer::run(handle, options);
 }

@@ -13,15 +13,21 @@
 #include <atomic>
 
 ExtractionLoop::ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract,
-                               UtilityThreadPool& pool, Headers headers, int laneCount)
+                               UtilityThreadPool& pool, Headers headers, int laneCount,
+                               std::chrono::milliseconds heldBackAfter)
     : store_(store), status_(status), extract_(std::move(extract)), pool_(pool), headers_(std::move(headers)),
-      lanes_(std::max(1, laneCount))
+      lanes_(std::max(1, laneCount)), holdBack_(heldBackAfter)
 {}
 
 int ExtractionLoop::lanes()
 {
     static const int count = std::max(2, QThread::idealThreadCount());
     return count;
+}
+
+int ExtractionLoop::recognitionHelpers()
+{
+    return std::max(0, QThread::idealThreadCount() / lanes() - 1);
 }
 
 void ExtractionLoop::request(const CancellationToken& token)
@@ -109,12 +115,13 @@ QList<FileRecord> ExtractionLoop::nextFiles(qsizetype wanted, bool& mayProbe, co
     }
 }
 
-int64_t ExtractionLoop::waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh)
+int64_t ExtractionLoop::waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh,
+                                     bool storing)
 {
     // Often enough for the status to follow files added meanwhile.
     constexpr auto recount = std::chrono::milliseconds(500);
     const auto now = std::chrono::steady_clock::now();
-    if (afresh || now - countedAt_ >= recount) {
+    if (afresh || (!storing && now - countedAt_ >= recount)) {
         qsizetype unwritable = 0;
         {
             std::lock_guard guard(mutex_);
@@ -148,8 +155,11 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         // runs, more batches of documents are read into the group, up to its size.
         const bool pending = storer.hasGathered();
         bool mustStore = storer.groupDue();
-        if (mustStore || (!pending && !storer.isStoring()))
+        if (mustStore || (!pending && !storer.isStoring())) {
+            if (storer.isStoring())
+                readPicturesAlongside(front, storer, token);
             storer.finish(false);
+        }
         {
             std::lock_guard guard(lanesMutex_);
             front.requestsSeen = requests_;
@@ -187,8 +197,34 @@ void ExtractionLoop::runPass(const CancellationToken& token)
         }
         status_.postPhase(IndexingStatus::Reading{front.notChosen + files.size()});
         Read read = readBatch(files, token);
-        storer.gather(read.files, std::move(read.texts));
+        // Pictures read alongside documents do not shrink their groups.
+        const bool documents = std::none_of(files.cbegin(), files.cend(), [](const FileRecord& file) {
+            return file.kind == FileKind::Image;
+        });
+        storer.gather(read.files, std::move(read.texts), !documents);
     }
+}
+
+void ExtractionLoop::readPicturesAlongside(Front& front, const TextStorer& storer,
+                                           const CancellationToken& token)
+{
+    if (token.isCancelled() || front.pictures.isEmpty())
+        return;
+    // Those already chosen, read or stored are not read again.
+    const QSet<int64_t> taken = storer.filesHeld() + filesOnLanes();
+    std::lock_guard guard(lanesMutex_);
+    while (!front.pictures.isEmpty() && lanesBusy_ < alongside()) {
+        const FileRecord picture = front.pictures.takeFirst();
+        if (!taken.contains(picture.id))
+            startRead(picture, token);
+    }
+}
+
+int ExtractionLoop::alongside() const
+{
+    // Half the lanes: the others read the next batches of documents, which
+    // would otherwise wait for a picture to end.
+    return std::max(1, lanes_ / 2);
 }
 
 std::optional<QList<FileRecord>> ExtractionLoop::nextBatch(Front& front, const TextStorer& storer)
@@ -208,15 +244,42 @@ std::optional<QList<FileRecord>> ExtractionLoop::nextBatch(Front& front, const T
             // Near the end a fresh count costs little, and the last batches show it exactly.
             afresh = afresh || more.size() < wanted;
             files = more.mid(0, batchSize);
+            // A document saved meanwhile waits behind no more pictures than a
+            // batch read and the group stored: pictures of earlier batches
+            // still read, or read and not yet gathered, count against a batch
+            // of pictures, and a batch that starts with documents holds no
+            // picture to end before them.
+            const auto picture = std::find_if(files.cbegin(), files.cend(), [](const FileRecord& file) {
+                return file.kind == FileKind::Image;
+            });
+            if (picture != files.cbegin()) {
+                files = files.mid(0, picture - files.cbegin());
+            } else if (!files.isEmpty()) {
+                std::lock_guard guard(lanesMutex_);
+                files =
+                    files.mid(0, std::max<qsizetype>(1, batchSize - reading_.size() - ended_.files.size()));
+            }
             front.ahead.clear();
             for (qsizetype i = files.size(); i < more.size() && more[i].kind != FileKind::Image; ++i)
                 front.ahead.append(more[i]);
             chosenNow = files.size() + front.ahead.size() - before;
+            front.pictures.clear();
+            // Documents still wait: the pictures to read alongside them.
+            if (!files.isEmpty() && files.last().kind != FileKind::Image) {
+                QSet<int64_t> left = excluded;
+                {
+                    std::lock_guard guard(mutex_);
+                    left += unwritable_;
+                }
+                for (const FileRecord& file : store_.fileRows().pendingPictures(alongside() + left.size()))
+                    if (!left.contains(file.id) && front.pictures.size() < alongside())
+                        front.pictures.append(file);
+            }
         }
         for (const QList<FileRecord>* list : {&files, &front.ahead})
             for (const FileRecord& file : *list)
                 excluded.insert(file.id);
-        front.notChosen = waitingCount(excluded, chosenNow, afresh) + front.ahead.size();
+        front.notChosen = waitingCount(excluded, chosenNow, afresh, storer.isStoring()) + front.ahead.size();
         front.counted = true;
         return files;
     } catch (...) {
@@ -232,6 +295,14 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
     // holds the next batch back: the free lane goes on with it, and what
     // the file gives joins a later batch. Most files take far less, so a
     // batch is read whole as a rule.
+    // A batch with pictures in it leaves no lane idle while its last reads
+    // run: a picture is read on one thread, and takes from a tenth of a
+    // second to many. Once each of its files is on a lane, a lane that
+    // comes free goes on with the next batch; what the files still read
+    // give joins a later one. Documents are read in a moment, and a batch
+    // read whole keeps the groups they are stored in large.
+    const bool keepLanesBusy = std::any_of(
+        files.cbegin(), files.cend(), [](const FileRecord& file) { return file.kind == FileKind::Image; });
     std::unique_lock lock(lanesMutex_);
     QSet<int64_t> ours;
     qsizetype next = 0;
@@ -253,12 +324,14 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
             std::any_of(ours.cbegin(), ours.cend(), [&](int64_t id) { return reading_.contains(id); });
         if (allStarted && !oursRunning)
             break;
+        if (keepLanesBusy && allStarted && lanesBusy_ < lanes_ && !ended_.files.isEmpty())
+            break;
         // Until a read ends, or the pass is cancelled: the cancel itself wakes this wait.
         const auto readEnded = [this, seen = readsEnded_] { return readsEnded_ != seen; };
         if (allStarted && lanesBusy_ < lanes_) {
-            if (std::chrono::steady_clock::now() - lastEnded >= holdBack)
+            if (std::chrono::steady_clock::now() - lastEnded >= holdBack_)
                 break;
-            readEnded_.wait_until(lock, token.stopToken(), lastEnded + holdBack, readEnded);
+            readEnded_.wait_until(lock, token.stopToken(), lastEnded + holdBack_, readEnded);
         } else {
             readEnded_.wait(lock, token.stopToken(), readEnded);
         }

@@ -18,13 +18,17 @@ class UtilityThreadPool;
 
 // Reads the text of the files waiting for it, a batch at a time, until none
 // waits: documents, then files whose name gave no type, then pictures, as
-// many files at a time as the machine has cores (lanes()), and as a rule the
-// whole batch read before the next is started. Each file is read by a helper
+// many files at a time as the machine has cores (lanes()). A batch of
+// documents is as a rule read whole before the next is started; one with
+// pictures, once each of its files is on a lane, lets a lane that comes free
+// go on with the next batch. Each file is read by a helper
 // process at a lowered priority, so the lanes take only the cores nothing
 // else wants. Each batch is taken from
 // the front of the queue as it stands when the batch starts, so a document
 // saved meanwhile goes ahead of the pictures still waiting; only while a store
-// holds the library are documents chosen before taken instead. Before each batch
+// holds the library are documents chosen before taken instead. While the loop
+// waits for a store of documents, up to half the lanes read the first
+// pictures waiting, which would otherwise stand idle. Before each batch
 // the status shows how many files wait. Texts are stored in one transaction
 // per group of batches on a thread of their own while the next batch is read:
 // a group is one batch, or, for documents, up to `groupBatches` when storing
@@ -56,6 +60,9 @@ public:
     static constexpr int groupBatches = 6;
     // Files read at once within a batch: one per core, at least two.
     static int lanes();
+    // Threads that help each lane's helper recognise a picture: the cores
+    // the lanes leave, shared among them (none where there is a lane per core).
+    static int recognitionHelpers();
     // How long a read that goes on after the others of its batch ended holds
     // back the next batch.
     static constexpr std::chrono::seconds holdBack{1};
@@ -67,8 +74,10 @@ public:
     // `headers` reads those of a file once its first bytes told its kind
     // (a sound's length, a picture's size); none leaves them unread.
     // The pool needs a thread for the loop and one for each of `laneCount` reads.
+    // `heldBackAfter` is how long a read holds back the next batch (holdBack).
     ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract, UtilityThreadPool& pool,
-                   Headers headers = {}, int laneCount = lanes());
+                   Headers headers = {}, int laneCount = lanes(),
+                   std::chrono::milliseconds heldBackAfter = holdBack);
 
     // Starts the loop on the pool, or has the running one make another pass.
     void request(const CancellationToken& token);
@@ -90,6 +99,9 @@ private:
         // store holds the library (they are quick to read, and the store would
         // hold up a look at the queue). Pictures never wait here.
         QList<FileRecord> ahead;
+        // The first pictures waiting, looked at with the documents chosen
+        // ahead: read alongside them while a store holds the library.
+        QList<FileRecord> pictures;
         // How many files wait besides the batch chosen and those read and not stored.
         int64_t notChosen = 0;
         // The requests made when the queue was last looked at.
@@ -110,9 +122,17 @@ private:
         QList<FileRecord> files;
         QList<PassageStore::FileText> texts;
     };
+    // While the loop waits for a store of documents, lanes that would stand
+    // idle start reading the next pictures, up to alongside() of them:
+    // storing, not reading, sets the pace of documents, and what the
+    // pictures give is stored with a later group.
+    void readPicturesAlongside(Front& front, const TextStorer& storer, const CancellationToken& token);
+    // The most lanes reading pictures alongside documents.
+    int alongside() const;
     // Reads a batch on the lanes, taking the files in order, and returns once
     // they are read (or the token is cancelled), or once only reads that went
-    // on long after the rest still run; with what reads of earlier batches
+    // on long after the rest still run, or, for a batch with pictures, once
+    // all are on lanes and one is free; with what reads of earlier batches
     // gave since.
     Read readBatch(const QList<FileRecord>& files, const CancellationToken& token);
     // Once no file waits but some are still read: waits until a read ends,
@@ -134,9 +154,10 @@ private:
     QList<FileRecord> nextFiles(qsizetype wanted, bool& mayProbe, const QSet<int64_t>& excluded);
     // How many files wait, less the unwritable and `inFlight` (files already
     // chosen whose texts are not stored yet). Counting is a walk over every
-    // waiting file's entry: done afresh only every so often, and in between
-    // the files chosen since are taken off the last count.
-    int64_t waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh);
+    // waiting file's entry: done afresh only every so often, never while a
+    // store holds the library (`storing`: the count would wait for it), and
+    // in between the files chosen since are taken off the last count.
+    int64_t waitingCount(const QSet<int64_t>& inFlight, qsizetype chosenNow, bool afresh, bool storing);
     // The text of the file cut into passages, ready to store; none when its
     // reader failed (the file is then marked failed). Never throws.
     // A read cancelled through `token` leaves the file waiting.
@@ -159,6 +180,7 @@ private:
     UtilityThreadPool& pool_;
     const Headers headers_;
     const int lanes_;
+    const std::chrono::milliseconds holdBack_;
 
     // The last count of waiting files not yet chosen, and when it was made
     // (used by the loop's thread alone).

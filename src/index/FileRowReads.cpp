@@ -136,28 +136,41 @@ QList<SourceStat> FileRowStore::sourceStats() const
                                   });
 }
 
-QList<FileRecord> FileRowStore::pendingText(int64_t limit) const
+namespace {
+// One kind at a time, each in the order of the waiting-files index, so the
+// engine reads the first `limit` entries and sorts nothing.
+QList<FileRecord> waitingOfKinds(SQLiteDatabase& db, bool leaving, std::initializer_list<FileKind> kinds,
+                                 int64_t limit)
 {
-    const InUse inUse(connection_);
-    // One kind at a time, each in the order of the waiting-files index, so
-    // the engine reads the first `limit` entries and sorts nothing. Files of
-    // no known type wait for a look at their first bytes, which is quick and
-    // may find a document: they go between documents and pictures.
     static const ListedRows::Statement waiting(
         QStringLiteral("SELECT ") + StoreSQL::fileColumns +
         QStringLiteral(" FROM files f WHERE text_state = 0 AND kind = ?{listed}\n"
                        "ORDER BY is_screenshot DESC, modified DESC LIMIT ?"));
     QList<FileRecord> records;
-    for (FileKind kind : {FileKind::Document, FileKind::Other, FileKind::Image}) {
+    for (FileKind kind : kinds) {
         if (records.size() >= limit)
             break;
-        const QList<SQLRow> rows =
-            db().query(waiting(leaving()), {SQLValue::text(FileKinds::toString(kind)),
-                                            SQLValue::integer(limit - records.size())});
+        const QList<SQLRow> rows = db.query(waiting(leaving), {SQLValue::text(FileKinds::toString(kind)),
+                                                               SQLValue::integer(limit - records.size())});
         for (const SQLRow& row : rows)
             records.append(FileRecord::fromRow(row));
     }
     return records;
+}
+} // namespace
+
+QList<FileRecord> FileRowStore::pendingText(int64_t limit) const
+{
+    const InUse inUse(connection_);
+    // Files of no known type wait for a look at their first bytes, which is
+    // quick and may find a document: they go between documents and pictures.
+    return waitingOfKinds(db(), leaving(), {FileKind::Document, FileKind::Other, FileKind::Image}, limit);
+}
+
+QList<FileRecord> FileRowStore::pendingPictures(int64_t limit) const
+{
+    const InUse inUse(connection_);
+    return waitingOfKinds(db(), leaving(), {FileKind::Image}, limit);
 }
 
 QHash<QString, RecordedHeaders> FileRowStore::recordedHeaders(const QStringList& paths) const

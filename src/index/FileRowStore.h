@@ -89,6 +89,8 @@ public:
     // known type waiting for a look at their first bytes, then pictures;
     // screenshots first, then the most recently modified.
     QList<FileRecord> pendingText(int64_t limit) const;
+    // The next pictures waiting for their text, in the same order.
+    QList<FileRecord> pendingPictures(int64_t limit) const;
     int64_t pendingTextCount() const;
     // What was recorded of the headers of those of `paths` that have rows,
     // with the size and dates that tell whether a file is still the one read.

@@ -15,9 +15,12 @@ namespace {
 // What the sources share for the life of the indexer that holds them.
 struct Readers {
     // A helper kept for each lane of the walk's headers and of extraction:
-    // one started anew for each file would load its readers each time.
-    IsolatedExtractor extractor{IsolatedExtractor::Options{
-        .idleHelpers = FileScanner::kLanes + ExtractionLoop::lanes()}};
+    // one started anew for each file would load its readers each time. The
+    // lanes keep a picture on every core, so a helper recognises its picture
+    // on its one thread; threads helping it would take cores from the others.
+    IsolatedExtractor extractor{
+        IsolatedExtractor::Options{.idleHelpers = FileScanner::kLanes + ExtractionLoop::lanes(),
+                                   .recognitionHelpers = ExtractionLoop::recognitionHelpers()}};
     RecentlyUsedCache recentlyUsed;
     FileScanner scanner{extractor, recentlyUsed};
 };

@@ -58,6 +58,9 @@ std::unique_ptr<WorkerProcess> IsolatedExtractor::take(const CancellationToken* 
     process.arguments = {QStringLiteral("--request-limit-ms"),
                          QString::number((longest + std::chrono::seconds(10)).count()),
                          QStringLiteral("--reader-work-ms"), QString::number(options_.readerWork.count())};
+    if (options_.recognitionHelpers >= 0)
+        process.arguments << QStringLiteral("--recognition-helpers")
+                          << QString::number(options_.recognitionHelpers);
     // A page drawn at the largest size a preview asks for, with room to spare.
     process.maxReplyBytes = 80 * 1024 * 1024;
     // Tesseract's own threads are slower, and collapse when several helpers

@@ -89,6 +89,10 @@ public:
         // come free before it starts one more: a helper's start costs more
         // than a short request takes. 0: it starts one at once.
         std::chrono::milliseconds spareAfter{0};
+        // Threads in each helper that help the one recognising a picture
+        // (TextRecognizer::setHelpingThreads); negative: the helper's default.
+        // Helpers kept as busy as there are cores want none.
+        int recognitionHelpers = -1;
     };
 
     IsolatedExtractor();

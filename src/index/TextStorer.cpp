@@ -18,13 +18,14 @@ TextStorer::~TextStorer()
         thread_.join();
 }
 
-void TextStorer::gather(const QList<FileRecord>& files, QList<PassageStore::FileText> texts)
+void TextStorer::gather(const QList<FileRecord>& files, QList<PassageStore::FileText> texts,
+                        bool picturesHurry)
 {
     for (PassageStore::FileText& text : texts)
         gathered_.append(std::move(text));
     for (const FileRecord& file : files) {
         gatheredIDs_.insert(file.id);
-        hasPictures_ = hasPictures_ || file.kind == FileKind::Image;
+        hasPictures_ = hasPictures_ || (picturesHurry && file.kind == FileKind::Image);
     }
     ++batches_;
 }

@@ -38,8 +38,11 @@ public:
     TextStorer& operator=(const TextStorer&) = delete;
 
     // Adds a batch to the group: the files chosen for it and the texts read of
-    // them (none for a file whose reader failed).
-    void gather(const QList<FileRecord>& files, QList<PassageStore::FileText> texts);
+    // them (none for a file whose reader failed). With `picturesHurry` off,
+    // pictures in it (read alongside a batch of documents) do not make the
+    // group due sooner.
+    void gather(const QList<FileRecord>& files, QList<PassageStore::FileText> texts,
+                bool picturesHurry = true);
     bool hasGathered() const { return batches_ > 0; }
     // Whether the group gathered is to be handed over now: the store before it
     // has ended, the group is full, or it holds pictures. Pictures take long to

@@ -212,6 +212,16 @@ struct LineJob : SharedJob {
     }
 };
 
+// Threads that help with one picture, by default: about half the cores, at most three.
+int defaultHelpers()
+{
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    return std::clamp(int(cores / 2) - 1, 0, 3);
+}
+
+// Set by TextRecognizer::setHelpingThreads; negative: the default.
+std::atomic<int> helpingThreadsWanted{-1};
+
 // Threads that help with one picture: they find the layout of its bands and
 // read its lines. A recognition is one of the two extractions the indexer
 // runs at once; bands and lines are independent, so a picture is worked on by
@@ -263,8 +273,8 @@ private:
         if (started_)
             return;
         started_ = true;
-        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-        const int helpers = std::clamp(int(cores / 2) - 1, 0, 3);
+        const int wanted = helpingThreadsWanted.load();
+        const int helpers = wanted < 0 ? defaultHelpers() : wanted;
         for (int i = 0; i < helpers; ++i)
             threads_.emplace_back([this] { run(); });
     }
@@ -475,7 +485,9 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     layout->token = token;
     layout->checkpoint = checkpoint;
     layout->page = page;
-    layout->bands = PictureBands::bandsFor(int(pixGetHeight(page)), LineWorkers::shared().helpers() + 1);
+    // As many bands as the default threads would take, however many help:
+    // the bands change what the layout finds.
+    layout->bands = PictureBands::bandsFor(int(pixGetHeight(page)), defaultHelpers() + 1);
     layout->count = layout->bands.size();
     layout->found.resize(layout->count);
     runShared(layout, reader);
@@ -532,6 +544,16 @@ bool TextRecognizer::isSure(const QList<RecognizedLine>& lines)
 {
     return std::all_of(lines.cbegin(), lines.cend(),
                        [](const RecognizedLine& line) { return line.confidence >= sureConfidence; });
+}
+
+void TextRecognizer::setHelpingThreads(int count)
+{
+    helpingThreadsWanted = count;
+}
+
+int TextRecognizer::helpingThreads()
+{
+    return LineWorkers::shared().helpers();
 }
 
 int64_t TextRecognizer::linesRead(Mode mode)

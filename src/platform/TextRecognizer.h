@@ -91,6 +91,18 @@ public:
     static int64_t linesRead(Mode mode);
     static int64_t layoutsFound(Mode mode);
 
+    // How many threads of this process help the one recognising a picture,
+    // started on the first recognition. By default about half the cores: a
+    // process that recognises one picture at a time gets it done sooner. A
+    // process that is one of as many running at once as there are cores
+    // wants none: each would only take a core from another, and make an
+    // engine of its own (about 9 MB and an eighth of a second). Set before
+    // the first recognition; a negative count restores the default. A
+    // picture's layout is found on as many bands whatever the count, so
+    // what is read does not depend on it.
+    static void setHelpingThreads(int count);
+    static int helpingThreads();
+
     // Appends the text lines the layout analysis finds on rows `top` to
     // `bottom` (excluded) of a grey `page` to `lines`; false when the rows
     // could not be cut out. Used by recognize() to find a picture's layout on

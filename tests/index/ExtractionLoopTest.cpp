@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -688,4 +689,168 @@ TEST(ExtractionLoopStuckRead, HoldsBackNoOtherFileOnceNoneWaits)
         EXPECT_TRUE(waitUntil([&] { return std::holds_alternative<IndexingStatus::Ready>(library.status.phase()); }));
         pool.waitForDone();
     }
+}
+
+// A picture takes long to read, and each is read on one thread: once every
+// file of a batch of pictures is on a lane, a lane that comes free goes on
+// with the next batch rather than wait for the batch's last read. A batch of
+// documents is read whole before the next, so that their groups stay large.
+TEST(ExtractionLoopLanes, ALaneFreeWhileAPictureIsStillReadGoesOnWithTheNextPictures)
+{
+    struct Case {
+        const char* what;
+        const char* extension;
+        bool goesOn; // whether the next batch is read while the first read is held
+    };
+    const QList<Case> cases = {
+        {"pictures", "png", true},
+        {"documents", "txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int files = ExtractionLoop::batchSize * 2 + 1;
+        QStringList names;
+        for (int i = 0; i < files; ++i)
+            names << QStringLiteral("file%1.%2")
+                         .arg(i, 2, 10, QLatin1Char('0'))
+                         .arg(QLatin1String(c.extension));
+        WaitingFiles library(names);
+        const int lanes = 3;
+        UtilityThreadPool pool(lanes + 1);
+        // The first read is held until the test lets it go; every other one
+        // ends at once with no text.
+        std::atomic<int> started = 0;
+        HeldReads first([](const QString&) { return true; });
+        const ExtractionLoop::Extract held = first.extract();
+        const auto extract = [&](const FileRecord& file,
+                                 const CancellationToken& token) -> std::optional<IndexerSources::Text> {
+            if (started++ == 0)
+                return held(file, token);
+            return std::nullopt;
+        };
+        // Only a lane that goes on unasked lets the next batch start while
+        // the first read is held.
+        const auto never = std::chrono::duration_cast<std::chrono::milliseconds>(Waiting::kPatience * 10);
+        ExtractionLoop loop(library.store, library.status, extract, pool, {}, lanes, never);
+        CancellationToken run;
+        const auto ending = endingReads(run, pool, {&first});
+        loop.request(run);
+        ASSERT_TRUE(waitUntil([&] { return first.inFlight() == 1; }));
+        if (c.goesOn) {
+            EXPECT_TRUE(waitUntil([&] { return started.load() == files; }, [&] { return started.load(); }))
+                << started.load();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return started.load() == ExtractionLoop::batchSize; },
+                                  [&] { return started.load(); }));
+            pumpEvents(300);
+            EXPECT_EQ(started.load(), ExtractionLoop::batchSize);
+        }
+        EXPECT_EQ(first.ended(), 0);
+
+        first.letGo();
+        EXPECT_TRUE(
+            waitUntil([&] { return std::holds_alternative<IndexingStatus::Ready>(library.status.phase()); },
+                      [&] { return library.status.text(); }));
+        EXPECT_EQ(started.load(), files);
+        EXPECT_EQ(
+            std::get<int64_t>(library.store.db()
+                                  .scalar(QStringLiteral("SELECT count(*) FROM files WHERE text_state = 0"))
+                                  .storage()),
+            0);
+        pool.waitForDone();
+    }
+}
+
+namespace {
+// Holds every store of a text in its transaction until opened, through a
+// trigger on the library's connection; opened however the test ends.
+class StoreGate {
+public:
+    explicit StoreGate(SQLiteDatabase& db)
+    {
+        db.createScalarFunction(
+            "store_gate", 0,
+            [](sqlite3_context* context, int, sqlite3_value**) {
+                auto* gate = static_cast<StoreGate*>(sqlite3_user_data(context));
+                std::unique_lock lock(gate->mutex_);
+                ++gate->held_;
+                gate->changed_.wait(lock, [gate] { return gate->open_; });
+                sqlite3_result_int(context, 1);
+            },
+            this);
+        db.exec(QStringLiteral("CREATE TRIGGER hold_store AFTER UPDATE OF text_state ON files "
+                               "WHEN NEW.text_state = 1 BEGIN SELECT store_gate(); END"));
+    }
+    ~StoreGate() { open(); }
+    int held() const
+    {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    int held_ = 0;
+};
+} // namespace
+
+// Storing, not reading, sets the pace of documents: while the loop waits
+// for a store, lanes that would stand idle read the first pictures waiting.
+// They are stored with a later group, and every file ends with its text.
+TEST_F(ExtractionLoopTest, PicturesAreReadWhileTheLoopWaitsForAStoreOfDocuments)
+{
+    const int documents = ExtractionLoop::batchSize * ExtractionLoop::groupBatches * 3;
+    const int pictures = 4;
+    for (int i = 0; i < documents; ++i)
+        dir.write(QStringLiteral("root/doc%1.txt").arg(i, 3, 10, QLatin1Char('0')), "a note");
+    for (int i = 0; i < pictures; ++i)
+        dir.write(QStringLiteral("root/pic%1.png").arg(i), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    scanRoot();
+    std::atomic<int> started = 0;
+    std::atomic<int> picturesStarted = 0;
+    const auto extract = [&](const FileRecord& file,
+                             const CancellationToken&) -> std::optional<IndexerSources::Text> {
+        ++started;
+        if (file.kind == FileKind::Image) {
+            ++picturesStarted;
+            return std::nullopt;
+        }
+        return IndexerSources::Text{QStringLiteral("a note called ") + file.name, std::nullopt, {}};
+    };
+    const int lanes = 4;
+    UtilityThreadPool lanePool(lanes + 1);
+    StoreGate gate(store.db());
+    ExtractionLoop loop(store, status, extract, lanePool, {}, lanes);
+    CancellationToken run;
+    const auto ending = qScopeGuard([&] {
+        run.cancel();
+        gate.open();
+        lanePool.waitForDone();
+    });
+    loop.request(run);
+    // The first store is held: the loop reads documents until its group is
+    // full, then waits for the store. Only lanes that go on without it move.
+    ASSERT_TRUE(waitUntil([&] { return gate.held() > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return picturesStarted.load() > 0; }, [&] { return started.load(); }))
+        << started.load();
+    EXPECT_LT(started.load(), documents);
+
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return settled() && started.load() >= documents + pictures; },
+                          [&] { return std::tuple(store.fileRows().pendingTextCount(), started.load()); }));
+    lanePool.waitForDone();
+    EXPECT_EQ(started.load(), documents + pictures);
+    EXPECT_EQ(picturesStarted.load(), pictures);
+    EXPECT_EQ(stateOf(QStringLiteral("doc000.txt")), int64_t(TextState::Stored));
+    EXPECT_EQ(stateOf(QStringLiteral("pic0.png")), int64_t(TextState::None));
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -111,6 +112,51 @@ TEST(IsolatedExtractor, ExtractsInAHelperProcess)
     EXPECT_EQ(headers->width, 500);
     EXPECT_EQ(headers->height, 160);
     EXPECT_EQ(extractor.readHeaders(pdf, FileKind::Document, true)->pages, 1);
+}
+
+namespace {
+// The threads of a process, by /proc; 0 once it is gone.
+int threadsOf(qint64 pid)
+{
+    return int(
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+} // namespace
+
+// A helper that is one of as many recognising at once as there are cores
+// is told how many threads are to help it with a picture, and starts no
+// more; what it reads is the same whatever the count.
+TEST(IsolatedExtractor, AHelperStartsTheThreadsItIsToldToHelpWithAPictureAndReadsTheSame)
+{
+    TempDir dir;
+    const QStringList texts = {QStringLiteral("ANCHOR STREET"), QStringLiteral("BASKET MARKET"),
+                               QStringLiteral("CANDLE HOUSE")};
+    QImage sign(900, 600, QImage::Format_RGB32);
+    sign.fill(Qt::white);
+    QPainter painter(&sign);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        painter.drawImage(QPoint(60, 60 + int(i) * 180), Fixtures::textPicture(texts[i], QSize(700, 60)));
+    painter.end();
+    const QString png = dir.file(QStringLiteral("signs.png"));
+    Fixtures::writePicture(png, sign, "PNG");
+
+    // The threads of a helper that has read the picture, told `helping`.
+    const auto threadsAfterReading = [&](int helping) {
+        const QSet<qint64> before = extractionHelpers();
+        IsolatedExtractor extractor(IsolatedExtractor::Options{.recognitionHelpers = helping});
+        const ExtractionOutcome picture = extractor.extract(recordFor(png, FileKind::Image));
+        EXPECT_EQ(picture.status, Status::Text) << helping;
+        EXPECT_EQ(picture.text, texts.join(QLatin1Char('\n'))) << helping;
+        const QSet<qint64> started = extractionHelpers() - before;
+        EXPECT_EQ(started.size(), 1) << helping;
+        return started.isEmpty() ? 0 : threadsOf(*started.begin());
+    };
+    const int alone = threadsAfterReading(0);
+    const int helped = threadsAfterReading(2);
+    const int byDefault = threadsAfterReading(-1);
+    ASSERT_GT(alone, 0);
+    EXPECT_EQ(helped - alone, 2);
+    EXPECT_GE(byDefault, alone);
 }
 
 // A helper holds its readers in memory while it waits: ending those that
