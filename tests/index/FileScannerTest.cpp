@@ -166,7 +166,7 @@ TEST(FileScanner, FilesWhoseNamesSayNothingAreJudgedByTheirFirstBytes)
          QStringLiteral("application/x-perl"), "greet"},
         {"desktop.ini", "[Shell]\nIconIndex=3\n", FileKind::Document, plain, "IconIndex"},
         {"run.output", "step one passed\nstep two passed\n", FileKind::Document, plain, "passed"},
-        {"latin", "caf\xe9 cr\xe8me br\xfbl\xe9e\n", FileKind::Document, plain, "crème"},
+        {"latin", "caf\xe9 cr\xe8me br\xfbl\xe9" "e\n", FileKind::Document, plain, "crème"},
         {"script", "#!/bin/sh\necho lanterns\n", FileKind::Document, plain, "lanterns"},
         // Text that begins like markup or a PDF is what the magic says it is.
         {"drawing", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"></svg>\n", FileKind::Image,

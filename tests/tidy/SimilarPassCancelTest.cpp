@@ -105,7 +105,7 @@ double oneDescription(const QString& path)
 // of the picture after the cancel.
 TEST(SimilarPassCancelTest, ACancelWhileALargePictureIsReadEndsItsReading)
 {
-    for (const QString format : {QStringLiteral("png"), QStringLiteral("jpg")}) {
+    for (const QString& format : {QStringLiteral("png"), QStringLiteral("jpg")}) {
         SCOPED_TRACE(format.toStdString());
         IndexedFolder folder;
         const QString path = folder.write(QStringLiteral("large.") + format, largePicture(format));
