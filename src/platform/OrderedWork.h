@@ -20,6 +20,13 @@
 // is the same as a loop over the items, only sooner.
 namespace OrderedWork {
 
+// An item's result as a worker leaves it for the calling thread.
+template <typename T> struct ResultSlot {
+    T value{};
+    std::exception_ptr error;
+    bool ready = false;
+};
+
 // Calls `produce(i)` for every i in [0, count) on up to `threads` threads and
 // `consume(i, result)` on the calling thread for i = 0, 1, 2, … in turn, each
 // as soon as its result is ready. When `consume` returns false no further
@@ -38,11 +45,7 @@ void forEach(size_t count, int threads, Produce produce, Consume consume)
         return;
     }
 
-    struct Slot {
-        T value{};
-        std::exception_ptr error;
-        bool ready = false;
-    };
+    using Slot = ResultSlot<T>;
     std::vector<Slot> results(count);
     std::mutex mutex;
     std::condition_variable filled;
@@ -171,11 +174,7 @@ void forEachUntil(size_t count, int threads, const CancellationToken& token, Pro
         return;
     }
 
-    struct Slot {
-        T value{};
-        std::exception_ptr error;
-        bool ready = false;
-    };
+    using Slot = ResultSlot<T>;
     // What the workers share with the loop, and keep while they run.
     struct Shared {
         Shared(size_t count, Produce produce, CancellationToken token)

@@ -2,6 +2,7 @@
 #include "index/LibrarySchema.h"
 #include "platform/NativePath.h"
 #include "retrieval/Citation.h"
+#include "support/ChildTest.h"
 #include "support/EmptyLog.h"
 #include "support/Gate.h"
 #include "support/LogCapture.h"
@@ -1107,18 +1108,8 @@ TEST_F(AppModelTest, AKeyTheKeyringRefusesIsKeptForTheRunAndTheUserIsTold)
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                        QStringLiteral("unix:path=") + dir.file(QStringLiteral("no-bus-here")));
     environment.insert(QStringLiteral("HOME"), dir.mkdir(QStringLiteral("home")));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=AppModelTest.DISABLED_KeyringRefusesInThisProcess")});
-    QByteArray output;
-    ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; },
-                          [&] { return (output += child.readAll()).size(); }));
-    output += child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    EXPECT_TRUE(passesInChild(QStringLiteral("AppModelTest.DISABLED_KeyringRefusesInThisProcess"), environment,
+                              {QStringLiteral("--gtest_also_run_disabled_tests")}));
     QDirIterator files(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());

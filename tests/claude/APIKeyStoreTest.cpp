@@ -2,6 +2,7 @@
 
 #include "claude/APIKeyStore.h"
 #include "claude/KeyringSchema.h"
+#include "support/ChildTest.h"
 #include "support/Waiting.h"
 
 #pragma push_macro("signals")
@@ -60,26 +61,14 @@ bool storeRawItem(const QString& collection, const QString& account, const QByte
 
 // Runs one disabled test of this binary in a child process with `environment`
 // added, and reports whether it passed.
-::testing::AssertionResult passesInChild(const QString& test, const QProcessEnvironment& additions)
+::testing::AssertionResult passesWithAdded(const QString& test, const QProcessEnvironment& additions)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString& key : additions.keys())
         environment.insert(key, additions.value(key));
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=" + test});
-    if (!waitForEnd(child)) {
-        child.kill();
-        waitForEnd(child);
-        return ::testing::AssertionFailure() << "the child test did not finish";
-    }
-    const QString output = QString::fromUtf8(child.readAll());
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !output.contains("[  PASSED  ] 1 test"))
-        return ::testing::AssertionFailure() << output.toStdString();
-    return ::testing::AssertionSuccess();
+    return passesInChild(test, environment, {QStringLiteral("--gtest_also_run_disabled_tests")});
 }
 
 } // namespace
@@ -270,13 +259,13 @@ TEST_F(APIKeyStoreTest, WithoutASessionBusTheKeyLivesInMemoryAndStaysOutOfErrors
     environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
     environment.insert("XDG_CACHE_HOME", home.path() + "/cache");
     environment.insert("ONDREL_TEST_KEYRING_HOME", home.path());
-    EXPECT_TRUE(passesInChild("DISABLED_APIKeyStoreChild.NoSessionBus", environment));
+    EXPECT_TRUE(passesWithAdded("DISABLED_APIKeyStoreChild.NoSessionBus", environment));
     EXPECT_FALSE(anyFileContains(home.path(), "sk-ant-child-secret-4242"));
 }
 
 TEST_F(APIKeyStoreTest, ALockedKeyringIsAClearError)
 {
-    EXPECT_TRUE(passesInChild("DISABLED_APIKeyStoreChild.LockedKeyring", QProcessEnvironment()));
+    EXPECT_TRUE(passesWithAdded("DISABLED_APIKeyStoreChild.LockedKeyring", QProcessEnvironment()));
 }
 
 // ---- Run only in a child process, by the two tests above -----------------

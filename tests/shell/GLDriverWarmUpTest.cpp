@@ -1,6 +1,7 @@
 // The OpenGL driver is readied for the X display on a thread of its own
 // while the window is being made, only where the window draws through GLX.
 #include "shell/GLDriverWarmUp.h"
+#include "support/ChildTest.h"
 #include "support/PrivateXServer.h"
 #include "support/Waiting.h"
 
@@ -92,22 +93,7 @@ TEST(GLDriverWarmUp, LoadsTheDisplaysDriverOnAThreadOfItsOwn)
     environment.insert(QStringLiteral("ONDREL_TEST_WARM_UP_DISPLAY"), QString::fromLatin1(server->display()));
     // The process ends with the display open, as a program does.
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=GLDriverWarmUpOnItsDisplay.*")});
-    QByteArray output;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            output += child.readAll();
-            return child.state() == QProcess::NotRunning;
-        },
-        [&] { return output.size(); }));
-    output += child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_TRUE(passesInChild(QStringLiteral("GLDriverWarmUpOnItsDisplay.*"), environment));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "library/LibraryBrowserModel.h"
 #include "library/LibraryScreens.h"
 #include "shell/QuickLookModel.h"
+#include "support/ChildTest.h"
 #include "support/PrivatePulseServer.h"
 #include "support/ShellFixture.h"
 #include "support/Waiting.h"
@@ -147,16 +148,7 @@ TEST_F(QuickLookTest, PlaysAMovieAndASoundWithoutASoundDevice)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(marker), QStringLiteral("1"));
     environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + dir.file(QStringLiteral("no-pulse")));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=QuickLookTest.PlaysAMovieAndASoundWithoutASoundDevice")});
-    ASSERT_TRUE(waitForEnd(child));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
-    EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    EXPECT_TRUE(passesInChild(QStringLiteral("QuickLookTest.PlaysAMovieAndASoundWithoutASoundDevice"), environment));
 }
 
 TEST_F(QuickLookTest, PlaysAMovieAndASoundThroughASoundDevice)

@@ -1,3 +1,4 @@
+#include "support/ChildTest.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "support/Waiting.h"
@@ -424,21 +425,7 @@ TEST(ThemeTest, TheDesktopIsAskedWithoutHoldingUpTheCaller)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ONDREL_TEST_SILENT_BUS"), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AppearanceOnASilentBus.*")});
-    QByteArray output;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            output += child.readAll();
-            return child.state() == QProcess::NotRunning;
-        },
-        [&] { return output.size(); }));
-    output += child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_TRUE(passesInChild(QStringLiteral("AppearanceOnASilentBus.*"), environment));
 }
 
 TEST(ThemeTest, EnvironmentOverrideWins)
