@@ -135,11 +135,11 @@ TEST_F(ShellBadInputTest, AnIndexingErrorLeavesTheWindowWorking)
     ASSERT_NE(window, nullptr);
     // Every write of the scan fails.
     app().store().db().exec(QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE files;"));
+    const qint64 scans = app().indexing().scansFinished();
     app().indexer().start({root, dir.file(QStringLiteral("no such folder"))});
-    // The failed scan is over once the watcher follows the roots; its error is not shown.
-    ASSERT_TRUE(waitFor([&] { return app().indexer().isWatching(); }));
-    QSignalSpy loads(&app().library(), &LibraryModel::loadFinished);
-    ASSERT_TRUE(waitFor([&] { return loads.count() >= 1; }));
+    // The failed scan is over once it is told so and the watcher follows the
+    // roots; it changed no row, so no screen reads the library again for it.
+    ASSERT_TRUE(waitFor([&] { return app().indexing().scansFinished() > scans && app().indexer().isWatching(); }));
     settle(100);
     auto* footer = find<QObject>(window, QStringLiteral("indexingFooter"));
     EXPECT_FALSE(find<QQuickItem>(footer, QStringLiteral("spinner"))->isVisible());
