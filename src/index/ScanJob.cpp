@@ -86,24 +86,30 @@ QString ScanJob::displayName(const QString& root)
     return name.isEmpty() ? root : name;
 }
 
-std::optional<double> ScanJob::originsKnownBefore(const QString& root) const
+namespace {
+// A fact the library keeps of a root, or none where it cannot be read: the
+// scan then does what it does without it, and the log says what that costs.
+template <typename Read>
+auto factOr(const QString& root, const char* without, Read read) -> decltype(read())
 {
     try {
-        return store_.facts().originsKnownBefore(root);
+        return read();
     } catch (...) {
-        qCWarning(indexLog) << "Every origin under" << root << "is read again:" << currentFailure();
+        qCWarning(indexLog).noquote() << QString::fromUtf8(without).arg(root) << currentFailure();
         return std::nullopt;
     }
+}
+} // namespace
+
+std::optional<double> ScanJob::originsKnownBefore(const QString& root) const
+{
+    return factOr(root, "Every origin under %1 is read again:",
+                  [&] { return store_.facts().originsKnownBefore(root); });
 }
 
 std::optional<QString> ScanJob::readOn(const QString& root) const
 {
-    try {
-        return store_.facts().readOn(root);
-    } catch (...) {
-        qCWarning(indexLog) << "Where" << root << "was read before is not known:" << currentFailure();
-        return std::nullopt;
-    }
+    return factOr(root, "Where %1 was read before is not known:", [&] { return store_.facts().readOn(root); });
 }
 
 bool ScanJob::isUnmounted(const QString& root) const
