@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cancellation.h"
+#include "JobCount.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -160,37 +161,6 @@ template <typename F>
 using TaskResultOf = std::invoke_result_t<F, const CancellationToken&>;
 template <typename F>
 using TaskValueOf = std::conditional_t<std::is_void_v<TaskResultOf<F>>, std::monostate, TaskResultOf<F>>;
-
-// How many jobs of a group have not yet left their worker thread.
-class JobCount {
-public:
-    void add()
-    {
-        std::lock_guard lock(mutex_);
-        ++running_;
-    }
-    void remove()
-    {
-        std::lock_guard lock(mutex_);
-        if (--running_ == 0)
-            ended_.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        ended_.wait(lock, [this] { return running_ == 0; });
-    }
-    bool idle()
-    {
-        std::lock_guard lock(mutex_);
-        return running_ == 0;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    int running_ = 0;
-};
 
 // Where the outcome of a job for `context` is posted: an object of the same
 // thread that outlives it (the application, for the GUI thread's models).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cancellation.h"
+#include "JobCount.h"
 
 #include <algorithm>
 #include <atomic>
@@ -106,36 +107,11 @@ void forEach(size_t count, int threads, Produce produce, Consume consume)
 // The threads a stopped forEachUntil left to end on their own. The program's
 // end waits a moment for them (StragglersEnd): one still decoding a picture
 // while the libraries' own statics are torn down could crash the exit.
-class Stragglers {
-public:
-    static Stragglers& all()
-    {
-        static Stragglers* stragglers = new Stragglers; // outlives every static it could be read from
-        return *stragglers;
-    }
-    void began()
-    {
-        std::lock_guard lock(mutex_);
-        ++running_;
-    }
-    void ended()
-    {
-        std::lock_guard lock(mutex_);
-        if (--running_ == 0)
-            none_.notify_all();
-    }
-    // True when none runs any more; gives up after `most`.
-    bool waitForNone(std::chrono::milliseconds most)
-    {
-        std::unique_lock lock(mutex_);
-        return none_.wait_for(lock, most, [this] { return running_ == 0; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable none_;
-    int running_ = 0;
-};
+inline JobCount& stragglers()
+{
+    static JobCount* count = new JobCount; // outlives every static it could be read from
+    return *count;
+}
 
 // Held for the length of a program that uses forEachUntil, made before
 // anything whose end may stop one: as it goes, it waits briefly for the
@@ -144,7 +120,7 @@ private:
 class StragglersEnd {
 public:
     explicit StragglersEnd(std::chrono::milliseconds most) : most_(most) {}
-    ~StragglersEnd() { Stragglers::all().waitForNone(most_); }
+    ~StragglersEnd() { stragglers().waitFor(most_); }
     StragglersEnd(const StragglersEnd&) = delete;
     StragglersEnd& operator=(const StragglersEnd&) = delete;
 
@@ -195,10 +171,10 @@ void forEachUntil(size_t count, int threads, const CancellationToken& token, Pro
         ~Stopper() { shared.stop.store(true, std::memory_order_release); }
     } stopper{*shared};
     for (size_t w = 0; w < workers; ++w) {
-        Stragglers::all().began();
+        stragglers().add();
         std::thread([shared] {
             struct Ends {
-                ~Ends() { Stragglers::all().ended(); }
+                ~Ends() { stragglers().remove(); }
             } ends;
             for (;;) {
                 if (shared->stop.load(std::memory_order_acquire) || shared->token.isCancelled())

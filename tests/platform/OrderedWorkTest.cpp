@@ -134,7 +134,7 @@ TEST(OrderedWorkTest, ACancelReturnsWithoutWaitingForTheItemsInFlight)
     bool endedBeforeTheReturn = false;
     // The item still in flight is counted among the threads the program's
     // end waits for, until its thread ends.
-    const bool noneLeftAtTheReturn = OrderedWork::Stragglers::all().waitForNone(std::chrono::milliseconds(0));
+    const bool noneLeftAtTheReturn = OrderedWork::stragglers().idle();
     {
         std::unique_lock lock(held->mutex);
         endedBeforeTheReturn = held->ended;
@@ -144,7 +144,7 @@ TEST(OrderedWorkTest, ACancelReturnsWithoutWaitingForTheItemsInFlight)
     }
     EXPECT_FALSE(endedBeforeTheReturn);
     EXPECT_FALSE(noneLeftAtTheReturn);
-    EXPECT_TRUE(OrderedWork::Stragglers::all().waitForNone(std::chrono::seconds(60)));
+    EXPECT_TRUE(OrderedWork::stragglers().waitFor(std::chrono::seconds(60)));
     // What was taken was taken in order, and nothing from the cancel on.
     for (size_t k = 0; k < consumed.size(); ++k)
         EXPECT_EQ(consumed[k], k);
