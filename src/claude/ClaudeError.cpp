@@ -122,19 +122,14 @@ bool ClaudeError::operator==(const ClaudeError& other) const
 
 std::exception_ptr ClaudeError::from(std::exception_ptr error)
 {
-    if (!error)
+    if (!error || isCancellation(error))
         return error;
     try {
         std::rethrow_exception(error);
     } catch (const ClaudeError&) {
         return error;
-    } catch (const TaskCancelled&) {
-        return error;
-    } catch (const UserError& e) {
-        return std::make_exception_ptr(invalidResponse(e.errorDescription()));
-    } catch (const std::exception& e) {
-        return std::make_exception_ptr(invalidResponse(QString::fromUtf8(e.what())));
     } catch (...) {
-        return std::make_exception_ptr(invalidResponse(QStringLiteral("unknown failure")));
+        // Any other failure reads as a reply that could not be used, in its own words.
     }
+    return std::make_exception_ptr(invalidResponse(failureText(error, QStringLiteral("unknown failure"))));
 }
