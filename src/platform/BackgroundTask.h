@@ -260,7 +260,7 @@ public:
     bool isIdle() const { return count_->idle(); }
 
 private:
-    std::shared_ptr<detail::JobCount> count_ = std::make_shared<detail::JobCount>();
+    std::shared_ptr<JobCount> count_ = std::make_shared<JobCount>();
 };
 
 // One kind of job a model starts again and again, of which only the latest
