@@ -49,6 +49,7 @@ Appearance::~Appearance()
 {
     if (portal_.joinable())
         portal_.join();
+    posts_.close();
 }
 
 void Appearance::askPortal()
@@ -70,7 +71,7 @@ void Appearance::askPortal()
         call << kAppearanceGroup << kColorScheme;
         // A slow or missing portal must not hold anything up.
         const QDBusPendingCall pending = bus.asyncCall(call, 3000);
-        QMetaObject::invokeMethod(this, [this, pending] { readReply(pending); }, Qt::QueuedConnection);
+        posts_.post([this, pending] { readReply(pending); });
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BackgroundTask.h"
+
 #include <QObject>
 
 #include <thread>
@@ -51,5 +53,6 @@ private:
 
     bool dark_ = false;
     Source source_ = Source::Palette;
+    PostChannel posts_{this};
     std::thread portal_;
 };
