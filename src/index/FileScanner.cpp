@@ -7,14 +7,13 @@
 #include "NameTypes.h"
 
 #include "platform/BoundedCache.h"
+#include "platform/DesktopEntry.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/NativePath.h"
-#include "platform/StandardLocations.h"
 #include "platform/UniqueFd.h"
 #include "platform/UserError.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMimeDatabase>
@@ -216,18 +215,6 @@ private:
     UniqueFd fd_;
 };
 
-QStringList applicationFolders()
-{
-    QStringList folders{StandardLocations::dataHome() + QStringLiteral("/applications")};
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString& folder : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        if (QDir::isAbsolutePath(folder))
-            folders.append(QDir::cleanPath(folder) + QStringLiteral("/applications"));
-    }
-    return folders;
-}
 } // namespace
 
 FileScanner::FileScanner(IsolatedExtractor& extractor, RecentlyUsedCache& recentlyUsed)
@@ -545,7 +532,7 @@ FileScanner::recordWithoutHeaders(const QString& path, const QString& name, cons
     if (kind == FileKind::Image)
         record.isScreenshot = FileRecord::isScreenshotName(name);
     if (kind == FileKind::App && !package && contentType == QLatin1String("application/x-desktop"))
-        record.bundleID = desktopFileID(path);
+        record.bundleID = DesktopEntry::idOf(path);
     if (package)
         record.size = bundleAllocatedSize(path);
     return record;
@@ -595,16 +582,4 @@ int64_t FileScanner::bundleAllocatedSize(const QString& path)
         return 0;
     }
     return total;
-}
-
-QString FileScanner::desktopFileID(const QString& path)
-{
-    for (const QString& folder : applicationFolders()) {
-        if (path.startsWith(folder + QLatin1Char('/'))) {
-            QString relative = path.mid(folder.size() + 1);
-            relative.replace(QLatin1Char('/'), QLatin1Char('-'));
-            return relative;
-        }
-    }
-    return path.section(QLatin1Char('/'), -1);
 }

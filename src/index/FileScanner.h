@@ -94,9 +94,6 @@ public:
     static QStringList whereFroms(const QString& path);
     // The bytes allocated for everything inside a package.
     static int64_t bundleAllocatedSize(const QString& path);
-    // The desktop-file id of a desktop entry: its path below an applications
-    // folder of the XDG data folders with "/" turned into "-", else its name.
-    static QString desktopFileID(const QString& path);
 
     // The headers of a file of a kind and content type: nothing for a kind
     // without (see headerRequest), read by the isolated extractor otherwise.

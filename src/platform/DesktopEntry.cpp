@@ -1,6 +1,9 @@
 #include "DesktopEntry.h"
 
 #include "RegularFile.h"
+#include "StandardLocations.h"
+
+#include <QDir>
 
 #include <QHash>
 
@@ -130,4 +133,31 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text, const QL
 QStringList DesktopEntry::currentDesktops()
 {
     return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
+namespace {
+QStringList applicationFolders()
+{
+    QStringList folders{StandardLocations::dataHome() + QStringLiteral("/applications")};
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& folder : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder))
+            folders.append(QDir::cleanPath(folder) + QStringLiteral("/applications"));
+    }
+    return folders;
+}
+} // namespace
+
+QString DesktopEntry::idOf(const QString& path)
+{
+    for (const QString& folder : applicationFolders()) {
+        if (path.startsWith(folder + QLatin1Char('/'))) {
+            QString relative = path.mid(folder.size() + 1);
+            relative.replace(QLatin1Char('/'), QLatin1Char('-'));
+            return relative;
+        }
+    }
+    return path.section(QLatin1Char('/'), -1);
 }

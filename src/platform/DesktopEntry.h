@@ -24,4 +24,8 @@ struct DesktopEntry {
     static std::optional<DesktopEntry> parse(const QByteArray& text, const QLocale& locale, const QStringList& desktops);
     // The desktops XDG_CURRENT_DESKTOP names, in order.
     static QStringList currentDesktops();
+    // The desktop file ID of the entry at `path`: its path below the first
+    // applications folder of the data folders holding it, with '-' for '/',
+    // else its file name.
+    static QString idOf(const QString& path);
 };

@@ -1,4 +1,5 @@
 #include "index/FileScanner.h"
+#include "platform/DesktopEntry.h"
 #include "index/ContentExtractor.h"
 #include "index/ContentTypes.h"
 #include "index/IsolatedExtractor.h"
@@ -526,7 +527,7 @@ TEST(FileScanner, RecordsDesktopEntriesAsApplications)
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
     const QString nested = dir.write(QStringLiteral("applications/kde/viewer.desktop"), entry);
-    EXPECT_EQ(FileScanner::desktopFileID(nested), QStringLiteral("kde-viewer.desktop"));
+    EXPECT_EQ(DesktopEntry::idOf(nested), QStringLiteral("kde-viewer.desktop"));
     qputenv("XDG_DATA_HOME", saved);
 }
 
