@@ -4,11 +4,14 @@
 #include "platform/StandardLocations.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 std::shared_ptr<SQLiteDatabase> openVerified(const QString& path, const CancellationToken& cancel)
@@ -18,6 +21,25 @@ std::shared_ptr<SQLiteDatabase> openVerified(const QString& path, const Cancella
     db->verify();
     LibrarySchema::migrate(*db);
     return db;
+}
+
+// Two programs that open a new library at one moment both change its journal,
+// and SQLite answers one of them "busy" at once rather than let both wait for
+// each other: that one tries again, for as long as any lock is waited for. A
+// lock held that long still fails the open, as before.
+std::shared_ptr<SQLiteDatabase> openBesideOthers(const QString& path, const CancellationToken& cancel)
+{
+    const QDeadlineTimer deadline(SQLiteDatabase::busyTimeout);
+    while (true) {
+        try {
+            return openVerified(path, cancel);
+        } catch (const SQLiteError& error) {
+            if (!SQLiteDatabase::isBusy(error.code()) || deadline.hasExpired())
+                throw;
+        }
+        cancel.throwIfCancelled();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // Moves the library and its side files to one new name beside it; the log and
@@ -53,7 +75,7 @@ std::unique_ptr<LibraryConnection> openLibrary(const QString& path, const Cancel
     if (!QDir().mkpath(folder))
         throw FileSystemError(QStringLiteral("Couldn't create the folder “%1”.").arg(folder));
     try {
-        return std::make_unique<LibraryConnection>(openVerified(path, cancel));
+        return std::make_unique<LibraryConnection>(openBesideOthers(path, cancel));
     } catch (const SQLiteError& error) {
         // Any other failure (a lock held too long, no permission) says nothing
         // about the file: it stays where it is.

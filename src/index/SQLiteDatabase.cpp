@@ -75,7 +75,7 @@ SQLiteDatabase::SQLiteDatabase(const QString& path)
     handle_ = handle;
     if (path_ != QLatin1String(":memory:"))
         filePath_ = path_;
-    sqlite3_busy_timeout(handle_, 5000);
+    sqlite3_busy_timeout(handle_, int(busyTimeout.count()));
     sqlite3_progress_handler(handle_, kInterruptCheckSteps, &SQLiteDatabase::checkInterrupt, this);
     try {
         std::lock_guard guard(lock_);
@@ -115,6 +115,11 @@ bool SQLiteDatabase::isDamage(int code)
 {
     const int primary = code & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool SQLiteDatabase::isBusy(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY;
 }
 
 bool SQLiteDatabase::isFault(int code)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,11 +101,15 @@ public:
     // How every connection reads pages: into a 32 MB page cache, never
     // through a memory map (see the constructor).
     static constexpr const char* cacheSettings = "PRAGMA cache_size = -32768;";
+    // How long a statement waits for a lock another connection holds.
+    static constexpr std::chrono::milliseconds busyTimeout{5000};
 
     // The path the connection was opened with, made absolute; ":memory:" as given.
     const QString& path() const { return path_; }
     // Whether a result code says the file itself is damaged: not a database, or malformed.
     static bool isDamage(int code);
+    // Whether a result code says another connection held a lock it needed.
+    static bool isBusy(int code);
     // Whether a result code says the file cannot be used: damaged, unreadable,
     // unwritable or on a full disk, unlike a failure of one statement of its own.
     static bool isFault(int code);

@@ -6,10 +6,14 @@
 #include "support/TestRecords.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
+#include <sqlite3.h>
 #include <thread>
 
 namespace {
@@ -64,6 +68,35 @@ TEST_F(IndexStoreTest, ConstructorFailsInReadOnlyPlace)
     TempDir other;
     other.write(QStringLiteral("file"), "x"); // a file where a folder must be
     EXPECT_THROW(IndexStore(other.file(QStringLiteral("file/Ondrel/Library.sqlite"))), UserError);
+}
+
+// Two programs that open a new library at the same moment both change its
+// journal; SQLite answers one of them "busy" at once, without waiting, since
+// waiting there could deadlock. The library is opened once the other is done,
+// not given up for the run.
+TEST(IndexStoreOpen, ALibraryAnotherProgramIsMakingAtThatMomentIsOpenedOnceItIsDone)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("Library.sqlite"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    const auto run = [other](const char* sql) { return sqlite3_exec(other, sql, nullptr, nullptr, nullptr); };
+    // The other program is half-way through making the file: it has read it
+    // and holds the lock to write it.
+    ASSERT_EQ(run("BEGIN; SELECT count(*) FROM sqlite_master; CREATE TABLE theirs(x);"), SQLITE_OK);
+    std::thread finishing([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run("COMMIT");
+    });
+    const auto closeOther = qScopeGuard([&] {
+        finishing.join();
+        sqlite3_close(other);
+    });
+    std::optional<IndexStore> store;
+    ASSERT_NO_THROW(store.emplace(path));
+    EXPECT_EQ(store->db().scalar(QStringLiteral("PRAGMA user_version")),
+              SQLValue::integer(LibrarySchema::currentVersion));
+    EXPECT_EQ(store->db().scalar(QStringLiteral("PRAGMA journal_mode")), SQLValue::text(QStringLiteral("wal")));
 }
 
 TEST_F(IndexStoreTest, InsertThenTouchKeepsDerivedData)

@@ -60,7 +60,8 @@ protected:
                       {QStringLiteral("-OndrelIndexRoots"), root, QStringLiteral("-OndrelDatabase"), database,
                        QStringLiteral("-automaticallyChecksForUpdates"), QStringLiteral("false")});
         ASSERT_TRUE(waitUntil([&] { return process.state() != QProcess::Starting; }));
-        ASSERT_EQ(process.state(), QProcess::Running);
+        // A second launch may have handed over and ended already.
+        ASSERT_NE(process.error(), QProcess::FailedToStart) << process.errorString().toStdString();
     }
 
     // What the program has written to its library so far.
