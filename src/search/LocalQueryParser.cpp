@@ -4,47 +4,23 @@
 
 #include "index/QueryStopWords.h"
 
+#include "platform/BoundedCache.h"
 #include "platform/Graphemes.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 namespace {
 
-// Every pattern compiled so far, by its exact text. Compiling (and storing)
-// happens under the lock; matching runs outside it on the shared compiled
+// Every pattern compiled so far, by its exact text: the rules' patterns, a
+// few hundred, well inside the bound. Matching runs on the shared compiled
 // pattern, which Qt allows from several threads at once.
-class RegexCache {
-public:
-    QRegularExpression get(const QString& pattern)
-    {
-        std::lock_guard guard(lock_);
-        const auto found = compiled_.constFind(pattern);
-        if (found != compiled_.constEnd())
-            return *found;
-        // Without Unicode properties \b, \w, \s and \d are ASCII-only, and
-        // "\bpdf\b" would match inside "pdfé".
-        QRegularExpression expression(pattern, QRegularExpression::UseUnicodePropertiesOption);
-        if (!expression.isValid())
-            return expression; // not kept: tried again on its next use
-        expression.optimize();
-        compiled_.insert(pattern, expression);
-        return expression;
-    }
-
-private:
-    std::mutex lock_;
-    QHash<QString, QRegularExpression> compiled_;
-};
-
-RegexCache& regexCache()
+BoundedCache<QString, QRegularExpression>& regexCache()
 {
-    static RegexCache cache;
+    static BoundedCache<QString, QRegularExpression> cache(4096);
     return cache;
 }
 
@@ -227,7 +203,13 @@ const QSet<QString>& LocalQueryParser::stopWords() { return QueryStopWords::word
 
 QRegularExpression LocalQueryParser::compiled(const QString& pattern)
 {
-    return regexCache().get(pattern);
+    return regexCache().get(pattern, [&pattern] {
+        // Without Unicode properties \b, \w, \s and \d are ASCII-only, and
+        // "\bpdf\b" would match inside "pdfé".
+        QRegularExpression expression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+        expression.optimize();
+        return expression;
+    });
 }
 
 std::optional<QStringList> LocalQueryParser::firstMatch(const QRegularExpression& pattern,

@@ -418,7 +418,10 @@ TEST_F(SearchModelTest, ALocalSearchTheIndexCannotRunIsShownAndRetried)
     const int length = store.db().setLimit(SQLITE_LIMIT_LENGTH, 10);
     QString expected;
     try {
-        engine.search(SearchQuery{q("electricity"), {q("electricity")}}, SearchModel::localLimit);
+        SearchQuery query;
+        query.raw = q("electricity");
+        query.keywords = {q("electricity")};
+        engine.search(query, SearchModel::localLimit);
     } catch (const SQLiteError& error) {
         expected = error.errorDescription();
     }
