@@ -132,16 +132,9 @@ void QuickLookModel::follow()
 
 void QuickLookModel::setContent(const Content& content)
 {
-    const Content current{previewKind_, fileKind_, detail_, text_, textCut_, pageCount_, duration_};
-    if (content == current)
+    if (content == content_)
         return;
-    previewKind_ = content.previewKind;
-    fileKind_ = content.fileKind;
-    detail_ = content.detail;
-    text_ = content.text;
-    textCut_ = content.textCut;
-    pageCount_ = content.pageCount;
-    duration_ = content.duration;
+    content_ = content;
     emit contentChanged();
 }
 

@@ -65,13 +65,13 @@ public:
     int count() const { return int(urls_.size()); }
     bool canGoBack() const { return index_ > 0; }
     bool canGoForward() const { return index_ >= 0 && index_ + 1 < urls_.size(); }
-    const QString& previewKind() const { return previewKind_; }
-    const QString& fileKind() const { return fileKind_; }
-    const QString& detail() const { return detail_; }
-    const QString& text() const { return text_; }
-    bool textCut() const { return textCut_; }
-    int pageCount() const { return pageCount_; }
-    double duration() const { return duration_; }
+    const QString& previewKind() const { return content_.previewKind; }
+    const QString& fileKind() const { return content_.fileKind; }
+    const QString& detail() const { return content_.detail; }
+    const QString& text() const { return content_.text; }
+    bool textCut() const { return content_.textCut; }
+    int pageCount() const { return content_.pageCount; }
+    double duration() const { return content_.duration; }
 
     // Shows the next or previous file of the list.
     Q_INVOKABLE void goForward();
@@ -116,13 +116,7 @@ private:
     QUrl url_;
     QList<QUrl> urls_;
     int index_ = -1;
-    QString previewKind_;
-    QString fileKind_;
-    QString detail_;
-    QString text_;
-    bool textCut_ = false;
-    int pageCount_ = 0;
-    double duration_ = 0;
+    Content content_;
     // Last: destroyed first, so no reading outlives the model.
     LatestTask reading_;
     LatestTask checking_;
