@@ -209,12 +209,13 @@ void QuickLookTest::playsAMovieAndASound(bool soundDevice)
             ASSERT_TRUE(waitFor([&] { return player->property("mediaStatus").toInt() == endOfMedia; }));
             EXPECT_EQ(button->property("symbol").toString(), QStringLiteral("play.fill"));
         } else {
+            // The player is stopped right after the notice shows, not with it.
             ASSERT_TRUE(waitFor([&] {
                 return textOf(panel, QStringLiteral("quickLookMediaNotice")) ==
-                       QStringLiteral("This computer has no sound output.");
+                           QStringLiteral("This computer has no sound output.") &&
+                       player->property("playbackState").toInt() == stopped;
             })) << "state " << player->property("playbackState").toInt() << ", error "
                 << qPrintable(player->property("errorString").toString());
-            EXPECT_EQ(player->property("playbackState").toInt(), stopped);
             EXPECT_EQ(button->property("symbol").toString(), QStringLiteral("play.fill"));
             EXPECT_FALSE(button->property("enabled").toBool());
         }
