@@ -6,7 +6,6 @@
 #include "index/LibrarySchema.h"
 #include "platform/TestHost.h"
 #include "platform/UserError.h"
-#include "search/LocalQueryParser.h"
 #include "settings/AppSettings.h"
 
 #include <QFileInfo>
@@ -163,10 +162,6 @@ void AppStartUp::start()
         startWaiting_ = true;
         return;
     }
-    // The request parser's patterns compile now, off the GUI thread, rather
-    // than on the first keystroke in the search field.
-    runInBackground(
-        this, [](const CancellationToken&) { LocalQueryParser::warmUp(); }, [](auto&) {});
     started_ = true;
     if (host_.settings.onboardingComplete() || host_.settings.defaults().string(kIndexRoots).has_value())
         startIndexing();

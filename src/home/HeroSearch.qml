@@ -109,6 +109,10 @@ Column {
                 bottomPadding: 2
                 background: Item {}
                 onAccepted: hero.submit(text)
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        Home.prepareSearch()
+                }
             }
             AbstractButton {
                 id: returnButton

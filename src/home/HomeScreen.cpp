@@ -160,6 +160,11 @@ bool HomeScreen::submitSearch(const QString& text)
     return true;
 }
 
+void HomeScreen::prepareSearch()
+{
+    host_.search.prepareReading();
+}
+
 void HomeScreen::openKind(const QString& kind)
 {
     if (const std::optional<FileKind> parsed = FileKinds::fromString(kind))

@@ -122,6 +122,8 @@ public:
     // Hands a request to the Search screen and answers it at once; false
     // (and nothing done) when it is only white space.
     Q_INVOKABLE bool submitSearch(const QString& text);
+    // The home field took the keys: a request may follow.
+    Q_INVOKABLE void prepareSearch();
     Q_INVOKABLE void openKind(const QString& kind);
     Q_INVOKABLE void openCleanUp();
     Q_INVOKABLE void openDuplicates();

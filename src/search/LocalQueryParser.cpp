@@ -11,6 +11,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -317,11 +318,21 @@ QStringList LocalQueryParser::tokenize(const QString& text)
     return keywords;
 }
 
+namespace {
+std::atomic<int64_t> warmUpCount{0};
+} // namespace
+
+int64_t LocalQueryParser::warmUps()
+{
+    return warmUpCount.load();
+}
+
 void LocalQueryParser::warmUp()
 {
-    // Parsing compiles only the patterns a request may match; the app warms
-    // them all at start, so that no later keystroke pays for one. The parse
-    // below builds the tables the patterns leave out.
+    warmUpCount.fetch_add(1);
+    // Parsing compiles only the patterns a request may match; a search field
+    // warms them all when it first takes the keys, so that no later keystroke
+    // pays for one. The parse below builds the tables the patterns leave out.
     static const SearchCalendar calendar(QTimeZone::utc(), 1,
                                          QLocale(QLocale::English, QLocale::UnitedStates));
     (void)stopWords();

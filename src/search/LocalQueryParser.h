@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 class QRegularExpression;
@@ -49,6 +50,8 @@ public:
     // Compiles every rule's pattern now, so that the first keystroke does not
     // pay for it. Safe to call from any thread, any number of times.
     static void warmUp();
+    // How many times warmUp() has begun in this process.
+    static int64_t warmUps();
 
     // The group texts of the first match of `pattern` in `text` (entry 0 the
     // whole match; a group that took no part gives ""), after replacing the

@@ -217,6 +217,14 @@ void SearchModel::restartSearch()
         autoTimer_.start(environment_.autoDelay);
 }
 
+void SearchModel::prepareReading()
+{
+    if (std::exchange(readingPrepared_, true))
+        return;
+    runInBackground(
+        this, [](const CancellationToken&) { LocalQueryParser::warmUp(); }, [](auto&) {});
+}
+
 void SearchModel::submit()
 {
     autoTimer_.stop();

@@ -108,6 +108,10 @@ public:
     QList<FilterChip> chips() const { return FilterChip::of(query_); }
     QString summary() const;
 
+    // A field that takes the keys: the request rules compile in the
+    // background, once, so that its first keystroke does not pay for them
+    // and a start that searches nothing does not either.
+    Q_INVOKABLE void prepareReading();
     // Return in the field, an example, the home screen's field.
     Q_INVOKABLE void submit();
     // Forgets Claude's last request and submits again.
@@ -194,6 +198,7 @@ private:
     // The local search, and Claude's steps (plan, gather, rank) one after
     // another. They read the engine and the client the root model owns: the
     // model waits for them to end before those go. Last: destroyed first.
+    bool readingPrepared_ = false;
     LatestTask local_;
     LatestTask ai_;
     // The snippets being cut, by file id and match; each cut is told, none is dropped.

@@ -21,6 +21,7 @@ Item {
     // Shown, the screen gives its field the keys, unless the person is
     // stepping through the sidebar with them.
     Component.onCompleted: {
+        search.prepareReading()
         for (let item = Window.activeFocusItem; item; item = item.parent) {
             if (item.objectName === "sidebar")
                 return

@@ -2,6 +2,7 @@
 #include "index/LibrarySchema.h"
 #include "platform/NativePath.h"
 #include "retrieval/Citation.h"
+#include "search/LocalQueryParser.h"
 #include "support/ChildTest.h"
 #include "support/EmptyLog.h"
 #include "support/Gate.h"
@@ -799,6 +800,33 @@ TEST_F(AppModelTest, AFolderRemovedInTheSettingsIsNoLongerReadNorFollowedAndWher
     ASSERT_TRUE(waitUntil([&] { return indexed(*model, fence).path == fence; }, indexing));
     EXPECT_EQ(indexed(*model, later).path, QString());
     EXPECT_EQ(rowsUnder(removed), 0);
+}
+
+TEST_F(AppModelTest, AStartCompilesTheRequestRulesOnlyOnceAFieldTakesTheKeys)
+{
+    // A start that reads the library again and finds it as it was runs
+    // nobody's search: what only a request reads waits for a field.
+    dir.write(QStringLiteral("library/note.txt"), "delta");
+    preferences({{QStringLiteral("onboardingComplete"), true},
+                 {QStringLiteral("indexedFolders"), QJsonArray{library}}});
+    const int64_t before = LocalQueryParser::warmUps();
+    auto model = makeModel();
+    model->start();
+    const auto indexing = [&] { return std::tuple(model->indexing().revision(), model->indexing().text()); };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return model->indexer().isWatching() &&
+                   std::holds_alternative<IndexingStatus::Ready>(model->indexing().phase());
+        },
+        indexing));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(LocalQueryParser::warmUps(), before);
+
+    // Asked twice, as a field that takes the keys again asks again: once.
+    model->search().prepareReading();
+    model->search().prepareReading();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(LocalQueryParser::warmUps(), before + 1);
 }
 
 TEST_F(AppModelTest, StartIndexesOnlyWhenAllowed)

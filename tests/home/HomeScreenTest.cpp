@@ -7,6 +7,7 @@
 #include "home/HomeTexts.h"
 #include "../claude/KeyringSession.h"
 #include "home/Onboarding.h"
+#include "search/LocalQueryParser.h"
 #include "shell/OndrelApp.h"
 #include "support/CaughtLinks.h"
 #include "support/FakeMessagesServer.h"
@@ -21,6 +22,7 @@
 #include <QQuickWindow>
 #include <QStyleHints>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -229,6 +231,26 @@ TEST_P(HomeScreenTest, TheSearchFieldHandsItsRequestToTheSearchScreen)
     click(window.get(), qobject_cast<QQuickItem*>(findObject(view, "homeSuggestion4")));
     EXPECT_EQ(app->selectionID(), QStringLiteral("search"));
     EXPECT_EQ(app->search().text(), QStringLiteral("videos over 1 gb"));
+    EXPECT_NO_QML_WARNINGS(loader);
+}
+
+TEST_P(HomeScreenTest, TheFieldTakingTheKeysReadiesTheRequestRulesOnce)
+{
+    loadLibrary();
+    QQuickItem* view = showHome();
+    ASSERT_NE(view, nullptr);
+    auto* field = qobject_cast<QQuickItem*>(findObject(view, "homeSearchField"));
+    ASSERT_NE(field, nullptr);
+    QThreadPool::globalInstance()->waitForDone();
+    const int64_t before = LocalQueryParser::warmUps();
+    field->forceActiveFocus();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(LocalQueryParser::warmUps(), before + 1);
+    // Taking the keys again asks nothing more of them.
+    view->forceActiveFocus();
+    field->forceActiveFocus();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(LocalQueryParser::warmUps(), before + 1);
     EXPECT_NO_QML_WARNINGS(loader);
 }
 

@@ -4,12 +4,14 @@
 #include "support/ShellFixture.h"
 
 #include "app/AppModel.h"
+#include "search/LocalQueryParser.h"
 #include "search/SearchModel.h"
 #include "support/TestText.h"
 
 #include <QPointer>
 #include <QQmlComponent>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -83,6 +85,20 @@ TEST_F(SearchViewTest, TypingShowsLocalResultsAndKeysDriveTheList)
     EXPECT_EQ(app().previewURL()->toLocalFile(), app().inspectedFile()->path);
     EXPECT_EQ(app().previewURLs().size(), 2);
     EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(SearchViewTest, TheScreenReadiesTheRequestRulesWhenItIsFirstShown)
+{
+    seed({record(q("/seed/Documents/electricity-plan.pdf"), FileKind::Document)});
+    QQuickWindow* window = openMainWindow();
+    settle();
+    QThreadPool::globalInstance()->waitForDone();
+    const int64_t before = LocalQueryParser::warmUps();
+    app().setSelectionID(q("search"));
+    settle();
+    ASSERT_NE(find<QQuickItem>(window, q("screen:search")), nullptr);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(LocalQueryParser::warmUps(), before + 1);
 }
 
 TEST_F(SearchViewTest, ChipsShowTheReadingAndRemovingOneSearchesAgain)
