@@ -358,7 +358,8 @@ QList<int64_t> CommonWordScoring::pickedOlderPassages(const ScoredPassages& scor
 
 QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const QString& match,
                                                                            const ScoredPassages& scored,
-                                                                           int64_t wide, int64_t few) const
+                                                                           int64_t wide, int64_t few,
+                                                                           int64_t* counted) const
 {
     // The same passages as bestPassages() scores, with the same scores, read
     // in one pass over the match instead of one for the newest, one for the
@@ -373,7 +374,7 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
     int64_t firstScored = scored.newest;
     for (const int64_t id : older)
         firstScored = std::min(firstScored, id);
-    const bool counted = !scored.counts.isEmpty();
+    const bool countedBefore = !scored.counts.isEmpty();
     const auto pass = [&](bool sizedLater) {
         auto parts = std::make_unique<RankingParts>(
             scored.newest, std::vector<std::pair<int64_t, int64_t>>(scored.skipped.begin(), scored.skipped.end()),
@@ -384,7 +385,7 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
             db_.scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? "
                                       "AND (+rowid < ? OR bm25_parts(passages, 6.0, 1.0))"),
                        {SQLValue::text(match),
-                        SQLValue::integer(counted ? firstScored : std::numeric_limits<int64_t>::min()),
+                        SQLValue::integer(countedBefore ? firstScored : std::numeric_limits<int64_t>::min()),
                         SQLValue::integer(firstScored)});
         return std::pair(std::move(parts), n);
     };
@@ -396,8 +397,10 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
         std::tie(noted, n) = pass(false);
     const RankingParts& parts = *noted;
     std::vector<double> counts(scored.counts.begin(), scored.counts.end());
-    if (!counted)
+    if (!countedBefore)
         counts.push_back(n.isInteger() ? double(std::get<int64_t>(n.storage())) : 0.0);
+    if (counted && !countedBefore)
+        *counted = int64_t(counts.back());
     const auto better = [](const auto& a, const auto& b) {
         return a.second < b.second || (a.second == b.second && a.first < b.first);
     };
@@ -457,12 +460,13 @@ QHash<int64_t, int64_t> filesOfPassages(SQLiteDatabase& db, const QList<int64_t>
 QList<CommonWordScoring::RankedPassage> CommonWordScoring::searchCommon(const QString& match,
                                                                         const FileFilter::Condition& condition,
                                                                         const ScoredPassages& scored,
-                                                                        int64_t limit, int64_t breadth) const
+                                                                        int64_t limit, int64_t breadth,
+                                                                        int64_t* counted) const
 {
     // Twice the rows the full search reads, times `breadth`: some may be no
     // file's, or be left out by the filter, which is applied after.
     const QList<std::pair<int64_t, double>> best =
-        bestPassagesInOnePass(match, scored, limit * 12 * breadth, limit * breadth);
+        bestPassagesInOnePass(match, scored, limit * 12 * breadth, limit * breadth, counted);
     if (best.isEmpty())
         return {};
     // Their files, read through the passages' own table by row id, a share

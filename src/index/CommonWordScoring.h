@@ -75,9 +75,10 @@ public:
     // at most `limit` files that pass `condition`, from `breadth` times the
     // usual share of passages. The match is read once for the newest and
     // the title-picked passages together, and counted then when `scored`
-    // has no count.
+    // has no count (the count given in `counted`, when asked for).
     QList<RankedPassage> searchCommon(const QString& match, const FileFilter::Condition& condition,
-                                      const ScoredPassages& scored, int64_t limit, int64_t breadth) const;
+                                      const ScoredPassages& scored, int64_t limit, int64_t breadth,
+                                      int64_t* counted = nullptr) const;
     // Passage hits of a very common match, scored only in the passages chosen;
     // with `listedOnly`, none of files that wait to be swept.
     QList<PassageHit> searchCommonPassages(const QString& match, const QStringList& types,
@@ -146,7 +147,7 @@ private:
     // `scored` has no count, counts the match.
     QList<std::pair<int64_t, double>> bestPassagesInOnePass(const QString& match,
                                                             const ScoredPassages& scored, int64_t wide,
-                                                            int64_t few) const;
+                                                            int64_t few, int64_t* counted) const;
     // The passages older than the newest that are scored too: the `few`
     // best of those whose title holds a phrase and, for an alternative,
     // those of its rare phrases.
