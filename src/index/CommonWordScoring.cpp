@@ -99,32 +99,11 @@ QList<int64_t> idsOf(const QList<std::pair<int64_t, double>>& scored)
 }
 } // namespace
 
-std::optional<QStringList> CommonWordScoring::phrasesOf(const QString& match)
-{
-    QStringList phrases;
-    for (const QString& spaced : match.trimmed().split(QStringLiteral(" AND "))) {
-        const QString part = spaced.trimmed();
-        // A word typed in part, matched as its prefix or its whole forms:
-        // each of its phrases is counted and scored as any other.
-        if (part.startsWith(QLatin1Char('(')) && part.endsWith(QLatin1Char(')'))) {
-            for (const QString& alternative : part.mid(1, part.size() - 2).split(QStringLiteral(" OR "))) {
-                if (!isPhrase(alternative.trimmed()))
-                    return std::nullopt;
-                phrases.append(alternative.trimmed());
-            }
-            continue;
-        }
-        if (!isPhrase(part))
-            return std::nullopt;
-        phrases.append(part);
-    }
-    return phrases;
-}
-
 std::optional<int64_t>
 CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount,
                                        const QList<std::pair<int64_t, int64_t>>& skipped,
-                                       std::optional<QList<std::pair<int64_t, double>>>* everyRanked) const
+                                       std::optional<QList<std::pair<int64_t, double>>>* everyRanked,
+                                       bool* provisional) const
 {
     const MatchExpression::Form form = formOf(match);
     // Every passage of an alternative matches some phrase: the rare ones
@@ -158,9 +137,15 @@ CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount
     }
     // Past the rows skipped, a prefix's newest matches are read newest first
     // at about twice the cost of counting them oldest first: they are
-    // counted first, and read so only when there are enough of them.
-    if (form.prefixes && !skipped.isEmpty() && !moreThan(db_, match, scoredCount, others))
-        return commonOnlyWhereSkipped(match, scoredCount, skipped) ? std::optional<int64_t>(0) : std::nullopt;
+    // counted first, and read so only when there are enough of them. Where
+    // its whole word is common, so that with few of them every one is
+    // scored, the pass that scores them counts them instead (`provisional`).
+    if (form.prefixes && !skipped.isEmpty()) {
+        if (provisional && inMoreThan(form.whole, scoredCount))
+            return *provisional = true, 0;
+        if (!moreThan(db_, match, scoredCount, others))
+            return commonOnlyWhereSkipped(match, scoredCount, skipped) ? std::optional<int64_t>(0) : std::nullopt;
+    }
     if (const std::optional<int64_t> newest = bound(match))
         return newest;
     if (commonOnlyWhereSkipped(match, scoredCount, skipped))
@@ -204,7 +189,9 @@ CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
     const std::optional<QStringList> phrases = phrasesOf(match);
     if (!phrases)
         return std::nullopt;
-    const std::optional<int64_t> newest = newestScoredPassage(match, scoredCount, skipped, everyRanked);
+    bool provisional = false;
+    const std::optional<int64_t> newest =
+        newestScoredPassage(match, scoredCount, skipped, everyRanked, countWhileScoring ? &provisional : nullptr);
     if (!newest)
         return std::nullopt;
     // Each phrase's exact count, read once: bm25 reads it on its first row
@@ -213,6 +200,7 @@ CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
     scored.newest = *newest;
     scored.skipped = skipped;
     scored.phrases = *phrases;
+    scored.provisionalMost = provisional ? scoredCount : 0;
     // One phrase is counted in the very pass that scores it: a word typed
     // in part is expanded into the words it begins once rather than twice.
     if (countWhileScoring && phrases->size() == 1)
@@ -370,15 +358,16 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
     // against a list in the statement costs more); the scores are worked out
     // here, and the best of the newest kept as an ORDER BY score LIMIT
     // keeps them, the first read (the lowest row id) first among equals.
-    const QList<int64_t> older = pickedOlderPassages(scored, few);
-    int64_t firstScored = scored.newest;
+    ScoredPassages settled = scored;
+    QList<int64_t> older = pickedOlderPassages(settled, few);
+    int64_t firstScored = settled.newest;
     for (const int64_t id : older)
         firstScored = std::min(firstScored, id);
     const bool countedBefore = !scored.counts.isEmpty();
     const auto pass = [&](bool sizedLater) {
         auto parts = std::make_unique<RankingParts>(
-            scored.newest, std::vector<std::pair<int64_t, int64_t>>(scored.skipped.begin(), scored.skipped.end()),
-            std::vector<int64_t>(older.begin(), older.end()), sizedLater);
+            settled.newest, std::vector<std::pair<int64_t, int64_t>>(scored.skipped.begin(), scored.skipped.end()),
+            std::vector<int64_t>(older.begin(), older.end()), sizedLater, settled.provisionalMost);
         const RankingParts::Scope scope(*parts);
         // Counted already, the match is read from the first passage scored on.
         const SQLValue n =
@@ -393,6 +382,12 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
     // lookup for each row in the pass; a row whose sizes cannot be read so
     // is left to the engine, as ever.
     auto [noted, n] = pass(true);
+    // More passages past the rows skipped than are scored: scored from the bound that leaves that many.
+    if (settled.provisionalMost > 0 && int64_t(noted->size()) > settled.provisionalMost) {
+        settled.newest = rowIDAtOffset(db_, match, settled.provisionalMost, outside(scored.skipped)).value_or(-1) + 1;
+        settled.provisionalMost = 0;
+        return bestPassagesInOnePass(match, settled, wide, few, counted);
+    }
     if (!giveSizes(*noted))
         std::tie(noted, n) = pass(false);
     const RankingParts& parts = *noted;
