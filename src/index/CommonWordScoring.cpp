@@ -99,11 +99,9 @@ QList<int64_t> idsOf(const QList<std::pair<int64_t, double>>& scored)
 }
 } // namespace
 
-std::optional<int64_t>
-CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount,
-                                       const QList<std::pair<int64_t, int64_t>>& skipped,
-                                       std::optional<QList<std::pair<int64_t, double>>>* everyRanked,
-                                       bool* provisional) const
+std::optional<int64_t> CommonWordScoring::newestScoredPassage(
+    const QString& match, int64_t scoredCount, const QList<std::pair<int64_t, int64_t>>& skipped,
+    std::optional<QList<std::pair<int64_t, double>>>* everyRanked, bool* provisional) const
 {
     const MatchExpression::Form form = formOf(match);
     // Every passage of an alternative matches some phrase: the rare ones
@@ -144,7 +142,8 @@ CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount
         if (provisional && inMoreThan(form.whole, scoredCount))
             return *provisional = true, 0;
         if (!moreThan(db_, match, scoredCount, others))
-            return commonOnlyWhereSkipped(match, scoredCount, skipped) ? std::optional<int64_t>(0) : std::nullopt;
+            return commonOnlyWhereSkipped(match, scoredCount, skipped) ? std::optional<int64_t>(0)
+                                                                       : std::nullopt;
     }
     if (const std::optional<int64_t> newest = bound(match))
         return newest;
@@ -190,8 +189,8 @@ CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
     if (!phrases)
         return std::nullopt;
     bool provisional = false;
-    const std::optional<int64_t> newest =
-        newestScoredPassage(match, scoredCount, skipped, everyRanked, countWhileScoring ? &provisional : nullptr);
+    const std::optional<int64_t> newest = newestScoredPassage(match, scoredCount, skipped, everyRanked,
+                                                              countWhileScoring ? &provisional : nullptr);
     if (!newest)
         return std::nullopt;
     // Each phrase's exact count, read once: bm25 reads it on its first row
@@ -364,18 +363,24 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
     for (const int64_t id : older)
         firstScored = std::min(firstScored, id);
     const bool countedBefore = !scored.counts.isEmpty();
+    const std::vector<std::pair<int64_t, int64_t>> skippedSpans(scored.skipped.begin(), scored.skipped.end());
+    std::pair<int64_t, int64_t> apart{1, 0}; // the widest span skipped
+    for (const auto& span : skippedSpans)
+        apart = span.second - span.first > apart.second - apart.first ? span : apart;
     const auto pass = [&](bool sizedLater) {
-        auto parts = std::make_unique<RankingParts>(
-            settled.newest, std::vector<std::pair<int64_t, int64_t>>(scored.skipped.begin(), scored.skipped.end()),
-            std::vector<int64_t>(older.begin(), older.end()), sizedLater, settled.provisionalMost);
+        auto parts = std::make_unique<RankingParts>(settled.newest, skippedSpans,
+                                                    std::vector<int64_t>(older.begin(), older.end()),
+                                                    sizedLater, settled.provisionalMost);
         const RankingParts::Scope scope(*parts);
-        // Counted already, the match is read from the first passage scored on.
-        const SQLValue n =
-            db_.scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? "
-                                      "AND (+rowid < ? OR bm25_parts(passages, 6.0, 1.0))"),
-                       {SQLValue::text(match),
-                        SQLValue::integer(countedBefore ? firstScored : std::numeric_limits<int64_t>::min()),
-                        SQLValue::integer(firstScored)});
+        // Counted already, the match is read from the first passage scored on;
+        // the rows of the widest span skipped are counted, not handed to the function.
+        const SQLValue n = db_.scalar(
+            QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? "
+                           "AND (+rowid < ? OR +rowid BETWEEN ? AND ? OR bm25_parts(passages, 6.0, 1.0))"),
+            {SQLValue::text(match),
+             SQLValue::integer(countedBefore ? firstScored : std::numeric_limits<int64_t>::min()),
+             SQLValue::integer(firstScored), SQLValue::integer(apart.first),
+             SQLValue::integer(apart.second)});
         return std::pair(std::move(parts), n);
     };
     // The rows' sizes read afterwards in one statement cost less than a
@@ -384,7 +389,8 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
     auto [noted, n] = pass(true);
     // More passages past the rows skipped than are scored: scored from the bound that leaves that many.
     if (settled.provisionalMost > 0 && int64_t(noted->size()) > settled.provisionalMost) {
-        settled.newest = rowIDAtOffset(db_, match, settled.provisionalMost, outside(scored.skipped)).value_or(-1) + 1;
+        const SpanTest others = outside(scored.skipped);
+        settled.newest = rowIDAtOffset(db_, match, settled.provisionalMost, others).value_or(-1) + 1;
         settled.provisionalMost = 0;
         return bestPassagesInOnePass(match, settled, wide, few, counted);
     }
@@ -497,7 +503,6 @@ QList<CommonWordScoring::RankedPassage> CommonWordScoring::searchCommon(const QS
     return ranked;
 }
 
-
 qsizetype CommonWordScoring::takeFilesOfRanked(SQLiteDatabase& db, const QList<std::pair<int64_t, double>>& ranked,
                                                 const FileFilter::Condition& condition, qsizetype firstShare,
                                                 const std::function<bool(const RankedPassage&)>& take,
@@ -518,7 +523,6 @@ qsizetype CommonWordScoring::takeFilesOfRanked(SQLiteDatabase& db, const QList<s
     }
     return next;
 }
-
 
 QList<PassageHit> CommonWordScoring::searchCommonPassages(const QString& match, const QStringList& types,
                                                           const std::optional<QString>& excluding,

@@ -119,21 +119,24 @@ public:
         auto db = std::make_unique<SQLiteDatabase>(QStringLiteral(":memory:"));
         db->createFullTextFunction("snippet_due", FileSnippets::snippetDue);
         db->exec(QStringLiteral("CREATE TABLE passage_texts(id INTEGER PRIMARY KEY, ") +
-                 columns.join(QStringLiteral(", ")) + QStringLiteral(");\nCREATE VIRTUAL TABLE passage_copies USING fts5(") +
-                 *arguments + QStringLiteral(", content = 'passage_texts', content_rowid = 'id')"));
+                 columns.join(QStringLiteral(", ")) +
+                 QStringLiteral(");\nCREATE VIRTUAL TABLE passage_copies USING fts5(") + *arguments +
+                 QStringLiteral(", content = 'passage_texts', content_rowid = 'id')"));
         QStringList stored;
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i) {
             stored.append(QStringLiteral("c%1").arg(i));
             marks.append(QStringLiteral("?"));
         }
-        texts_ = Cached(QStringLiteral("SELECT id, ") + stored.join(QStringLiteral(", ")) +
-                        QStringLiteral(" FROM passages_content WHERE id IN (SELECT value FROM json_each(?))"));
-        keep_ = Cached(QStringLiteral("INSERT INTO passage_texts VALUES(?, ") + marks.join(QStringLiteral(", ")) +
-                       QLatin1Char(')'));
-        index_ = Cached(QStringLiteral("INSERT INTO passage_copies(rowid, ") + columns.join(QStringLiteral(", ")) +
-                        QStringLiteral(") SELECT id, ") + columns.join(QStringLiteral(", ")) +
-                        QStringLiteral(" FROM passage_texts WHERE id IN (SELECT value FROM json_each(?))"));
+        texts_ =
+            Cached(QStringLiteral("SELECT id, ") + stored.join(QStringLiteral(", ")) +
+                   QStringLiteral(" FROM passages_content WHERE id IN (SELECT value FROM json_each(?))"));
+        keep_ = Cached(QStringLiteral("INSERT INTO passage_texts VALUES(?, ") +
+                       marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        index_ =
+            Cached(QStringLiteral("INSERT INTO passage_copies(rowid, ") + columns.join(QStringLiteral(", ")) +
+                   QStringLiteral(") SELECT id, ") + columns.join(QStringLiteral(", ")) +
+                   QStringLiteral(" FROM passage_texts WHERE id IN (SELECT value FROM json_each(?))"));
         db_ = std::move(db);
         return true;
     }
@@ -259,10 +262,10 @@ bool cutFromCopies(SQLiteDatabase& db, const QString& match, FileSnippets::Found
     QList<qsizetype> next(found.hits.size(), 0);
     QList<bool> byMark(found.hits.size(), shared);
     QList<std::optional<QString>> snippets(found.hits.size());
-    static const SQLiteDatabase::Cached sql(QStringLiteral(
-        "SELECT rowid AS passage, snippet(passage_copies, 1, '⟦', '⟧', '…', 18) AS snip, "
-        "snippet_due(passage_copies) AS due FROM passage_copies "
-        "WHERE passage_copies MATCH ? AND +rowid IN (SELECT value FROM json_each(?))"));
+    static const SQLiteDatabase::Cached sql(
+        QStringLiteral("SELECT rowid AS passage, snippet(passage_copies, 1, '⟦', '⟧', '…', 18) AS snip, "
+                       "snippet_due(passage_copies) AS due FROM passage_copies "
+                       "WHERE passage_copies MATCH ? AND +rowid IN (SELECT value FROM json_each(?))"));
     for (;;) {
         QList<int64_t> ids;
         QList<qsizetype> asked;

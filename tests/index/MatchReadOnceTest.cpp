@@ -297,7 +297,9 @@ TEST(MatchReadOnce, ACommonWordsSnippetsAreCutFromCopiesAsFromTheLibrary)
         QString first;
     };
     const QList<Case> cases = {
-        {"title alone, then text", {titled, {bulk[1], bulk[0]}, plain, {other[0]}}, QStringLiteral("⟦ledger⟧ of")},
+        {"title alone, then text",
+         {titled, {bulk[1], bulk[0]}, plain, {other[0]}},
+         QStringLiteral("⟦ledger⟧ of")},
         {"a passage shared", {titled, {bulk[0]}, {other[0], bulk[0]}}, QStringLiteral("only ⟦ here")},
         {"none matches", {plain, {titled[1], titled[0]}}, QString()},
     };
@@ -370,7 +372,8 @@ TEST(MatchReadOnce, APrefixPastWaitingRowsIsCountedByThePassThatScoresIt)
         });
         // The files kept hold longer words the prefix begins, not its whole word.
         addFiles(store, kept, c.kept, [](int i) {
-            return QStringList(3, QStringLiteral("ledgerbook cedar ") + QStringLiteral("grove ").repeated(i % 5));
+            return QStringList(3, QStringLiteral("ledgerbook cedar ") +
+                                      QStringLiteral("grove ").repeated(i % 5));
         });
         const QList<SQLRow> span = store.db().query(QStringLiteral(
             "SELECT min(c.id) AS first, max(c.id) AS last FROM passages_content c JOIN files f "
@@ -382,18 +385,21 @@ TEST(MatchReadOnce, APrefixPastWaitingRowsIsCountedByThePassThatScoresIt)
         const std::optional<CommonWordScoring::ScoredPassages> settled =
             scoring.scoredPassages(match, 10, skipped, false);
         ReadsOf reads(store.db(), match);
-        std::optional<CommonWordScoring::ScoredPassages> provisional = scoring.scoredPassages(match, 10, skipped, true);
+        const std::optional<CommonWordScoring::ScoredPassages> provisional =
+            scoring.scoredPassages(match, 10, skipped, true);
         ASSERT_TRUE(settled.has_value());
         ASSERT_TRUE(provisional.has_value());
         EXPECT_EQ(provisional->newest, 0);
         EXPECT_EQ(provisional->provisionalMost, 2000);
         const FileFilter::Condition all{QStringLiteral("1"), {}};
-        const QList<CommonWordScoring::RankedPassage> found = scoring.searchCommon(match, all, *provisional, 10, 1);
+        const QList<CommonWordScoring::RankedPassage> found =
+            scoring.searchCommon(match, all, *provisional, 10, 1);
         EXPECT_EQ(reads.take(), c.reads);
         // The settled bound, counted in the pass as the provisional one is.
         CommonWordScoring::ScoredPassages counted = *settled;
         counted.counts.clear();
-        const QList<CommonWordScoring::RankedPassage> expected = scoring.searchCommon(match, all, counted, 10, 1);
+        const QList<CommonWordScoring::RankedPassage> expected =
+            scoring.searchCommon(match, all, counted, 10, 1);
         ASSERT_EQ(found.size(), expected.size());
         ASSERT_FALSE(found.isEmpty());
         for (qsizetype i = 0; i < found.size(); ++i) {
