@@ -363,31 +363,32 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
     for (const int64_t id : older)
         firstScored = std::min(firstScored, id);
     const bool countedBefore = !scored.counts.isEmpty();
-    const std::vector<std::pair<int64_t, int64_t>> skippedSpans(scored.skipped.begin(), scored.skipped.end());
     std::pair<int64_t, int64_t> apart{1, 0}; // the widest span skipped
-    for (const auto& span : skippedSpans)
+    for (const auto& span : scored.skipped)
         apart = span.second - span.first > apart.second - apart.first ? span : apart;
     const auto pass = [&](bool sizedLater) {
-        auto parts = std::make_unique<RankingParts>(settled.newest, skippedSpans,
-                                                    std::vector<int64_t>(older.begin(), older.end()),
-                                                    sizedLater, settled.provisionalMost);
+        auto parts = std::make_unique<RankingParts>(
+            settled.newest, std::vector<std::pair<int64_t, int64_t>>(scored.skipped.begin(), scored.skipped.end()),
+            std::vector<int64_t>(older.begin(), older.end()), sizedLater, settled.provisionalMost);
         const RankingParts::Scope scope(*parts);
-        // Counted already, the match is read from the first passage scored on;
-        // the rows of the widest span skipped are counted, not handed to the function.
+        // Counted already, read from the first passage scored on; the widest span skipped only counted.
+        const int64_t first = countedBefore ? firstScored : std::numeric_limits<int64_t>::min();
+        QList<SQLValue> binds{SQLValue::text(match), SQLValue::integer(first), SQLValue::integer(firstScored)};
+        if (!scored.skipped.isEmpty())
+            binds << SQLValue::integer(apart.first) << SQLValue::integer(apart.second);
         const SQLValue n = db_.scalar(
             QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? "
-                           "AND (+rowid < ? OR +rowid BETWEEN ? AND ? OR bm25_parts(passages, 6.0, 1.0))"),
-            {SQLValue::text(match),
-             SQLValue::integer(countedBefore ? firstScored : std::numeric_limits<int64_t>::min()),
-             SQLValue::integer(firstScored), SQLValue::integer(apart.first),
-             SQLValue::integer(apart.second)});
+                           "AND (+rowid < ? OR ") +
+                (scored.skipped.isEmpty() ? QString() : QStringLiteral("+rowid BETWEEN ? AND ? OR ")) +
+                QStringLiteral("bm25_parts(passages, 6.0, 1.0))"),
+            binds);
         return std::pair(std::move(parts), n);
     };
     // The rows' sizes read afterwards in one statement cost less than a
     // lookup for each row in the pass; a row whose sizes cannot be read so
     // is left to the engine, as ever.
     auto [noted, n] = pass(true);
-    // More passages past the rows skipped than are scored: scored from the bound that leaves that many.
+    // More past the rows skipped than are scored: scored again from the bound a count would have led to.
     if (settled.provisionalMost > 0 && int64_t(noted->size()) > settled.provisionalMost) {
         const SpanTest others = outside(scored.skipped);
         settled.newest = rowIDAtOffset(db_, match, settled.provisionalMost, others).value_or(-1) + 1;
