@@ -373,15 +373,14 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
         const RankingParts::Scope scope(*parts);
         // Counted already, read from the first passage scored on; the widest span skipped only counted.
         const int64_t first = countedBefore ? firstScored : std::numeric_limits<int64_t>::min();
-        QList<SQLValue> binds{SQLValue::text(match), SQLValue::integer(first), SQLValue::integer(firstScored)};
+        QList<SQLValue> binds{SQLValue::text(match), SQLValue::integer(first)};
         if (!scored.skipped.isEmpty())
             binds << SQLValue::integer(apart.first) << SQLValue::integer(apart.second);
         const SQLValue n = db_.scalar(
-            QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? "
-                           "AND (+rowid < ? OR ") +
+            QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? AND (") +
                 (scored.skipped.isEmpty() ? QString() : QStringLiteral("+rowid BETWEEN ? AND ? OR ")) +
-                QStringLiteral("bm25_parts(passages, 6.0, 1.0))"),
-            binds);
+                QStringLiteral("+rowid < ? OR bm25_parts(passages, 6.0, 1.0))"),
+            binds << SQLValue::integer(firstScored));
         return std::pair(std::move(parts), n);
     };
     // The rows' sizes read afterwards in one statement cost less than a
