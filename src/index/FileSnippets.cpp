@@ -95,7 +95,7 @@ class PassageCopies {
 
 public:
     // Ready for passages of `library`; false when its passages' definition is
-    // not one a copy can be made of.
+    // not one a copy can be made of, or the copies' table cannot be made.
     bool prepare(SQLiteDatabase& library)
     {
         static const SQLiteDatabase::Cached definitionOf(
@@ -116,12 +116,17 @@ public:
             columns.append(QLatin1Char('"') + row.stringAt(0).value_or(QString()) + QLatin1Char('"'));
         if (columns.isEmpty())
             return false;
-        auto db = std::make_unique<SQLiteDatabase>(QStringLiteral(":memory:"));
-        db->createFullTextFunction("snippet_due", FileSnippets::snippetDue);
-        db->exec(QStringLiteral("CREATE TABLE passage_texts(id INTEGER PRIMARY KEY, ") +
-                 columns.join(QStringLiteral(", ")) +
-                 QStringLiteral(");\nCREATE VIRTUAL TABLE passage_copies USING fts5(") + *arguments +
-                 QStringLiteral(", content = 'passage_texts', content_rowid = 'id')"));
+        std::unique_ptr<SQLiteDatabase> db;
+        try {
+            db = std::make_unique<SQLiteDatabase>(QStringLiteral(":memory:"));
+            db->createFullTextFunction("snippet_due", FileSnippets::snippetDue);
+            db->exec(QStringLiteral("CREATE TABLE passage_texts(id INTEGER PRIMARY KEY, ") +
+                     columns.join(QStringLiteral(", ")) +
+                     QStringLiteral(");\nCREATE VIRTUAL TABLE passage_copies USING fts5(") + *arguments +
+                     QStringLiteral(", content = 'passage_texts', content_rowid = 'id')"));
+        } catch (const SQLiteError&) {
+            return false; // cut from the library's passages, as ever
+        }
         QStringList stored;
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i) {
