@@ -99,32 +99,9 @@ QList<int64_t> idsOf(const QList<std::pair<int64_t, double>>& scored)
 }
 } // namespace
 
-std::optional<QStringList> CommonWordScoring::phrasesOf(const QString& match)
-{
-    QStringList phrases;
-    for (const QString& spaced : match.trimmed().split(QStringLiteral(" AND "))) {
-        const QString part = spaced.trimmed();
-        // A word typed in part, matched as its prefix or its whole forms:
-        // each of its phrases is counted and scored as any other.
-        if (part.startsWith(QLatin1Char('(')) && part.endsWith(QLatin1Char(')'))) {
-            for (const QString& alternative : part.mid(1, part.size() - 2).split(QStringLiteral(" OR "))) {
-                if (!isPhrase(alternative.trimmed()))
-                    return std::nullopt;
-                phrases.append(alternative.trimmed());
-            }
-            continue;
-        }
-        if (!isPhrase(part))
-            return std::nullopt;
-        phrases.append(part);
-    }
-    return phrases;
-}
-
-std::optional<int64_t>
-CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount,
-                                       const QList<std::pair<int64_t, int64_t>>& skipped,
-                                       std::optional<QList<std::pair<int64_t, double>>>* everyRanked) const
+std::optional<int64_t> CommonWordScoring::newestScoredPassage(
+    const QString& match, int64_t scoredCount, const QList<std::pair<int64_t, int64_t>>& skipped,
+    std::optional<QList<std::pair<int64_t, double>>>* everyRanked, bool* provisional) const
 {
     const MatchExpression::Form form = formOf(match);
     // Every passage of an alternative matches some phrase: the rare ones
@@ -158,9 +135,16 @@ CommonWordScoring::newestScoredPassage(const QString& match, int64_t scoredCount
     }
     // Past the rows skipped, a prefix's newest matches are read newest first
     // at about twice the cost of counting them oldest first: they are
-    // counted first, and read so only when there are enough of them.
-    if (form.prefixes && !skipped.isEmpty() && !moreThan(db_, match, scoredCount, others))
-        return commonOnlyWhereSkipped(match, scoredCount, skipped) ? std::optional<int64_t>(0) : std::nullopt;
+    // counted first, and read so only when there are enough of them. Where
+    // its whole word is common, so that with few of them every one is
+    // scored, the pass that scores them counts them instead (`provisional`).
+    if (form.prefixes && !skipped.isEmpty()) {
+        if (provisional && inMoreThan(form.whole, scoredCount))
+            return *provisional = true, 0;
+        if (!moreThan(db_, match, scoredCount, others))
+            return commonOnlyWhereSkipped(match, scoredCount, skipped) ? std::optional<int64_t>(0)
+                                                                       : std::nullopt;
+    }
     if (const std::optional<int64_t> newest = bound(match))
         return newest;
     if (commonOnlyWhereSkipped(match, scoredCount, skipped))
@@ -204,7 +188,9 @@ CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
     const std::optional<QStringList> phrases = phrasesOf(match);
     if (!phrases)
         return std::nullopt;
-    const std::optional<int64_t> newest = newestScoredPassage(match, scoredCount, skipped, everyRanked);
+    bool provisional = false;
+    const std::optional<int64_t> newest = newestScoredPassage(match, scoredCount, skipped, everyRanked,
+                                                              countWhileScoring ? &provisional : nullptr);
     if (!newest)
         return std::nullopt;
     // Each phrase's exact count, read once: bm25 reads it on its first row
@@ -213,6 +199,7 @@ CommonWordScoring::scoredPassages(const QString& match, int64_t limit,
     scored.newest = *newest;
     scored.skipped = skipped;
     scored.phrases = *phrases;
+    scored.provisionalMost = provisional ? scoredCount : 0;
     // One phrase is counted in the very pass that scores it: a word typed
     // in part is expanded into the words it begins once rather than twice.
     if (countWhileScoring && phrases->size() == 1)
@@ -358,7 +345,8 @@ QList<int64_t> CommonWordScoring::pickedOlderPassages(const ScoredPassages& scor
 
 QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const QString& match,
                                                                            const ScoredPassages& scored,
-                                                                           int64_t wide, int64_t few) const
+                                                                           int64_t wide, int64_t few,
+                                                                           int64_t* counted) const
 {
     // The same passages as bestPassages() scores, with the same scores, read
     // in one pass over the match instead of one for the newest, one for the
@@ -369,35 +357,51 @@ QList<std::pair<int64_t, double>> CommonWordScoring::bestPassagesInOnePass(const
     // against a list in the statement costs more); the scores are worked out
     // here, and the best of the newest kept as an ORDER BY score LIMIT
     // keeps them, the first read (the lowest row id) first among equals.
-    const QList<int64_t> older = pickedOlderPassages(scored, few);
-    int64_t firstScored = scored.newest;
+    ScoredPassages settled = scored;
+    QList<int64_t> older = pickedOlderPassages(settled, few);
+    int64_t firstScored = settled.newest;
     for (const int64_t id : older)
         firstScored = std::min(firstScored, id);
-    const bool counted = !scored.counts.isEmpty();
+    const bool countedBefore = !scored.counts.isEmpty();
+    std::pair<int64_t, int64_t> apart{1, 0}; // the widest span skipped
+    for (const auto& span : scored.skipped)
+        apart = span.second - span.first > apart.second - apart.first ? span : apart;
     const auto pass = [&](bool sizedLater) {
         auto parts = std::make_unique<RankingParts>(
-            scored.newest, std::vector<std::pair<int64_t, int64_t>>(scored.skipped.begin(), scored.skipped.end()),
-            std::vector<int64_t>(older.begin(), older.end()), sizedLater);
+            settled.newest, std::vector<std::pair<int64_t, int64_t>>(scored.skipped.begin(), scored.skipped.end()),
+            std::vector<int64_t>(older.begin(), older.end()), sizedLater, settled.provisionalMost);
         const RankingParts::Scope scope(*parts);
-        // Counted already, the match is read from the first passage scored on.
-        const SQLValue n =
-            db_.scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? "
-                                      "AND (+rowid < ? OR bm25_parts(passages, 6.0, 1.0))"),
-                       {SQLValue::text(match),
-                        SQLValue::integer(counted ? firstScored : std::numeric_limits<int64_t>::min()),
-                        SQLValue::integer(firstScored)});
+        // Counted already, read from the first passage scored on; the widest span skipped only counted.
+        const int64_t first = countedBefore ? firstScored : std::numeric_limits<int64_t>::min();
+        QList<SQLValue> binds{SQLValue::text(match), SQLValue::integer(first)};
+        if (!scored.skipped.isEmpty())
+            binds << SQLValue::integer(apart.first) << SQLValue::integer(apart.second);
+        const SQLValue n = db_.scalar(
+            QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ? AND rowid >= ? AND (") +
+                (scored.skipped.isEmpty() ? QString() : QStringLiteral("+rowid BETWEEN ? AND ? OR ")) +
+                QStringLiteral("+rowid < ? OR bm25_parts(passages, 6.0, 1.0))"),
+            binds << SQLValue::integer(firstScored));
         return std::pair(std::move(parts), n);
     };
     // The rows' sizes read afterwards in one statement cost less than a
     // lookup for each row in the pass; a row whose sizes cannot be read so
     // is left to the engine, as ever.
     auto [noted, n] = pass(true);
+    // More past the rows skipped than are scored: scored again from the bound a count would have led to.
+    if (settled.provisionalMost > 0 && int64_t(noted->size()) > settled.provisionalMost) {
+        const SpanTest others = outside(scored.skipped);
+        settled.newest = rowIDAtOffset(db_, match, settled.provisionalMost, others).value_or(-1) + 1;
+        settled.provisionalMost = 0;
+        return bestPassagesInOnePass(match, settled, wide, few, counted);
+    }
     if (!giveSizes(*noted))
         std::tie(noted, n) = pass(false);
     const RankingParts& parts = *noted;
     std::vector<double> counts(scored.counts.begin(), scored.counts.end());
-    if (!counted)
+    if (!countedBefore)
         counts.push_back(n.isInteger() ? double(std::get<int64_t>(n.storage())) : 0.0);
+    if (counted && !countedBefore)
+        *counted = int64_t(counts.back());
     const auto better = [](const auto& a, const auto& b) {
         return a.second < b.second || (a.second == b.second && a.first < b.first);
     };
@@ -457,12 +461,13 @@ QHash<int64_t, int64_t> filesOfPassages(SQLiteDatabase& db, const QList<int64_t>
 QList<CommonWordScoring::RankedPassage> CommonWordScoring::searchCommon(const QString& match,
                                                                         const FileFilter::Condition& condition,
                                                                         const ScoredPassages& scored,
-                                                                        int64_t limit, int64_t breadth) const
+                                                                        int64_t limit, int64_t breadth,
+                                                                        int64_t* counted) const
 {
     // Twice the rows the full search reads, times `breadth`: some may be no
     // file's, or be left out by the filter, which is applied after.
     const QList<std::pair<int64_t, double>> best =
-        bestPassagesInOnePass(match, scored, limit * 12 * breadth, limit * breadth);
+        bestPassagesInOnePass(match, scored, limit * 12 * breadth, limit * breadth, counted);
     if (best.isEmpty())
         return {};
     // Their files, read through the passages' own table by row id, a share
@@ -498,7 +503,6 @@ QList<CommonWordScoring::RankedPassage> CommonWordScoring::searchCommon(const QS
     return ranked;
 }
 
-
 qsizetype CommonWordScoring::takeFilesOfRanked(SQLiteDatabase& db, const QList<std::pair<int64_t, double>>& ranked,
                                                 const FileFilter::Condition& condition, qsizetype firstShare,
                                                 const std::function<bool(const RankedPassage&)>& take,
@@ -519,7 +523,6 @@ qsizetype CommonWordScoring::takeFilesOfRanked(SQLiteDatabase& db, const QList<s
     }
     return next;
 }
-
 
 QList<PassageHit> CommonWordScoring::searchCommonPassages(const QString& match, const QStringList& types,
                                                           const std::optional<QString>& excluding,

@@ -48,13 +48,20 @@ public:
         // The alternative's rare phrases as one expression, and their counts.
         QString rare;
         QList<double> rareCounts;
+        // When not 0, `newest` is 0 only while no more than this many
+        // passages outside `skipped` hold the match: searchCommon() counts
+        // them as it scores them and, when there are more, scores from the
+        // bound that leaves this many instead, as it would have been.
+        int64_t provisionalMost = 0;
     };
     // None when every passage of the match is to be scored, for `limit` results.
     // The passages in `skipped` count for nothing there: with them left out,
     // a match common only among them has every other passage of it scored
     // (`newest` 0) rather than none.
     // With `countWhileScoring`, a match of one phrase is left uncounted: the
-    // pass of searchCommon() that scores it counts it too.
+    // pass of searchCommon() that scores it counts it too; and a word typed
+    // in part whose whole word is common may be left for that pass to count
+    // past the rows skipped (`provisionalMost`).
     // Given `everyRanked`, a match of one phrase or of phrases joined by AND,
     // with nothing skipped, is found common or not in a pass that ranks it
     // whole when it is not: it is then read once, not once to find it rare
@@ -75,9 +82,10 @@ public:
     // at most `limit` files that pass `condition`, from `breadth` times the
     // usual share of passages. The match is read once for the newest and
     // the title-picked passages together, and counted then when `scored`
-    // has no count.
+    // has no count (the count given in `counted`, when asked for).
     QList<RankedPassage> searchCommon(const QString& match, const FileFilter::Condition& condition,
-                                      const ScoredPassages& scored, int64_t limit, int64_t breadth) const;
+                                      const ScoredPassages& scored, int64_t limit, int64_t breadth,
+                                      int64_t* counted = nullptr) const;
     // Passage hits of a very common match, scored only in the passages chosen;
     // with `listedOnly`, none of files that wait to be swept.
     QList<PassageHit> searchCommonPassages(const QString& match, const QStringList& types,
@@ -112,7 +120,8 @@ private:
     // is scored in, or none when every passage of it is.
     std::optional<int64_t> newestScoredPassage(const QString& match, int64_t scoredCount,
                                                const QList<std::pair<int64_t, int64_t>>& skipped,
-                                               std::optional<QList<std::pair<int64_t, double>>>* everyRanked) const;
+                                               std::optional<QList<std::pair<int64_t, double>>>* everyRanked,
+                                               bool* provisional = nullptr) const;
     // The newest `scoredCount` + 1 passages of `match` at most, read in one
     // pass that notes what bm25 reads of each: the row id of the oldest of
     // them when there are that many (the match is common), else every
@@ -146,7 +155,7 @@ private:
     // `scored` has no count, counts the match.
     QList<std::pair<int64_t, double>> bestPassagesInOnePass(const QString& match,
                                                             const ScoredPassages& scored, int64_t wide,
-                                                            int64_t few) const;
+                                                            int64_t few, int64_t* counted) const;
     // The passages older than the newest that are scored too: the `few`
     // best of those whose title holds a phrase and, for an alternative,
     // those of its rare phrases.

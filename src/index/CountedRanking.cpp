@@ -84,8 +84,9 @@ void bm25Counted(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_cont
 }
 
 RankingParts::RankingParts(int64_t newest, std::vector<std::pair<int64_t, int64_t>> skipped,
-                           std::vector<int64_t> older, bool sizedLater)
-    : newest_(newest), skipped_(std::move(skipped)), older_(std::move(older)), sizedLater_(sizedLater)
+                           std::vector<int64_t> older, bool sizedLater, int64_t most)
+    : newest_(newest), skipped_(std::move(skipped)), older_(std::move(older)), sizedLater_(sizedLater),
+      most_(most > 0 ? std::size_t(most) : 0)
 {
     std::sort(older_.begin(), older_.end());
 }
@@ -139,7 +140,7 @@ void RankingParts::function(const Fts5ExtensionApi* api, Fts5Context* context, s
         return;
     }
     const int64_t passage = api->xRowid(context);
-    if (!parts->wants(passage)) {
+    if (!parts->wants(passage) || (parts->most_ > 0 && parts->passages_.size() > parts->most_)) {
         sqlite3_result_int(result, 1);
         return;
     }

@@ -28,9 +28,11 @@ class RankingParts {
 public:
     // Rows from `newest` on, bar those in `skipped` (first, last; a last of
     // the largest int64_t reaches past every row), and each of `older`; with
-    // `sizedLater`, their sizes are given afterwards (giveSizes()).
+    // `sizedLater`, their sizes are given afterwards (giveSizes()); given
+    // `most`, no more than `most` + 1 rows are noted, enough to tell there
+    // are more.
     RankingParts(int64_t newest, std::vector<std::pair<int64_t, int64_t>> skipped, std::vector<int64_t> older,
-                 bool sizedLater = false);
+                 bool sizedLater = false, int64_t most = 0);
     // Every row, and each phrase's matches counted on the first row noted,
     // as bm25 counts them: the parts of the very scores bm25 gives.
     struct EveryRow {};
@@ -84,6 +86,7 @@ private:
     std::vector<int64_t> older_; // sorted
     bool countsPhrases_ = false;
     bool sizedLater_ = false;
+    std::size_t most_ = 0;
     bool totalsRead_ = false;
     sqlite3_int64 rows_ = 0;
     sqlite3_int64 tokens_ = 0;

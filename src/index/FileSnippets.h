@@ -33,20 +33,28 @@ struct Found {
 // snippet is cut only from a passage whose text holds a word, and no better
 // one of its file's read before it does. Looked up by row id, the first
 // passages of all files are cut in one statement, and only the files whose
-// first had no marked word go on to their next.
-void cut(SQLiteDatabase& db, const QString& match, Found& found);
+// first had no marked word go on to their next. Where the words typed in
+// part begin words of many passages (`expandedRows`, 0 when not known), the
+// passages wanted are copied into a table of their own and cut there, a
+// round at a time: the same snippets, without expanding those words over
+// the whole library again.
+void cut(SQLiteDatabase& db, const QString& match, Found& found, int64_t expandedRows = 0);
 // snippet_due(passages): whether the row is a passage cut() wants the
 // snippet of (see there), for the cut() running on the calling thread.
 void snippetDue(const Fts5ExtensionApi* api, Fts5Context* context, sqlite3_context* result, int count,
                 sqlite3_value** values);
 // Leaves each hit its snippet's source, to be cut when it is shown: a
 // search's snippets cost more than the rest of it, and a list shows a few
-// rows at first.
-void defer(const QString& match, Found& found);
+// rows at first. `expandedRows` as cut() takes it.
+void defer(const QString& match, Found& found, int64_t expandedRows = 0);
 // Cuts the snippets of the hits from `from` on, `count` of them, that wait
 // for one (as cut() does), and drops their sources: a hit none of whose
 // passages holds a marked word keeps none.
 void cutWaiting(SQLiteDatabase& db, QList<FileHit>& hits, qsizetype from, qsizetype count);
+
+// Whether cut() cuts `passages` snippets (a round's worth) from copies of
+// the passages rather than in one pass over the library's.
+bool cutsFromCopies(const QString& match, int64_t expandedRows, qsizetype passages);
 
 // Whether the passages of `match` are looked up one by one by row id, rather
 // than read in one pass from the first (a prefix the index does not serve).

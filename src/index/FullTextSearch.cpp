@@ -194,6 +194,21 @@ std::optional<LibraryConnection::RowSpans> workOutLeavingSpans(SQLiteDatabase& d
     return joined;
 }
 
+// How many passages the words typed in part of a common match begin words
+// of, as its scoring counted them: the largest count of such a phrase, or
+// the match's own count when it is one phrase counted while scored.
+int64_t expandedRows(const CommonWordScoring::ScoredPassages& scored, int64_t counted)
+{
+    if (scored.counts.isEmpty())
+        return scored.phrases.size() == 1 && scored.phrases.first().endsWith(QLatin1Char('*')) ? counted : 0;
+    int64_t most = 0;
+    for (qsizetype i = 0; i < scored.phrases.size() && i < scored.counts.size(); ++i) {
+        if (scored.phrases[i].endsWith(QLatin1Char('*')))
+            most = std::max(most, int64_t(scored.counts[i]));
+    }
+    return most;
+}
+
 // The files of passages ranked best first, in the order of their best
 // passage, each with its passages; a file whose row is gone is left out, and
 // `rowless` then set.
@@ -292,13 +307,14 @@ std::optional<QList<FileHit>> FullTextSearch::searchFilesWhere(const QString& ma
     std::optional<QList<std::pair<int64_t, double>>> every;
     if (const std::optional<CommonWordScoring::ScoredPassages> scored =
             scoring.scoredPassages(match, limit * breadth, skipped, true, &every)) {
-        FileSnippets::Found found =
-            foundFiles(fileRows_, scoring.searchCommon(match, condition, *scored, limit, breadth), &rowless);
+        int64_t counted = 0;
+        FileSnippets::Found found = foundFiles(
+            fileRows_, scoring.searchCommon(match, condition, *scored, limit, breadth, &counted), &rowless);
         if (rowless)
             return std::nullopt;
         // A narrow filter may leave too few files among the passages scored.
         if (found.hits.size() >= limit) {
-            FileSnippets::defer(match, found);
+            FileSnippets::defer(match, found, expandedRows(*scored, counted));
             return found.hits;
         }
     }

@@ -25,6 +25,9 @@ struct SearchQuery {
 struct SnippetSource {
     QString match;
     QList<int64_t> passages;
+    // How many passages the words typed in part of `match` begin words of,
+    // where the search counted them (0 where not): what expanding them costs.
+    int64_t expandedRows = 0;
 
     bool operator==(const SnippetSource& other) const = default;
 };

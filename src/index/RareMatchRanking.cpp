@@ -1,12 +1,15 @@
 #include "CommonWordScoring.h"
 
 #include "CountedRanking.h"
+#include "MatchExpression.h"
 #include "SQLiteDatabase.h"
 
 #include <QByteArray>
 
 #include <algorithm>
 #include <vector>
+
+using MatchExpression::isPhrase;
 
 // The ranking of a match rare enough to score every passage of it: in one
 // pass over it, noting what bm25 reads, rather than through FTS5's sorter.
@@ -52,6 +55,28 @@ std::optional<int> sizeOfAll(QByteArrayView bytes)
     return int(sum);
 }
 } // namespace
+
+std::optional<QStringList> CommonWordScoring::phrasesOf(const QString& match)
+{
+    QStringList phrases;
+    for (const QString& spaced : match.trimmed().split(QStringLiteral(" AND "))) {
+        const QString part = spaced.trimmed();
+        // A word typed in part, matched as its prefix or its whole forms:
+        // each of its phrases is counted and scored as any other.
+        if (part.startsWith(QLatin1Char('(')) && part.endsWith(QLatin1Char(')'))) {
+            for (const QString& alternative : part.mid(1, part.size() - 2).split(QStringLiteral(" OR "))) {
+                if (!isPhrase(alternative.trimmed()))
+                    return std::nullopt;
+                phrases.append(alternative.trimmed());
+            }
+            continue;
+        }
+        if (!isPhrase(part))
+            return std::nullopt;
+        phrases.append(part);
+    }
+    return phrases;
+}
 
 QList<std::pair<int64_t, double>> CommonWordScoring::everyPassageRanked(const QString& match) const
 {

@@ -182,9 +182,9 @@ TEST(MatchReadOnce, ARareMatchIsRankedInThePassThatFindsItRare)
 
 // While a removed folder's rows wait to go, a word typed whole, sent as a
 // prefix and common only among them, is found so from its whole word, and
-// the prefix is not read once more for it than the scoring reads it; its
-// few matches past the waiting rows are counted oldest first, not read
-// newest first (twice the cost for a prefix).
+// the prefix is read only by the pass that scores it; its few matches past
+// the waiting rows are counted there, not read newest first (twice the
+// cost for a prefix).
 TEST(MatchReadOnce, AWordCommonOnlyAmongWaitingRowsIsFoundSoFromItsWholeWord)
 {
     TempDir dir;
@@ -206,9 +206,9 @@ TEST(MatchReadOnce, AWordCommonOnlyAmongWaitingRowsIsFoundSoFromItsWholeWord)
     };
     ReadsOf reads(store.db(), match, QStringLiteral("DESC"));
     const QStringList waiting = files();
-    // Past the waiting passages, and to score the others.
+    // Once: the pass that scores the passages past the waiting ones counts them too.
     EXPECT_EQ(reads.takeAlso(), 0);
-    EXPECT_EQ(reads.take(), 2);
+    EXPECT_EQ(reads.take(), 1);
     ASSERT_EQ(waiting.size(), 10);
     for (const QString& path : waiting)
         EXPECT_TRUE(path.startsWith(kept + QLatin1Char('/'))) << path.toStdString();
@@ -242,4 +242,171 @@ TEST(MatchReadOnce, SnippetsOfOldPassagesReadNoneOfTheNewerOnes)
         EXPECT_TRUE(hit.snippet && hit.snippet->contains(QStringLiteral("⟦ledger⟧")));
     // Each of the 1,500 passages read would cost several steps.
     EXPECT_LT(steps.take(), 300);
+}
+
+// A common word typed in part has the snippets of the rows shown cut from
+// copies of their passages, not by reading it over the library once more;
+// the snippets are the very ones cut from the library's passages: those of a
+// passage that holds the word in its title alone, of one with no match, of
+// one whose text holds a "⟦" of its own, and of a passage two hits share
+// (which sends every hit to the first passage whose snippet marks a word).
+// The library's connection writes nothing for it.
+TEST(MatchReadOnce, ACommonWordsSnippetsAreCutFromCopiesAsFromTheLibrary)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    addFiles(store, QStringLiteral("/r/bulk"), 2400, [](int i) {
+        return QStringList{QStringLiteral("amber ledger basil %1 grove").arg(i),
+                           QStringLiteral("cedar harbor ") + QStringLiteral("basil ").repeated(i % 30) +
+                               (i % 2 ? QStringLiteral("ledgers") : QStringLiteral("ledge and more"))};
+    });
+    // The folder's name holds the word: every passage of its files matches.
+    addFiles(store, QStringLiteral("/r/ledgerbook"), 2, [](int i) {
+        return QStringList{QStringLiteral("amber only ⟦ here %1").arg(i),
+                           QStringLiteral("the ledger of amber %1").arg(i)};
+    });
+    addFiles(store, QStringLiteral("/r/plain"), 1,
+             [](int) { return QStringList{QStringLiteral("nothing of the word here")}; });
+    const QString match = QStringLiteral("\"ledg\"*");
+    ASSERT_FALSE(FileSnippets::isReadByRowID(match));
+    const auto passagesOf = [&](const QString& path) {
+        QList<int64_t> ids;
+        for (const SQLRow& row :
+             store.db().query(QStringLiteral("SELECT c.id AS id FROM passages_content c JOIN files f "
+                                             "ON c.c2 = 'file' AND c.c3 = CAST(f.id AS TEXT) "
+                                             "WHERE f.path = ? ORDER BY c.id"),
+                              {SQLValue::text(path)}))
+            ids.append(*row.integer(QStringLiteral("id")));
+        return ids;
+    };
+    const QList<int64_t> titled = passagesOf(QStringLiteral("/r/ledgerbook/file0.txt"));
+    const QList<int64_t> bulk = passagesOf(QStringLiteral("/r/bulk/file7.txt"));
+    const QList<int64_t> other = passagesOf(QStringLiteral("/r/bulk/file8.txt"));
+    const QList<int64_t> plain = passagesOf(QStringLiteral("/r/plain/file0.txt"));
+    ASSERT_EQ(titled.size(), 2);
+    ASSERT_EQ(bulk.size(), 2);
+    ASSERT_EQ(plain.size(), 1);
+
+    const int64_t many = 1'000'000;
+    ASSERT_TRUE(FileSnippets::cutsFromCopies(match, many, 4));
+    ASSERT_FALSE(FileSnippets::cutsFromCopies(match, 0, 4));
+    struct Case {
+        const char* name;
+        QList<QList<int64_t>> passages;
+        // What the first hit's snippet holds.
+        QString first;
+    };
+    const QList<Case> cases = {
+        {"title alone, then text",
+         {titled, {bulk[1], bulk[0]}, plain, {other[0]}},
+         QStringLiteral("⟦ledger⟧ of")},
+        {"a passage shared", {titled, {bulk[0]}, {other[0], bulk[0]}}, QStringLiteral("only ⟦ here")},
+        {"none matches", {plain, {titled[1], titled[0]}}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileSnippets::Found fromLibrary;
+        for (const QList<int64_t>& passages : c.passages) {
+            fromLibrary.hits.append(FileHit{});
+            fromLibrary.passages.append(passages);
+        }
+        FileSnippets::Found fromCopies = fromLibrary;
+        ReadsOf reads(store.db(), match);
+        FileSnippets::cut(store.db(), match, fromLibrary, 0);
+        EXPECT_GE(reads.take(), 1);
+        const int64_t changes = store.db().totalChanges();
+        FileSnippets::cut(store.db(), match, fromCopies, many);
+        EXPECT_EQ(reads.take(), 0);
+        EXPECT_EQ(store.db().totalChanges(), changes);
+        for (qsizetype i = 0; i < fromLibrary.hits.size(); ++i)
+            EXPECT_EQ(fromCopies.hits[i].snippet, fromLibrary.hits[i].snippet) << i;
+        if (c.first.isEmpty())
+            EXPECT_FALSE(fromLibrary.hits[0].snippet.has_value());
+        else
+            EXPECT_TRUE(fromLibrary.hits[0].snippet.value_or(QString()).contains(c.first))
+                << fromLibrary.hits[0].snippet.value_or(QString()).toStdString();
+    }
+
+    // Through a search, the rows shown first: the match is read to score
+    // it, and not again for their snippets.
+    ReadsOf reads(store.db(), match);
+    QList<FileHit> hits = store.fullText().searchFiles(match, FileFilter(), 20);
+    ASSERT_EQ(hits.size(), 20);
+    EXPECT_GE(reads.take(), 1);
+    FileSnippets::Found fromLibrary;
+    for (const FileHit& hit : hits) {
+        ASSERT_TRUE(hit.snippetSource.has_value());
+        fromLibrary.hits.append(FileHit{});
+        fromLibrary.passages.append(hit.snippetSource->passages);
+    }
+    store.fullText().cutSnippets(hits, 0, FullTextSearch::snippetsAtOnce);
+    EXPECT_EQ(reads.take(), 0);
+    FileSnippets::cut(store.db(), match, fromLibrary, 0);
+    for (qsizetype i = 0; i < FullTextSearch::snippetsAtOnce; ++i) {
+        ASSERT_TRUE(hits[i].snippet.has_value()) << i;
+        EXPECT_EQ(hits[i].snippet, fromLibrary.hits[i].snippet) << i;
+    }
+}
+
+// While a removed folder's rows wait, a word typed in part whose whole word
+// is common is scored in every passage past the waiting ones provisionally,
+// and counted there: with few of them that is the answer, and with more
+// than are scored the pass is run again from the bound that leaves that
+// many, as it is without the provisional pass: the same passages with the
+// same scores either way.
+TEST(MatchReadOnce, APrefixPastWaitingRowsIsCountedByThePassThatScoresIt)
+{
+    struct Case {
+        const char* name;
+        int kept;
+        int reads;
+    };
+    for (const Case& c : {Case{"few past them", 12, 1}, Case{"more past them than are scored", 800, 3}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+        const QString kept = QStringLiteral("/r/kept");
+        const QString gone = QStringLiteral("/r/gone");
+        addFiles(store, gone, 700, [](int i) {
+            return QStringList(3, QStringLiteral("ledger amber ") + QStringLiteral("basil ").repeated(i % 4));
+        });
+        // The files kept hold longer words the prefix begins, not its whole word.
+        addFiles(store, kept, c.kept, [](int i) {
+            return QStringList(3, QStringLiteral("ledgerbook cedar ") +
+                                      QStringLiteral("grove ").repeated(i % 5));
+        });
+        const QList<SQLRow> span = store.db().query(QStringLiteral(
+            "SELECT min(c.id) AS first, max(c.id) AS last FROM passages_content c JOIN files f "
+            "ON c.c2 = 'file' AND c.c3 = CAST(f.id AS TEXT) WHERE f.path LIKE '/r/gone/%'"));
+        const QList<std::pair<int64_t, int64_t>> skipped{
+            {*span.first().integer(QStringLiteral("first")), *span.first().integer(QStringLiteral("last"))}};
+        const QString match = QStringLiteral("\"ledger\"*");
+        const CommonWordScoring scoring(store.db());
+        const std::optional<CommonWordScoring::ScoredPassages> settled =
+            scoring.scoredPassages(match, 10, skipped, false);
+        ReadsOf reads(store.db(), match);
+        const std::optional<CommonWordScoring::ScoredPassages> provisional =
+            scoring.scoredPassages(match, 10, skipped, true);
+        ASSERT_TRUE(settled.has_value());
+        ASSERT_TRUE(provisional.has_value());
+        EXPECT_EQ(provisional->newest, 0);
+        EXPECT_EQ(provisional->provisionalMost, 2000);
+        const FileFilter::Condition all{QStringLiteral("1"), {}};
+        const QList<CommonWordScoring::RankedPassage> found =
+            scoring.searchCommon(match, all, *provisional, 10, 1);
+        EXPECT_EQ(reads.take(), c.reads);
+        // The settled bound, counted in the pass as the provisional one is.
+        CommonWordScoring::ScoredPassages counted = *settled;
+        counted.counts.clear();
+        const QList<CommonWordScoring::RankedPassage> expected =
+            scoring.searchCommon(match, all, counted, 10, 1);
+        ASSERT_EQ(found.size(), expected.size());
+        ASSERT_FALSE(found.isEmpty());
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].passage, expected[i].passage) << i;
+            EXPECT_EQ(found[i].file, expected[i].file) << i;
+            EXPECT_EQ(std::memcmp(&found[i].score, &expected[i].score, sizeof(double)), 0) << i;
+        }
+        EXPECT_EQ(settled->newest > 0, c.kept == 800);
+    }
 }
