@@ -8,6 +8,8 @@
 #include <X11/Xlib.h>
 #include <pthread.h>
 
+const char* const GLDriverWarmUp::kThreadingCheck = "QT_OPENGL_NO_SANITY_CHECK";
+
 bool GLDriverWarmUp::wanted(const QString& platform, int graphicsApi, const QString& glIntegration)
 {
     if (platform != QLatin1String("xcb") || graphicsApi != QSGRendererInterface::OpenGL)
@@ -48,6 +50,14 @@ GLDriverWarmUp::Outcome GLDriverWarmUp::wait()
 void GLDriverWarmUp::start(Display* display)
 {
     outcome_ = Outcome::Failed;
+    // Before the first window, Qt's GLX plug-in makes a throwaway context on
+    // an offscreen surface on the main thread, only to turn drawing on a
+    // thread of its own off for drivers no system it runs on still has (Mesa
+    // before 17, VirtualBox's old Chromium renderer): as costly as the
+    // window's own context, on the way to its first frame. A value the
+    // person set stays.
+    if (!qEnvironmentVariableIsSet(kThreadingCheck))
+        qputenv(kThreadingCheck, "1");
     // Xlib locks the display for each call (the window's render thread shares
     // it the same way), and GLX keeps what it set up for a display: the
     // window's own asking finds it there. Asking before this thread is done

@@ -32,6 +32,10 @@ public:
     // with QT_XCB_GL_INTEGRATION set to `glIntegration`, draws through GLX.
     static bool wanted(const QString& platform, int graphicsApi, const QString& glIntegration);
 
+    // The variable that spares the window Qt's own vetting of the driver
+    // for drawing on a thread, set by readying a display.
+    static const char* const kThreadingCheck;
+
     // Starts readying `display` when the running application's window draws
     // through GLX on it (the application's own display when none is given).
     GLDriverWarmUp();

@@ -159,6 +159,19 @@ bool OndrelApp::isMainWindowRead() const
     return mainWindowAhead_ && mainWindowAhead_->isReady() && firstScreenAhead_ && firstScreenAhead_->isReady();
 }
 
+void OndrelApp::finishReadingMainWindow()
+{
+    if (!mainWindowAhead_)
+        return;
+    // Asked for at once, an address the loader is still reading is waited
+    // for here, not read again. The components asked for so stand in for
+    // those read ahead, which would learn of the end only at the event loop.
+    mainWindowAhead_ = std::make_unique<QQmlComponent>(&engine_, mainWindowAhead_->url(),
+                                                       QQmlComponent::PreferSynchronous);
+    firstScreenAhead_ = std::make_unique<QQmlComponent>(&engine_, firstScreenAhead_->url(),
+                                                        QQmlComponent::PreferSynchronous);
+}
+
 QUrl OndrelApp::firstScreenURL()
 {
     // As the window's detail area loads it.

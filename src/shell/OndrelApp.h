@@ -84,6 +84,8 @@ public:
     // Whether that reading has ended and the window can be made from it (a
     // reading that failed is told when the window is made).
     bool isMainWindowRead() const;
+    // Waits here until that reading has ended (at once when none was started).
+    void finishReadingMainWindow();
     // The address of the screen a main window opens on.
     static QUrl firstScreenURL();
 

@@ -112,10 +112,6 @@ int main(int argc, char** argv)
             return 0;
         }
     }
-    // Loads the OpenGL driver while the models and the window's QML are made,
-    // rather than when the window is (it goes before the application).
-    GLDriverWarmUp glDriver;
-
     auto defaults = std::make_shared<PreferencesStore>(PreferencesStore::defaultPath(),
                                                        PreferencesStore::argumentDomain(app.arguments()));
     // The process's one key store, for as long as the application that reads it.
@@ -128,6 +124,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Ondrel cannot start: %s\n", qPrintable(error.errorDescription()));
         return 1;
     }
+    // Loads the OpenGL driver while the window's items are made, rather than
+    // when the window is first shown (it goes before the application). Not
+    // sooner: the driver's loading holds the dynamic loader, which the
+    // reading of the window's QML needs for each plug-in it loads and the
+    // root model for each thread it starts.
+    ondrel.finishReadingMainWindow();
+    GLDriverWarmUp glDriver;
     if (!ondrel.launch())
         return 1;
     reportFirstFrame(ondrel.mainWindows().value(0));

@@ -160,6 +160,27 @@ TEST_F(FirstFrameTest, TheMainWindowIsReadWhileTheRootModelIsBuilt)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
+TEST_F(FirstFrameTest, FinishingTheReadingAheadWaitsForItHere)
+{
+    auto launched = makeApp(dir.file(QStringLiteral("data/Library.sqlite")), false);
+    // Nothing started: nothing to wait for.
+    launched->finishReadingMainWindow();
+    EXPECT_FALSE(launched->isMainWindowRead());
+    launched->readMainWindowAhead();
+    launched->app();
+    // Read without turning the event loop: what the loading thread read is taken in here.
+    launched->finishReadingMainWindow();
+    EXPECT_TRUE(launched->isMainWindowRead());
+    QSignalSpy finished(launched.get(), &OndrelApp::startUpFinished);
+    ASSERT_TRUE(launched->launch());
+    window = launched->mainWindows().value(0);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(findObject(window, QStringLiteral("screen:home")));
+    EXPECT_TRUE(waitFor([&] { return !finished.isEmpty(); }));
+    launched->app().indexer().stop();
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
 TEST_F(FirstFrameTest, ALibraryThatCannotBeOpenedIsToldAfterTheFirstFrame)
 {
     auto launched = makeApp(dir.mkdir(QStringLiteral("a-folder")));

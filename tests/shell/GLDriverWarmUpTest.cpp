@@ -58,10 +58,17 @@ TEST(GLDriverWarmUp, OnlyAWindowDrawnThroughGLXOnX11IsWarmedUp)
 
 TEST(GLDriverWarmUp, AnOffscreenApplicationReadiesNothing)
 {
+    const QByteArray before = qgetenv(GLDriverWarmUp::kThreadingCheck);
+    const bool wasSet = qEnvironmentVariableIsSet(GLDriverWarmUp::kThreadingCheck);
+    qunsetenv(GLDriverWarmUp::kThreadingCheck);
     // The tests' own application draws offscreen.
     GLDriverWarmUp warmUp;
     EXPECT_EQ(warmUp.wait(), GLDriverWarmUp::Outcome::NotWanted);
     EXPECT_EQ(warmUp.readiedOn(), std::thread::id());
+    // Qt's own check of a GLX driver is left alone where nothing draws through GLX.
+    EXPECT_FALSE(qEnvironmentVariableIsSet(GLDriverWarmUp::kThreadingCheck));
+    if (wasSet)
+        qputenv(GLDriverWarmUp::kThreadingCheck, before);
 }
 
 // Run by the test below in a process of its own, on the display it names:
@@ -76,11 +83,27 @@ TEST(GLDriverWarmUpOnItsDisplay, LoadsTheDriverOnAThreadOfItsOwn)
     ASSERT_NE(display, nullptr);
     // Nothing else of this process draws with OpenGL: a driver there came with the warm-up.
     ASSERT_FALSE(driverLoaded());
+    qunsetenv(GLDriverWarmUp::kThreadingCheck);
     GLDriverWarmUp warmUp(display);
     EXPECT_EQ(warmUp.wait(), GLDriverWarmUp::Outcome::Readied);
     EXPECT_NE(warmUp.readiedOn(), std::thread::id());
     EXPECT_NE(warmUp.readiedOn(), std::this_thread::get_id());
     EXPECT_TRUE(driverLoaded());
+    // The window that follows makes no throwaway context to vet the driver.
+    EXPECT_EQ(qgetenv(GLDriverWarmUp::kThreadingCheck), "1");
+}
+
+TEST(GLDriverWarmUpOnItsDisplay, KeepsTheVettingAsThePersonSetIt)
+{
+    const QByteArray name = qgetenv("ONDREL_TEST_WARM_UP_DISPLAY");
+    if (name.isEmpty())
+        GTEST_SKIP() << "run by GLDriverWarmUp.LoadsTheDisplaysDriverOnAThreadOfItsOwn";
+    Display* display = XOpenDisplay(name.constData());
+    ASSERT_NE(display, nullptr);
+    qputenv(GLDriverWarmUp::kThreadingCheck, "set by hand");
+    GLDriverWarmUp warmUp(display);
+    EXPECT_EQ(warmUp.wait(), GLDriverWarmUp::Outcome::Readied);
+    EXPECT_EQ(qgetenv(GLDriverWarmUp::kThreadingCheck), "set by hand");
 }
 
 TEST(GLDriverWarmUp, LoadsTheDisplaysDriverOnAThreadOfItsOwn)
@@ -93,7 +116,8 @@ TEST(GLDriverWarmUp, LoadsTheDisplaysDriverOnAThreadOfItsOwn)
     environment.insert(QStringLiteral("ONDREL_TEST_WARM_UP_DISPLAY"), QString::fromLatin1(server->display()));
     // The process ends with the display open, as a program does.
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    EXPECT_TRUE(passesInChild(QStringLiteral("GLDriverWarmUpOnItsDisplay.*"), environment));
+    EXPECT_TRUE(passesInChild(QStringLiteral("GLDriverWarmUpOnItsDisplay.LoadsTheDriverOnAThreadOfItsOwn"), environment));
+    EXPECT_TRUE(passesInChild(QStringLiteral("GLDriverWarmUpOnItsDisplay.KeepsTheVettingAsThePersonSetIt"), environment));
 }
 
 } // namespace
