@@ -30,6 +30,16 @@ int ExtractionLoop::recognitionHelpers()
     return std::max(0, QThread::idealThreadCount() / lanes() - 1);
 }
 
+int ExtractionLoop::alongsideFor(int laneCount)
+{
+    return std::max(1, laneCount - 1);
+}
+
+int ExtractionLoop::threadsFor(int laneCount)
+{
+    return 1 + std::max(1, laneCount) + alongsideFor(std::max(1, laneCount));
+}
+
 void ExtractionLoop::request(const CancellationToken& token)
 {
     {
@@ -213,18 +223,16 @@ void ExtractionLoop::readPicturesAlongside(Front& front, const TextStorer& store
     // Those already chosen, read or stored are not read again.
     const QSet<int64_t> taken = storer.filesHeld() + filesOnLanes();
     std::lock_guard guard(lanesMutex_);
-    while (!front.pictures.isEmpty() && lanesBusy_ < alongside()) {
+    while (!front.pictures.isEmpty() && besideBusy_ < alongside()) {
         const FileRecord picture = front.pictures.takeFirst();
         if (!taken.contains(picture.id))
-            startRead(picture, token);
+            startRead(picture, token, true);
     }
 }
 
 int ExtractionLoop::alongside() const
 {
-    // Half the lanes: the others read the next batches of documents, which
-    // would otherwise wait for a picture to end.
-    return std::max(1, lanes_ / 2);
+    return alongsideFor(lanes_);
 }
 
 std::optional<QList<FileRecord>> ExtractionLoop::nextBatch(Front& front, const TextStorer& storer)
@@ -303,6 +311,7 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
     // read whole keeps the groups they are stored in large.
     const bool keepLanesBusy = std::any_of(
         files.cbegin(), files.cend(), [](const FileRecord& file) { return file.kind == FileKind::Image; });
+    const bool documents = !keepLanesBusy;
     std::unique_lock lock(lanesMutex_);
     QSet<int64_t> ours;
     qsizetype next = 0;
@@ -311,7 +320,7 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
     for (;;) {
         if (token.isCancelled())
             break;
-        for (; next < files.size() && lanesBusy_ < lanes_; ++next) {
+        for (; next < files.size() && lanesTaken(documents) < lanes_; ++next) {
             startRead(files[next], token);
             ours.insert(files[next].id);
         }
@@ -324,11 +333,11 @@ ExtractionLoop::Read ExtractionLoop::readBatch(const QList<FileRecord>& files, c
             std::any_of(ours.cbegin(), ours.cend(), [&](int64_t id) { return reading_.contains(id); });
         if (allStarted && !oursRunning)
             break;
-        if (keepLanesBusy && allStarted && lanesBusy_ < lanes_ && !ended_.files.isEmpty())
+        if (keepLanesBusy && allStarted && lanesTaken(documents) < lanes_ && !ended_.files.isEmpty())
             break;
         // Until a read ends, or the pass is cancelled: the cancel itself wakes this wait.
         const auto readEnded = [this, seen = readsEnded_] { return readsEnded_ != seen; };
-        if (allStarted && lanesBusy_ < lanes_) {
+        if (allStarted && lanesTaken(documents) < lanes_) {
             if (std::chrono::steady_clock::now() - lastEnded >= holdBack_)
                 break;
             readEnded_.wait_until(lock, token.stopToken(), lastEnded + holdBack_, readEnded);
@@ -359,14 +368,16 @@ ExtractionLoop::Read ExtractionLoop::takeEnded(const CancellationToken& token)
     return std::exchange(ended_, {});
 }
 
-void ExtractionLoop::startRead(const FileRecord& file, const CancellationToken& token)
+void ExtractionLoop::startRead(const FileRecord& file, const CancellationToken& token, bool besideDocuments)
 {
     ++lanesBusy_;
+    besideBusy_ += besideDocuments ? 1 : 0;
     reading_.insert(file.id);
-    pool_.start([this, file, token] {
+    pool_.start([this, file, token, besideDocuments] {
         std::optional<PassageStore::FileText> text = readText(file, token);
         std::lock_guard guard(lanesMutex_);
         --lanesBusy_;
+        besideBusy_ -= besideDocuments ? 1 : 0;
         ++readsEnded_;
         reading_.remove(file.id);
         ended_.files.append(file);

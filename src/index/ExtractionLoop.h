@@ -27,8 +27,9 @@ class UtilityThreadPool;
 // the front of the queue as it stands when the batch starts, so a document
 // saved meanwhile goes ahead of the pictures still waiting; only while a store
 // holds the library are documents chosen before taken instead. While the loop
-// waits for a store of documents, up to half the lanes read the first
-// pictures waiting, which would otherwise stand idle. Before each batch
+// waits for a store of documents, the first pictures waiting are read on
+// lanes of their own, all but one core's, which would otherwise stand idle;
+// documents keep every lane. Before each batch
 // the status shows how many files wait. Texts are stored in one transaction
 // per group of batches on a thread of their own while the next batch is read:
 // a group is one batch, or, for documents, up to `groupBatches` when storing
@@ -63,6 +64,11 @@ public:
     // Threads that help each lane's helper recognise a picture: the cores
     // the lanes leave, shared among them (none where there is a lane per core).
     static int recognitionHelpers();
+    // The most pictures read alongside documents (see readPicturesAlongside),
+    // on lanes of their own: all but one core, the store's.
+    static int alongsideFor(int laneCount);
+    // The threads a pool needs for a loop of `laneCount` lanes.
+    static int threadsFor(int laneCount = lanes());
     // How long a read that goes on after the others of its batch ended holds
     // back the next batch.
     static constexpr std::chrono::seconds holdBack{1};
@@ -73,7 +79,8 @@ public:
 
     // `headers` reads those of a file once its first bytes told its kind
     // (a sound's length, a picture's size); none leaves them unread.
-    // The pool needs a thread for the loop and one for each of `laneCount` reads.
+    // The pool needs threadsFor(laneCount) threads: one for the loop, one for
+    // each lane, and one for each picture read alongside documents.
     // `heldBackAfter` is how long a read holds back the next batch (holdBack).
     ExtractionLoop(IndexStore& store, IndexingStatus& status, Extract extract, UtilityThreadPool& pool,
                    Headers headers = {}, int laneCount = lanes(),
@@ -122,10 +129,11 @@ private:
         QList<FileRecord> files;
         QList<PassageStore::FileText> texts;
     };
-    // While the loop waits for a store of documents, lanes that would stand
-    // idle start reading the next pictures, up to alongside() of them:
-    // storing, not reading, sets the pace of documents, and what the
-    // pictures give is stored with a later group.
+    // While the loop waits for a store of documents, the next pictures start
+    // on lanes of their own, up to alongside() of them: storing, not
+    // reading, sets the pace of documents, and leaves the cores its thread
+    // does not take idle. A batch of documents still has every lane, and
+    // what the pictures give is stored with a later group.
     void readPicturesAlongside(Front& front, const TextStorer& storer, const CancellationToken& token);
     // The most lanes reading pictures alongside documents.
     int alongside() const;
@@ -143,7 +151,10 @@ private:
     // What ended reads gave, unless the pass was stopped; lanesMutex_ held.
     Read takeEnded(const CancellationToken& token);
     // Starts reading `file` on a lane; lanesMutex_ held.
-    void startRead(const FileRecord& file, const CancellationToken& token);
+    // `besideDocuments`: a picture read alongside documents, on a lane of its own.
+    void startRead(const FileRecord& file, const CancellationToken& token, bool besideDocuments = false);
+    // Lanes a batch finds taken: for documents, pictures read alongside them take none.
+    int lanesTaken(bool documents) const { return documents ? lanesBusy_ - besideBusy_ : lanesBusy_; }
     // Files on the lanes, or read there and not taken yet: not to be chosen again.
     QSet<int64_t> filesOnLanes() const;
     // Up to `wanted` of the files waiting, in their order, leaving out those in
@@ -192,6 +203,8 @@ private:
     std::condition_variable_any readEnded_;
     uint64_t requests_ = 0;
     int lanesBusy_ = 0;
+    // Of those, pictures read alongside documents.
+    int besideBusy_ = 0;
     uint64_t readsEnded_ = 0;
     QSet<int64_t> reading_;
     // What ended reads gave that no batch took yet.

@@ -37,8 +37,8 @@ QStringList cleanRoots(const QStringList& roots)
 Indexer::Indexer(IndexStore& store, IndexingStatus& status, IndexerSources sources, IndexerOptions options,
                  QObject* parent)
     : QObject(parent), store_(store), status_(status), sources_(std::move(sources)), options_(options),
-      // The scan, a flush, the extraction loop and its lanes, and one more.
-      pool_(3 + ExtractionLoop::lanes()), scan_(store_, sources_, status_),
+      // The scan, a flush, and the extraction loop with its lanes.
+      pool_(2 + ExtractionLoop::threadsFor()), scan_(store_, sources_, status_),
       flush_(store_, sources_, scan_), extraction_(store_, status_,
                   // A restart leaves the reads in flight to end and hands
                   // their texts to the next pass; only going away ends them.

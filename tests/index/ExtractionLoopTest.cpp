@@ -854,3 +854,65 @@ TEST_F(ExtractionLoopTest, PicturesAreReadWhileTheLoopWaitsForAStoreOfDocuments)
     EXPECT_EQ(stateOf(QStringLiteral("doc000.txt")), int64_t(TextState::Stored));
     EXPECT_EQ(stateOf(QStringLiteral("pic0.png")), int64_t(TextState::None));
 }
+
+// Pictures read while the loop waits for a store of documents take lanes of
+// their own, as many as leave one core to the store; a batch of documents
+// read meanwhile still has every lane, so the pictures slow no document.
+TEST_F(ExtractionLoopTest, PicturesReadBesideDocumentsTakeNoLaneOfTheDocuments)
+{
+    const int documents = ExtractionLoop::batchSize * ExtractionLoop::groupBatches * 3;
+    const int pictures = 8;
+    for (int i = 0; i < documents; ++i)
+        dir.write(QStringLiteral("root/doc%1.txt").arg(i, 3, 10, QLatin1Char('0')), "a note");
+    for (int i = 0; i < pictures; ++i)
+        dir.write(QStringLiteral("root/pic%1.png").arg(i), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    scanRoot();
+    const int lanes = 4;
+    ASSERT_EQ(ExtractionLoop::alongsideFor(lanes), lanes - 1);
+    // Pictures are held until the test lets them go; documents too, once
+    // the pictures beside them are on their lanes.
+    std::atomic<bool> holdDocuments = false;
+    HeldReads heldPictures([](const QString& name) { return name.startsWith(QLatin1String("pic")); });
+    HeldReads heldDocuments(
+        [&](const QString& name) { return name.startsWith(QLatin1String("doc")) && holdDocuments; });
+    const ExtractionLoop::Extract pictureRead = heldPictures.extract();
+    const ExtractionLoop::Extract documentRead = heldDocuments.extract();
+    std::atomic<int> started = 0;
+    const auto extract = [&](const FileRecord& file,
+                             const CancellationToken& token) -> std::optional<IndexerSources::Text> {
+        ++started;
+        return file.kind == FileKind::Image ? pictureRead(file, token) : documentRead(file, token);
+    };
+    UtilityThreadPool lanePool(ExtractionLoop::threadsFor(lanes));
+    StoreGate gate(store.db());
+    ExtractionLoop loop(store, status, extract, lanePool, {}, lanes);
+    CancellationToken run;
+    const auto ending = qScopeGuard([&] {
+        run.cancel();
+        gate.open();
+        heldPictures.letGo();
+        heldDocuments.letGo();
+        lanePool.waitForDone();
+    });
+    loop.request(run);
+    ASSERT_TRUE(waitUntil([&] { return gate.held() > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return heldPictures.inFlight() == lanes - 1; }, [&] { return started.load(); }))
+        << heldPictures.inFlight();
+
+    // The store ends: the next batches of documents are read beside the pictures.
+    holdDocuments = true;
+    gate.open();
+    EXPECT_TRUE(waitUntil([&] { return heldDocuments.inFlight() == lanes; }, [&] { return started.load(); }))
+        << heldDocuments.inFlight();
+    EXPECT_EQ(heldPictures.inFlight(), lanes - 1);
+    EXPECT_EQ(heldPictures.ended(), 0);
+
+    heldDocuments.letGo();
+    heldPictures.letGo();
+    ASSERT_TRUE(waitUntil([&] { return settled() && started.load() >= documents + pictures; },
+                          [&] { return std::tuple(store.fileRows().pendingTextCount(), started.load()); }));
+    lanePool.waitForDone();
+    EXPECT_EQ(started.load(), documents + pictures);
+    EXPECT_EQ(stateOf(QStringLiteral("doc000.txt")), int64_t(TextState::Stored));
+    EXPECT_EQ(stateOf(QStringLiteral("doc%1.txt").arg(documents - 1)), int64_t(TextState::Stored));
+}
