@@ -82,7 +82,7 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         });
     int copies = 0, confirmed = 0, different = 0, passing = 0, passingButPlaces = 0;
     std::vector<double> copyPlaces, differentPlaces, copyGreys, differentGreys, copyHues, differentHues,
-        copyMarks, differentMarks;
+        copyMarks, differentMarks, copyTurns, differentTurns;
     for (const Judged& pair : judged) {
         const LookAlikes::Picture& a = described[size_t(pair.a)].picture;
         const LookAlikes::Picture& b = described[size_t(pair.b)].picture;
@@ -93,9 +93,11 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         withoutPlaces.placeGrey.reset();
         withoutPlaces.placeHue.reset();
         withoutPlaces.mark = 0;
+        withoutPlaces.colourMark = 0;
         const bool saidWithoutPlaces = CopyCheck::isCopy(withoutPlaces);
         CopyCheck::Likeness withoutMark = pair.likeness;
         withoutMark.mark = 0;
+        withoutMark.colourMark = 0;
         const bool saidWithoutMark = CopyCheck::isCopy(withoutMark);
         const QString place = (pair.likeness.placeColour ? QString::number(*pair.likeness.placeColour, 'f', 3)
                                                          : QStringLiteral("none")) +
@@ -105,7 +107,8 @@ int lookalikePairs(const QString& which, int seed, int perKind)
                               QStringLiteral(", grey ") +
                               (pair.likeness.placeGrey ? QString::number(*pair.likeness.placeGrey, 'f', 3)
                                                        : QStringLiteral("none")) +
-                              QStringLiteral(", mark %1").arg(pair.likeness.mark, 0, 'f', 3);
+                              QStringLiteral(", mark %1").arg(pair.likeness.mark, 0, 'f', 3) +
+                              QStringLiteral(", colour mark %1").arg(pair.likeness.colourMark, 0, 'f', 1);
         if (copy) {
             ++copies;
             confirmed += said ? 1 : 0;
@@ -116,6 +119,10 @@ int lookalikePairs(const QString& which, int seed, int perKind)
             if (saidWithoutPlaces && pair.likeness.placeHue)
                 copyHues.push_back(*pair.likeness.placeHue);
             if (saidWithoutMark) {
+                copyTurns.push_back(pair.likeness.colourMark);
+                if (pair.likeness.colourMark > 0)
+                    std::printf("  copy colour mark %.1f: %s | %s\n", pair.likeness.colourMark, qPrintable(a.path),
+                                qPrintable(b.path));
                 copyMarks.push_back(pair.likeness.mark);
                 if (pair.likeness.mark > 0)
                     std::printf("  copy mark %.3f: %s | %s\n", pair.likeness.mark, qPrintable(a.path),
@@ -135,8 +142,10 @@ int lookalikePairs(const QString& which, int seed, int perKind)
                 differentGreys.push_back(*pair.likeness.placeGrey);
             if (saidWithoutPlaces && pair.likeness.placeHue)
                 differentHues.push_back(*pair.likeness.placeHue);
-            if (saidWithoutMark)
+            if (saidWithoutMark) {
                 differentMarks.push_back(pair.likeness.mark);
+                differentTurns.push_back(pair.likeness.colourMark);
+            }
             if (saidWithoutPlaces)
                 std::printf("  different pair %s: %s | %s (places %s)\n", said ? "PASSES" : "refused by places",
                             qPrintable(a.path), qPrintable(b.path), qPrintable(place));
@@ -153,6 +162,8 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         "grey of places, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
         "marks, copies passing the rest: %zu, median %.3f, 95 %% %.3f, most %.3f\n"
         "marks, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
+        "colour marks (degrees), copies passing the rest: %zu, median %.1f, 95 %% %.1f, most %.1f\n"
+        "colour marks (degrees), different pairs passing the rest: %zu, least %.1f, 5 %% %.1f, median %.1f\n"
         "in %.1f s\n",
         qPrintable(which), seed, described.size(), linked.size(), confirmed, copies, passing, different,
         passingButPlaces, copyPlaces.size(), quantile(copyPlaces, 0.5), quantile(copyPlaces, 0.95),
@@ -164,6 +175,8 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         differentGreys.size(), quantile(differentGreys, 0.0), quantile(differentGreys, 0.05),
         quantile(differentGreys, 0.5), copyMarks.size(), quantile(copyMarks, 0.5), quantile(copyMarks, 0.95),
         quantile(copyMarks, 1.0), differentMarks.size(), quantile(differentMarks, 0.0), quantile(differentMarks, 0.05),
-        quantile(differentMarks, 0.5), DupesLibrary::seconds(timer));
+        quantile(differentMarks, 0.5), copyTurns.size(), quantile(copyTurns, 0.5), quantile(copyTurns, 0.95),
+        quantile(copyTurns, 1.0), differentTurns.size(), quantile(differentTurns, 0.0), quantile(differentTurns, 0.05),
+        quantile(differentTurns, 0.5), DupesLibrary::seconds(timer));
     return 0;
 }

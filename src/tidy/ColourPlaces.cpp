@@ -40,6 +40,28 @@ constexpr double kHueTells = 0.03;
 // mean colour of the places around it: a mark of a place or two on a ground
 // of little colour.
 constexpr double kStandsOut = 2.0;
+// A mark: a place whose colour, less its ground's (the median of the places
+// around it), is at least this long, and this many times what the places
+// around it differ from that ground: a part of its own colour on a ground
+// of little colour or of one colour, not a place of a photo's many colours.
+constexpr double kMarkColour = 0.035;
+constexpr double kMarkStandsOut = 3.0;
+// The places around a mark differ from their ground by no more than this:
+// a ground of one colour. A photo's places differ from the places around
+// them by 0.02 and more, their colours being many.
+constexpr double kQuietGround = 0.012;
+// A mark of less colour than this that the other shows none of says
+// nothing unless the other lacks colours: what a JPEG or a resize leaves of
+// a faint mark is as faint.
+constexpr double kPlainMark = 0.08;
+// A map of the channels this near to leaving them as they were changed no
+// colour: a re-encoding, a resize, another picture of one outline.
+constexpr double kUnedited = 0.03;
+// Where the other adds less than this share of a mark's colour to its ground,
+// at the mark's place or next to it, it shows none of it: a grey copy, or a
+// picture without the mark. A darker copy keeps 0.78 of it, a place cut
+// elsewhere by a crop or a resize a quarter at least.
+constexpr double kMarkKept = 0.25;
 
 using RGB = std::array<double, 3>;
 
@@ -291,6 +313,188 @@ std::optional<Difference> difference(const Places& a, const Places& b, const Blo
     if (toned < size_t(kEnoughPlaces))
         return std::nullopt;
     return found;
+}
+
+double markTurn(const Places& a, const Places& b, const BlockFit::Fit& fit, bool bLacksColours)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return 0;
+    // How the edit mapped each channel, fitted over the places inside as
+    // `difference` fits it, then again without the quarter it fits worst
+    // (the places where the pictures differ): a's places as the edit
+    // leaves them, against b's own.
+    auto sampled = [&](int channel, double x, double y) {
+        const int x0 = std::clamp(int(std::floor(x)), 0, kPlaces - 2), y0 = std::clamp(int(std::floor(y)), 0, kPlaces - 2);
+        const double fx = std::clamp(x - x0, 0.0, 1.0), fy = std::clamp(y - y0, 0.0, 1.0);
+        auto at = [&](int px, int py) { return double(b.rgb_[3 * (size_t(py) * kPlaces + size_t(px)) + size_t(channel)]); };
+        return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) + fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+    };
+    Pairs pairs;
+    for (int py = 1; py < kPlaces - 1; ++py) {
+        for (int px = 1; px < kPlaces - 1; ++px) {
+            const double cx = (px + 0.5) * kStep, cy = (py + 0.5) * kStep;
+            const double x = (cx + fit.atX(cx)) / kStep - 0.5, y = (cy + fit.atY(cy)) / kStep - 0.5;
+            if (x < 0 || y < 0 || x > kPlaces - 1 || y > kPlaces - 1)
+                continue;
+            const size_t i = size_t(py) * kPlaces + size_t(px);
+            for (int c = 0; c < 3; ++c)
+                if (const double theirs = sampled(c, x, y); theirs > kDarkest && theirs < kLightest)
+                    pairs[size_t(c)].push_back({a.rgb_[3 * i + size_t(c)], theirs});
+        }
+    }
+    std::array<ChannelMap, 3> maps = fittedMaps(pairs);
+    std::vector<double> misses;
+    for (size_t c = 0; c < 3; ++c)
+        for (const auto& [original, copy] : pairs[c])
+            misses.push_back(std::abs(maps[c](original) - copy));
+    if (misses.size() >= size_t(12 * kEnoughPlaces)) {
+        std::nth_element(misses.begin(), misses.begin() + std::ptrdiff_t(misses.size() * 3 / 4), misses.end());
+        const double worst = misses[misses.size() * 3 / 4];
+        for (size_t c = 0; c < 3; ++c)
+            std::erase_if(pairs[c], [&](const auto& p) { return std::abs(maps[c](p.first) - p.second) > worst; });
+        maps = fittedMaps(pairs);
+    }
+    bool edited = false;
+    for (const ChannelMap& map : maps)
+        edited = edited || std::abs(map.gain - 1) > kUnedited || std::abs(map.offset) > kUnedited;
+    std::vector<std::pair<double, double>> mine(size_t(kPlaces) * kPlaces), theirs(size_t(kPlaces) * kPlaces);
+    for (size_t i = 0; i < mine.size(); ++i) {
+        mine[i] = opponents({maps[0](a.rgb_[3 * i]), maps[1](a.rgb_[3 * i + 1]), maps[2](a.rgb_[3 * i + 2])});
+        theirs[i] = opponents({b.rgb_[3 * i], b.rgb_[3 * i + 1], b.rgb_[3 * i + 2]});
+    }
+    // A grey picture shows no place of any colour beyond what a JPEG
+    // leaves; a sepia or a cast shows its tint, which is weighed as any
+    // colour, once undone.
+    auto colourless = [](const Places& places) {
+        for (int py = 1; py < kPlaces - 1; ++py) {
+            for (int px = 1; px < kPlaces - 1; ++px) {
+                const size_t i = size_t(py) * kPlaces + size_t(px);
+                if (chromaLength(RGB{places.rgb_[3 * i], places.rgb_[3 * i + 1], places.rgb_[3 * i + 2]}) >= kHueTells)
+                    return false;
+            }
+        }
+        return true;
+    };
+    // The edit's map would lend a grey picture colours of the other's.
+    if (colourless(a))
+        return 0;
+    const bool grey = colourless(b);
+    // What a place's colour adds to its ground, and how much the places
+    // around it differ from that ground.
+    struct Added {
+        double redGreen = 0, yellowBlue = 0, length = 0, around = 0;
+        double groundRedGreen = 0, groundYellowBlue = 0;
+    };
+    auto added = [](const std::vector<std::pair<double, double>>& colours, int px, int py) {
+        // The ground is read on the ring of places two away, so that a
+        // part of two or three places is told from it too.
+        std::array<double, 16> redGreens{}, yellowBlues{};
+        size_t n = 0;
+        for (int ny = py - 2; ny <= py + 2; ++ny) {
+            for (int nx = px - 2; nx <= px + 2; ++nx) {
+                if (std::abs(nx - px) < 2 && std::abs(ny - py) < 2)
+                    continue;
+                const auto& c = colours[size_t(ny) * kPlaces + size_t(nx)];
+                redGreens[n] = c.first;
+                yellowBlues[n] = c.second;
+                ++n;
+            }
+        }
+        auto median = [](std::array<double, 16> values) {
+            std::sort(values.begin(), values.end());
+            return 0.5 * (values[7] + values[8]);
+        };
+        const double groundRedGreen = median(redGreens), groundYellowBlue = median(yellowBlues);
+        std::array<double, 16> offGround{};
+        for (size_t k = 0; k < 16; ++k)
+            offGround[k] = std::hypot(redGreens[k] - groundRedGreen, yellowBlues[k] - groundYellowBlue);
+        const auto& c = colours[size_t(py) * kPlaces + size_t(px)];
+        Added made;
+        made.groundRedGreen = groundRedGreen;
+        made.groundYellowBlue = groundYellowBlue;
+        made.redGreen = c.first - groundRedGreen;
+        made.yellowBlue = c.second - groundYellowBlue;
+        made.length = std::hypot(made.redGreen, made.yellowBlue);
+        made.around = median(offGround);
+        return made;
+    };
+    double most = 0;
+    for (int py = 2; py < kPlaces - 2; ++py) {
+        for (int px = 2; px < kPlaces - 2; ++px) {
+            const Added mark = added(mine, px, py);
+            // Only where `difference` cannot weigh a place: one near white
+            // or black (a light on a white device), which an edit may have
+            // whitened or blackened. Elsewhere the colour and the hue of
+            // places tell.
+            const size_t at = size_t(py) * kPlaces + size_t(px);
+            if (a.grey_[at] < kWhitened && a.grey_[at] > kBlackened)
+                continue;
+            // Nor where the edit clipped a colour at the place or next to
+            // it: what it left there is no map of the mark's colour.
+            bool clipped = false;
+            for (int ny = py - 1; ny <= py + 1; ++ny) {
+                for (int nx = px - 1; nx <= px + 1; ++nx) {
+                    const size_t n = size_t(ny) * kPlaces + size_t(nx);
+                    for (size_t c = 0; c < 3; ++c) {
+                        const double unclipped = maps[c].gain * a.rgb_[3 * n + c] + maps[c].offset;
+                        clipped = clipped || unclipped > 1 + kClipped || unclipped < -kClipped;
+                    }
+                }
+            }
+            // A picture may itself be the one an edit clipped, unless none
+            // changed its colours.
+            clipped = clipped || (edited && (std::max({a.rgb_[3 * at], a.rgb_[3 * at + 1], a.rgb_[3 * at + 2]}) >= kLightest ||
+                                             std::min({a.rgb_[3 * at], a.rgb_[3 * at + 1], a.rgb_[3 * at + 2]}) <= kDarkest));
+            if (clipped)
+                continue;
+            if (mark.length < kMarkColour || mark.length < kMarkStandsOut * mark.around || mark.around > kQuietGround)
+                continue;
+            const double cx = (px + 0.5) * kStep, cy = (py + 0.5) * kStep;
+            const double x = (cx + fit.atX(cx)) / kStep - 0.5, y = (cy + fit.atY(cy)) / kStep - 0.5;
+            if (x < 0 || y < 0 || x > kPlaces - 1 || y > kPlaces - 1)
+                continue;
+            // A crop or a resize may cut the mark into other places: the
+            // place nearest its own colour among those around where it lies.
+            // A grey, sepia or one-hue picture shows a mark only in its grey
+            // or its tint: no hue to weigh, which is left to the grey of
+            // places (see GreyPlaces).
+            if (grey || bLacksColours)
+                continue;
+            double turn = 180;
+            const int qx = int(std::lround(x)), qy = int(std::lround(y));
+            for (int ny = std::max(2, qy - 1); ny <= std::min(kPlaces - 3, qy + 1); ++ny) {
+                for (int nx = std::max(2, qx - 1); nx <= std::min(kPlaces - 3, qx + 1); ++nx) {
+                    // What the place adds to its own ground there, and
+                    // to the mark's ground here: a ground of a pattern
+                    // (a row of candles) is cut otherwise in a copy.
+                    const Added there = added(theirs, nx, ny);
+                    const auto& colour = theirs[size_t(ny) * kPlaces + size_t(nx)];
+                    // The mark's ground here stands for the ground there
+                    // only where the other shows that ground: not in a
+                    // grey copy of a coloured ground.
+                    const bool sameGround = std::hypot(there.groundRedGreen - mark.groundRedGreen,
+                                                       there.groundYellowBlue - mark.groundYellowBlue) <
+                                            kMarkKept * mark.length;
+                    for (const auto& [redGreen, yellowBlue] :
+                         {std::pair{there.redGreen, there.yellowBlue},
+                          std::pair{colour.first - mark.groundRedGreen, colour.second - mark.groundYellowBlue}}) {
+                        const double length = std::hypot(redGreen, yellowBlue);
+                        if (!sameGround && redGreen != there.redGreen)
+                            continue;
+                        if (length < kMarkKept * mark.length || length < kHueTells)
+                            continue;
+                        const double cosine =
+                            (mark.redGreen * redGreen + mark.yellowBlue * yellowBlue) / (mark.length * length);
+                        turn = std::min(turn, std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi);
+                    }
+                }
+            }
+            if (turn >= 180 && mark.length < kPlainMark)
+                turn = 0;
+            most = std::max(most, turn);
+        }
+    }
+    return most;
 }
 
 } // namespace ColourPlaces

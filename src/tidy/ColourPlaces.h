@@ -51,6 +51,7 @@ public:
 private:
     friend std::optional<Difference> difference(const Places& a, const Places& b, const BlockFit::Fit& fit,
                                                 bool eitherOneHue);
+    friend double markTurn(const Places& a, const Places& b, const BlockFit::Fit& fit, bool bLacksColours);
     // Each place's red, green and blue, and its grey, from 0 to 1.
     std::vector<float> rgb_;
     std::vector<float> grey_;
@@ -75,5 +76,21 @@ struct Difference {
 // `eitherOneHue`, or too few places are left.
 std::optional<Difference> difference(const Places& a, const Places& b, const BlockFit::Fit& fit,
                                      bool eitherOneHue);
+
+// A small part of another colour on a ground of one colour (a status light
+// on a white device) is what alone tells two pictures of one outline apart,
+// and its place is so near white that `difference` leaves it out, as a
+// brightening may have whitened it. Each such mark of `a`, a place near
+// white or black whose colour stands out from the places around it, is
+// looked for where `b` lies over it (`fit`: how `b` lies over `a`), once
+// the edit's map of the channels is undone (a re-encoding, a resize, a
+// darkening, as `difference` fits it): the most that the colour the mark
+// adds to its ground turns between the two, in degrees from 0 to 180; 180
+// where `b` adds none of it. Places the edit clipped, a faint mark that `b`
+// shows none of (a JPEG leaves it as faint), and a `b` that is grey or
+// lacks colours of its own (`bLacksColours`: its grey or its tint tells no
+// hue, which is left to the grey of places) say nothing. 0 when `a` holds
+// no such mark, or is grey.
+double markTurn(const Places& a, const Places& b, const BlockFit::Fit& fit, bool bLacksColours);
 
 } // namespace ColourPlaces

@@ -66,6 +66,13 @@ constexpr double kToneChanged = 0.02;
 // other), mostly under 0.03; a thin tick in a box beside its strong edges
 // 0.11. The margin is thin, so the pair is shown, unticked, not refused.
 constexpr double kMarkStrays = 0.1;
+// Where the colour a small part adds to its ground turns by more than this
+// many degrees from one picture to the other, or where the other shows none
+// of it, the part may be of another colour: they only look alike. Copies
+// turn it by up to 27 degrees (a map's pins under a warm filter), lights of
+// other colours by 32 (blue and teal) and mostly far more; the margin is
+// thin, so the pair is shown, unticked, not refused.
+constexpr double kMarkTurns = 30;
 
 
 struct Tally {
@@ -429,8 +436,12 @@ Likeness compare(const Prepared& a, const Prepared& b)
         }
     }
     there.oneLacksColours = ownColours(a) != ownColours(b);
-    if (confirms(answer(there)))
+    if (confirms(answer(there))) {
         there.mark = Comparison::marks(a, b, fits);
+        there.colourMark = std::max(
+            a.colours().oneHue() ? 0.0 : ColourPlaces::markTurn(a.places(), b.places(), fits[0], b.colours().oneHue()),
+            b.colours().oneHue() ? 0.0 : ColourPlaces::markTurn(b.places(), a.places(), fits[1], a.colours().oneHue()));
+    }
     return there;
 }
 
@@ -444,7 +455,7 @@ Answer answer(const Likeness& likeness)
         (likeness.placeHue && *likeness.placeHue > kPlaceHueTurns) ||
         (likeness.placeGrey && *likeness.placeGrey > kPlaceGreyDiffers))
         return Answer::OtherColour;
-    if (likeness.greyUntold || likeness.mark > kMarkStrays)
+    if (likeness.greyUntold || likeness.mark > kMarkStrays || likeness.colourMark > kMarkTurns)
         return Answer::CannotTell;
     return likeness.oneLacksColours ? Answer::CopyByGrey : Answer::Copy;
 }

@@ -39,7 +39,7 @@ namespace CopyCheck {
 
 // What the check decides is kept in the library, pair by pair: any change to
 // what it decides changes `version`, so that every kept verdict is made again.
-inline constexpr int version = 8;
+inline constexpr int version = 9;
 
 // A picture's coarse layout: what orders the pictures worth checking, never
 // what decides. Made from the detail alone, at a small part of the cost of
@@ -142,6 +142,11 @@ struct Likeness {
     // tick, a digit or a pip only one holds. Weighed only once all else
     // says copy.
     double mark = 0;
+    // How far the colour of a small part standing out from its ground in
+    // either picture turns in the other, laid over it, in degrees from 0
+    // to 180; 180 where the other shows none of it (see
+    // ColourPlaces::markTurn). Weighed only once all else says copy.
+    double colourMark = 0;
 };
 
 // What the check makes of a pair. The numbers are kept in the library.

@@ -274,6 +274,44 @@ TEST(CopyCheckTest, PicturesThatDifferOnlyInTheColourOfAMarkSmallerThanAPlaceAre
     }
 }
 
+TEST(CopyCheckTest, LightsOfOtherColoursOnAWhiteDeviceAreNoCopiesAndTheirCopiesAre)
+{
+    // A light on a white device colours its place so faintly, and so near
+    // white, that neither the colours of the whole nor the colour of places
+    // weigh it; what it adds to the white around it still holds its hue.
+    // Copies made by an edit of the whole picture keep that hue. (A darker,
+    // cool or grey copy of the red light is left out: the grey of places
+    // cannot weigh so small a light, and it only looks alike.)
+    struct Case {
+        std::string name;
+        QImage a;
+        QByteArray b;
+        bool copy;
+    };
+    using namespace LookAlikePictures;
+    const QColor red(210, 50, 60), blue(50, 120, 200), green(90, 170, 60), teal(30, 170, 170);
+    const QImage hub = whiteHub(red);
+    const QList<Case> cases{
+        {"a red and a blue light", hub, Photos::png(whiteHub(blue)), false},
+        {"a red and a green light", hub, Photos::png(whiteHub(green)), false},
+        {"a blue and a teal light", whiteHub(blue), Photos::png(whiteHub(teal)), false},
+        {"a red and a blue light, re-encoded", hub, Photos::jpeg(whiteHub(blue), 40), false},
+        {"a red and a green light, halved", hub, Photos::jpeg(Photos::half(whiteHub(green))), false},
+        {"a green and a red light, darker", whiteHub(green), Photos::jpeg(Photos::darker(hub)), false},
+        {"the red light q40", hub, Photos::jpeg(hub, 40), true},
+        {"the red light halved", hub, Photos::jpeg(Photos::half(hub)), true},
+        {"the red light cropped 2 %", hub, Photos::jpeg(Photos::cropped(hub, 2)), true},
+        {"the blue light q40", whiteHub(blue), Photos::jpeg(whiteHub(blue), 40), true},
+        {"the green light halved", whiteHub(green), Photos::jpeg(Photos::half(whiteHub(green))), true},
+        {"the teal light grey", whiteHub(teal), Photos::jpeg(Photos::grey(whiteHub(teal))), true},
+    };
+    for (const Case& c : cases) {
+        const CopyCheck::Likeness likeness = CopyCheck::compare(prepared(Photos::png(c.a)), prepared(c.b));
+        EXPECT_EQ(CopyCheck::isCopy(likeness), c.copy)
+            << c.name << ": " << said(likeness) << ", colour mark " << likeness.colourMark;
+    }
+}
+
 TEST(CopyCheckTest, PicturesOfOneLayoutThatDifferInAFewSmallMarksAreNoCopies)
 {
     // Alike everywhere but in a name, the hands, a few figures or a corner:

@@ -370,6 +370,23 @@ QImage statusLight(const QColor& light)
     return image;
 }
 
+QImage whiteHub(const QColor& light)
+{
+    QImage image(1200, 900, QImage::Format_RGB32);
+    image.fill(QColor(236, 235, 231));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(196, 196, 192), 5));
+    p.setBrush(QColor(251, 251, 249));
+    p.drawRoundedRect(QRectF(260, 260, 680, 380), 40, 40);
+    p.setPen(Qt::NoPen);
+    for (int vent = 0; vent < 10; ++vent)
+        p.fillRect(QRect(420 + vent * 40, 330, 14, 110), QColor(160, 160, 156));
+    p.setBrush(light);
+    p.drawEllipse(QPointF(600, 540), 10, 10);
+    return image;
+}
+
 QImage checklist(const std::array<bool, 8>& ticked)
 {
     QImage image(900, 1100, QImage::Format_RGB32);

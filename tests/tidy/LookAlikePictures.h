@@ -46,6 +46,9 @@ QImage contact(const QColor& status);
 // The front of a network switch on a wide canvas with one status light, a
 // dot of 16 pixels on 1,600, lit in `light`.
 QImage statusLight(const QColor& light);
+// A white hub on a pale wall with one light, a dot of 20 pixels on 1,200,
+// lit in `light`: nearly all of its place is white.
+QImage whiteHub(const QColor& light);
 // A list of eight things to do, each with a box, ticked in black where
 // `ticked` says: a mark in grey only, the rest of the page the same.
 QImage checklist(const std::array<bool, 8>& ticked);
