@@ -39,7 +39,7 @@ namespace CopyCheck {
 
 // What the check decides is kept in the library, pair by pair: any change to
 // what it decides changes `version`, so that every kept verdict is made again.
-inline constexpr int version = 8;
+inline constexpr int version = 9;
 
 // A picture's coarse layout: what orders the pictures worth checking, never
 // what decides. Made from the detail alone, at a small part of the cost of
@@ -78,6 +78,9 @@ public:
         std::vector<float> highPass;
         std::vector<float> grey;
     };
+    // The full and the half size, which lay two pictures over each other.
+    const Level& fineLevel() const { return fine_; }
+    const Level& coarseLevel() const { return coarse_; }
 
 private:
     friend struct Comparison;
@@ -142,6 +145,11 @@ struct Likeness {
     // tick, a digit or a pip only one holds. Weighed only once all else
     // says copy.
     double mark = 0;
+    // The same at four times the detail, both pictures read again (see
+    // FineMarks): a digit, a count or a dot only one holds. Weighed only
+    // once all else, the mark above too, says copy; none until then, and 1
+    // when either could not be read again.
+    std::optional<double> fineMark;
 };
 
 // What the check makes of a pair. The numbers are kept in the library.
