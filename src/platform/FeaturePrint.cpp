@@ -406,7 +406,7 @@ std::optional<std::vector<uint8_t>> greyOf(const QImage& image, int edge, const 
 } // namespace
 
 std::optional<std::vector<uint8_t>> greyOfFile(const QString& path, int readEdge, int edge,
-                                               const CancellationToken& stop)
+                                               const CancellationToken& stop, QSize* read)
 {
     std::optional<QImage> image = ThumbnailReaders::picture(path, readEdge, stop);
     // libheif cannot be stopped: a stopped read is not tried again with it.
@@ -414,6 +414,8 @@ std::optional<std::vector<uint8_t>> greyOfFile(const QString& path, int readEdge
         image = ThumbnailReaders::heif(path, readEdge);
     if (!image || image->isNull())
         return std::nullopt;
+    if (read)
+        *read = image->size();
     return greyOf(*image, edge, stop);
 }
 

@@ -3,6 +3,7 @@
 #include "Cancellation.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstddef>
@@ -81,8 +82,9 @@ std::optional<Described> describeImage(const QImage& image, const CancellationTo
 // longest side at most `readEdge`; none when it cannot be read as a
 // picture, or once `stop` is cancelled (at the reader's next read of the
 // file, or between the steps).
+// `read`, when given, is set to the size it was read at.
 std::optional<std::vector<uint8_t>> greyOfFile(const QString& path, int readEdge, int edge,
-                                               const CancellationToken& stop);
+                                               const CancellationToken& stop, QSize* read = nullptr);
 // The same of a decoded picture; empty for an empty picture.
 std::vector<uint8_t> greyOfImage(const QImage& image, int edge);
 // The print of a decoded picture; none for an empty or near-flat one.

@@ -206,8 +206,9 @@ bool CopyVerdicts::lookCloser(const std::vector<Confirmed>& confirmed, std::vect
             const auto [a, b] = confirmed[k].pair;
             looked.push_back({prepared_[size_t(a)], prepared_[size_t(b)], held[a], held[b], confirmed[k].likeness});
         }
+        const size_t count = looked.size();
         OrderedWork::forEachUntil<std::optional<Answer>>(
-            looked.size(), options_.threads, token,
+            count, options_.threads, token,
             [looked = std::move(looked), token](size_t k) -> std::optional<Answer> {
                 if (token.isCancelled())
                     return std::nullopt;

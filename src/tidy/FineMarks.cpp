@@ -7,8 +7,7 @@
 #include <array>
 #include <cmath>
 #include <utility>
-#include <cstdio>
-#include <cstdlib>
+#include <vector>
 
 namespace FineMarks {
 namespace {
@@ -91,6 +90,51 @@ float noiseOf(const Grey& grey)
     return *middle;
 }
 
+// A row of `from` values made `to` long by area averaging: each value the
+// mean of what it covers, in part where it covers a value in part.
+std::vector<float> resampledRow(const float* values, int from, int to, int stride)
+{
+    std::vector<float> out(size_t(to), 0);
+    const double step = double(from) / to;
+    for (int t = 0; t < to; ++t) {
+        const double start = t * step, end = start + step;
+        double sum = 0;
+        for (int s = int(std::floor(start)); s < std::min(from, int(std::ceil(end))); ++s) {
+            const double overlap = std::min(end, double(s + 1)) - std::max(start, double(s));
+            sum += std::max(0.0, overlap) * values[size_t(s) * size_t(stride)];
+        }
+        out[size_t(t)] = float(sum / step);
+    }
+    return out;
+}
+
+// The grey as a picture read at `across` × `down` pixels would hold it: a
+// copy halved, or read from a small file, holds less detail than its
+// grey's pixels, and a sharper original would differ from it along every
+// fine line. Reduced to that size and made the grey's size again, as the
+// reading made the copy's.
+std::vector<float> asIfRead(const std::vector<float>& grey, int across, int down)
+{
+    std::vector<float> out = grey;
+    if (across < edge) {
+        for (int y = 0; y < edge; ++y) {
+            float* row = out.data() + size_t(y) * edge;
+            const std::vector<float> reduced = resampledRow(row, edge, across, 1);
+            const std::vector<float> back = resampledRow(reduced.data(), across, edge, 1);
+            std::copy(back.begin(), back.end(), row);
+        }
+    }
+    if (down < edge) {
+        for (int x = 0; x < edge; ++x) {
+            const std::vector<float> reduced = resampledRow(out.data() + x, edge, down, edge);
+            const std::vector<float> back = resampledRow(reduced.data(), down, edge, 1);
+            for (int y = 0; y < edge; ++y)
+                out[size_t(y) * edge + size_t(x)] = back[size_t(y)];
+        }
+    }
+    return out;
+}
+
 // Where each pixel of `mine` lies in `theirs` by the fit, along each axis.
 struct Places {
     std::array<double, edge> across{}, down{};
@@ -110,9 +154,9 @@ Places placesOf(const Fit& fit)
 // once their tones are matched around each pixel.
 class OneWay {
 public:
-    OneWay(const Grey& mine, const Grey& theirs, const Fit& fit, const ToneChange& there, const ToneChange& back,
-           float noise)
-        : mine_(mine.values()), theirs_(theirs.values()), places_(placesOf(fit)), there_(there), back_(back),
+    OneWay(const std::vector<float>& mine, const std::vector<float>& theirs, const Fit& fit, const ToneChange& there,
+           const ToneChange& back, float noise)
+        : mine_(mine), theirs_(theirs), places_(placesOf(fit)), there_(there), back_(back),
           allowed_(kNoise + kNoiseAllows * noise), gain_(overallGain())
     {
     }
@@ -405,7 +449,7 @@ private:
 };
 } // namespace
 
-Grey::Grey(const std::vector<uint8_t>& values)
+Grey::Grey(const std::vector<uint8_t>& values, QSize read) : read_(read)
 {
     if (values.size() != size_t(edge) * edge)
         return;
@@ -424,10 +468,11 @@ Grey::Grey(const std::vector<uint8_t>& values)
 
 std::optional<Grey> ofFile(const QString& path, const CancellationToken& stop)
 {
-    std::optional<std::vector<uint8_t>> grey = FeaturePrint::greyOfFile(path, readEdge, edge, stop);
+    QSize read;
+    std::optional<std::vector<uint8_t>> grey = FeaturePrint::greyOfFile(path, readEdge, edge, stop, &read);
     if (!grey)
         return std::nullopt;
-    return Grey(*grey);
+    return Grey(*grey, read);
 }
 
 Grey ofImage(const QImage& image)
@@ -436,7 +481,7 @@ Grey ofImage(const QImage& image)
     const QImage read = std::max(image.width(), image.height()) > readEdge
                             ? image.scaled(readEdge, readEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                             : image;
-    return Grey(FeaturePrint::greyOfImage(read, edge));
+    return Grey(FeaturePrint::greyOfImage(read, edge), read.size());
 }
 
 double mark(const CopyCheck::Prepared& a, const CopyCheck::Prepared& b, const Grey& fineA, const Grey& fineB)
@@ -446,9 +491,18 @@ double mark(const CopyCheck::Prepared& a, const CopyCheck::Prepared& b, const Gr
     const Fit forth = BlockFit::fitBetween(a.fineLevel(), a.coarseLevel(), b.fineLevel(), b.coarseLevel());
     const Fit back = BlockFit::fitBetween(b.fineLevel(), b.coarseLevel(), a.fineLevel(), a.coarseLevel());
     const float noise = std::max(noiseOf(fineA), noiseOf(fineB));
-    const double one = OneWay(fineA, fineB, forth, toneChange(fineA, fineB), toneChange(fineB, fineA), noise).most();
-    const double other =
-        OneWay(fineB, fineA, back, toneChange(fineB, fineA), toneChange(fineA, fineB), noise).most();
+    // Each at no more detail than the other holds.
+    const QSize readA = fineA.read(), readB = fineB.read();
+    const std::vector<float> greyA =
+        readB.width() < readA.width() || readB.height() < readA.height()
+            ? asIfRead(fineA.values(), std::min(readA.width(), readB.width()), std::min(readA.height(), readB.height()))
+            : fineA.values();
+    const std::vector<float> greyB =
+        readA.width() < readB.width() || readA.height() < readB.height()
+            ? asIfRead(fineB.values(), std::min(readA.width(), readB.width()), std::min(readA.height(), readB.height()))
+            : fineB.values();
+    const double one = OneWay(greyA, greyB, forth, toneChange(fineA, fineB), toneChange(fineB, fineA), noise).most();
+    const double other = OneWay(greyB, greyA, back, toneChange(fineB, fineA), toneChange(fineA, fineB), noise).most();
     return std::max(one, other);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Cancellation.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -15,12 +16,16 @@
 // other's is pale. In the stored detail such a mark is two to four pixels
 // beside edges both pictures share, and a copy cropped by a few percent
 // moves fine text as far. Here both pictures are read again at four times
-// that detail, laid over each other by the fit the blocks found, and each
-// tile of one is placed again within two pixels of where the fit puts it,
-// at the place where it strays least; what still strays beyond the other's
-// detail there, over a window as large as a small mark, is a mark only one
-// of them holds. Only pairs that every other step calls copies are read
-// again, and what is made of them is kept with the verdict.
+// that detail and laid over each other: by the fit the blocks found, then
+// closer, by the shift and stretch that best explain what differs as a
+// motion of the detail, and tile by tile where a tile still differs, within
+// a few pixels and to a quarter of one. The other's tones are matched to
+// this one's around each pixel, by a gain no larger than the tones around
+// allow, and what still differs one way over a window as large as a small
+// mark is a mark only one of them holds: a copy differs along edges a
+// resize or a JPEG moved, one way on one side of a stroke and the other way
+// on the other, which the window's mean cancels. Only pairs that every
+// other step calls copies are read again, and the verdict is kept.
 namespace FineMarks {
 
 // The finer grey's edge, and the longest side a picture is read at for it.
@@ -32,15 +37,20 @@ inline constexpr int readEdge = 2 * edge;
 class Grey {
 public:
     Grey() = default;
-    explicit Grey(const std::vector<uint8_t>& values);
+    // Of a picture read at `read`.
+    Grey(const std::vector<uint8_t>& values, QSize read);
     bool isEmpty() const { return values_.empty(); }
     const std::vector<float>& values() const { return values_; }
+    // The size the picture was read at: a picture smaller than the grey
+    // holds less detail than its pixels.
+    QSize read() const { return read_; }
     // The mean and the spread (standard deviation) of the grey.
     float mean() const { return mean_; }
     float spread() const { return spread_; }
 
 private:
     std::vector<float> values_;
+    QSize read_;
     float mean_ = 0;
     float spread_ = 0;
 };

@@ -2,11 +2,14 @@
 // badge, the filled dot of a carousel) tell two pictures apart once both are
 // read again at a finer detail, while every copy of them is still confirmed.
 #include "tidy/CopyCheck.h"
+#include "tidy/DuplicateScanner.h"
 #include "tidy/FineMarks.h"
 
+#include "IndexedFolder.h"
 #include "LookAlikePictures.h"
 #include "platform/Photos.h"
 
+#include <QFile>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -160,4 +163,77 @@ TEST(FineMarksTest, PicturesThatDifferOnlyInADigitOrADotAreNotConfirmedAndTheirC
             EXPECT_TRUE(CopyCheck::confirms(pair.answer)) << "edit " << int(edit) << " of the " << c.name << ": " << told(pair);
         }
     }
+}
+
+TEST(FineMarksTest, APictureThatCannotBeReadAgainIsNotConfirmed)
+{
+    const QByteArray original = Photos::png(page(12));
+    const QByteArray copy = Photos::jpeg(page(12), 40);
+    const CopyCheck::Prepared first = LookAlikePictures::prepared(original);
+    const CopyCheck::Prepared second = LookAlikePictures::prepared(copy);
+    const FineMarks::Grey read = FineMarks::ofImage(QImage::fromData(original));
+    ASSERT_FALSE(read.isEmpty());
+    CopyCheck::Likeness likeness = CopyCheck::compare(first, second);
+    ASSERT_TRUE(CopyCheck::isCopy(likeness));
+    FineMarks::weigh(likeness, first, second, read, FineMarks::Grey());
+    EXPECT_EQ(CopyCheck::answer(likeness), CopyCheck::Answer::CannotTell);
+
+    EXPECT_FALSE(FineMarks::ofFile(QStringLiteral("/nonexistent/page.png"), {}));
+    CancellationToken stopped;
+    stopped.cancel();
+    IndexedFolder folder;
+    EXPECT_FALSE(FineMarks::ofFile(folder.write(QStringLiteral("page.png"), original), stopped));
+}
+
+TEST(FineMarksTest, ThePassShowsAPageOfAnotherNumberUntickedAndKeepsWhatItRead)
+{
+    IndexedFolder folder;
+    const QImage twelve = page(12);
+    folder.write(QStringLiteral("book/page 12.png"), Photos::png(twelve));
+    folder.write(QStringLiteral("book/page 13.png"), Photos::png(page(13)));
+    const QString q40 = folder.write(QStringLiteral("shared/page 12 q40.jpg"), Photos::jpeg(twelve, 40));
+    folder.write(QStringLiteral("shared/page 12 half.jpg"), Photos::jpeg(Photos::half(twelve)));
+    folder.index();
+    auto pass = [&] {
+        DuplicateScanner::Options options;
+        options.threads = 3;
+        return DuplicateScanner::similarPhotoGroups({}, folder.store(), DuplicateScanner::imageLimit,
+                                                    DuplicateScanner::similarityThreshold, {}, options);
+    };
+    // The names of the members only alike, and of those ticked.
+    auto split = [](const DuplicateGroup& group) {
+        QStringList alike, ticked;
+        for (const FileRecord& file : group.files) {
+            if (file.id == group.keeper.id)
+                continue;
+            (group.onlyAlike.contains(file.id) ? alike : ticked).append(file.name);
+        }
+        alike.sort();
+        ticked.sort();
+        return std::pair{alike, ticked};
+    };
+    const QList<DuplicateGroup> groups = pass();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups.first().keeper.name, QStringLiteral("page 12.png"));
+    EXPECT_EQ(split(groups.first()),
+              std::pair(QStringList{QStringLiteral("page 13.png")},
+                        QStringList{QStringLiteral("page 12 half.jpg"), QStringLiteral("page 12 q40.jpg")}));
+
+    // What was read is kept: the same pass again reads no file, so a copy
+    // that no longer holds a picture stays what it was found to be ...
+    {
+        QFile broken(q40);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("no longer a picture");
+    }
+    const QList<DuplicateGroup> again = pass();
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(split(again.first()), split(groups.first()));
+    // ... until the verdicts are made again, when it cannot be read again.
+    folder.store().duplicateFacts().adoptCopyCheckVersion(CopyCheck::version + 1);
+    const QList<DuplicateGroup> anew = pass();
+    ASSERT_EQ(anew.size(), 1);
+    EXPECT_EQ(split(anew.first()),
+              std::pair(QStringList{QStringLiteral("page 12 q40.jpg"), QStringLiteral("page 13.png")},
+                        QStringList{QStringLiteral("page 12 half.jpg")}));
 }
