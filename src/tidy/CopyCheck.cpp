@@ -2,6 +2,7 @@
 
 #include "BlockFit.h"
 #include "CopyCheckMarks.h"
+#include "FineMarks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,8 +67,6 @@ constexpr double kToneChanged = 0.02;
 // other), mostly under 0.03; a thin tick in a box beside its strong edges
 // 0.11. The margin is thin, so the pair is shown, unticked, not refused.
 constexpr double kMarkStrays = 0.1;
-// The same at four times the detail (see FineMarks).
-constexpr double kFineMarkStrays = 0.1;
 
 
 struct Tally {
@@ -447,7 +446,7 @@ Answer answer(const Likeness& likeness)
         (likeness.placeGrey && *likeness.placeGrey > kPlaceGreyDiffers))
         return Answer::OtherColour;
     if (likeness.greyUntold || likeness.mark > kMarkStrays ||
-        (likeness.fineMark && *likeness.fineMark > kFineMarkStrays))
+        (likeness.fineMark && *likeness.fineMark > FineMarks::kMarked))
         return Answer::CannotTell;
     return likeness.oneLacksColours ? Answer::CopyByGrey : Answer::Copy;
 }

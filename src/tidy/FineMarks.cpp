@@ -26,7 +26,7 @@ constexpr int kRing = 20;
 constexpr int kTile = 32;
 constexpr int kReach = 4;
 // Rounds of laying the whole of one closer over the other.
-constexpr int kCloserRounds = 2;
+constexpr int kCloserRounds = 1;
 // The tones of the other are matched to this one's around each pixel, over
 // the square reaching this far (a grey copy turns each colour into its own
 // grey, so one map over the whole picture does not fit a colour picture's
@@ -161,7 +161,8 @@ public:
     {
     }
 
-    double most()
+    // The most any tile strays; once one strays more than `enough`, that.
+    double most(double enough)
     {
         // The last tile of a row or a column is laid against the ring.
         std::vector<int> starts;
@@ -182,9 +183,13 @@ public:
             fill(whole, 0, 0, 0, 0, edge, edge);
         }
         double most = 0;
-        for (int y0 : starts)
-            for (int x0 : starts)
+        for (int y0 : starts) {
+            for (int x0 : starts) {
                 most = std::max(most, tile(whole, x0, y0));
+                if (most > enough)
+                    return most;
+            }
+        }
         return most;
     }
 
@@ -219,13 +224,39 @@ private:
         field.inside.resize(count);
         field.sums.assign(size_t(width + 1) * size_t(height + 1), {});
         const size_t w = size_t(width + 1);
+        // Where each column and each row lies in `theirs`: the pixel before
+        // it, how far past it, and whether inside.
+        thread_local std::vector<int> columns, rows;
+        thread_local std::vector<float> columnParts, rowParts;
+        thread_local std::vector<char> columnInside, rowInside;
+        auto placed = [](const std::array<double, edge>& places, int from, int count, double by, std::vector<int>& at,
+                         std::vector<float>& part, std::vector<char>& in) {
+            at.resize(size_t(count));
+            part.resize(size_t(count));
+            in.resize(size_t(count));
+            for (int k = 0; k < count; ++k) {
+                const double place = places[size_t(from + k)] + by;
+                const int before = std::clamp(int(std::floor(place)), 0, edge - 2);
+                at[size_t(k)] = before;
+                part[size_t(k)] = std::clamp(float(place - before), 0.0f, 1.0f);
+                in[size_t(k)] = place >= 0 && place <= edge - 1;
+            }
+        };
+        placed(places_.across, left, width, ox, columns, columnParts, columnInside);
+        placed(places_.down, top, height, oy, rows, rowParts, rowInside);
         for (int y = 0; y < height; ++y) {
             std::array<double, 4> row{};
+            const float* above = theirs_.data() + size_t(rows[size_t(y)]) * edge;
+            const float* below = above + edge;
+            const float fy = rowParts[size_t(y)];
             for (int x = 0; x < width; ++x) {
                 const size_t i = size_t(y) * size_t(width) + size_t(x);
                 const float here = mine_[size_t(top + y) * edge + size_t(left + x)];
-                float their = 0;
-                field.inside[i] = sample(left + x, top + y, ox, oy, their);
+                const int c = columns[size_t(x)];
+                const float fx = columnParts[size_t(x)];
+                const float their = (1 - fy) * ((1 - fx) * above[c] + fx * above[c + 1]) +
+                                    fy * ((1 - fx) * below[c] + fx * below[c + 1]);
+                field.inside[i] = rowInside[size_t(y)] && columnInside[size_t(x)];
                 field.ours[i] = here;
                 field.theirs[i] = their;
                 row[0] += here;
@@ -342,7 +373,7 @@ private:
     }
 
     // The least the tile at (x0, y0) strays at any place within kReach
-    // pixels of the fit's, to a quarter of a pixel.
+    // pixels of the fit's, to half a pixel.
     double tile(const Field& whole, int x0, int y0) const
     {
         double least = strays(whole, x0, y0);
@@ -351,8 +382,7 @@ private:
         thread_local Field moved;
         double bestX = 0, bestY = 0;
         // Every second pixel first, then ever closer around the best.
-        for (const auto& [step, reach] : {std::pair{2.0, double(kReach)}, std::pair{1.0, 1.0}, std::pair{0.5, 0.5},
-                                          std::pair{0.25, 0.25}}) {
+        for (const auto& [step, reach] : {std::pair{2.0, double(kReach)}, std::pair{1.0, 1.0}, std::pair{0.5, 0.5}}) {
             const double fromX = bestX, fromY = bestY;
             for (double oy = fromY - reach; oy <= fromY + reach + 1e-9 && least > 0; oy += step) {
                 for (double ox = fromX - reach; ox <= fromX + reach + 1e-9 && least > 0; ox += step) {
@@ -462,6 +492,7 @@ Grey::Grey(const std::vector<uint8_t>& values, QSize read) : read_(read)
         squares += double(grey) * grey;
     }
     const double count = double(values.size());
+    noise_ = noiseOf(*this);
     mean_ = float(sum / count);
     spread_ = float(std::sqrt(std::max(0.0, squares / count - (sum / count) * (sum / count))));
 }
@@ -484,13 +515,14 @@ Grey ofImage(const QImage& image)
     return Grey(FeaturePrint::greyOfImage(read, edge), read.size());
 }
 
-double mark(const CopyCheck::Prepared& a, const CopyCheck::Prepared& b, const Grey& fineA, const Grey& fineB)
+double mark(const CopyCheck::Prepared& a, const CopyCheck::Prepared& b, const Grey& fineA, const Grey& fineB,
+            double enough)
 {
     if (fineA.isEmpty() || fineB.isEmpty() || a.isEmpty() || b.isEmpty())
         return 1;
     const Fit forth = BlockFit::fitBetween(a.fineLevel(), a.coarseLevel(), b.fineLevel(), b.coarseLevel());
     const Fit back = BlockFit::fitBetween(b.fineLevel(), b.coarseLevel(), a.fineLevel(), a.coarseLevel());
-    const float noise = std::max(noiseOf(fineA), noiseOf(fineB));
+    const float noise = std::max(fineA.noise(), fineB.noise());
     // Each at no more detail than the other holds.
     const QSize readA = fineA.read(), readB = fineB.read();
     const std::vector<float> greyA =
@@ -501,8 +533,12 @@ double mark(const CopyCheck::Prepared& a, const CopyCheck::Prepared& b, const Gr
         readA.width() < readB.width() || readA.height() < readB.height()
             ? asIfRead(fineB.values(), std::min(readA.width(), readB.width()), std::min(readA.height(), readB.height()))
             : fineB.values();
-    const double one = OneWay(greyA, greyB, forth, toneChange(fineA, fineB), toneChange(fineB, fineA), noise).most();
-    const double other = OneWay(greyB, greyA, back, toneChange(fineB, fineA), toneChange(fineA, fineB), noise).most();
+    const double one =
+        OneWay(greyA, greyB, forth, toneChange(fineA, fineB), toneChange(fineB, fineA), noise).most(enough);
+    if (one > enough)
+        return one;
+    const double other =
+        OneWay(greyB, greyA, back, toneChange(fineB, fineA), toneChange(fineA, fineB), noise).most(enough);
     return std::max(one, other);
 }
 
@@ -511,7 +547,7 @@ void weigh(CopyCheck::Likeness& likeness, const CopyCheck::Prepared& a, const Co
 {
     if (!CopyCheck::confirms(CopyCheck::answer(likeness)))
         return;
-    likeness.fineMark = mark(a, b, fineA, fineB);
+    likeness.fineMark = mark(a, b, fineA, fineB, kMarked);
 }
 
 } // namespace FineMarks

@@ -46,11 +46,15 @@ public:
     QSize read() const { return read_; }
     // The mean and the spread (standard deviation) of the grey.
     float mean() const { return mean_; }
+    // Its own noise: the median of how far a pixel lies from the mean of
+    // its four neighbours, over its plain parts.
+    float noise() const { return noise_; }
     float spread() const { return spread_; }
 
 private:
     std::vector<float> values_;
     QSize read_;
+    float noise_ = 0;
     float mean_ = 0;
     float spread_ = 0;
 };
@@ -61,12 +65,19 @@ std::optional<Grey> ofFile(const QString& path, const CancellationToken& stop);
 // A decoded picture's finer grey, read as a file of it would be.
 Grey ofImage(const QImage& image);
 
-// How far the pixels of a small window of either picture stray on average
-// from every grey around their place in the other, at the finer grey,
-// beyond what the other's detail and the pictures' own noise allow: as a
-// grey level from 0 to 1. `a` and `b` are the pictures' prepared detail,
-// which lays them over each other; 1 when either finer grey is empty.
-double mark(const CopyCheck::Prepared& a, const CopyCheck::Prepared& b, const Grey& fineA, const Grey& fineB);
+// How far a small window of either picture differs on average from what
+// lies at its place in the other, at the finer grey, beyond what the
+// pictures' own noise allows: as a grey level from 0 to 1. `a` and `b` are
+// the pictures' prepared detail, which lays them over each other; 1 when
+// either finer grey is empty. Once a window differs by more than `enough`,
+// that is all it says.
+double mark(const CopyCheck::Prepared& a, const CopyCheck::Prepared& b, const Grey& fineA, const Grey& fineB,
+            double enough = 1);
+
+// Above this, one of the two holds a mark the other lacks. Copies differ
+// by up to 0.08 (a halved copy of thin lines against a shifted one), marks
+// a page number, a count or a dot only one holds by 0.12 and more.
+inline constexpr double kMarked = 0.1;
 
 // The likeness with the finer mark weighed in, for a pair every other step
 // confirms; as it is for any other.
