@@ -30,7 +30,7 @@ namespace FineMarks {
 
 // The finer grey's edge, and the longest side a picture is read at for it.
 inline constexpr int edge = 4 * FeaturePrint::detailEdge;
-inline constexpr int readEdge = 2 * edge;
+inline constexpr int readEdge = edge;
 
 // A picture's grey at edge × edge, from 0 black to 1 white; empty when the
 // picture could not be read.
