@@ -8,6 +8,7 @@
 #include "platform/OrderedWork.h"
 #include "tidy/CopyCheck.h"
 #include "tidy/DuplicateScanner.h"
+#include "tidy/FineMarks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@ struct Described {
     LookAlikes::Picture picture;
     FeaturePrint::Print print;
     CopyCheck::Prepared prepared;
+    FineMarks::Grey fine;
 };
 
 double quantile(std::vector<double> values, double q)
@@ -52,7 +54,9 @@ int lookalikePairs(const QString& which, int seed, int perKind)
                 FeaturePrint::describeFile(root + QLatin1Char('/') + picture.path);
             if (!made)
                 return std::nullopt;
-            return Described{picture, std::move(made->print), CopyCheck::Prepared(made->detail)};
+            const QString path = root + QLatin1Char('/') + picture.path;
+            return Described{picture, std::move(made->print), CopyCheck::Prepared(made->detail),
+                             FineMarks::ofFile(path, {}).value_or(FineMarks::Grey{})};
         },
         [&](size_t, std::optional<Described> made) {
             if (made)
@@ -74,7 +78,11 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         linked.size(), DuplicateScanner::Options::defaultThreads(),
         [&](size_t k) {
             const auto [i, j] = linked[k];
-            return Judged{i, j, CopyCheck::compare(described[size_t(i)].prepared, described[size_t(j)].prepared)};
+            const Described& a = described[size_t(i)];
+            const Described& b = described[size_t(j)];
+            Judged made{i, j, CopyCheck::compare(a.prepared, b.prepared)};
+            FineMarks::weigh(made.likeness, a.prepared, b.prepared, a.fine, b.fine);
+            return made;
         },
         [&](size_t, Judged made) {
             judged.push_back(std::move(made));
@@ -82,7 +90,7 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         });
     int copies = 0, confirmed = 0, different = 0, passing = 0, passingButPlaces = 0;
     std::vector<double> copyPlaces, differentPlaces, copyGreys, differentGreys, copyHues, differentHues,
-        copyMarks, differentMarks, copyTurns, differentTurns;
+        copyMarks, differentMarks, copyTurns, differentTurns, copyFines, differentFines;
     for (const Judged& pair : judged) {
         const LookAlikes::Picture& a = described[size_t(pair.a)].picture;
         const LookAlikes::Picture& b = described[size_t(pair.b)].picture;
@@ -94,11 +102,16 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         withoutPlaces.placeHue.reset();
         withoutPlaces.mark = 0;
         withoutPlaces.colourMark = 0;
+        withoutPlaces.fineMark.reset();
         const bool saidWithoutPlaces = CopyCheck::isCopy(withoutPlaces);
         CopyCheck::Likeness withoutMark = pair.likeness;
         withoutMark.mark = 0;
         withoutMark.colourMark = 0;
+        withoutMark.fineMark.reset();
         const bool saidWithoutMark = CopyCheck::isCopy(withoutMark);
+        CopyCheck::Likeness withoutFine = pair.likeness;
+        withoutFine.fineMark.reset();
+        const bool saidWithoutFine = CopyCheck::isCopy(withoutFine);
         const QString place = (pair.likeness.placeColour ? QString::number(*pair.likeness.placeColour, 'f', 3)
                                                          : QStringLiteral("none")) +
                               QStringLiteral(", hue ") +
@@ -108,7 +121,8 @@ int lookalikePairs(const QString& which, int seed, int perKind)
                               (pair.likeness.placeGrey ? QString::number(*pair.likeness.placeGrey, 'f', 3)
                                                        : QStringLiteral("none")) +
                               QStringLiteral(", mark %1").arg(pair.likeness.mark, 0, 'f', 3) +
-                              QStringLiteral(", colour mark %1").arg(pair.likeness.colourMark, 0, 'f', 1);
+                              QStringLiteral(", colour mark %1").arg(pair.likeness.colourMark, 0, 'f', 1) +
+                              QStringLiteral(", fine %1").arg(pair.likeness.fineMark.value_or(0), 0, 'f', 3);
         if (copy) {
             ++copies;
             confirmed += said ? 1 : 0;
@@ -126,6 +140,12 @@ int lookalikePairs(const QString& which, int seed, int perKind)
                 copyMarks.push_back(pair.likeness.mark);
                 if (pair.likeness.mark > 0)
                     std::printf("  copy mark %.3f: %s | %s\n", pair.likeness.mark, qPrintable(a.path),
+                                qPrintable(b.path));
+            }
+            if (saidWithoutFine && pair.likeness.fineMark) {
+                copyFines.push_back(*pair.likeness.fineMark);
+                if (*pair.likeness.fineMark > 0.05)
+                    std::printf("  copy fine mark %.3f: %s | %s\n", *pair.likeness.fineMark, qPrintable(a.path),
                                 qPrintable(b.path));
             }
             if (!said)
@@ -146,8 +166,10 @@ int lookalikePairs(const QString& which, int seed, int perKind)
                 differentMarks.push_back(pair.likeness.mark);
                 differentTurns.push_back(pair.likeness.colourMark);
             }
+            if (saidWithoutFine && pair.likeness.fineMark)
+                differentFines.push_back(*pair.likeness.fineMark);
             if (saidWithoutPlaces)
-                std::printf("  different pair %s: %s | %s (places %s)\n", said ? "PASSES" : "refused by places",
+                std::printf("  different pair %s: %s | %s (places %s)\n", said ? "PASSES" : saidWithoutFine ? "held by the finer mark" : "refused by places",
                             qPrintable(a.path), qPrintable(b.path), qPrintable(place));
         }
     }
@@ -164,6 +186,8 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         "marks, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
         "colour marks (degrees), copies passing the rest: %zu, median %.1f, 95 %% %.1f, most %.1f\n"
         "colour marks (degrees), different pairs passing the rest: %zu, least %.1f, 5 %% %.1f, median %.1f\n"
+        "finer marks, copies passing the rest: %zu, median %.3f, 95 %% %.3f, most %.3f\n"
+        "finer marks, different pairs passing the rest: %zu, least %.3f, 5 %% %.3f, median %.3f\n"
         "in %.1f s\n",
         qPrintable(which), seed, described.size(), linked.size(), confirmed, copies, passing, different,
         passingButPlaces, copyPlaces.size(), quantile(copyPlaces, 0.5), quantile(copyPlaces, 0.95),
@@ -177,6 +201,8 @@ int lookalikePairs(const QString& which, int seed, int perKind)
         quantile(copyMarks, 1.0), differentMarks.size(), quantile(differentMarks, 0.0), quantile(differentMarks, 0.05),
         quantile(differentMarks, 0.5), copyTurns.size(), quantile(copyTurns, 0.5), quantile(copyTurns, 0.95),
         quantile(copyTurns, 1.0), differentTurns.size(), quantile(differentTurns, 0.0), quantile(differentTurns, 0.05),
-        quantile(differentTurns, 0.5), DupesLibrary::seconds(timer));
+        quantile(differentTurns, 0.5), copyFines.size(), quantile(copyFines, 0.5), quantile(copyFines, 0.95),
+        quantile(copyFines, 1.0), differentFines.size(), quantile(differentFines, 0.0),
+        quantile(differentFines, 0.05), quantile(differentFines, 0.5), DupesLibrary::seconds(timer));
     return 0;
 }

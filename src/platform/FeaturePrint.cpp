@@ -366,6 +366,64 @@ std::optional<Described> describeFile(const QString& path, const CancellationTok
     return describeImage(*image, stop);
 }
 
+namespace {
+// The picture's grey alone, transparent parts over white, as tonesOf makes
+// it; none once `stop` is cancelled, looked at between rows.
+std::optional<std::vector<double>> greyPlane(const QImage& source, const CancellationToken& stop)
+{
+    static const GreyScale grey;
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    const int width = image.width(), height = image.height();
+    std::vector<double> plane(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        if (y % 64 == 0 && stop.isCancelled())
+            return std::nullopt;
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        double* out = plane.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = line[x];
+            const double alpha = qAlpha(pixel) / 255.0;
+            out[x] = alpha * grey(qRed(pixel), qGreen(pixel), qBlue(pixel)) + (1.0 - alpha);
+        }
+    }
+    return plane;
+}
+
+std::optional<std::vector<uint8_t>> greyOf(const QImage& image, int edge, const CancellationToken& stop)
+{
+    if (image.isNull() || image.width() < 1 || image.height() < 1 || edge < 1)
+        return std::vector<uint8_t>{};
+    const std::optional<std::vector<double>> plane = greyPlane(image, stop);
+    if (!plane || stop.isCancelled())
+        return std::nullopt;
+    const std::vector<double> values = averaged(*plane, image.width(), image.height(), edge);
+    std::vector<uint8_t> grey;
+    grey.reserve(values.size());
+    for (double v : values)
+        grey.push_back(uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)));
+    return grey;
+}
+} // namespace
+
+std::optional<std::vector<uint8_t>> greyOfFile(const QString& path, int readEdge, int edge,
+                                               const CancellationToken& stop, QSize* read)
+{
+    std::optional<QImage> image = ThumbnailReaders::picture(path, readEdge, stop);
+    // libheif cannot be stopped: a stopped read is not tried again with it.
+    if (!image && !stop.isCancelled() && ThumbnailReaders::isHeif(path))
+        image = ThumbnailReaders::heif(path, readEdge);
+    if (!image || image->isNull())
+        return std::nullopt;
+    if (read)
+        *read = image->size();
+    return greyOf(*image, edge, stop);
+}
+
+std::vector<uint8_t> greyOfImage(const QImage& image, int edge)
+{
+    return greyOf(image, edge, CancellationToken{}).value_or(std::vector<uint8_t>{});
+}
+
 std::optional<Print> ofFile(const QString& path)
 {
     std::optional<Described> described = describeFile(path);

@@ -3,6 +3,7 @@
 #include "Cancellation.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstddef>
@@ -75,6 +76,17 @@ std::optional<Described> describeFile(const QString& path, const CancellationTok
 std::optional<Described> describeImage(const QImage& image);
 // The same; none once `stop` is cancelled, looked at between its steps.
 std::optional<Described> describeImage(const QImage& image, const CancellationToken& stop);
+// The grey of a picture alone, as the detail holds it but at `edge` ×
+// `edge`, row by row, 0 black to 255 white: finer detail where a check
+// needs more than the detail keeps. Of the file at `path`, read with its
+// longest side at most `readEdge`; none when it cannot be read as a
+// picture, or once `stop` is cancelled (at the reader's next read of the
+// file, or between the steps).
+// `read`, when given, is set to the size it was read at.
+std::optional<std::vector<uint8_t>> greyOfFile(const QString& path, int readEdge, int edge,
+                                               const CancellationToken& stop, QSize* read = nullptr);
+// The same of a decoded picture; empty for an empty picture.
+std::vector<uint8_t> greyOfImage(const QImage& image, int edge);
 // The print of a decoded picture; none for an empty or near-flat one.
 std::optional<Print> ofImage(const QImage& image);
 // The print before scaling: its shape of length 1, then its colour.

@@ -2,6 +2,7 @@
 
 #include "BlockFit.h"
 #include "CopyCheckMarks.h"
+#include "FineMarks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -455,7 +456,8 @@ Answer answer(const Likeness& likeness)
         (likeness.placeHue && *likeness.placeHue > kPlaceHueTurns) ||
         (likeness.placeGrey && *likeness.placeGrey > kPlaceGreyDiffers))
         return Answer::OtherColour;
-    if (likeness.greyUntold || likeness.mark > kMarkStrays || likeness.colourMark > kMarkTurns)
+    if (likeness.greyUntold || likeness.mark > kMarkStrays || likeness.colourMark > kMarkTurns ||
+        (likeness.fineMark && *likeness.fineMark > FineMarks::kMarked))
         return Answer::CannotTell;
     return likeness.oneLacksColours ? Answer::CopyByGrey : Answer::Copy;
 }

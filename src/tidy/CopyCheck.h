@@ -78,6 +78,9 @@ public:
         std::vector<float> highPass;
         std::vector<float> grey;
     };
+    // The full and the half size, which lay two pictures over each other.
+    const Level& fineLevel() const { return fine_; }
+    const Level& coarseLevel() const { return coarse_; }
 
 private:
     friend struct Comparison;
@@ -147,6 +150,11 @@ struct Likeness {
     // to 180; 180 where the other shows none of it (see
     // ColourPlaces::markTurn). Weighed only once all else says copy.
     double colourMark = 0;
+    // The same at four times the detail, both pictures read again (see
+    // FineMarks): a digit, a count or a dot only one holds. Weighed only
+    // once all else, the mark above too, says copy; none until then, and 1
+    // when either could not be read again.
+    std::optional<double> fineMark;
 };
 
 // What the check makes of a pair. The numbers are kept in the library.

@@ -1,16 +1,21 @@
 #include "CopyVerdicts.h"
 
+#include "FineMarks.h"
 #include "TidyLog.h"
 
 #include "index/IndexStore.h"
 #include "platform/OrderedWork.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 // Verdicts are stored as they come, this many at a time, so that a cancel
 // keeps what was checked and waits for one short write at most.
 constexpr qsizetype kKeptAtOnce = 256;
+// Pictures read again at the finer detail are held this many at a time: a
+// quarter of a megabyte each, and the pairs of one group share them.
+constexpr size_t kFineAtOnce = 48;
 
 using Pair = CopyGroups::Pair;
 using Answer = CopyCheck::Answer;
@@ -91,37 +96,148 @@ std::optional<std::vector<Answer>> CopyVerdicts::judge(const std::vector<Pair>& 
     for (const auto& [a, b] : checked)
         compared.push_back({prepared_[size_t(a)], prepared_[size_t(b)]});
     bool stopped = false;
-    OrderedWork::forEachUntil<std::optional<Answer>>(
+    struct Made {
+        Answer answer;
+        std::optional<CopyCheck::Likeness> likeness;
+    };
+    // The pairs every other step calls copies wait for a closer look; the
+    // rest are kept as they come.
+    std::vector<Confirmed> confirmed;
+    OrderedWork::forEachUntil<std::optional<Made>>(
         checked.size(), options_.threads, token,
-        [compared = std::move(compared), check = options_.copyCheck,
-         token](size_t k) -> std::optional<Answer> {
+        [compared = std::move(compared), check = options_.copyCheck, token](size_t k) -> std::optional<Made> {
             if (token.isCancelled())
                 return std::nullopt;
             const CopyCheck::Prepared& a = *compared[k].first;
             const CopyCheck::Prepared& b = *compared[k].second;
-            return check ? check(a, b) : CopyCheck::answer(a, b);
+            if (check)
+                return Made{check(a, b), std::nullopt};
+            CopyCheck::Likeness likeness = CopyCheck::compare(a, b);
+            return Made{CopyCheck::answer(likeness), std::move(likeness)};
         },
-        [&](size_t k, std::optional<Answer> copy) {
-            if (!copy) {
+        [&](size_t k, std::optional<Made> made) {
+            if (!made) {
                 stopped = true;
                 return false;
             }
-            const auto [a, b] = checked[k];
-            said[unknown[k]] = *copy;
-            known_.insert({std::min(a, b), std::max(a, b)}, *copy);
-            const Picture& one = pictures_[size_t(a)];
-            const Picture& other = pictures_[size_t(b)];
-            const int answer = int(*copy);
-            unkept_.append(one.id < other.id ? CopyVerdict{one.id, other.id, one.digest, other.digest, answer}
-                                             : CopyVerdict{other.id, one.id, other.digest, one.digest, answer});
-            if (unkept_.size() >= kKeptAtOnce)
-                keep();
+            said[unknown[k]] = made->answer;
+            if (made->likeness && CopyCheck::confirms(made->answer))
+                confirmed.push_back({unknown[k], checked[k], std::move(*made->likeness)});
+            else
+                record(checked[k], made->answer);
             return true;
         });
+    if (!stopped && !token.isCancelled() && !confirmed.empty())
+        stopped = !lookCloser(confirmed, said);
     keep();
     if (stopped || token.isCancelled())
         return std::nullopt;
     return said;
+}
+
+void CopyVerdicts::record(Pair pair, Answer answer)
+{
+    const auto [a, b] = pair;
+    known_.insert({std::min(a, b), std::max(a, b)}, answer);
+    const Picture& one = pictures_[size_t(a)];
+    const Picture& other = pictures_[size_t(b)];
+    unkept_.append(one.id < other.id ? CopyVerdict{one.id, other.id, one.digest, other.digest, int(answer)}
+                                     : CopyVerdict{other.id, one.id, other.digest, one.digest, int(answer)});
+    if (unkept_.size() >= kKeptAtOnce)
+        keep();
+}
+
+bool CopyVerdicts::lookCloser(const std::vector<Confirmed>& confirmed, std::vector<Answer>& said)
+{
+    const CancellationToken& token = options_.token;
+    using Fine = std::shared_ptr<const FineMarks::Grey>;
+    // Read again as the pairs need them, a few dozen pictures at a time.
+    std::unordered_map<int, Fine> held;
+    for (size_t start = 0; start < confirmed.size();) {
+        std::vector<int> needed;
+        auto needs = [&](int position) {
+            return !held.count(position) && std::find(needed.begin(), needed.end(), position) == needed.end();
+        };
+        size_t end = start;
+        for (; end < confirmed.size(); ++end) {
+            const auto [a, b] = confirmed[end].pair;
+            const size_t more = size_t(needs(a)) + size_t(needs(b) && a != b);
+            if (end > start && held.size() + needed.size() + more > kFineAtOnce)
+                break;
+            for (int position : {a, b})
+                if (needs(position))
+                    needed.push_back(position);
+        }
+        std::vector<QString> paths;
+        paths.reserve(needed.size());
+        for (int position : needed)
+            paths.push_back(pictures_[size_t(position)].path);
+        bool stopped = false;
+        OrderedWork::forEachUntil<Fine>(
+            needed.size(), options_.threads, token,
+            [paths = std::move(paths), token](size_t k) -> Fine {
+                if (token.isCancelled())
+                    return nullptr;
+                // A picture that cannot be read again (gone, changed into
+                // something else) is held empty: its pairs cannot tell.
+                std::optional<FineMarks::Grey> grey = FineMarks::ofFile(paths[k], token);
+                if (!grey && token.isCancelled())
+                    return nullptr;
+                return std::make_shared<const FineMarks::Grey>(grey ? std::move(*grey) : FineMarks::Grey{});
+            },
+            [&](size_t k, Fine grey) {
+                if (!grey) {
+                    stopped = true;
+                    return false;
+                }
+                held[needed[k]] = std::move(grey);
+                return true;
+            });
+        if (stopped || token.isCancelled())
+            return false;
+        struct Looked {
+            std::shared_ptr<const CopyCheck::Prepared> a, b;
+            Fine fineA, fineB;
+            CopyCheck::Likeness likeness;
+        };
+        std::vector<Looked> looked;
+        looked.reserve(end - start);
+        for (size_t k = start; k < end; ++k) {
+            const auto [a, b] = confirmed[k].pair;
+            looked.push_back({prepared_[size_t(a)], prepared_[size_t(b)], held[a], held[b], confirmed[k].likeness});
+        }
+        const size_t count = looked.size();
+        OrderedWork::forEachUntil<std::optional<Answer>>(
+            count, options_.threads, token,
+            [looked = std::move(looked), token](size_t k) -> std::optional<Answer> {
+                if (token.isCancelled())
+                    return std::nullopt;
+                const Looked& pair = looked[k];
+                CopyCheck::Likeness likeness = pair.likeness;
+                FineMarks::weigh(likeness, *pair.a, *pair.b, *pair.fineA, *pair.fineB);
+                return CopyCheck::answer(likeness);
+            },
+            [&](size_t k, std::optional<Answer> answer) {
+                if (!answer) {
+                    stopped = true;
+                    return false;
+                }
+                said[confirmed[start + k].at] = *answer;
+                record(confirmed[start + k].pair, *answer);
+                return true;
+            });
+        if (stopped || token.isCancelled())
+            return false;
+        start = end;
+        // What the next pairs do not need goes.
+        std::unordered_map<int, Fine> next;
+        for (size_t k = start; k < confirmed.size() && next.size() < held.size(); ++k)
+            for (int position : {confirmed[k].pair.first, confirmed[k].pair.second})
+                if (const auto it = held.find(position); it != held.end())
+                    next.insert(*it);
+        held = std::move(next);
+    }
+    return true;
 }
 
 bool CopyVerdicts::prepare(const std::vector<Pair>& pairs)

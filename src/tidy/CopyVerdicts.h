@@ -29,6 +29,9 @@ public:
         // The print as stored (encodeDescribed) and its printDigest.
         QByteArray stored;
         int64_t digest = 0;
+        // The file, read again at a finer detail for the pairs every other
+        // step calls copies (see FineMarks).
+        QString path;
     };
     // Reads the verdicts kept on pairs of `pictures`; a library that cannot
     // be read holds none.
@@ -43,6 +46,17 @@ public:
 private:
     // Prepares the pictures `pairs` need that are not yet; false when cancelled.
     bool prepare(const std::vector<CopyGroups::Pair>& pairs);
+    // The verdicts of pairs every other step calls copies, once both
+    // pictures are read again at a finer detail (see FineMarks): into
+    // `said` at `at`. False when cancelled.
+    struct Confirmed {
+        size_t at = 0;
+        CopyGroups::Pair pair;
+        CopyCheck::Likeness likeness;
+    };
+    bool lookCloser(const std::vector<Confirmed>& confirmed, std::vector<CopyCheck::Answer>& said);
+    // Keeps a verdict made now.
+    void record(CopyGroups::Pair pair, CopyCheck::Answer answer);
     // Stores the verdicts made since the last time; a library that cannot be
     // written keeps none, and they still serve this pass.
     void keep();

@@ -149,7 +149,7 @@ QList<DuplicateGroup> similarPhotoGroups(const QSet<int64_t>& excluding, IndexSt
             // to compare only for the pairs that are checked.
             const int64_t digest = printDigest(blob);
             return Made{std::move(described->print), CopyCheck::Layout(described->detail),
-                        {file.id, std::move(blob), digest}, fresh};
+                        {file.id, std::move(blob), digest, file.path}, fresh};
         },
         [&](size_t i, std::optional<Made> made) {
             if (i % 25 == 0 && progress)
