@@ -1,22 +1,11 @@
 #include "FTSQuery.h"
 
+#include "platform/Graphemes.h"
+
 #include <QChar>
 #include <QTextBoundaryFinder>
 
 namespace {
-
-// The first code point of a cluster decides what the cluster is: a base letter
-// with combining marks is a letter, an emoji sequence is not. A lone surrogate
-// is neither.
-char32_t firstCodePoint(QStringView cluster)
-{
-    const QChar first = cluster.front();
-    if (first.isHighSurrogate() && cluster.size() > 1 && cluster[1].isLowSurrogate())
-        return QChar::surrogateToUcs4(first, cluster[1]);
-    if (first.isSurrogate())
-        return 0xFFFD;
-    return first.unicode();
-}
 
 bool isLetterOrNumber(char32_t codePoint)
 {
@@ -69,7 +58,7 @@ QStringList FTSQuery::tokenize(const QString& text)
     };
 
     forEachCluster(lowered, [&](QStringView cluster) {
-        const char32_t codePoint = firstCodePoint(cluster);
+        const char32_t codePoint = Graphemes::firstCodePoint(cluster);
         if (!isLetterOrNumber(codePoint)) {
             finishRun();
             return;

@@ -100,3 +100,13 @@ QString Graphemes::leadingUnits(const QString& text, qsizetype limit)
     const auto past = std::upper_bound(ends.begin(), ends.end(), limit);
     return past == ends.begin() ? QString() : text.left(*(past - 1));
 }
+
+char32_t Graphemes::firstCodePoint(QStringView character)
+{
+    const QChar first = character.front();
+    if (first.isHighSurrogate() && character.size() > 1 && character[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(first, character[1]);
+    if (first.isSurrogate())
+        return 0xFFFD;
+    return first.unicode();
+}

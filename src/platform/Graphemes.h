@@ -19,4 +19,9 @@ QString leading(const QString& text, qsizetype limit);
 // most `limit` UTF-16 code units; reads only that start of the text.
 QString leadingUnits(const QString& text, qsizetype limit);
 
+// The first code point of one user-perceived character, which decides what
+// the character is: a base letter with combining marks is a letter, an emoji
+// sequence neither letter nor number. A lone surrogate gives U+FFFD.
+char32_t firstCodePoint(QStringView character);
+
 } // namespace Graphemes

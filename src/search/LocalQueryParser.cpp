@@ -85,18 +85,6 @@ qsizetype characterCount(QStringView text)
     return count;
 }
 
-// The first code point of a character decides what it is: a base letter with
-// combining marks is a letter, an emoji sequence is neither letter nor number.
-char32_t firstCodePoint(QStringView character)
-{
-    const QChar first = character.front();
-    if (first.isHighSurrogate() && character.size() > 1 && character[1].isLowSurrogate())
-        return QChar::surrogateToUcs4(first, character[1]);
-    if (first.isSurrogate())
-        return 0xFFFD;
-    return first.unicode();
-}
-
 // The groups of a match (entry 0 the whole match, "" for a group that took
 // no part), or none when the match would split a character.
 std::optional<QStringList> groupsOf(const QRegularExpressionMatch& match, CharacterBoundaries& boundaries)
@@ -294,7 +282,7 @@ QStringList LocalQueryParser::tokenize(const QString& text)
         while (last != first && *(last - 1) == u"-")
             --last;
         const qsizetype count = last - first;
-        const bool keep = count > 1 || (count == 1 && QChar::isNumber(firstCodePoint(*first)));
+        const bool keep = count > 1 || (count == 1 && QChar::isNumber(Graphemes::firstCodePoint(*first)));
         if (keep) {
             QString token;
             for (auto it = first; it != last; ++it)
@@ -308,7 +296,7 @@ QStringList LocalQueryParser::tokenize(const QString& text)
     };
 
     forEachCharacter(text, [&](QStringView character) {
-        const char32_t c = firstCodePoint(character);
+        const char32_t c = Graphemes::firstCodePoint(character);
         if (character == u"-" || QChar::isLetter(c) || QChar::isNumber(c))
             run.push_back(character);
         else

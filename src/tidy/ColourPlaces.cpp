@@ -140,6 +140,25 @@ std::array<ChannelMap, 3> fittedMaps(const Pairs& pairs)
     }
     return maps;
 }
+
+// The maps fitted once, then again without the quarter of `pairs` they fit
+// worst (taken out of `pairs`): the places where the pictures differ, and
+// mixes of colours one of them clipped.
+std::array<ChannelMap, 3> fittedWithoutWorstQuarter(Pairs& pairs)
+{
+    std::array<ChannelMap, 3> maps = fittedMaps(pairs);
+    std::vector<double> misses;
+    for (size_t c = 0; c < 3; ++c)
+        for (const auto& [original, copy] : pairs[c])
+            misses.push_back(std::abs(maps[c](original) - copy));
+    if (misses.size() < size_t(12 * kEnoughPlaces))
+        return maps;
+    std::nth_element(misses.begin(), misses.begin() + std::ptrdiff_t(misses.size() * 3 / 4), misses.end());
+    const double worst = misses[misses.size() * 3 / 4];
+    for (size_t c = 0; c < 3; ++c)
+        std::erase_if(pairs[c], [&](const auto& p) { return std::abs(maps[c](p.first) - p.second) > worst; });
+    return fittedMaps(pairs);
+}
 } // namespace
 
 namespace ColourPlaces {
@@ -164,19 +183,43 @@ Places::Places(const FeaturePrint::Detail& detail, const std::vector<float>& gre
     }
 }
 
+namespace {
+
+// What lies at (`x`, `y`) of a grid of places, in places, drawn between
+// the four nearest: `stride` values a place, `channel` the one read.
+double sampledAt(const std::vector<float>& values, int stride, int channel, double x, double y)
+{
+    const int x0 = std::clamp(int(std::floor(x)), 0, kPlaces - 2), y0 = std::clamp(int(std::floor(y)), 0, kPlaces - 2);
+    const double fx = std::clamp(x - x0, 0.0, 1.0), fy = std::clamp(y - y0, 0.0, 1.0);
+    auto at = [&](int px, int py) {
+        return double(values[size_t(stride) * (size_t(py) * kPlaces + size_t(px)) + size_t(channel)]);
+    };
+    return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) + fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+}
+
+// Calls `take(px, py, x, y)` for each place inside the outer ring (a crop
+// takes part of it) that `fit` lays inside the other picture, at (`x`, `y`)
+// of the other's grid.
+template <typename Take>
+void forEachPlaceLaidOver(const BlockFit::Fit& fit, Take&& take)
+{
+    for (int py = 1; py < kPlaces - 1; ++py) {
+        for (int px = 1; px < kPlaces - 1; ++px) {
+            const double cx = (px + 0.5) * kStep, cy = (py + 0.5) * kStep;
+            const double x = (cx + fit.atX(cx)) / kStep - 0.5, y = (cy + fit.atY(cy)) / kStep - 0.5;
+            if (x >= 0 && y >= 0 && x <= kPlaces - 1 && y <= kPlaces - 1)
+                take(px, py, x, y);
+        }
+    }
+}
+
+} // namespace
+
 std::optional<Difference> difference(const Places& a, const Places& b, const BlockFit::Fit& fit,
                                      bool eitherOneHue)
 {
     if (a.isEmpty() || b.isEmpty() || eitherOneHue)
         return std::nullopt;
-    auto sampled = [](const std::vector<float>& values, int stride, int channel, double x, double y) {
-        const int x0 = std::clamp(int(std::floor(x)), 0, kPlaces - 2), y0 = std::clamp(int(std::floor(y)), 0, kPlaces - 2);
-        const double fx = std::clamp(x - x0, 0.0, 1.0), fy = std::clamp(y - y0, 0.0, 1.0);
-        auto at = [&](int px, int py) {
-            return double(values[size_t(stride) * (size_t(py) * kPlaces + size_t(px)) + size_t(channel)]);
-        };
-        return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) + fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
-    };
     // Each place of `a` inside the outer ring (a crop takes part of it),
     // and what lies at its place in `b`.
     struct Place {
@@ -190,49 +233,28 @@ std::optional<Difference> difference(const Places& a, const Places& b, const Blo
     std::vector<int> index(size_t(kPlaces) * kPlaces, -1);
     std::vector<Place> places;
     places.reserve(size_t(kPlaces) * kPlaces);
-    for (int py = 1; py < kPlaces - 1; ++py) {
-        for (int px = 1; px < kPlaces - 1; ++px) {
-            const double cx = (px + 0.5) * kStep, cy = (py + 0.5) * kStep;
-            const double x = (cx + fit.atX(cx)) / kStep - 0.5, y = (cy + fit.atY(cy)) / kStep - 0.5;
-            if (x < 0 || y < 0 || x > kPlaces - 1 || y > kPlaces - 1)
-                continue;
-            const size_t i = size_t(py) * kPlaces + size_t(px);
-            Place place;
-            place.mine = {a.rgb_[3 * i], a.rgb_[3 * i + 1], a.rgb_[3 * i + 2]};
-            for (int c = 0; c < 3; ++c)
-                place.theirs[size_t(c)] = sampled(b.rgb_, 3, c, x, y);
-            place.px = px;
-            place.py = py;
-            const double light = a.grey_[i], theirLight = sampled(b.grey_, 1, 0, x, y);
-            place.toned = std::max(light, theirLight) < kWhitened && std::min(light, theirLight) > kBlackened;
-            index[i] = int(places.size());
-            places.push_back(place);
-        }
-    }
+    forEachPlaceLaidOver(fit, [&](int px, int py, double x, double y) {
+        const size_t i = size_t(py) * kPlaces + size_t(px);
+        Place place;
+        place.mine = {a.rgb_[3 * i], a.rgb_[3 * i + 1], a.rgb_[3 * i + 2]};
+        for (int c = 0; c < 3; ++c)
+            place.theirs[size_t(c)] = sampledAt(b.rgb_, 3, c, x, y);
+        place.px = px;
+        place.py = py;
+        const double light = a.grey_[i], theirLight = sampledAt(b.grey_, 1, 0, x, y);
+        place.toned = std::max(light, theirLight) < kWhitened && std::min(light, theirLight) > kBlackened;
+        index[i] = int(places.size());
+        places.push_back(place);
+    });
     if (places.size() < size_t(kEnoughPlaces))
         return std::nullopt;
-    // How the edit mapped each channel, over the places `b` shows unclipped;
-    // fitted again without the quarter it fits worst: the places where
-    // the pictures differ, and mixes of colours one of them clipped.
+    // How the edit mapped each channel, over the places `b` shows unclipped.
     Pairs pairs;
     for (const Place& place : places)
         for (size_t c = 0; c < 3; ++c)
             if (place.theirs[c] > kDarkest && place.theirs[c] < kLightest)
                 pairs[c].push_back({place.mine[c], place.theirs[c]});
-    std::array<ChannelMap, 3> maps = fittedMaps(pairs);
-    // Fitted again without the quarter it fits worst: the places where the
-    // pictures differ, and mixes of colours one of them clipped.
-    std::vector<double> misses;
-    for (size_t c = 0; c < 3; ++c)
-        for (const auto& [original, copy] : pairs[c])
-            misses.push_back(std::abs(maps[c](original) - copy));
-    if (misses.size() >= size_t(12 * kEnoughPlaces)) {
-        std::nth_element(misses.begin(), misses.begin() + std::ptrdiff_t(misses.size() * 3 / 4), misses.end());
-        const double worst = misses[misses.size() * 3 / 4];
-        for (size_t c = 0; c < 3; ++c)
-            std::erase_if(pairs[c], [&](const auto& p) { return std::abs(maps[c](p.first) - p.second) > worst; });
-        maps = fittedMaps(pairs);
-    }
+    std::array<ChannelMap, 3> maps = fittedWithoutWorstQuarter(pairs);
     // A place's colour as the edit leaves it, against what lies there.
     // Where a resize or a crop moved an edge between colours by a fraction
     // of a place, what lies there is a mix of the place's colour and a
@@ -323,37 +345,14 @@ double markTurn(const Places& a, const Places& b, const BlockFit::Fit& fit, bool
     // `difference` fits it, then again without the quarter it fits worst
     // (the places where the pictures differ): a's places as the edit
     // leaves them, against b's own.
-    auto sampled = [&](int channel, double x, double y) {
-        const int x0 = std::clamp(int(std::floor(x)), 0, kPlaces - 2), y0 = std::clamp(int(std::floor(y)), 0, kPlaces - 2);
-        const double fx = std::clamp(x - x0, 0.0, 1.0), fy = std::clamp(y - y0, 0.0, 1.0);
-        auto at = [&](int px, int py) { return double(b.rgb_[3 * (size_t(py) * kPlaces + size_t(px)) + size_t(channel)]); };
-        return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) + fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
-    };
     Pairs pairs;
-    for (int py = 1; py < kPlaces - 1; ++py) {
-        for (int px = 1; px < kPlaces - 1; ++px) {
-            const double cx = (px + 0.5) * kStep, cy = (py + 0.5) * kStep;
-            const double x = (cx + fit.atX(cx)) / kStep - 0.5, y = (cy + fit.atY(cy)) / kStep - 0.5;
-            if (x < 0 || y < 0 || x > kPlaces - 1 || y > kPlaces - 1)
-                continue;
-            const size_t i = size_t(py) * kPlaces + size_t(px);
-            for (int c = 0; c < 3; ++c)
-                if (const double theirs = sampled(c, x, y); theirs > kDarkest && theirs < kLightest)
-                    pairs[size_t(c)].push_back({a.rgb_[3 * i + size_t(c)], theirs});
-        }
-    }
-    std::array<ChannelMap, 3> maps = fittedMaps(pairs);
-    std::vector<double> misses;
-    for (size_t c = 0; c < 3; ++c)
-        for (const auto& [original, copy] : pairs[c])
-            misses.push_back(std::abs(maps[c](original) - copy));
-    if (misses.size() >= size_t(12 * kEnoughPlaces)) {
-        std::nth_element(misses.begin(), misses.begin() + std::ptrdiff_t(misses.size() * 3 / 4), misses.end());
-        const double worst = misses[misses.size() * 3 / 4];
-        for (size_t c = 0; c < 3; ++c)
-            std::erase_if(pairs[c], [&](const auto& p) { return std::abs(maps[c](p.first) - p.second) > worst; });
-        maps = fittedMaps(pairs);
-    }
+    forEachPlaceLaidOver(fit, [&](int px, int py, double x, double y) {
+        const size_t i = size_t(py) * kPlaces + size_t(px);
+        for (int c = 0; c < 3; ++c)
+            if (const double theirs = sampledAt(b.rgb_, 3, c, x, y); theirs > kDarkest && theirs < kLightest)
+                pairs[size_t(c)].push_back({a.rgb_[3 * i + size_t(c)], theirs});
+    });
+    std::array<ChannelMap, 3> maps = fittedWithoutWorstQuarter(pairs);
     bool edited = false;
     for (const ChannelMap& map : maps)
         edited = edited || std::abs(map.gain - 1) > kUnedited || std::abs(map.offset) > kUnedited;
