@@ -355,12 +355,22 @@ std::optional<Described> describeFile(const QString& path)
     return describeFile(path, CancellationToken{});
 }
 
+namespace {
+// The picture at `path` read no larger than `edge`; none once `stop` is
+// cancelled. libheif cannot be stopped: a stopped read is not tried again
+// with it.
+std::optional<QImage> pictureAt(const QString& path, int edge, const CancellationToken& stop)
+{
+    std::optional<QImage> image = ThumbnailReaders::picture(path, edge, stop);
+    if (!image && !stop.isCancelled() && ThumbnailReaders::isHeif(path))
+        image = ThumbnailReaders::heif(path, edge);
+    return image;
+}
+} // namespace
+
 std::optional<Described> describeFile(const QString& path, const CancellationToken& stop)
 {
-    std::optional<QImage> image = ThumbnailReaders::picture(path, thumbnailEdge, stop);
-    // libheif cannot be stopped: a stopped read is not tried again with it.
-    if (!image && !stop.isCancelled() && ThumbnailReaders::isHeif(path))
-        image = ThumbnailReaders::heif(path, thumbnailEdge);
+    const std::optional<QImage> image = pictureAt(path, thumbnailEdge, stop);
     if (!image)
         return std::nullopt;
     return describeImage(*image, stop);
@@ -408,10 +418,7 @@ std::optional<std::vector<uint8_t>> greyOf(const QImage& image, int edge, const 
 std::optional<std::vector<uint8_t>> greyOfFile(const QString& path, int readEdge, int edge,
                                                const CancellationToken& stop, QSize* read)
 {
-    std::optional<QImage> image = ThumbnailReaders::picture(path, readEdge, stop);
-    // libheif cannot be stopped: a stopped read is not tried again with it.
-    if (!image && !stop.isCancelled() && ThumbnailReaders::isHeif(path))
-        image = ThumbnailReaders::heif(path, readEdge);
+    const std::optional<QImage> image = pictureAt(path, readEdge, stop);
     if (!image || image->isNull())
         return std::nullopt;
     if (read)
