@@ -23,6 +23,7 @@
 #include "meetings/recording/MeetingStore.h"
 #include "meetings/recording/BufferConverter.h"
 #include "meetings/recording/StreamTranscriber.h"
+#include "platform/BackgroundTask.h"
 #include "platform/SpeechDecoder.h"
 #include "settings/AppSettings.h"
 #include "settings/PreferencesStore.h"
@@ -30,7 +31,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QMetaObject>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -420,6 +420,8 @@ int main(int argc, char** argv)
                                      if (line.speaker == Speaker::Me && !micShown)
                                          micShown = Clock::now();
                                  });
+                // The transcribers report on their own threads, as in the app.
+                const PostChannel toRecorder(&recorder);
                 const auto updates = [&](const TranscriptUpdate& update) {
                     if (update.isFinal && !update.text.isEmpty() && update.speaker == Speaker::Them &&
                         update.end >= questionLineEnd) {
@@ -427,8 +429,7 @@ int main(int argc, char** argv)
                         if (!decoded)
                             decoded = Clock::now();
                     }
-                    QMetaObject::invokeMethod(&recorder, [&recorder, update] { recorder.handle(update); },
-                                              Qt::QueuedConnection);
+                    toRecorder.post([&recorder, update] { recorder.handle(update); });
                 };
                 StreamTranscriber me(Speaker::Me, SpeechModel::defaultFolder());
                 StreamTranscriber them(Speaker::Them, SpeechModel::defaultFolder());
@@ -454,6 +455,7 @@ int main(int argc, char** argv)
                 me.finish();
                 them.finish();
                 QCoreApplication::processEvents();
+                toRecorder.close();
                 const Clock::time_point ended = capturedAt(begin, questionEnd);
                 std::lock_guard lock(times);
                 if (decoded)

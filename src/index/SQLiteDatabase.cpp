@@ -358,31 +358,6 @@ int64_t SQLiteDatabase::run(const Cached& cached, const QList<SQLValue>& binds)
     return step(statement);
 }
 
-namespace {
-SQLValue readColumn(sqlite3_stmt* statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return SQLValue::integer(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-        return SQLValue::real(sqlite3_column_double(statement, column));
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return SQLValue::text(text ? QString::fromUtf8(text) : QString());
-    }
-    case SQLITE_BLOB: {
-        const int bytes = sqlite3_column_bytes(statement, column);
-        if (bytes < 1)
-            return SQLValue::blob(QByteArray());
-        return SQLValue::blob(
-            QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)), bytes));
-    }
-    default:
-        return SQLValue::null();
-    }
-}
-} // namespace
-
 QList<SQLRow> SQLiteDatabase::rows(Statement& statement)
 {
     sqlite3_stmt* const handle = statement.get();
@@ -394,12 +369,13 @@ QList<SQLRow> SQLiteDatabase::rows(Statement& statement)
     columns->reserve(count);
     for (int i = 0; i < count; ++i)
         columns->append(QString::fromUtf8(sqlite3_column_name(handle, i)));
+    const RowReader reader(handle);
     QList<SQLRow> rows;
     for (; rc == SQLITE_ROW; rc = sqlite3_step(handle)) {
         QList<SQLValue> values;
         values.reserve(count);
         for (int i = 0; i < count; ++i)
-            values.append(readColumn(handle, i));
+            values.append(reader.value(i));
         rows.append(SQLRow(columns, std::move(values)));
     }
     work_.valuesCopied += int64_t(rows.size()) * count;
@@ -420,55 +396,6 @@ void SQLiteDatabase::each(const Cached& cached, const QList<SQLValue>& binds,
         onRow(row);
     if (rc != SQLITE_DONE)
         fail(rc);
-}
-
-bool SQLiteDatabase::RowReader::isText(int column) const
-{
-    return sqlite3_column_type(statement_, column) == SQLITE_TEXT;
-}
-
-QByteArrayView SQLiteDatabase::RowReader::utf8(int column) const
-{
-    if (!isText(column))
-        return {};
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    return text ? QByteArrayView(text, sqlite3_column_bytes(statement_, column)) : QByteArrayView();
-}
-
-SQLValue SQLiteDatabase::RowReader::value(int column) const
-{
-    return readColumn(statement_, column);
-}
-
-std::optional<int64_t> SQLiteDatabase::RowReader::integer(int column) const
-{
-    switch (sqlite3_column_type(statement_, column)) {
-    case SQLITE_INTEGER:
-        return sqlite3_column_int64(statement_, column);
-    case SQLITE_NULL:
-        return std::nullopt;
-    default:
-        return SQLRow(nullptr, {value(column)}).integerAt(0);
-    }
-}
-
-std::optional<double> SQLiteDatabase::RowReader::real(int column) const
-{
-    switch (sqlite3_column_type(statement_, column)) {
-    case SQLITE_INTEGER:
-        return double(sqlite3_column_int64(statement_, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(statement_, column);
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<QString> SQLiteDatabase::RowReader::string(int column) const
-{
-    if (sqlite3_column_type(statement_, column) == SQLITE_NULL)
-        return std::nullopt;
-    return SQLRow(nullptr, {value(column)}).stringAt(0);
 }
 
 QList<SQLRow> SQLiteDatabase::query(const QString& sql, const QList<SQLValue>& binds)

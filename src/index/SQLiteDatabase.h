@@ -83,9 +83,10 @@ public:
         std::optional<int64_t> integer(int column) const;
         std::optional<double> real(int column) const;
         std::optional<QString> string(int column) const;
+        // The column copied out, whatever its type.
+        SQLValue value(int column) const;
 
     private:
-        SQLValue value(int column) const;
         sqlite3_stmt* statement_;
     };
 

@@ -34,6 +34,7 @@ OndrelApp::OndrelApp(std::shared_ptr<PreferencesStore> defaults, APIKeyStore& ke
 
 OndrelApp::~OndrelApp()
 {
+    frames_.close();
     // The windows go with the engine, after the lists that track them: they
     // must not report to this object while it is being taken apart.
     for (QObject* root : engine_.rootObjects())
@@ -246,16 +247,13 @@ QQuickWindow* OndrelApp::newMainWindow()
             if (views)
                 views->setFirstFrameShown(true);
         };
-        // Not inside the swap: a render loop on this thread is still drawing then.
-        connect(window, &QQuickWindow::frameSwapped, views_, shown,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        onFirstFrame(window, shown);
         QTimer::singleShot(firstFrameWait, views_, shown);
     }
     if (!app().isStartUpFinished()) {
         // A window that never draws (shown and hidden at once, or a platform that draws nothing) holds it up
         // for a while only.
-        connect(window, &QQuickWindow::frameSwapped, this, &OndrelApp::finishStartUp,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        onFirstFrame(window, [this] { finishStartUp(); });
         QTimer::singleShot(firstFrameWait, this, &OndrelApp::finishStartUp);
     }
     connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
@@ -264,6 +262,16 @@ QQuickWindow* OndrelApp::newMainWindow()
     });
     raise(window);
     return window;
+}
+
+void OndrelApp::onFirstFrame(QQuickWindow* window, std::function<void()> call)
+{
+    // The swap is reported on the render thread where there is one, and on this thread while the render loop here
+    // is still drawing: either way `call` runs on a later turn of this thread.
+    connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [frames = frames_, call = std::move(call)] { frames.post(call); },
+        Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
 void OndrelApp::mainWindowHidden(QQuickWindow* window)

@@ -4,6 +4,7 @@
 #include "MenuBarModel.h"
 #include "QuickLookModel.h"
 #include "app/AppModel.h"
+#include "platform/BackgroundTask.h"
 #include "settings/AppSettings.h"
 #include "settings/PreferencesStore.h"
 #include "views/Appearance.h"
@@ -133,6 +134,7 @@ private:
     void showUpdateResult();
     void addMenuBarExtra();
     AppCommands::Hooks hooks();
+    void onFirstFrame(QQuickWindow* window, std::function<void()> call);
 
     std::shared_ptr<PreferencesStore> defaults_;
     APIKeyStore& keys_;
@@ -159,4 +161,6 @@ private:
     QPointer<QQuickWindow> quickLookWindow_;
     QPointer<QQuickWindow> updateWindow_;
     std::unique_ptr<MenuBarExtra> extra_;
+    // What the windows' render threads report comes back through it.
+    PostChannel frames_{this};
 };
