@@ -8,6 +8,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -96,19 +97,6 @@ QImageIOHandler::Transformations orientationOf(const QByteArray& bytes)
     return reader.transformation();
 }
 
-// As Qt's readers apply it: mirrored first, then turned.
-QImage upright(QImage image, QImageIOHandler::Transformations orientation)
-{
-    if (orientation == QImageIOHandler::TransformationNone)
-        return image;
-    if (orientation & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
-        image = std::move(image).mirrored(orientation & QImageIOHandler::TransformationMirror,
-                                          orientation & QImageIOHandler::TransformationFlip);
-    if (orientation & QImageIOHandler::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
-    return image;
-}
-
 bool turned(QImageIOHandler::Transformations orientation)
 {
     return orientation & QImageIOHandler::TransformationRotate90;
@@ -160,6 +148,22 @@ void jpegMessage(j_common_ptr info, int level)
     if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
         std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
 }
+
+// Told by libjpeg as it decodes, between rows and between the scans of a
+// progressive picture.
+struct JpegWatch {
+    jpeg_progress_mgr progress;
+    const CancellationToken* stop;
+};
+
+void jpegLooked(j_common_ptr info)
+{
+    if (reinterpret_cast<JpegWatch*>(info->progress)->stop->isCancelled())
+        jpegFailed(info);
+}
+
+// Damaged data is read as Qt's reader reads it, the missing part filled in.
+void jpegQuiet(j_common_ptr, int) {}
 
 // Only the brightness of the picture is decoded, at the eighths chosen: the
 // colour planes are never transformed or upsampled. Nothing between setjmp
@@ -337,7 +341,7 @@ Outcome decodeGrey(const QByteArray& bytes, int maxEdge, int shrinkableToHeight,
     QImage& image = picture.image;
     if (maxEdge > 0 && std::max(image.width(), image.height()) > maxEdge)
         image = image.scaled(maxEdge, maxEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    image = upright(std::move(image), orientation);
+    image = ImageReading::upright(std::move(image), orientation);
     if (png) {
         if (turned(orientation))
             picture.fullSize.transpose();
@@ -347,6 +351,85 @@ Outcome decodeGrey(const QByteArray& bytes, int maxEdge, int shrinkableToHeight,
     return image.isNull() ? Outcome::Refused : Outcome::Decoded;
 }
 } // namespace
+
+std::optional<QImage> ImageReading::stoppableJpeg(const QByteArray& bytes, QSize scaledSize,
+                                                  const CancellationToken& stop, bool* handled)
+{
+    *handled = true;
+    if (scaledSize.isEmpty())
+        return std::nullopt;
+    jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof info);
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    errors.manager.emit_message = jpegQuiet;
+    JpegWatch watch{};
+    watch.progress.progress_monitor = jpegLooked;
+    watch.stop = &stop;
+    // Made before setjmp: a jump back leaves it as it was.
+    QImage image;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
+    }
+    jpeg_create_decompress(&info);
+    info.progress = &watch.progress;
+    // As Qt's reader allows, with room for libjpeg's own rows.
+    info.mem->max_memory_to_use = 2L * kAllocationLimitMB * 1024 * 1024;
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
+    if (!grey && info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB) {
+        jpeg_destroy_decompress(&info);
+        *handled = false;
+        return std::nullopt;
+    }
+    if (info.image_width == 0 || info.image_height == 0 ||
+        int64_t(info.image_width) * int64_t(info.image_height) > kMaxPixels) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
+    }
+    // The eighths Qt's reader decodes at: as few as keep the picture at
+    // least as large as asked, then scaled smoothly to the size asked.
+    const double shrink = std::min(double(info.image_width) / scaledSize.width(),
+                                   double(info.image_height) / scaledSize.height());
+    info.scale_num = unsigned(std::clamp(int(std::ceil(8 / shrink)), 1, 8));
+    info.scale_denom = 8;
+    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
+    jpeg_calc_output_dimensions(&info);
+    image = QImage(int(info.output_width), int(info.output_height),
+                   grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (image.isNull())
+        jpegFailed(reinterpret_cast<j_common_ptr>(&info));
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = image.scanLine(int(info.output_scanline));
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            jpegFailed(reinterpret_cast<j_common_ptr>(&info));
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    if (stop.isCancelled())
+        return std::nullopt;
+    if (image.size() != scaledSize)
+        image = image.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// As Qt's readers apply it: mirrored first, then turned.
+QImage ImageReading::upright(QImage image, QImageIOHandler::Transformations orientation)
+{
+    if (orientation == QImageIOHandler::TransformationNone)
+        return image;
+    if (orientation & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
+        image = std::move(image).mirrored(orientation & QImageIOHandler::TransformationMirror,
+                                          orientation & QImageIOHandler::TransformationFlip);
+    if (orientation & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
 
 std::optional<QSize> ImageReading::pixelSize(const QString& path)
 {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Cancellation.h"
+
 #include <QByteArray>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
 #include <QString>
 
@@ -41,6 +44,18 @@ struct GreyPicture {
 // never less tall than that. Refuses what thumbnail() refuses, and a file
 // that ends before its picture does.
 std::optional<GreyPicture> greyThumbnail(const QString& path, int maxEdge, int shrinkableToHeight = 0);
+
+// The JPEG in `bytes` as Qt's reader reads it when asked for `scaledSize`
+// (the same pixels, orientation not applied), but given up soon after
+// `stop` is cancelled: Qt's reader, once a read of its file fails, still
+// decodes the rest of the picture as if it were there. None also when it
+// cannot be read; `handled` is set false (and none given) for a JPEG this
+// decoder leaves to Qt's (CMYK).
+std::optional<QImage> stoppableJpeg(const QByteArray& bytes, QSize scaledSize, const CancellationToken& stop,
+                                    bool* handled);
+
+// `image` with a picture's stored orientation applied, as Qt's readers apply it.
+QImage upright(QImage image, QImageIOHandler::Transformations orientation);
 
 // `image` as one grey byte a pixel with fixed integer weights of red, green
 // and blue; colour spaces and transparency are ignored: text wants contrast,

@@ -1,5 +1,6 @@
 #include "ThumbnailReaders.h"
 
+#include "ImageReading.h"
 #include "MediaReaders.h"
 #include "PictureBounds.h"
 #include "RegularFile.h"
@@ -35,9 +36,15 @@ void silenceImageReaders()
     std::call_once(once, [] { previousFilter = QLoggingCategory::installFilter(quietImageReaders); });
 }
 
+// A JPEG up to this size is read whole and decoded from memory, where its
+// decoding can stop between rows; a larger one is left to Qt's reader.
+constexpr int64_t kLargestJpegReadWhole = 64LL * 1024 * 1024;
+
 // A file whose reads fail once the token is cancelled: Qt's readers cannot
-// be stopped, but each decodes as it reads, a few kilobytes at a time, and
-// gives up at the first read that fails.
+// be stopped, but they decode as they read, a few kilobytes at a time, and
+// most give up at the first read that fails. Qt's JPEG reader does not: it
+// decodes the rest of the picture as if it were there (hence a JPEG is
+// decoded on its own in picture()).
 class StoppableFile : public QFile {
 public:
     explicit StoppableFile(CancellationToken stop) : stop_(std::move(stop)) {}
@@ -94,12 +101,27 @@ std::optional<QImage> picture(const QString& path, int maxEdge, const Cancellati
         if (limitMB > 0 && pixels * 4 > int64_t(limitMB) * 1024 * 1024)
             return std::nullopt;
     }
-    if (!palette && std::max(size.width(), size.height()) > maxEdge)
-        reader.setScaledSize(size.scaled(maxEdge, maxEdge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QSize scaled = size;
+    if (!palette && std::max(size.width(), size.height()) > maxEdge) {
+        scaled = size.scaled(maxEdge, maxEdge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        reader.setScaledSize(scaled);
+    }
     QImage image;
+    bool handled = false;
+    if (reader.format() == "jpeg" && file->size() <= kLargestJpegReadWhole) {
+        // Read whole, then decoded where it can stop between rows.
+        const std::optional<QByteArray> bytes = file->read(0, file->size());
+        if (!bytes || stop.isCancelled())
+            return std::nullopt;
+        std::optional<QImage> decoded = ImageReading::stoppableJpeg(*bytes, scaled, stop, &handled);
+        if (handled && !decoded)
+            return std::nullopt;
+        if (decoded)
+            image = ImageReading::upright(std::move(*decoded), reader.transformation());
+    }
     // A reader whose read failed may still hand back a picture, the part it
     // had not read filled in (JPEG): a stopped read gives none.
-    if (!reader.read(&image) || image.isNull() || stop.isCancelled())
+    if ((!handled && !reader.read(&image)) || image.isNull() || stop.isCancelled())
         return std::nullopt;
     if (image.depth() < 8 || image.format() == QImage::Format_Indexed8)
         image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);

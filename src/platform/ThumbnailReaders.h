@@ -32,7 +32,7 @@ inline constexpr int kMaxEdge = 4096;
 // longest side at most `maxEdge` pixels (never enlarged).
 std::optional<QImage> picture(const QString& path, int maxEdge);
 // The same, read no further once `stop` is cancelled: the decoding ends at
-// the reader's next read of the file, and gives none. Only the scaling of a
+// the reader's next read of the file (a JPEG's between two rows), and gives none. Only the scaling of a
 // picture already read whole still runs to its end.
 std::optional<QImage> picture(const QString& path, int maxEdge, const CancellationToken& stop);
 

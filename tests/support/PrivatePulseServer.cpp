@@ -1,7 +1,12 @@
 #include "PrivatePulseServer.h"
 
+#include "support/Waiting.h"
+
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -44,10 +49,57 @@ QStringList sinkModules(const char* name)
                 .arg(QLatin1String(kQuiet), QLatin1String(name))};
 }
 
+// The server of this process, once the first use has made it.
+PrivatePulseServer* theServer = nullptr;
+
+// How many threads of libpulse's threaded main loops run in this process,
+// told by the name libpulse gives them.
+int pulseLoopThreads()
+{
+    int count = 0;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "threaded-ml")
+            ++count;
+    }
+    return count;
+}
+
+// Qt Multimedia's sound engine (Qt 6.4) disconnects from its server at the
+// process's exit without holding its main loop's lock: the loop's thread,
+// woken by that very disconnect, may tidy the loop's events while the
+// disconnect still frees them, and libpulse's own checks abort the exit.
+// When the server goes first, the loop's own thread tears the connection
+// down as it hears the hang-up, and the disconnect at the exit finds nothing
+// left to free. So the server goes once the tests have run, while the
+// application object still lives to run the event loop.
+class EndOfTests : public ::testing::Environment {
+public:
+    void TearDown() override { PrivatePulseServer::endOfTests(); }
+};
+[[maybe_unused]] ::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new EndOfTests);
+
 } // namespace
+
+void PrivatePulseServer::endOfTests()
+{
+    if (!theServer || theServer->pid_ <= 0)
+        return;
+    theServer->stop();
+    if (!QCoreApplication::instance())
+        return;
+    // An engine made on a thread that has ended (the player's) never hears
+    // of the failure and keeps its loop; its own loop thread still reads the
+    // hang-up at once, so that its disconnect at the exit finds nothing left
+    // to free. The loops that can go do so within a few turns of the event
+    // loop: wait for them while any goes.
+    waitUntil([] { return pulseLoopThreads() == 0; }, pulseLoopThreads, std::chrono::seconds(2));
+}
 
 PrivatePulseServer::PrivatePulseServer()
 {
+    theServer = this;
     char pattern[] = "/tmp/ondrel-pulse-XXXXXX";
     if (!mkdtemp(pattern)) {
         error_ = QStringLiteral("cannot make a folder for the sound server");
@@ -75,6 +127,7 @@ PrivatePulseServer::PrivatePulseServer()
 
 PrivatePulseServer::~PrivatePulseServer()
 {
+    theServer = nullptr;
     stop();
     if (!folder_.isEmpty()) {
         std::error_code ignored;

@@ -13,7 +13,9 @@
 // speaking into the microphone.
 //
 // The first use starts it and points the process (PULSE_SERVER) at it; it is
-// stopped when the process ends.
+// stopped once the tests have run, while the application object still
+// lives, and its clients in the process are given the event loop to let go
+// of it (see endOfTests()).
 class PrivatePulseServer {
 public:
     static constexpr const char* kCallSink = "ondrel_call";
@@ -35,6 +37,11 @@ public:
     bool unloadCallSink();
     // Suspends or resumes the call sink: a suspended sink's monitor delivers nothing.
     bool suspendCallSink(bool suspended);
+
+    // Stops the server of this process, if one runs, and runs the event loop
+    // until no threaded main loop of libpulse is left, or nothing has moved
+    // for a while. Called once the tests have run.
+    static void endOfTests();
 
     ~PrivatePulseServer();
     PrivatePulseServer(const PrivatePulseServer&) = delete;

@@ -7,9 +7,13 @@
 #include "IndexedFolder.h"
 #include "platform/FeaturePrint.h"
 #include "platform/Photos.h"
+#include "platform/ThumbnailReaders.h"
+#include "support/TempDir.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -18,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <poll.h>
@@ -248,4 +253,35 @@ TEST(SimilarPassCancelTest, ACancelDoesNotWaitForTheCopyChecksInFlight)
         {}, folder.store(), DuplicateScanner::imageLimit, DuplicateScanner::similarityThreshold, {}, options);
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(groups.first().files.size(), 4);
+}
+
+// A JPEG is decoded where its reading can stop between rows; its pixels are
+// still those Qt's reader gives, so the prints made of it stay as they were.
+TEST(SimilarPassCancelTest, AJpegReadWhereItCanStopHasThePixelsOfQtsReader)
+{
+    TempDir dir;
+    const QImage photo = Photos::photo(5, QSize(1200, 900));
+    const QList<std::pair<QString, QByteArray>> files{
+        {QStringLiteral("colour.jpg"), Photos::jpeg(photo, 95)},
+        {QStringLiteral("low.jpg"), Photos::jpeg(Photos::half(photo), 30)},
+        {QStringLiteral("grey.jpg"), Photos::jpeg(Photos::grey(photo))}};
+    for (const auto& [name, bytes] : files) {
+        const QString path = dir.write(name, bytes);
+        for (int edge : {FeaturePrint::thumbnailEdge, 100, 700, 2000}) {
+            SCOPED_TRACE(name.toStdString() + " at " + std::to_string(edge));
+            QBuffer buffer;
+            buffer.setData(bytes);
+            ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+            QImageReader reader(&buffer);
+            reader.setAutoTransform(true);
+            const QSize size = reader.size();
+            if (std::max(size.width(), size.height()) > edge)
+                reader.setScaledSize(size.scaled(edge, edge, Qt::KeepAspectRatio));
+            const QImage expected = reader.read();
+            const std::optional<QImage> read = ThumbnailReaders::picture(path, edge);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->size(), expected.size());
+            EXPECT_TRUE(read->convertToFormat(expected.format()) == expected);
+        }
+    }
 }
