@@ -21,11 +21,21 @@ void OndrelApp::chooseMediaBackend()
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
+void OndrelApp::chooseTextureAtlasSize()
+{
+    // A size the person gave for either side is theirs to give for both.
+    if (qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") || qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT"))
+        return;
+    qputenv("QSG_ATLAS_WIDTH", QByteArray::number(kAtlasWidth));
+    qputenv("QSG_ATLAS_HEIGHT", QByteArray::number(kAtlasHeight));
+}
+
 OndrelApp::OndrelApp(std::shared_ptr<PreferencesStore> defaults, APIKeyStore& keys, Options options)
     : defaults_(std::move(defaults)), keys_(keys), options_(std::move(options)),
       appearance_(nullptr, options_.watchDesktopAppearance), theme_(appearance_)
 {
     chooseMediaBackend();
+    chooseTextureAtlasSize();
     if (!options_.quit)
         options_.quit = [] { QCoreApplication::quit(); };
     if (!options_.openURL)

@@ -64,6 +64,18 @@ public:
     // and the constructor again for a process that made its own application.
     static void chooseMediaBackend();
 
+    // Has Qt Quick keep the small pictures of a window (symbols, shadows,
+    // kind icons) in texture atlases of 1024 × 512 pixels, unless
+    // QSG_ATLAS_WIDTH or QSG_ATLAS_HEIGHT say otherwise. Qt sizes its first
+    // atlas to the window (2048 × 1024 for a window of the usual size), and a
+    // software driver clears every byte of it on the way to the first frame;
+    // a launch's pictures fill a small part of either. Takes effect before the
+    // first window draws; main calls it before anything else, and the
+    // constructor again for a process that made its own application.
+    static void chooseTextureAtlasSize();
+    static constexpr int kAtlasWidth = 1024;
+    static constexpr int kAtlasHeight = 512;
+
     // The root model, built on the first call (preferences, then the model
     // with its whole object graph). Throws UserError when no library at all
     // can be opened.

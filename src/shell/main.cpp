@@ -87,6 +87,7 @@ void reportFirstSearch(AppModel& app)
 int main(int argc, char** argv)
 {
     OndrelApp::chooseMediaBackend();
+    OndrelApp::chooseTextureAtlasSize();
     // A widgets application: the menu-bar extra is a tray icon with a menu.
     QApplication app(argc, argv);
     // Ends after everything made below: a similar-photos pass stopped by the

@@ -198,3 +198,25 @@ TEST_F(FirstFrameTest, ALibraryThatCannotBeOpenedIsToldAfterTheFirstFrame)
     EXPECT_NO_SHELL_WARNINGS();
 }
 } // namespace
+
+// The window's small pictures go to atlases of a fixed, small size, not to
+// one as large as the window, which a software driver clears whole before the
+// first frame; a size the person gave stays, for both sides.
+TEST_F(FirstFrameTest, TheWindowsPicturesGoToSmallAtlasesUnlessThePersonSaysOtherwise)
+{
+    const auto clear = [] {
+        qunsetenv("QSG_ATLAS_WIDTH");
+        qunsetenv("QSG_ATLAS_HEIGHT");
+    };
+    clear();
+    std::unique_ptr<OndrelApp> app = makeApp(dir.path() + QStringLiteral("/library.sqlite"), false);
+    EXPECT_EQ(qEnvironmentVariableIntValue("QSG_ATLAS_WIDTH"), 1024);
+    EXPECT_EQ(qEnvironmentVariableIntValue("QSG_ATLAS_HEIGHT"), 512);
+
+    clear();
+    qputenv("QSG_ATLAS_HEIGHT", "4096");
+    OndrelApp::chooseTextureAtlasSize();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH"));
+    EXPECT_EQ(qgetenv("QSG_ATLAS_HEIGHT"), "4096");
+    clear();
+}
