@@ -7,6 +7,7 @@
 #include "platform/TestHost.h"
 #include "settings/PreferencesStore.h"
 #include "platform/DisplayLocale.h"
+#include "platform/HeapArenas.h"
 #include "platform/OrderedWork.h"
 #include "platform/QuitSignals.h"
 
@@ -86,6 +87,8 @@ void reportFirstSearch(AppModel& app)
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: each would take an arena of its own.
+    HeapArenas::limit();
     OndrelApp::chooseMediaBackend();
     OndrelApp::chooseTextureAtlasSize();
     // A widgets application: the menu-bar extra is a tray icon with a menu.
