@@ -120,4 +120,9 @@ PaintedSet sixthHeldSet();
 // grey and kinds that differ only in the colour of one part, and run on it
 // once.
 PaintedSet seventhHeldSet();
+// Kinds made only once the check took a closer look at the pictures it
+// confirms, among them kinds that differ only in random marks, in a level
+// or an angle, in the colours of tiles or in the colour of one part, and
+// run on it once.
+PaintedSet eighthHeldSet();
 } // namespace LookAlikes

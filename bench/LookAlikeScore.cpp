@@ -66,6 +66,7 @@ const QList<std::pair<QString, LookAlikeParts::PaintedSet (*)()>>& paintedSets()
         {QStringLiteral("held2"), &LookAlikes::heldSet},      {QStringLiteral("held3"), &LookAlikes::thirdHeldSet},
         {QStringLiteral("held4"), &LookAlikes::fourthHeldSet}, {QStringLiteral("held5"), &LookAlikes::fifthHeldSet},
         {QStringLiteral("held6"), &LookAlikes::sixthHeldSet},   {QStringLiteral("held7"), &LookAlikes::seventhHeldSet},
+        {QStringLiteral("held8"), &LookAlikes::eighthHeldSet},
     };
     return sets;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -161,8 +162,9 @@ public:
     {
     }
 
-    // The most any tile strays; once one strays more than `enough`, that.
-    double most(double enough)
+    // The most any tile strays, or `least` if no tile strays more; once one
+    // strays more than `enough`, that.
+    double most(double enough, double least = 0)
     {
         // The last tile of a row or a column is laid against the ring.
         std::vector<int> starts;
@@ -182,10 +184,10 @@ public:
                 break;
             fill(whole, 0, 0, 0, 0, edge, edge);
         }
-        double most = 0;
+        double most = least;
         for (int y0 : starts) {
             for (int x0 : starts) {
-                most = std::max(most, tile(whole, x0, y0));
+                most = std::max(most, tile(whole, x0, y0, most));
                 if (most > enough)
                     return most;
             }
@@ -222,8 +224,14 @@ private:
         field.ours.resize(count);
         field.theirs.resize(count);
         field.inside.resize(count);
-        field.sums.assign(size_t(width + 1) * size_t(height + 1), {});
         const size_t w = size_t(width + 1);
+        // Every sum is written before it is read but the first row's and
+        // column's: only those are cleared, and the table kept at its most.
+        if (field.sums.size() < w * size_t(height + 1))
+            field.sums.resize(w * size_t(height + 1));
+        std::fill_n(field.sums.begin(), w, std::array<double, 4>{});
+        for (int y = 1; y <= height; ++y)
+            field.sums[size_t(y) * w] = {};
         // Where each column and each row lies in `theirs`: the pixel before
         // it, how far past it, and whether inside.
         thread_local std::vector<int> columns, rows;
@@ -373,11 +381,14 @@ private:
     }
 
     // The least the tile at (x0, y0) strays at any place within kReach
-    // pixels of the fit's, to half a pixel.
-    double tile(const Field& whole, int x0, int y0) const
+    // pixels of the fit's, to half a pixel; or, once a place is found where
+    // it strays no more than `within`, how far it strays there: the most of
+    // all tiles does not change by it, and the other places need not be
+    // tried.
+    double tile(const Field& whole, int x0, int y0, double within) const
     {
         double least = strays(whole, x0, y0);
-        if (least < kWorthPlacingAgain)
+        if (least < kWorthPlacingAgain || least <= within)
             return least;
         thread_local Field moved;
         double bestX = 0, bestY = 0;
@@ -389,10 +400,12 @@ private:
                     if ((ox == fromX && oy == fromY) || std::abs(ox) > kReach || std::abs(oy) > kReach)
                         continue;
                     fill(moved, ox, oy, x0 - kWide, y0 - kWide, kRegion, kRegion);
-                    if (const double there = strays(moved, x0, y0); there < least) {
+                    if (const double there = strays(moved, x0, y0, least); there < least) {
                         least = there;
                         bestX = ox;
                         bestY = oy;
+                        if (least <= within)
+                            return least;
                     }
                 }
             }
@@ -406,8 +419,11 @@ private:
     // what the pictures' noise allows. A copy differs along edges that a
     // resize or a JPEG moved a little, one way on one side of a stroke and
     // the other way on the other, which a window's mean cancels; a mark
-    // only one of them holds differs one way over the whole mark.
-    double strays(const Field& field, int x0, int y0) const
+    // only one of them holds differs one way over the whole mark. Once a
+    // window strays `beaten` or more, how far it strays: a place is only
+    // tried to see whether it beats another.
+    double strays(const Field& field, int x0, int y0,
+                  double beaten = std::numeric_limits<double>::infinity()) const
     {
         auto gainOf = [](double n, double sh, double st, double sht, double stt, double& gain) {
             const double spread = stt - st * st / n;
@@ -421,7 +437,26 @@ private:
         for (size_t k = 0; k < 4; ++k)
             all[k] = field.box(rx, ry, rx + kRegion, ry + kRegion, k);
         constexpr int residualSumsEdge = kResidualEdge + 1;
-        std::array<double, size_t(residualSumsEdge) * residualSumsEdge> residualSums{};
+        // Cleared only along the first row and column, which are read before
+        // any sum is written there.
+        std::array<double, size_t(residualSumsEdge) * residualSumsEdge> residualSums;
+        std::fill_n(residualSums.begin(), residualSumsEdge, 0.0);
+        for (int sy = 1; sy < residualSumsEdge; ++sy)
+            residualSums[size_t(sy) * residualSumsEdge] = 0;
+        // The windows centred in the tile, a row of them as soon as the
+        // rows they cover are summed.
+        double worst = 0;
+        auto windowsEndingAt = [&](int yb) {
+            const int ya = yb - kWindow;
+            for (int sx = kHalf; sx < kHalf + kTile; ++sx) {
+                const int xa = sx - kHalf, xb = sx + kHalf + 1;
+                const double sum = residualSums[size_t(yb) * residualSumsEdge + size_t(xb)] -
+                                   residualSums[size_t(ya) * residualSumsEdge + size_t(xb)] -
+                                   residualSums[size_t(yb) * residualSumsEdge + size_t(xa)] +
+                                   residualSums[size_t(ya) * residualSumsEdge + size_t(xa)];
+                worst = std::max(worst, std::abs(sum) / (kWindow * kWindow));
+            }
+        };
         for (int sy = 0; sy < kResidualEdge; ++sy) {
             double row = 0;
             for (int sx = 0; sx < kResidualEdge; ++sx) {
@@ -454,17 +489,10 @@ private:
                 residualSums[size_t(sy + 1) * residualSumsEdge + size_t(sx + 1)] =
                     residualSums[size_t(sy) * residualSumsEdge + size_t(sx + 1)] + row;
             }
-        }
-        // The worst window centred in the tile.
-        double worst = 0;
-        for (int sy = kHalf; sy < kHalf + kTile; ++sy) {
-            for (int sx = kHalf; sx < kHalf + kTile; ++sx) {
-                const int xa = sx - kHalf, ya = sy - kHalf, xb = sx + kHalf + 1, yb = sy + kHalf + 1;
-                const double sum = residualSums[size_t(yb) * residualSumsEdge + size_t(xb)] -
-                                   residualSums[size_t(ya) * residualSumsEdge + size_t(xb)] -
-                                   residualSums[size_t(yb) * residualSumsEdge + size_t(xa)] +
-                                   residualSums[size_t(ya) * residualSumsEdge + size_t(xa)];
-                worst = std::max(worst, std::abs(sum) / (kWindow * kWindow));
+            if (sy + 1 >= kWindow) {
+                windowsEndingAt(sy + 1);
+                if (const double strayed = std::max(0.0, worst - allowed_); strayed >= beaten)
+                    return strayed;
             }
         }
         return std::max(0.0, worst - allowed_);
@@ -537,9 +565,8 @@ double mark(const CopyCheck::Prepared& a, const CopyCheck::Prepared& b, const Gr
         OneWay(greyA, greyB, forth, toneChange(fineA, fineB), toneChange(fineB, fineA), noise).most(enough);
     if (one > enough)
         return one;
-    const double other =
-        OneWay(greyB, greyA, back, toneChange(fineB, fineA), toneChange(fineA, fineB), noise).most(enough);
-    return std::max(one, other);
+    // The other way needs only say whether it strays more.
+    return OneWay(greyB, greyA, back, toneChange(fineB, fineA), toneChange(fineA, fineB), noise).most(enough, one);
 }
 
 void weigh(CopyCheck::Likeness& likeness, const CopyCheck::Prepared& a, const CopyCheck::Prepared& b,
