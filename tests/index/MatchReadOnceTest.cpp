@@ -180,37 +180,6 @@ TEST(MatchReadOnce, ARareMatchIsRankedInThePassThatFindsItRare)
     }
 }
 
-// Counts the steps of the engine's program run by the statements that hold
-// `needle` with their values in place, each counted as it ends: a passage a
-// full-text match gives costs a step or more.
-class StepsOf {
-public:
-    StepsOf(SQLiteDatabase& db, const QString& needle) : db_(db), needle_(needle)
-    {
-        db_.trace(SQLITE_TRACE_PROFILE, &StepsOf::ended, this);
-    }
-    ~StepsOf() { db_.trace(0, nullptr, nullptr); }
-    StepsOf(const StepsOf&) = delete;
-    StepsOf& operator=(const StepsOf&) = delete;
-    int64_t take() { return std::exchange(steps_, 0); }
-
-private:
-    static int ended(unsigned /*event*/, void* context, void* statement, void* /*detail*/)
-    {
-        auto* self = static_cast<StepsOf*>(context);
-        auto* stmt = static_cast<sqlite3_stmt*>(statement);
-        char* sql = sqlite3_expanded_sql(stmt);
-        if (sql && QString::fromUtf8(sql).contains(self->needle_))
-            self->steps_ += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0);
-        sqlite3_free(sql);
-        return 0;
-    }
-
-    SQLiteDatabase& db_;
-    const QString needle_;
-    int64_t steps_ = 0;
-};
-
 // Words joined, the last typed in part, in fewer passages than are scored
 // but spread over all of them: their whole words are looked at in the newest
 // passages alone before the match is read and found rare, which it is then
@@ -227,24 +196,19 @@ TEST(MatchReadOnce, RareWordsJoinedAreNotReadWholeInTheOlderPassages)
                           QStringLiteral(" grove").repeated((i + p) % 5);
         return bodies;
     });
-    const QString whole = QStringLiteral("passages MATCH '\"harbor\" AND \"cedar\"'");
-    // Every one of the whole words' 1,125 passages, read.
-    const int64_t everyOne = [&] {
-        StepsOf steps(store.db(), whole);
-        store.db().query(
-            QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH '\"harbor\" AND \"cedar\"' "
-                           "ORDER BY rowid DESC LIMIT 1 OFFSET 2000"));
-        return steps.take();
-    }();
-    ASSERT_GT(everyOne, 1125);
+    const QString whole = QStringLiteral("\"harbor\" AND \"cedar\"");
+    ASSERT_EQ(store.db().scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ?"),
+                                {SQLValue::text(whole)}),
+              SQLValue::integer(1125));
     const CommonWordScoring scoring(store.db());
     for (const QString& match :
          {QStringLiteral("\"harbor\" AND \"ceda\"*"), QStringLiteral("\"harbor\" AND \"cedar\"*")}) {
         SCOPED_TRACE(match.toStdString());
-        StepsOf steps(store.db(), whole);
+        ReadsOf reads(store.db(), whole, QStringLiteral("rowid >= "));
         std::optional<QList<std::pair<int64_t, double>>> every;
         EXPECT_FALSE(scoring.scoredPassages(match, 10, {}, true, &every).has_value());
-        EXPECT_LT(steps.take() * 2, everyOne);
+        // Each read of the whole words reaches back no further than a bound.
+        EXPECT_EQ(reads.takeAlso(), reads.take());
         ASSERT_TRUE(every.has_value());
         const QList<SQLRow> expected = store.db().query(
             QStringLiteral("SELECT rowid AS id, rank AS score FROM passages WHERE passages MATCH ? "
