@@ -1,7 +1,6 @@
 #include "CommonWordScoring.h"
 
 #include "CountedRanking.h"
-
 #include "FileSnippets.h"
 #include "FullTextSearch.h"
 #include "ListedRows.h"
@@ -21,12 +20,11 @@ using MatchExpression::isPhrase;
 using StoreSQL::placeholders;
 
 namespace {
-// A match in more passages than this many per result asked for (within the
-// bounds below) is scored only in the passages written last (those of the
-// files indexed or changed most recently), in those whose title holds it and,
-// for an alternative, in those of its rare phrases: scoring a passage costs
-// one to three microseconds, a third of a second for a word in a third of a
-// million passages.
+// A match in more passages than this many per result asked for (within the bounds below) is
+// scored only in the passages written last (those of the files indexed or changed most recently),
+// in those whose title holds it and, for an alternative, in those of its rare phrases: scoring a
+// passage costs one to three microseconds, a third of a second for a word in a third of a million
+// passages.
 constexpr int64_t kScoredPerResult = 25;
 constexpr int64_t kMinScoredPassages = 2000;
 constexpr int64_t kMaxScoredPassages = 10000;
@@ -109,28 +107,30 @@ std::optional<int64_t> CommonWordScoring::newestScoredPassage(
     if (alternativesOf(match))
         return std::nullopt;
     const SpanTest others = outside(skipped);
-    const auto bound = [&](const QString& expression) -> std::optional<int64_t> {
+    const auto bound = [&](const QString& expression) {
         const std::optional<int64_t> rowid = rowIDAtOffset(db_, expression, scoredCount, others);
-        if (!rowid)
-            return std::nullopt;
-        return *rowid + 1;
+        return rowid ? std::optional<int64_t>(*rowid + 1) : std::nullopt;
     };
+    // Found rare, it is ranked whole in the same pass: with nothing skipped, it is common nowhere.
+    // Worth it where reading the match costs more than noting its newest rows: phrases joined, or a
+    // prefix the three-letter index does not serve.
+    const bool joined = phrasesOf(match).value_or(QStringList()).size() > 1;
+    const bool readOnce = everyRanked && skipped.isEmpty() && (joined || !FileSnippets::isReadByRowID(match));
     // A prefix matches at least what its whole word does: when that is common
     // already, its bound holds without reading every word the prefix begins.
+    std::optional<OffsetOrRanked> read;
     if (form.prefixes) {
-        if (const std::optional<int64_t> newest = bound(form.whole))
+        if (const std::optional<int64_t> newest = readOnce && joined
+                                                      ? wholeBoundOrRead(form.whole, match, scoredCount, read)
+                                                      : bound(form.whole))
             return newest;
     }
-    // Found rare, it is ranked whole in the same pass: with nothing
-    // skipped, it is common nowhere. Worth it where reading the match costs
-    // more than noting its newest rows: phrases joined, or a prefix the
-    // three-letter index does not serve.
-    const bool costly = !FileSnippets::isReadByRowID(match) || phrasesOf(match).value_or(QStringList()).size() > 1;
-    if (everyRanked && skipped.isEmpty() && costly) {
-        OffsetOrRanked read = rowIDAtOffsetOrRanked(match, scoredCount);
-        if (read.atOffset)
-            return *read.atOffset + 1;
-        *everyRanked = std::move(read.ranked);
+    if (readOnce && !read)
+        read = rowIDAtOffsetOrRanked(match, scoredCount);
+    if (read) {
+        if (read->atOffset)
+            return *read->atOffset + 1;
+        *everyRanked = std::move(read->ranked);
         return std::nullopt;
     }
     // Past the rows skipped, a prefix's newest matches are read newest first
@@ -147,9 +147,7 @@ std::optional<int64_t> CommonWordScoring::newestScoredPassage(
     }
     if (const std::optional<int64_t> newest = bound(match))
         return newest;
-    if (commonOnlyWhereSkipped(match, scoredCount, skipped))
-        return 0;
-    return std::nullopt;
+    return commonOnlyWhereSkipped(match, scoredCount, skipped) ? std::optional<int64_t>(0) : std::nullopt;
 }
 
 bool CommonWordScoring::commonOnlyWhereSkipped(const QString& match, int64_t scoredCount,
@@ -162,9 +160,7 @@ bool CommonWordScoring::commonOnlyWhereSkipped(const QString& match, int64_t sco
     // A prefix matches at least what its whole word does, and the whole word
     // is read without first reading every word the prefix begins.
     const MatchExpression::Form form = formOf(match);
-    if (form.prefixes && inMoreThan(form.whole, scoredCount))
-        return true;
-    return inMoreThan(match, scoredCount);
+    return (form.prefixes && inMoreThan(form.whole, scoredCount)) || inMoreThan(match, scoredCount);
 }
 
 bool CommonWordScoring::inMoreThan(const QString& match, int64_t count) const

@@ -131,6 +131,14 @@ private:
         QList<std::pair<int64_t, double>> ranked;
     };
     OffsetOrRanked rowIDAtOffsetOrRanked(const QString& match, int64_t scoredCount) const;
+    // For phrases joined with a word typed in part, nothing skipped: the row
+    // id past the passage `scoredCount` places below the newest that holds
+    // `whole` (the match with its words whole), as rowIDAtOffset() gives it,
+    // or none. Most such matches are rare, and then their whole form too:
+    // unless the newest passages say it is common, `match` is read first
+    // (rowIDAtOffsetOrRanked(), into `read`), and `whole` only if that is common.
+    std::optional<int64_t> wholeBoundOrRead(const QString& whole, const QString& match, int64_t scoredCount,
+                                            std::optional<OffsetOrRanked>& read) const;
     // Gives `parts` the sizes of the rows it noted, read in one statement;
     // false when those of a row cannot be read.
     bool giveSizes(RankingParts& parts) const;

@@ -138,6 +138,40 @@ CommonWordScoring::OffsetOrRanked CommonWordScoring::rowIDAtOffsetOrRanked(const
     return read;
 }
 
+std::optional<int64_t> CommonWordScoring::wholeBoundOrRead(const QString& whole, const QString& match,
+                                                           int64_t scoredCount,
+                                                           std::optional<OffsetOrRanked>& read) const
+{
+    // The newest quarter of the passages first, through a bound the
+    // full-text engine seeks to; then, where needed, the older ones.
+    static const SQLiteDatabase::Cached quarter(QStringLiteral(
+        "SELECT (SELECT max(id) FROM passages_content) - ((SELECT max(id) FROM passages_content) - "
+        "(SELECT min(id) FROM passages_content)) / 4 AS lowest"));
+    static const SQLiteDatabase::Cached newer(QStringLiteral(
+        "SELECT count(*), min(rowid) FROM (SELECT rowid FROM passages WHERE passages MATCH ? AND rowid >= ? "
+        "ORDER BY rowid DESC LIMIT ?)"));
+    static const SQLiteDatabase::Cached older(
+        QStringLiteral("SELECT rowid FROM passages WHERE passages MATCH ? AND rowid < ? "
+                       "ORDER BY rowid DESC LIMIT 1 OFFSET ?"));
+    const QList<SQLRow> ends = db_.query(quarter);
+    const int64_t lowest = ends.isEmpty() ? 0 : ends.first().integerAt(0).value_or(0);
+    const QList<SQLRow> recent = db_.query(
+        newer, {SQLValue::text(whole), SQLValue::integer(lowest), SQLValue::integer(scoredCount + 1)});
+    const int64_t held = recent.isEmpty() ? 0 : recent.first().integerAt(0).value_or(0);
+    if (held > scoredCount)
+        return recent.first().integerAt(1).value_or(0) + 1;
+    // As many again in each older quarter would make it common: read on.
+    if (held * 4 <= scoredCount) {
+        read = rowIDAtOffsetOrRanked(match, scoredCount);
+        if (!read->atOffset)
+            return std::nullopt; // `whole` matches no more passages than `match`
+    }
+    const QList<SQLRow> rows = db_.query(
+        older, {SQLValue::text(whole), SQLValue::integer(lowest), SQLValue::integer(scoredCount - held)});
+    const std::optional<int64_t> rowid = rows.isEmpty() ? std::nullopt : rows.first().integerAt(0);
+    return rowid ? std::optional<int64_t>(*rowid + 1) : std::nullopt;
+}
+
 bool CommonWordScoring::giveSizes(RankingParts& parts) const
 {
     // The ids as a JSON array, written here: a thousand of them cost less

@@ -180,6 +180,64 @@ TEST(MatchReadOnce, ARareMatchIsRankedInThePassThatFindsItRare)
     }
 }
 
+// Words joined, the last typed in part, in fewer passages than are scored
+// but spread over all of them: their whole words are looked at in the newest
+// passages alone before the match is read and found rare, which it is then
+// ranked whole by; the same passages and scores as read apart, and where the
+// whole words are common in the newest passages, the same bound.
+TEST(MatchReadOnce, RareWordsJoinedAreNotReadWholeInTheOlderPassages)
+{
+    TempDir dir;
+    IndexStore store(dir.file(QStringLiteral("Library.sqlite")));
+    addFiles(store, QStringLiteral("/r"), 3000, [](int i) {
+        QStringList bodies;
+        for (int p = 0; p < 3; ++p)
+            bodies << (i % 8 == 0 ? QStringLiteral("harbor cedar amber") : QStringLiteral("harbor basil")) +
+                          QStringLiteral(" grove").repeated((i + p) % 5);
+        return bodies;
+    });
+    const QString whole = QStringLiteral("\"harbor\" AND \"cedar\"");
+    ASSERT_EQ(store.db().scalar(QStringLiteral("SELECT count(*) FROM passages WHERE passages MATCH ?"),
+                                {SQLValue::text(whole)}),
+              SQLValue::integer(1125));
+    const CommonWordScoring scoring(store.db());
+    for (const QString& match :
+         {QStringLiteral("\"harbor\" AND \"ceda\"*"), QStringLiteral("\"harbor\" AND \"cedar\"*")}) {
+        SCOPED_TRACE(match.toStdString());
+        ReadsOf reads(store.db(), whole, QStringLiteral("rowid >= "));
+        std::optional<QList<std::pair<int64_t, double>>> every;
+        EXPECT_FALSE(scoring.scoredPassages(match, 10, {}, true, &every).has_value());
+        // Each read of the whole words reaches back no further than a bound.
+        EXPECT_EQ(reads.takeAlso(), reads.take());
+        ASSERT_TRUE(every.has_value());
+        const QList<SQLRow> expected = store.db().query(
+            QStringLiteral("SELECT rowid AS id, rank AS score FROM passages WHERE passages MATCH ? "
+                           "AND rank MATCH 'bm25(6.0, 1.0)' ORDER BY rank"),
+            {SQLValue::text(match)});
+        ASSERT_EQ(every->size(), expected.size());
+        for (qsizetype i = 0; i < every->size(); ++i) {
+            const double score = *expected[i].real(QStringLiteral("score"));
+            EXPECT_EQ((*every)[i].first, *expected[i].integer(QStringLiteral("id"))) << i;
+            EXPECT_EQ(std::memcmp(&(*every)[i].second, &score, sizeof score), 0) << i;
+        }
+    }
+    // Common: the whole words among the newest passages, further back, and
+    // the match alone (the prefix begins a word the whole form does not hold).
+    for (const QString& match :
+         {QStringLiteral("\"harbor\" AND \"harbor\"*"), QStringLiteral("\"harbor\" AND \"grove\"*"),
+          QStringLiteral("\"harbor\" AND \"gro\"*")}) {
+        SCOPED_TRACE(match.toStdString());
+        std::optional<QList<std::pair<int64_t, double>>> every;
+        const std::optional<CommonWordScoring::ScoredPassages> read =
+            scoring.scoredPassages(match, 10, {}, true, &every);
+        const std::optional<CommonWordScoring::ScoredPassages> apart =
+            scoring.scoredPassages(match, 10, {}, true);
+        ASSERT_TRUE(read && apart);
+        EXPECT_EQ(read->newest, apart->newest);
+        EXPECT_FALSE(every.has_value());
+    }
+}
+
 // While a removed folder's rows wait to go, a word typed whole, sent as a
 // prefix and common only among them, is found so from its whole word, and
 // the prefix is read only by the pass that scores it; its few matches past
