@@ -179,6 +179,7 @@ int pictures(const QString& tree, int count)
     const QStringList files = pictureFiles(tree, count);
     ContentExtractor::recognizeText(QImage(200, 100, QImage::Format_Grayscale8), false);
     ContentExtractor::recognizeText(QImage(200, 100, QImage::Format_Grayscale8), true);
+    const int64_t passedOverBefore = TextRecognizer::picturesPassedOver();
 
     static const QRegularExpression wordPattern(QStringLiteral("[a-z]+"));
     QMap<QString, PictureFigures> figures;
@@ -229,6 +230,8 @@ int pictures(const QString& tree, int count)
                 all.recogniseMs / all.files, all.found, all.words,
                 100.0 * all.found / std::max(1, all.words));
     std::printf("total: decode %.1f s, recognise %.1f s\n", all.decodeMs / 1000, all.recogniseMs / 1000);
+    std::printf("passed over at a first look (no text): %lld of %d\n",
+                static_cast<long long>(TextRecognizer::picturesPassedOver() - passedOverBefore), all.files);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "ImageReading.h"
 #include "PictureBands.h"
 #include "PictureWorkBudget.h"
+#include "TextPresence.h"
 #include "WorkCutShort.h"
 
 #include <tesseract/baseapi.h>
@@ -26,6 +27,8 @@ namespace {
 // Lines read and layouts found by each mode's engines in this process: accurate, fast.
 std::atomic<int64_t> linesReadBy[2];
 std::atomic<int64_t> layoutsFoundBy[2];
+// Pictures found to hold no text before any layout was sought on them.
+std::atomic<int64_t> passedOver{0};
 
 // Pixels kept around a line cut out of its picture: what the engine keeps
 // around a line it reads within the page.
@@ -464,6 +467,15 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     }
     const std::unique_ptr<Pix, void (*)(Pix*)> pageOwner(page, [](Pix* pix) { pixDestroy(&pix); });
 
+    // Most photos and drawings hold no text, and the layout analysis and the
+    // reading of whatever it takes for lines cost tens of milliseconds on
+    // each to find nothing, or noise thrown away after. A look for letters
+    // in rows, on the picture as it would be read, costs a few.
+    if (!TextPresence::mayHoldText(page)) {
+        ++passedOver;
+        return QList<RecognizedLine>();
+    }
+
     // An engine with the dictionaries takes about 14 MB and an eighth of a
     // second to make, on every thread of every helper process that reads a
     // picture. The layout asks no dictionary, and on clear print reading
@@ -564,6 +576,11 @@ int64_t TextRecognizer::linesRead(Mode mode)
 int64_t TextRecognizer::layoutsFound(Mode mode)
 {
     return layoutsFoundBy[mode == Mode::Accurate ? 0 : 1].load();
+}
+
+int64_t TextRecognizer::picturesPassedOver()
+{
+    return passedOver.load();
 }
 
 std::optional<QList<RecognizedLine>> TextRecognizer::recognizeLine(Pix* line, int resolution,

@@ -90,6 +90,9 @@ public:
     // layouts they have found, in this process so far.
     static int64_t linesRead(Mode mode);
     static int64_t layoutsFound(Mode mode);
+    // How many pictures were found to hold no text at a first look
+    // (TextPresence), and so neither laid out nor read, in this process so far.
+    static int64_t picturesPassedOver();
 
     // How many threads of this process help the one recognising a picture,
     // started on the first recognition. By default about half the cores: a

@@ -1,6 +1,7 @@
 #include "platform/TextRecognizer.h"
 
 #include "Fixtures.h"
+#include "Photos.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -253,4 +254,56 @@ TEST(TextRecognizer, AnAccurateReadingAsksTheDictionariesOnlyAboutTheLinesReadUn
     after = Work();
     EXPECT_EQ(after.accurateLines, before.accurateLines);
     EXPECT_EQ(after.accurateLayouts, before.accurateLayouts);
+}
+
+TEST(TextRecognizer, APictureWithoutTextIsNeitherLaidOutNorRead)
+{
+    using Mode = TextRecognizer::Mode;
+    for (const Mode mode : {Mode::Accurate, Mode::Fast}) {
+        TextRecognizer* engine = TextRecognizer::forCurrentThread(mode);
+        ASSERT_NE(engine, nullptr);
+        for (int seed = 1; seed <= 3; ++seed) {
+            const QImage photo = Photos::photo(seed, QSize(1600, 1200));
+            const int64_t layouts =
+                TextRecognizer::layoutsFound(Mode::Fast) + TextRecognizer::layoutsFound(Mode::Accurate);
+            const int64_t lines =
+                TextRecognizer::linesRead(Mode::Fast) + TextRecognizer::linesRead(Mode::Accurate);
+            const int64_t passedOver = TextRecognizer::picturesPassedOver();
+            const std::optional<QList<RecognizedLine>> read = engine->recognize(photo, kDeadline);
+            ASSERT_TRUE(read) << "seed " << seed;
+            EXPECT_TRUE(read->isEmpty()) << joined(*read).toStdString();
+            EXPECT_EQ(TextRecognizer::layoutsFound(Mode::Fast) + TextRecognizer::layoutsFound(Mode::Accurate),
+                      layouts)
+                << "seed " << seed;
+            EXPECT_EQ(TextRecognizer::linesRead(Mode::Fast) + TextRecognizer::linesRead(Mode::Accurate),
+                      lines);
+            EXPECT_EQ(TextRecognizer::picturesPassedOver(), passedOver + 1);
+        }
+    }
+}
+
+TEST(TextRecognizer, APhotoWithALittleTextStillGivesItsWords)
+{
+    using Mode = TextRecognizer::Mode;
+    // A sign of one short word, and a small caption, on a photo a camera's
+    // size: fast reading looks at it 768 rows tall.
+    const struct {
+        QString text;
+        QSize size;
+    } signs[] = {{QStringLiteral("EXIT"), QSize(300, 90)}, {QStringLiteral("BUS STOP 42"), QSize(420, 90)}};
+    for (const auto& sign : signs) {
+        QImage photo = Photos::photo(7, QSize(2000, 1500));
+        QPainter painter(&photo);
+        painter.drawImage(QPoint(1200, 300), Fixtures::textPicture(sign.text, sign.size));
+        painter.end();
+        for (const Mode mode : {Mode::Fast, Mode::Accurate}) {
+            TextRecognizer* engine = TextRecognizer::forCurrentThread(mode);
+            ASSERT_NE(engine, nullptr);
+            const int64_t passedOver = TextRecognizer::picturesPassedOver();
+            EXPECT_EQ(joined(engine->recognize(photo, kDeadline).value_or(QList<RecognizedLine>{})),
+                      sign.text)
+                << (mode == Mode::Fast ? "fast" : "accurate");
+            EXPECT_EQ(TextRecognizer::picturesPassedOver(), passedOver);
+        }
+    }
 }
