@@ -165,6 +165,16 @@ void jpegLooked(j_common_ptr info)
 // Damaged data is read as Qt's reader reads it, the missing part filled in.
 void jpegQuiet(j_common_ptr, int) {}
 
+// A decompressor not yet made, whose errors jump back to `errors.jump` and
+// whose warnings go to `message`.
+void reportTo(jpeg_decompress_struct& info, JpegErrors& errors, void (*message)(j_common_ptr, int))
+{
+    std::memset(&info, 0, sizeof info);
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    errors.manager.emit_message = message;
+}
+
 // Only the brightness of the picture is decoded, at the eighths chosen: the
 // colour planes are never transformed or upsampled. Nothing between setjmp
 // and its end has a destructor to skip.
@@ -172,11 +182,8 @@ Outcome decodeJpeg(const QByteArray& bytes, QImageIOHandler::Transformations ori
                    int shrinkableToHeight, ImageReading::GreyPicture& picture)
 {
     jpeg_decompress_struct info;
-    std::memset(&info, 0, sizeof info);
     JpegErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jpegFailed;
-    errors.manager.emit_message = jpegMessage;
+    reportTo(info, errors, jpegMessage);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return Outcome::Refused;
@@ -359,11 +366,8 @@ std::optional<QImage> ImageReading::stoppableJpeg(const QByteArray& bytes, QSize
     if (scaledSize.isEmpty())
         return std::nullopt;
     jpeg_decompress_struct info;
-    std::memset(&info, 0, sizeof info);
     JpegErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jpegFailed;
-    errors.manager.emit_message = jpegQuiet;
+    reportTo(info, errors, jpegQuiet);
     JpegWatch watch{};
     watch.progress.progress_monitor = jpegLooked;
     watch.stop = &stop;
