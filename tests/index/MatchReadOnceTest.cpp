@@ -94,6 +94,25 @@ void addFiles(IndexStore& store, const QString& root, int count, const std::func
         }
     });
 }
+
+// The passages and scores read, bit for bit as the full-text engine's own
+// ranking gives them for `match`.
+void expectRankedAsTheEngineRanks(SQLiteDatabase& db, const QString& match,
+                                  const QList<std::pair<int64_t, double>>& every)
+{
+    const QList<SQLRow> expected =
+        db.query(QStringLiteral("SELECT rowid AS id, rank AS score FROM passages WHERE passages MATCH ? "
+                                "AND rank MATCH 'bm25(6.0, 1.0)' ORDER BY rank"),
+                 {SQLValue::text(match)});
+    ASSERT_EQ(every.size(), expected.size());
+    for (qsizetype i = 0; i < every.size(); ++i) {
+        const double score = *expected[i].real(QStringLiteral("score"));
+        EXPECT_EQ(every[i].first, *expected[i].integer(QStringLiteral("id"))) << i;
+        EXPECT_EQ(std::memcmp(&every[i].second, &score, sizeof score), 0)
+            << i << " " << every[i].second << " " << score;
+    }
+}
+
 } // namespace
 
 // A match of phrases joined, or with a word typed in part, is found common
@@ -150,17 +169,7 @@ TEST(MatchReadOnce, ARareMatchIsRankedInThePassThatFindsItRare)
         }
         ++rare;
         ASSERT_TRUE(every.has_value());
-        const QList<SQLRow> expected = store.db().query(
-            QStringLiteral("SELECT rowid AS id, rank AS score FROM passages WHERE passages MATCH ? "
-                           "AND rank MATCH 'bm25(6.0, 1.0)' ORDER BY rank"),
-            {SQLValue::text(match)});
-        ASSERT_EQ(every->size(), expected.size());
-        for (qsizetype i = 0; i < every->size(); ++i) {
-            const double score = *expected[i].real(QStringLiteral("score"));
-            EXPECT_EQ((*every)[i].first, *expected[i].integer(QStringLiteral("id"))) << i;
-            EXPECT_EQ(std::memcmp(&(*every)[i].second, &score, sizeof score), 0)
-                << i << " " << (*every)[i].second << " " << score;
-        }
+        expectRankedAsTheEngineRanks(store.db(), match, *every);
     }
     EXPECT_EQ(common, 2);
     EXPECT_EQ(rare, 8);
@@ -210,16 +219,7 @@ TEST(MatchReadOnce, RareWordsJoinedAreNotReadWholeInTheOlderPassages)
         // Each read of the whole words reaches back no further than a bound.
         EXPECT_EQ(reads.takeAlso(), reads.take());
         ASSERT_TRUE(every.has_value());
-        const QList<SQLRow> expected = store.db().query(
-            QStringLiteral("SELECT rowid AS id, rank AS score FROM passages WHERE passages MATCH ? "
-                           "AND rank MATCH 'bm25(6.0, 1.0)' ORDER BY rank"),
-            {SQLValue::text(match)});
-        ASSERT_EQ(every->size(), expected.size());
-        for (qsizetype i = 0; i < every->size(); ++i) {
-            const double score = *expected[i].real(QStringLiteral("score"));
-            EXPECT_EQ((*every)[i].first, *expected[i].integer(QStringLiteral("id"))) << i;
-            EXPECT_EQ(std::memcmp(&(*every)[i].second, &score, sizeof score), 0) << i;
-        }
+        expectRankedAsTheEngineRanks(store.db(), match, *every);
     }
     // Common: the whole words among the newest passages, further back, and
     // the match alone (the prefix begins a word the whole form does not hold).
