@@ -125,4 +125,9 @@ PaintedSet seventhHeldSet();
 // or an angle, in the colours of tiles or in the colour of one part, and
 // run on it once.
 PaintedSet eighthHeldSet();
+// Kinds made only once the check had met the eighth set and kept from its
+// shaping since, among them objects that differ only in colour, large and
+// small, in colours of near greys or near hues, pale pictures with one small
+// mark in colour, and one small part moved a little, and run on it once.
+PaintedSet ninthHeldSet();
 } // namespace LookAlikes

@@ -67,6 +67,7 @@ const QList<std::pair<QString, LookAlikeParts::PaintedSet (*)()>>& paintedSets()
         {QStringLiteral("held4"), &LookAlikes::fourthHeldSet}, {QStringLiteral("held5"), &LookAlikes::fifthHeldSet},
         {QStringLiteral("held6"), &LookAlikes::sixthHeldSet},   {QStringLiteral("held7"), &LookAlikes::seventhHeldSet},
         {QStringLiteral("held8"), &LookAlikes::eighthHeldSet},
+        {QStringLiteral("held9"), &LookAlikes::ninthHeldSet},
     };
     return sets;
 }
