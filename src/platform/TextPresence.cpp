@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -189,11 +191,34 @@ bool followsOnRow(const Shape& shape, const Shape& next)
     return gap <= kLargestGap * taller && gap >= -shorter / 2;
 }
 
-// The most shapes standing one after the other on a row.
-int longestChain(const std::vector<Shape>& shapes, int enough)
+// The rows among a picture's shapes.
+struct Rows {
+    // The most shapes standing one after the other on a row.
+    int longest = 0;
+    // The box around every shape that stands on a row beside another, and
+    // the tallest of them; none when no shape does.
+    std::optional<Shape> box;
+    int tallest = 0;
+};
+
+// The rows among `shapes`, ordered by their right edge; the search stops
+// once a row of `enough` is found.
+Rows rowsOf(const std::vector<Shape>& shapes, int enough)
 {
+    Rows rows;
     std::vector<int> chain(shapes.size(), 1);
-    int longest = shapes.empty() ? 0 : 1;
+    const auto take = [&rows](const Shape& shape) {
+        if (!rows.box) {
+            rows.box = shape;
+        } else {
+            rows.box->left = std::min(rows.box->left, shape.left);
+            rows.box->top = std::min(rows.box->top, shape.top);
+            rows.box->right = std::max(rows.box->right, shape.right);
+            rows.box->bottom = std::max(rows.box->bottom, shape.bottom);
+        }
+        rows.tallest = std::max(rows.tallest, shape.height());
+    };
+    rows.longest = shapes.empty() ? 0 : 1;
     for (size_t i = 0; i < shapes.size(); ++i) {
         const Shape& shape = shapes[i];
         // Only shapes whose right edge is near this one's left can come before it.
@@ -204,34 +229,57 @@ int longestChain(const std::vector<Shape>& shapes, int enough)
         for (auto j = first; j != shapes.begin() + std::ptrdiff_t(i); ++j) {
             if (j->right > shape.left + shape.height())
                 break;
-            if (followsOnRow(*j, shape))
+            if (followsOnRow(*j, shape)) {
                 chain[i] = std::max(chain[i], chain[size_t(j - shapes.begin())] + 1);
+                take(*j);
+                take(shape);
+            }
         }
-        longest = std::max(longest, chain[i]);
-        if (longest >= enough)
-            return longest;
+        rows.longest = std::max(rows.longest, chain[i]);
+        if (rows.longest >= enough)
+            return rows;
     }
-    return longest;
+    return rows;
 }
 
-// The longest row on `page`, stopping once one of `enough` shapes is found.
-int longestRowUpTo(Pix* page, int enough)
+// The rows on `page`, dark on light and light on dark, stopping once one of
+// `enough` shapes is found.
+Rows rowsUpTo(Pix* page, int enough)
 {
-    if (!page || pixGetDepth(page) != 8)
-        return enough;
+    Rows none;
+    if (!page || pixGetDepth(page) != 8) {
+        // Unlooked at: it may hold text anywhere.
+        none.longest = enough;
+        none.box = Shape{0, 0, page ? int(pixGetWidth(page)) : 0, page ? int(pixGetHeight(page)) : 0};
+        return none;
+    }
     const int threshold = darkAtMost(page);
     if (threshold < 0)
-        return 0;
+        return none;
     const PixOwner dark = owned(pixThresholdToBinary(page, threshold + 1));
-    if (!dark)
-        return enough;
-    const int onLight = longestChain(letterShapes(page, dark.get()), enough);
-    if (onLight >= enough)
-        return onLight;
-    const PixOwner light = owned(pixInvert(nullptr, dark.get()));
-    if (!light)
-        return enough;
-    return std::max(onLight, longestChain(letterShapes(page, light.get()), enough));
+    const PixOwner light = owned(dark ? pixInvert(nullptr, dark.get()) : nullptr);
+    if (!dark || !light) {
+        none.longest = enough;
+        none.box = Shape{0, 0, int(pixGetWidth(page)), int(pixGetHeight(page))};
+        return none;
+    }
+    Rows rows = rowsOf(letterShapes(page, dark.get()), enough);
+    if (rows.longest >= enough)
+        return rows;
+    const Rows onDark = rowsOf(letterShapes(page, light.get()), enough);
+    rows.longest = std::max(rows.longest, onDark.longest);
+    rows.tallest = std::max(rows.tallest, onDark.tallest);
+    if (onDark.box) {
+        if (!rows.box) {
+            rows.box = onDark.box;
+        } else {
+            rows.box->left = std::min(rows.box->left, onDark.box->left);
+            rows.box->top = std::min(rows.box->top, onDark.box->top);
+            rows.box->right = std::max(rows.box->right, onDark.box->right);
+            rows.box->bottom = std::max(rows.box->bottom, onDark.box->bottom);
+        }
+    }
+    return rows;
 }
 } // namespace
 
@@ -239,12 +287,23 @@ namespace TextPresence {
 
 bool mayHoldText(Pix* page)
 {
-    return longestRowUpTo(page, kFewestInRow) >= kFewestInRow;
+    return rowsUpTo(page, kFewestInRow).longest >= kFewestInRow;
 }
 
 int longestRow(Pix* page)
 {
-    return longestRowUpTo(page, 1 << 30);
+    return rowsUpTo(page, std::numeric_limits<int>::max()).longest;
+}
+
+std::optional<Area> textArea(Pix* page)
+{
+    const Rows rows = rowsUpTo(page, std::numeric_limits<int>::max());
+    if (rows.longest < kFewestInRow || !rows.box)
+        return std::nullopt;
+    const int margin = std::max(kLeastMargin, kMarginInRows * rows.tallest);
+    return Area{std::max(0, rows.box->left - margin), std::max(0, rows.box->top - margin),
+                std::min(int(pixGetWidth(page)), rows.box->right + margin),
+                std::min(int(pixGetHeight(page)), rows.box->bottom + margin)};
 }
 
 } // namespace TextPresence

@@ -29,6 +29,8 @@ std::atomic<int64_t> linesReadBy[2];
 std::atomic<int64_t> layoutsFoundBy[2];
 // Pictures found to hold no text before any layout was sought on them.
 std::atomic<int64_t> passedOver{0};
+// Pixels whose layout was sought, over every picture.
+std::atomic<int64_t> pixelsLaidOutBy{0};
 
 // Pixels kept around a line cut out of its picture: what the engine keeps
 // around a line it reads within the page.
@@ -390,6 +392,60 @@ Pix* greyPix(const QImage& grey)
     return pix;
 }
 
+// What the layout of a picture is found with.
+struct LayoutSettings {
+    TextRecognizer* reader = nullptr;
+    std::shared_ptr<WorkBudget> budget;
+    const CancellationToken* token = nullptr;
+    TextRecognizer::Checkpoint checkpoint;
+};
+
+// The lines the layout analysis finds on `area` of the grey `page`, in
+// reading order and in the page's pixels; none when it failed or was
+// stopped. It is found on a few bands of the area at once.
+std::optional<std::vector<PictureBands::BandLine>> layoutOf(Pix* page, const TextPresence::Area& area,
+                                                            const LayoutSettings& settings)
+{
+    Pix* part = page;
+    if (area.left > 0 || area.top > 0 || area.right < int(pixGetWidth(page)) ||
+        area.bottom < int(pixGetHeight(page))) {
+        Box* box = boxCreate(area.left, area.top, area.right - area.left, area.bottom - area.top);
+        part = pixClipRectangle(page, box, nullptr);
+        boxDestroy(&box);
+        if (!part)
+            return std::nullopt;
+    }
+    const std::unique_ptr<Pix, void (*)(Pix*)> partOwner(part == page ? nullptr : part,
+                                                         [](Pix* pix) { pixDestroy(&pix); });
+    pixelsLaidOutBy += int64_t(pixGetWidth(part)) * int64_t(pixGetHeight(part));
+
+    auto layout = std::make_shared<LayoutJob>();
+    layout->mode = settings.reader->mode();
+    layout->budget = settings.budget;
+    layout->token = settings.token;
+    layout->checkpoint = settings.checkpoint;
+    layout->page = part;
+    // As many bands as the default threads would take, however many help:
+    // the bands change what the layout finds.
+    layout->bands = PictureBands::bandsFor(int(pixGetHeight(part)), defaultHelpers() + 1);
+    layout->count = layout->bands.size();
+    layout->found.resize(layout->count);
+    runShared(layout, settings.reader);
+    if (layout->failed || layout->cancelled()) {
+        if (layout->overBudget)
+            WorkCutShort::note();
+        return std::nullopt;
+    }
+    std::vector<PictureBands::BandLine> lines = PictureBands::joined(layout->found);
+    for (PictureBands::BandLine& line : lines) {
+        line.box.left += area.left;
+        line.box.right += area.left;
+        line.box.top += area.top;
+        line.box.bottom += area.top;
+    }
+    return lines;
+}
+
 } // namespace
 
 Pix* TextRecognizer::scaledForFastReading(Pix* page)
@@ -471,7 +527,8 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     // reading of whatever it takes for lines cost tens of milliseconds on
     // each to find nothing, or noise thrown away after. A look for letters
     // in rows, on the picture as it would be read, costs a few.
-    if (!TextPresence::mayHoldText(page)) {
+    const std::optional<TextPresence::Area> area = TextPresence::textArea(page);
+    if (!area) {
         ++passedOver;
         return QList<RecognizedLine>();
     }
@@ -488,26 +545,22 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
         if (TextRecognizer* fast = forCurrentThread(Mode::Fast))
             reader = fast;
 
-    // The layout first: where the lines are, found on a few bands of the
-    // picture at once. Each line is then read alone, as the whole page's
-    // recognition would read it, by whichever thread is free.
-    auto layout = std::make_shared<LayoutJob>();
-    layout->mode = reader->mode();
-    layout->budget = budget;
-    layout->token = token;
-    layout->checkpoint = checkpoint;
-    layout->page = page;
-    // As many bands as the default threads would take, however many help:
-    // the bands change what the layout finds.
-    layout->bands = PictureBands::bandsFor(int(pixGetHeight(page)), defaultHelpers() + 1);
-    layout->count = layout->bands.size();
-    layout->found.resize(layout->count);
-    runShared(layout, reader);
-    if (layout->failed || layout->cancelled()) {
-        if (layout->overBudget)
-            WorkCutShort::note();
+    // The layout first: where the lines are. The analysis costs by the
+    // pixel, and text is most often a caption on a photo or a few lines on a
+    // screen: it looks only where the rows were found, with a margin. Now and
+    // then it finds no line there where it would on the whole picture (the
+    // rest of a photo tells it what is not text): then it looks again on the
+    // whole. Each line is then read alone, cut out of the whole picture, as
+    // the whole page's recognition would read it, by whichever thread is free.
+    const int width = int(pixGetWidth(page));
+    const int height = int(pixGetHeight(page));
+    const TextPresence::Area whole{0, 0, width, height};
+    const LayoutSettings settings{reader, budget, token, checkpoint};
+    std::optional<std::vector<PictureBands::BandLine>> found = layoutOf(page, *area, settings);
+    if (found && found->empty() && *area != whole)
+        found = layoutOf(page, whole, settings);
+    if (!found)
         return std::nullopt;
-    }
 
     auto job = std::make_shared<LineJob>();
     job->mode = reader->mode();
@@ -515,22 +568,21 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
     job->budget = budget;
     job->token = token;
     job->checkpoint = checkpoint;
-    const int width = int(pixGetWidth(page));
-    const int height = int(pixGetHeight(page));
-    for (const PictureBands::BandLine& found : PictureBands::joined(layout->found)) {
+    for (const PictureBands::BandLine& foundLine : *found) {
         // A line cut by its band's edge goes on past it: half as far again
         // is read too, and reading a block copes with a little of the next line.
-        const int beyond = (found.box.bottom - found.box.top) / 2;
-        const int left = std::max(found.box.left - kLinePadding, 0);
-        const int top = std::max(found.box.top - kLinePadding - (found.cutTop ? beyond : 0), 0);
-        const int right = std::min(found.box.right + kLinePadding, width);
-        const int bottom = std::min(found.box.bottom + kLinePadding + (found.cutBottom ? beyond : 0), height);
+        const int beyond = (foundLine.box.bottom - foundLine.box.top) / 2;
+        const int left = std::max(foundLine.box.left - kLinePadding, 0);
+        const int top = std::max(foundLine.box.top - kLinePadding - (foundLine.cutTop ? beyond : 0), 0);
+        const int right = std::min(foundLine.box.right + kLinePadding, width);
+        const int bottom =
+            std::min(foundLine.box.bottom + kLinePadding + (foundLine.cutBottom ? beyond : 0), height);
         if (right <= left || bottom <= top)
             continue;
         Box* box = boxCreate(left, top, right - left, bottom - top);
         auto line = std::make_unique<LineImage>();
         line->pix = pixClipRectangle(page, box, nullptr);
-        line->resolution = found.box.resolution;
+        line->resolution = foundLine.box.resolution;
         boxDestroy(&box);
         if (line->pix)
             job->lines.push_back(std::move(line));
@@ -581,6 +633,11 @@ int64_t TextRecognizer::layoutsFound(Mode mode)
 int64_t TextRecognizer::picturesPassedOver()
 {
     return passedOver.load();
+}
+
+int64_t TextRecognizer::pixelsLaidOut()
+{
+    return pixelsLaidOutBy.load();
 }
 
 std::optional<QList<RecognizedLine>> TextRecognizer::recognizeLine(Pix* line, int resolution,

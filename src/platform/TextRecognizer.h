@@ -93,6 +93,10 @@ public:
     // How many pictures were found to hold no text at a first look
     // (TextPresence), and so neither laid out nor read, in this process so far.
     static int64_t picturesPassedOver();
+    // How many pixels of pictures the layout analysis was run on, in this
+    // process so far: only the part of a picture where the first look found
+    // text, not the whole of it.
+    static int64_t pixelsLaidOut();
 
     // How many threads of this process help the one recognising a picture,
     // started on the first recognition. By default about half the cores: a

@@ -106,3 +106,46 @@ TEST(TextPresence, FindsALittleTextDarkOnLightOrLightOnDark)
     const QImage page = Fixtures::textPicture(QStringLiteral("INVOICE 4521\nACME WIDGETS"), QSize(700, 260));
     EXPECT_GE(TextPresence::longestRow(greyPix(page).get()), 6);
 }
+
+TEST(TextPresence, ItsTextAreaHoldsTheRowsFoundAndLittleElse)
+{
+    // A caption on a photo: the area holds the caption whole, and is a
+    // small part of the photo.
+    const QImage photo = Photos::photo(5, QSize(1600, 1200));
+    const QImage captioned =
+        withSign(photo, QStringLiteral("HARBOUR LIGHTS 1987"), 30, QColor(20, 20, 20), QColor(250, 250, 250));
+    const std::optional<TextPresence::Area> area = TextPresence::textArea(greyPix(captioned).get());
+    ASSERT_TRUE(area);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(30);
+    const QRect caption = QFontMetrics(font)
+                              .boundingRect(QStringLiteral("HARBOUR LIGHTS 1987"))
+                              .translated(photo.width() / 3, photo.height() * 2 / 3);
+    EXPECT_LE(area->left, caption.left());
+    EXPECT_LE(area->top, caption.top());
+    EXPECT_GE(area->right, caption.right());
+    EXPECT_GE(area->bottom, caption.bottom());
+    EXPECT_LT(int64_t(area->right - area->left) * (area->bottom - area->top),
+              int64_t(photo.width()) * photo.height() / 10);
+
+    // Text far apart, dark on light and light on dark: one area holds both.
+    const QImage twice =
+        withSign(captioned, QStringLiteral("NORTH"), 24, QColor(235, 235, 235), QColor(30, 40, 90));
+    QImage corner = twice;
+    QPainter painter(&corner);
+    painter.drawImage(QPoint(40, 40), Fixtures::textPicture(QStringLiteral("TOP NOTE"), QSize(300, 60)));
+    painter.end();
+    const std::optional<TextPresence::Area> both = TextPresence::textArea(greyPix(corner).get());
+    ASSERT_TRUE(both);
+    // The note's letters stand within its patch, which they fill.
+    EXPECT_LE(both->left, 40 + 300 / 4);
+    EXPECT_LE(both->top, 40 + 60 / 2);
+    EXPECT_GE(both->right, caption.right());
+    EXPECT_GE(both->bottom, caption.bottom());
+
+    // No rows, no area.
+    EXPECT_FALSE(TextPresence::textArea(greyPix(photo).get()));
+    QImage blank(400, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_FALSE(TextPresence::textArea(greyPix(blank).get()));
+}

@@ -307,3 +307,42 @@ TEST(TextRecognizer, APhotoWithALittleTextStillGivesItsWords)
         }
     }
 }
+
+TEST(TextRecognizer, ThePictureIsLaidOutOnlyWhereTheFirstLookFoundText)
+{
+    using Mode = TextRecognizer::Mode;
+    // A caption on a large photo, then a note in its far corner as well:
+    // each is read, and the layout is sought on far less than the whole
+    // picture. (Read without the rest of the photo, a speck of it beside
+    // the caption may come out as a line of its own, after the caption.)
+    const auto firstLines = [](const QImage& picture, Mode mode, qsizetype count) {
+        TextRecognizer* engine = TextRecognizer::forCurrentThread(mode);
+        const QList<RecognizedLine> lines =
+            engine->recognize(picture, kDeadline).value_or(QList<RecognizedLine>{});
+        return joined(lines.mid(0, count)).toStdString();
+    };
+    QImage photo = Photos::photo(3, QSize(2000, 1500));
+    QPainter painter(&photo);
+    painter.drawImage(QPoint(500, 1250),
+                      Fixtures::textPicture(QStringLiteral("HARBOUR LIGHTS 1987"), QSize(1200, 110)));
+    painter.end();
+    for (const Mode mode : {Mode::Fast, Mode::Accurate}) {
+        ASSERT_NE(TextRecognizer::forCurrentThread(mode), nullptr);
+        // Fast reading reads it 768 rows tall.
+        const int64_t pixels = mode == Mode::Fast ? int64_t(1024) * 768 : int64_t(2000) * 1500;
+        const int64_t before = TextRecognizer::pixelsLaidOut();
+        EXPECT_EQ(firstLines(photo, mode, 1), "HARBOUR LIGHTS 1987")
+            << (mode == Mode::Fast ? "fast" : "accurate");
+        const int64_t laidOut = TextRecognizer::pixelsLaidOut() - before;
+        EXPECT_GT(laidOut, 0);
+        EXPECT_LT(laidOut, pixels / 5) << (mode == Mode::Fast ? "fast" : "accurate");
+    }
+
+    QImage noted = photo;
+    painter.begin(&noted);
+    painter.drawImage(QPoint(60, 60), Fixtures::textPicture(QStringLiteral("NOTE 42"), QSize(500, 110)));
+    painter.end();
+    for (const Mode mode : {Mode::Fast, Mode::Accurate})
+        EXPECT_EQ(firstLines(noted, mode, 2), "NOTE 42\nHARBOUR LIGHTS 1987")
+            << (mode == Mode::Fast ? "fast" : "accurate");
+}
