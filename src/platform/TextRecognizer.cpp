@@ -3,6 +3,7 @@
 #include "ImageReading.h"
 #include "PictureBands.h"
 #include "PictureWorkBudget.h"
+#include "RecognitionWorkers.h"
 #include "TextPresence.h"
 #include "WorkCutShort.h"
 
@@ -14,10 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -98,71 +96,9 @@ bool TextRecognizer::start()
 }
 
 namespace {
-// Work that the threads of LineWorkers share with the thread that made it.
-struct SharedJob {
-    virtual ~SharedJob() = default;
-    // Does part `index` of the job, as a turn of the calling thread.
-    virtual void doPart(TextRecognizer* engine, size_t index, const Turn& turn) = 0;
-
-    // Whether a thread taking the job now would find anything left to do.
-    bool wanted() const { return next < count; }
-    // Does parts of the job until none is left.
-    void work(TextRecognizer* engine)
-    {
-        for (;;) {
-            const size_t index = next++;
-            if (index >= count)
-                return;
-            {
-                const Turn turn(*budget);
-                doPart(engine, index, turn);
-            }
-            finishPart();
-        }
-    }
-
-    TextRecognizer::Mode mode = TextRecognizer::Mode::Accurate;
-    std::shared_ptr<WorkBudget> budget;
-    const CancellationToken* token = nullptr;
-    TextRecognizer::Checkpoint checkpoint;
-    std::atomic<bool> failed{false};
-    // A thread gave up having spent its share.
-    mutable std::atomic<bool> overBudget{false};
-
-    bool cancelled() const { return token && token->isCancelled(); }
-    // Whether the thread taking `turn` is to give up.
-    bool stopped(const Turn& turn) const
-    {
-        if (checkpoint)
-            checkpoint();
-        if (cancelled())
-            return true;
-        if (!turn.exhausted())
-            return false;
-        overBudget = true;
-        return true;
-    }
-
-    // Parts numbered 0 to count - 1, each taken by one thread.
-    std::atomic<size_t> next{0};
-    size_t count = 0;
-    std::mutex mutex;
-    std::condition_variable done;
-    size_t finished = 0; // guarded by mutex
-
-    void finishPart()
-    {
-        std::lock_guard guard(mutex);
-        if (++finished == count)
-            done.notify_all();
-    }
-
-    void waitForAll()
-    {
-        std::unique_lock guard(mutex);
-        done.wait(guard, [this] { return finished == count; });
-    }
-};
+using RecognitionWorkers::defaultHelpers;
+using RecognitionWorkers::runShared;
+using RecognitionWorkers::SharedJob;
 
 // The layout of a picture, found band by band by whichever threads are free.
 struct LayoutJob : SharedJob {
@@ -209,117 +145,14 @@ struct LineJob : SharedJob {
             const LineImage& line = *lines[index];
             results[index] = engine->recognizeLine(line.pix, line.resolution, giveUp);
             if (unsureReadAgain && results[index] && !TextRecognizer::isSure(*results[index]))
-                if (TextRecognizer* accurate = TextRecognizer::forCurrentThread(TextRecognizer::Mode::Accurate))
+                if (TextRecognizer* accurate =
+                        TextRecognizer::forCurrentThread(TextRecognizer::Mode::Accurate))
                     results[index] = accurate->recognizeLine(line.pix, line.resolution, giveUp);
         }
         if (!results[index])
             failed = true;
     }
 };
-
-// Threads that help with one picture, by default: about half the cores, at most three.
-int defaultHelpers()
-{
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-    return std::clamp(int(cores / 2) - 1, 0, 3);
-}
-
-// Set by TextRecognizer::setHelpingThreads; negative: the default.
-std::atomic<int> helpingThreadsWanted{-1};
-
-// Threads that help with one picture: they find the layout of its bands and
-// read its lines. A recognition is one of the two extractions the indexer
-// runs at once; bands and lines are independent, so a picture is worked on by
-// several cores instead of one.
-class LineWorkers {
-public:
-    static LineWorkers& shared()
-    {
-        static LineWorkers workers;
-        return workers;
-    }
-
-    ~LineWorkers()
-    {
-        {
-            std::lock_guard guard(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-
-    // How many threads help, started on first use.
-    int helpers()
-    {
-        std::lock_guard guard(mutex_);
-        startLocked();
-        return int(threads_.size());
-    }
-
-    // Offers the job to every helper thread; each works on it while any part is left.
-    void offer(const std::shared_ptr<SharedJob>& job)
-    {
-        {
-            std::lock_guard guard(mutex_);
-            startLocked();
-            for (size_t i = 0; i < threads_.size(); ++i)
-                queue_.push_back(job);
-        }
-        wake_.notify_all();
-    }
-
-private:
-    LineWorkers() = default;
-
-    void startLocked()
-    {
-        if (started_)
-            return;
-        started_ = true;
-        const int wanted = helpingThreadsWanted.load();
-        const int helpers = wanted < 0 ? defaultHelpers() : wanted;
-        for (int i = 0; i < helpers; ++i)
-            threads_.emplace_back([this] { run(); });
-    }
-
-    void run()
-    {
-        for (;;) {
-            std::shared_ptr<SharedJob> job;
-            {
-                std::unique_lock guard(mutex_);
-                wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
-                if (stopping_)
-                    return;
-                job = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            // A thread whose engine cannot be made leaves the work to the others.
-            if (job->wanted())
-                if (TextRecognizer* engine = TextRecognizer::forCurrentThread(job->mode))
-                    job->work(engine);
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::shared_ptr<SharedJob>> queue_;
-    std::vector<std::thread> threads_;
-    bool started_ = false;
-    bool stopping_ = false;
-};
-
-// Runs the job on the calling thread and, when it has more than one part, on
-// the helpers too; returns when every part is done.
-void runShared(const std::shared_ptr<SharedJob>& job, TextRecognizer* engine)
-{
-    if (job->count > 1)
-        LineWorkers::shared().offer(job);
-    job->work(engine);
-    job->waitForAll();
-}
 
 std::optional<QList<RecognizedLine>> readLines(tesseract::TessBaseAPI& api, tesseract::ETEXT_DESC& monitor,
                                                const std::function<bool()>& giveUp)
@@ -612,12 +445,12 @@ bool TextRecognizer::isSure(const QList<RecognizedLine>& lines)
 
 void TextRecognizer::setHelpingThreads(int count)
 {
-    helpingThreadsWanted = count;
+    RecognitionWorkers::setHelpersWanted(count);
 }
 
 int TextRecognizer::helpingThreads()
 {
-    return LineWorkers::shared().helpers();
+    return RecognitionWorkers::helpers();
 }
 
 int64_t TextRecognizer::linesRead(Mode mode)
