@@ -53,6 +53,15 @@ constexpr double kSpreadToTell = 1e-4;
 constexpr int kEdgeReach = 4;
 constexpr double kEdgeLost = 0.06;
 constexpr double kClippedWhite = 0.94, kClippedBlack = 0.06;
+// Only pictures with no noise of their own (see noiseOf: drawn, not
+// photographed) have plain parts: a photo's grain, smoothed where the
+// other is resampled to lie over it (a crop, a shift), makes the other
+// look plain where this one is not.
+constexpr double kGrainless = 0.0005;
+// Plain: the other's tones spread by less than this (a standard deviation)
+// within kEdgeReach pixels; a JPEG's ringing, a photo's smoothed grain
+// spread more.
+constexpr double kPlain = 0.004;
 // A mark is a few pixels together: the mean over a window of
 // kWindow × kWindow pixels, a pixel and a quarter of the detail's.
 constexpr int kWindow = 5;
@@ -170,7 +179,7 @@ public:
     OneWay(const std::vector<float>& mine, const std::vector<float>& theirs, const Fit& fit, const ToneChange& there,
            const ToneChange& back, float noise)
         : mine_(mine), theirs_(theirs), places_(placesOf(fit)), there_(there), back_(back),
-          allowed_(kNoise + kNoiseAllows * noise), edgeAllowed_(kNoiseAllows * noise), gain_(overallGain())
+          allowed_(kNoise + kNoiseAllows * noise), edgesTell_(noise < kGrainless), gain_(overallGain())
     {
     }
 
@@ -189,7 +198,8 @@ public:
         thread_local Field whole;
         fill(whole, 0, 0, 0, 0, edge, edge);
         thread_local std::vector<double> ownSquares;
-        ownSquares_ = &squaresOf(mine_, ownSquares);
+        if (edgesTell_)
+            ownSquares_ = &squaresOf(mine_, ownSquares);
         // The fit is of blocks four times as coarse: laid over each other
         // closer at this detail first, with a shift and a stretch along
         // each axis as before, so that few tiles need placing again.
@@ -474,7 +484,7 @@ private:
             }
         };
         auto strayed = [&] {
-            return std::max({0.0, worst - allowed_, (worstEdge - edgeAllowed_) * (kMarked / kEdgeLost)});
+            return std::max({0.0, worst - allowed_, worstEdge * (kMarked / kEdgeLost)});
         };
         for (int sy = 0; sy < kResidualEdge; ++sy) {
             double row = 0, edgeRow = 0;
@@ -503,7 +513,7 @@ private:
                     gain = std::clamp(gain, 0.0, kGainBand * std::max(around, 0.0) + kGainSlack);
                     const double offset = (sh - gain * st) / n;
                     residual = here - (gain * their + offset);
-                    lostEdge = edgeOnlyHere(field, x, y);
+                    lostEdge = edgesTell_ ? edgeOnlyHere(field, x, y) : 0;
                 }
                 row += residual;
                 edgeRow += lostEdge;
@@ -553,7 +563,7 @@ private:
             return 0;
         constexpr double n = double(2 * kEdgeReach + 1) * (2 * kEdgeReach + 1);
         const double st = field.box(xa, ya, xb, yb, 1);
-        if (field.box(xa, ya, xb, yb, 3) - st * st / n >= kSpreadToTell * n)
+        if (field.box(xa, ya, xb, yb, 3) - st * st / n >= kPlain * kPlain * n)
             return 0;
         // Plain white or black in the other may be an edge that an edit
         // clipped (a sepia filter turns light greys white without brightening
@@ -574,9 +584,8 @@ private:
     Places places_;
     const ToneChange there_, back_;
     const double allowed_;
-    // Where the other is plain, neither a JPEG nor a resize left anything:
-    // only the pictures' own noise.
-    const double edgeAllowed_;
+    // Whether an edge where the other is plain tells (see kGrainless).
+    const bool edgesTell_;
     const double gain_;
 };
 } // namespace

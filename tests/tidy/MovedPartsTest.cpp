@@ -316,10 +316,8 @@ TEST(MovedPartsTest, APartMovedALittleOnAWideCanvasIsNotConfirmedAndItsCopiesAre
 
 TEST(MovedPartsTest, OtherPartsMovedALittleAreNotConfirmedAndTheirCopiesAre)
 {
-    // The closer look cannot tell the mixer's sepia copy (its caps turned
-    // almost white) from another picture: it is shown unticked.
     expectMovedPartsToldApart({{"clock", wallClock, {"cropped 3 %", "cut 2 % at the right and the foot"}},
-                               {"mixer", mixer, {"sepia"}},
+                               {"mixer", mixer},
                                {"abacus", abacus, {"sepia"}},
                                {"timeline", timeline, {"cropped 3 %"}}});
 }
