@@ -41,6 +41,27 @@ constexpr double kGainSlack = 0.25;
 // Below this variance per pixel, the other's tones are too even to say
 // what gain maps them.
 constexpr double kSpreadToTell = 1e-4;
+// An edge of this one where the other is plain within kEdgeReach pixels:
+// a part moved farther than a tile is placed again, whose place the other
+// shows plain, and whose tones the map around each pixel would take for a
+// change of tone (the square's mean lies halfway across the edge, so what
+// strays is half the edge's contrast at most). Measured as the contrast of
+// the edge, twice the spread of this one's tones there, over a window, and
+// an edge of kEdgeLost counts as a mark of kMarked: copies lose up to 0.02
+// of an edge so (a JPEG's ringing beside a plain part), a bubble moved in
+// its level 0.09 and more.
+constexpr int kEdgeReach = 4;
+constexpr double kEdgeLost = 0.06;
+constexpr double kClippedWhite = 0.94, kClippedBlack = 0.06;
+// Only pictures with no noise of their own (see noiseOf: drawn, not
+// photographed) have plain parts: a photo's grain, smoothed where the
+// other is resampled to lie over it (a crop, a shift), makes the other
+// look plain where this one is not.
+constexpr double kGrainless = 0.0005;
+// Plain: the other's tones spread by less than this (a standard deviation)
+// within kEdgeReach pixels; a JPEG's ringing, a photo's smoothed grain
+// spread more.
+constexpr double kPlain = 0.004;
 // A mark is a few pixels together: the mean over a window of
 // kWindow × kWindow pixels, a pixel and a quarter of the detail's.
 constexpr int kWindow = 5;
@@ -158,7 +179,7 @@ public:
     OneWay(const std::vector<float>& mine, const std::vector<float>& theirs, const Fit& fit, const ToneChange& there,
            const ToneChange& back, float noise)
         : mine_(mine), theirs_(theirs), places_(placesOf(fit)), there_(there), back_(back),
-          allowed_(kNoise + kNoiseAllows * noise), gain_(overallGain())
+          allowed_(kNoise + kNoiseAllows * noise), edgesTell_(noise < kGrainless), gain_(overallGain())
     {
     }
 
@@ -176,6 +197,9 @@ public:
         // that strays there is placed again on its own.
         thread_local Field whole;
         fill(whole, 0, 0, 0, 0, edge, edge);
+        thread_local std::vector<double> ownSquares;
+        if (edgesTell_)
+            ownSquares_ = &squaresOf(mine_, ownSquares);
         // The fit is of blocks four times as coarse: laid over each other
         // closer at this detail first, with a shift and a stretch along
         // each axis as before, so that few tiles need placing again.
@@ -439,30 +463,35 @@ private:
         constexpr int residualSumsEdge = kResidualEdge + 1;
         // Cleared only along the first row and column, which are read before
         // any sum is written there.
-        std::array<double, size_t(residualSumsEdge) * residualSumsEdge> residualSums;
+        std::array<double, size_t(residualSumsEdge) * residualSumsEdge> residualSums, edgeSums;
         std::fill_n(residualSums.begin(), residualSumsEdge, 0.0);
+        std::fill_n(edgeSums.begin(), residualSumsEdge, 0.0);
         for (int sy = 1; sy < residualSumsEdge; ++sy)
-            residualSums[size_t(sy) * residualSumsEdge] = 0;
+            residualSums[size_t(sy) * residualSumsEdge] = edgeSums[size_t(sy) * residualSumsEdge] = 0;
         // The windows centred in the tile, a row of them as soon as the
         // rows they cover are summed.
-        double worst = 0;
+        double worst = 0, worstEdge = 0;
+        auto windowSum = [](const auto& sums, int xa, int ya, int xb, int yb) {
+            return sums[size_t(yb) * residualSumsEdge + size_t(xb)] - sums[size_t(ya) * residualSumsEdge + size_t(xb)] -
+                   sums[size_t(yb) * residualSumsEdge + size_t(xa)] + sums[size_t(ya) * residualSumsEdge + size_t(xa)];
+        };
         auto windowsEndingAt = [&](int yb) {
             const int ya = yb - kWindow;
             for (int sx = kHalf; sx < kHalf + kTile; ++sx) {
                 const int xa = sx - kHalf, xb = sx + kHalf + 1;
-                const double sum = residualSums[size_t(yb) * residualSumsEdge + size_t(xb)] -
-                                   residualSums[size_t(ya) * residualSumsEdge + size_t(xb)] -
-                                   residualSums[size_t(yb) * residualSumsEdge + size_t(xa)] +
-                                   residualSums[size_t(ya) * residualSumsEdge + size_t(xa)];
-                worst = std::max(worst, std::abs(sum) / (kWindow * kWindow));
+                worst = std::max(worst, std::abs(windowSum(residualSums, xa, ya, xb, yb)) / (kWindow * kWindow));
+                worstEdge = std::max(worstEdge, windowSum(edgeSums, xa, ya, xb, yb) / (kWindow * kWindow));
             }
         };
+        auto strayed = [&] {
+            return std::max({0.0, worst - allowed_, worstEdge * (kMarked / kEdgeLost)});
+        };
         for (int sy = 0; sy < kResidualEdge; ++sy) {
-            double row = 0;
+            double row = 0, edgeRow = 0;
             for (int sx = 0; sx < kResidualEdge; ++sx) {
                 const int x = x0 - kHalf + sx, y = y0 - kHalf + sy;
                 const size_t i = size_t(y - field.top) * size_t(field.width) + size_t(x - field.left);
-                double residual = 0;
+                double residual = 0, lostEdge = 0;
                 const float here = field.ours[i], their = field.theirs[i];
                 // A pixel a brightening or a darkening may have turned
                 // white or black says nothing; its neighbours still do.
@@ -484,25 +513,79 @@ private:
                     gain = std::clamp(gain, 0.0, kGainBand * std::max(around, 0.0) + kGainSlack);
                     const double offset = (sh - gain * st) / n;
                     residual = here - (gain * their + offset);
+                    lostEdge = edgesTell_ ? edgeOnlyHere(field, x, y) : 0;
                 }
                 row += residual;
+                edgeRow += lostEdge;
+                edgeSums[size_t(sy + 1) * residualSumsEdge + size_t(sx + 1)] =
+                    edgeSums[size_t(sy) * residualSumsEdge + size_t(sx + 1)] + edgeRow;
                 residualSums[size_t(sy + 1) * residualSumsEdge + size_t(sx + 1)] =
                     residualSums[size_t(sy) * residualSumsEdge + size_t(sx + 1)] + row;
             }
             if (sy + 1 >= kWindow) {
                 windowsEndingAt(sy + 1);
-                if (const double strayed = std::max(0.0, worst - allowed_); strayed >= beaten)
-                    return strayed;
+                if (strayed() >= beaten)
+                    return strayed();
             }
         }
-        return std::max(0.0, worst - allowed_);
+        return strayed();
+    }
+
+    // The sums of the squares of a grey from its corner, (edge + 1)² of them.
+    static const std::vector<double>& squaresOf(const std::vector<float>& grey, std::vector<double>& sums)
+    {
+        constexpr size_t w = edge + 1;
+        sums.resize(w * w);
+        std::fill_n(sums.begin(), w, 0.0);
+        for (int y = 0; y < edge; ++y) {
+            double row = 0;
+            sums[size_t(y + 1) * w] = 0;
+            for (int x = 0; x < edge; ++x) {
+                const double v = grey[size_t(y) * edge + size_t(x)];
+                row += v * v;
+                sums[size_t(y + 1) * w + size_t(x + 1)] = sums[size_t(y) * w + size_t(x + 1)] + row;
+            }
+        }
+        return sums;
+    }
+
+    // The contrast of an edge of `mine` within kEdgeReach pixels of (x, y),
+    // twice the spread of its tones there, where `theirs` (as `field`
+    // holds it) is plain; 0 where it is not.
+    double edgeOnlyHere(const Field& field, int x, int y) const
+    {
+        const int xa = x - kEdgeReach, ya = y - kEdgeReach, xb = x + kEdgeReach + 1, yb = y + kEdgeReach + 1;
+        // Outside the other, what it holds is its border's, made plain.
+        auto inside = [&field](int px, int py) {
+            return field.inside[size_t(py - field.top) * size_t(field.width) + size_t(px - field.left)] != 0;
+        };
+        if (!inside(xa, ya) || !inside(xb - 1, yb - 1))
+            return 0;
+        constexpr double n = double(2 * kEdgeReach + 1) * (2 * kEdgeReach + 1);
+        const double st = field.box(xa, ya, xb, yb, 1);
+        if (field.box(xa, ya, xb, yb, 3) - st * st / n >= kPlain * kPlain * n)
+            return 0;
+        // Plain white or black in the other may be an edge that an edit
+        // clipped (a sepia filter turns light greys white without brightening
+        // the picture on the whole).
+        if (st / n > kClippedWhite || st / n < kClippedBlack)
+            return 0;
+        constexpr size_t w = edge + 1;
+        const std::vector<double>& q = *ownSquares_;
+        const double squares = q[size_t(yb) * w + size_t(xb)] - q[size_t(ya) * w + size_t(xb)] -
+                               q[size_t(yb) * w + size_t(xa)] + q[size_t(ya) * w + size_t(xa)];
+        const double sh = field.box(xa, ya, xb, yb, 0);
+        return 2 * std::sqrt(std::max(0.0, squares - sh * sh / n) / n);
     }
 
     const std::vector<float>& mine_;
     const std::vector<float>& theirs_;
+    const std::vector<double>* ownSquares_ = nullptr;
     Places places_;
     const ToneChange there_, back_;
     const double allowed_;
+    // Whether an edge where the other is plain tells (see kGrainless).
+    const bool edgesTell_;
     const double gain_;
 };
 } // namespace

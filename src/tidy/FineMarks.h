@@ -24,8 +24,12 @@
 // allow, and what still differs one way over a window as large as a small
 // mark is a mark only one of them holds: a copy differs along edges a
 // resize or a JPEG moved, one way on one side of a stroke and the other way
-// on the other, which the window's mean cancels. Only pairs that every
-// other step calls copies are read again, and the verdict is kept.
+// on the other, which the window's mean cancels. Where the other is plain
+// around an edge of this one, the tones around tell nothing, and the edge
+// itself is what only this one holds: a part moved farther than a tile is
+// placed again (a level's bubble, a slider's knob), whose contrast the map
+// of the tones would halve. Only pairs that every other step calls copies
+// are read again, and the verdict is kept.
 namespace FineMarks {
 
 // The finer grey's edge, and the longest side a picture is read at for it.
