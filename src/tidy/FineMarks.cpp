@@ -2,6 +2,7 @@
 
 #include "BlockFit.h"
 #include "CopyCheckMarks.h"
+#include "FineGrey.h"
 
 #include <algorithm>
 #include <array>
@@ -86,77 +87,6 @@ ToneChange toneChange(const Grey& original, const Grey& copy)
             moreContrast || copy.mean() <= original.mean() - kToneChanged};
 }
 
-// A picture's own noise: the median of how far each pixel lies from the
-// mean of its four neighbours, on the whole picture. A JPEG's blocks and
-// ringing and a photo's grain raise it; a drawing on a plain ground has
-// almost none.
-float noiseOf(const Grey& grey)
-{
-    const std::vector<float>& v = grey.values();
-    std::vector<float> residuals;
-    residuals.reserve(size_t(edge / 2) * size_t(edge / 2));
-    for (int y = 1; y < edge - 1; y += 2) {
-        for (int x = 1; x < edge - 1; x += 2) {
-            const size_t i = size_t(y) * edge + size_t(x);
-            const float around = 0.25f * (v[i - 1] + v[i + 1] + v[i - edge] + v[i + edge]);
-            const float residual = std::abs(v[i] - around);
-            // Flat parts say what the noise is; an edge says nothing of it.
-            if (residual < 0.25f)
-                residuals.push_back(residual);
-        }
-    }
-    if (residuals.empty())
-        return 0;
-    auto middle = residuals.begin() + std::ptrdiff_t(residuals.size() / 2);
-    std::nth_element(residuals.begin(), middle, residuals.end());
-    return *middle;
-}
-
-// A row of `from` values made `to` long by area averaging: each value the
-// mean of what it covers, in part where it covers a value in part.
-std::vector<float> resampledRow(const float* values, int from, int to, int stride)
-{
-    std::vector<float> out(size_t(to), 0);
-    const double step = double(from) / to;
-    for (int t = 0; t < to; ++t) {
-        const double start = t * step, end = start + step;
-        double sum = 0;
-        for (int s = int(std::floor(start)); s < std::min(from, int(std::ceil(end))); ++s) {
-            const double overlap = std::min(end, double(s + 1)) - std::max(start, double(s));
-            sum += std::max(0.0, overlap) * values[size_t(s) * size_t(stride)];
-        }
-        out[size_t(t)] = float(sum / step);
-    }
-    return out;
-}
-
-// The grey as a picture read at `across` × `down` pixels would hold it: a
-// copy halved, or read from a small file, holds less detail than its
-// grey's pixels, and a sharper original would differ from it along every
-// fine line. Reduced to that size and made the grey's size again, as the
-// reading made the copy's.
-std::vector<float> asIfRead(const std::vector<float>& grey, int across, int down)
-{
-    std::vector<float> out = grey;
-    if (across < edge) {
-        for (int y = 0; y < edge; ++y) {
-            float* row = out.data() + size_t(y) * edge;
-            const std::vector<float> reduced = resampledRow(row, edge, across, 1);
-            const std::vector<float> back = resampledRow(reduced.data(), across, edge, 1);
-            std::copy(back.begin(), back.end(), row);
-        }
-    }
-    if (down < edge) {
-        for (int x = 0; x < edge; ++x) {
-            const std::vector<float> reduced = resampledRow(out.data() + x, edge, down, edge);
-            const std::vector<float> back = resampledRow(reduced.data(), down, edge, 1);
-            for (int y = 0; y < edge; ++y)
-                out[size_t(y) * edge + size_t(x)] = back[size_t(y)];
-        }
-    }
-    return out;
-}
-
 // Where each pixel of `mine` lies in `theirs` by the fit, along each axis.
 struct Places {
     std::array<double, edge> across{}, down{};
@@ -176,12 +106,11 @@ Places placesOf(const Fit& fit)
 // once their tones are matched around each pixel.
 class OneWay {
 public:
-    OneWay(const std::vector<float>& mine, const std::vector<float>& theirs, const Fit& fit, const ToneChange& there,
-           const ToneChange& back, float noise)
+    OneWay(const std::vector<float>& mine, const std::vector<float>& theirs, const Fit& fit,
+           const ToneChange& there, const ToneChange& back, float noise)
         : mine_(mine), theirs_(theirs), places_(placesOf(fit)), there_(there), back_(back),
           allowed_(kNoise + kNoiseAllows * noise), edgesTell_(noise < kGrainless), gain_(overallGain())
-    {
-    }
+    {}
 
     // The most any tile strays, or `least` if no tile strays more; once one
     // strays more than `enough`, that.
@@ -261,8 +190,8 @@ private:
         thread_local std::vector<int> columns, rows;
         thread_local std::vector<float> columnParts, rowParts;
         thread_local std::vector<char> columnInside, rowInside;
-        auto placed = [](const std::array<double, edge>& places, int from, int count, double by, std::vector<int>& at,
-                         std::vector<float>& part, std::vector<char>& in) {
+        auto placed = [](const std::array<double, edge>& places, int from, int count, double by,
+                         std::vector<int>& at, std::vector<float>& part, std::vector<char>& in) {
             at.resize(size_t(count));
             part.resize(size_t(count));
             in.resize(size_t(count));
@@ -296,7 +225,8 @@ private:
                 row[2] += double(here) * their;
                 row[3] += double(their) * their;
                 for (size_t k = 0; k < 4; ++k)
-                    field.sums[size_t(y + 1) * w + size_t(x + 1)][k] = field.sums[size_t(y) * w + size_t(x + 1)][k] + row[k];
+                    field.sums[size_t(y + 1) * w + size_t(x + 1)][k] =
+                        field.sums[size_t(y) * w + size_t(x + 1)][k] + row[k];
             }
         }
     }
@@ -315,19 +245,21 @@ private:
         for (int y = kRing; y < edge - kRing; y += 2) {
             for (int x = kRing + (y / 2) % 2; x < edge - kRing; x += 2) {
                 const size_t i = size_t(y) * edge + size_t(x);
-                if (!whole.inside[i] || !whole.inside[i - 1] || !whole.inside[i + 1] || !whole.inside[i - edge] ||
-                    !whole.inside[i + edge])
+                if (!whole.inside[i] || !whole.inside[i - 1] || !whole.inside[i + 1] ||
+                    !whole.inside[i - edge] || !whole.inside[i + edge])
                     continue;
                 const float here = whole.ours[i], their = whole.theirs[i];
                 if (there_.lost(here, their) || back_.lost(their, here))
                     continue;
-                const int xa = x - kToneReach, ya = y - kToneReach, xb = x + kToneReach + 1, yb = y + kToneReach + 1;
+                const int xa = x - kToneReach, ya = y - kToneReach, xb = x + kToneReach + 1,
+                          yb = y + kToneReach + 1;
                 constexpr double n = double(2 * kToneReach + 1) * (2 * kToneReach + 1);
                 const double sh = whole.box(xa, ya, xb, yb, 0), st = whole.box(xa, ya, xb, yb, 1);
                 const double spread = whole.box(xa, ya, xb, yb, 3) - st * st / n;
                 if (spread < kSpreadToTell * n)
                     continue;
-                const double gain = std::clamp((whole.box(xa, ya, xb, yb, 2) - sh * st / n) / spread, 0.0, 4.0);
+                const double gain =
+                    std::clamp((whole.box(xa, ya, xb, yb, 2) - sh * st / n) / spread, 0.0, 4.0);
                 const double residual = here - (gain * their + (sh - gain * st) / n);
                 const double gx = gain * 0.5 * (whole.theirs[i + 1] - whole.theirs[i - 1]);
                 const double gy = gain * 0.5 * (whole.theirs[i + edge] - whole.theirs[i - edge]);
@@ -396,8 +328,10 @@ private:
     bool sample(int x, int y, double ox, double oy, float& value) const
     {
         const double left = places_.across[size_t(x)] + ox, top = places_.down[size_t(y)] + oy;
-        const int x0 = std::clamp(int(std::floor(left)), 0, edge - 2), y0 = std::clamp(int(std::floor(top)), 0, edge - 2);
-        const float fx = std::clamp(float(left - x0), 0.0f, 1.0f), fy = std::clamp(float(top - y0), 0.0f, 1.0f);
+        const int x0 = std::clamp(int(std::floor(left)), 0, edge - 2),
+                  y0 = std::clamp(int(std::floor(top)), 0, edge - 2);
+        const float fx = std::clamp(float(left - x0), 0.0f, 1.0f),
+                    fy = std::clamp(float(top - y0), 0.0f, 1.0f);
         const float* row = theirs_.data() + size_t(y0) * edge + size_t(x0);
         const float* below = row + edge;
         value = (1 - fy) * ((1 - fx) * row[0] + fx * row[1]) + fy * ((1 - fx) * below[0] + fx * below[1]);
@@ -417,7 +351,8 @@ private:
         thread_local Field moved;
         double bestX = 0, bestY = 0;
         // Every second pixel first, then ever closer around the best.
-        for (const auto& [step, reach] : {std::pair{2.0, double(kReach)}, std::pair{1.0, 1.0}, std::pair{0.5, 0.5}}) {
+        for (const auto& [step, reach] :
+             {std::pair{2.0, double(kReach)}, std::pair{1.0, 1.0}, std::pair{0.5, 0.5}}) {
             const double fromX = bestX, fromY = bestY;
             for (double oy = fromY - reach; oy <= fromY + reach + 1e-9 && least > 0; oy += step) {
                 for (double ox = fromX - reach; ox <= fromX + reach + 1e-9 && least > 0; ox += step) {
@@ -472,20 +407,21 @@ private:
         // rows they cover are summed.
         double worst = 0, worstEdge = 0;
         auto windowSum = [](const auto& sums, int xa, int ya, int xb, int yb) {
-            return sums[size_t(yb) * residualSumsEdge + size_t(xb)] - sums[size_t(ya) * residualSumsEdge + size_t(xb)] -
-                   sums[size_t(yb) * residualSumsEdge + size_t(xa)] + sums[size_t(ya) * residualSumsEdge + size_t(xa)];
+            return sums[size_t(yb) * residualSumsEdge + size_t(xb)] -
+                   sums[size_t(ya) * residualSumsEdge + size_t(xb)] -
+                   sums[size_t(yb) * residualSumsEdge + size_t(xa)] +
+                   sums[size_t(ya) * residualSumsEdge + size_t(xa)];
         };
         auto windowsEndingAt = [&](int yb) {
             const int ya = yb - kWindow;
             for (int sx = kHalf; sx < kHalf + kTile; ++sx) {
                 const int xa = sx - kHalf, xb = sx + kHalf + 1;
-                worst = std::max(worst, std::abs(windowSum(residualSums, xa, ya, xb, yb)) / (kWindow * kWindow));
+                worst =
+                    std::max(worst, std::abs(windowSum(residualSums, xa, ya, xb, yb)) / (kWindow * kWindow));
                 worstEdge = std::max(worstEdge, windowSum(edgeSums, xa, ya, xb, yb) / (kWindow * kWindow));
             }
         };
-        auto strayed = [&] {
-            return std::max({0.0, worst - allowed_, worstEdge * (kMarked / kEdgeLost)});
-        };
+        auto strayed = [&] { return std::max({0.0, worst - allowed_, worstEdge * (kMarked / kEdgeLost)}); };
         for (int sy = 0; sy < kResidualEdge; ++sy) {
             double row = 0, edgeRow = 0;
             for (int sx = 0; sx < kResidualEdge; ++sx) {
@@ -496,7 +432,8 @@ private:
                 // A pixel a brightening or a darkening may have turned
                 // white or black says nothing; its neighbours still do.
                 if (field.inside[i] && !there_.lost(here, their) && !back_.lost(their, here)) {
-                    const int xa = x - kToneReach, ya = y - kToneReach, xb = x + kToneReach + 1, yb = y + kToneReach + 1;
+                    const int xa = x - kToneReach, ya = y - kToneReach, xb = x + kToneReach + 1,
+                              yb = y + kToneReach + 1;
                     constexpr double n = double(2 * kToneReach + 1) * (2 * kToneReach + 1);
                     const double sh = field.box(xa, ya, xb, yb, 0), st = field.box(xa, ya, xb, yb, 1);
                     const double sht = field.box(xa, ya, xb, yb, 2), stt = field.box(xa, ya, xb, yb, 3);
@@ -590,42 +527,6 @@ private:
 };
 } // namespace
 
-Grey::Grey(const std::vector<uint8_t>& values, QSize read) : read_(read)
-{
-    if (values.size() != size_t(edge) * edge)
-        return;
-    values_.reserve(values.size());
-    double sum = 0, squares = 0;
-    for (uint8_t v : values) {
-        const float grey = v / 255.0f;
-        values_.push_back(grey);
-        sum += grey;
-        squares += double(grey) * grey;
-    }
-    const double count = double(values.size());
-    noise_ = noiseOf(*this);
-    mean_ = float(sum / count);
-    spread_ = float(std::sqrt(std::max(0.0, squares / count - (sum / count) * (sum / count))));
-}
-
-std::optional<Grey> ofFile(const QString& path, const CancellationToken& stop)
-{
-    QSize read;
-    std::optional<std::vector<uint8_t>> grey = FeaturePrint::greyOfFile(path, readEdge, edge, stop, &read);
-    if (!grey)
-        return std::nullopt;
-    return Grey(*grey, read);
-}
-
-Grey ofImage(const QImage& image)
-{
-    // As a file is read: no larger than readEdge on its longest side.
-    const QImage read = std::max(image.width(), image.height()) > readEdge
-                            ? image.scaled(readEdge, readEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                            : image;
-    return Grey(FeaturePrint::greyOfImage(read, edge), read.size());
-}
-
 double mark(const CopyCheck::Prepared& a, const CopyCheck::Prepared& b, const Grey& fineA, const Grey& fineB,
             double enough)
 {
@@ -636,20 +537,21 @@ double mark(const CopyCheck::Prepared& a, const CopyCheck::Prepared& b, const Gr
     const float noise = std::max(fineA.noise(), fineB.noise());
     // Each at no more detail than the other holds.
     const QSize readA = fineA.read(), readB = fineB.read();
-    const std::vector<float> greyA =
-        readB.width() < readA.width() || readB.height() < readA.height()
-            ? asIfRead(fineA.values(), std::min(readA.width(), readB.width()), std::min(readA.height(), readB.height()))
-            : fineA.values();
-    const std::vector<float> greyB =
-        readA.width() < readB.width() || readA.height() < readB.height()
-            ? asIfRead(fineB.values(), std::min(readA.width(), readB.width()), std::min(readA.height(), readB.height()))
-            : fineB.values();
+    const std::vector<float> greyA = readB.width() < readA.width() || readB.height() < readA.height()
+                                         ? asIfRead(fineA.values(), std::min(readA.width(), readB.width()),
+                                                    std::min(readA.height(), readB.height()))
+                                         : fineA.values();
+    const std::vector<float> greyB = readA.width() < readB.width() || readA.height() < readB.height()
+                                         ? asIfRead(fineB.values(), std::min(readA.width(), readB.width()),
+                                                    std::min(readA.height(), readB.height()))
+                                         : fineB.values();
     const double one =
         OneWay(greyA, greyB, forth, toneChange(fineA, fineB), toneChange(fineB, fineA), noise).most(enough);
     if (one > enough)
         return one;
     // The other way needs only say whether it strays more.
-    return OneWay(greyB, greyA, back, toneChange(fineB, fineA), toneChange(fineA, fineB), noise).most(enough, one);
+    return OneWay(greyB, greyA, back, toneChange(fineB, fineA), toneChange(fineA, fineB), noise)
+        .most(enough, one);
 }
 
 void weigh(CopyCheck::Likeness& likeness, const CopyCheck::Prepared& a, const CopyCheck::Prepared& b,
