@@ -63,6 +63,12 @@ constexpr double kUnedited = 0.03;
 // elsewhere by a crop or a resize a quarter at least.
 constexpr double kMarkKept = 0.25;
 
+// Where a picture tinted in one hue all over shows, at a mark's place or
+// next to it, a colour this many degrees off its tint, the colour is the
+// picture's own under a cast: a sepia's tints lie within 20 degrees of one
+// another (its pale tones clipped towards yellow, its mid-tones orange).
+constexpr double kOffTheTint = 25;
+
 using RGB = std::array<double, 3>;
 
 // A colour's two opponent channels.
@@ -378,6 +384,34 @@ double markTurn(const Places& a, const Places& b, const BlockFit::Fit& fit, bool
     if (colourless(a))
         return 0;
     const bool grey = colourless(b);
+    // The hue that tints `b` all over, the way most of its colour points.
+    double tintRedGreen = 0, tintYellowBlue = 0;
+    if (bLacksColours && !grey) {
+        for (int py = 1; py < kPlaces - 1; ++py) {
+            for (int px = 1; px < kPlaces - 1; ++px) {
+                const auto& c = theirs[size_t(py) * kPlaces + size_t(px)];
+                tintRedGreen += c.first;
+                tintYellowBlue += c.second;
+            }
+        }
+    }
+    const double tintLength = std::hypot(tintRedGreen, tintYellowBlue);
+    // Whether `b` shows a colour of its own at (x, y) of its grid or next
+    // to it, off its tint.
+    auto offTheTint = [&](int qx, int qy) {
+        for (int ny = std::max(1, qy - 1); ny <= std::min(kPlaces - 2, qy + 1); ++ny) {
+            for (int nx = std::max(1, qx - 1); nx <= std::min(kPlaces - 2, qx + 1); ++nx) {
+                const auto& c = theirs[size_t(ny) * kPlaces + size_t(nx)];
+                const double length = std::hypot(c.first, c.second);
+                if (length < kHueTells || tintLength <= 0)
+                    continue;
+                const double cosine = (c.first * tintRedGreen + c.second * tintYellowBlue) / (length * tintLength);
+                if (std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi > kOffTheTint)
+                    return true;
+            }
+        }
+        return false;
+    };
     // What a place's colour adds to its ground, and how much the places
     // around it differ from that ground.
     struct Added {
@@ -454,13 +488,21 @@ double markTurn(const Places& a, const Places& b, const BlockFit::Fit& fit, bool
                 continue;
             // A crop or a resize may cut the mark into other places: the
             // place nearest its own colour among those around where it lies.
-            // A grey, sepia or one-hue picture shows a mark only in its grey
-            // or its tint: no hue to weigh, which is left to the grey of
-            // places (see GreyPlaces).
-            if (grey || bLacksColours)
+            // A grey picture shows a mark only in its grey: no hue to weigh,
+            // which is left to the grey of places (see GreyPlaces).
+            if (grey)
+                continue;
+            const int qx = int(std::lround(x)), qy = int(std::lround(y));
+            // A picture tinted in one hue all over is a sepia or a cast. A
+            // cast scales each channel, which the edit's map undoes: a mark
+            // of the picture's own colour shows off the tint, and is weighed
+            // as any picture's. A sepia turns each pixel into its grey,
+            // tinted: what it shows of a mark is its tint, which says
+            // nothing, and neither does a mark whose colour a cast turned
+            // into the tint's.
+            if (bLacksColours && !offTheTint(qx, qy))
                 continue;
             double turn = 180;
-            const int qx = int(std::lround(x)), qy = int(std::lround(y));
             for (int ny = std::max(2, qy - 1); ny <= std::min(kPlaces - 3, qy + 1); ++ny) {
                 for (int nx = std::max(2, qx - 1); nx <= std::min(kPlaces - 3, qx + 1); ++nx) {
                     // What the place adds to its own ground there, and

@@ -87,10 +87,12 @@ std::optional<Difference> difference(const Places& a, const Places& b, const Blo
 // darkening, as `difference` fits it): the most that the colour the mark
 // adds to its ground turns between the two, in degrees from 0 to 180; 180
 // where `b` adds none of it. Places the edit clipped, a faint mark that `b`
-// shows none of (a JPEG leaves it as faint), and a `b` that is grey or
-// lacks colours of its own (`bLacksColours`: its grey or its tint tells no
-// hue, which is left to the grey of places) say nothing. 0 when `a` holds
-// no such mark, or is grey.
+// shows none of (a JPEG leaves it as faint), and a `b` that is grey say
+// nothing. A `b` tinted in one hue all over (`bLacksColours`) says nothing
+// either where it shows only its tint there, as a sepia does (which is left
+// to the grey of places); where it shows a colour off the tint there, a
+// cast lies over colours of its own, and the mark is weighed. 0 when `a`
+// holds no such mark, or is grey.
 double markTurn(const Places& a, const Places& b, const BlockFit::Fit& fit, bool bLacksColours);
 
 } // namespace ColourPlaces
