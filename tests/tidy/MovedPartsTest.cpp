@@ -213,7 +213,8 @@ QImage burstFrame(const QImage& original)
 {
     QImage image(original.size(), QImage::Format_RGB32);
     image.fill(original.pixel(0, 0));
-    QPainter(&image).drawImage(QPointF(original.width() / 200.0 + 1, original.height() / 300.0 + 1), original);
+    QPainter(&image).drawImage(QPointF(original.width() / 200.0 + 1, original.height() / 300.0 + 1),
+                               original);
     uint32_t state = 2463534242u;
     for (int y = 0; y < image.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -241,7 +242,9 @@ const QList<Edit>& copyEdits()
         {"halved", [](const QImage& i) { return Photos::jpeg(Photos::half(i)); }},
         {"cropped 3 %", [](const QImage& i) { return Photos::jpeg(Photos::cropped(i, 3)); }},
         {"cut 2 % at the right and the foot",
-         [](const QImage& i) { return Photos::jpeg(i.copy(0, 0, i.width() * 98 / 100, i.height() * 98 / 100)); }},
+         [](const QImage& i) {
+             return Photos::jpeg(i.copy(0, 0, i.width() * 98 / 100, i.height() * 98 / 100));
+         }},
         {"brighter", [](const QImage& i) { return Photos::jpeg(Photos::brighter(i)); }},
         {"darker", [](const QImage& i) { return Photos::jpeg(Photos::darker(i)); }},
         {"grey", [](const QImage& i) { return Photos::jpeg(Photos::grey(i)); }},
@@ -263,23 +266,31 @@ struct Kind {
     QStringList notConfirmed = {};
 };
 
-// What the check makes of two saved pictures once both are read again.
-CopyCheck::Likeness judged(const QByteArray& a, const QByteArray& b)
+// A saved picture as the check reads it again: its detail and its closer grey.
+struct Read {
+    CopyCheck::Prepared prepared;
+    FineMarks::Grey fine;
+};
+
+Read read(const QByteArray& saved)
 {
-    const CopyCheck::Prepared first = LookAlikePictures::prepared(a);
-    const CopyCheck::Prepared second = LookAlikePictures::prepared(b);
-    CopyCheck::Likeness likeness = CopyCheck::compare(first, second);
-    FineMarks::weigh(likeness, first, second, FineMarks::ofImage(QImage::fromData(a)),
-                     FineMarks::ofImage(QImage::fromData(b)));
+    return {LookAlikePictures::prepared(saved), FineMarks::ofImage(QImage::fromData(saved))};
+}
+
+// What the check makes of two saved pictures once both are read again.
+CopyCheck::Likeness judged(const Read& a, const Read& b)
+{
+    CopyCheck::Likeness likeness = CopyCheck::compare(a.prepared, b.prepared);
+    FineMarks::weigh(likeness, a.prepared, b.prepared, a.fine, b.fine);
     return likeness;
 }
 
 std::string told(const CopyCheck::Likeness& likeness)
 {
     return "answer " + std::to_string(int(CopyCheck::answer(likeness))) + ", structure " +
-           std::to_string(likeness.structure) + ", worst inner " + std::to_string(likeness.worstInner) + ", patch " +
-           std::to_string(likeness.patch) + ", mark " + std::to_string(likeness.mark) + ", finer mark " +
-           (likeness.fineMark ? std::to_string(*likeness.fineMark) : "none");
+           std::to_string(likeness.structure) + ", worst inner " + std::to_string(likeness.worstInner) +
+           ", patch " + std::to_string(likeness.patch) + ", mark " + std::to_string(likeness.mark) +
+           ", finer mark " + (likeness.fineMark ? std::to_string(*likeness.fineMark) : "none");
 }
 
 // Each picture against the one whose part lies one place on, as saved and
@@ -288,19 +299,23 @@ void expectMovedPartsToldApart(const QList<Kind>& kinds)
 {
     for (const Kind& kind : kinds) {
         for (int i = 0; i < 3; ++i) {
-            const QImage one = kind.draw(i), next = kind.draw(i + 1);
-            const CopyCheck::Likeness saved = judged(Photos::png(one), Photos::png(next));
-            EXPECT_FALSE(CopyCheck::isCopy(saved)) << kind.name << " " << i << " and " << i + 1 << ": " << told(saved);
-            const CopyCheck::Likeness encoded = judged(Photos::png(one), Photos::jpeg(next, 75));
+            const Read one = read(Photos::png(kind.draw(i)));
+            const QImage next = kind.draw(i + 1);
+            const CopyCheck::Likeness saved = judged(one, read(Photos::png(next)));
+            EXPECT_FALSE(CopyCheck::isCopy(saved))
+                << kind.name << " " << i << " and " << i + 1 << ": " << told(saved);
+            const CopyCheck::Likeness encoded = judged(one, read(Photos::jpeg(next, 75)));
             EXPECT_FALSE(CopyCheck::isCopy(encoded))
                 << kind.name << " " << i << " and " << i + 1 << " re-encoded: " << told(encoded);
         }
         const QImage original = kind.draw(0);
+        const Read originalRead = read(Photos::png(original));
         for (const Edit& edit : copyEdits()) {
             if (kind.notConfirmed.contains(QLatin1String(edit.name)))
                 continue;
-            const CopyCheck::Likeness copy = judged(Photos::png(original), edit.make(original));
-            EXPECT_TRUE(CopyCheck::isCopy(copy)) << kind.name << " and its copy " << edit.name << ": " << told(copy);
+            const CopyCheck::Likeness copy = judged(originalRead, read(edit.make(original)));
+            EXPECT_TRUE(CopyCheck::isCopy(copy))
+                << kind.name << " and its copy " << edit.name << ": " << told(copy);
         }
     }
 }
