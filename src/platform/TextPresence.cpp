@@ -201,21 +201,26 @@ struct Rows {
     int tallest = 0;
 };
 
-// The rows among `shapes`, ordered by their right edge; the search stops
-// once a row of `enough` is found.
-Rows rowsOf(const std::vector<Shape>& shapes, int enough)
+// `box` grown to hold `shape` too.
+void cover(std::optional<Shape>& box, const Shape& shape)
+{
+    if (!box) {
+        box = shape;
+        return;
+    }
+    box->left = std::min(box->left, shape.left);
+    box->top = std::min(box->top, shape.top);
+    box->right = std::max(box->right, shape.right);
+    box->bottom = std::max(box->bottom, shape.bottom);
+}
+
+// The rows among `shapes`, ordered by their right edge.
+Rows rowsOf(const std::vector<Shape>& shapes)
 {
     Rows rows;
     std::vector<int> chain(shapes.size(), 1);
     const auto take = [&rows](const Shape& shape) {
-        if (!rows.box) {
-            rows.box = shape;
-        } else {
-            rows.box->left = std::min(rows.box->left, shape.left);
-            rows.box->top = std::min(rows.box->top, shape.top);
-            rows.box->right = std::max(rows.box->right, shape.right);
-            rows.box->bottom = std::max(rows.box->bottom, shape.bottom);
-        }
+        cover(rows.box, shape);
         rows.tallest = std::max(rows.tallest, shape.height());
     };
     rows.longest = shapes.empty() ? 0 : 1;
@@ -236,49 +241,37 @@ Rows rowsOf(const std::vector<Shape>& shapes, int enough)
             }
         }
         rows.longest = std::max(rows.longest, chain[i]);
-        if (rows.longest >= enough)
-            return rows;
     }
     return rows;
 }
 
-// The rows on `page`, dark on light and light on dark, stopping once one of
-// `enough` shapes is found.
-Rows rowsUpTo(Pix* page, int enough)
+// What is taken of a picture the look cannot be taken on: text anywhere.
+Rows anywhere(Pix* page)
 {
-    Rows none;
-    if (!page || pixGetDepth(page) != 8) {
-        // Unlooked at: it may hold text anywhere.
-        none.longest = enough;
-        none.box = Shape{0, 0, page ? int(pixGetWidth(page)) : 0, page ? int(pixGetHeight(page)) : 0};
-        return none;
-    }
+    Rows rows;
+    rows.longest = std::numeric_limits<int>::max();
+    rows.box = Shape{0, 0, page ? int(pixGetWidth(page)) : 0, page ? int(pixGetHeight(page)) : 0};
+    return rows;
+}
+
+// The rows on `page`, dark on light and light on dark.
+Rows rowsOn(Pix* page)
+{
+    if (!page || pixGetDepth(page) != 8)
+        return anywhere(page);
     const int threshold = darkAtMost(page);
     if (threshold < 0)
-        return none;
+        return Rows{};
     const PixOwner dark = owned(pixThresholdToBinary(page, threshold + 1));
     const PixOwner light = owned(dark ? pixInvert(nullptr, dark.get()) : nullptr);
-    if (!dark || !light) {
-        none.longest = enough;
-        none.box = Shape{0, 0, int(pixGetWidth(page)), int(pixGetHeight(page))};
-        return none;
-    }
-    Rows rows = rowsOf(letterShapes(page, dark.get()), enough);
-    if (rows.longest >= enough)
-        return rows;
-    const Rows onDark = rowsOf(letterShapes(page, light.get()), enough);
+    if (!dark || !light)
+        return anywhere(page);
+    Rows rows = rowsOf(letterShapes(page, dark.get()));
+    const Rows onDark = rowsOf(letterShapes(page, light.get()));
     rows.longest = std::max(rows.longest, onDark.longest);
     rows.tallest = std::max(rows.tallest, onDark.tallest);
-    if (onDark.box) {
-        if (!rows.box) {
-            rows.box = onDark.box;
-        } else {
-            rows.box->left = std::min(rows.box->left, onDark.box->left);
-            rows.box->top = std::min(rows.box->top, onDark.box->top);
-            rows.box->right = std::max(rows.box->right, onDark.box->right);
-            rows.box->bottom = std::max(rows.box->bottom, onDark.box->bottom);
-        }
-    }
+    if (onDark.box)
+        cover(rows.box, *onDark.box);
     return rows;
 }
 } // namespace
@@ -287,17 +280,17 @@ namespace TextPresence {
 
 bool mayHoldText(Pix* page)
 {
-    return rowsUpTo(page, kFewestInRow).longest >= kFewestInRow;
+    return textArea(page).has_value();
 }
 
 int longestRow(Pix* page)
 {
-    return rowsUpTo(page, std::numeric_limits<int>::max()).longest;
+    return rowsOn(page).longest;
 }
 
 std::optional<Area> textArea(Pix* page)
 {
-    const Rows rows = rowsUpTo(page, std::numeric_limits<int>::max());
+    const Rows rows = rowsOn(page);
     if (rows.longest < kFewestInRow || !rows.box)
         return std::nullopt;
     const int margin = std::max(kLeastMargin, kMarginInRows * rows.tallest);

@@ -225,6 +225,16 @@ Pix* greyPix(const QImage& grey)
     return pix;
 }
 
+// A copy of the part of `page` from (left, top), `width` × `height` pixels,
+// that the caller destroys; none when it cannot be made.
+Pix* clipped(Pix* page, int left, int top, int width, int height)
+{
+    Box* box = boxCreate(left, top, width, height);
+    Pix* part = pixClipRectangle(page, box, nullptr);
+    boxDestroy(&box);
+    return part;
+}
+
 // What the layout of a picture is found with.
 struct LayoutSettings {
     TextRecognizer* reader = nullptr;
@@ -242,9 +252,7 @@ std::optional<std::vector<PictureBands::BandLine>> layoutOf(Pix* page, const Tex
     Pix* part = page;
     if (area.left > 0 || area.top > 0 || area.right < int(pixGetWidth(page)) ||
         area.bottom < int(pixGetHeight(page))) {
-        Box* box = boxCreate(area.left, area.top, area.right - area.left, area.bottom - area.top);
-        part = pixClipRectangle(page, box, nullptr);
-        boxDestroy(&box);
+        part = clipped(page, area.left, area.top, area.right - area.left, area.bottom - area.top);
         if (!part)
             return std::nullopt;
     }
@@ -296,9 +304,7 @@ bool TextRecognizer::findLines(Pix* page, int top, int bottom, std::vector<Found
     if (top == 0 && bottom == int(pixGetHeight(page))) {
         api_->SetImage(page);
     } else {
-        Box* box = boxCreate(0, top, int(pixGetWidth(page)), bottom - top);
-        Pix* rows = pixClipRectangle(page, box, nullptr);
-        boxDestroy(&box);
+        Pix* rows = clipped(page, 0, top, int(pixGetWidth(page)), bottom - top);
         if (!rows)
             return false;
         // The engine keeps its own copy.
@@ -412,11 +418,9 @@ std::optional<QList<RecognizedLine>> TextRecognizer::recognize(const QImage& ima
             std::min(foundLine.box.bottom + kLinePadding + (foundLine.cutBottom ? beyond : 0), height);
         if (right <= left || bottom <= top)
             continue;
-        Box* box = boxCreate(left, top, right - left, bottom - top);
         auto line = std::make_unique<LineImage>();
-        line->pix = pixClipRectangle(page, box, nullptr);
+        line->pix = clipped(page, left, top, right - left, bottom - top);
         line->resolution = foundLine.box.resolution;
-        boxDestroy(&box);
         if (line->pix)
             job->lines.push_back(std::move(line));
     }
