@@ -26,7 +26,8 @@
 //   dupes_bench hash [MB]       SHA-256 of a file of MB megabytes (512) in the
 //                               page cache, one thread
 //   dupes_bench lookalikes [drawn|painted|photos|named|unseen|fresh|held2|held3|
-//                           held4|held5|held6|held7|held8|held9] [SEED] [PER_KIND]
+//                           held4|held5|held6|held7|held8|held9|held10] [SEED]
+//                           [PER_KIND]
 //                               different pictures of one layout (notes on
 //                               white, template pages, colour fields with a
 //                               word, slides, editor and app screenshots,
@@ -65,7 +66,10 @@
 //                               "held8" kinds made only once it took a closer
 //                               look at the pictures it confirms, "held9" kinds
 //                               kept from its shaping since (kettles, kites,
-//                               chargers, faders, crayons, raffle tickets, ...)
+//                               chargers, faders, crayons, raffle tickets, ...),
+//                               "held10" kinds made only once it had met the
+//                               ninth (front doors, fireworks, pool tables,
+//                               the moon, ultrasound scans, payslips, ...)
 //   dupes_bench firstrun [SET] [SEED] [PER_KIND]
 //                               the same as lookalikes, but grouped before any
 //                               text is read, as on a library's first run
@@ -191,7 +195,7 @@ int usage()
     std::fprintf(stderr, "usage: dupes_bench identical DIR | similar DIR [LIMIT|all] | calibrate [N] "
                          "[PHOTOS...] | hash [MB] | lookalikes "
                          "[drawn|painted|photos|named|unseen|fresh|held2|held3|held4|held5|held6|held7|held8|"
-                         "held9] [SEED] [PER_KIND] | "
+                         "held9|held10] [SEED] [PER_KIND] | "
                          "firstrun [SET] [SEED] [PER_KIND] | pairs [SET] [SEED] [PER_KIND] | layout [N]\n");
     return 2;
 }

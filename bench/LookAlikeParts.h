@@ -130,4 +130,9 @@ PaintedSet eighthHeldSet();
 // small, in colours of near greys or near hues, pale pictures with one small
 // mark in colour, and one small part moved a little, and run on it once.
 PaintedSet ninthHeldSet();
+// Kinds made only once the check had met the ninth set, among them things
+// that differ only in colour, large, thin and small, one part moved or
+// shown in part, dark and pale pictures of low contrast, mostly white pages
+// that differ in a few lines, and line art, and run on it once.
+PaintedSet tenthHeldSet();
 } // namespace LookAlikes

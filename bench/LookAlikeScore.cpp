@@ -68,6 +68,7 @@ const QList<std::pair<QString, LookAlikeParts::PaintedSet (*)()>>& paintedSets()
         {QStringLiteral("held6"), &LookAlikes::sixthHeldSet},   {QStringLiteral("held7"), &LookAlikes::seventhHeldSet},
         {QStringLiteral("held8"), &LookAlikes::eighthHeldSet},
         {QStringLiteral("held9"), &LookAlikes::ninthHeldSet},
+        {QStringLiteral("held10"), &LookAlikes::tenthHeldSet},
     };
     return sets;
 }
