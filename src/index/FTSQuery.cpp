@@ -90,7 +90,8 @@ std::optional<QString> FTSQuery::anyPhrase(const QStringList& phrases)
     return QLatin1Char('(') + strings.join(QLatin1String(" OR ")) + QLatin1Char(')');
 }
 
-QStringList FTSQuery::terms(const QStringList& words, bool prefixLast, const QStringList& lastForms)
+QStringList FTSQuery::terms(const QStringList& words, bool prefixLast, const QStringList& lastForms,
+                            bool lastWhole)
 {
     QStringList tokens;
     for (const QString& word : words)
@@ -100,7 +101,8 @@ QStringList FTSQuery::terms(const QStringList& words, bool prefixLast, const QSt
     for (const QString& token : tokens)
         terms.append(quoted(token));
     if (!terms.isEmpty() && prefixLast && clusterCount(tokens.back()) >= 3) {
-        terms.back().append(QLatin1Char('*'));
+        if (!lastWhole)
+            terms.back().append(QLatin1Char('*'));
         QStringList alternatives{terms.back()};
         for (const QString& form : lastForms) {
             const QStringList formTokens = tokenize(form);
@@ -117,9 +119,10 @@ QStringList FTSQuery::terms(const QStringList& words, bool prefixLast, const QSt
     return terms;
 }
 
-std::optional<QString> FTSQuery::allTerms(const QStringList& words, bool prefixLast, const QStringList& lastForms)
+std::optional<QString> FTSQuery::allTerms(const QStringList& words, bool prefixLast, const QStringList& lastForms,
+                                          bool lastWhole)
 {
-    const QStringList all = terms(words, prefixLast, lastForms);
+    const QStringList all = terms(words, prefixLast, lastForms, lastWhole);
     if (all.isEmpty())
         return std::nullopt;
     return all.join(QLatin1String(" AND "));

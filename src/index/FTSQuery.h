@@ -26,12 +26,15 @@ std::optional<QString> anyPhrase(const QStringList& phrases);
 // characters. The index holds stems, and a word's stem can be shorter than
 // the part of it typed ("hyphenat" of hyphenation, whose stem is hyphen):
 // `lastForms`, whole words that begin with that prefix, are then matched as
-// alternatives of the prefix term, each stemmed as a full word is. None when
-// no word has a token.
+// alternatives of the prefix term, each stemmed as a full word is. With
+// `lastWhole` as well, the prefix term is its whole word instead: where the
+// index holds no longer word it begins, it finds the same passages from one
+// list rather than a merge of every word. None when no word has a token.
 std::optional<QString> allTerms(const QStringList& words, bool prefixLast,
-                                const QStringList& lastForms = {});
+                                const QStringList& lastForms = {}, bool lastWhole = false);
 // The terms allTerms() joins, in order.
-QStringList terms(const QStringList& words, bool prefixLast, const QStringList& lastForms = {});
+QStringList terms(const QStringList& words, bool prefixLast, const QStringList& lastForms = {},
+                  bool lastWhole = false);
 
 // The token that allTerms() with `prefixLast` matches as a prefix, or none.
 std::optional<QString> prefixToken(const QStringList& words);

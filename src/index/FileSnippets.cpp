@@ -1,5 +1,6 @@
 #include "FileSnippets.h"
 
+#include "MatchExpression.h"
 #include "SQLiteDatabase.h"
 #include "SQLiteError.h"
 
@@ -21,11 +22,22 @@ const QString& mark()
     return open;
 }
 
-QString snippetStatement(const QString& match, const QString& test = QString())
+QString snippetStatement(const QString& match, const QString& test = QString(), bool byRowID = true)
 {
     return QStringLiteral("SELECT rowid AS passage, snippet(passages, 1, '⟦', '⟧', '…', 18) AS snip "
                           "FROM passages WHERE passages MATCH ? AND ") +
-           FileSnippets::byRowIDs(match) + test;
+           FileSnippets::byRowIDs(match, QStringLiteral("rowid"), byRowID) + test;
+}
+
+// Whether the snippets of `match` are cut looking each passage up by row id:
+// only for a prefix of three letters, one list the index keeps whole. A
+// lookup seeks each word in every segment of the index and walks its list
+// from there, more than a pass over whole words from the first passage
+// wanted to the last costs; and a longer prefix would be expanded anew at
+// each.
+bool cutByRowID(const QString& match)
+{
+    return FileSnippets::isReadByRowID(match) && MatchExpression::formOf(match).prefixes;
 }
 
 // The passages cut() wants the snippets of, by row id: each of a hit, at its
@@ -333,7 +345,7 @@ void FileSnippets::cut(SQLiteDatabase& db, const QString& match, Found& found, i
 {
     // Looked up by row id, a passage costs the same in any round: a round
     // asks for one of each file, and only files without a snippet go on.
-    if (isReadByRowID(match))
+    if (cutByRowID(match))
         return cutInRounds(db, match, found, QList<qsizetype>(found.hits.size(), 0));
     qsizetype firstRound = 0;
     for (const QList<int64_t>& passages : found.passages)
@@ -364,7 +376,7 @@ void FileSnippets::cut(SQLiteDatabase& db, const QString& match, Found& found, i
         wanted = &due;
         const auto restore = qScopeGuard([] { wanted = nullptr; });
         for (const SQLRow& row :
-             db.query(snippetStatement(match, QStringLiteral(" AND snippet_due(passages)")),
+             db.query(snippetStatement(match, QStringLiteral(" AND snippet_due(passages)"), false),
                       QList<SQLValue>{SQLValue::text(match)} + rowIDBinds(ids)))
             snippets.insert(row.integer(QStringLiteral("passage")).value_or(0),
                             row.string(QStringLiteral("snip")).value_or(QString()));
@@ -468,12 +480,12 @@ bool FileSnippets::isReadByRowID(const QString& match)
     return served;
 }
 
-QString FileSnippets::byRowIDs(const QString& match, const QString& column)
+QString FileSnippets::byRowIDs(const QString& match, const QString& column, bool byRowID)
 {
     // Read in one pass, the passages between the first and the last are
     // the only ones read: past the last, none is wanted.
     return column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" <= ? AND ") +
-           (isReadByRowID(match) ? QString() : QStringLiteral("+")) + column +
+           (byRowID && isReadByRowID(match) ? QString() : QStringLiteral("+")) + column +
            QStringLiteral(" IN (SELECT value FROM json_each(?))");
 }
 

@@ -28,10 +28,11 @@ struct Found {
 
 // Gives each hit the snippet of the first of its passages whose text holds a
 // word of `match` (marked "⟦"…"⟧"); a hit none of whose passages has one keeps
-// none. Read in one pass (isReadByRowID() false), one statement reads them
-// all: a word typed in part is expanded into the words it begins once, and a
-// snippet is cut only from a passage whose text holds a word, and no better
-// one of its file's read before it does. Looked up by row id, the first
+// none. Read in one pass (any match but one with a prefix of three letters),
+// one statement reads them all: a word typed in part is expanded into the
+// words it begins once, and a snippet is cut only from a passage whose text
+// holds a word, and no better one of its file's read before it does. Looked
+// up by row id (a prefix of three letters, one list the index keeps), the first
 // passages of all files are cut in one statement, and only the files whose
 // first had no marked word go on to their next. Where the words typed in
 // part begin words of many passages (`expandedRows`, 0 when not known), the
@@ -61,8 +62,10 @@ bool cutsFromCopies(const QString& match, int64_t expandedRows, qsizetype passag
 bool isReadByRowID(const QString& match);
 // A test that a passage is one of a JSON list of row ids, the first and the
 // last of them bound before the list (rowIDBinds()), for a statement that
-// matches `match`.
-QString byRowIDs(const QString& match, const QString& column = QStringLiteral("rowid"));
+// matches `match`; each looked up by its row id where isReadByRowID() says
+// so and `byRowID` does not forbid it, else tested in a pass over the rows
+// between the first and the last.
+QString byRowIDs(const QString& match, const QString& column = QStringLiteral("rowid"), bool byRowID = true);
 // The values byRowIDs() tests against, for the passages `ids` (not empty).
 QList<SQLValue> rowIDBinds(const QList<int64_t>& ids);
 // The ids as a JSON list.

@@ -395,6 +395,24 @@ QStringList FullTextSearch::prefixForms(const QString& prefix) const
     return forms;
 }
 
+bool FullTextSearch::beginsNoLongerWord(const QString& prefix) const
+{
+    const InUse inUse(connection_);
+    const QString own = db().fullTextTokens(QString::fromLatin1(kPassageTokenizer), QStringList{prefix}).value(0);
+    if (own.isEmpty())
+        return false;
+    // The index's words in its order, each passage that holds one a row;
+    // kept with the connection, which alone sees it.
+    db().exec(QStringLiteral(
+        "CREATE VIRTUAL TABLE IF NOT EXISTS temp.passage_words USING fts5vocab(main, passages, instance)"));
+    // The first word past the stem: a longer word that begins with it comes
+    // before any that does not. Reached by a seek, whatever the count of
+    // words or passages.
+    static const Cached next(QStringLiteral("SELECT term FROM temp.passage_words WHERE term >= ? LIMIT 1"));
+    const QList<SQLRow> rows = db().query(next, {SQLValue::text(own + QChar(1))});
+    return rows.isEmpty() || !rows.first().string(QStringLiteral("term")).value_or(QString()).startsWith(own);
+}
+
 QList<FileHit> FullTextSearch::searchFilesAcross(const QStringList& terms, const FileFilter& filter,
                                                  int64_t limit, const QSet<int64_t>& skip) const
 {

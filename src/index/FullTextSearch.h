@@ -41,6 +41,10 @@ public:
     // where the prefix's own stem does not begin them (hyphenation, held as
     // hyphen, for "hyphenat"): a prefix term alone misses them. One word per stem.
     QStringList prefixForms(const QString& prefix) const;
+    // Whether the index holds no word that begins with the stem of `prefix`
+    // but that stem itself: the prefix then matches just what its whole word
+    // matches (FTSQuery::allTerms()'s `lastWhole`).
+    bool beginsNoLongerWord(const QString& prefix) const;
     // Files that hold each of `terms` (FTS5 terms, or alternatives of terms in
     // parentheses, as FTSQuery::terms makes them) in their text or title,
     // though perhaps in no one passage together, best first: scored, and

@@ -62,17 +62,24 @@ QList<FileHit> SearchEngine::search(const SearchQuery& query, int64_t limit,
     }
 
     // A word typed in part is also matched by the whole words it begins
-    // whose stems the index holds cut back past what was typed.
+    // whose stems the index holds cut back past what was typed. Where it
+    // begins no longer word the index holds, it is matched whole: the same
+    // passages, read from one list rather than merged from every word it
+    // begins. Three letters are one list already (the index's own of first
+    // letters).
     QStringList forms;
-    if (const std::optional<QString> prefix = FTSQuery::prefixToken(query.keywords))
+    bool whole = false;
+    if (const std::optional<QString> prefix = FTSQuery::prefixToken(query.keywords)) {
         forms = store_.fullText().prefixForms(*prefix);
+        whole = prefix->toUcs4().size() != 3 && store_.fullText().beginsNoLongerWord(*prefix);
+    }
     QList<FileHit> hits;
-    if (const std::optional<QString> match = FTSQuery::allTerms(query.keywords, true, forms))
+    if (const std::optional<QString> match = FTSQuery::allTerms(query.keywords, true, forms, whole))
         hits = store_.fullText().searchFiles(*match, query.filter, limit);
     checkCancelled(token);
 
     // Then the files that hold every word, but not in one passage together.
-    const QStringList terms = FTSQuery::terms(query.keywords, true, forms);
+    const QStringList terms = FTSQuery::terms(query.keywords, true, forms, whole);
     if (hits.size() < limit && terms.size() >= 2) {
         QSet<int64_t> listed;
         for (const FileHit& hit : hits)

@@ -123,6 +123,28 @@ TEST(FTSQuery, AllTermsRequiresEveryTokenAndMayMatchTheLastAsPrefix)
             << show(c.words) << " gave " << show(FTSQuery::allTerms(c.words, c.prefixLast));
 }
 
+TEST(FTSQuery, AllTermsMatchesTheLastWholeWhereItBeginsNoLongerWord)
+{
+    struct Case {
+        QStringList words;
+        QStringList lastForms;
+        std::optional<QString> match;
+    };
+    const QList<Case> cases{
+        {list({"electricity", "plan"}), {}, q("\"electricity\" AND \"plan\"")},
+        {list({"plan"}), {}, q("\"plan\"")},
+        // Too short to be a prefix: the same either way.
+        {list({"electricity", "pl"}), {}, q("\"electricity\" AND \"pl\"")},
+        // Its whole forms stay alternatives: their stems begin no word the prefix's does.
+        {list({"hyphenat"}), list({"hyphenation", "hyphenate"}),
+         q("(\"hyphenat\" OR \"hyphenation\" OR \"hyphenate\")")},
+        {{}, {}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FTSQuery::allTerms(c.words, true, c.lastForms, true), c.match)
+            << show(c.words) << " gave " << show(FTSQuery::allTerms(c.words, true, c.lastForms, true));
+}
+
 // The built text runs against the library's real full-text table.
 class FTSQueryOnFTS5 : public ::testing::Test {
 protected:

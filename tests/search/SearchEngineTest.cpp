@@ -1,5 +1,6 @@
 #include "search/SearchEngine.h"
 
+#include "index/FTSQuery.h"
 #include "index/IndexStore.h"
 #include "platform/Cancellation.h"
 #include "search/LocalQueryParser.h"
@@ -138,6 +139,60 @@ TEST_F(SearchEngineTest, APartWordFindsEveryFileHoldingAWordItBegins)
         found.sort();
         EXPECT_EQ(found, c.found) << c.keywords.join(QLatin1Char(' ')).toStdString();
     }
+}
+
+TEST_F(SearchEngineTest, APartWordBeginningNoLongerWordFindsWhatItsPrefixFinds)
+{
+    // craik begins a longer word of the library's; gijik, note (notes is
+    // held as note) and runnin (running is held as run) none.
+    add(QStringLiteral("f1.txt"), QStringLiteral("craik and gijik in the notes"));
+    add(QStringLiteral("f2.txt"), QStringLiteral("the craikabraix notes"));
+    add(QStringLiteral("f3.txt"), QStringLiteral("gijik, then more gijik"));
+    add(QStringLiteral("f4.txt"), QStringLiteral("running notes"));
+    struct Case {
+        const char* prefix;
+        bool beginsNoLongerWord;
+    };
+    const Case held[] = {
+        {"craik", false}, {"gij", false},  {"craikabraix", true}, {"gijik", true},
+        {"note", true},   {"notes", true}, {"runnin", true},      {"zzzz", true},
+    };
+    for (const Case& c : held)
+        EXPECT_EQ(store.fullText().beginsNoLongerWord(QString::fromUtf8(c.prefix)), c.beginsNoLongerWord) << c.prefix;
+
+    // The files holding every word, each as the prefix finds it, with the
+    // same score and snippet; a top-up with any of the words may follow.
+    const auto asPrefix = [&](const QStringList& keywords) {
+        const QString prefix = *FTSQuery::prefixToken(keywords);
+        QList<FileHit> hits = store.fullText().searchFiles(
+            *FTSQuery::allTerms(keywords, true, store.fullText().prefixForms(prefix)), {}, 80);
+        engine.cutSnippets(hits, 0, hits.size());
+        return hits;
+    };
+    const QList<QStringList> searches{list({"craik"}), list({"gijik"}), list({"notes", "gijik"}),
+                                      list({"gijik", "notes"}), list({"runnin"}), list({"craikabraix"})};
+    for (const QStringList& keywords : searches) {
+        QList<FileHit> found = engine.search(words(keywords), 80);
+        engine.cutSnippets(found, 0, found.size());
+        const QList<FileHit> expected = asPrefix(keywords);
+        ASSERT_FALSE(expected.isEmpty()) << keywords.join(QLatin1Char(' ')).toStdString();
+        ASSERT_EQ(names(found.mid(0, expected.size())), names(expected))
+            << keywords.join(QLatin1Char(' ')).toStdString();
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            EXPECT_DOUBLE_EQ(found[i].score, expected[i].score) << found[i].file.name.toStdString();
+            EXPECT_EQ(found[i].snippet, expected[i].snippet) << found[i].file.name.toStdString();
+        }
+    }
+    QStringList craik = names(engine.search(words(list({"craik"})), 80));
+    craik.sort();
+    EXPECT_EQ(craik, list({"f1.txt", "f2.txt"}));
+
+    // A longer word stored since is found from the next search on.
+    add(QStringLiteral("f5.txt"), QStringLiteral("gijikob"));
+    EXPECT_FALSE(store.fullText().beginsNoLongerWord(QStringLiteral("gijik")));
+    QStringList gijik = names(engine.search(words(list({"gijik"})), 80));
+    gijik.sort();
+    EXPECT_EQ(gijik, list({"f1.txt", "f3.txt", "f5.txt"}));
 }
 
 TEST_F(SearchEngineTest, FilesHoldingEveryWordInDifferentPassagesAreFoundAfterThoseHoldingThemTogether)
