@@ -97,9 +97,11 @@ public:
     const QString& shownText() const { return shownText_; }
     // Grows by one every `beatInterval` while busy, and stands still
     // otherwise: a window's progress mark moves on it, together with the
-    // counts of the shown line.
+    // counts of the shown line. Each beat is a frame of the whole window,
+    // which a software driver draws in some tens of milliseconds; counts
+    // that move every two seconds still show the work going on.
     int beat() const { return beat_; }
-    static constexpr std::chrono::milliseconds beatInterval{1000};
+    static constexpr std::chrono::milliseconds beatInterval{2000};
 
     // "scanning", "reading", "idle" or "ready".
     QString phaseName() const;

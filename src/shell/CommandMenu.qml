@@ -3,8 +3,9 @@ import Ondrel.Views
 
 // A menu of the window's menu bar. Its entries are those of the
 // CommandMenuEntries that `entries` makes, made when `makeEntries` is first
-// called or the menu first opens. Closed, it gives the keys back to the item
-// that had them when it opened.
+// called or the menu first opens; its opening has the bar's other menus make
+// theirs soon after. Closed, it gives the keys back to the item that had them
+// when it opened.
 PopupMenu {
     id: menu
 
@@ -38,6 +39,8 @@ PopupMenu {
 
     onAboutToShow: {
         makeEntries()
+        if (menuBar)
+            menuBar.makeEntriesSoon()
         focusBefore = window ? window.activeFocusItem : null
     }
     onClosed: {

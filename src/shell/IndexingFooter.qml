@@ -7,7 +7,7 @@ import Ondrel.Views
 // the status line) and, once the library holds files, how large it is:
 // "1,234 items · 5.6 GB". All of it is taken at one moment (App.footer):
 // while indexing runs, the spinner, the status line and the size move
-// together on the status's beat, once a second.
+// together on the status's beat, every two seconds.
 Item {
     id: footer
 

@@ -8,7 +8,10 @@ import Ondrel.Views
 // The main window's menus, laid out as Linux applications lay theirs out:
 // File, Edit, View, Library and Help, with About and Check for Updates under
 // Help. Every item runs a command of `Commands`. A closed menu is no part of
-// the window's first frame: the entries are made after it (Views.firstFrameShown).
+// the window, and most runs never open one: a menu makes its entries as it
+// first opens, and the other menus, which the pointer may pass over next,
+// make theirs a moment after it. The keys of the commands are the window's
+// own shortcuts and work without them.
 MenuBar {
     id: bar
 
@@ -20,14 +23,17 @@ MenuBar {
             menu.makeEntries()
     }
 
-    Connections {
-        target: Views
-        function onFirstFrameShownChanged() {
-            if (Views.firstFrameShown)
-                bar.makeEntries()
-        }
+    // After the menu that opens has drawn its entries.
+    function makeEntriesSoon() {
+        if (!otherEntries.running)
+            otherEntries.start()
     }
-    Component.onCompleted: if (Views.firstFrameShown) makeEntries()
+
+    Timer {
+        id: otherEntries
+        interval: 100
+        onTriggered: bar.makeEntries()
+    }
 
     // A title, highlighted while its menu is down or the pointer is on it
     // as the menus' own rows are: rounded, in the accent.

@@ -57,8 +57,11 @@ FocusScope {
         contentHeight: column.height + 16
         boundsBehavior: Flickable.StopAtBounds
         // In a short window the rows run on under the footer: the bar shows
-        // that they go on, and stays while they do.
-        readonly property bool overflows: contentHeight > height
+        // that they go on, and stays while they do. A list the window has not
+        // given its height yet holds nothing back: a bar shown for it would
+        // narrow the rows for that moment and then fade out, a frame at a
+        // time, after the window's first.
+        readonly property bool overflows: height > 0 && contentHeight > height
         ScrollBar.vertical: ScrollBar {
             id: scrollBar
             objectName: "sidebarScrollBar"

@@ -44,8 +44,8 @@ public:
     static SharedViews* create(QQmlEngine* engine, QJSEngine*);
 
     // Whether the window being opened at launch has its first frame on
-    // screen: what no one sees at first (below the fold, a closed menu)
-    // waits for it, so that the frame waits only for what it shows. True
+    // screen: what no one sees at first (what is below the fold) waits for
+    // it, so that the frame waits only for what it shows. True
     // unless the application holds it until that frame.
     bool firstFrameShown() const { return firstFrameShown_; }
     void setFirstFrameShown(bool shown);

@@ -1,8 +1,8 @@
 // A launch outside test-host mode puts its main window on screen before it
 // opens the library: the library file, the statistics, the indexing start,
-// the update controller, a failure to open the library, the entries of the
-// closed menus and what Home shows below the fold all come after the window's
-// first frame.
+// the update controller, a failure to open the library and what Home shows
+// below the fold all come after the window's first frame. The entries of the
+// closed menus come only when they are wanted.
 #include "support/ShellFixture.h"
 
 #include <QFile>
@@ -68,10 +68,10 @@ protected:
         return waitFor([&] { return !finished.isEmpty(); });
     }
 
-    // The entries of the window's File menu.
-    int menuEntries() const
+    // The entries of one of the window's menus.
+    int menuEntries(const QString& name = QStringLiteral("fileMenu")) const
     {
-        QObject* menu = findObject(window, QStringLiteral("fileMenu"));
+        QObject* menu = findObject(window, name);
         return menu ? menu->property("count").toInt() : -1;
     }
 
@@ -96,10 +96,34 @@ TEST_F(FirstFrameTest, TheLibraryOpensAndLoadsAfterTheFirstFrame)
     EXPECT_TRUE(model.updater().canCheckForUpdates());
     EXPECT_EQ(model.indexer().roots(), QStringList{root});
     EXPECT_FALSE(model.toast().has_value());
-    // The closed menus get their entries after the first frame too.
-    EXPECT_TRUE(waitFor([&] { return menuEntries() == 8; }));
     ASSERT_TRUE(waitFor([&] { return model.library().loaded() && model.library().totalCount() == 1; }))
         << "the statistics never counted " << early.toStdString();
+    model.indexer().stop();
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
+TEST_F(FirstFrameTest, TheClosedMenusGetTheirEntriesOnlyWhenWanted)
+{
+    auto launched = makeApp(dir.file(QStringLiteral("data/Library.sqlite")));
+    ASSERT_TRUE(launchAndFinish(*launched));
+    AppModel& model = launched->app();
+    ASSERT_TRUE(waitFor([&] { return model.library().loaded(); }));
+    settle(200);
+    // Started and settled, and no menu was wanted.
+    for (const char* name : {"fileMenu", "editMenu", "viewMenu", "libraryMenu", "helpMenu"})
+        EXPECT_EQ(menuEntries(QLatin1String(name)), 0) << name;
+
+    // The first menu that opens makes its own as it opens, and the others
+    // theirs a moment after.
+    QObject* help = findObject(window, QStringLiteral("helpMenu"));
+    ASSERT_TRUE(help);
+    QMetaObject::invokeMethod(help, "open");
+    EXPECT_GT(menuEntries(QStringLiteral("helpMenu")), 0);
+    EXPECT_TRUE(waitFor([&] { return menuEntries() == 8; }));
+    for (const char* name : {"editMenu", "viewMenu", "libraryMenu"})
+        EXPECT_GT(menuEntries(QLatin1String(name)), 0) << name;
+    EXPECT_TRUE(help->property("visible").toBool());
+    QMetaObject::invokeMethod(help, "close");
     model.indexer().stop();
     EXPECT_NO_SHELL_WARNINGS();
 }

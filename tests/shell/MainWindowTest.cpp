@@ -864,6 +864,26 @@ TEST_F(MainWindowTest, PageTitlesLineUpOnEveryScreen)
     EXPECT_NO_SHELL_WARNINGS();
 }
 
+// At the default size the sidebar's rows fit: no scroll bar shows beside
+// them, not even for the moment the window is being laid out (where one
+// would fade out over the frames after the first).
+TEST_F(MainWindowTest, WhereTheSidebarRowsFitNoScrollBarShowsEvenAsTheWindowOpens)
+{
+    // Held, a bar that showed for a moment would still be showing below.
+    HeldAnimations animations;
+    QQuickWindow* window = openMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* list = find<QQuickItem>(window, QStringLiteral("sidebarList"));
+    auto* bar = find<QQuickItem>(window, QStringLiteral("sidebarScrollBar"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(list->property("overflows").toBool());
+    auto* thumb = bar->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->opacity(), 0.0);
+    EXPECT_NO_SHELL_WARNINGS();
+}
+
 // In the smallest window the sidebar's last rows are reached by scrolling,
 // and a scroll bar says there is more.
 TEST_F(MainWindowTest, InTheSmallestWindowTheSidebarScrollsToItsLastRows)
