@@ -110,6 +110,16 @@ QString money(Random& random)
         .arg(between(random, 0, 99), 2, 10, QLatin1Char('0'));
 }
 
+QColor nth(const Palette& palette, int i)
+{
+    return palette[size_t(i % 6)];
+}
+
+QColor nearHue(int first, int i, int saturation, int value, const std::array<int, 6>& order)
+{
+    return QColor::fromHsv((first + 15 * order[size_t(i % 6)]) % 360, saturation, value);
+}
+
 QImage canvas(int width, int height, const QColor& colour)
 {
     QImage image(width, height, QImage::Format_RGB32);

@@ -33,6 +33,14 @@ QString hexOf(const QColor& colour);
 QColor hueOf(Random& random, int saturation = 170, int lightness = 120);
 QString money(Random& random);
 
+// The colours a kind's pictures take in turn, one each: the pictures of a
+// kind that differ only in colour.
+using Palette = std::array<QColor, 6>;
+QColor nth(const Palette& palette, int i);
+// Near colours: hues 15 degrees apart from `first`, picture `i` taking the
+// `order[i % 6]`th step, so that the one with the copies lies between two.
+QColor nearHue(int first, int i, int saturation, int value, const std::array<int, 6>& order);
+
 QImage canvas(int width, int height, const QColor& colour);
 void write(QPainter& p, const QString& family, int pixels, const QColor& colour, int x, int y,
            const QString& words, bool bold = false, bool italic = false);

@@ -23,13 +23,6 @@
 namespace {
 using namespace LookAlikeParts;
 
-using Palette = std::array<QColor, 6>;
-
-QColor nth(const Palette& palette, int i)
-{
-    return palette[size_t(i % 6)];
-}
-
 // The last colour of each palette carries the near-copies; in the
 // palettes of the objects it lies close in grey to one or two others, so
 // that its grey copy is as near to them in grey as to itself.
@@ -52,11 +45,10 @@ const Palette kJacket{QColor(220, 30, 40),   QColor(240, 200, 20), QColor(30, 90
 const Palette kPin{QColor(220, 180, 40), QColor(200, 30, 40),   QColor(30, 50, 120),
                    QColor(30, 130, 70),  QColor(190, 190, 195), QColor(180, 120, 60)};
 
-// Near colours: hues 15 degrees apart, the one with the copies between two.
 QColor nearHue(int first, int i, int saturation, int value)
 {
-    static const std::array<int, 6> step{0, 1, 3, 4, 5, 2};
-    return QColor::fromHsv((first + 15 * step[size_t(i % 6)]) % 360, saturation, value);
+    // The one with the copies lies between two.
+    return LookAlikeParts::nearHue(first, i, saturation, value, {0, 1, 3, 4, 5, 2});
 }
 
 QLinearGradient shaded(const QColor& colour, QPointF from, QPointF to)

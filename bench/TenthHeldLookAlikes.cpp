@@ -23,13 +23,6 @@
 namespace {
 using namespace LookAlikeParts;
 
-using Palette = std::array<QColor, 6>;
-
-QColor nth(const Palette& palette, int i)
-{
-    return palette[size_t(i % 6)];
-}
-
 // The last colour of each palette carries the near-copies. A front door's
 // dark green lies close in grey to its red, a bicycle's teal to its blue,
 // so that a grey copy is as near to those in grey as to itself.
@@ -44,11 +37,10 @@ const Palette kCanopy{QColor(240, 130, 20), QColor(30, 90, 210),  QColor(200, 30
 const Palette kBurst{QColor(250, 60, 60),  QColor(60, 230, 90),  QColor(80, 130, 255),
                      QColor(255, 180, 40), QColor(240, 80, 220), QColor(70, 220, 230)};
 
-// Near colours: hues 15 degrees apart, the one with the copies between two.
 QColor nearHue(int first, int i, int saturation, int value)
 {
-    static const std::array<int, 6> step{0, 1, 2, 4, 5, 3};
-    return QColor::fromHsv((first + 15 * step[size_t(i % 6)]) % 360, saturation, value);
+    // The one with the copies lies between two.
+    return LookAlikeParts::nearHue(first, i, saturation, value, {0, 1, 2, 4, 5, 3});
 }
 
 QImage frontDoor(Random&, int i)
