@@ -396,7 +396,10 @@ Likeness compare(const Prepared& a, const Prepared& b)
     }
     there.colour = CopyColours::likeness(a.colours(), b.colours());
     there.colourMissing = CopyColours::oneLacksAVividColour(a.colours(), b.colours());
-    const bool eitherOneHue = a.colours().oneHue() || b.colours().oneHue();
+    // Places are compared where no small part stands off a tint: a sepia
+    // keeps no place's colour, a tinted ground under a part of its own
+    // colour does.
+    const bool eitherOneHue = a.colours().oneHueThrough() || b.colours().oneHueThrough();
     if (a.colours().coloured() && b.colours().coloured()) {
         // Either made from the other: the way the edit's map lays the
         // places over each other best.

@@ -39,7 +39,7 @@ namespace CopyCheck {
 
 // What the check decides is kept in the library, pair by pair: any change to
 // what it decides changes `version`, so that every kept verdict is made again.
-inline constexpr int version = 10;
+inline constexpr int version = 11;
 
 // A picture's coarse layout: what orders the pictures worth checking, never
 // what decides. Made from the detail alone, at a small part of the cost of

@@ -67,6 +67,10 @@ std::vector<double> cellGreys(const std::vector<float>& grey)
 struct Hue {
     double oneness = 0;
     double farthest = 0;
+    // The hue's line, as the cosine and the sine of its angle.
+    double across = 1, along = 0;
+    // How far `colour` (its two opponent channels) lies from the line.
+    double off(double redGreen, double yellowBlue) const { return std::abs(redGreen * along - yellowBlue * across); }
 };
 Hue hueOf(const std::vector<double>& colours)
 {
@@ -85,9 +89,9 @@ Hue hueOf(const std::vector<double>& colours)
         return {};
     const double angle = std::arg(axis) / 2;
     const double across = std::cos(angle), along = std::sin(angle);
-    Hue hue{std::abs(axis) / lengths, 0};
+    Hue hue{std::abs(axis) / lengths, 0, across, along};
     for (size_t i = 0; i + 1 < colours.size(); i += 2)
-        hue.farthest = std::max(hue.farthest, std::abs(colours[i] * along - colours[i + 1] * across));
+        hue.farthest = std::max(hue.farthest, hue.off(colours[i], colours[i + 1]));
     return hue;
 }
 
@@ -174,8 +178,19 @@ Colours::Colours(const FeaturePrint::Detail& detail, const std::vector<float>& g
     const Hue hue = hueOf(colours);
     const bool oneHueAllOver = tinted * 2 > kCellCount && hue.oneness > 0.9 && hue.farthest <= kOffTheHue &&
                                mostTinted <= kMostTint && strongest >= kOnlyACast;
+    // A small object of its own colour on a wide tinted ground (a sail on
+    // a blue sky) is a few places, which a cell's mean pales towards the
+    // ground's tint: the places say whether any part stands off the hue,
+    // or is stronger than a tint. A sepia leaves every place on its hue.
+    bool partOffTheHue = false;
+    for (size_t place = 0; place < size_t(places) * places; ++place) {
+        const double redGreen = detail.colour[2 * place] / 127.0, yellowBlue = detail.colour[2 * place + 1] / 127.0;
+        partOffTheHue = partOffTheHue || hue.off(redGreen, yellowBlue) > kOffTheHue ||
+                        std::hypot(redGreen, yellowBlue) > kMostTint;
+    }
     coloured_ = strongest >= kGreyCell;
     oneHue_ = coloured_ && oneHueAllOver;
+    oneHueThrough_ = oneHue_ && !partOffTheHue;
     tell_ = coloured_ && !oneHueAllOver;
     offMean_ = balanced_;
     double meanRedGreen = 0, meanYellowBlue = 0;

@@ -27,6 +27,10 @@ public:
     // over (sepia).
     bool coloured() const { return coloured_; }
     bool oneHue() const { return oneHue_; }
+    // Whether it is one hue place by place too: no small part of it (a
+    // sail on a wide blue sky, a light under a filter's cast) stands off
+    // the hue the whole is tinted in.
+    bool oneHueThrough() const { return oneHueThrough_; }
     // The gains of red, green and blue that undo its cast.
     const std::array<double, 3>& gains() const { return gains_; }
 
@@ -40,6 +44,7 @@ private:
     bool tell_ = false;
     bool coloured_ = false;
     bool oneHue_ = false;
+    bool oneHueThrough_ = false;
     std::array<double, 3> gains_{1, 1, 1};
     // Whether undoing the cast made the brightest cells grey.
     bool castKnown_ = false;
