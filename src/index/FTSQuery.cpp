@@ -128,6 +128,11 @@ std::optional<QString> FTSQuery::allTerms(const QStringList& words, bool prefixL
     return all.join(QLatin1String(" AND "));
 }
 
+bool FTSQuery::isServedPrefix(const QString& token)
+{
+    return token.toUcs4().size() == 3;
+}
+
 std::optional<QString> FTSQuery::prefixToken(const QStringList& words)
 {
     for (qsizetype i = words.size() - 1; i >= 0; --i) {

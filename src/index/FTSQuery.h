@@ -38,6 +38,10 @@ QStringList terms(const QStringList& words, bool prefixLast, const QStringList& 
 
 // The token that allTerms() with `prefixLast` matches as a prefix, or none.
 std::optional<QString> prefixToken(const QStringList& words);
+// Whether the index keeps the passages of the words `token` begins as one
+// list of its own: its prefix index (`prefix = '3'`) holds the prefixes of
+// three letters. Any other is merged from the lists of every word it begins.
+bool isServedPrefix(const QString& token);
 
 // Words that begin with `prefix` and end in the endings English words take,
 // the prefix's own last letters counted as the ending's first ("hyphenat"

@@ -1,5 +1,6 @@
 #include "FileSnippets.h"
 
+#include "FTSQuery.h"
 #include "MatchExpression.h"
 #include "SQLiteDatabase.h"
 #include "SQLiteError.h"
@@ -476,7 +477,7 @@ bool FileSnippets::isReadByRowID(const QString& match)
     static const QRegularExpression unserved(QStringLiteral("\"([^\"]*)\"\\*"));
     bool served = true;
     for (auto it = unserved.globalMatch(match); it.hasNext();)
-        served = served && it.next().captured(1).toUcs4().size() == 3;
+        served = served && FTSQuery::isServedPrefix(it.next().captured(1));
     return served;
 }
 

@@ -71,7 +71,7 @@ QList<FileHit> SearchEngine::search(const SearchQuery& query, int64_t limit,
     bool whole = false;
     if (const std::optional<QString> prefix = FTSQuery::prefixToken(query.keywords)) {
         forms = store_.fullText().prefixForms(*prefix);
-        whole = prefix->toUcs4().size() != 3 && store_.fullText().beginsNoLongerWord(*prefix);
+        whole = !FTSQuery::isServedPrefix(*prefix) && store_.fullText().beginsNoLongerWord(*prefix);
     }
     QList<FileHit> hits;
     if (const std::optional<QString> match = FTSQuery::allTerms(query.keywords, true, forms, whole))
